@@ -1,0 +1,12 @@
+# Every outside library, found once here so that each subsystem only links targets.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Pdf PdfWidgets)
+find_package(Qt6 QUIET COMPONENTS Multimedia MultimediaWidgets)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pango fontconfig)
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
+pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

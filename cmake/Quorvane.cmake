@@ -1,0 +1,31 @@
+# quorvane_library(<name> LIBS <deps...>): one static library per source folder;
+# every .cpp under the folder belongs to it, so adding a file needs no CMake edit.
+function(quorvane_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(quorvane_${name} STATIC ${srcs})
+  target_include_directories(quorvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(quorvane_${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# quorvane_test(<subsystem> LIBS <deps...> [GUI]): one test executable per subsystem,
+# made of every .cpp in tests/<subsystem>; each GoogleTest case is its own CTest test.
+function(quorvane_test sub)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  string(REPLACE "/" "_" tname "${sub}")
+  set(exe quorvane_${tname}_tests)
+  add_executable(${exe} ${srcs})
+  if(ARG_GUI)
+    target_link_libraries(${exe} PRIVATE quorvane_test_main_gui)
+  else()
+    target_link_libraries(${exe} PRIVATE quorvane_test_main)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QUORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 300)
+endfunction()

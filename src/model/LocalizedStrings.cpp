@@ -1,0 +1,136 @@
+#include "model/LocalizedStrings.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+
+#define QV_DECLARE_TEXTS(lang) \
+    extern const unsigned char kInterfaceTexts_##lang[]; \
+    extern const unsigned long kInterfaceTexts_##lang##Size;
+QV_DECLARE_TEXTS(en)
+#ifdef QUORVANE_HAS_TEXTS_fr
+QV_DECLARE_TEXTS(fr)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_it
+QV_DECLARE_TEXTS(it)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_de
+QV_DECLARE_TEXTS(de)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_es
+QV_DECLARE_TEXTS(es)
+#endif
+
+namespace quorvane {
+namespace {
+
+using Table = QHash<QString, QString>;
+using Tables = QHash<QString, Table>;
+
+Table parseTable(const unsigned char* data, unsigned long size)
+{
+    Table table;
+    // The data is ours and checked by the tests; a broken file yields an empty table, never a crash.
+    const auto json = nlohmann::json::parse(data, data + size, nullptr, false);
+    if (!json.is_object())
+        return table;
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_string())
+            table.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+    }
+    return table;
+}
+
+const Tables& localizationTables()
+{
+    // Function-local static: built once, thread-safe, never changed afterwards.
+    static const Tables tables = [] {
+        Tables t;
+        t.insert(QStringLiteral("en"), parseTable(kInterfaceTexts_en, kInterfaceTexts_enSize));
+#define QV_ADD_TEXTS(lang) t.insert(QStringLiteral(#lang), parseTable(kInterfaceTexts_##lang, kInterfaceTexts_##lang##Size));
+#ifdef QUORVANE_HAS_TEXTS_fr
+        QV_ADD_TEXTS(fr)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_it
+        QV_ADD_TEXTS(it)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_de
+        QV_ADD_TEXTS(de)
+#endif
+#ifdef QUORVANE_HAS_TEXTS_es
+        QV_ADD_TEXTS(es)
+#endif
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+QString localizedString(const QString& key, const QString& language)
+{
+    const Tables& tables = localizationTables();
+    const QString code = language.left(2).toLower();
+    const auto table = tables.constFind(code);
+    if (table != tables.constEnd()) {
+        const auto it = table->constFind(key);
+        if (it != table->constEnd())
+            return *it;
+    }
+    const Table& english = tables[QStringLiteral("en")];
+    const auto it = english.constFind(key);
+    return it != english.constEnd() ? *it : key;
+}
+
+QStringList localizedKeys(const QString& languageCode)
+{
+    const Tables& tables = localizationTables();
+    const auto table = tables.constFind(languageCode);
+    return table == tables.constEnd() ? QStringList{} : table->keys();
+}
+
+QString fillPlaceholders(const QString& text, const QVariantList& args, const QString& language)
+{
+    const QLocale locale = language.isEmpty() ? QLocale::c() : QLocale(language);
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype next = 0;
+    auto nextArg = [&]() -> QVariant { return next < args.size() ? args[next++] : QVariant(); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('%') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QStringView rest = QStringView(text).mid(i + 1);
+        if (rest.startsWith(QLatin1Char('@'))) {
+            out += nextArg().toString();
+            i += 1;
+        } else if (rest.startsWith(QLatin1Char('d'))) {
+            out += QString::number(nextArg().toLongLong());
+            i += 1;
+        } else if (rest.startsWith(QLatin1String(".1f"))) {
+            const double v = nextArg().toDouble();
+            out += std::isfinite(v) ? locale.toString(v, 'f', 1).remove(locale.groupSeparator())
+                                    : QString::number(v);
+            i += 3;
+        } else if (rest.startsWith(QLatin1Char('%'))) {
+            out += QLatin1Char('%');
+            i += 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString localizedFormat(const QString& key, const QString& language, const QVariantList& args)
+{
+    return fillPlaceholders(localizedString(key, language), args, language);
+}
+
+}  // namespace quorvane

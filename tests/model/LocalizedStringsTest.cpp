@@ -1,0 +1,109 @@
+#include "model/LocalizedStrings.h"
+
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <thread>
+
+using namespace quorvane;
+
+namespace {
+
+QStringList placeholders(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("%(@|d|\\.1f)"));
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured(0);
+    return found;
+}
+
+}  // namespace
+
+TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
+{
+    const QStringList en = localizedKeys(QStringLiteral("en"));
+    EXPECT_EQ(en.size(), 664);
+    EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
+    EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
+              QStringLiteral("%d entries in %d sections"));
+}
+
+TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithTheSamePlaceholders)
+{
+    QSet<QString> expected;
+    for (const QString& k : localizedKeys(QStringLiteral("en")))
+        expected.insert(k);
+    expected.remove(QStringLiteral("cvcfg.field.phone.placeholder"));
+    for (const QString& lang : {QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("de"), QStringLiteral("es")}) {
+        SCOPED_TRACE(lang.toStdString());
+        const QStringList keys = localizedKeys(lang);
+        QSet<QString> actual(keys.begin(), keys.end());
+        EXPECT_EQ(keys.size(), 663);
+        EXPECT_EQ(actual, expected);
+        for (const QString& key : keys) {
+            EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))
+                << key.toStdString();
+        }
+    }
+}
+
+TEST(LocalizedStrings, TellingRows)
+{
+    struct Row { const char* key; const char* fr; const char* it; const char* de; const char* es; };
+    const Row rows[] = {
+        {"works.count", "%@ / 15 œuvres", "%@ / 15 opere", "%@ / 15 Werke", "%@ / 15 obras"},
+        {"cv.import.summary", "%d lignes dans %d sections", "%d voci in %d sezioni", "%d Einträge in %d Abschnitten",
+         "%d entradas en %d secciones"},
+        {"common.cancel", "Annuler", "Annulla", "Abbrechen", "Cancelar"},
+        {"home.details.placeholder.current_city", "Paris", "Milano", "Berlin", "Madrid"},
+        {"tab.studio", "Studio", "Studio", "Studio", "Studio"},
+    };
+    for (const Row& r : rows) {
+        const QString key = QString::fromUtf8(r.key);
+        EXPECT_EQ(localizedString(key, QStringLiteral("fr")), QString::fromUtf8(r.fr));
+        EXPECT_EQ(localizedString(key, QStringLiteral("it")), QString::fromUtf8(r.it));
+        EXPECT_EQ(localizedString(key, QStringLiteral("de")), QString::fromUtf8(r.de));
+        EXPECT_EQ(localizedString(key, QStringLiteral("es")), QString::fromUtf8(r.es));
+    }
+}
+
+TEST(LocalizedStrings, LookupFallbacks)
+{
+    const QString cancel = QStringLiteral("common.cancel");
+    EXPECT_EQ(localizedString(cancel, QStringLiteral("fr-FR")), QStringLiteral("Annuler"));
+    EXPECT_EQ(localizedString(cancel, QStringLiteral("FR")), QStringLiteral("Annuler"));
+    EXPECT_EQ(localizedString(cancel, QStringLiteral("pt-BR")), QStringLiteral("Cancel"));
+    EXPECT_EQ(localizedString(cancel, QString()), QStringLiteral("Cancel"));
+    // Only English holds it, and its text is empty: the empty text comes back, not the key.
+    EXPECT_EQ(localizedString(QStringLiteral("cvcfg.field.phone.placeholder"), QStringLiteral("fr")), QString());
+    EXPECT_EQ(localizedString(QStringLiteral("storage.fallback.temporary"), QStringLiteral("de")),
+              QStringLiteral("storage.fallback.temporary"));
+}
+
+TEST(LocalizedStrings, ConcurrentFirstLookupsAgree)
+{
+    QString a, b;
+    std::thread t1([&] { a = localizedString(QStringLiteral("tab.works"), QStringLiteral("de")); });
+    std::thread t2([&] { b = localizedString(QStringLiteral("tab.works"), QStringLiteral("de")); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a.isEmpty());
+}
+
+TEST(LocalizedStrings, FillPlaceholdersInOrderWithoutPrintf)
+{
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("%d entries in %d sections"), {3, 2}),
+              QStringLiteral("3 entries in 2 sections"));
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("%@ / 15 artworks"), {QStringLiteral("7")}),
+              QStringLiteral("7 / 15 artworks"));
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("%.1f MB"), {2.24}, QStringLiteral("en")), QStringLiteral("2.2 MB"));
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("%.1f Mo"), {2.5}, QStringLiteral("fr")), QStringLiteral("2,5 Mo"));
+    // Missing arguments and unknown conversions stay harmless.
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("%@ and %s %n 100%%"), {}), QStringLiteral(" and %s %n 100%"));
+}
