@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace quorvane {
+
+// One CV entry: field identifier ("year", "title", "institution", ...) to text.
+using CVEntry = QMap<QString, QString>;
+
+// Every run of white space (line breaks included) becomes one blank; then both ends
+// are trimmed.
+QString collapseWhitespace(const QString& text);
+
+// The artist's identity, birth, contact and address. `nameDisplayMode` is free text:
+// "legal", "artist" or "both"; anything else behaves as "legal".
+struct ArtistDetails {
+    QString firstName;
+    QString lastName;
+    QString artistName;
+    QString nameDisplayMode = QStringLiteral("legal");
+    QString address;
+    QString zipcode;
+    QString currentCity;
+    QString country;
+    QString website;
+    QString email;
+    QString phone;
+    QString birthYear;
+    QString birthPlace;
+    QString birthCountry;
+
+    // The name the screens show and the renderers draw; may be empty.
+    QString displayName() const;
+    // "City, Country" with empty parts left out.
+    QString locationLine() const;
+    // Address-and-contact lines of the cover page, empty lines left out.
+    QStringList postalAddressLines() const;
+    // The name used for export file names, from names the caller has already cleaned.
+    // Chooses by `nameDisplayMode` without falling back between modes.
+    QString composedName(const QString& artist, const QString& first, const QString& last) const;
+
+    bool operator==(const ArtistDetails&) const = default;
+};
+
+// The CV: twelve sections of entries, each in the user's order.
+struct CVData {
+    QList<CVEntry> education;
+    QList<CVEntry> soloExhibitions;
+    QList<CVEntry> groupExhibitions;
+    QList<CVEntry> artFairs;
+    QList<CVEntry> commissions;
+    QList<CVEntry> workExperiences;
+    QList<CVEntry> collections;
+    QList<CVEntry> grantsAwards;
+    QList<CVEntry> residencies;
+    QList<CVEntry> press;
+    QList<CVEntry> bibliography;
+    QList<CVEntry> representationEntries;
+
+    // The CV with twelve empty sections, shared by every new snapshot.
+    static const CVData& empty();
+
+    bool operator==(const CVData&) const = default;
+};
+
+}  // namespace quorvane

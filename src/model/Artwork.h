@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/RawValue.h"
+#include "platform/Instant.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+enum class UnitSystem { cm, in };
+enum class ArtworkLayoutMode { artwork, artworkText };
+enum class ArtworkStatus { available, sold, inProgress };
+enum class DocumentType { portfolio, catalogue, raisonne };
+enum class DocumentOrientation { portrait, landscape };
+
+QString toRaw(UnitSystem value);
+QString toRaw(ArtworkLayoutMode value);
+QString toRaw(ArtworkStatus value);
+QString toRaw(DocumentType value);
+QString toRaw(DocumentOrientation value);
+
+template <> std::optional<UnitSystem> fromRaw<UnitSystem>(const QString& raw);
+template <> std::optional<ArtworkLayoutMode> fromRaw<ArtworkLayoutMode>(const QString& raw);
+template <> std::optional<ArtworkStatus> fromRaw<ArtworkStatus>(const QString& raw);
+template <> std::optional<DocumentType> fromRaw<DocumentType>(const QString& raw);
+template <> std::optional<DocumentOrientation> fromRaw<DocumentOrientation>(const QString& raw);
+
+template <> QList<UnitSystem> allCases<UnitSystem>();
+template <> QList<ArtworkLayoutMode> allCases<ArtworkLayoutMode>();
+template <> QList<ArtworkStatus> allCases<ArtworkStatus>();
+template <> QList<DocumentType> allCases<DocumentType>();
+template <> QList<DocumentOrientation> allCases<DocumentOrientation>();
+
+// One artwork of a project. Dimensions are kept as typed.
+struct Artwork {
+    QString id;
+    QString title;
+    QString medium;
+    QString year;
+    QString artworkWidth;
+    QString artworkHeight;
+    QString artworkDepth;
+    QString artworkText;
+    // "sqlite-media://<id>" points into the database's media table; anything else
+    // names a file of the media folder. Absent when the artwork has no image.
+    std::optional<QString> imagePath;
+    QString mimeType = QStringLiteral("image/jpeg");
+    std::optional<qint64> imageByteSize;
+    std::optional<qint64> originalByteSize;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<double> aspect;
+    QString sizeWarning;
+    bool sizeWarningDismissed = false;
+    bool nearLimit = false;
+    qint64 sortIndex = 0;
+    std::optional<ArtworkStatus> status;
+    std::optional<qint64> priceCents;
+    std::optional<QString> priceCurrency;
+
+    bool operator==(const Artwork&) const = default;
+};
+
+// The artworks section of a snapshot.
+struct ArtworksData {
+    UnitSystem unit = UnitSystem::cm;
+    ArtworkLayoutMode layoutMode = ArtworkLayoutMode::artwork;
+    QList<Artwork> images;
+
+    bool operator==(const ArtworksData&) const = default;
+};
+
+// Membership of an artwork in a project, with its order.
+struct ProjectArtwork {
+    QString projectId;
+    QString artworkId;
+    qint64 order = 0;
+
+    // "projectId:artworkId"
+    QString identity() const { return projectId + QLatin1Char(':') + artworkId; }
+
+    bool operator==(const ProjectArtwork&) const = default;
+};
+
+// An output document of a project.
+struct Document {
+    QString id;
+    QString projectId;
+    DocumentType type = DocumentType::portfolio;
+    QString title;
+    DocumentOrientation orientation = DocumentOrientation::portrait;
+    Instant createdAt;
+    Instant updatedAt;
+
+    bool operator==(const Document&) const = default;
+};
+
+// Places an artwork in a document at a position (from 0).
+struct DocumentArtworkLink {
+    QString id;
+    QString documentId;
+    QString artworkId;
+    qint64 position = 0;
+
+    bool operator==(const DocumentArtworkLink&) const = default;
+};
+
+}  // namespace quorvane

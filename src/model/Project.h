@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/ArtistDetails.h"
+#include "model/Artwork.h"
+#include "model/RawValue.h"
+#include "platform/Instant.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+enum class ProjectKind { portfolio, catalogue };
+enum class CatalogueKind { price, exhibition, raisonne };
+
+QString toRaw(ProjectKind value);
+QString toRaw(CatalogueKind value);
+
+template <> std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw);
+template <> std::optional<CatalogueKind> fromRaw<CatalogueKind>(const QString& raw);
+
+template <> QList<ProjectKind> allCases<ProjectKind>();
+template <> QList<CatalogueKind> allCases<CatalogueKind>();
+
+// One project's identity and settings.
+struct Project {
+    QString id;
+    ProjectKind kind = ProjectKind::portfolio;
+    std::optional<CatalogueKind> catalogueKind;
+    QString projectName;
+    QString projectTitle;
+    QString projectYear;
+    QString locale;
+    std::optional<QString> currency;
+    UnitSystem unit = UnitSystem::cm;
+    DocumentOrientation orientation = DocumentOrientation::portrait;
+    Instant createdAt;
+    Instant updatedAt;
+
+    bool operator==(const Project&) const = default;
+};
+
+// A row of the project list.
+struct ProjectSummary {
+    QString id;
+    QString projectName;
+    QString projectTitle;
+    std::optional<Instant> createdAt;
+    std::optional<Instant> updatedAt;
+
+    // Trimmed name, else trimmed title, else "Portfolio".
+    QString displayName() const;
+
+    bool operator==(const ProjectSummary&) const = default;
+};
+
+// The whole content of one project. A default-constructed snapshot is the default
+// (empty) snapshot.
+struct StudioSnapshot {
+    static inline const QString kDefaultCVTitle = QStringLiteral("CV");
+    static inline const QString kDefaultStatementTitle = QStringLiteral("Artist statement");
+    static inline const QString kDefaultProjectStatementTitle = QStringLiteral("Project Statement");
+    static inline const QString kDefaultBiographyTitle = QStringLiteral("Biography");
+
+    ArtistDetails details;
+    std::optional<Instant> detailsCreatedAt;
+    std::optional<Instant> detailsUpdatedAt;
+    CVData cv = CVData::empty();
+    std::optional<Instant> cvCreatedAt;
+    std::optional<Instant> cvUpdatedAt;
+    QString cvTitle = kDefaultCVTitle;
+    QString statement;
+    std::optional<Instant> statementCreatedAt;
+    std::optional<Instant> statementUpdatedAt;
+    QString statementTitle = kDefaultStatementTitle;
+    QString projectStatement;
+    std::optional<Instant> projectStatementCreatedAt;
+    std::optional<Instant> projectStatementUpdatedAt;
+    QString projectStatementTitle = kDefaultProjectStatementTitle;
+    QString biography;
+    std::optional<Instant> biographyCreatedAt;
+    std::optional<Instant> biographyUpdatedAt;
+    QString biographyTitle = kDefaultBiographyTitle;
+    ArtworksData artworks;
+    std::optional<Instant> artworksCreatedAt;
+    std::optional<Instant> artworksUpdatedAt;
+    QList<Document> documents;
+    QList<DocumentArtworkLink> documentArtworkLinks;
+
+    bool operator==(const StudioSnapshot&) const = default;
+};
+
+// Content of other projects offered for reuse.
+struct ReusableTextAsset {
+    QString id;
+    QString sourceProjectId;
+    QString sourceProjectName;
+    QString title;
+    QString content;
+
+    bool operator==(const ReusableTextAsset&) const = default;
+};
+
+struct ReusableCVAsset {
+    QString id;
+    QString sourceProjectId;
+    QString sourceProjectName;
+    QString title;
+    CVData cv;
+
+    bool operator==(const ReusableCVAsset&) const = default;
+};
+
+struct ReusableArtworkAsset {
+    QString id;
+    QString sourceProjectId;
+    QString sourceProjectName;
+    Artwork artwork;
+
+    bool operator==(const ReusableArtworkAsset&) const = default;
+};
+
+// The text trimmed of white space and line breaks when something remains, else the
+// fallback unchanged.
+QString trimmedTitleOrDefault(const QString& text, const QString& fallback);
+
+}  // namespace quorvane
