@@ -1,0 +1,74 @@
+#include "platform/SeededHasher.h"
+
+#include <QRandomGenerator>
+
+#include <cstring>
+
+namespace quorvane {
+namespace {
+
+std::uint64_t processSeed()
+{
+    static const std::uint64_t seed = QRandomGenerator::system()->generate64();
+    return seed;
+}
+
+std::uint64_t mix64(std::uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+}  // namespace
+
+SeededHasher::SeededHasher() : m_state(processSeed()) {}
+
+void SeededHasher::mixBytes(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t h = m_state ^ (size * 0x9e3779b97f4a7c15ULL);
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 0x100000001b3ULL;
+    m_state = mix64(h);
+}
+
+SeededHasher& SeededHasher::combine(QStringView text)
+{
+    // Length first, so ("ab","c") and ("a","bc") differ.
+    const std::int64_t n = text.size();
+    mixBytes(&n, sizeof n);
+    mixBytes(text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    return *this;
+}
+
+SeededHasher& SeededHasher::combine(double value)
+{
+    if (value == 0.0)
+        value = 0.0;  // -0.0 and 0.0 are equal inputs
+    mixBytes(&value, sizeof value);
+    return *this;
+}
+
+SeededHasher& SeededHasher::combine(std::int64_t value)
+{
+    mixBytes(&value, sizeof value);
+    return *this;
+}
+
+SeededHasher& SeededHasher::combine(bool value)
+{
+    const unsigned char b = value ? 1 : 0;
+    mixBytes(&b, 1);
+    return *this;
+}
+
+std::int64_t SeededHasher::finalize() const
+{
+    return static_cast<std::int64_t>(mix64(m_state));
+}
+
+}  // namespace quorvane
