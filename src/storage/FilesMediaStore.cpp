@@ -1,0 +1,240 @@
+#include "storage/FilesMediaStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace quorvane {
+
+namespace {
+
+const QString kPdfThumbInfix = QStringLiteral("_pdfthumb_v1.");
+const QString kOrigInfix = QStringLiteral("_orig.");
+
+void requireSafe(const QString& name, const char* what)
+{
+    if (!isSafeMediaNameComponent(name)) {
+        throw FileSystemError(FileSystemError::Kind::invalidName,
+                              QStringLiteral("Refused media %1 \"%2\": it could leave the media folder")
+                                  .arg(QString::fromLatin1(what), name));
+    }
+}
+
+void makePath(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to create folder %1").arg(path), path);
+    }
+}
+
+}  // namespace
+
+FileSystemError::FileSystemError(Kind kind, QString description, QString path)
+    : std::runtime_error(description.toStdString()),
+      m_kind(kind),
+      m_description(std::move(description)),
+      m_path(std::move(path))
+{
+}
+
+bool isSafeMediaNameComponent(const QString& name)
+{
+    if (name.isEmpty()) {
+        return false;
+    }
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))
+        || name.contains(QLatin1String(".."))) {
+        return false;
+    }
+    return name != QLatin1String(".");
+}
+
+FilesMediaStore::FilesMediaStore() : FilesMediaStore(defaultDirectory()) {}
+
+FilesMediaStore::FilesMediaStore(const QString& directory)
+    : m_directory(QDir::cleanPath(QDir(directory).absolutePath())),
+      m_pdfThumbDirectory(m_directory + QStringLiteral("/derived_web/pdfthumb"))
+{
+    createLayout();
+}
+
+QString FilesMediaStore::defaultDirectory()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("No application-support folder is available"));
+    }
+    makePath(base);
+    return base + QStringLiteral("/Quorvane/media");
+}
+
+void FilesMediaStore::createLayout() const
+{
+    makePath(m_directory);
+    makePath(m_directory + QStringLiteral("/derived_web"));
+    makePath(m_pdfThumbDirectory);
+}
+
+QString FilesMediaStore::printDerivativeURL(const QString& id, qint64 version) const
+{
+    requireSafe(id, "identifier");
+    return m_directory + QLatin1Char('/') + id + QStringLiteral("_print_v") + QString::number(version)
+        + QStringLiteral(".jpg");
+}
+
+void FilesMediaStore::removePrintDerivative(const QString& id, qint64 version) const
+{
+    if (!isSafeMediaNameComponent(id)) {
+        return;
+    }
+    QFile::remove(printDerivativeURL(id, version));
+}
+
+QStringList FilesMediaStore::originalFileURL(const QString& id) const
+{
+    QStringList result;
+    if (!isSafeMediaNameComponent(id)) {
+        return result;
+    }
+    const QString prefix = id + kOrigInfix;
+    const QDir dir(m_directory);
+    if (!dir.exists()) {
+        return result;
+    }
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix)) {
+            continue;
+        }
+        // The rest must be a bare extension: "a1_orig.jpg" belongs to a1, while
+        // "a1_orig.jpg_orig.png" belongs to the artwork "a1_orig.jpg".
+        const QString rest = name.mid(prefix.size());
+        if (rest.isEmpty() || rest.contains(QLatin1Char('.'))) {
+            continue;
+        }
+        result.append(m_directory + QLatin1Char('/') + name);
+    }
+    return result;
+}
+
+QString FilesMediaStore::pdfThumbFilePath(const QString& id, const QString& extension) const
+{
+    return m_pdfThumbDirectory + QLatin1Char('/') + id + kPdfThumbInfix + extension;
+}
+
+QString FilesMediaStore::pdfThumbnailPath(const QString& id) const
+{
+    if (!isSafeMediaNameComponent(id)) {
+        return {};
+    }
+    const QString webp = pdfThumbFilePath(id, QStringLiteral("webp"));
+    if (QFileInfo::exists(webp)) {
+        return webp;
+    }
+    return pdfThumbFilePath(id, QStringLiteral("jpg"));
+}
+
+QString FilesMediaStore::writePdfThumbnail(const QString& id, const QByteArray& data,
+                                           const QString& fileExtension) const
+{
+    requireSafe(id, "identifier");
+    ensurePdfThumbDirectory();
+    const bool webp = fileExtension.toLower() == QLatin1String("webp");
+    const QString extension = webp ? QStringLiteral("webp") : QStringLiteral("jpg");
+    const QString other = webp ? QStringLiteral("jpg") : QStringLiteral("webp");
+    const QString path = pdfThumbFilePath(id, extension);
+    writeFileAtomically(path, data);
+    QFile::remove(pdfThumbFilePath(id, other));
+    return path;
+}
+
+void FilesMediaStore::removePdfThumbnail(const QString& id) const
+{
+    if (!isSafeMediaNameComponent(id)) {
+        return;
+    }
+    QFile::remove(pdfThumbFilePath(id, QStringLiteral("jpg")));
+    QFile::remove(pdfThumbFilePath(id, QStringLiteral("webp")));
+}
+
+void FilesMediaStore::removeAll() const
+{
+    const QDir dir(m_directory);
+    if (!dir.exists()) {
+        return;
+    }
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        removeFileSystemEntry(m_directory + QLatin1Char('/') + name);
+    }
+    try {
+        ensurePdfThumbDirectory();
+    } catch (const FileSystemError&) {
+    }
+}
+
+void FilesMediaStore::ensurePdfThumbDirectory() const
+{
+    const bool existed = QFileInfo::exists(m_pdfThumbDirectory) || QFileInfo(m_pdfThumbDirectory).isSymLink();
+    makePath(m_pdfThumbDirectory);
+    if (!existed) {
+        const QByteArray line =
+            QStringLiteral("[Quorvane][PdfThumb] fs state=dir_recreated path=%1\n").arg(m_pdfThumbDirectory).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+    }
+}
+
+std::optional<QByteArray> FilesMediaStore::readFileData(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
+    }
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
+    }
+    if (!file.commit()) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
+    }
+}
+
+bool removeFileSystemEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir()) {
+        if (!info.exists() && !info.isSymLink()) {
+            return true;
+        }
+        return QFile::remove(path);
+    }
+    return QDir(path).removeRecursively();
+}
+
+}  // namespace quorvane

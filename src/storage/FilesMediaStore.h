@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace quorvane {
+
+// A failure of the file system (folder creation, write, move, copy, read), or a
+// name that was refused because it could leave the media folder.
+class FileSystemError : public std::runtime_error {
+public:
+    enum class Kind { fileSystem, invalidName };
+
+    FileSystemError(Kind kind, QString description, QString path = {});
+
+    Kind kind() const { return m_kind; }
+    const QString& description() const { return m_description; }
+    const QString& path() const { return m_path; }
+
+private:
+    Kind m_kind;
+    QString m_description;
+    QString m_path;
+};
+
+// True when `name` can be one part of a media file name: not empty, no "/", "\",
+// NUL or "..", so that joined to a folder it stays directly inside that folder.
+bool isSafeMediaNameComponent(const QString& name);
+
+// The media folder: originals, derivatives and PDF thumbnails of artworks and
+// documents. Stateless; every call is a direct file-system call, safe from any thread.
+class FilesMediaStore {
+public:
+    // "Quorvane/media" in the application-support folder; throws FileSystemError.
+    FilesMediaStore();
+    // The given folder, created with its thumbnail folders when missing; existing
+    // content stays. Throws FileSystemError.
+    explicit FilesMediaStore(const QString& directory);
+
+    static QString defaultDirectory();
+
+    // Absolute paths, without a trailing separator.
+    const QString& directory() const { return m_directory; }
+    const QString& pdfThumbDirectory() const { return m_pdfThumbDirectory; }
+
+    // directory + id + "_print_v" + version + ".jpg". Touches no file; throws
+    // FileSystemError(invalidName) for an id that could leave the folder.
+    QString printDerivativeURL(const QString& id, qint64 version) const;
+    // Best effort; a refused id removes nothing.
+    void removePrintDerivative(const QString& id, qint64 version) const;
+
+    // Files directly in the folder named id + "_orig." + a bare extension (no further
+    // "."), in listing order. Empty when none, the folder cannot be listed, or the id
+    // is refused.
+    QStringList originalFileURL(const QString& id) const;
+
+    // The ".webp" thumbnail when it exists, else the ".jpg" path whether it exists or
+    // not; empty for a refused id.
+    QString pdfThumbnailPath(const QString& id) const;
+    // Atomic write of id + "_pdfthumb_v1." + ("webp" | "jpg"); removes the other
+    // extension's file. Returns the written path; throws FileSystemError.
+    QString writePdfThumbnail(const QString& id, const QByteArray& data, const QString& fileExtension) const;
+    void removePdfThumbnail(const QString& id) const;
+
+    // Removes every entry of the folder (failures skipped), then recreates the
+    // thumbnail folders. Never fails.
+    void removeAll() const;
+
+    // Creates the thumbnail folder when missing and then prints the one diagnostic
+    // line. Throws FileSystemError.
+    void ensurePdfThumbDirectory() const;
+
+    // Whole content of a file, or none when it cannot be opened or read.
+    static std::optional<QByteArray> readFileData(const QString& path);
+
+private:
+    void createLayout() const;
+    QString pdfThumbFilePath(const QString& id, const QString& extension) const;
+
+    QString m_directory;
+    QString m_pdfThumbDirectory;
+};
+
+// Writes `data` to `path` atomically (temporary file moved into place); throws
+// FileSystemError.
+void writeFileAtomically(const QString& path, const QByteArray& data);
+
+// Removes a file, or a folder with its content, without following symbolic links.
+// True when nothing is left at the path.
+bool removeFileSystemEntry(const QString& path);
+
+}  // namespace quorvane

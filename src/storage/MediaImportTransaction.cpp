@@ -1,0 +1,137 @@
+#include "storage/MediaImportTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void moveFile(const QString& from, const QString& to)
+{
+    // Both ends lie inside the media folder, so this is a rename; it never
+    // replaces an existing file.
+    if (!QFile::rename(from, to)) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to move %1 to %2").arg(from, to), from);
+    }
+}
+
+void validate(const QList<OriginalMediaImportItem>& items)
+{
+    QSet<QString> seen;
+    for (const OriginalMediaImportItem& item : items) {
+        if (!isSafeMediaNameComponent(item.id)) {
+            throw FileSystemError(FileSystemError::Kind::invalidName,
+                                  QStringLiteral("Refused media identifier \"%1\"").arg(item.id));
+        }
+        // A bare extension keeps the file findable as this artwork's original.
+        if (!isSafeMediaNameComponent(item.fileExtension) || item.fileExtension.contains(QLatin1Char('.'))) {
+            throw FileSystemError(FileSystemError::Kind::invalidName,
+                                  QStringLiteral("Refused media file extension \"%1\"").arg(item.fileExtension));
+        }
+        // Two items of one artwork would back up each other's new file, and a
+        // rollback could not restore the earlier state.
+        if (seen.contains(item.id)) {
+            throw FileSystemError(FileSystemError::Kind::invalidName,
+                                  QStringLiteral("Media identifier \"%1\" is imported twice").arg(item.id));
+        }
+        seen.insert(item.id);
+    }
+}
+
+}  // namespace
+
+OriginalMediaImportTransaction::OriginalMediaImportTransaction(const FilesMediaStore& mediaStore, QString rootURL)
+    : m_mediaStore(mediaStore), m_rootURL(std::move(rootURL)), m_backupURL(m_rootURL + QStringLiteral("/backup"))
+{
+}
+
+std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::stage(
+    const QList<OriginalMediaImportItem>& items, const FilesMediaStore& mediaStore)
+{
+    if (items.isEmpty()) {
+        return nullptr;
+    }
+    validate(items);
+
+    const QString root = mediaStore.directory() + QStringLiteral("/.import-staging-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    std::unique_ptr<OriginalMediaImportTransaction> transaction(new OriginalMediaImportTransaction(mediaStore, root));
+    const QString stagedFolder = root + QStringLiteral("/staged");
+    try {
+        if (!QDir().mkpath(stagedFolder) || !QDir().mkpath(transaction->m_backupURL)) {
+            throw FileSystemError(FileSystemError::Kind::fileSystem,
+                                  QStringLiteral("Unable to create folder %1").arg(root), root);
+        }
+        for (const OriginalMediaImportItem& item : items) {
+            const QString name = item.id + QStringLiteral("_orig.") + item.fileExtension;
+            StagedItem staged{item.id, stagedFolder + QLatin1Char('/') + name,
+                              mediaStore.directory() + QLatin1Char('/') + name};
+            writeFileAtomically(staged.stagedURL, item.data);
+            transaction->m_items.append(staged);
+        }
+    } catch (...) {
+        removeFileSystemEntry(root);
+        throw;
+    }
+    return transaction;
+}
+
+void OriginalMediaImportTransaction::commit()
+{
+    if (m_finished) {
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("The media import has already ended"), m_rootURL);
+    }
+    try {
+        for (const StagedItem& item : std::as_const(m_items)) {
+            for (const QString& original : m_mediaStore.originalFileURL(item.id)) {
+                const QString backup = m_backupURL + QLatin1Char('/') + fileName(original);
+                moveFile(original, backup);
+                m_backups.append({backup, original});
+            }
+            moveFile(item.stagedURL, item.targetURL);
+            m_committedTargetURLs.append(item.targetURL);
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void OriginalMediaImportTransaction::rollback() noexcept
+{
+    // Once rolled back or cleaned up, the lists no longer describe the folder: a
+    // second pass would delete restored or imported originals.
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    for (auto it = m_committedTargetURLs.crbegin(); it != m_committedTargetURLs.crend(); ++it) {
+        QFile::remove(*it);
+    }
+    for (auto it = m_backups.crbegin(); it != m_backups.crend(); ++it) {
+        const QFileInfo backup(it->first);
+        if (backup.exists() || backup.isSymLink()) {
+            QFile::rename(it->first, it->second);
+        }
+    }
+    removeFileSystemEntry(m_rootURL);
+}
+
+void OriginalMediaImportTransaction::cleanup() noexcept
+{
+    m_finished = true;
+    removeFileSystemEntry(m_rootURL);
+}
+
+}  // namespace quorvane

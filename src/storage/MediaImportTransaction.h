@@ -1,0 +1,73 @@
+#pragma once
+
+#include "storage/FilesMediaStore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+namespace quorvane {
+
+// One original image to import for an artwork.
+struct OriginalMediaImportItem {
+    QString id;             // the artwork id; names the file
+    QByteArray data;        // written unchanged
+    QString fileExtension;  // used unchanged, without a dot
+
+    bool operator==(const OriginalMediaImportItem&) const = default;
+};
+
+// The file side of a package import, made all-or-nothing: the new originals are
+// written to a private staging folder inside the media folder, swapped into place
+// with every displaced original set aside, and the swap is undone on rollback.
+// Steps run one after the other, never two at once.
+class OriginalMediaImportTransaction {
+public:
+    struct StagedItem {
+        QString id;
+        QString stagedURL;
+        QString targetURL;
+
+        bool operator==(const StagedItem&) const = default;
+    };
+
+    // Writes every item into ".import-staging-<UUID>/staged". Null for an empty
+    // list (nothing is created). Throws FileSystemError: invalidName for an id or
+    // extension that could leave the media folder or for an id given twice (checked
+    // before anything is written); otherwise after removing the staging folder.
+    static std::unique_ptr<OriginalMediaImportTransaction> stage(const QList<OriginalMediaImportItem>& items,
+                                                                 const FilesMediaStore& mediaStore);
+
+    // Moves each item's current originals into "backup", then the staged file into
+    // place. On a failed move it rolls back and throws FileSystemError.
+    void commit();
+    // Removes the committed targets and moves the backups back. Never fails; does
+    // nothing after an earlier rollback or cleanup.
+    void rollback() noexcept;
+    // Removes the staging folder with the backups; a later rollback does nothing.
+    // Never fails.
+    void cleanup() noexcept;
+
+    const QString& rootURL() const { return m_rootURL; }
+    const QString& backupURL() const { return m_backupURL; }
+    const QList<StagedItem>& items() const { return m_items; }
+    const QStringList& committedTargetURLs() const { return m_committedTargetURLs; }
+    // (backup path, original path), in the order they were moved.
+    const QList<QPair<QString, QString>>& backups() const { return m_backups; }
+
+private:
+    OriginalMediaImportTransaction(const FilesMediaStore& mediaStore, QString rootURL);
+
+    FilesMediaStore m_mediaStore;
+    QString m_rootURL;
+    QString m_backupURL;
+    QList<StagedItem> m_items;
+    QStringList m_committedTargetURLs;
+    QList<QPair<QString, QString>> m_backups;
+    bool m_finished = false;
+};
+
+}  // namespace quorvane
