@@ -4,7 +4,9 @@
 #include "model/RawValue.h"
 #include "platform/Instant.h"
 
+#include <QCalendar>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -30,8 +32,10 @@ QString artistNameSource(const ArtistDetails& details);
 // Lower-case ASCII letters, digits and single hyphens; accents folded away; cut to
 // `maximumLength` characters when given and > 0; "quorvane" when nothing is left.
 QString slug(const QString& text, std::optional<int> maximumLength = std::nullopt);
-// The local calendar date of the instant, "yyyy-MM-dd".
+// The date of the instant in the user's time zone and calendar, "yyyy-MM-dd".
 QString dateStamp(Instant at);
+// The same in a given time zone and calendar.
+QString dateStamp(Instant at, const QTimeZone& zone, QCalendar calendar);
 // "fr", "en", "it", "es" or "de"; any other text gives "en".
 QString languageCode(const QString& language);
 QString biographyWord(const QString& languageCode);

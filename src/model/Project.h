@@ -59,10 +59,11 @@ struct ProjectSummary {
 // The whole content of one project. A default-constructed snapshot is the default
 // (empty) snapshot.
 struct StudioSnapshot {
-    static inline const QString kDefaultCVTitle = QStringLiteral("CV");
-    static inline const QString kDefaultStatementTitle = QStringLiteral("Artist statement");
-    static inline const QString kDefaultProjectStatementTitle = QStringLiteral("Project Statement");
-    static inline const QString kDefaultBiographyTitle = QStringLiteral("Biography");
+    // Default section titles; the loaders restore a blank title to these.
+    static QString defaultCVTitle() { return QStringLiteral("CV"); }
+    static QString defaultStatementTitle() { return QStringLiteral("Artist statement"); }
+    static QString defaultProjectStatementTitle() { return QStringLiteral("Project Statement"); }
+    static QString defaultBiographyTitle() { return QStringLiteral("Biography"); }
 
     ArtistDetails details;
     std::optional<Instant> detailsCreatedAt;
@@ -70,19 +71,19 @@ struct StudioSnapshot {
     CVData cv = CVData::empty();
     std::optional<Instant> cvCreatedAt;
     std::optional<Instant> cvUpdatedAt;
-    QString cvTitle = kDefaultCVTitle;
+    QString cvTitle = defaultCVTitle();
     QString statement;
     std::optional<Instant> statementCreatedAt;
     std::optional<Instant> statementUpdatedAt;
-    QString statementTitle = kDefaultStatementTitle;
+    QString statementTitle = defaultStatementTitle();
     QString projectStatement;
     std::optional<Instant> projectStatementCreatedAt;
     std::optional<Instant> projectStatementUpdatedAt;
-    QString projectStatementTitle = kDefaultProjectStatementTitle;
+    QString projectStatementTitle = defaultProjectStatementTitle();
     QString biography;
     std::optional<Instant> biographyCreatedAt;
     std::optional<Instant> biographyUpdatedAt;
-    QString biographyTitle = kDefaultBiographyTitle;
+    QString biographyTitle = defaultBiographyTitle();
     ArtworksData artworks;
     std::optional<Instant> artworksCreatedAt;
     std::optional<Instant> artworksUpdatedAt;

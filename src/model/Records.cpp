@@ -1,0 +1,118 @@
+#include "model/ArtistDetails.h"
+#include "model/ExportOptions.h"
+#include "model/Project.h"
+
+#include <QRegularExpression>
+
+namespace quorvane {
+
+namespace {
+
+// Joins the non-empty parts with the separator.
+QString joinNonEmpty(std::initializer_list<QString> parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            kept.append(part);
+    }
+    return kept.join(separator);
+}
+
+}  // namespace
+
+QString collapseWhitespace(const QString& text)
+{
+    // Unicode-aware \s, so no-break and other wide spaces collapse too.
+    static const QRegularExpression runs(QStringLiteral("\\s+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QString out = text;
+    out.replace(runs, QStringLiteral(" "));
+    return out.trimmed();
+}
+
+QString ArtistDetails::displayName() const
+{
+    const QString first = firstName.trimmed();
+    const QString last = lastName.trimmed();
+    const QString artist = artistName.trimmed();
+    const QString legal = joinNonEmpty({first, last}, QStringLiteral(" "));
+
+    if (nameDisplayMode == QLatin1String("artist") && !artist.isEmpty())
+        return artist;
+    if (nameDisplayMode == QLatin1String("both") && !artist.isEmpty() && !legal.isEmpty())
+        return first + QStringLiteral(" \"") + artist + QStringLiteral("\" ") + last;
+    if (!legal.isEmpty())
+        return legal;
+    return artist;
+}
+
+QString ArtistDetails::locationLine() const
+{
+    return joinNonEmpty({currentCity.trimmed(), country.trimmed()}, QStringLiteral(", "));
+}
+
+QStringList ArtistDetails::postalAddressLines() const
+{
+    QStringList lines;
+    const auto add = [&lines](const QString& line) {
+        if (!line.isEmpty())
+            lines.append(line);
+    };
+    add(joinNonEmpty({address.trimmed(), zipcode.trimmed(), currentCity.trimmed()}, QStringLiteral(" ")));
+    add(country.trimmed());
+    add(email.trimmed());
+    add(website.trimmed());
+    add(phone.trimmed());
+    return lines;
+}
+
+QString ArtistDetails::composedName(const QString& artist, const QString& first, const QString& last) const
+{
+    if (nameDisplayMode == QLatin1String("artist"))
+        return collapseWhitespace(artist);
+    if (nameDisplayMode == QLatin1String("both"))
+        return collapseWhitespace(first + QLatin1Char(' ') + artist + QLatin1Char(' ') + last);
+    return collapseWhitespace(first + QLatin1Char(' ') + last);
+}
+
+const CVData& CVData::empty()
+{
+    static const CVData value;
+    return value;
+}
+
+QString ProjectSummary::displayName() const
+{
+    const QString name = projectName.trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString title = projectTitle.trimmed();
+    if (!title.isEmpty())
+        return title;
+    return QStringLiteral("Portfolio");
+}
+
+QString trimmedTitleOrDefault(const QString& text, const QString& fallback)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+QList<PortfolioExportSelectablePage> ExportOptions::selectedPages() const
+{
+    QList<PortfolioExportSelectablePage> pages;
+    if (includeTableOfContents)
+        pages.append(PortfolioExportSelectablePage::tableOfContents);
+    if (includeProjectStatement)
+        pages.append(PortfolioExportSelectablePage::projectStatement);
+    if (includeStatement)
+        pages.append(PortfolioExportSelectablePage::statement);
+    if (includeBiography)
+        pages.append(PortfolioExportSelectablePage::biography);
+    if (includeCV)
+        pages.append(PortfolioExportSelectablePage::cv);
+    return pages;
+}
+
+}  // namespace quorvane
