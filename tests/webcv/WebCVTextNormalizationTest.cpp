@@ -1,0 +1,147 @@
+#include "webcv/WebCVTextNormalization.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+struct PlainCase {
+    const char* input;
+    bool multiline;
+    const char* expected;
+};
+
+TEST(WebCVTextNormalization, PlainText)
+{
+    const PlainCase cases[] = {
+        {"a<br>b", false, "a b"},
+        {"a<br>b", true, "a\nb"},
+        {"a<BR/>b", false, "a b"},
+        {"a<BR/>b", true, "a\nb"},
+        {"a<br  />b", true, "a\nb"},
+        {"<p>One</p><p>Two</p>", false, "One Two"},
+        {"<p>One</p><p>Two</p>", true, "One\n\nTwo\n\n"},
+        {"<div>a</div><div>b</div >", true, "a\nb\n"},
+        {"x<style type=\"text/css\">\nbody { color: red; }\n</style>y", false, "xy"},
+        {"x<SCRIPT>alert(1)</script>y", true, "xy"},
+        {"<style>a</style>keep<script>b</script>", false, "keep"},
+        {"Tom &amp; Jerry", false, "Tom & Jerry"},
+        {"&amp;lt;b&amp;gt;", false, "<b>"},
+        {"&lt;b&gt;", false, "<b>"},
+        {"&quot;q&quot;&nbsp;x", false, "\"q\" x"},
+        {"caf&#233;", false, "caf&#233;"},
+        {"a\r\nb\rc", true, "a\nb\nc"},
+        {"a\r\nb\rc", false, "a b c"},
+        {"a\tb", false, "a b"},
+        {"  a    b  ", false, "a b"},
+        {"\xC2\xA0" "a" "\xC2\xA0", false, "a"},
+        {"zero\xE2\x80\x8Bwidth soft\xC2\xADhyphen", false, "zerowidth softhyphen"},
+        {"a\x01" "b\x7F" "c", false, "abc"},
+        {"one\n\n\n\n\ntwo", true, "one\n\ntwo"},
+        {"  one  \n\t two   three \n", true, "one\ntwo three\n"},
+        {"\n\nx\n\n\n", true, "\n\nx\n\n"},
+        {"l1\xE2\x80\xA8l2", false, "l1\xE2\x80\xA8l2"},
+        {"<b>Anna</b>", false, "Anna"},
+        {"plain", true, "plain"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(webCVPlainText(QString::fromUtf8(c.input), c.multiline), QString::fromUtf8(c.expected))
+            << "input: " << c.input << " multiline: " << c.multiline;
+    }
+}
+
+TEST(WebCVTextNormalization, EntityDecodedTextIsNotStable)
+{
+    const QString once = webCVPlainText(QStringLiteral("&lt;b&gt;"), false);
+    EXPECT_EQ(once, QStringLiteral("<b>"));
+    EXPECT_EQ(webCVPlainText(once, false), QString());
+}
+
+TEST(WebCVTextNormalization, Lossy)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"<b>x</b>", true},
+        {"a <br> b", true},
+        {"zero\xE2\x80\x8Bwidth", true},
+        {"soft\xC2\xADhyphen", true},
+        {"bell\x07", true},
+        {"tab\there", false},
+        {"cr\rlf\n", false},
+        {"&lt;b&gt; &amp; &#233;", false},
+        {"a    b", false},
+        {"2 < 3 > 1", true},
+        {"a < b", false},
+        {"", false},
+    };
+    for (const auto& [input, lossy] : cases)
+        EXPECT_EQ(webCVIsLossy(QString::fromUtf8(input)), lossy) << input;
+}
+
+TEST(WebCVTextNormalization, WebsiteHostAndLoss)
+{
+    struct Case {
+        const char* input;
+        const char* host;
+        bool losesContent;
+    };
+    const Case cases[] = {
+        {"https://example.com/path/page", "example.com", true},
+        {"https://example.com/", "example.com", true},
+        {"https://example.com", "example.com", false},
+        {"HTTPS://Example.com", "Example.com", false},
+        {"example.com", "example.com", false},
+        {"//example.com", "example.com", false},
+        {"////example.com/x", "example.com", true},
+        {"example.com?q=1#top", "example.com?q=1#top", false},
+        {"git+ssh://host.org", "host.org", false},
+        {" example.com ", "example.com", false},
+        {"1http://x.org", "1http:", true},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(webCVWebsiteHost(QString::fromUtf8(c.input)), QString::fromUtf8(c.host)) << c.input;
+        EXPECT_EQ(webCVWebsiteWouldLoseContent(QString::fromUtf8(c.input)), c.losesContent) << c.input;
+    }
+}
+
+TEST(WebCVTextNormalization, FieldLimits)
+{
+    const std::pair<const char*, WebCVFieldLimit> cases[] = {
+        {"url", {500, false}},
+        {"website", {500, false}},
+        {"email", {200, false}},
+        {"phone", {80, false}},
+        {"address", {2000, true}},
+        {"roleResponsibilities", {2000, true}},
+        {"materials", {2000, true}},
+        {"keyAchievements", {2000, true}},
+        {"title", {500, true}},
+        {"year", {500, true}},
+        {"EMAIL", {200, false}},
+        {"websiteUrlAddress", {500, false}},
+    };
+    for (const auto& [id, limit] : cases)
+        EXPECT_EQ(webCVFieldLimit(QString::fromLatin1(id)), limit) << id;
+}
+
+TEST(WebCVTextNormalization, AsciiDigitsAndCharacterCount)
+{
+    EXPECT_TRUE(isASCIIDigits(QStringLiteral("1987")));
+    EXPECT_TRUE(isASCIIDigits(QString()));
+    EXPECT_FALSE(isASCIIDigits(QStringLiteral("19 8")));
+    EXPECT_FALSE(isASCIIDigits(QString::fromUtf8("\xEF\xBC\x91\xEF\xBC\x99\xEF\xBC\x98\xEF\xBC\x97")));  // full width
+    EXPECT_FALSE(isASCIIDigits(QStringLiteral("-987")));
+    EXPECT_FALSE(isASCIIDigits(QString::fromUtf8("1\xCC\x81" "987")));  // digit with a combining mark
+    EXPECT_FALSE(isASCIIDigits(QString::fromUtf8("\xD9\xA1\xD9\xA9")));  // Arabic-Indic digits
+
+    EXPECT_EQ(webCVCharacterCount(QString()), 0);
+    EXPECT_EQ(webCVCharacterCount(QStringLiteral("abc")), 3);
+    EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("e\xCC\x81")), 1);             // e + combining acute
+    EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")), 1);  // thumbs up + skin tone
+    EXPECT_EQ(webCVCharacterCount(QStringLiteral("\r\n")), 1);
+}
+
+}  // namespace
+}  // namespace quorvane
