@@ -315,3 +315,18 @@ TEST(ModelJson, EnumerationsCodeByRawValue)
     EXPECT_EQ(fromJson<ArtworkLayoutMode>(json("artwork_text")), ArtworkLayoutMode::artworkText);
     EXPECT_EQ(decodeFailure<PdfFormat>(json(4)), Kind::typeMismatch);
 }
+
+TEST(ModelJson, DeeplyNestedInputFailsCleanly)
+{
+    const int depth = 200000;
+    QByteArray text = QByteArray(depth, '[') + QByteArray(depth, ']');
+    try {
+        (void)fromJsonData<CVData>(text);
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.kind, Kind::typeMismatch);
+    }
+    // Deep nesting under an unknown key is never looked at.
+    text = "{\"x\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+    EXPECT_EQ(decodeFailure<CVData>(parseJson(text)), Kind::keyNotFound);
+}
