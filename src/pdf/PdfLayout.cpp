@@ -1,0 +1,262 @@
+#include "pdf/PdfLayout.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+constexpr double kEpsilon = 1e-9;
+}
+
+QStringList splitAtLineFeeds(const QString& text)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\n') && !(i > 0 && text.at(i - 1) == QLatin1Char('\r'))) {
+            pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.append(text.mid(start));
+    return pieces;
+}
+
+QStringList paragraphsOf(const QString& text)
+{
+    QStringList paragraphs;
+    for (const QString& piece : splitAtLineFeeds(text)) {
+        QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            paragraphs.append(trimmed);
+    }
+    return paragraphs;
+}
+
+QStringList wordsOf(const QString& text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSpace()) {
+            if (start >= 0)
+                words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    if (start >= 0)
+        words.append(text.mid(start));
+    return words;
+}
+
+QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
+                           const MeasureWidth& width)
+{
+    QStringList lines;
+    for (const QString& paragraph : paragraphs) {
+        QString current;
+        for (const QString& word : wordsOf(paragraph)) {
+            if (current.isEmpty()) {
+                current = word;
+                continue;
+            }
+            const QString candidate = current + QLatin1Char(' ') + word;
+            const double limit = lines.isEmpty() ? firstLineWidth : otherLinesWidth;
+            if (width(candidate) <= limit) {
+                current = candidate;
+            } else {
+                lines.append(current);
+                current = word;
+            }
+        }
+        if (!current.isEmpty())
+            lines.append(current);
+    }
+    return lines;
+}
+
+QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width)
+{
+    return wrapParagraphs(QStringList{paragraph}, maxWidth, maxWidth, width);
+}
+
+QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const MeasureWidth& width)
+{
+    QList<WrappedArtworkLine> lines;
+    for (const QString& piece : splitAtLineFeeds(text)) {
+        const QString trimmed = piece.trimmed();
+        if (trimmed.isEmpty()) {
+            lines.append({QString(), true});
+            continue;
+        }
+        for (const QString& line : wrapWords(trimmed, maxWidth, width))
+            lines.append({line, false});
+    }
+    return lines;
+}
+
+QString dimensionText(const Artwork& artwork, UnitSystem unit)
+{
+    const QString height = artwork.artworkHeight.trimmed();
+    const QString width = artwork.artworkWidth.trimmed();
+    const QString depth = artwork.artworkDepth.trimmed();
+    if (height.isEmpty() && width.isEmpty() && depth.isEmpty())
+        return {};
+    QString row = height + QStringLiteral(" x ") + width;
+    if (!depth.isEmpty())
+        row += QStringLiteral(" x ") + depth;
+    row += unit == UnitSystem::in ? QStringLiteral(" in") : QStringLiteral(" cm");
+    return row;
+}
+
+ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
+                                        double bottomMargin)
+{
+    ParagraphRowsLayout layout;
+    const double limit = bottomMargin + lineHeight;
+    double y = start;
+    for (qsizetype p = 0; p < paragraphLines.size(); ++p) {
+        const QStringList& lines = paragraphLines.at(p);
+        const bool laterParagraphs = p + 1 < paragraphLines.size();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            layout.rows.append({lines.at(i), y});
+            y -= lineHeight;
+            // Out of room: truncated only when a line is still waiting.
+            if (y < limit && (i + 1 < lines.size() || laterParagraphs)) {
+                layout.truncated = true;
+                return layout;
+            }
+        }
+        y -= lineHeight / 2;
+        if (y < limit && laterParagraphs) {
+            layout.truncated = true;
+            return layout;
+        }
+    }
+    return layout;
+}
+
+ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
+                                    const PDFStyle& style, double metaTopGap)
+{
+    const double W = page.width();
+    const double H = page.height();
+    const double m = style.margin;
+    const double L = style.lineHeight;
+    ArtworkPageLayout l;
+    const double w = std::max(imageWidth, 1.0);
+    const double h = std::max(imageHeight, 1.0);
+    const double aspect = imageWidth / std::max(imageHeight, 1.0);
+    l.areaWidth = W - 2 * m;
+    if (aspect < 0.95) {
+        l.areaHeight = 0.7 * (H - 2 * m);
+        l.areaBottom = 0.3 * (H - 2 * m) + m;
+    } else {
+        l.areaHeight = (H - 2 * m) - 3 * L;
+        l.areaBottom = m + 3 * L;
+    }
+    l.scale = std::min({l.areaHeight / h, l.areaWidth / w, 1.0});
+    l.drawnWidth = imageWidth * l.scale;
+    l.drawnHeight = imageHeight * l.scale;
+    l.x = (W - l.drawnWidth) / 2;
+    l.lowerEdge = mode == ArtworkLayoutMode::artwork ? l.areaBottom + (l.areaHeight - l.drawnHeight) / 2
+                                                     : H - m - l.drawnHeight;
+    l.rectTop = H - l.lowerEdge - l.drawnHeight;
+    l.firstRowY = std::max(m + L, l.lowerEdge - L - metaTopGap);
+    l.descriptionWidth = std::max(l.drawnWidth / 2, 40.0);
+    return l;
+}
+
+QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling,
+                                                  const PDFStyle& style)
+{
+    const double m = style.margin;
+    const double L = style.lineHeight;
+    auto place = [&](double start, double floor) {
+        QList<PlacedDescriptionLine> placed;
+        double y = start;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).isSpacer) {
+                y -= L / 2;
+                continue;
+            }
+            if (y < floor - kEpsilon)
+                break;
+            placed.append({int(i), y});
+            y -= L;
+        }
+        return placed;
+    };
+    const double naturalStart = m + L + (lines.size() - 1) * L;
+    QList<PlacedDescriptionLine> natural = place(naturalStart, -1e18);
+    if (natural.isEmpty() || natural.first().y + L <= ceiling + kEpsilon)
+        return natural;
+    // Too long for the room under the text above: start right below it, stop at the
+    // bottom line.
+    return place(ceiling - L, m + L);
+}
+
+CoverLayout coverLayout(QSizeF page, double nameWidth, double titleWidth, const PDFStyle& style)
+{
+    CoverLayout c;
+    c.x = (page.width() - std::max(nameWidth, titleWidth)) * 0.5;
+    c.nameY = 0.5 * page.height() + 0.5 * style.lineHeight;
+    c.titleY = c.nameY - style.lineHeight;
+    return c;
+}
+
+QList<double> coverAddressCursors(int lineCount, double addressFontSize, const PDFStyle& style)
+{
+    QList<double> cursors;
+    const double step = addressFontSize + 2;
+    double y = style.margin + (lineCount - 1) * step;
+    for (int i = 0; i < lineCount; ++i, y -= step)
+        cursors.append(y);
+    return cursors;
+}
+
+QList<double> contactRowTops(const QList<double>& rowHeights, double addressLineHeight, QSizeF page,
+                             const PDFStyle& style)
+{
+    const double nameGap = 0.7 * addressLineHeight;
+    const double lineGap = 0.28 * addressLineHeight;
+    double block = 0;
+    for (qsizetype i = 0; i < rowHeights.size(); ++i) {
+        block += rowHeights.at(i);
+        if (i + 1 < rowHeights.size())
+            block += i == 0 ? nameGap : lineGap;
+    }
+    double top = std::max(style.margin, 0.22 * page.height() - 0.5 * block);
+    QList<double> tops;
+    for (qsizetype i = 0; i < rowHeights.size(); ++i) {
+        tops.append(top);
+        top += rowHeights.at(i);
+        if (i + 1 < rowHeights.size())
+            top += i == 0 ? nameGap : lineGap;
+    }
+    return tops;
+}
+
+int graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+double wideYearColumn(const QStringList& years)
+{
+    for (const QString& year : years) {
+        if (graphemeCount(year.trimmed()) >= 5)
+            return 80;
+    }
+    return 64;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,114 @@
+#pragma once
+
+// Pure layout rules of the PDF pages: text splitting and greedy wrapping against a
+// width function, and the page geometry of the drawers. Nothing here draws, so every
+// number can be checked without a PDF.
+
+#include "model/Artwork.h"
+#include "pdf/PdfStyle.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quorvane {
+
+using MeasureWidth = std::function<double(const QString&)>;
+
+// Pieces of the text between line feeds. A carriage return before a line feed makes the
+// pair one white-space character, not a line break. Empty pieces are kept.
+QStringList splitAtLineFeeds(const QString& text);
+// The pieces between line feeds, trimmed, without the empty ones.
+QStringList paragraphsOf(const QString& text);
+// Maximal runs of characters that are not white space.
+QStringList wordsOf(const QString& text);
+
+// Greedy fill of the words of every paragraph: the candidate joins the current line
+// with one space when its width is at most the limit (or the line is empty); a word
+// wider than the limit stands alone. The first emitted line is measured against
+// `firstLineWidth`, every later one against `otherLinesWidth`.
+QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
+                           const MeasureWidth& width);
+// One paragraph (or one piece) wrapped to one width.
+QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width);
+
+struct WrappedArtworkLine {
+    QString text;
+    bool isSpacer = false;
+    bool operator==(const WrappedArtworkLine&) const = default;
+};
+// An artwork description: every piece between line feeds wrapped; an empty piece is a spacer.
+QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const MeasureWidth& width);
+
+// "H x W [x D] unit"; empty when all three dimensions are blank.
+QString dimensionText(const Artwork& artwork, UnitSystem unit);
+
+// Text pages: where each line goes and whether text was left out.
+struct ParagraphRowsLayout {
+    struct Row {
+        QString text;
+        double y = 0;  // upward cursor: bottom edge of the line box
+    };
+    QList<Row> rows;
+    bool truncated = false;
+};
+// `paragraphLines` are the wrapped lines of each paragraph. A line goes on the page when
+// its cursor is at least bottomMargin + lineHeight; paragraphs are half a line apart.
+// Truncated only when some line could not be placed.
+ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
+                                        double bottomMargin);
+
+// Artwork page geometry: picture area, scale, placement, first metadata row, and the
+// width of the description.
+struct ArtworkPageLayout {
+    double areaBottom = 0;
+    double areaHeight = 0;
+    double areaWidth = 0;
+    double scale = 1;
+    double drawnWidth = 0;
+    double drawnHeight = 0;
+    double x = 0;
+    double lowerEdge = 0;  // b: height of the picture's lower edge above the page bottom
+    double rectTop = 0;    // top of the picture, from the top of the page
+    double firstRowY = 0;  // cursor of the first metadata row
+    double descriptionWidth = 0;
+};
+ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
+                                    const PDFStyle& style, double metaTopGap);
+
+// Cursors of the description lines of an artwork page, the block ending at the bottom
+// margin. `ceiling` is the lowest cursor the text above may have (bottom edge of the
+// last metadata row, or the picture's lower edge): a line is never drawn where its line
+// box would reach it. A description too long for the room left starts just below the
+// ceiling and stops at the bottom line. Returns (index into lines, cursor) of every
+// text line drawn.
+struct PlacedDescriptionLine {
+    int index = 0;
+    double y = 0;
+};
+QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling,
+                                                  const PDFStyle& style);
+
+// Cover page: the shared left edge of name and title, and the name's cursor.
+struct CoverLayout {
+    double x = 0;
+    double nameY = 0;
+    double titleY = 0;
+};
+CoverLayout coverLayout(QSizeF page, double nameWidth, double titleWidth, const PDFStyle& style);
+// Cursors of the cover's address lines (the last ends at the bottom margin).
+QList<double> coverAddressCursors(int lineCount, double addressFontSize, const PDFStyle& style);
+
+// Contact page: top of each row (top-down) for the measured row heights.
+QList<double> contactRowTops(const QList<double>& rowHeights, double addressLineHeight, QSizeF page,
+                             const PDFStyle& style);
+
+// Year-column rule of residencies, work experience and grants: 80 when any trimmed year
+// has five or more user-perceived characters, else 64.
+double wideYearColumn(const QStringList& years);
+int graphemeCount(const QString& text);
+
+}  // namespace quorvane

@@ -1,0 +1,175 @@
+#include "PdfTestSupport.h"
+
+#include <cairo.h>
+#include <poppler.h>
+#include <vips/vips8>
+
+#include <mutex>
+
+namespace quorvane::test {
+
+namespace {
+
+void initVips()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { vips_init("quorvane-tests"); });
+}
+
+vips::VImage solid(int width, int height, unsigned color)
+{
+    std::vector<double> rgb{double((color >> 16) & 0xFF), double((color >> 8) & 0xFF), double(color & 0xFF)};
+    return (vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3)) + rgb)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+QByteArray saveJpeg(vips::VImage image, int orientation)
+{
+    if (orientation != 1) {
+        image = image.copy();
+        image.set("orientation", orientation);
+    }
+    void* buf = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(".jpg", &buf, &size, vips::VImage::option()->set("Q", 90));
+    QByteArray out(static_cast<const char*>(buf), qsizetype(size));
+    g_free(buf);
+    return out;
+}
+
+}  // namespace
+
+struct OpenedPdf::Impl {
+    PopplerDocument* doc = nullptr;
+};
+
+OpenedPdf::OpenedPdf(const QByteArray& data) : d(std::make_unique<Impl>())
+{
+    GBytes* bytes = g_bytes_new(data.constData(), gsize(data.size()));
+    GError* error = nullptr;
+    d->doc = poppler_document_new_from_bytes(bytes, nullptr, &error);
+    g_bytes_unref(bytes);
+    if (error)
+        g_error_free(error);
+}
+
+OpenedPdf::~OpenedPdf()
+{
+    if (d->doc)
+        g_object_unref(d->doc);
+}
+
+bool OpenedPdf::isOpen() const
+{
+    return d->doc != nullptr;
+}
+
+int OpenedPdf::pageCount() const
+{
+    return d->doc ? poppler_document_get_n_pages(d->doc) : -1;
+}
+
+QSizeF OpenedPdf::pageSize(int page) const
+{
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return {};
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    g_object_unref(p);
+    return {w, h};
+}
+
+QString OpenedPdf::text(int page) const
+{
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return {};
+    char* t = poppler_page_get_text(p);
+    QString s = QString::fromUtf8(t);
+    g_free(t);
+    g_object_unref(p);
+    return s;
+}
+
+QStringList OpenedPdf::lines(int page) const
+{
+    QStringList out;
+    for (const QString& line : text(page).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            out.append(line.trimmed());
+    }
+    return out;
+}
+
+QList<QRectF> OpenedPdf::find(int page, const QString& needle) const
+{
+    QList<QRectF> boxes;
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return boxes;
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    GList* found = poppler_page_find_text_with_options(p, needle.toUtf8().constData(), POPPLER_FIND_CASE_SENSITIVE);
+    for (GList* it = found; it; it = it->next) {
+        auto* r = static_cast<PopplerRectangle*>(it->data);
+        // poppler reports these from the bottom of the page
+        boxes.append(QRectF(QPointF(r->x1, h - r->y2), QPointF(r->x2, h - r->y1)));
+        poppler_rectangle_free(r);
+    }
+    g_list_free(found);
+    g_object_unref(p);
+    return boxes;
+}
+
+unsigned OpenedPdf::pixel(int page, double x, double y) const
+{
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return 0;
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(w + 1), int(h + 1));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    poppler_page_render(p, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* row = cairo_image_surface_get_data(s) + int(y) * cairo_image_surface_get_stride(s);
+    unsigned value = reinterpret_cast<const uint32_t*>(row)[int(x)] & 0xFFFFFF;
+    cairo_surface_destroy(s);
+    g_object_unref(p);
+    return value;
+}
+
+QByteArray makeJpeg(int width, int height, unsigned color, int orientation)
+{
+    initVips();
+    return saveJpeg(solid(width, height, color), orientation);
+}
+
+QByteArray makeSplitJpeg(int width, int height, unsigned left, unsigned right, int orientation)
+{
+    initVips();
+    vips::VImage l = solid(width / 2, height, left);
+    vips::VImage r = solid(width - width / 2, height, right);
+    return saveJpeg(l.join(r, VIPS_DIRECTION_HORIZONTAL), orientation);
+}
+
+QByteArray makePng(int width, int height, unsigned color, bool alpha)
+{
+    initVips();
+    vips::VImage image = solid(width, height, color);
+    if (alpha)
+        image = image.bandjoin_const({128});
+    void* buf = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(".png", &buf, &size);
+    QByteArray out(static_cast<const char*>(buf), qsizetype(size));
+    g_free(buf);
+    return out;
+}
+
+}  // namespace quorvane::test
