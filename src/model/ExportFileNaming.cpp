@@ -34,7 +34,8 @@ QString fold(const QString& text)
             continue;
         out.append(c);
     }
-    return out.toCaseFolded().toLower();
+    // Full case folding writes the sharp s as "ss"; Qt's folding is the simple one.
+    return out.toCaseFolded().toLower().replace(QChar(0x00DF), QLatin1String("ss"));
 }
 
 QString cleanedName(QString name)

@@ -63,7 +63,7 @@ nlohmann::json parseJson(const QByteArray& utf8);
 template <class T>
 QByteArray toJsonData(const T& value, DateCoding dates = DateCoding::millisecondsSince1970)
 {
-    return QByteArray::fromStdString(toJson<T>(value, dates).dump());
+    return QByteArray::fromStdString(toJson<T>(value, dates).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 // Parses and decodes; every failure is a JsonDecodingError.

@@ -105,6 +105,7 @@ TEST(ExportFileNaming, SlugIsCutAtTheMaximumLength)
     EXPECT_EQ(N::slug(QString(70, QChar(0x00E9)), 60), QString(60, QLatin1Char('e')));
     EXPECT_EQ(N::slug(QStringLiteral("--A  b__C--")), QStringLiteral("a-b-c"));
     EXPECT_EQ(N::slug(QStringLiteral("日本")), QStringLiteral("quorvane"));
+    EXPECT_EQ(N::slug(QStringLiteral("Anna Weiß STRAẞE")), QStringLiteral("anna-weiss-strasse"));
 }
 
 TEST(ExportFileNaming, DateIsTheLocalCalendarDate)

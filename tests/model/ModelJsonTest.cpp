@@ -330,3 +330,14 @@ TEST(ModelJson, DeeplyNestedInputFailsCleanly)
     text = "{\"x\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
     EXPECT_EQ(decodeFailure<CVData>(parseJson(text)), Kind::keyNotFound);
 }
+
+TEST(ModelJson, TextsSurviveAsUtf8IncludingBrokenSurrogates)
+{
+    ArtistDetails d;
+    d.firstName = QStringLiteral("Zoé 😀 \"q\" \\ \n");
+    d.lastName = QString(QChar(0xD800));  // a lone surrogate still gives valid JSON text
+    const QByteArray text = toJsonData(d);
+    const ArtistDetails back = fromJsonData<ArtistDetails>(text);
+    EXPECT_EQ(back.firstName, d.firstName);
+    EXPECT_EQ(back.lastName.size(), 1);
+}
