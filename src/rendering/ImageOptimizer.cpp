@@ -1,0 +1,249 @@
+#include "rendering/ImageOptimizer.h"
+
+#include <vips/vips8>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace quorvane {
+
+namespace {
+
+// Loaders that outside bytes may reach, by the class name libvips sniffs.
+struct AcceptedLoader {
+    const char* className;
+    const char* mimeType;
+};
+
+constexpr AcceptedLoader kAcceptedLoaders[] = {
+    {"VipsForeignLoadJpegBuffer", "image/jpeg"},
+    {"VipsForeignLoadPngBuffer", "image/png"},
+    {"VipsForeignLoadWebpBuffer", "image/webp"},
+    {"VipsForeignLoadTiffBuffer", "image/tiff"},
+    {"VipsForeignLoadNsgifBuffer", "image/gif"},
+    {"VipsForeignLoadGifBuffer", "image/gif"},
+    {"VipsForeignLoadHeifBuffer", "image/heic"},
+};
+
+// Decoders of formats this program never opens, blocked even where a build does not
+// mark them untrusted.
+constexpr const char* kRefusedLoaders[] = {
+    "VipsForeignLoadSvg", "VipsForeignLoadPdf",  "VipsForeignLoadJp2k",      "VipsForeignLoadJxl",
+    "VipsForeignLoadMagick", "VipsForeignLoadOpenslide", "VipsForeignLoadMat", "VipsForeignLoadFits",
+    "VipsForeignLoadOpenexr", "VipsForeignLoadRad", "VipsForeignLoadPpm", "VipsForeignLoadCsv",
+    "VipsForeignLoadMatrix", "VipsForeignLoadAnalyze", "VipsForeignLoadVips", "VipsForeignLoadRaw",
+};
+
+struct BlobUnref {
+    void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
+};
+using BlobPtr = std::unique_ptr<VipsBlob, BlobUnref>;
+
+// The accepted loader for the bytes, or null.
+const AcceptedLoader* sniffLoader(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return nullptr;
+    ensureImageLibrary();
+    const char* found = vips_foreign_find_load_buffer(data.constData(), size_t(data.size()));
+    if (!found) {
+        vips_error_clear();
+        return nullptr;
+    }
+    for (const AcceptedLoader& loader : kAcceptedLoaders) {
+        if (std::strcmp(loader.className, found) == 0)
+            return &loader;
+    }
+    return nullptr;
+}
+
+// Header only: nothing is decoded until pixels are asked for. `data` must outlive the image.
+std::optional<vips::VImage> openHeader(const QByteArray& data)
+{
+    try {
+        return vips::VImage::new_from_buffer(data.constData(), size_t(data.size()), "",
+                                             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+QString mimeTypeOf(const AcceptedLoader& loader, const vips::VImage& header)
+{
+    if (std::strcmp(loader.className, "VipsForeignLoadHeifBuffer") == 0) {
+        const char* compression = nullptr;
+        if (vips_image_get_typeof(header.get_image(), "heif-compression")
+            && vips_image_get_string(header.get_image(), "heif-compression", &compression) == 0 && compression
+            && std::strcmp(compression, "av1") == 0)
+            return QStringLiteral("image/avif");
+    }
+    return QString::fromLatin1(loader.mimeType);
+}
+
+int jpegQ(double quality)
+{
+    if (!std::isfinite(quality))
+        return 75;
+    return std::clamp(int(std::lround(quality * 100.0)), 1, 100);
+}
+
+}  // namespace
+
+void ensureImageLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("quorvane") != 0)
+            vips_error_clear();
+        vips_block_untrusted_set(TRUE);
+        for (const char* name : kRefusedLoaders)
+            vips_operation_block_set(name, TRUE);
+    });
+}
+
+ImageDerivativePreset ImageDerivativePreset::web()
+{
+    return ImageDerivativePreset{ImageDerivativeKind::web, 1, 2000, 0.82, QStringLiteral("image/jpeg"), true};
+}
+
+ImageDerivativePreset ImageDerivativePreset::print()
+{
+    return ImageDerivativePreset{ImageDerivativeKind::print, 1, 3000, 0.88, QStringLiteral("image/jpeg"), true};
+}
+
+QString toString(ImageDeriverError error)
+{
+    switch (error) {
+    case ImageDeriverError::decodeFailed: return QStringLiteral("The image could not be decoded.");
+    case ImageDeriverError::invalidSourceMetadata: return QStringLiteral("The image has no valid pixel size.");
+    case ImageDeriverError::encodeFailed: return QStringLiteral("The image could not be encoded.");
+    }
+    return {};
+}
+
+ImageDeriverException::ImageDeriverException(ImageDeriverError error)
+    : std::runtime_error(toString(error).toStdString()), m_error(error)
+{
+}
+
+std::optional<QString> ImageOptimizer::mimeType(const QByteArray& imageData) const
+{
+    const AcceptedLoader* loader = sniffLoader(imageData);
+    if (!loader)
+        return std::nullopt;
+    std::optional<vips::VImage> header = openHeader(imageData);
+    if (!header)
+        return std::nullopt;
+    return mimeTypeOf(*loader, *header);
+}
+
+QString ImageOptimizer::fileExtension(const std::optional<QString>& mimeType) const
+{
+    if (!mimeType || mimeType->isEmpty())
+        return QStringLiteral("jpg");
+    const QString lowered = mimeType->toLower();
+    if (lowered == QLatin1String("image/jpeg") || lowered == QLatin1String("image/jpg"))
+        return QStringLiteral("jpg");
+    if (lowered == QLatin1String("image/png"))
+        return QStringLiteral("png");
+    if (lowered == QLatin1String("image/heic"))
+        return QStringLiteral("heic");
+    if (lowered == QLatin1String("image/heif"))
+        return QStringLiteral("heif");
+    if (lowered == QLatin1String("image/tiff"))
+        return QStringLiteral("tiff");
+    if (lowered == QLatin1String("image/gif"))
+        return QStringLiteral("gif");
+    return QStringLiteral("jpg");
+}
+
+std::optional<std::pair<qint64, qint64>> ImageOptimizer::imageMetadata(const QByteArray& imageData) const
+{
+    if (!sniffLoader(imageData))
+        return std::nullopt;
+    std::optional<vips::VImage> header = openHeader(imageData);
+    if (!header)
+        return std::nullopt;
+    const qint64 width = header->width();
+    const qint64 height = header->height();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return std::make_pair(width, height);
+}
+
+DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const ImageDerivativePreset& preset) const
+{
+    if (!sniffLoader(imageData))
+        throw ImageDeriverException(ImageDeriverError::decodeFailed);
+    std::optional<vips::VImage> header = openHeader(imageData);
+    if (!header)
+        throw ImageDeriverException(ImageDeriverError::decodeFailed);
+
+    const qint64 width = header->width();
+    const qint64 height = header->height();
+    if (width <= 0 || height <= 0)
+        throw ImageDeriverException(ImageDeriverError::invalidSourceMetadata);
+    // A decompression bomb is refused from its header, before any pixel is decoded.
+    if (width * height > maximumSourcePixels)
+        throw ImageDeriverException(ImageDeriverError::decodeFailed);
+
+    const qint64 sourceLongEdge = std::max(width, height);
+    qint64 target = std::isfinite(preset.maxLongEdge)
+        ? qint64(std::clamp(preset.maxLongEdge, -1.0, double(VIPS_MAX_COORD)))
+        : qint64(VIPS_MAX_COORD);
+    if (preset.preventUpscaling)
+        target = std::min(target, sourceLongEdge);
+    target = std::max<qint64>(target, 1);
+
+    vips::VImage upright;
+    try {
+        // The blob borrows the bytes, which outlive every image made from it here.
+        BlobPtr blob(vips_blob_new(nullptr, imageData.constData(), size_t(imageData.size())));
+        upright = vips::VImage::thumbnail_buffer(
+            blob.get(), int(target),
+            vips::VImage::option()
+                ->set("height", int(target))
+                ->set("size", preset.preventUpscaling ? VIPS_SIZE_DOWN : VIPS_SIZE_BOTH)
+                ->set("export_profile", "srgb")
+                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        if (upright.has_alpha())
+            upright = upright.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+        if (upright.interpretation() != VIPS_INTERPRETATION_sRGB || upright.format() != VIPS_FORMAT_UCHAR)
+            upright = upright.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (upright.format() != VIPS_FORMAT_UCHAR)
+            upright = upright.cast(VIPS_FORMAT_UCHAR);
+        // Decode now, so that a broken source is told apart from a failed encode.
+        upright = upright.copy_memory();
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ImageDeriverException(ImageDeriverError::decodeFailed);
+    }
+
+    DerivedImageResult result;
+    try {
+        BlobPtr encoded(upright.jpegsave_buffer(
+            vips::VImage::option()->set("Q", jpegQ(preset.quality))->set("strip", true)));
+        size_t length = 0;
+        const void* bytes = encoded ? vips_blob_get(encoded.get(), &length) : nullptr;
+        if (!bytes || length == 0)
+            throw ImageDeriverException(ImageDeriverError::encodeFailed);
+        result.data = QByteArray(static_cast<const char*>(bytes), qsizetype(length));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ImageDeriverException(ImageDeriverError::encodeFailed);
+    }
+    result.mimeType = preset.mimeType;
+    result.width = upright.width();
+    result.height = upright.height();
+    result.kind = preset.kind;
+    result.presetVersion = preset.version;
+    return result;
+}
+
+}  // namespace quorvane

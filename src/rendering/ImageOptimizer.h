@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/ExportOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace quorvane {
+
+// The recipe of one reduced JPEG version of an artwork image.
+struct ImageDerivativePreset {
+    ImageDerivativeKind kind = ImageDerivativeKind::web;
+    // Goes into derivative file names ("_web_v1.jpg", "_print_v1.jpg").
+    qint64 version = 1;
+    // Wanted length in pixels of the longer side.
+    double maxLongEdge = 2000;
+    // JPEG quality, 0 to 1.
+    double quality = 0.82;
+    QString mimeType = QStringLiteral("image/jpeg");
+    // When true the output is never larger than the source.
+    bool preventUpscaling = true;
+
+    // The screen version: 2000 px long edge at quality 0.82.
+    static ImageDerivativePreset web();
+    // The print version: 3000 px long edge at quality 0.88.
+    static ImageDerivativePreset print();
+
+    bool operator==(const ImageDerivativePreset&) const = default;
+};
+
+struct DerivedImageResult {
+    QByteArray data;
+    QString mimeType;
+    // Of the encoded image, after orientation.
+    qint64 width = 0;
+    qint64 height = 0;
+    ImageDerivativeKind kind = ImageDerivativeKind::web;
+    qint64 presetVersion = 0;
+
+    bool operator==(const DerivedImageResult&) const = default;
+};
+
+enum class ImageDeriverError { decodeFailed, invalidSourceMetadata, encodeFailed };
+
+QString toString(ImageDeriverError error);
+
+// Thrown by ImageOptimizer::derive. Domain "ImageDeriverError", code = case index.
+class ImageDeriverException : public std::runtime_error {
+public:
+    explicit ImageDeriverException(ImageDeriverError error);
+
+    ImageDeriverError error() const { return m_error; }
+    QString domain() const { return QStringLiteral("ImageDeriverError"); }
+    int code() const { return static_cast<int>(m_error); }
+    QString description() const { return toString(m_error); }
+
+private:
+    ImageDeriverError m_error;
+};
+
+// Inspects image bytes and makes JPEG derivatives. Stateless; every operation works on
+// one in-memory buffer, touches no file and may run on any thread at the same time.
+// Only JPEG, PNG, WebP, TIFF, GIF (and HEIF where the library has it) are opened;
+// anything else counts as no image.
+class ImageOptimizer {
+public:
+    // The MIME type of the image ("image/jpeg", "image/png", ...), or none when the
+    // bytes are no image that can be opened.
+    std::optional<QString> mimeType(const QByteArray& imageData) const;
+
+    // Extension (without dot) to store an image of that MIME type under; never empty.
+    QString fileExtension(const std::optional<QString>& mimeType) const;
+
+    // Stored pixel size (before orientation), both > 0; none when it cannot be read.
+    std::optional<std::pair<qint64, qint64>> imageMetadata(const QByteArray& imageData) const;
+
+    // An upright, metadata-free sRGB JPEG whose long edge is the preset's (never above
+    // the source's with preventUpscaling). Throws ImageDeriverException.
+    DerivedImageResult derive(const QByteArray& imageData, const ImageDerivativePreset& preset) const;
+
+    // Sources with more pixels than this are refused before decoding (decodeFailed).
+    static constexpr qint64 maximumSourcePixels = 200'000'000;
+};
+
+// Starts libvips once for the process (thread-safe) and keeps loaders of formats
+// the program does not accept from ever running.
+void ensureImageLibrary();
+
+}  // namespace quorvane

@@ -1,0 +1,10 @@
+#include "rendering/ImageOptimizer.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+TEST(ImageOptimizer, Placeholder)
+{
+    EXPECT_EQ(ImageOptimizer().fileExtension(std::nullopt), "jpg");
+}
