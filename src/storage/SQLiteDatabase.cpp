@@ -1,0 +1,226 @@
+#include "storage/SQLiteDatabase.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace quorvane {
+
+void SQLiteStatementDeleter::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+void SQLiteStatement::check(int resultCode) const
+{
+    if (resultCode != SQLITE_OK)
+        throw StorageError::statementFailed(resultCode);
+}
+
+SQLiteStatement& SQLiteStatement::bindText(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // An empty QByteArray still has a valid pointer, so the empty text binds as '' and not NULL.
+    check(sqlite3_bind_text64(get(), index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindText(int index, const std::optional<QString>& text)
+{
+    return text ? bindText(index, *text) : bindNull(index);
+}
+
+SQLiteStatement& SQLiteStatement::bindInt64(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(get(), index, value));
+    return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindInt64(int index, const std::optional<qint64>& value)
+{
+    return value ? bindInt64(index, *value) : bindNull(index);
+}
+
+SQLiteStatement& SQLiteStatement::bindDouble(int index, const std::optional<double>& value)
+{
+    if (!value)
+        return bindNull(index);
+    check(sqlite3_bind_double(get(), index, *value));
+    return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        check(sqlite3_bind_zeroblob(get(), index, 0));
+    else
+        check(sqlite3_bind_blob64(get(), index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                  SQLITE_TRANSIENT));
+    return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindNull(int index)
+{
+    check(sqlite3_bind_null(get(), index));
+    return *this;
+}
+
+int SQLiteStatement::step()
+{
+    m_lastResult = sqlite3_step(get());
+    return m_lastResult;
+}
+
+bool SQLiteStatement::next()
+{
+    return step() == SQLITE_ROW;
+}
+
+void SQLiteStatement::stepExpectingDone()
+{
+    const int rc = step();
+    if (rc != SQLITE_DONE)
+        throw StorageError::statementFailed(rc);
+}
+
+void SQLiteStatement::reset()
+{
+    sqlite3_reset(get());
+    sqlite3_clear_bindings(get());
+}
+
+bool SQLiteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(get(), column) == SQLITE_NULL;
+}
+
+QString SQLiteStatement::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(get(), column));
+    if (!bytes)
+        return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(get(), column));
+}
+
+std::optional<QString> SQLiteStatement::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
+}
+
+qint64 SQLiteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(get(), column);
+}
+
+std::optional<qint64> SQLiteStatement::optionalInt64(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return sqlite3_column_int64(get(), column);
+}
+
+std::optional<double> SQLiteStatement::optionalDouble(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return sqlite3_column_double(get(), column);
+}
+
+QByteArray SQLiteStatement::blob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(get(), column);
+    const int size = sqlite3_column_bytes(get(), column);
+    if (!bytes || size <= 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char*>(bytes), size);
+}
+
+SQLiteDatabase::SQLiteDatabase(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open(path.toUtf8().constData(), &handle);
+    if (rc != SQLITE_OK) {
+        if (handle)
+            sqlite3_close(handle);
+        throw StorageError(StorageError::kDatabaseDomain, 1, QStringLiteral("Unable to open database"));
+    }
+    m_db = handle;
+    try {
+        exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+void SQLiteDatabase::exec(const QString& sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
+        return;
+    QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQLite exec error");
+    sqlite3_free(message);
+    throw StorageError(StorageError::kDatabaseDomain, 2, text);
+}
+
+SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    if (rc == SQLITE_OK && statement)
+        return SQLiteStatement(statement);
+    sqlite3_finalize(statement);
+    throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+qint64 SQLiteDatabase::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+QString SQLiteDatabase::databaseFilePath(const QString& fileName)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw StorageError(StorageError::kFileSystemDomain, 1,
+                           QStringLiteral("No application data folder is available"));
+    const QString folder = QDir(base).filePath(QStringLiteral("Quorvane"));
+    if (!QDir().mkpath(folder))
+        throw StorageError(StorageError::kFileSystemDomain, 1,
+                           QStringLiteral("Unable to create the folder ") + folder);
+    return QDir(folder).filePath(fileName);
+}
+
+void stepExpectingDone(SQLiteStatement& statement)
+{
+    statement.stepExpectingDone();
+}
+
+void executeSingleRowUpdate(SQLiteDatabase& db, const QString& sql,
+                            const QList<std::optional<QString>>& parameters)
+{
+    SQLiteStatement statement = db.prepare(sql);
+    try {
+        for (int i = 0; i < parameters.size(); ++i)
+            statement.bindText(i + 1, parameters[i]);
+    } catch (const StorageError&) {
+        throw StorageError::webCV(WebCVPersistenceError::unavailableContext);
+    }
+    statement.stepExpectingDone();
+    if (sqlite3_changes64(sqlite3_db_handle(statement.get())) != 1)
+        throw StorageError::webCV(WebCVPersistenceError::unavailableContext);
+}
+
+}  // namespace quorvane

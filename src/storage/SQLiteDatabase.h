@@ -1,0 +1,107 @@
+#pragma once
+
+#include "storage/StorageError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvane {
+
+struct SQLiteStatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+};
+
+// A compiled statement, finalized exactly once when it goes out of scope. Parameters are
+// 1-based, columns 0-based. Text is bound as UTF-8 and copied by SQLite (SQLITE_TRANSIENT);
+// every integer is bound and read as 64-bit. A bind that SQLite refuses throws the
+// "SQLiteSnapshotRepository" error of its result code.
+class SQLiteStatement {
+public:
+    SQLiteStatement() = default;
+    explicit SQLiteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
+
+    sqlite3_stmt* get() const { return m_statement.get(); }
+    explicit operator bool() const { return bool(m_statement); }
+
+    SQLiteStatement& bindText(int index, const QString& text);
+    SQLiteStatement& bindText(int index, const std::optional<QString>& text);  // none → NULL
+    SQLiteStatement& bindInt64(int index, qint64 value);
+    SQLiteStatement& bindInt64(int index, const std::optional<qint64>& value);  // none → NULL
+    SQLiteStatement& bindDouble(int index, const std::optional<double>& value);  // none → NULL
+    SQLiteStatement& bindBlob(int index, const QByteArray& bytes);
+    SQLiteStatement& bindNull(int index);
+
+    // One step; the raw SQLite result code.
+    int step();
+    // One step of a read: true when it yielded a row. Any other result ends the rows
+    // (lastResult() tells which).
+    bool next();
+    int lastResult() const { return m_lastResult; }
+    // One step of a write; anything but SQLITE_DONE throws the "SQLiteSnapshotRepository"
+    // error of the result code.
+    void stepExpectingDone();
+    // Reset and clear the bindings, ready for the next row of a batch.
+    void reset();
+
+    bool isNull(int column) const;
+    QString text(int column) const;  // NULL gives the empty string
+    std::optional<QString> optionalText(int column) const;
+    qint64 int64(int column) const;  // NULL gives 0
+    std::optional<qint64> optionalInt64(int column) const;
+    std::optional<double> optionalDouble(int column) const;
+    QByteArray blob(int column) const;
+
+private:
+    void check(int resultCode) const;
+
+    std::unique_ptr<sqlite3_stmt, SQLiteStatementDeleter> m_statement;
+    int m_lastResult = 0;
+};
+
+// Owns the one connection to the database. Has no lock of its own: after construction it
+// is used only on the repository's serial queue.
+class SQLiteDatabase {
+public:
+    // Opens (creating when missing) the file, or ":memory:", and turns foreign keys on.
+    // Throws "SQLiteDatabase" 1 "Unable to open database", or the code-2 error of the pragma.
+    explicit SQLiteDatabase(const QString& path);
+    ~SQLiteDatabase();
+
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Runs every statement of the text in order. Throws "SQLiteDatabase" 2 with SQLite's message.
+    void exec(const QString& sql);
+    // Compiles the first statement of the text. Throws "SQLiteDatabase" 3 with the
+    // connection's message (also for text without any statement).
+    SQLiteStatement prepare(const QString& sql);
+
+    // Rows changed by the most recent write.
+    qint64 changes() const;
+    sqlite3* handle() const { return m_db; }
+
+    // Absolute path of `fileName` in the folder "Quorvane" of the application-data folder,
+    // which is created first. Throws a "FileSystem" error when it cannot be created.
+    static QString databaseFilePath(const QString& fileName);
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// One step of a prepared write; anything but SQLITE_DONE throws "SQLiteSnapshotRepository"
+// with the result code. The statement is neither reset nor finalized.
+void stepExpectingDone(SQLiteStatement& statement);
+
+// A one-row update: binds the texts (none → NULL), steps, and requires exactly one changed
+// row. A bind failure or any other row count throws the web-CV error unavailableContext.
+void executeSingleRowUpdate(SQLiteDatabase& db, const QString& sql,
+                            const QList<std::optional<QString>>& parameters);
+
+}  // namespace quorvane

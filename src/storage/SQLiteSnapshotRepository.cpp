@@ -1,0 +1,248 @@
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include "storage/Schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quorvane {
+
+SQLiteSnapshotRepository::SQLiteSnapshotRepository(std::shared_ptr<SQLiteDatabase> database, QString mediaDirectory)
+    : m_db(std::move(database))
+    , m_queue(kQueueLabel)
+{
+    if (!m_db)
+        throw StorageError(StorageError::kDatabaseDomain, 1, QStringLiteral("Unable to open database"));
+    if (!mediaDirectory.isEmpty()) {
+        const QString canonical = QFileInfo(mediaDirectory).canonicalFilePath();
+        m_mediaDirectory = canonical.isEmpty() ? QDir::cleanPath(QDir(mediaDirectory).absolutePath()) : canonical;
+    }
+    // The set-up runs before the repository is shared; still, keep the connection on its queue.
+    m_queue.sync([this] { inWriteTransaction([this] { schema::migrate(*m_db); }); });
+}
+
+SQLiteSnapshotRepository::~SQLiteSnapshotRepository() = default;
+
+void SQLiteSnapshotRepository::assertOnQueue() const
+{
+    Q_ASSERT_X(m_queue.isCurrent(), "SQLiteSnapshotRepository", "a body must run on the repository queue");
+}
+
+qint64 SQLiteSnapshotRepository::nowMilliseconds()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void SQLiteSnapshotRepository::inWriteTransaction(const std::function<void()>& body)
+{
+    assertOnQueue();
+    m_db->exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+    m_inTransaction = true;
+    m_pendingMedia.clear();
+    try {
+        body();
+        m_db->exec(QStringLiteral("COMMIT;"));
+    } catch (...) {
+        m_inTransaction = false;
+        m_pendingMedia.clear();
+        try {
+            m_db->exec(QStringLiteral("ROLLBACK;"));
+        } catch (...) {
+            // The first error is the one that matters.
+        }
+        throw;
+    }
+    m_inTransaction = false;
+    for (auto it = m_pendingMedia.cbegin(); it != m_pendingMedia.cend(); ++it) {
+        if (it->path.isEmpty())
+            m_writtenMedia.remove(it.key());
+        else
+            m_writtenMedia.insert(it.key(), it.value());
+    }
+    m_pendingMedia.clear();
+}
+
+// --- Interface entries: each runs its body on the queue and blocks the caller.
+
+std::pair<Project, StudioSnapshot> SQLiteSnapshotRepository::load(const QString& projectId)
+{
+    return onQueue([&] { return loadBody(projectId); });
+}
+
+void SQLiteSnapshotRepository::save(const Project& project, const StudioSnapshot& snapshot)
+{
+    onQueue([&] { saveWholeProject(project, snapshot, std::nullopt); });
+}
+
+void SQLiteSnapshotRepository::importProject(const Project& project, const StudioSnapshot& snapshot,
+                                             const QList<LabelOverrideEntry>& labelOverrides)
+{
+    onQueue([&] { saveWholeProject(project, snapshot, labelOverrides); });
+}
+
+void SQLiteSnapshotRepository::saveSection(const QString& section, const Project& project,
+                                           const StudioSnapshot& snapshot)
+{
+    onQueue([&] {
+        const qint64 now = nowMilliseconds();
+        Project written = project;
+        if (written.kind == ProjectKind::portfolio)
+            written.catalogueKind.reset();
+        written.unit = snapshot.artworks.unit;
+        inWriteTransaction([&] { writeSection(section, written, snapshot, now); });
+    });
+}
+
+std::optional<QString> SQLiteSnapshotRepository::linkedAssetID(const QString& projectId, const QString& type)
+{
+    const QString normalized = normalizedTextAssetType(type);
+    return onQueue([&] { return linkedAssetIDBody(projectId, normalized); });
+}
+
+std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectID(const QString& projectId,
+                                                                           const QString& type)
+{
+    const QString normalized = normalizedTextAssetType(type);
+    return onQueue([&] { return linkedAssetOwnerProjectIDBody(projectId, normalized); });
+}
+
+void SQLiteSnapshotRepository::linkTextAsset(const QString& projectId, const QString& type, const QString& assetId)
+{
+    const QString normalized = normalizedTextAssetType(type);
+    onQueue([&] { linkTextAssetBody(projectId, normalized, assetId); });
+}
+
+// --- Linked-asset bodies.
+
+std::optional<QString> SQLiteSnapshotRepository::linkedAssetIDBody(const QString& projectId, const QString& type)
+{
+    try {
+        return fetchSingleText(
+            QStringLiteral("SELECT assetId FROM project_text_asset_links WHERE projectId = ? AND type = ? LIMIT 1"),
+            {projectId, type});
+    } catch (const StorageError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectIDBody(const QString& projectId,
+                                                                               const QString& type)
+{
+    try {
+        return fetchSingleText(QStringLiteral("SELECT a.ownerProjectId\n"
+                                              "FROM project_text_asset_links l\n"
+                                              "INNER JOIN text_assets a ON a.id = l.assetId\n"
+                                              "WHERE l.projectId = ? AND l.type = ?\n"
+                                              "LIMIT 1"),
+                               {projectId, type});
+    } catch (const StorageError&) {
+        return std::nullopt;
+    }
+}
+
+void SQLiteSnapshotRepository::linkTextAssetBody(const QString& projectId, const QString& rawType,
+                                                 const QString& assetId)
+{
+    assertOnQueue();
+    const QString type = normalizedTextAssetType(rawType);
+    const qint64 now = nowMilliseconds();
+    const QString trimmed = assetId.trimmed();
+    const QString candidate = trimmed.isEmpty() ? textAssetID(type, projectId) : trimmed;
+
+    const std::optional<QString> owner = fetchSingleText(
+        QStringLiteral("SELECT ownerProjectId FROM text_assets WHERE id = ? LIMIT 1"), {candidate});
+    if (!owner || owner->trimmed().isEmpty()) {
+        const QString prefix = QStringLiteral("asset:") + type + QLatin1Char(':');
+        const QString newOwner = candidate.startsWith(prefix) ? candidate.mid(prefix.size()) : projectId;
+        insertTextAssetIfMissing(candidate, newOwner, type, now);
+    }
+
+    SQLiteStatement link = m_db->prepare(QStringLiteral("INSERT INTO project_text_asset_links(projectId, type, assetId, updatedAt)\n"
+                                                        "VALUES(?,?,?,?)\n"
+                                                        "ON CONFLICT(projectId, type) DO UPDATE SET\n"
+                                                        "  assetId=excluded.assetId,\n"
+                                                        "  updatedAt=excluded.updatedAt"));
+    link.bindText(1, projectId).bindText(2, type).bindText(3, candidate).bindInt64(4, now);
+    // A link the database refuses (no such project) is reported rather than silently dropped.
+    link.stepExpectingDone();
+}
+
+// --- Naming rules.
+
+QString SQLiteSnapshotRepository::normalizedTextAssetType(const QString& type)
+{
+    if (type == QLatin1String("bio") || type == QLatin1String("statement") ||
+        type == QLatin1String("project_statement") || type == QLatin1String("cv"))
+        return type;
+    return QStringLiteral("bio");
+}
+
+QString SQLiteSnapshotRepository::textAssetID(const QString& type, const QString& projectId)
+{
+    return QStringLiteral("asset:") + normalizedTextAssetType(type) + QLatin1Char(':') + projectId;
+}
+
+QString SQLiteSnapshotRepository::defaultTextAssetTitle(const QString& type)
+{
+    const QString normalized = normalizedTextAssetType(type);
+    if (normalized == QLatin1String("statement"))
+        return QStringLiteral("Artist statement");
+    if (normalized == QLatin1String("project_statement"))
+        return QStringLiteral("Project Statement");
+    if (normalized == QLatin1String("cv"))
+        return QStringLiteral("CV");
+    return QStringLiteral("Biography");
+}
+
+QString SQLiteSnapshotRepository::defaultDocumentID(const QString& projectId)
+{
+    return QStringLiteral("doc:") + projectId + QStringLiteral(":default");
+}
+
+std::pair<QList<Document>, QList<DocumentArtworkLink>> SQLiteSnapshotRepository::makeDefaultDocument(
+    const Project& project, const QList<Artwork>& artworks)
+{
+    const bool portfolio = project.kind == ProjectKind::portfolio;
+    const Instant now = Instant::now();
+    Document document;
+    document.id = defaultDocumentID(project.id);
+    document.projectId = project.id;
+    document.type = portfolio ? DocumentType::portfolio : DocumentType::catalogue;
+    document.title = project.projectName.trimmed().isEmpty()
+                         ? (portfolio ? QStringLiteral("Portfolio") : QStringLiteral("Catalogue"))
+                         : project.projectName;
+    document.orientation = portfolio ? DocumentOrientation::portrait : project.orientation;
+    document.createdAt = now;
+    document.updatedAt = now;
+
+    QList<Artwork> ordered = artworks;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Artwork& a, const Artwork& b) {
+        if (a.sortIndex != b.sortIndex)
+            return a.sortIndex < b.sortIndex;
+        return a.id < b.id;
+    });
+    QList<DocumentArtworkLink> links;
+    links.reserve(ordered.size());
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        links.append(DocumentArtworkLink{QStringLiteral("link:") + document.id + QLatin1Char(':') + ordered[i].id,
+                                         document.id, ordered[i].id, qint64(i)});
+    }
+    return {QList<Document>{document}, links};
+}
+
+std::optional<CatalogueKind> SQLiteSnapshotRepository::catalogueKind(const std::optional<QString>& kind,
+                                                                     const std::optional<QString>& rawValue)
+{
+    if (kind != QStringLiteral("catalogue"))
+        return std::nullopt;
+    if (rawValue == QStringLiteral("exhibition"))
+        return CatalogueKind::exhibition;
+    if (rawValue == QStringLiteral("raisonne"))
+        return CatalogueKind::raisonne;
+    return CatalogueKind::price;
+}
+
+}  // namespace quorvane

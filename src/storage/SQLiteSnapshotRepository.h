@@ -1,0 +1,235 @@
+#pragma once
+
+#include "model/Artwork.h"
+#include "model/Project.h"
+#include "platform/SerialQueue.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SnapshotRepository.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace quorvane {
+
+// The creation and change time of one section of a project's snapshot.
+struct SectionTimes {
+    std::optional<Instant> createdAt;
+    std::optional<Instant> updatedAt;
+
+    bool operator==(const SectionTimes&) const = default;
+};
+
+// The SQLite implementation of every repository interface.
+//
+// Its serial queue is the storage's only lock. The interface operations and the three
+// linked-asset entries enter the queue themselves and block their caller. The other
+// operations, marked "body" below, must already run on the queue: a caller wraps them in
+// `onQueue`, e.g. `auto list = repo.onQueue([&] { return repo.fetchProjectList(); });`.
+// A body never calls an entry that enters the queue (it would wait on itself); bodies
+// call each other directly.
+class SQLiteSnapshotRepository final : public IncrementalSnapshotRepository,
+                                       public AtomicProjectImportRepository,
+                                       public AtomicWebCVImportRepository {
+public:
+    static inline const QString kQueueLabel = QStringLiteral("app.quorvane.sqlite.snapshot.repository");
+    static inline const QString kMediaScheme = QStringLiteral("sqlite-media://");
+
+    // Takes the opened database and runs the schema set-up in one immediate transaction
+    // (rolled back on failure, then thrown). `mediaDirectory` is the project media folder:
+    // an artwork image path that is not a "sqlite-media://" reference is read only when it
+    // names a file inside it (an empty folder means no file path is ever read).
+    SQLiteSnapshotRepository(std::shared_ptr<SQLiteDatabase> database, QString mediaDirectory);
+    ~SQLiteSnapshotRepository() override;
+
+    SerialQueue& dbQueue() { return m_queue; }
+    // Runs `body` on the queue, blocking the caller, and hands back its result or error.
+    template <class F>
+    auto onQueue(F&& body) -> decltype(body())
+    {
+        return m_queue.syncResult(std::forward<F>(body));
+    }
+
+    // --- SnapshotRepository
+    std::pair<Project, StudioSnapshot> load(const QString& projectId) override;
+    void save(const Project& project, const StudioSnapshot& snapshot) override;
+
+    // --- LabelOverrideRepository
+    QList<LabelOverrideEntry> allLabelOverrides() override;
+    std::optional<QString> labelOverride(const QString& scope, const QString& locale, const QString& key) override;
+    void upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
+                             const QString& value) override;
+    void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) override;
+    QMap<QString, QString> labelOverrides(const QString& scope, const QString& locale) override;
+
+    // --- IncrementalSnapshotRepository
+    void saveSection(const QString& section, const Project& project, const StudioSnapshot& snapshot) override;
+
+    // --- AtomicProjectImportRepository
+    void importProject(const Project& project, const StudioSnapshot& snapshot,
+                       const QList<LabelOverrideEntry>& labelOverrides) override;
+
+    // --- AtomicWebCVImportRepository (defined with the web-CV persistence)
+    WebCVPersistenceContext webCVPersistenceContext(const QString& projectId) override;
+    WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& context,
+                                               const WebCVImportSelection& selection) override;
+
+    // --- Linked text assets; these enter the queue themselves. The type is normalized.
+    std::optional<QString> linkedAssetID(const QString& projectId, const QString& type);
+    std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type);
+    void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId);
+
+    // --- Naming rules
+    // "bio", "statement", "project_statement", "cv" stay; anything else is "bio".
+    static QString normalizedTextAssetType(const QString& type);
+    // "asset:" + normalized type + ":" + project id.
+    static QString textAssetID(const QString& type, const QString& projectId);
+    // "Biography", "Artist statement", "Project Statement", "CV" (after normalization).
+    static QString defaultTextAssetTitle(const QString& type);
+    // "doc:" + project id + ":default".
+    static QString defaultDocumentID(const QString& projectId);
+    // The project's default document, with one placement per artwork in (sortIndex, id) order.
+    static std::pair<QList<Document>, QList<DocumentArtworkLink>> makeDefaultDocument(const Project& project,
+                                                                                      const QList<Artwork>& artworks);
+    // The catalogue kind of a stored row: none unless `kind` is "catalogue"; then price for a
+    // missing or unknown value.
+    static std::optional<CatalogueKind> catalogueKind(const std::optional<QString>& kind,
+                                                      const std::optional<QString>& rawValue);
+    // Current time as whole milliseconds since 1970.
+    static qint64 nowMilliseconds();
+
+    // --- Bodies (run only on the queue) -----------------------------------------------------
+
+    SQLiteDatabase& database() { return *m_db; }
+
+    // The load: the project row (a stand-by project when there is none), its snapshot with
+    // every gap filled, and the text assets and links the project lacks created.
+    std::pair<Project, StudioSnapshot> loadBody(const QString& projectId);
+
+    // Project list: the live projects, most recently changed first, with the details of the
+    // newest project that has readable ones.
+    std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList();
+    // Soft delete: stamps archivedAt. An unknown id changes nothing.
+    void archiveProject(const QString& id);
+    // Deletes every project and its content in one transaction; label overrides stay.
+    void deleteAllData();
+
+    // Stored image bytes of an artwork, or none.
+    std::optional<QByteArray> mediaBlob(const QString& artworkId);
+    // One stored artwork by id (row and media columns), or none.
+    std::optional<Artwork> artwork(const QString& id);
+    std::optional<Artwork> fetchArtwork(const QString& id);
+
+    // Reads shared with the other repository operations.
+    std::optional<Project> fetchProject(const QString& id);
+    std::optional<QString> fetchArtworkLayoutMode(const QString& projectId);
+    // First column of the first row as text; no row or NULL gives none.
+    std::optional<QString> fetchSingleText(const QString& sql, const QStringList& parameters);
+    QList<Artwork> fetchProjectArtworks(const QString& projectId);
+    QList<Document> fetchDocuments(const QString& projectId);
+    QList<DocumentArtworkLink> fetchDocumentArtworkLinks(const QString& projectId);
+    QMap<QString, SectionTimes> fetchSectionTimestamps(const QString& projectId);
+
+    // Row writers, inside a transaction owned by the caller. Each throws on failure.
+    void upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now);
+    QString textAssetOwnerProjectID(const QString& projectId, const QString& type);
+    QString linkedOrDefaultTextAssetID(const QString& projectId, const QString& type, const QString& ownerProjectId);
+    void upsertDetails(const QString& projectId, const ArtistDetails& details);
+    void touchProject(const QString& projectId, qint64 now);
+    void saveSectionTimestamps(const QString& projectId, const QString& section,
+                               const std::optional<Instant>& createdAt, const std::optional<Instant>& updatedAt);
+    // Creates the empty asset (default title, "{}" for a CV) unless a row has the id.
+    void insertTextAssetIfMissing(const QString& id, const QString& ownerProjectId, const QString& type, qint64 now);
+    // Replaces every label override by the list.
+    void writeAllLabelOverrides(const QList<LabelOverrideEntry>& entries, qint64 now);
+    // Artworks, memberships and media of a project.
+    void saveArtworks(const QString& projectId, const QList<Artwork>& artworks, qint64 now);
+    // A project's documents and placements, cleaned, replacing the stored ones.
+    void saveDocuments(const Project& project, const StudioSnapshot& snapshot);
+
+    // Document cleaning, without the database.
+    static std::pair<QList<Document>, QList<DocumentArtworkLink>> normalizedDocumentsAndLinks(
+        const Project& project, const StudioSnapshot& snapshot);
+    static Document normalizedDocument(const Document& document, const Project& project, Instant now);
+    static QList<DocumentArtworkLink> renumberedLinks(const QString& documentId, QList<DocumentArtworkLink> links);
+
+    // Whole-project write; with a list, also replaces every label override.
+    void saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
+                          const std::optional<QList<LabelOverrideEntry>>& labelOverrides);
+    void writeSection(const QString& section, const Project& project, const StudioSnapshot& snapshot, qint64 now);
+
+    // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
+    // back (ignoring the rollback's own error) and rethrows the first error.
+    void inWriteTransaction(const std::function<void()>& body);
+
+    // ---- Text-asset library, library counts and web-CV persistence -------------------------
+    // (declared and defined by the files *TextAssets*, *Library*, *WebCV*)
+    // ---- end of text-asset library, library counts and web-CV persistence ------------------
+
+private:
+    struct LinkedText {
+        QString ownerProjectId;
+        QString title;
+        QString content;
+        std::optional<QString> json;
+    };
+    LinkedText loadLinkedTextAsset(const QString& projectId, const QString& type, const QString& defaultTitle);
+    std::optional<QString> linkedAssetIDBody(const QString& projectId, const QString& type);
+    std::optional<QString> linkedAssetOwnerProjectIDBody(const QString& projectId, const QString& type);
+    void linkTextAssetBody(const QString& projectId, const QString& type, const QString& assetId);
+
+    // Image handling of the artworks save.
+    struct StoredMedia {
+        QString mediaId;
+        qint64 byteSize = 0;
+    };
+    QHash<QString, StoredMedia> storedMediaOfProject(const QString& projectId);
+    bool isInsideMediaDirectory(const QString& path) const;
+    void writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now);
+    void writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now);
+    void upsertMedia(const QString& artworkId, const QString& mimeType, const QByteArray& data, qint64 now);
+    void refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now);
+    void upsertArtworkRow(const Artwork& artwork, const QString& projectId);
+    void upsertProjectArtwork(const QString& projectId, const QString& artworkId, qint64 sortIndex);
+    void pruneProjectArtworks(const QString& projectId, const QStringList& keeping);
+
+    void assertOnQueue() const;
+
+    std::shared_ptr<SQLiteDatabase> m_db;
+    QString m_mediaDirectory;  // canonical, without trailing separator; empty when none
+    SerialQueue m_queue;
+
+    // What the artworks save last wrote into each media row from a file, so an unchanged
+    // file is neither read nor rewritten. Entries made inside a transaction only become
+    // valid when it commits. Touched only on the queue.
+    struct FileFingerprint {
+        QString path;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        qint64 storedCreatedAt = 0;  // the media row's createdAt written with these bytes
+        bool operator==(const FileFingerprint&) const = default;
+    };
+    QHash<QString, FileFingerprint> m_writtenMedia;
+    QHash<QString, FileFingerprint> m_pendingMedia;
+    bool m_inTransaction = false;
+
+public:
+    // Bytes of image data written into media rows since construction (for measurements).
+    qint64 mediaBytesWritten() const { return m_mediaBytesWritten; }
+
+private:
+    qint64 m_mediaBytesWritten = 0;
+};
+
+}  // namespace quorvane

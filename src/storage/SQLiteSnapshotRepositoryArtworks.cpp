@@ -1,0 +1,301 @@
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include "storage/FilesMediaStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sys/stat.h>
+
+namespace quorvane {
+
+namespace {
+
+struct FileStat {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+};
+
+std::optional<FileStat> statFile(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileStat{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+                    quint64(info.st_ino), quint64(info.st_dev)};
+}
+
+}  // namespace
+
+bool SQLiteSnapshotRepository::isInsideMediaDirectory(const QString& path) const
+{
+    if (m_mediaDirectory.isEmpty() || path.isEmpty())
+        return false;
+    // Resolves "..", "." and symbolic links, so only a real file under the folder passes.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical.startsWith(m_mediaDirectory + QLatin1Char('/'));
+}
+
+QHash<QString, SQLiteSnapshotRepository::StoredMedia> SQLiteSnapshotRepository::storedMediaOfProject(
+    const QString& projectId)
+{
+    // Which artworks of the project already hold image bytes, and in which row; the bytes
+    // themselves are only read when they have to be copied into another row.
+    SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT m.artworkId, m.id, length(m.blob)\n"
+                                                       "FROM media m\n"
+                                                       "INNER JOIN project_artworks pa ON pa.artworkId = m.artworkId\n"
+                                                       "WHERE pa.projectId = ?"));
+    row.bindText(1, projectId);
+    QHash<QString, StoredMedia> stored;
+    while (row.next()) {
+        if (row.isNull(0) || row.isNull(1) || row.int64(2) <= 0)
+            continue;
+        stored.insert(row.text(0), StoredMedia{row.text(1), row.int64(2)});
+    }
+    return stored;
+}
+
+void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QList<Artwork>& artworks, qint64 now)
+{
+    assertOnQueue();
+    const QHash<QString, StoredMedia> stored = storedMediaOfProject(projectId);
+
+    QStringList keeping;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < artworks.size(); ++i) {
+        const Artwork& artwork = artworks[i];
+        upsertArtworkRow(artwork, projectId);
+        upsertProjectArtwork(projectId, artwork.id, qint64(i));
+        if (!seen.contains(artwork.id)) {
+            seen.insert(artwork.id);
+            keeping.append(artwork.id);
+        }
+
+        if (!artwork.imagePath)
+            continue;
+        const QString& path = *artwork.imagePath;
+        if (path.startsWith(kMediaScheme)) {
+            const auto it = stored.constFind(artwork.id);
+            if (it != stored.constEnd())
+                writeMediaFromStored(artwork, *it, now);
+            continue;
+        }
+        // Only files of the media folder are read; any other path counts as no image.
+        if (isInsideMediaDirectory(path))
+            writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now);
+    }
+
+    pruneProjectArtworks(projectId, keeping);
+}
+
+void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now)
+{
+    // The row may now hold bytes that did not come from the remembered file.
+    m_pendingMedia.insert(artwork.id, FileFingerprint{});
+    if (stored.mediaId == artwork.id) {
+        // Rewriting a row with its own bytes changes nothing but its type and time.
+        refreshMediaRow(artwork.id, artwork.mimeType, now);
+        return;
+    }
+    SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT blob FROM media WHERE id = ? LIMIT 1"));
+    row.bindText(1, stored.mediaId);
+    if (!row.next())
+        return;
+    const QByteArray bytes = row.blob(0);
+    if (bytes.isEmpty())
+        return;
+    upsertMedia(artwork.id, artwork.mimeType, bytes, now);
+}
+
+void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now)
+{
+    const std::optional<FileStat> info = statFile(path);
+    if (!info)
+        return;
+    FileFingerprint fingerprint{path, info->size, info->modifiedNs, info->inode, info->device, now};
+
+    // The media row of the artwork as stored now.
+    std::optional<qint64> storedSize;
+    std::optional<qint64> storedCreatedAt;
+    {
+        SQLiteStatement row = m_db->prepare(
+            QStringLiteral("SELECT length(blob), createdAt FROM media WHERE id = ? AND artworkId = ? LIMIT 1"));
+        row.bindText(1, artwork.id).bindText(2, artwork.id);
+        if (row.next()) {
+            storedSize = row.optionalInt64(0);
+            storedCreatedAt = row.optionalInt64(1);
+        }
+    }
+
+    // Same file, unchanged since we stored it, and the row still holds what we wrote then.
+    const auto pending = m_pendingMedia.constFind(artwork.id);
+    const FileFingerprint* known = pending != m_pendingMedia.constEnd() ? &*pending : nullptr;
+    if (!known) {
+        const auto written = m_writtenMedia.constFind(artwork.id);
+        if (written != m_writtenMedia.constEnd())
+            known = &*written;
+    }
+    if (known && !known->path.isEmpty() && known->path == fingerprint.path && known->size == fingerprint.size &&
+        known->modifiedNs == fingerprint.modifiedNs && known->inode == fingerprint.inode &&
+        known->device == fingerprint.device && storedSize == fingerprint.size &&
+        storedCreatedAt == known->storedCreatedAt) {
+        refreshMediaRow(artwork.id, artwork.mimeType, now);
+        m_pendingMedia.insert(artwork.id, fingerprint);
+        return;
+    }
+
+    const std::optional<QByteArray> data = FilesMediaStore::readFileData(path);
+    if (!data)
+        return;
+
+    // Not remembered (first save of this run): skip the write when the row already holds these bytes.
+    bool same = false;
+    if (storedSize == qint64(data->size()) && !data->isEmpty()) {
+        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT blob FROM media WHERE id = ? LIMIT 1"));
+        row.bindText(1, artwork.id);
+        same = row.next() && row.blob(0) == *data;
+    }
+    if (same)
+        refreshMediaRow(artwork.id, artwork.mimeType, now);
+    else
+        upsertMedia(artwork.id, artwork.mimeType, *data, now);
+    m_pendingMedia.insert(artwork.id, fingerprint);
+}
+
+void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QString& mimeType, const QByteArray& data,
+                                           qint64 now)
+{
+    SQLiteStatement others = m_db->prepare(QStringLiteral("DELETE FROM media WHERE artworkId = ? AND id <> ?"));
+    others.bindText(1, artworkId).bindText(2, artworkId);
+    others.stepExpectingDone();
+
+    SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO media(id, artworkId, mimeType, blob, byteSize, createdAt)\n"
+                                                       "VALUES(?,?,?,?,?,?)\n"
+                                                       "ON CONFLICT(id) DO UPDATE SET\n"
+                                                       "  mimeType=excluded.mimeType,\n"
+                                                       "  artworkId=excluded.artworkId,\n"
+                                                       "  blob=excluded.blob,\n"
+                                                       "  byteSize=excluded.byteSize,\n"
+                                                       "  createdAt=excluded.createdAt"));
+    row.bindText(1, artworkId)
+        .bindText(2, artworkId)
+        .bindText(3, mimeType)
+        .bindBlob(4, data)
+        .bindInt64(5, qint64(data.size()))
+        .bindInt64(6, now);
+    row.stepExpectingDone();
+    m_mediaBytesWritten += data.size();
+}
+
+void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)
+{
+    // The stored effect of rewriting the row with the bytes it already holds.
+    SQLiteStatement others = m_db->prepare(QStringLiteral("DELETE FROM media WHERE artworkId = ? AND id <> ?"));
+    others.bindText(1, artworkId).bindText(2, artworkId);
+    others.stepExpectingDone();
+
+    SQLiteStatement row = m_db->prepare(QStringLiteral(
+        "UPDATE media SET mimeType = ?, artworkId = ?, byteSize = length(blob), createdAt = ? WHERE id = ?"));
+    row.bindText(1, mimeType).bindText(2, artworkId).bindInt64(3, now).bindText(4, artworkId);
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::upsertArtworkRow(const Artwork& artwork, const QString& projectId)
+{
+    SQLiteStatement row = m_db->prepare(QStringLiteral(
+        "INSERT INTO artworks(\n"
+        "  id, projectId, title, medium, year, width, height, depth, artworkText,\n"
+        "  imgWidth, imgHeight, aspect, sortIndex, status, priceCents, priceCurrency,\n"
+        "  sizeWarning, sizeWarningDismissed, sizeBytes, originalSizeBytes\n"
+        ")\n"
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"
+        "ON CONFLICT(id) DO UPDATE SET\n"
+        "  title=excluded.title,\n"
+        "  medium=excluded.medium,\n"
+        "  year=excluded.year,\n"
+        "  width=excluded.width,\n"
+        "  height=excluded.height,\n"
+        "  depth=excluded.depth,\n"
+        "  artworkText=excluded.artworkText,\n"
+        "  imgWidth=excluded.imgWidth,\n"
+        "  imgHeight=excluded.imgHeight,\n"
+        "  aspect=excluded.aspect,\n"
+        "  sortIndex=excluded.sortIndex,\n"
+        "  status=excluded.status,\n"
+        "  priceCents=excluded.priceCents,\n"
+        "  priceCurrency=excluded.priceCurrency,\n"
+        "  sizeWarning=excluded.sizeWarning,\n"
+        "  sizeWarningDismissed=excluded.sizeWarningDismissed,\n"
+        "  sizeBytes=excluded.sizeBytes,\n"
+        "  originalSizeBytes=excluded.originalSizeBytes"));
+    std::optional<QString> status;
+    if (artwork.status)
+        status = toRaw(*artwork.status);
+    row.bindText(1, artwork.id)
+        .bindText(2, projectId)
+        .bindText(3, artwork.title)
+        .bindText(4, artwork.medium)
+        .bindText(5, artwork.year)
+        .bindText(6, artwork.artworkWidth)
+        .bindText(7, artwork.artworkHeight)
+        .bindText(8, artwork.artworkDepth)
+        .bindText(9, artwork.artworkText)
+        .bindInt64(10, artwork.width)
+        .bindInt64(11, artwork.height)
+        .bindDouble(12, artwork.aspect)
+        .bindInt64(13, std::max<qint64>(artwork.sortIndex, 0))
+        .bindText(14, status)
+        .bindInt64(15, artwork.priceCents)
+        .bindText(16, artwork.priceCurrency)
+        .bindText(17, artwork.sizeWarning)
+        .bindInt64(18, artwork.sizeWarningDismissed ? 1 : 0)
+        .bindInt64(19, artwork.imageByteSize)
+        .bindInt64(20, artwork.originalByteSize);
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::upsertProjectArtwork(const QString& projectId, const QString& artworkId,
+                                                    qint64 sortIndex)
+{
+    SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO project_artworks(projectId, artworkId, sortIndex)\n"
+                                                       "VALUES(?,?,?)\n"
+                                                       "ON CONFLICT(projectId, artworkId) DO UPDATE SET sortIndex=excluded.sortIndex"));
+    row.bindText(1, projectId).bindText(2, artworkId).bindInt64(3, std::max<qint64>(sortIndex, 0));
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::pruneProjectArtworks(const QString& projectId, const QStringList& keeping)
+{
+    if (keeping.isEmpty()) {
+        SQLiteStatement row = m_db->prepare(QStringLiteral("DELETE FROM project_artworks WHERE projectId = ?"));
+        row.bindText(1, projectId);
+        row.stepExpectingDone();
+        return;
+    }
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), keeping.size());
+    SQLiteStatement row = m_db->prepare(QStringLiteral("DELETE FROM project_artworks WHERE projectId = ? AND artworkId NOT IN (") +
+                                        marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+    row.bindText(1, projectId);
+    for (qsizetype i = 0; i < keeping.size(); ++i)
+        row.bindText(int(i) + 2, keeping[i]);
+    row.stepExpectingDone();
+}
+
+std::optional<QByteArray> SQLiteSnapshotRepository::mediaBlob(const QString& artworkId)
+{
+    assertOnQueue();
+    SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT blob FROM media WHERE artworkId = ? LIMIT 1"));
+    row.bindText(1, artworkId);
+    if (!row.next())
+        return std::nullopt;
+    QByteArray bytes = row.blob(0);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,114 @@
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+QString newRowId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+}  // namespace
+
+QList<LabelOverrideEntry> SQLiteSnapshotRepository::allLabelOverrides()
+{
+    return onQueue([&] {
+        QList<LabelOverrideEntry> entries;
+        try {
+            SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT scope, locale, key, value FROM label_overrides"));
+            while (row.next()) {
+                if (row.isNull(0) || row.isNull(1) || row.isNull(2) || row.isNull(3))
+                    continue;
+                entries.append(LabelOverrideEntry{row.text(0), row.text(1), row.text(2), row.text(3)});
+            }
+        } catch (const StorageError&) {
+            entries.clear();
+        }
+        return entries;
+    });
+}
+
+std::optional<QString> SQLiteSnapshotRepository::labelOverride(const QString& scope, const QString& locale,
+                                                               const QString& key)
+{
+    return onQueue([&]() -> std::optional<QString> {
+        try {
+            return fetchSingleText(
+                QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? AND key = ? LIMIT 1"),
+                {scope, locale, key});
+        } catch (const StorageError&) {
+            return std::nullopt;
+        }
+    });
+}
+
+void SQLiteSnapshotRepository::upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
+                                                   const QString& value)
+{
+    onQueue([&] {
+        SQLiteStatement row = m_db->prepare(QStringLiteral(
+            "INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?) "
+            "ON CONFLICT(scope,locale,key) DO UPDATE SET value=excluded.value, updatedAt=excluded.updatedAt"));
+        row.bindText(1, newRowId())
+            .bindText(2, scope)
+            .bindText(3, locale)
+            .bindText(4, key)
+            .bindText(5, value)
+            .bindInt64(6, nowMilliseconds());
+        // A value the database did not take is an error, not a silent no-op.
+        row.stepExpectingDone();
+    });
+}
+
+void SQLiteSnapshotRepository::replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries)
+{
+    onQueue([&] {
+        const qint64 now = nowMilliseconds();
+        inWriteTransaction([&] { writeAllLabelOverrides(entries, now); });
+    });
+}
+
+QMap<QString, QString> SQLiteSnapshotRepository::labelOverrides(const QString& scope, const QString& locale)
+{
+    return onQueue([&] {
+        QMap<QString, QString> values;
+        try {
+            SQLiteStatement row =
+                m_db->prepare(QStringLiteral("SELECT key, value FROM label_overrides WHERE scope = ? AND locale = ?"));
+            row.bindText(1, scope).bindText(2, locale);
+            while (row.next()) {
+                if (row.isNull(0) || row.isNull(1))
+                    continue;
+                values.insert(row.text(0), row.text(1));
+            }
+        } catch (const StorageError&) {
+            values.clear();
+        }
+        return values;
+    });
+}
+
+void SQLiteSnapshotRepository::writeAllLabelOverrides(const QList<LabelOverrideEntry>& entries, qint64 now)
+{
+    assertOnQueue();
+    SQLiteStatement clear = m_db->prepare(QStringLiteral("DELETE FROM label_overrides"));
+    stepExpectingDone(clear);
+
+    SQLiteStatement insert = m_db->prepare(
+        QStringLiteral("INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?)"));
+    for (const LabelOverrideEntry& entry : entries) {
+        insert.bindText(1, newRowId())
+            .bindText(2, entry.scope)
+            .bindText(3, entry.locale)
+            .bindText(4, entry.key)
+            .bindText(5, entry.value)
+            .bindInt64(6, now);
+        stepExpectingDone(insert);
+        insert.reset();
+    }
+}
+
+}  // namespace quorvane

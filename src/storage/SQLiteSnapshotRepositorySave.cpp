@@ -1,0 +1,321 @@
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include "model/Json.h"
+
+namespace quorvane {
+
+namespace {
+
+const char* const kTextTypes[] = {"statement", "project_statement", "bio", "cv"};
+
+std::optional<qint64> toMs(const std::optional<Instant>& instant)
+{
+    if (!instant)
+        return std::nullopt;
+    return instant->millisecondsSince1970();
+}
+
+// Text, title and CV JSON that a save writes for one text type.
+struct TextAssetValues {
+    QString title;
+    QString content;
+    std::optional<QString> json;
+};
+
+TextAssetValues textAssetValues(const QString& type, const StudioSnapshot& snapshot, const std::optional<QString>& cvJson)
+{
+    if (type == QLatin1String("statement"))
+        return {snapshot.statementTitle, snapshot.statement, std::nullopt};
+    if (type == QLatin1String("project_statement"))
+        return {snapshot.projectStatementTitle, snapshot.projectStatement, std::nullopt};
+    if (type == QLatin1String("cv"))
+        return {snapshot.cvTitle, QString(), cvJson};
+    return {snapshot.biographyTitle, snapshot.biography, std::nullopt};
+}
+
+std::optional<QString> encodeCV(const CVData& cv)
+{
+    const QByteArray bytes = toJsonData(cv);
+    // Our encoder always produces UTF-8; a failed conversion would store NULL.
+    return QString::fromUtf8(bytes);
+}
+
+Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
+{
+    Project written = project;
+    if (written.kind == ProjectKind::portfolio)
+        written.catalogueKind.reset();
+    written.unit = snapshot.artworks.unit;
+    return written;
+}
+
+}  // namespace
+
+void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now)
+{
+    SQLiteStatement row = m_db->prepare(QStringLiteral(
+        "INSERT INTO projects(id, kind, catalogueKind, projectName, projectTitle, projectYear, locale, currency, "
+        "unit, orientation, artworkLayoutMode, createdAt, updatedAt) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?) "
+        "ON CONFLICT(id) DO UPDATE SET kind=excluded.kind, catalogueKind=excluded.catalogueKind, "
+        "projectName=excluded.projectName, projectTitle=excluded.projectTitle, projectYear=excluded.projectYear, "
+        "locale=excluded.locale, currency=excluded.currency, unit=excluded.unit, orientation=excluded.orientation, "
+        "artworkLayoutMode=excluded.artworkLayoutMode, updatedAt=excluded.updatedAt"));
+    std::optional<QString> catalogue;
+    if (project.kind == ProjectKind::catalogue && project.catalogueKind)
+        catalogue = toRaw(*project.catalogueKind);
+    row.bindText(1, project.id)
+        .bindText(2, toRaw(project.kind))
+        .bindText(3, catalogue)
+        .bindText(4, project.projectName)
+        .bindText(5, project.projectTitle)
+        .bindText(6, project.projectYear)
+        .bindText(7, project.locale)
+        .bindText(8, project.currency)
+        .bindText(9, toRaw(project.unit))
+        .bindText(10, toRaw(project.orientation))
+        .bindText(11, toRaw(layoutMode))
+        .bindInt64(12, project.createdAt.millisecondsSince1970())
+        .bindInt64(13, now);
+    row.stepExpectingDone();
+}
+
+QString SQLiteSnapshotRepository::textAssetOwnerProjectID(const QString& projectId, const QString& rawType)
+{
+    const QString type = normalizedTextAssetType(rawType);
+    const std::optional<QString> owner = fetchSingleText(QStringLiteral("SELECT a.ownerProjectId\n"
+                                                                        "FROM project_text_asset_links l\n"
+                                                                        "INNER JOIN text_assets a ON a.id = l.assetId\n"
+                                                                        "WHERE l.projectId = ? AND l.type = ?\n"
+                                                                        "LIMIT 1"),
+                                                         {projectId, type});
+    const QString trimmed = owner ? owner->trimmed() : QString();
+    return trimmed.isEmpty() ? projectId : trimmed;
+}
+
+QString SQLiteSnapshotRepository::linkedOrDefaultTextAssetID(const QString& projectId, const QString& rawType,
+                                                             const QString& ownerProjectId)
+{
+    const QString type = normalizedTextAssetType(rawType);
+    const std::optional<QString> assetId = fetchSingleText(
+        QStringLiteral("SELECT assetId FROM project_text_asset_links WHERE projectId = ? AND type = ? LIMIT 1"),
+        {projectId, type});
+    const QString trimmed = assetId ? assetId->trimmed() : QString();
+    return trimmed.isEmpty() ? textAssetID(type, ownerProjectId) : trimmed;
+}
+
+void SQLiteSnapshotRepository::upsertDetails(const QString& projectId, const ArtistDetails& details)
+{
+    const QString json = QString::fromUtf8(toJsonData(details));
+    SQLiteStatement row = m_db->prepare(QStringLiteral(
+        "INSERT INTO details(projectId, json) VALUES(?,?) ON CONFLICT(projectId) DO UPDATE SET json=excluded.json"));
+    row.bindText(1, projectId).bindText(2, json.isEmpty() ? QStringLiteral("{}") : json);
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::touchProject(const QString& projectId, qint64 now)
+{
+    SQLiteStatement row = m_db->prepare(QStringLiteral("UPDATE projects SET updatedAt = ? WHERE id = ?"));
+    row.bindInt64(1, now).bindText(2, projectId);
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, const QString& section,
+                                                     const std::optional<Instant>& createdAt,
+                                                     const std::optional<Instant>& updatedAt)
+{
+    if (!createdAt && !updatedAt) {
+        SQLiteStatement row =
+            m_db->prepare(QStringLiteral("DELETE FROM section_timestamps WHERE projectId = ? AND section = ?"));
+        row.bindText(1, projectId).bindText(2, section);
+        row.stepExpectingDone();
+        return;
+    }
+    SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO section_timestamps(projectId, section, createdAt, updatedAt)\n"
+                                                       "VALUES(?,?,?,?)\n"
+                                                       "ON CONFLICT(projectId, section) DO UPDATE SET\n"
+                                                       "  createdAt = excluded.createdAt,\n"
+                                                       "  updatedAt = excluded.updatedAt"));
+    row.bindText(1, projectId).bindText(2, section).bindInt64(3, toMs(createdAt)).bindInt64(4, toMs(updatedAt));
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::insertTextAssetIfMissing(const QString& id, const QString& ownerProjectId,
+                                                        const QString& rawType, qint64 now)
+{
+    if (fetchSingleText(QStringLiteral("SELECT id FROM text_assets WHERE id = ? LIMIT 1"), {id}))
+        return;
+    const QString type = normalizedTextAssetType(rawType);
+    SQLiteStatement row = m_db->prepare(QStringLiteral(
+        "INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, archivedAt)\n"
+        "VALUES(?,?,?,?,?,?,?,?,NULL)"));
+    row.bindText(1, id)
+        .bindText(2, type)
+        .bindText(3, ownerProjectId)
+        .bindText(4, defaultTextAssetTitle(type))
+        .bindText(5, QString())
+        .bindText(6, type == QLatin1String("cv") ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt)
+        .bindInt64(7, now)
+        .bindInt64(8, now);
+    row.stepExpectingDone();
+}
+
+namespace {
+
+// Everything a save needs to know about one text type before writing it.
+struct ResolvedText {
+    QString type;
+    QString owner;
+    QString assetId;
+};
+
+}  // namespace
+
+// The text-asset write of one type and its link.
+static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const ResolvedText& text,
+                           const TextAssetValues& values, qint64 now)
+{
+    QString assetId = text.assetId.trimmed();
+    if (assetId.isEmpty())
+        assetId = SQLiteSnapshotRepository::textAssetID(text.type, text.owner);
+    SQLiteStatement asset = db.prepare(QStringLiteral(
+        "INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, archivedAt)\n"
+        "VALUES(?,?,?,?,?,?,?,?,NULL)\n"
+        "ON CONFLICT(id) DO UPDATE SET\n"
+        "  type=excluded.type,\n"
+        "  ownerProjectId=excluded.ownerProjectId,\n"
+        "  title=excluded.title,\n"
+        "  content=excluded.content,\n"
+        "  json=excluded.json,\n"
+        "  updatedAt=excluded.updatedAt,\n"
+        "  archivedAt=NULL"));
+    asset.bindText(1, assetId)
+        .bindText(2, text.type)
+        .bindText(3, text.owner)
+        .bindText(4, values.title)
+        .bindText(5, values.content)
+        .bindText(6, values.json)
+        .bindInt64(7, now)
+        .bindInt64(8, now);
+    asset.stepExpectingDone();
+
+    SQLiteStatement link = db.prepare(QStringLiteral("INSERT INTO project_text_asset_links(projectId, type, assetId, updatedAt)\n"
+                                                     "VALUES(?,?,?,?)\n"
+                                                     "ON CONFLICT(projectId, type) DO UPDATE SET\n"
+                                                     "  assetId=excluded.assetId,\n"
+                                                     "  updatedAt=excluded.updatedAt"));
+    link.bindText(1, projectId).bindText(2, text.type).bindText(3, assetId).bindInt64(4, now);
+    link.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
+                                                const std::optional<QList<LabelOverrideEntry>>& labelOverrides)
+{
+    assertOnQueue();
+    const qint64 now = nowMilliseconds();
+    const Project written = writtenProject(project, snapshot);
+    inWriteTransaction([&] {
+        upsertProjectRow(written, snapshot.artworks.layoutMode, now);
+
+        QList<ResolvedText> texts;
+        for (const char* type : kTextTypes) {
+            const QString t = QString::fromLatin1(type);
+            texts.append(ResolvedText{t, textAssetOwnerProjectID(written.id, t), QString()});
+        }
+        for (ResolvedText& text : texts)
+            text.assetId = linkedOrDefaultTextAssetID(written.id, text.type, text.owner);
+
+        upsertDetails(written.id, snapshot.details);
+        const std::optional<QString> cvJson = encodeCV(snapshot.cv);
+        for (const ResolvedText& text : texts)
+            writeTextAsset(*m_db, written.id, text, textAssetValues(text.type, snapshot, cvJson), now);
+        for (const ResolvedText& text : texts) {
+            if (text.owner != written.id)
+                touchProject(text.owner, now);
+        }
+
+        saveArtworks(written.id, snapshot.artworks.images, now);
+        saveDocuments(written, snapshot);
+
+        saveSectionTimestamps(written.id, QStringLiteral("details"), snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
+        saveSectionTimestamps(written.id, QStringLiteral("cv"), snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
+        saveSectionTimestamps(written.id, QStringLiteral("bio"), snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
+        saveSectionTimestamps(written.id, QStringLiteral("statement"), snapshot.statementCreatedAt,
+                              snapshot.statementUpdatedAt);
+        saveSectionTimestamps(written.id, QStringLiteral("project_statement"), snapshot.projectStatementCreatedAt,
+                              snapshot.projectStatementUpdatedAt);
+        saveSectionTimestamps(written.id, QStringLiteral("artworks"), snapshot.artworksCreatedAt,
+                              snapshot.artworksUpdatedAt);
+
+        if (labelOverrides)
+            writeAllLabelOverrides(*labelOverrides, now);
+    });
+}
+
+void SQLiteSnapshotRepository::writeSection(const QString& section, const Project& project,
+                                            const StudioSnapshot& snapshot, qint64 now)
+{
+    assertOnQueue();
+    upsertProjectRow(project, snapshot.artworks.layoutMode, now);
+
+    QList<ResolvedText> texts;
+    for (const char* type : kTextTypes) {
+        const QString t = QString::fromLatin1(type);
+        texts.append(ResolvedText{t, textAssetOwnerProjectID(project.id, t), QString()});
+    }
+    for (ResolvedText& text : texts)
+        text.assetId = linkedOrDefaultTextAssetID(project.id, text.type, text.owner);
+
+    auto writeText = [&](const QString& type, const std::optional<QString>& cvJson) {
+        for (const ResolvedText& text : texts) {
+            if (text.type != type)
+                continue;
+            writeTextAsset(*m_db, project.id, text, textAssetValues(type, snapshot, cvJson), now);
+            if (text.owner != project.id)
+                touchProject(text.owner, now);
+        }
+    };
+
+    if (section == QLatin1String("details")) {
+        upsertDetails(project.id, snapshot.details);
+        saveSectionTimestamps(project.id, section, snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
+    } else if (section == QLatin1String("bio")) {
+        writeText(section, std::nullopt);
+        saveSectionTimestamps(project.id, section, snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
+    } else if (section == QLatin1String("statement")) {
+        writeText(section, std::nullopt);
+        saveSectionTimestamps(project.id, section, snapshot.statementCreatedAt, snapshot.statementUpdatedAt);
+    } else if (section == QLatin1String("project_statement")) {
+        writeText(section, std::nullopt);
+        saveSectionTimestamps(project.id, section, snapshot.projectStatementCreatedAt,
+                              snapshot.projectStatementUpdatedAt);
+    } else if (section == QLatin1String("cv")) {
+        writeText(section, encodeCV(snapshot.cv));
+        saveSectionTimestamps(project.id, section, snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
+    } else if (section == QLatin1String("artworks")) {
+        saveArtworks(project.id, snapshot.artworks.images, now);
+        saveSectionTimestamps(project.id, section, snapshot.artworksCreatedAt, snapshot.artworksUpdatedAt);
+    } else {
+        upsertDetails(project.id, snapshot.details);
+        const std::optional<QString> cvJson = encodeCV(snapshot.cv);
+        for (const ResolvedText& text : texts)
+            writeTextAsset(*m_db, project.id, text, textAssetValues(text.type, snapshot, cvJson), now);
+        for (const ResolvedText& text : texts) {
+            if (text.owner != project.id)
+                touchProject(text.owner, now);
+        }
+        saveArtworks(project.id, snapshot.artworks.images, now);
+        saveSectionTimestamps(project.id, QStringLiteral("details"), snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
+        saveSectionTimestamps(project.id, QStringLiteral("cv"), snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
+        saveSectionTimestamps(project.id, QStringLiteral("bio"), snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
+        saveSectionTimestamps(project.id, QStringLiteral("statement"), snapshot.statementCreatedAt,
+                              snapshot.statementUpdatedAt);
+        saveSectionTimestamps(project.id, QStringLiteral("project_statement"), snapshot.projectStatementCreatedAt,
+                              snapshot.projectStatementUpdatedAt);
+        saveSectionTimestamps(project.id, QStringLiteral("artworks"), snapshot.artworksCreatedAt,
+                              snapshot.artworksUpdatedAt);
+    }
+
+    saveDocuments(project, snapshot);
+}
+
+}  // namespace quorvane

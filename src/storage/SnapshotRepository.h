@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/ArtistDetails.h"
+#include "model/Project.h"
+#include "storage/LabelOverrideEntry.h"
+#include "storage/StorageError.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace quorvane {
+
+// What a web-CV import replaces and where it lives: read before the preview and again at
+// the commit. `hasSameContent` (the staleness test) lives with the web-CV persistence.
+struct WebCVPersistenceContext {
+    Project project;
+    ArtistDetails details;
+    CVData cv;
+    QString cvTitle;
+    QString assetID;
+    QString ownerID;
+    QStringList linkedProjects;
+    std::optional<Instant> detailsCreatedAt;
+    std::optional<Instant> detailsUpdatedAt;
+    std::optional<Instant> cvCreatedAt;
+    std::optional<Instant> cvUpdatedAt;
+
+    // Equal in everything a preview relies on (project ignoring updatedAt, details, CV,
+    // CV title, asset, owner, linked projects); section times are not compared.
+    bool hasSameContent(const WebCVPersistenceContext& other) const;
+
+    bool operator==(const WebCVPersistenceContext&) const = default;
+};
+
+// The user's choice of what a web-CV import writes.
+struct WebCVImportSelection {
+    ArtistDetails details;
+    CVData cv;
+    bool replacesIdentity = false;
+    bool replacesCV = false;
+
+    bool operator==(const WebCVImportSelection&) const = default;
+};
+
+// The repository interfaces through which the rest of the program reaches stored projects.
+// Every operation blocks its caller until it has run on the repository's queue; errors are
+// StorageError (or JsonDecodingError where a stored value cannot be decoded).
+
+class SnapshotRepository {
+public:
+    virtual ~SnapshotRepository() = default;
+    virtual std::pair<Project, StudioSnapshot> load(const QString& projectId) = 0;
+    virtual void save(const Project& project, const StudioSnapshot& snapshot) = 0;
+};
+
+class LabelOverrideRepository {
+public:
+    virtual ~LabelOverrideRepository() = default;
+    // The reads never fail: a failing read gives the empty list, none or the empty map.
+    virtual QList<LabelOverrideEntry> allLabelOverrides() = 0;
+    virtual std::optional<QString> labelOverride(const QString& scope, const QString& locale,
+                                                 const QString& key) = 0;
+    virtual void upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
+                                     const QString& value) = 0;
+    virtual void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) = 0;
+    virtual QMap<QString, QString> labelOverrides(const QString& scope, const QString& locale) = 0;
+};
+
+class IncrementalSnapshotRepository : public virtual SnapshotRepository {
+public:
+    // `section` is a save section's raw name: "details", "bio", "statement",
+    // "project_statement", "cv" or "artworks"; any other name writes everything.
+    virtual void saveSection(const QString& section, const Project& project, const StudioSnapshot& snapshot) = 0;
+};
+
+class AtomicProjectImportRepository : public virtual LabelOverrideRepository, public virtual SnapshotRepository {
+public:
+    // Writes the project and replaces every label override, in one transaction.
+    virtual void importProject(const Project& project, const StudioSnapshot& snapshot,
+                               const QList<LabelOverrideEntry>& labelOverrides) = 0;
+};
+
+class AtomicWebCVImportRepository : public virtual SnapshotRepository {
+public:
+    virtual WebCVPersistenceContext webCVPersistenceContext(const QString& projectId) = 0;
+    virtual WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& context,
+                                                       const WebCVImportSelection& selection) = 0;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,43 @@
+#include "storage/StorageError.h"
+
+namespace quorvane {
+
+QString toString(WebCVPersistenceError error)
+{
+    switch (error) {
+    case WebCVPersistenceError::unsupportedRepository: return QStringLiteral("unsupportedRepository");
+    case WebCVPersistenceError::unavailableContext: return QStringLiteral("unavailableContext");
+    case WebCVPersistenceError::stalePreview: return QStringLiteral("stalePreview");
+    case WebCVPersistenceError::importInProgress: return QStringLiteral("importInProgress");
+    }
+    return {};
+}
+
+StorageError::StorageError(QString domain, int code, QString description)
+    : std::runtime_error(description.toStdString())
+    , m_domain(std::move(domain))
+    , m_code(code)
+    , m_description(std::move(description))
+{
+}
+
+StorageError StorageError::statementFailed(int resultCode)
+{
+    return StorageError(kRepositoryDomain, resultCode,
+                        QStringLiteral("SQLite statement failed with code ") + QString::number(resultCode));
+}
+
+StorageError StorageError::webCV(WebCVPersistenceError error)
+{
+    // Codes follow the order of the cases, from 1.
+    return StorageError(kWebCVDomain, static_cast<int>(error) + 1, toString(error));
+}
+
+std::optional<WebCVPersistenceError> StorageError::webCVError() const
+{
+    if (m_domain != kWebCVDomain || m_code < 1 || m_code > 4)
+        return std::nullopt;
+    return static_cast<WebCVPersistenceError>(m_code - 1);
+}
+
+}  // namespace quorvane

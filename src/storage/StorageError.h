@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace quorvane {
+
+// The errors of a web-CV import, without payload.
+enum class WebCVPersistenceError {
+    unsupportedRepository,
+    unavailableContext,
+    stalePreview,
+    importInProgress,
+};
+
+QString toString(WebCVPersistenceError error);
+
+// Every error the storage raises: a domain, an integer code and a user-facing description.
+//   "SQLiteDatabase"             1 open failed, 2 exec failed, 3 prepare failed
+//   "SQLiteSnapshotRepository"   the SQLite result code of a failed step
+//   "WebCVPersistenceError"      a web-CV import error (see webCVError())
+// Other subsystems of the storage add their own domains (file system, recovery).
+class StorageError : public std::runtime_error {
+public:
+    StorageError(QString domain, int code, QString description);
+
+    static inline const QString kDatabaseDomain = QStringLiteral("SQLiteDatabase");
+    static inline const QString kRepositoryDomain = QStringLiteral("SQLiteSnapshotRepository");
+    static inline const QString kWebCVDomain = QStringLiteral("WebCVPersistenceError");
+    static inline const QString kFileSystemDomain = QStringLiteral("FileSystem");
+
+    // "SQLite statement failed with code <rc>" of domain "SQLiteSnapshotRepository".
+    static StorageError statementFailed(int resultCode);
+    static StorageError webCV(WebCVPersistenceError error);
+
+    const QString& domain() const { return m_domain; }
+    int code() const { return m_code; }
+    const QString& description() const { return m_description; }
+
+    // The web-CV case when this error is one.
+    std::optional<WebCVPersistenceError> webCVError() const;
+
+private:
+    QString m_domain;
+    int m_code;
+    QString m_description;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,198 @@
+#include "StorageTestSupport.h"
+
+#include "storage/Schema.h"
+#include "storage/SQLiteDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace quorvane;
+using storagetest::count;
+using storagetest::dumpDatabase;
+
+namespace {
+
+template <class F>
+StorageError captureError(F&& f)
+{
+    try {
+        f();
+    } catch (const StorageError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no StorageError thrown";
+    return StorageError(QString(), 0, QString());
+}
+
+}  // namespace
+
+TEST(SQLiteDatabase, OpensInMemoryWithForeignKeysOn)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    EXPECT_EQ(count(db, QStringLiteral("PRAGMA foreign_keys")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), 0);
+}
+
+TEST(SQLiteDatabase, ReportsItsErrorsWithDomainAndCode)
+{
+    QTemporaryDir dir;
+    const StorageError open =
+        captureError([&] { SQLiteDatabase db(dir.filePath(QStringLiteral("missing/folder/x.sqlite"))); });
+    EXPECT_EQ(open.domain(), QStringLiteral("SQLiteDatabase"));
+    EXPECT_EQ(open.code(), 1);
+    EXPECT_EQ(open.description(), QStringLiteral("Unable to open database"));
+
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    // Statements run in order; the first failure stops the run with SQLite's message.
+    const StorageError exec = captureError([&] {
+        db.exec(QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1); INSERT INTO nope VALUES(2); "
+                               "INSERT INTO t VALUES(3);"));
+    });
+    EXPECT_EQ(exec.code(), 2);
+    EXPECT_TRUE(exec.description().contains(QStringLiteral("nope")));
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM t")), 1);
+
+    const StorageError empty = captureError([&] { db.prepare(QString()); });
+    EXPECT_EQ(empty.domain(), QStringLiteral("SQLiteDatabase"));
+    EXPECT_EQ(empty.code(), 3);
+
+    SQLiteStatement select = db.prepare(QStringLiteral("SELECT a FROM t"));
+    const StorageError step = captureError([&] { stepExpectingDone(select); });
+    EXPECT_EQ(step.domain(), QStringLiteral("SQLiteSnapshotRepository"));
+    EXPECT_EQ(step.code(), 100);
+    EXPECT_EQ(step.description(), QStringLiteral("SQLite statement failed with code 100"));
+}
+
+TEST(SQLiteDatabase, SingleRowUpdateRequiresExactlyOneChangedRow)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(id TEXT, v TEXT); INSERT INTO t VALUES('a', NULL), ('b', NULL), ('b', NULL);"));
+
+    executeSingleRowUpdate(db, QStringLiteral("UPDATE t SET v = ? WHERE id = ?"), {QStringLiteral("x"), QStringLiteral("a")});
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM t WHERE v = 'x'")), 1);
+
+    for (const char* id : {"none", "b"}) {
+        const StorageError error = captureError([&] {
+            executeSingleRowUpdate(db, QStringLiteral("UPDATE t SET v = ? WHERE id = ?"),
+                                   {std::nullopt, QString::fromLatin1(id)});
+        });
+        EXPECT_EQ(error.webCVError(), WebCVPersistenceError::unavailableContext) << id;
+    }
+}
+
+TEST(SQLiteDatabase, DatabaseFilePathCreatesTheFolder)
+{
+    const QString path = SQLiteDatabase::databaseFilePath(QStringLiteral("quorvane.sqlite"));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Quorvane/quorvane.sqlite")));
+    EXPECT_TRUE(QFileInfo(path).dir().exists());
+    EXPECT_EQ(SQLiteDatabase::databaseFilePath(QStringLiteral("quorvane.sqlite")), path);
+}
+
+// --- Schema
+
+TEST(Schema, FreshFileGetsEveryTableAndOnlyTheVersionRow)
+{
+    QTemporaryDir dir;
+    SQLiteDatabase db(dir.filePath(QStringLiteral("q.sqlite")));
+    schema::migrate(db);
+    for (const char* table : {"schema_version", "projects", "details", "artworks", "project_artworks", "media",
+                              "documents", "document_artworks", "label_overrides", "section_timestamps",
+                              "text_assets", "project_text_asset_links"}) {
+        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='%1'")
+                                .arg(QLatin1String(table))),
+                  1)
+            << table;
+    }
+    EXPECT_EQ(dumpDatabase(db), QStringList{QStringLiteral("schema_version|1")});
+
+    const QStringList before = dumpDatabase(db);
+    schema::migrate(db);
+    EXPECT_EQ(dumpDatabase(db), before);
+    EXPECT_TRUE(schema::columnExists(db, QStringLiteral("projects"), QStringLiteral("archivedAt")));
+    EXPECT_FALSE(schema::columnExists(db, QStringLiteral("projects"), QStringLiteral("ArchivedAt")));
+    EXPECT_FALSE(schema::columnExists(db, QStringLiteral("nope"), QStringLiteral("id")));
+}
+
+TEST(Schema, MigratesALegacyFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("legacy.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        // The layout of an early version: no project names, no memberships, no text assets.
+        db.exec(QStringLiteral(
+            "CREATE TABLE projects (id TEXT PRIMARY KEY, kind TEXT NOT NULL, title TEXT, locale TEXT NOT NULL, "
+            "  currency TEXT, unit TEXT NOT NULL, createdAt INTEGER, updatedAt INTEGER);"
+            "CREATE TABLE artworks (id TEXT PRIMARY KEY, projectId TEXT, title TEXT, medium TEXT, year TEXT, "
+            "  width TEXT, height TEXT, depth TEXT, imgWidth INTEGER, imgHeight INTEGER, aspect REAL, "
+            "  sortIndex INTEGER, status TEXT, priceCents INTEGER, priceCurrency TEXT, sizeWarning TEXT, "
+            "  sizeWarningDismissed INTEGER, sizeBytes INTEGER, originalSizeBytes INTEGER);"
+            "CREATE TABLE documents (id TEXT PRIMARY KEY, projectId TEXT NOT NULL, type TEXT NOT NULL, "
+            "  title TEXT NOT NULL, createdAt INTEGER NOT NULL, updatedAt INTEGER NOT NULL);"
+            "INSERT INTO projects VALUES('p1', 'portfolio', 'Old Title', 'en', NULL, 'cm', 1000, NULL);"
+            "INSERT INTO projects VALUES('p2', 'raisonne', '', 'fr', 'EUR', 'in', NULL, NULL);"
+            "INSERT INTO projects VALUES('p3', 'catalogue', NULL, 'de', NULL, 'cm', 5, 9);"
+            "INSERT INTO artworks(id, projectId, title, sortIndex) VALUES('a1', 'p1', 'One', 3);"
+            "INSERT INTO artworks(id, projectId, title, sortIndex) VALUES('a2', 'p1', 'Two', NULL);"
+            "INSERT INTO artworks(id, projectId, title, sortIndex) VALUES('a3', NULL, 'Loose', 1);"
+            "INSERT INTO documents VALUES('d1', 'p1', 'portfolio', 'Doc', 1, 2);"));
+    }
+    SQLiteDatabase db(path);
+    schema::migrate(db);
+
+    auto text = [&](const QString& sql) {
+        SQLiteStatement row = db.prepare(sql);
+        return row.next() ? (row.isNull(0) ? QStringLiteral("NULL") : row.text(0)) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text(QStringLiteral("SELECT projectName || '/' || projectTitle || '/' || projectYear FROM projects WHERE id='p1'")),
+              QStringLiteral("Old Title/Old Title/"));
+    EXPECT_EQ(text(QStringLiteral("SELECT projectName FROM projects WHERE id='p2'")), QStringLiteral("Portfolio"));
+    EXPECT_EQ(text(QStringLiteral("SELECT kind || '/' || catalogueKind FROM projects WHERE id='p2'")),
+              QStringLiteral("catalogue/raisonne"));
+    EXPECT_EQ(text(QStringLiteral("SELECT kind || '/' || catalogueKind FROM projects WHERE id='p3'")),
+              QStringLiteral("catalogue/price"));
+    EXPECT_EQ(text(QStringLiteral("SELECT catalogueKind FROM projects WHERE id='p1'")), QStringLiteral("NULL"));
+    EXPECT_EQ(text(QStringLiteral("SELECT orientation FROM documents WHERE id='d1'")), QStringLiteral("portrait"));
+    EXPECT_TRUE(schema::columnExists(db, QStringLiteral("artworks"), QStringLiteral("artworkText")));
+
+    // Memberships copied from the artworks that name a project.
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(artworkId || ':' || sortIndex, ',') FROM "
+                                  "(SELECT * FROM project_artworks ORDER BY artworkId)")),
+              QStringLiteral("a1:3,a2:0"));
+    // Four own text assets and links per project, with the project's times.
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets")), 12);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM project_text_asset_links")), 12);
+    EXPECT_EQ(text(QStringLiteral("SELECT title || '|' || content || '|' || json || '|' || createdAt || '|' || updatedAt "
+                                  "FROM text_assets WHERE id='asset:cv:p1'")),
+              QStringLiteral("CV||{}|1000|1000"));
+    EXPECT_EQ(text(QStringLiteral("SELECT createdAt || '|' || updatedAt FROM text_assets WHERE id='asset:bio:p3'")),
+              QStringLiteral("5|9"));
+    EXPECT_EQ(text(QStringLiteral("SELECT createdAt || '|' || updatedAt FROM text_assets WHERE id='asset:statement:p2'")),
+              QStringLiteral("0|0"));
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM schema_version")), 1);
+
+    // A second start changes nothing.
+    const QStringList before = dumpDatabase(db);
+    schema::migrate(db);
+    EXPECT_EQ(dumpDatabase(db), before);
+}
+
+TEST(Schema, KeepsALinkToASharedText)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    schema::migrate(db);
+    db.exec(QStringLiteral(
+        "INSERT INTO projects(id, kind, locale, unit, createdAt) VALUES('p1','portfolio','en','cm',1);"
+        "INSERT INTO projects(id, kind, locale, unit, createdAt) VALUES('p2','portfolio','en','cm',2);"
+        "INSERT INTO text_assets(id, type, ownerProjectId, title, content) VALUES('asset:bio:p1','bio','p1','B','shared');"
+        "INSERT INTO project_text_asset_links(projectId, type, assetId) VALUES('p2','bio','asset:bio:p1');"));
+    schema::migrate(db);
+    SQLiteStatement link = db.prepare(QStringLiteral("SELECT assetId FROM project_text_asset_links WHERE projectId='p2' AND type='bio'"));
+    ASSERT_TRUE(link.next());
+    EXPECT_EQ(link.text(0), QStringLiteral("asset:bio:p1"));
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets WHERE id='asset:bio:p2' AND content=''")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets WHERE id='asset:bio:p1' AND content='shared'")), 1);
+}
