@@ -1,0 +1,307 @@
+#include "pdf/PortfolioPdfRenderer.h"
+
+#include <QMutexLocker>
+
+#include <vips/vips8>
+
+#include <cmath>
+#include <mutex>
+
+namespace quorvane {
+
+// ---- Description cache ------------------------------------------------------------
+
+ArtworkDescriptionWrapCache& ArtworkDescriptionWrapCache::shared()
+{
+    static ArtworkDescriptionWrapCache cache;
+    return cache;
+}
+
+std::optional<QList<WrappedArtworkLine>> ArtworkDescriptionWrapCache::lines(const QString& key)
+{
+    QMutexLocker locker(&m_lock);
+    auto it = m_store.constFind(key);
+    if (it == m_store.constEnd()) {
+        ++m_missCount;
+        return std::nullopt;
+    }
+    ++m_hitCount;
+    return *it;
+}
+
+void ArtworkDescriptionWrapCache::insert(const QList<WrappedArtworkLine>& lines, const QString& key)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_store.size() >= kCapacity)
+        m_store.clear();
+    m_store.insert(key, lines);
+}
+
+int ArtworkDescriptionWrapCache::hitCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_hitCount;
+}
+
+int ArtworkDescriptionWrapCache::missCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_missCount;
+}
+
+int ArtworkDescriptionWrapCache::count() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_store.size());
+}
+
+void ArtworkDescriptionWrapCache::removeAll()
+{
+    QMutexLocker locker(&m_lock);
+    m_store.clear();
+}
+
+QList<WrappedArtworkLine> PortfolioPdfRenderer::wrapArtworkDescription(const QString& text, double maxWidth,
+                                                                       const PdfFont& font, PdfTextEngine& engine)
+{
+    const QString key = PdfTextEngine::fontName(font) + QLatin1Char('|') + QString::number(font.size, 'g', 17)
+                        + QLatin1Char('|') + QString::number(std::llround(maxWidth)) + QLatin1Char('|') + text;
+    auto& cache = ArtworkDescriptionWrapCache::shared();
+    if (auto hit = cache.lines(key))
+        return *hit;
+    // Measured without the lock: two threads missing on one key both compute, the later wins.
+    QList<WrappedArtworkLine> lines =
+        wrapDescriptionLines(text, maxWidth, [&](const QString& s) { return engine.width(s, font); });
+    cache.insert(lines, key);
+    return lines;
+}
+
+// ---- Image preparation ------------------------------------------------------------
+
+namespace {
+
+// Larger pictures than this are refused rather than decoded (a 150-megapixel medium
+// format frame still passes).
+constexpr double kMaxPixels = 150e6;
+
+void ensureVips()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vips_init("quorvane");
+        // Image bytes come from outside: no loaders that are not meant for that.
+        vips_block_untrusted_set(TRUE);
+    });
+}
+
+// Only raster picture formats; vector and document loaders (SVG, PDF) are not images
+// for an artwork page.
+std::optional<QString> rasterLoader(const QByteArray& data)
+{
+    const char* loader = vips_foreign_find_load_buffer(data.constData(), size_t(data.size()));
+    if (!loader) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    const QString name = QString::fromLatin1(loader).toLower();
+    for (const char* allowed : {"jpegload", "pngload", "webpload", "tiffload", "gifload", "heifload"}) {
+        if (name.contains(QLatin1String(allowed)))
+            return name;
+    }
+    return std::nullopt;
+}
+
+struct Blob {
+    explicit Blob(const QByteArray& data) : blob(vips_blob_new(nullptr, data.constData(), size_t(data.size()))) {}
+    ~Blob() { vips_area_unref(VIPS_AREA(blob)); }
+    VipsBlob* blob;
+};
+
+std::optional<vips::VImage> openChecked(const QByteArray& data)
+{
+    if (!rasterLoader(data))
+        return std::nullopt;
+    vips::VImage image = vips::VImage::new_from_buffer(data.constData(), size_t(data.size()), "");
+    if (double(image.width()) * double(image.height()) > kMaxPixels)
+        return std::nullopt;
+    return image;
+}
+
+int orientationOf(const vips::VImage& image)
+{
+    if (image.get_typeof(VIPS_META_ORIENTATION) == 0)
+        return 1;
+    const int o = image.get_int(VIPS_META_ORIENTATION);
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+// 8-bit sRGB with three bands, or four with alpha.
+vips::VImage toSrgb8(vips::VImage image)
+{
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.format() != VIPS_FORMAT_UCHAR)
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() > 4)
+        image = image.extract_band(0, vips::VImage::option()->set("n", 4));
+    return image;
+}
+
+std::optional<PdfImage> pixelsOf(vips::VImage image)
+{
+    image = toSrgb8(image);
+    if (image.bands() != 3 && image.bands() != 4)
+        return std::nullopt;
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    std::unique_ptr<void, void (*)(void*)> owned(memory, g_free);
+    if (size != size_t(image.width()) * size_t(image.height()) * size_t(image.bands()))
+        return std::nullopt;
+    return PdfImage::fromPixels(static_cast<const unsigned char*>(memory), image.width(), image.height(),
+                                image.bands());
+}
+
+std::optional<vips::VImage> downscaled(const QByteArray& data, double maxLongEdge)
+{
+    if (!openChecked(data))
+        return std::nullopt;
+    const int edge = int(std::max(1.0, std::trunc(maxLongEdge)));
+    Blob blob(data);
+    return vips::VImage::thumbnail_buffer(
+        blob.blob, edge, vips::VImage::option()->set("height", edge)->set("size", VIPS_SIZE_DOWN));
+}
+
+PortfolioPdfRenderer::PreparedPdfImage prepared(PdfImage image, std::optional<qint64> preparedSize, qint64 sourceSize)
+{
+    const int w = image.width();
+    const int h = image.height();
+    return {std::move(image), preparedSize, sourceSize, w, h};
+}
+
+}  // namespace
+
+std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::decodedPdfImage(const QByteArray& data) const
+{
+    ensureVips();
+    try {
+        auto image = openChecked(data);
+        if (!image)
+            return std::nullopt;
+        // A JPEG goes into the PDF as its own bytes, turned upright by the page transform.
+        if (auto info = PdfImage::readJpegInfo(data);
+            info && info->width == image->width() && info->height == image->height()) {
+            if (auto jpeg = PdfImage::fromJpeg(data, orientationOf(*image)))
+                return prepared(std::move(*jpeg), std::nullopt, data.size());
+        }
+        auto pixels = pixelsOf(image->autorot());
+        if (!pixels)
+            return std::nullopt;
+        return prepared(std::move(*pixels), std::nullopt, data.size());
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArray& data) const
+{
+    ensureVips();
+    try {
+        auto small = downscaled(data, imagePreparationPolicy.maxLongEdge.value_or(1600));
+        if (!small)
+            return std::nullopt;
+        vips::VImage image = *small;
+        if (image.has_alpha())
+            image = image.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+        image = toSrgb8(image);
+        const int quality =
+            std::clamp(int(std::lround(imagePreparationPolicy.jpegQuality.value_or(0.78) * 100)), 1, 100);
+        void* buffer = nullptr;
+        size_t size = 0;
+        image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", quality)->set("strip", true));
+        QByteArray jpeg(static_cast<const char*>(buffer), qsizetype(size));
+        g_free(buffer);
+        if (jpeg.isEmpty())
+            return std::nullopt;
+        return jpeg;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::preparePdfImage(const QByteArray& data) const
+{
+    if (!imagePreparationPolicy.maxLongEdge && !imagePreparationPolicy.jpegQuality)
+        return decodedPdfImage(data);
+    if (auto jpeg = jpegReencodedData(data)) {
+        if (auto image = PdfImage::fromJpeg(*jpeg, 1))
+            return prepared(std::move(*image), jpeg->size(), data.size());
+    }
+    ensureVips();
+    try {
+        if (auto small = downscaled(data, imagePreparationPolicy.maxLongEdge.value_or(1600))) {
+            if (auto pixels = pixelsOf(*small))
+                return prepared(std::move(*pixels), std::nullopt, data.size());
+        }
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+    return decodedPdfImage(data);
+}
+
+// ---- Artwork pages ----------------------------------------------------------------
+
+int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const
+{
+    const PdfFont regular = PdfFont::regular(style.bodySize);
+    const PdfFont bold = PdfFont::bold(style.bodySize);
+    int pages = 0;
+    for (const Artwork& artwork : artworks.images) {
+        const std::optional<QByteArray> data = imageDataForArtwork ? imageDataForArtwork(artwork) : std::nullopt;
+        if (!data)
+            continue;
+        const std::optional<PreparedPdfImage> image = preparePdfImage(*data);
+        if (!image)
+            continue;
+        context.beginPage();
+        ++pages;
+
+        const ArtworkPageLayout l = artworkPageLayout(pageSize, image->image.width(), image->image.height(),
+                                                      artworks.layoutMode, style, metaTopGap);
+        context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
+
+        struct Row {
+            QString text;
+            PdfFont font;
+        };
+        QList<Row> rows;
+        for (const Row& row : {Row{artwork.title.trimmed(), bold}, Row{artwork.medium.trimmed(), regular},
+                               Row{dimensionText(artwork, artworks.unit), regular},
+                               Row{artwork.year.trimmed(), regular}}) {
+            if (!row.text.isEmpty())
+                rows.append(row);
+        }
+        double y = l.firstRowY;
+        for (const Row& row : rows) {
+            context.drawTextLine(row.text, l.x, y, row.font);
+            y -= style.lineHeight;
+        }
+
+        if (artworks.layoutMode != ArtworkLayoutMode::artworkText)
+            continue;
+        const QString description = artwork.artworkText.trimmed();
+        if (description.isEmpty())
+            continue;
+        const QList<WrappedArtworkLine> lines =
+            wrapArtworkDescription(description, l.descriptionWidth, regular, context.textEngine());
+        if (lines.isEmpty())
+            continue;
+        const double ceiling = rows.isEmpty() ? l.lowerEdge : l.firstRowY - (rows.size() - 1) * style.lineHeight;
+        for (const PlacedDescriptionLine& line : placeDescriptionLines(lines, ceiling, style))
+            context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
+    }
+    return pages;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,508 @@
+#include "pdf/CvPdfRenderer.h"
+
+#include "pdf/PdfLayout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvane {
+
+namespace {
+
+QString field(const CVEntry& entry, const QString& key)
+{
+    return entry.value(key).trimmed();
+}
+
+QString joinPresent(const QStringList& parts, const QString& separator)
+{
+    QStringList present;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            present.append(part);
+    }
+    return present.join(separator);
+}
+
+QStringList fields(const CVEntry& entry, const QStringList& keys)
+{
+    QStringList values;
+    for (const QString& key : keys)
+        values.append(field(entry, key));
+    return values;
+}
+
+// The state of one CV drawing: cursor, page counter, fonts. Every drawer works on it.
+class CvDrawing {
+public:
+    CvDrawing(const CvPdfRenderer& renderer, PdfCanvas& context, double width, double height, const CVData& cv)
+        : r(renderer), s(renderer.style), ctx(context), engine(context.textEngine()), W(width), H(height), cv(cv),
+          body(PdfFont::regular(s.bodySize)), name(PdfFont::semibold(s.bodySize)), italic(PdfFont::italic(s.bodySize)),
+          heading(PdfFont::semibold(10.5))
+    {
+    }
+
+    void run(const ArtistDetails& details, QList<PdfWarning>& warnings, bool includeContactBlock);
+
+private:
+    QStringList wrap(const QString& text, double maxWidth, const PdfFont& font)
+    {
+        return CvPdfRenderer::wrapLines(text, maxWidth, font, engine);
+    }
+    double contentWidth() const { return W - 2 * s.margin; }
+
+    // Page steps.
+    void cvLineAt(const QString& text, double x, double cursor, const PdfFont& font)
+    {
+        ctx.drawTextLine(text, x, cursor, font);
+        lowestLine = std::min(lowestLine, cursor);
+    }
+    void cvLine(const QString& text, double x, const PdfFont& font) { cvLineAt(text, x, y, font); }
+    void newPageOrTruncate()
+    {
+        ctx.beginPage();
+        ++page;
+        y = H - s.margin;
+        lowestLine = std::numeric_limits<double>::infinity();
+    }
+    void ensureSpace(int lines)
+    {
+        if (y < s.margin + (lines + 1) * s.lineHeight)
+            newPageOrTruncate();
+    }
+    void linesBlock(const QStringList& lines, double x, const PdfFont& font)
+    {
+        ensureSpace(std::max<int>(int(lines.size()), 1));
+        for (const QString& line : lines) {
+            cvLine(line, x, font);
+            y -= s.lineHeight;
+        }
+    }
+
+    // Entry drawers.
+    void drawCvParagraph(const QString& text, double x, const PdfFont& font);
+    void drawDatedLine(const QString& year, const QString& text, double textX, const PdfFont& font);
+    void drawDatedEntries(const QList<CVEntry>& entries, const QString& yearKey, const QStringList& fieldKeys,
+                          double yearColumn);
+    void drawExhibitionEntries(const QList<CVEntry>& entries, const QString& yearKey, const QString& titleKey,
+                               const QStringList& fieldKeys, double yearColumn);
+    void drawWorkEntry(const QString& years, const QString& headingText, const QString& role, double textX);
+
+    // Sections.
+    void headingBlock(const char* key);
+    void drawWorkExperience();
+    void drawPress();
+    void drawBibliography();
+    void drawRepresentation();
+    void drawContactBlock(const ArtistDetails& details);
+
+    const CvPdfRenderer& r;
+    const PDFStyle& s;
+    PdfCanvas& ctx;
+    PdfTextEngine& engine;
+    const double W;
+    const double H;
+    const CVData& cv;
+    const PdfFont body;
+    const PdfFont name;
+    const PdfFont italic;
+    const PdfFont heading;
+    double y = 0;
+    int page = 0;
+    // Bottom edge of the lowest line drawn on the current page.
+    double lowestLine = std::numeric_limits<double>::infinity();
+};
+
+void CvDrawing::drawCvParagraph(const QString& text, double x, const PdfFont& font)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return;
+    const double left = x == 0 ? s.margin : x;
+    linesBlock(wrap(t, W - s.margin - left, font), left, font);
+}
+
+void CvDrawing::drawDatedLine(const QString& year, const QString& text, double textX, const PdfFont& font)
+{
+    const QString t = text.trimmed();
+    const QStringList lines = t.isEmpty() ? QStringList() : wrap(t, W - s.margin - textX, font);
+    ensureSpace(std::max<int>(int(lines.size()), 1));
+    cvLine(year, s.margin, font);
+    if (!lines.isEmpty())
+        cvLine(lines.first(), textX, font);
+    y -= s.lineHeight;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        cvLine(lines.at(i), textX, font);
+        y -= s.lineHeight;
+    }
+}
+
+void CvDrawing::drawDatedEntries(const QList<CVEntry>& entries, const QString& yearKey, const QStringList& fieldKeys,
+                                 double yearColumn)
+{
+    for (const CVEntry& entry : entries) {
+        const QString year = field(entry, yearKey);
+        const QString details = joinPresent(fields(entry, fieldKeys), QStringLiteral(", "));
+        if (!year.isEmpty())
+            drawDatedLine(year, details, s.margin + yearColumn, body);
+        else if (!details.isEmpty())
+            drawCvParagraph(details, s.margin, body);
+    }
+    y -= s.lineHeight;
+}
+
+void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QString& yearKey, const QString& titleKey,
+                                      const QStringList& fieldKeys, double yearColumn)
+{
+    const double textX = s.margin + yearColumn;
+    const double textWidth = W - s.margin - textX;
+    QStringList detailKeys = fieldKeys;
+    detailKeys.removeAll(titleKey);
+    for (const CVEntry& entry : entries) {
+        const QString year = field(entry, yearKey);
+        const QString title = field(entry, titleKey);
+        const QString details = joinPresent(fields(entry, detailKeys), QStringLiteral(", "));
+        if (year.isEmpty() && title.isEmpty() && details.isEmpty())
+            continue;
+        const QStringList titleLines = title.isEmpty() ? QStringList() : wrap(title, textWidth, italic);
+        const double firstWidth = engine.width(titleLines.isEmpty() ? QString() : titleLines.first(), italic);
+        QStringList detailLines;
+        if (!details.isEmpty()) {
+            const QString separator =
+                (!title.isEmpty() && titleLines.size() < 2) ? QStringLiteral(", ") : QString();
+            detailLines = CvPdfRenderer::wrapLines(separator + details, std::max(40.0, textWidth - firstWidth),
+                                                   textWidth, body, engine);
+        }
+        const bool sharesLine = titleLines.size() < 2 && !detailLines.isEmpty();
+        const int lines = int(titleLines.size() >= 2 ? titleLines.size() : 1)
+                          + std::max(0, int(detailLines.size()) - (sharesLine ? 1 : 0));
+        ensureSpace(lines);
+        if (!year.isEmpty())
+            cvLine(year, s.margin, body);
+        if (!titleLines.isEmpty())
+            cvLine(titleLines.first(), textX, italic);
+        if (titleLines.size() <= 1) {
+            if (!detailLines.isEmpty())
+                cvLine(detailLines.first(), textX + firstWidth, body);
+            y -= s.lineHeight;
+            for (qsizetype i = 1; i < detailLines.size(); ++i) {
+                cvLine(detailLines.at(i), textX, body);
+                y -= s.lineHeight;
+            }
+        } else {
+            y -= s.lineHeight;
+            for (qsizetype i = 1; i < titleLines.size(); ++i) {
+                cvLine(titleLines.at(i), textX, italic);
+                y -= s.lineHeight;
+            }
+            for (const QString& line : detailLines) {
+                cvLine(line, textX, body);
+                y -= s.lineHeight;
+            }
+        }
+    }
+    y -= s.lineHeight;
+}
+
+void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, const QString& role, double textX)
+{
+    const QString h = headingText.trimmed();
+    const QString rl = role.trimmed();
+    const QStringList headingLines = h.isEmpty() ? QStringList() : wrap(h, W - s.margin - textX, body);
+    const double roleX = textX + 24;
+    const QStringList roleLines = rl.isEmpty() ? QStringList() : wrap(rl, W - s.margin - roleX, body);
+    ensureSpace(std::max<int>(int(headingLines.size()), 1) + int(roleLines.size()));
+    cvLine(years.trimmed(), s.margin, body);
+    if (!headingLines.isEmpty())
+        cvLine(headingLines.first(), textX, body);
+    y -= s.lineHeight;
+    for (qsizetype i = 1; i < headingLines.size(); ++i) {
+        cvLine(headingLines.at(i), textX, body);
+        y -= s.lineHeight;
+    }
+    for (const QString& line : roleLines) {
+        cvLine(line, roleX, body);
+        y -= s.lineHeight;
+    }
+}
+
+void CvDrawing::headingBlock(const char* key)
+{
+    if (y < s.margin + 3 * s.lineHeight)
+        newPageOrTruncate();
+    cvLine(r.labels.text(QString::fromLatin1(key)), s.margin, heading);
+    y -= 1.5 * s.lineHeight;
+}
+
+void CvDrawing::drawWorkExperience()
+{
+    headingBlock("pdf.cv.section.work_experience");
+    QStringList years;
+    for (const CVEntry& entry : cv.workExperiences)
+        years.append(field(entry, QStringLiteral("yearsEmployed")));
+    const double textX = s.margin + wideYearColumn(years);
+    for (const CVEntry& entry : cv.workExperiences) {
+        const QString yearsEmployed = field(entry, QStringLiteral("yearsEmployed"));
+        const QString headingText = joinPresent(
+            fields(entry, {QStringLiteral("positionTitle"), QStringLiteral("placeOfWork"), QStringLiteral("city"),
+                           QStringLiteral("state")}),
+            QStringLiteral(", "));
+        const QString role = field(entry, QStringLiteral("roleResponsibilities"));
+        if (!yearsEmployed.isEmpty()) {
+            drawWorkEntry(yearsEmployed, headingText, role, textX);
+        } else {
+            const QString text = joinPresent({headingText, role}, QStringLiteral(" ")).trimmed();
+            if (!text.isEmpty())
+                drawCvParagraph(text, s.margin, body);
+        }
+        y -= 0.5 * s.lineHeight;
+    }
+    y -= s.lineHeight;
+}
+
+void CvDrawing::drawPress()
+{
+    headingBlock("pdf.cv.section.press");
+    for (const CVEntry& entry : cv.press) {
+        const QString author = field(entry, QStringLiteral("author"));
+        const QString title = field(entry, QStringLiteral("title"));
+        const QString outlet = field(entry, QStringLiteral("outlet"));
+        const QString year = field(entry, QStringLiteral("year"));
+        const QString url = field(entry, QStringLiteral("url"));
+        QStringList parts;
+        if (!author.isEmpty())
+            parts.append(author);
+        if (!title.isEmpty())
+            parts.append(QChar(0x201C) + title + QChar(0x201D));
+        if (!outlet.isEmpty())
+            parts.append(r.labels.fill(QStringLiteral("pdf.press.in_outlet"), {{QStringLiteral("outlet"), outlet}}));
+        if (!year.isEmpty())
+            parts.append(year);
+        const QString line = parts.join(QStringLiteral(", "));
+        if (!line.isEmpty())
+            drawCvParagraph(line, 0, body);
+        if (!url.isEmpty())
+            drawCvParagraph(url, 0, body);
+        y -= 0.3 * s.lineHeight;
+    }
+    y -= s.lineHeight;
+}
+
+void CvDrawing::drawBibliography()
+{
+    headingBlock("pdf.cv.section.bibliography");
+    for (const CVEntry& entry : cv.bibliography) {
+        const QString bookTitle = field(entry, QStringLiteral("bookTitle"));
+        const QString text = joinPresent({field(entry, QStringLiteral("author")),
+                                          bookTitle.isEmpty() ? QString() : bookTitle + QLatin1Char('.'),
+                                          field(entry, QStringLiteral("publisher")), field(entry, QStringLiteral("year"))},
+                                         QStringLiteral(" "));
+        if (!text.isEmpty())
+            drawCvParagraph(text, 0, body);
+        y -= 0.3 * s.lineHeight;
+    }
+    y -= s.lineHeight;
+}
+
+void CvDrawing::drawRepresentation()
+{
+    headingBlock("pdf.cv.section.representation");
+    const double columnWidth = (contentWidth() - 32) / 3;
+    const double columnStep = columnWidth + 16;
+    const QList<CVEntry>& entries = cv.representationEntries;
+    for (qsizetype start = 0; start < entries.size(); start += 3) {
+        QList<QStringList> columns;
+        int rows = 1;
+        for (qsizetype k = start; k < std::min<qsizetype>(start + 3, entries.size()); ++k) {
+            columns.append(CvPdfRenderer::representationLines(entries.at(k), columnWidth, body, engine));
+            rows = std::max(rows, int(columns.last().size()));
+        }
+        if (y < s.margin + (rows + 2) * s.lineHeight)
+            newPageOrTruncate();
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            double cursor = y;
+            for (const QString& line : columns.at(k)) {
+                cvLineAt(line, s.margin + k * columnStep, cursor, body);
+                cursor -= s.lineHeight;
+            }
+        }
+        y -= rows * s.lineHeight + 0.7 * s.lineHeight;
+    }
+}
+
+void CvDrawing::drawContactBlock(const ArtistDetails& details)
+{
+    const QStringList lines = CvPdfRenderer::contactLines(details);
+    if (lines.isEmpty())
+        return;
+    const PdfFont contact = PdfFont::regular(s.bodySize - 1);
+    const double step = contact.size + 2;
+    double cursor = lines.size() * step + s.margin;
+    // The block sits at the foot of the last page; when the CV's own lines come down
+    // that far it moves to a page of its own rather than print over them.
+    const double blockTop = cursor + engine.lineHeight(contact);
+    if (blockTop + s.lineHeight > lowestLine)
+        newPageOrTruncate();
+    for (const QString& line : lines) {
+        ctx.drawTextLine(line, s.margin, cursor, contact);
+        cursor -= step;
+    }
+}
+
+void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, bool includeContactBlock)
+{
+    newPageOrTruncate();
+    const double width = contentWidth();
+
+    const QString displayName = details.displayName().toUpper().trimmed();
+    if (!displayName.isEmpty())
+        linesBlock(wrap(displayName, width, name), s.margin, name);
+
+    const QString year = details.birthYear.trimmed();
+    const QString location = joinPresent({details.birthPlace.trimmed(), details.birthCountry.trimmed()},
+                                         QStringLiteral(", "));
+    QString birth;
+    if (year.isEmpty() && !location.isEmpty())
+        birth = r.labels.fill(QStringLiteral("pdf.cv.intro.born_in"), {{QStringLiteral("place"), location}});
+    else if (!year.isEmpty() && location.isEmpty())
+        birth = r.labels.fill(QStringLiteral("pdf.cv.intro.born"), {{QStringLiteral("year"), year}});
+    else if (!year.isEmpty())
+        birth = r.labels.fill(QStringLiteral("pdf.cv.intro.born_year_dash_location"),
+                              {{QStringLiteral("year"), year}, {QStringLiteral("location"), location}});
+    birth = birth.trimmed();
+    if (!birth.isEmpty())
+        linesBlock(wrap(birth, width, body), s.margin, body);
+
+    const QString residence = details.locationLine();
+    if (!residence.isEmpty()) {
+        const QString text = r.labels
+                                 .fill(QStringLiteral("pdf.cv.intro.lives_and_works_in"),
+                                       {{QStringLiteral("location"), residence}})
+                                 .trimmed();
+        if (!text.isEmpty())
+            linesBlock(wrap(text, width, body), s.margin, body);
+    }
+    y -= s.lineHeight;
+
+    const QStringList exhibitionFields{QStringLiteral("title"), QStringLiteral("venue"), QStringLiteral("place"),
+                                       QStringLiteral("country")};
+    auto yearsOf = [](const QList<CVEntry>& entries, const QString& key) {
+        QStringList years;
+        for (const CVEntry& entry : entries)
+            years.append(field(entry, key));
+        return years;
+    };
+    if (!cv.soloExhibitions.isEmpty()) {
+        headingBlock("pdf.cv.section.solo_exhibitions");
+        drawExhibitionEntries(cv.soloExhibitions, QStringLiteral("year"), QStringLiteral("title"), exhibitionFields, 64);
+    }
+    if (!cv.groupExhibitions.isEmpty()) {
+        headingBlock("pdf.cv.section.group_exhibitions");
+        drawExhibitionEntries(cv.groupExhibitions, QStringLiteral("year"), QStringLiteral("title"), exhibitionFields,
+                              64);
+    }
+    if (!cv.artFairs.isEmpty()) {
+        headingBlock("pdf.cv.section.art_fairs");
+        drawDatedEntries(cv.artFairs, QStringLiteral("year"),
+                         {QStringLiteral("fair"), QStringLiteral("gallery"), QStringLiteral("place"),
+                          QStringLiteral("country")},
+                         64);
+    }
+    if (!cv.commissions.isEmpty()) {
+        headingBlock("pdf.cv.section.commissions");
+        drawDatedEntries(cv.commissions, QStringLiteral("year"),
+                         {QStringLiteral("type"), QStringLiteral("title"), QStringLiteral("materials"),
+                          QStringLiteral("location")},
+                         64);
+    }
+    if (!cv.residencies.isEmpty()) {
+        headingBlock("pdf.cv.section.residencies");
+        drawDatedEntries(cv.residencies, QStringLiteral("period"),
+                         {QStringLiteral("name"), QStringLiteral("institution"), QStringLiteral("place"),
+                          QStringLiteral("country")},
+                         wideYearColumn(yearsOf(cv.residencies, QStringLiteral("period"))));
+    }
+    if (!cv.education.isEmpty()) {
+        headingBlock("pdf.cv.section.education");
+        drawDatedEntries(cv.education, QStringLiteral("year"),
+                         {QStringLiteral("majorDegree"), QStringLiteral("institution"), QStringLiteral("place"),
+                          QStringLiteral("country")},
+                         64);
+    }
+    if (!cv.workExperiences.isEmpty())
+        drawWorkExperience();
+    if (!cv.collections.isEmpty()) {
+        headingBlock("pdf.cv.section.collections");
+        drawDatedEntries(cv.collections, QString(),
+                         {QStringLiteral("collectionName"), QStringLiteral("place"), QStringLiteral("country")}, 64);
+    }
+    if (!cv.grantsAwards.isEmpty()) {
+        headingBlock("pdf.cv.section.grants_awards");
+        drawDatedEntries(cv.grantsAwards, QStringLiteral("year"),
+                         {QStringLiteral("name"), QStringLiteral("institution"), QStringLiteral("place"),
+                          QStringLiteral("country")},
+                         wideYearColumn(yearsOf(cv.grantsAwards, QStringLiteral("year"))));
+    }
+    if (!cv.press.isEmpty())
+        drawPress();
+    if (!cv.bibliography.isEmpty())
+        drawBibliography();
+    if (!cv.representationEntries.isEmpty())
+        drawRepresentation();
+    if (includeContactBlock)
+        drawContactBlock(details);
+
+    if (page >= 3 && !warnings.contains(PdfWarning::cvLongerThanTwoPages))
+        warnings.append(PdfWarning::cvLongerThanTwoPages);
+}
+
+}  // namespace
+
+void CvPdfRenderer::drawCvDocument(PdfCanvas& context, double pageWidth, double pageHeight,
+                                   const ArtistDetails& details, const CVData& cv, QList<PdfWarning>& warnings,
+                                   bool includeContactBlock) const
+{
+    CvDrawing drawing(*this, context, pageWidth, pageHeight, cv);
+    drawing.run(details, warnings, includeContactBlock);
+}
+
+QStringList CvPdfRenderer::wrapLines(const QString& text, double maxWidth, const PdfFont& font, PdfTextEngine& engine)
+{
+    return wrapLines(text, maxWidth, maxWidth, font, engine);
+}
+
+QStringList CvPdfRenderer::wrapLines(const QString& text, double firstLineWidth, double otherLinesWidth,
+                                     const PdfFont& font, PdfTextEngine& engine)
+{
+    return wrapParagraphs(paragraphsOf(text), firstLineWidth, otherLinesWidth,
+                          [&](const QString& s) { return engine.width(s, font); });
+}
+
+QStringList CvPdfRenderer::representationLines(const CVEntry& entry, double width, const PdfFont& font,
+                                               PdfTextEngine& engine)
+{
+    QStringList lines;
+    for (const char* key : {"galleryName", "address", "website", "email", "phone"}) {
+        const QString value = field(entry, QString::fromLatin1(key));
+        if (!value.isEmpty())
+            lines.append(wrapLines(value, width, font, engine));
+    }
+    return lines;
+}
+
+QStringList CvPdfRenderer::contactLines(const ArtistDetails& details)
+{
+    const QString postal = joinPresent(
+        {joinPresent({details.zipcode.trimmed(), details.currentCity.trimmed()}, QStringLiteral(" ")),
+         details.country.trimmed()},
+        QStringLiteral(", "));
+    QStringList lines;
+    for (const QString& line : {details.address.trimmed(), postal, details.email.trimmed(), details.website.trimmed(),
+                                details.phone.trimmed()}) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+}  // namespace quorvane

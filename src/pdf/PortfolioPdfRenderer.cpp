@@ -1,0 +1,221 @@
+#include "pdf/PortfolioPdfRenderer.h"
+
+#include "pdf/CvPdfRenderer.h"
+#include "pdf/TextPages.h"
+#include "pdf/canvas/PdfReader.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+}  // namespace
+
+void PortfolioPdfRenderer::drawPortfolio(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
+                                         const std::optional<QString>& coverTitle, QSizeF pageSize,
+                                         const ExportOptions& options, const QString& projectStatement,
+                                         const QString& statement, const QString& biography, const CVData& cv,
+                                         const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
+                                         int& pageCounter, QList<PdfWarning>& warnings) const
+{
+    if (includeOuterPages)
+        drawCoverPage(context, pageSize, details, coverTitle);
+
+    const QString projectStatementTitle = labels.text(QStringLiteral("pdf.portfolio.section.project_statement_title"));
+    const QString statementTitle = labels.text(QStringLiteral("pdf.portfolio.section.statement_title"));
+    const bool bothStatements = options.includeProjectStatement && options.includeStatement;
+
+    // One text section on a page of its own; true when text was left out.
+    auto textPage = [&](const QString& title, bool showTitle, const QString& text) {
+        context.beginPage();
+        double cursor = pageSize.height() - style.margin;
+        if (showTitle && !title.isEmpty()) {
+            context.drawTextLine(title, style.margin, cursor, PdfFont::bold(style.sectionTitleSize));
+            cursor -= 1.8 * style.sectionTitleSize;
+        }
+        return drawParagraphRows(text, context, PdfFont::regular(style.bodySize), style.margin, cursor,
+                                 pageSize.width() - 2 * style.margin, style.lineHeight, style.margin,
+                                 pageSize.height());
+    };
+
+    if (options.includeProjectStatement && !isBlank(projectStatement)) {
+        entries.append({projectStatementTitle, pageCounter});
+        if (textPage(projectStatementTitle, options.showProjectStatementTitle.value_or(bothStatements),
+                     projectStatement))
+            warnings.append(PdfWarning::statementTruncated);
+        pageCounter += 1;
+    }
+    if (options.includeStatement && !isBlank(statement)) {
+        entries.append({statementTitle, pageCounter});
+        if (textPage(statementTitle, options.showStatementTitle.value_or(bothStatements), statement))
+            warnings.append(PdfWarning::statementTruncated);
+        pageCounter += 1;
+    }
+    if (options.includeBiography && !isBlank(biography)) {
+        const QString biographyTitle = labels.text(QStringLiteral("pdf.portfolio.section.biography_title"));
+        entries.append({biographyTitle, pageCounter});
+        if (textPage(biographyTitle, options.showBiographyTitle.value_or(false), biography))
+            warnings.append(PdfWarning::biographyTruncated);
+        pageCounter += 1;
+    }
+
+    if (options.includeCV) {
+        QList<PdfWarning> cvWarnings;
+        const QByteArray cvData = PdfCanvas::render(pageSize, [&](PdfCanvas& cvContext) {
+            CvPdfRenderer{style, labels}.drawCvDocument(cvContext, pageSize.width(), pageSize.height(), details, cv,
+                                                       cvWarnings, false);
+        });
+        for (PdfWarning w : cvWarnings) {
+            if (!warnings.contains(w))
+                warnings.append(w);
+        }
+        PdfReader cvDocument(cvData);
+        if (cvDocument.isOpen()) {
+            const int count = cvDocument.pageCount();
+            if (count > 0)
+                entries.append({labels.text(QStringLiteral("pdf.toc.cv")), pageCounter});
+            for (int i = 0; i < count; ++i) {
+                context.beginPage();
+                context.drawPdfPage(cvDocument, i);
+            }
+            pageCounter += count;
+        }
+    }
+
+    const int artworkPages = drawArtworkPages(context, pageSize, artworks);
+    if (artworkPages > 0) {
+        entries.append({labels.text(QStringLiteral("pdf.toc.artworks")), pageCounter});
+        pageCounter += artworkPages;
+    }
+
+    if (includeOuterPages) {
+        entries.append({labels.text(QStringLiteral("pdf.toc.contact")), pageCounter});
+        drawContactPage(context, details, pageSize);
+    }
+}
+
+QByteArray PortfolioPdfRenderer::insertTableOfContents(const QByteArray& data,
+                                                       const QList<TableOfContentsEntry>& entries,
+                                                       QSizeF pageSize) const
+{
+    PdfReader firstPass(data);
+    if (!firstPass.isOpen() || firstPass.pageCount() == 0)
+        return data;
+    const int n = firstPass.pageCount();
+    return PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
+        context.beginPage();
+        context.drawPdfPage(firstPass, 0);
+        if (n == 1)
+            return;
+        drawTableOfContentsPage(context, entries, pageSize);
+        for (int i = 1; i < n; ++i) {
+            context.beginPage();
+            context.drawPdfPage(firstPass, i);
+            drawPageNumber(i, context, pageSize);
+        }
+    });
+}
+
+void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, const ArtistDetails& details,
+                                         const std::optional<QString>& coverTitle) const
+{
+    context.beginPage();
+    PdfTextEngine& engine = context.textEngine();
+    const PdfFont nameFont = PdfFont::regular(style.sectionTitleSize);
+    const PdfFont titleFont = PdfFont::regular(style.bodySize - 1);
+    const PdfFont addressFont = PdfFont::regular(style.bodySize - 2);
+
+    QString name = details.displayName();
+    if (name.isEmpty())
+        name = labels.text(QStringLiteral("pdf.cover.artist_name_fallback"));
+    QString title = coverTitle ? coverTitle->trimmed() : QString();
+    if (title.isEmpty())
+        title = labels.text(QStringLiteral("pdf.cover.portfolio_title"));
+
+    const CoverLayout layout = coverLayout(pageSize, engine.width(name, nameFont), engine.width(title, titleFont), style);
+    context.drawTextLine(name, layout.x, layout.nameY, nameFont);
+    context.drawTextLine(title, layout.x, layout.titleY, titleFont);
+
+    const QStringList address = details.postalAddressLines();
+    const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const double x = (pageSize.width() - engine.width(address.at(i), addressFont)) * 0.5;
+        context.drawTextLine(address.at(i), x, cursors.at(i), addressFont);
+    }
+}
+
+void PortfolioPdfRenderer::drawContactPage(PdfCanvas& context, const ArtistDetails& details, QSizeF pageSize) const
+{
+    context.beginPage();
+    PdfTextEngine& engine = context.textEngine();
+    const PdfFont nameFont = PdfFont::bold(style.sectionTitleSize);
+    const PdfFont addressFont = PdfFont::regular(style.bodySize - 1);
+    const double width = pageSize.width() - 2 * style.margin;
+
+    QString name = details.displayName();
+    if (name.isEmpty())
+        name = labels.text(QStringLiteral("pdf.cover.artist_name_fallback"));
+    struct Row {
+        QString text;
+        PdfFont font;
+    };
+    QList<Row> rows{{name, nameFont}};
+    for (const QString& line : details.postalAddressLines())
+        rows.append({line, addressFont});
+    QList<double> heights;
+    for (const Row& row : rows)
+        heights.append(engine.blockHeight(row.text, row.font, width));
+    const QList<double> tops = contactRowTops(heights, engine.lineHeight(addressFont), pageSize, style);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        context.drawTextBlock(rows.at(i).text, QRectF(style.margin, tops.at(i), width, heights.at(i)),
+                              rows.at(i).font, TextAlign::center);
+}
+
+void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QList<TableOfContentsEntry>& entries,
+                                                   QSizeF pageSize) const
+{
+    context.beginPage();
+    PdfTextEngine& engine = context.textEngine();
+    const PdfFont headingFont = PdfFont::semibold(style.sectionTitleSize);
+    const PdfFont entryFont = PdfFont::regular(style.bodySize);
+    double y = pageSize.height() - style.margin;
+    context.drawTextLine(labels.text(QStringLiteral("pdf.toc.title")), style.margin, y, headingFont);
+    if (entries.isEmpty())
+        return;
+    y -= 2.2 * style.sectionTitleSize;
+    const double right = pageSize.width() - style.margin;
+    const double step = 1.55 * style.lineHeight;
+    const double entryLineHeight = engine.lineHeight(entryFont);
+    for (const TableOfContentsEntry& entry : entries) {
+        const QString number = QString::number(entry.pageNumber);
+        const double titleWidth = engine.width(entry.title, entryFont);
+        const double numberX = right - engine.width(number, entryFont);
+        context.drawTextLine(entry.title, style.margin, y, entryFont);
+        context.drawTextLine(number, numberX, y, entryFont);
+        const double x1 = style.margin + titleWidth + 10;
+        const double x2 = numberX - 10;
+        if (x2 > x1) {
+            const double leaderY = pageSize.height() - y - 0.46 * entryLineHeight;
+            context.strokeLine({x1, leaderY}, {x2, leaderY}, PdfColor::black(0.42), 0.8, {1, 3}, 0);
+        }
+        y -= step;
+    }
+}
+
+void PortfolioPdfRenderer::drawPageNumber(int number, PdfCanvas& context, QSizeF pageSize) const
+{
+    const PdfFont font = PdfFont::regular(std::max(style.bodySize - 3, 9.0));
+    const QString text = QString::number(number);
+    PdfTextEngine& engine = context.textEngine();
+    const double width = engine.width(text, font);
+    context.drawText(text, pageSize.width() - style.margin - width,
+                     pageSize.height() - 0.45 * style.margin - engine.lineHeight(font), font);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/ArtistDetails.h"
+#include "model/Artwork.h"
+#include "model/ExportOptions.h"
+#include "pdf/PdfLayout.h"
+#include "pdf/PdfStrings.h"
+#include "pdf/PdfStyle.h"
+#include "pdf/canvas/PdfCanvas.h"
+#include "pdf/canvas/PdfImage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QHash>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+// Draws the complete portfolio (cover, statements, biography, CV pages, artwork pages,
+// contact page) in a first pass, then inserts the table of contents and page numbers in
+// a second. Also draws artwork pages alone. A value; safe to use on any one thread.
+class PortfolioPdfRenderer {
+public:
+    struct ImagePreparationPolicy {
+        std::optional<double> maxLongEdge;  // pixels
+        std::optional<double> jpegQuality;  // 0...1
+        static ImagePreparationPolicy print() { return {}; }
+        static ImagePreparationPolicy web() { return {1600.0, 0.78}; }
+        static ImagePreparationPolicy forQuality(ExportImageQuality q)
+        {
+            return q == ExportImageQuality::printQuality ? print() : web();
+        }
+        bool operator==(const ImagePreparationPolicy&) const = default;
+    };
+
+    struct TableOfContentsEntry {
+        QString title;
+        int pageNumber = 0;
+        bool operator==(const TableOfContentsEntry&) const = default;
+    };
+
+    struct PreparedPdfImage {
+        PdfImage image;
+        std::optional<qint64> preparedByteSize;  // bytes of the re-encoded JPEG, when one is used
+        qint64 sourceByteSize = 0;
+        int preparedPixelWidth = 0;
+        int preparedPixelHeight = 0;
+    };
+
+    using ImageDataProvider = std::function<std::optional<QByteArray>(const Artwork&)>;
+
+    PDFStyle style;
+    PdfStrings labels;
+    ImageDataProvider imageDataForArtwork;  // none: the artwork gets no page
+    ImagePreparationPolicy imagePreparationPolicy;
+    double metaTopGap = 8;
+
+    // First pass. `pageCounter` starts at 1 and numbers the pages after the cover.
+    void drawPortfolio(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
+                       const std::optional<QString>& coverTitle, QSizeF pageSize, const ExportOptions& options,
+                       const QString& projectStatement, const QString& statement, const QString& biography,
+                       const CVData& cv, const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
+                       int& pageCounter, QList<PdfWarning>& warnings) const;
+
+    // Second pass: the cover, the table of contents, then every other page with its
+    // number. Returns `data` unchanged when it cannot be opened or has no pages.
+    QByteArray insertTableOfContents(const QByteArray& data, const QList<TableOfContentsEntry>& entries,
+                                     QSizeF pageSize) const;
+
+    void drawCoverPage(PdfCanvas& context, QSizeF pageSize, const ArtistDetails& details,
+                       const std::optional<QString>& coverTitle) const;
+    void drawContactPage(PdfCanvas& context, const ArtistDetails& details, QSizeF pageSize) const;
+    void drawTableOfContentsPage(PdfCanvas& context, const QList<TableOfContentsEntry>& entries,
+                                 QSizeF pageSize) const;
+    void drawPageNumber(int number, PdfCanvas& context, QSizeF pageSize) const;
+
+    // One page per artwork with a decodable image; returns the number of pages begun.
+    int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const;
+
+    // Image preparation under `imagePreparationPolicy`: print keeps the image as it is,
+    // web brings it down to the long edge and re-encodes it as JPEG. None when the bytes
+    // are not a decodable image.
+    std::optional<PreparedPdfImage> preparePdfImage(const QByteArray& data) const;
+    std::optional<PreparedPdfImage> decodedPdfImage(const QByteArray& data) const;
+    std::optional<QByteArray> jpegReencodedData(const QByteArray& data) const;
+
+    static QString dimensionText(const Artwork& artwork, UnitSystem unit) { return quorvane::dimensionText(artwork, unit); }
+    // Wrapped description lines, through the shared cache.
+    static QList<WrappedArtworkLine> wrapArtworkDescription(const QString& text, double maxWidth, const PdfFont& font,
+                                                            PdfTextEngine& engine);
+};
+
+// Process-wide cache of wrapped artwork descriptions, at most 121 entries (cleared
+// whole when full). Thread-safe.
+class ArtworkDescriptionWrapCache {
+public:
+    static ArtworkDescriptionWrapCache& shared();
+
+    std::optional<QList<WrappedArtworkLine>> lines(const QString& key);
+    void insert(const QList<WrappedArtworkLine>& lines, const QString& key);
+
+    int hitCount() const;
+    int missCount() const;
+    int count() const;
+    void removeAll();  // for tests
+
+    static constexpr int kCapacity = 121;
+
+private:
+    mutable QMutex m_lock;
+    QHash<QString, QList<WrappedArtworkLine>> m_store;
+    int m_hitCount = 0;
+    int m_missCount = 0;
+};
+
+}  // namespace quorvane

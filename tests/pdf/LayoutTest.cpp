@@ -1,0 +1,231 @@
+#include "pdf/PdfLayout.h"
+#include "pdf/PdfStrings.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+// One point per character: wrapping decisions become easy to follow.
+const MeasureWidth perChar = [](const QString& s) { return double(s.size()); };
+
+}  // namespace
+
+TEST(PdfStrings, LooksUpOverridesThenLocaleThenEnglishThenKey)
+{
+    PdfStrings de{QStringLiteral("de"), QStringLiteral("portfolio"), {}};
+    EXPECT_EQ(de.text(QStringLiteral("pdf.cover.portfolio_title")), QStringLiteral("Portfolio"));
+    EXPECT_EQ(de.text(QStringLiteral("pdf.toc.cv")), QStringLiteral("Lebenslauf"));
+    PdfStrings it{QStringLiteral("it"), {}, {}};
+    EXPECT_EQ(it.text(QStringLiteral("pdf.cover.artist_name_fallback")), QStringLiteral("Artist Name"));
+    EXPECT_EQ(PdfStrings{QStringLiteral("fr-CA"), {}, {}}.text(QStringLiteral("pdf.toc.title")),
+              QStringLiteral("Table des matières"));
+    for (const char* locale : {"pt", "FR", ""})
+        EXPECT_EQ(PdfStrings{QString::fromLatin1(locale), {}, {}}.text(QStringLiteral("pdf.toc.title")),
+                  QStringLiteral("Table of Contents"))
+            << locale;
+    EXPECT_EQ(de.text(QStringLiteral("pdf.cv.title")), QStringLiteral("pdf.cv.title"));
+
+    PdfStrings withOverrides{QStringLiteral("en"), QStringLiteral("cv"),
+                             {{QStringLiteral("pdf.cv.section.education"), QStringLiteral("  Studies ")},
+                              {QStringLiteral("pdf.cv.section.press"), QString()}}};
+    EXPECT_EQ(withOverrides.text(QStringLiteral("pdf.cv.section.education")), QStringLiteral("  Studies "));
+    EXPECT_EQ(withOverrides.text(QStringLiteral("pdf.cv.section.press")), QStringLiteral("Selected press"));
+}
+
+TEST(PdfStrings, FillsNamedPlaceholders)
+{
+    const QMap<QString, QString> year{{QStringLiteral("year"), QStringLiteral("1980")}};
+    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("b. 1980"));
+    EXPECT_EQ(PdfStrings{QStringLiteral("fr"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("1980"));
+    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), {}), QStringLiteral("b. {year}"));
+    EXPECT_EQ(PdfStrings{QStringLiteral("fr"), {}, {}}.fill(QStringLiteral("pdf.press.in_outlet"),
+                                                   {{QStringLiteral("outlet"), QStringLiteral("Le Monde")}}),
+              QStringLiteral("dans Le Monde"));
+    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born_year_dash_location"),
+                                                   {{QStringLiteral("year"), QStringLiteral("1980")},
+                                                    {QStringLiteral("location"), QStringLiteral("Lyon, France")}}),
+              QStringLiteral("b. 1980 \u2014 Lyon, France"));
+}
+
+TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
+{
+    EXPECT_TRUE(paragraphsOf(QStringLiteral(" \t\n\n  \n")).isEmpty());
+    EXPECT_EQ(paragraphsOf(QStringLiteral("one\n\ntwo")), (QStringList{"one", "two"}));
+    // CR LF is white space, not a line break.
+    EXPECT_EQ(paragraphsOf(QStringLiteral("one\r\ntwo")), (QStringList{"one\r\ntwo"}));
+    EXPECT_EQ(splitAtLineFeeds(QStringLiteral("a\r\n\nb")), (QStringList{"a\r\n", "b"}));
+    EXPECT_EQ(wordsOf(QStringLiteral("a   b\tc\u00A0d\r\ne")), (QStringList{"a", "b", "c", "d", "e"}));
+}
+
+TEST(PdfLayout, WrapsGreedilyWithEqualWidthFittingAndLongWordsAlone)
+{
+    // "aaa bbb" is 7 wide: fits a limit of 7 exactly.
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 7, 7, perChar), (QStringList{"aaa bbb"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 6.99, 6.99, perChar), (QStringList{"aaa", "bbb"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("enormousword a b")}, 5, 5, perChar),
+              (QStringList{"enormousword", "a b"}));
+    // The first width holds for the very first emitted line only.
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("xx yy zz"), QStringLiteral("pp qq")}, 2, 100, perChar),
+              (QStringList{"xx", "yy zz", "pp qq"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"verylong", "aa bb"}));
+}
+
+TEST(PdfLayout, WrapsDescriptionsWithSpacers)
+{
+    using L = WrappedArtworkLine;
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\n\ntwo"), 100, perChar),
+              (QList<L>{{"one", false}, {"", true}, {"two", false}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\ntwo"), 100, perChar), (QList<L>{{"one", false}, {"two", false}}));
+    EXPECT_EQ(wrapDescriptionLines(QString(), 100, perChar), (QList<L>{{"", true}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\ntwo"), 100, perChar), (QList<L>{{"one two", false}}));
+}
+
+TEST(PdfLayout, DimensionRow)
+{
+    Artwork a;
+    a.artworkHeight = QStringLiteral("100");
+    a.artworkWidth = QStringLiteral(" 80 ");
+    EXPECT_EQ(dimensionText(a, UnitSystem::cm), QStringLiteral("100 x 80 cm"));
+    a.artworkDepth = QStringLiteral("4");
+    EXPECT_EQ(dimensionText(a, UnitSystem::in), QStringLiteral("100 x 80 x 4 in"));
+    Artwork noHeight;
+    noHeight.artworkWidth = QStringLiteral("30");
+    EXPECT_EQ(dimensionText(noHeight, UnitSystem::cm), QStringLiteral(" x 30 cm"));
+    Artwork noWidth;
+    noWidth.artworkHeight = QStringLiteral("30");
+    EXPECT_EQ(dimensionText(noWidth, UnitSystem::cm), QStringLiteral("30 x  cm"));
+    Artwork blank;
+    blank.artworkHeight = blank.artworkWidth = blank.artworkDepth = QStringLiteral("  ");
+    EXPECT_EQ(dimensionText(blank, UnitSystem::cm), QString());
+}
+
+TEST(PdfLayout, TextPageLineLimitReportsOnlyTextLeftOut)
+{
+    auto lines = [](int n) {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l.append(QStringLiteral("line %1").arg(i));
+        return l;
+    };
+    const double a4Start = 841.89 - 60 - 1.8 * 14;  // 756.69
+    const double letterStart = 792 - 60 - 1.8 * 14;
+    struct Case {
+        double start;
+        int lines;
+        int drawn;
+        bool truncated;
+    };
+    for (const Case& c : {Case{a4Start, 48, 48, false}, Case{a4Start, 49, 49, false}, Case{a4Start, 50, 49, true},
+                          Case{a4Start, 60, 49, true}, Case{letterStart, 45, 45, false},
+                          Case{letterStart, 46, 46, false}, Case{letterStart, 47, 46, true}}) {
+        const auto layout = layoutParagraphRows({lines(c.lines)}, c.start, 14, 60);
+        EXPECT_EQ(layout.rows.size(), c.drawn) << c.lines;
+        EXPECT_EQ(layout.truncated, c.truncated) << c.lines;
+    }
+    const auto first = layoutParagraphRows({lines(1)}, a4Start, 14, 60);
+    EXPECT_DOUBLE_EQ(first.rows[0].y, 756.69);
+    // Paragraphs are half a line apart; a paragraph that cannot start is text left out.
+    const auto two = layoutParagraphRows({lines(1), lines(1)}, 100, 14, 60);
+    ASSERT_EQ(two.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(two.rows[1].y, 100 - 14 - 7);
+    const auto cut = layoutParagraphRows({lines(2), lines(1)}, 88, 14, 60);
+    EXPECT_EQ(cut.rows.size(), 2);
+    EXPECT_TRUE(cut.truncated);
+}
+
+TEST(PdfLayout, ArtworkPageGeometryOnA4)
+{
+    const QSizeF a4(595.28, 841.89);
+    const PDFStyle style;
+    auto square = artworkPageLayout(a4, 1000, 1000, ArtworkLayoutMode::artwork, style, 8);
+    EXPECT_NEAR(square.scale, 0.47528, 1e-5);
+    EXPECT_NEAR(square.drawnWidth, 475.28, 1e-3);
+    EXPECT_NEAR(square.x, 60, 1e-3);
+    EXPECT_NEAR(square.lowerEdge, 204.305, 1e-3);
+    EXPECT_NEAR(square.rectTop, 162.305, 1e-3);
+    EXPECT_NEAR(square.firstRowY, 182.305, 1e-3);
+
+    auto squareText = artworkPageLayout(a4, 1000, 1000, ArtworkLayoutMode::artworkText, style, 8);
+    EXPECT_NEAR(squareText.rectTop, 60, 1e-3);
+    EXPECT_NEAR(squareText.lowerEdge, 306.61, 1e-3);
+    EXPECT_NEAR(squareText.firstRowY, 284.61, 1e-3);
+    EXPECT_NEAR(squareText.descriptionWidth, 237.64, 1e-3);
+
+    for (auto mode : {ArtworkLayoutMode::artwork, ArtworkLayoutMode::artworkText}) {
+        auto portrait = artworkPageLayout(a4, 800, 1200, mode, style, 8);
+        EXPECT_NEAR(portrait.drawnWidth, 336.882, 1e-3);
+        EXPECT_NEAR(portrait.drawnHeight, 505.323, 1e-3);
+        EXPECT_NEAR(portrait.x, 129.199, 1e-3);
+        EXPECT_NEAR(portrait.rectTop, 60, 1e-3);
+        EXPECT_NEAR(portrait.lowerEdge, 276.567, 1e-3);
+        EXPECT_NEAR(portrait.firstRowY, 254.567, 1e-3);
+        EXPECT_NEAR(portrait.descriptionWidth, 168.441, 1e-3);
+    }
+    auto small = artworkPageLayout(a4, 300, 200, ArtworkLayoutMode::artwork, style, 8);
+    EXPECT_DOUBLE_EQ(small.scale, 1);
+    EXPECT_NEAR(small.x, 147.64, 1e-3);
+    EXPECT_NEAR(small.lowerEdge, 341.945, 1e-3);
+    // Aspect 0.95 belongs to the square-and-landscape area.
+    EXPECT_NEAR(artworkPageLayout(a4, 950, 1000, ArtworkLayoutMode::artwork, style, 8).areaBottom, 102, 1e-9);
+    EXPECT_NEAR(artworkPageLayout(a4, 949, 1000, ArtworkLayoutMode::artwork, style, 8).areaBottom, 276.567, 1e-3);
+    // The first row never starts below m + L.
+    EXPECT_DOUBLE_EQ(artworkPageLayout(a4, 4000, 400, ArtworkLayoutMode::artwork, style, 8).firstRowY,
+                     std::max(74.0, artworkPageLayout(a4, 4000, 400, ArtworkLayoutMode::artwork, style, 8).lowerEdge - 22));
+}
+
+TEST(PdfLayout, DescriptionEndsAtTheBottomAndNeverReachesTheRows)
+{
+    const PDFStyle style;
+    using L = WrappedArtworkLine;
+    auto ys = [](const QList<PlacedDescriptionLine>& placed) {
+        QList<double> out;
+        for (const auto& p : placed)
+            out.append(p.y);
+        return out;
+    };
+    EXPECT_EQ(ys(placeDescriptionLines({{"a", false}, {"b", false}, {"c", false}}, 300, style)),
+              (QList<double>{102, 88, 74}));
+    EXPECT_EQ(ys(placeDescriptionLines({{"a", false}, {"", true}, {"b", false}}, 300, style)),
+              (QList<double>{102, 81}));
+
+    // Ten lines under rows whose lowest line sits at 150: the block would reach 200;
+    // it starts below the rows instead and stops at the bottom line.
+    QList<L> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append({QString::number(i), false});
+    const auto placed = placeDescriptionLines(ten, 150, style);
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_DOUBLE_EQ(placed.first().y, 136);
+    EXPECT_EQ(placed.first().index, 0);
+    for (const auto& p : placed) {
+        EXPECT_LE(p.y + 14, 150);
+        EXPECT_GE(p.y, 74);
+    }
+    EXPECT_EQ(placed.size(), 5);  // 136, 122, 108, 94, 80
+    EXPECT_TRUE(placeDescriptionLines(ten, 80, style).isEmpty());
+}
+
+TEST(PdfLayout, CoverContactAndYearColumns)
+{
+    const PDFStyle style;
+    const auto cover = coverLayout(QSizeF(595.28, 841.89), 100, 300, style);
+    EXPECT_NEAR(cover.x, (595.28 - 300) / 2, 1e-9);
+    EXPECT_NEAR(cover.nameY, 841.89 / 2 + 7, 1e-9);
+    EXPECT_NEAR(cover.titleY, cover.nameY - 14, 1e-9);
+    EXPECT_EQ(coverAddressCursors(3, 8, style), (QList<double>{80, 70, 60}));
+
+    // Name alone: centred on 22 % of the page height.
+    const auto single = contactRowTops({20}, 11, QSizeF(595.28, 841.89), style);
+    EXPECT_NEAR(single[0], 0.22 * 841.89 - 10, 1e-9);
+    const auto rows = contactRowTops({20, 11, 11}, 10, QSizeF(595.28, 841.89), style);
+    EXPECT_NEAR(rows[1] - rows[0], 20 + 7, 1e-9);
+    EXPECT_NEAR(rows[2] - rows[1], 11 + 2.8, 1e-9);
+    // A very tall block starts at the top margin.
+    EXPECT_DOUBLE_EQ(contactRowTops({2000}, 10, QSizeF(595.28, 841.89), style)[0], 60);
+
+    EXPECT_EQ(wideYearColumn({QStringLiteral("2019"), QStringLiteral(" 2020 ")}), 64);
+    EXPECT_EQ(wideYearColumn({QStringLiteral("2019"), QStringLiteral("2019\u20132021")}), 80);
+    EXPECT_EQ(graphemeCount(QStringLiteral("e\u0301t\u00E9")), 3);
+}
