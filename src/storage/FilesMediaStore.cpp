@@ -34,11 +34,8 @@ void makePath(const QString& path)
 
 }  // namespace
 
-FileSystemError::FileSystemError(Kind kind, QString description, QString path)
-    : std::runtime_error(description.toStdString()),
-      m_kind(kind),
-      m_description(std::move(description)),
-      m_path(std::move(path))
+FileSystemError::FileSystemError(Kind kind, const QString& description, QString path)
+    : StorageError(StorageError::kFileSystemDomain, int(kind), description), m_kind(kind), m_path(std::move(path))
 {
 }
 

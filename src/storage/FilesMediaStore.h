@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/StorageError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,20 +12,19 @@
 namespace quorvane {
 
 // A failure of the file system (folder creation, write, move, copy, read), or a
-// name that was refused because it could leave the media folder.
-class FileSystemError : public std::runtime_error {
+// name that was refused because it could leave the media folder. Domain "FileSystem",
+// code 1 for a file-system failure, 2 for a refused name.
+class FileSystemError : public StorageError {
 public:
-    enum class Kind { fileSystem, invalidName };
+    enum class Kind { fileSystem = 1, invalidName = 2 };
 
-    FileSystemError(Kind kind, QString description, QString path = {});
+    FileSystemError(Kind kind, const QString& description, QString path = {});
 
     Kind kind() const { return m_kind; }
-    const QString& description() const { return m_description; }
     const QString& path() const { return m_path; }
 
 private:
     Kind m_kind;
-    QString m_description;
     QString m_path;
 };
 

@@ -3,6 +3,7 @@
 #include "model/Artwork.h"
 #include "model/Project.h"
 #include "platform/SerialQueue.h"
+#include "storage/LibraryKPIOverview.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SnapshotRepository.h"
 
@@ -173,6 +174,31 @@ public:
 
     // ---- Text-asset library, library counts and web-CV persistence -------------------------
     // (declared and defined by the files *TextAssets*, *Library*, *WebCV*)
+
+    // Inserts the asset (an existing id keeps its row) and links its owner project to it.
+    void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId, const QString& title,
+                         const QString& content, const std::optional<QString>& json, qint64 now);
+    // Texts offered for reuse: live assets of the type with non-blank content, not owned by
+    // the excluded project, most recently changed first.
+    QList<ReusableTextAsset> reusableBioAssets(const std::optional<QString>& excludingProjectId);
+    QList<ReusableTextAsset> reusableStatementAssets(const std::optional<QString>& excludingProjectId);
+    QList<ReusableTextAsset> reusableProjectStatementAssets(const std::optional<QString>& excludingProjectId);
+    // CV assets offered for reuse (whatever their content); undecodable ones are left out.
+    QList<ReusableCVAsset> reusableCVAssets(const std::optional<QString>& excludingProjectId);
+
+    // First column of the first row as a 64-bit integer; no row gives none.
+    std::optional<qint64> fetchSingleInteger(const QString& sql, const QStringList& parameters);
+    LibraryKPIOverview libraryKPIOverview();
+    // Every stored artwork not already placed in the excluded project, with sort index 0.
+    QList<ReusableArtworkAsset> reusableArtworkAssets(const std::optional<QString>& excludingProjectId);
+
+    // The reads of a web-CV context, without a transaction of their own. Throws
+    // unavailableContext when a piece is missing, JsonDecodingError for undecodable JSON.
+    WebCVPersistenceContext readWebCVPersistenceContext(const QString& projectId);
+    // The writes of a web-CV commit inside the caller's transaction; `current` ends as the
+    // context read after the writes. Throws stalePreview before writing when stale.
+    void writeWebCVImport(WebCVPersistenceContext& current, const WebCVPersistenceContext& context,
+                          const WebCVImportSelection& selection);
     // ---- end of text-asset library, library counts and web-CV persistence ------------------
 
 private:

@@ -1,0 +1,392 @@
+#include "storage/StorageStartup.h"
+
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/StorageError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvane {
+
+namespace {
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+[[noreturn]] void throwFileError(const QString& description, const QString& path)
+{
+    throw FileSystemError(FileSystemError::Kind::fileSystem, description, path);
+}
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+bool isDamageCode(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The leaf folder is made owner-only; a folder that is not ours (or not a plain folder)
+// is left alone and a fresh private folder is used instead.
+QString preparePrivateFolder(const QString& path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        throwFileError(QStringLiteral("Unable to create folder %1").arg(parent), parent);
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        throwFileError(QStringLiteral("Unable to create folder %1").arg(path), path);
+    }
+    struct stat info {};
+    bool usable = ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (usable && (info.st_mode & 077) != 0) {
+        usable = ::chmod(native.constData(), 0700) == 0;
+    }
+    if (usable) {
+        return path;
+    }
+    QTemporaryDir fresh(QDir::tempPath() + QStringLiteral("/Quorvane-fallback-media-XXXXXX"));
+    if (!fresh.isValid()) {
+        throwFileError(QStringLiteral("Unable to create a private temporary folder"), QDir::tempPath());
+    }
+    fresh.setAutoRemove(false);
+    return fresh.path();
+}
+
+void removeArchiveAndRethrow(const QString& archive)
+{
+    removeFileSystemEntry(archive);
+    throw;
+}
+
+}  // namespace
+
+// ---- Locations and errors ----------------------------------------------------------
+
+StorageLocations StorageLocations::standard()
+{
+    StorageLocations locations;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    locations.supportFolder = base.isEmpty() ? QString() : base + QStringLiteral("/Quorvane");
+    locations.fallbackMediaFolder = privateFallbackMediaFolder();
+    return locations;
+}
+
+QString StorageLocations::privateFallbackMediaFolder()
+{
+    // The runtime folder is the user's own (0700); the shared temporary folder is not,
+    // so there the name carries the user id and the folder is made owner-only.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        return runtime + QStringLiteral("/Quorvane-fallback-media");
+    }
+    return QDir::tempPath() + QStringLiteral("/Quorvane-fallback-media-") + QString::number(::geteuid());
+}
+
+QString StorageLocations::databasePath() const
+{
+    return supportFolder + QLatin1Char('/') + StorageStartup::kDatabaseFileName;
+}
+
+QString StorageLocations::mediaFolder() const
+{
+    return supportFolder + QStringLiteral("/media");
+}
+
+QString StorageLocations::lockFilePath() const
+{
+    return supportFolder + QStringLiteral("/quorvane.lock");
+}
+
+PersistentStoreBootError::PersistentStoreBootError(Kind kind, std::exception_ptr underlying,
+                                                   const QString& description)
+    : std::runtime_error(description.toStdString()), m_kind(kind), m_underlying(std::move(underlying))
+{
+}
+
+StorageBootFailure::StorageBootFailure(Kind kind, const QString& message)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message)
+{
+}
+
+QByteArray RecoveryManifest::encoded() const
+{
+    nlohmann::json records = nlohmann::json::array();
+    for (const FileRecord& record : files) {
+        records.push_back({{"byteSize", std::uint64_t(record.byteSize)}, {"name", record.name.toStdString()}});
+    }
+    const nlohmann::json manifest = {
+        {"createdAt", createdAt.toIso8601().toStdString()},
+        {"files", records},
+        {"formatVersion", formatVersion},
+        {"originalDatabasePath", originalDatabasePath.toStdString()},
+    };
+    return QByteArray::fromStdString(manifest.dump(2));
+}
+
+// ---- Opening ---------------------------------------------------------------------
+
+OpenedStorage StorageStartup::makePersistentStorage(const StorageLocations& locations)
+{
+    OpenedStorage opened;
+    try {
+        if (locations.supportFolder.isEmpty()) {
+            throwFileError(QStringLiteral("No application data folder is available"), {});
+        }
+        if (!QDir().mkpath(locations.supportFolder)) {
+            throwFileError(QStringLiteral("Unable to create folder %1").arg(locations.supportFolder),
+                           locations.supportFolder);
+        }
+        auto database = std::make_shared<SQLiteDatabase>(locations.databasePath());
+        opened.repository = std::make_shared<SQLiteSnapshotRepository>(std::move(database), locations.mediaFolder());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        throw PersistentStoreBootError(PersistentStoreBootError::Kind::sqlite, error, describe(error));
+    }
+    try {
+        opened.mediaStore = std::make_shared<FilesMediaStore>(locations.mediaFolder());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        throw PersistentStoreBootError(PersistentStoreBootError::Kind::media, error, describe(error));
+    }
+    return opened;
+}
+
+OpenedStorage StorageStartup::makeFallbackStorage(const StorageLocations& locations)
+{
+    OpenedStorage opened;
+    const QString mediaFolder = preparePrivateFolder(locations.fallbackMediaFolder);
+    auto database = std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:"));
+    opened.repository = std::make_shared<SQLiteSnapshotRepository>(std::move(database), mediaFolder);
+    opened.mediaStore = std::make_shared<FilesMediaStore>(mediaFolder);
+    return opened;
+}
+
+StorageStartup::DatabaseCondition StorageStartup::inspectDatabaseFile(const QString& databasePath)
+{
+    const QFileInfo info(databasePath);
+    if (!info.exists() && !info.isSymLink()) {
+        return DatabaseCondition::missing;
+    }
+    // Read-only, so the inspection itself never creates or changes anything.
+    sqlite3* raw = nullptr;
+    const int openResult =
+        sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (openResult != SQLITE_OK) {
+        return isDamageCode(openResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_stmt* rawStatement = nullptr;
+    const int prepareResult = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &rawStatement, nullptr);
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(rawStatement);
+    if (prepareResult != SQLITE_OK || !statement) {
+        return isDamageCode(prepareResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+    }
+    const int stepResult = sqlite3_step(statement.get());
+    if (stepResult == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        return (text && qstrcmp(text, "ok") == 0) ? DatabaseCondition::notDamaged : DatabaseCondition::damaged;
+    }
+    return isDamageCode(stepResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+}
+
+// ---- Recovery archive --------------------------------------------------------------
+
+quint64 StorageStartup::fileSize(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        throwFileError(QStringLiteral("Unable to read the attributes of %1").arg(path), path);
+    }
+    return quint64(info.st_size);
+}
+
+bool StorageStartup::filesHaveIdenticalContents(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly)) {
+        throwFileError(QStringLiteral("Unable to open %1").arg(first), first);
+    }
+    if (!b.open(QIODevice::ReadOnly)) {
+        throwFileError(QStringLiteral("Unable to open %1").arg(second), second);
+    }
+    constexpr qint64 kChunk = 1024 * 1024;
+    for (;;) {
+        const QByteArray chunkA = a.read(kChunk);
+        if (a.error() != QFileDevice::NoError) {
+            throwFileError(QStringLiteral("Unable to read %1").arg(first), first);
+        }
+        const QByteArray chunkB = b.read(kChunk);
+        if (b.error() != QFileDevice::NoError) {
+            throwFileError(QStringLiteral("Unable to read %1").arg(second), second);
+        }
+        if (chunkA != chunkB) {
+            return false;
+        }
+        if (chunkA.isEmpty()) {
+            return true;
+        }
+    }
+}
+
+std::optional<QString> StorageStartup::archiveForRecovery(const QString& databasePath,
+                                                          const std::optional<QString>& recoveryRoot,
+                                                          Instant createdAt, const QString& archiveID)
+{
+    QStringList sources;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString candidate = databasePath + suffix;
+        if (QFileInfo(candidate).isFile()) {
+            sources.append(candidate);
+        }
+    }
+    if (sources.isEmpty()) {
+        return std::nullopt;
+    }
+
+    const QString root = recoveryRoot.value_or(QFileInfo(databasePath).absolutePath() + QStringLiteral("/Recovery"));
+    if (!QDir().mkpath(root)) {
+        throwFileError(QStringLiteral("Unable to create folder %1").arg(root), root);
+    }
+    const QString archive = root + QStringLiteral("/sqlite-recovery-")
+        + QString::number(createdAt.millisecondsSince1970()) + QLatin1Char('-') + archiveID;
+    // No intermediate folders, and an existing folder is a failure: an archive is never
+    // mixed with another one.
+    if (::mkdir(QFile::encodeName(archive).constData(), 0777) != 0) {
+        throwFileError(QStringLiteral("Unable to create folder %1").arg(archive), archive);
+    }
+
+    RecoveryManifest manifest;
+    manifest.createdAt = createdAt;
+    manifest.originalDatabasePath = databasePath;
+    try {
+        for (const QString& source : sources) {
+            const QString name = QFileInfo(source).fileName();
+            const QString copy = archive + QLatin1Char('/') + name;
+            if (!QFile::copy(source, copy)) {
+                throwFileError(QStringLiteral("Unable to copy %1 to %2").arg(source, copy), source);
+            }
+            const quint64 sourceSize = fileSize(source);
+            if (fileSize(copy) != sourceSize || !filesHaveIdenticalContents(source, copy)) {
+                throw StorageError(kRecoveryDomain, 1,
+                                   QStringLiteral("SQLite recovery copy verification failed for ") + name);
+            }
+            manifest.files.append({sourceSize, name});
+        }
+        writeFileAtomically(archive + QStringLiteral("/manifest.json"), manifest.encoded());
+    } catch (...) {
+        removeArchiveAndRethrow(archive);
+    }
+
+    for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
+        if (!QFile::remove(*it)) {
+            throwFileError(QStringLiteral("Unable to remove %1").arg(*it), *it);
+        }
+    }
+    return archive;
+}
+
+// ---- Boot ------------------------------------------------------------------------
+
+BootedStorage StorageStartup::boot(const StorageLocations& locations)
+{
+    BootedStorage booted;
+
+    // One instance per user: a second one must not find the first one's open database
+    // unusable and set it aside.
+    bool mayUsePersistent = false;
+    if (!locations.supportFolder.isEmpty() && QDir().mkpath(locations.supportFolder)) {
+        auto lock = std::make_shared<QLockFile>(locations.lockFilePath());
+        lock->setStaleLockTime(0);  // stale only when the holding process is gone
+        if (lock->tryLock(0)) {
+            booted.instanceLock = std::move(lock);
+            mayUsePersistent = true;
+        } else if (lock->error() == QLockFile::LockFailedError) {
+            throw StorageBootFailure(StorageBootFailure::Kind::alreadyRunning,
+                                     QStringLiteral("Quorvane is already running: its data folder %1 is in use "
+                                                    "by another instance.")
+                                         .arg(locations.supportFolder));
+        }
+    }
+
+    auto adopt = [&booted](OpenedStorage&& opened, BootedStorage::Outcome outcome) {
+        booted.repository = std::move(opened.repository);
+        booted.mediaStore = std::move(opened.mediaStore);
+        booted.outcome = outcome;
+        booted.isFallback = outcome == BootedStorage::Outcome::fallback;
+        return booted;
+    };
+
+    if (mayUsePersistent) {
+        try {
+            return adopt(makePersistentStorage(locations), BootedStorage::Outcome::persistent);
+        } catch (const PersistentStoreBootError& error) {
+            if (error.kind() == PersistentStoreBootError::Kind::sqlite) {
+                // Only a file SQLite calls damaged is set aside; any other failure
+                // (busy, read-only, permission, disk full) leaves it where it is.
+                const QString databasePath = locations.databasePath();
+                if (inspectDatabaseFile(databasePath) != DatabaseCondition::notDamaged) {
+                    try {
+                        const std::optional<QString> archive = archiveForRecovery(
+                            databasePath, std::nullopt, Instant::now(),
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                        OpenedStorage retried = makePersistentStorage(locations);
+                        if (archive) {
+                            booted.recoveryArchivePath = archive;
+                            booted.toastKey = kRecoveryToastKey;
+                            booted.toastArguments = {*archive};
+                            return adopt(std::move(retried), BootedStorage::Outcome::persistentRecovered);
+                        }
+                        return adopt(std::move(retried), BootedStorage::Outcome::persistentRetried);
+                    } catch (...) {
+                    }
+                }
+            }
+        } catch (...) {
+        }
+    }
+
+    try {
+        OpenedStorage fallback = makeFallbackStorage(locations);
+        booted.recoveryArchivePath.reset();
+        booted.toastKey = kFallbackToastKey;
+        booted.toastArguments = {};
+        return adopt(std::move(fallback), BootedStorage::Outcome::fallback);
+    } catch (...) {
+        throw StorageBootFailure(StorageBootFailure::Kind::fallbackFailed,
+                                 kBootFailurePrefix + describe(std::current_exception()));
+    }
+}
+
+}  // namespace quorvane
