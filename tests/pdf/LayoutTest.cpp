@@ -10,6 +10,13 @@ namespace {
 // One point per character: wrapping decisions become easy to follow.
 const MeasureWidth perChar = [](const QString& s) { return double(s.size()); };
 
+PdfStrings strings(const QString& locale)
+{
+    PdfStrings s;
+    s.locale = locale;
+    return s;
+}
+
 }  // namespace
 
 TEST(PdfStrings, LooksUpOverridesThenLocaleThenEnglishThenKey)
@@ -19,10 +26,10 @@ TEST(PdfStrings, LooksUpOverridesThenLocaleThenEnglishThenKey)
     EXPECT_EQ(de.text(QStringLiteral("pdf.toc.cv")), QStringLiteral("Lebenslauf"));
     PdfStrings it{QStringLiteral("it"), {}, {}};
     EXPECT_EQ(it.text(QStringLiteral("pdf.cover.artist_name_fallback")), QStringLiteral("Artist Name"));
-    EXPECT_EQ(PdfStrings{QStringLiteral("fr-CA"), {}, {}}.text(QStringLiteral("pdf.toc.title")),
+    EXPECT_EQ(strings(QStringLiteral("fr-CA")).text(QStringLiteral("pdf.toc.title")),
               QStringLiteral("Table des matières"));
     for (const char* locale : {"pt", "FR", ""})
-        EXPECT_EQ(PdfStrings{QString::fromLatin1(locale), {}, {}}.text(QStringLiteral("pdf.toc.title")),
+        EXPECT_EQ(strings(QString::fromLatin1(locale)).text(QStringLiteral("pdf.toc.title")),
                   QStringLiteral("Table of Contents"))
             << locale;
     EXPECT_EQ(de.text(QStringLiteral("pdf.cv.title")), QStringLiteral("pdf.cv.title"));
@@ -37,13 +44,13 @@ TEST(PdfStrings, LooksUpOverridesThenLocaleThenEnglishThenKey)
 TEST(PdfStrings, FillsNamedPlaceholders)
 {
     const QMap<QString, QString> year{{QStringLiteral("year"), QStringLiteral("1980")}};
-    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("b. 1980"));
-    EXPECT_EQ(PdfStrings{QStringLiteral("fr"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("1980"));
-    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born"), {}), QStringLiteral("b. {year}"));
-    EXPECT_EQ(PdfStrings{QStringLiteral("fr"), {}, {}}.fill(QStringLiteral("pdf.press.in_outlet"),
+    EXPECT_EQ(strings(QStringLiteral("en")).fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("b. 1980"));
+    EXPECT_EQ(strings(QStringLiteral("fr")).fill(QStringLiteral("pdf.cv.intro.born"), year), QStringLiteral("1980"));
+    EXPECT_EQ(strings(QStringLiteral("en")).fill(QStringLiteral("pdf.cv.intro.born"), {}), QStringLiteral("b. {year}"));
+    EXPECT_EQ(strings(QStringLiteral("fr")).fill(QStringLiteral("pdf.press.in_outlet"),
                                                    {{QStringLiteral("outlet"), QStringLiteral("Le Monde")}}),
               QStringLiteral("dans Le Monde"));
-    EXPECT_EQ(PdfStrings{QStringLiteral("en"), {}, {}}.fill(QStringLiteral("pdf.cv.intro.born_year_dash_location"),
+    EXPECT_EQ(strings(QStringLiteral("en")).fill(QStringLiteral("pdf.cv.intro.born_year_dash_location"),
                                                    {{QStringLiteral("year"), QStringLiteral("1980")},
                                                     {QStringLiteral("location"), QStringLiteral("Lyon, France")}}),
               QStringLiteral("b. 1980 \u2014 Lyon, France"));
