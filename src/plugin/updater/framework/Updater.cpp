@@ -314,7 +314,8 @@ void Updater::startDownload()
         return;
     }
     m_downloadDir = std::make_unique<QTemporaryDir>(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("quorvane-update-XXXXXX")));
+        QDir(m_config.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_config.temporaryDirectory)
+            .filePath(QStringLiteral("quorvane-update-XXXXXX")));
     if (!m_downloadDir->isValid()) {
         endSession(makeError(downloadError, tr("No folder for the download could be made.")));
         return;
@@ -336,10 +337,6 @@ void Updater::startDownload()
     request.setTransferTimeout(m_config.downloadTimeoutMilliseconds);
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, [this, id] { downloadReadyRead(id); });
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64) {
-        if (isCurrent(id) && m_session->item)
-            m_driver.showDownloadProgress(received, m_session->item->length);
-    });
     connect(m_reply, &QNetworkReply::finished, this, [this, id] { downloadFinished(id); });
 }
 
@@ -354,8 +351,12 @@ void Updater::downloadReadyRead(quint64 id)
         m_reply->abort();
         return;
     }
-    if (m_downloadFile->write(chunk) != chunk.size())
+    if (m_downloadFile->write(chunk) != chunk.size()) {
         m_reply->abort();
+        return;
+    }
+    if (!chunk.isEmpty())
+        m_driver.showDownloadProgress(m_downloadFile->size(), m_session->item->length);
 }
 
 void Updater::cancelDownload(quint64 id)
@@ -374,6 +375,9 @@ void Updater::downloadFinished(quint64 id)
     if (!isCurrent(id) || !m_reply || !m_downloadFile)
         return;
     downloadReadyRead(id);
+    // The last chunk may have ended the session (a cancel from the progress display).
+    if (!isCurrent(id) || !m_reply || !m_downloadFile)
+        return;
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -26,6 +27,7 @@ UpdaterConfiguration UpdaterConfiguration::fromBundle(const Bundle& bundle)
     }
     c.defaultsFilePath = UserDefaults::standard().filePath();
     c.downloadsDirectory = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    c.temporaryDirectory = QDir::tempPath();
     // Only a self-contained image can replace itself; everything else belongs to
     // the package manager and gets the verified file handed over instead.
     const QString image = qEnvironmentVariable("APPIMAGE");

@@ -17,6 +17,7 @@ struct UpdaterConfiguration {
     QByteArray publicEdKey;      // 32 raw bytes; empty: no download ever verifies
     QString defaultsFilePath;    // the program's user defaults (INI)
     QString downloadsDirectory;  // where a verified update is handed to the user
+    QString temporaryDirectory;  // downloads wait here, in a private folder, until verified
     // The program file that replaces itself (a self-contained install the user can
     // write); empty for an install owned by the system's package manager.
     QString installTargetPath;
