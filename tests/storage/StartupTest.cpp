@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,22 @@ TEST_F(StartupTest, SecondInstanceFailsAndTouchesNothing)
     // Once the first instance is gone its lock is released and a new start succeeds.
     first = BootedStorage{};
     EXPECT_EQ(StorageStartup::boot(locations).outcome, BootedStorage::Outcome::persistent);
+}
+
+TEST_F(StartupTest, InstanceLockAgesOnlyWithItsProcess)
+{
+    // A lock left by a process that is gone does not block the start.
+    ASSERT_TRUE(QDir().mkpath(locations.supportFolder));
+    writeFile(locations.lockFilePath(), "2147483000\nquorvane\n\n");
+    BootedStorage booted = StorageStartup::boot(locations);
+    EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+
+    // A live instance's lock stays valid however old its file is.
+    QFile lockFile(locations.lockFilePath());
+    ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    lockFile.close();
+    EXPECT_THROW(StorageStartup::boot(locations), StorageBootFailure);
 }
 
 TEST_F(StartupTest, DamagedDatabaseIsArchivedWithVerifiedManifest)
