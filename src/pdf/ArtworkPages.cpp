@@ -104,7 +104,9 @@ std::optional<QString> rasterLoader(const QByteArray& data)
         return std::nullopt;
     }
     const QString name = QString::fromLatin1(loader).toLower();
-    for (const char* allowed : {"jpegload", "pngload", "webpload", "tiffload", "gifload", "heifload"}) {
+    // Class names such as "VipsForeignLoadJpegBuffer".
+    for (const char* allowed :
+         {"loadjpeg", "loadpng", "loadspng", "loadwebp", "loadtiff", "loadgif", "loadnsgif", "loadheif"}) {
         if (name.contains(QLatin1String(allowed)))
             return name;
     }
