@@ -1,0 +1,553 @@
+#pragma once
+
+// The central store: the one main-thread object that holds the open project and its
+// content, the settings, the save and feedback state, and the state of rendering and
+// imports. Every screen reads and changes the current project through it.
+//
+// Layout: this header declares the whole class; the definitions are split by concern over
+// AppStore_<Concern>.cpp files (State, Settings, Toasts, Observers, Projects, Limits,
+// Backup, Labels, Remap, Saving, WebCV, ...). A later concern adds its members to the
+// marked section of this header and defines them in its own AppStore_<Concern>.cpp.
+//
+// Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
+// `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
+// value also emits `changed()` (the store's single change notification). The setters of
+// `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
+// their after-write actions (also when the value did not change, where that is the rule).
+// Store code changes the snapshot with `mutateSnapshot`. Plain fields are public members
+// named as in the store's design; they are touched on the main thread only.
+
+#include "model/ArtistDetails.h"
+#include "model/ExportOptions.h"
+#include "model/Project.h"
+#include "model/TextStats.h"
+#include "platform/Instant.h"
+#include "platform/SerialQueue.h"
+#include "platform/Task.h"
+#include "platform/UserDefaults.h"
+#include "store/StoreTypes.h"
+
+#include <QByteArray>
+#include <QCache>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace quorvane {
+
+class SnapshotRepository;
+class LabelOverrideRepository;
+class FilesMediaStore;
+class SQLiteSnapshotRepository;
+class ImageOptimizer;             // image derivatives: created by the rendering subsystem
+struct PreparedWebCVImport;       // web-CV import: see store/WebCVApply.h
+enum class WebCVImportChoice;
+
+// Getter and setter of a published field without after-write action.
+#define QUORVANE_PUBLISHED(Type, name, Name)                                         \
+    const Type& name() const { return m_##name; }                                    \
+    void set##Name(const Type& value) { assign(m_##name, value, &AppStore::name##Changed); }
+
+class AppStore : public QObject {
+    Q_OBJECT
+
+public:
+    using ThemeMode = quorvane::ThemeMode;
+    using SaveSection = quorvane::SaveSection;
+    using OversizedImageNotice = quorvane::OversizedImageNotice;
+    using ImportFinalizationStatus = quorvane::ImportFinalizationStatus;
+    using ToastMessage = quorvane::ToastMessage;
+    using ToastStyle = quorvane::ToastStyle;
+    using ToastAction = quorvane::ToastAction;
+    using ToastPlacement = quorvane::ToastPlacement;
+    using BackupReminderState = quorvane::BackupReminderState;
+    using BackupReminderFrequency = quorvane::BackupReminderFrequency;
+    using BackupReminderLevel = quorvane::BackupReminderLevel;
+    using CVAddDialogMode = quorvane::CVAddDialogMode;
+    using Clock = std::function<Instant()>;
+    using SectionFlags = QHash<SaveSection, bool>;
+    using VersionByID = QHash<QString, qint64>;
+    using SignatureByID = QHash<QString, QString>;
+    using VersionBySection = QHash<SaveSection, qint64>;
+    using SignatureBySection = QHash<SaveSection, QString>;
+
+    // Details and projects of a project-list read.
+    struct ProjectShellData {
+        std::optional<ArtistDetails> details;
+        QList<ProjectSummary> projects;
+    };
+
+    // The context of one pending section save, fixed when it was scheduled.
+    struct CapturedSave {
+        SaveSection section = SaveSection::artworks;
+        QString projectId;
+        Project project;
+        StudioSnapshot snapshot;
+        std::shared_ptr<SnapshotRepository> repository;
+        qint64 generation = 0;
+        qint64 fingerprint = 0;
+    };
+
+    // Arguments in the store's order: the repository as snapshot repository and as label
+    // override repository (the start-up passes one SQLite repository as both), the media
+    // store and the initial interface language. `defaults` and `clock` are injected so
+    // tests run on a temporary file and a fixed time.
+    AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
+             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
+             const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(), Clock clock = {},
+             QObject* parent = nullptr);
+    ~AppStore() override;
+
+    // ================================================================================
+    // Published fields
+    // ================================================================================
+
+    // Current project and content.
+    const Project& project() const { return m_project; }
+    void setProject(const Project& value);  // runs the project's change handling
+    const StudioSnapshot& snapshot() const { return m_snapshot; }
+    void setSnapshot(const StudioSnapshot& value) { assign(m_snapshot, value, &AppStore::snapshotChanged); }
+    // Applies `change` to a copy of the snapshot and publishes it when it differs.
+    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
+
+    // Settings (after-write actions in AppStore_Settings.cpp).
+    const std::optional<QString>& uiLanguage() const { return m_uiLanguage; }
+    void setUiLanguage(const std::optional<QString>& value);
+    ThemeMode themeMode() const { return m_themeMode; }
+    void setThemeMode(ThemeMode value);
+    bool isEditTitlesEnabled() const { return m_isEditTitlesEnabled; }
+    void setIsEditTitlesEnabled(bool value);
+    const ExportOptions& exportOptions() const { return m_exportOptions; }
+    void setExportOptions(const ExportOptions& value);
+
+    // Save state.
+    QUORVANE_PUBLISHED(bool, isSaving, IsSaving)
+    QUORVANE_PUBLISHED(bool, isSaveWaiting, IsSaveWaiting)
+    QUORVANE_PUBLISHED(SectionFlags, savedFlags, SavedFlags)
+    QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
+    QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
+
+    // Feedback.
+    QUORVANE_PUBLISHED(std::optional<QString>, lastErrorMessage, LastErrorMessage)
+    QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
+    QUORVANE_PUBLISHED(QString, imageSizeWarning, ImageSizeWarning)
+    QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
+    QUORVANE_PUBLISHED(bool, showOversizedImagesHelper, ShowOversizedImagesHelper)
+
+    // Projects, onboarding and counters.
+    QUORVANE_PUBLISHED(QList<ProjectSummary>, projectSummaries, ProjectSummaries)
+    QUORVANE_PUBLISHED(bool, isProjectShellActive, IsProjectShellActive)
+    QUORVANE_PUBLISHED(bool, isOnboardingCompleted, IsOnboardingCompleted)
+    QUORVANE_PUBLISHED(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
+    QUORVANE_PUBLISHED(bool, pendingProjectImportRequest, PendingProjectImportRequest)
+    QUORVANE_PUBLISHED(bool, isStudioProfileFlowActive, IsStudioProfileFlowActive)
+    QUORVANE_PUBLISHED(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
+
+    // Backup reminders.
+    QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataExportAt, LastProjectDataExportAt)
+    QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataImportAt, LastProjectDataImportAt)
+    QUORVANE_PUBLISHED(BackupReminderState, backupReminderState, BackupReminderState)
+    QUORVANE_PUBLISHED(std::optional<BackupReminderLevel>, activeBackupReminderLevel, ActiveBackupReminderLevel)
+    QUORVANE_PUBLISHED(bool, showBackupReminderSheet, ShowBackupReminderSheet)
+
+    // Editing state shared with the screens.
+    QUORVANE_PUBLISHED(std::optional<CVAddDialogMode>, cvAddDialogMode, CvAddDialogMode)
+    QUORVANE_PUBLISHED(std::optional<QString>, worksInspectorArtworkID, WorksInspectorArtworkID)
+    QUORVANE_PUBLISHED(SaveSection, activeStatementSection, ActiveStatementSection)
+
+    // Rendering and thumbnails.
+    QUORVANE_PUBLISHED(std::optional<QByteArray>, pdfPreviewData, PdfPreviewData)
+    QUORVANE_PUBLISHED(QList<PdfWarning>, pdfWarnings, PdfWarnings)
+    QUORVANE_PUBLISHED(bool, isPdfRendering, IsPdfRendering)
+    QUORVANE_PUBLISHED(VersionByID, artworkPdfThumbVersionByID, ArtworkPdfThumbVersionByID)
+    QUORVANE_PUBLISHED(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
+    QUORVANE_PUBLISHED(VersionBySection, documentPdfThumbVersionBySection, DocumentPdfThumbVersionBySection)
+    QUORVANE_PUBLISHED(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
+                       DocumentPdfThumbGeneratedSignatureBySection)
+
+    // Package import and post-import finalization.
+    QUORVANE_PUBLISHED(std::optional<ImportFinalizationStatus>, importFinalizationStatus, ImportFinalizationStatus)
+    QUORVANE_PUBLISHED(bool, isImportingProjectPackage, IsImportingProjectPackage)
+
+    // ================================================================================
+    // Plain fields (main thread only)
+    // ================================================================================
+
+    // Settings.
+    bool hasHydratedEditTitlesAvailability = false;
+
+    // Save state.
+    QHash<SaveSection, std::shared_ptr<DeferredWork>> saveWorkItems;
+    QHash<SaveSection, QString> saveWorkItemProjectIDs;
+    qint64 activeSaveOperations = 0;
+    std::optional<Instant> savingStateBeganAt;
+    std::shared_ptr<DeferredWork> savingStateResetWorkItem;
+    SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
+    QHash<SaveSection, qint64> lastSavedSectionFingerprints;
+    QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
+    QHash<QString, QSet<SaveSection>> webCVDeferredSections;
+    QHash<QString, qint64> webCVSaveGenerations;
+    // True while the current project is the launch's placeholder that no stored project
+    // has replaced yet: it is never written, so it can neither blank a stored project of
+    // the same id nor appear as a phantom project.
+    bool isPlaceholderProject = true;
+
+    // Projects.
+    std::optional<ProjectShellData> projectShellCachedData;
+    std::optional<Instant> projectShellCacheUpdatedAt;
+    bool projectShellCacheDirty = false;
+    static constexpr double projectShellCacheTTL = 4.0;
+
+    // Rendering, thumbnails and image data (behaviour in the rendering subsystem).
+    SerialQueue pdfRenderQueue{QStringLiteral("app.quorvane.pdf-render")};
+    qint64 latestPreviewRequestID = 0;
+    QHash<QString, PdfRenderResult> pdfRenderCache;
+    QStringList pdfRenderCacheOrder;
+    static constexpr int pdfRenderCacheMaxEntries = 8;
+    QHash<QString, Task<PdfRenderResult>> inFlightPdfRenders;
+    AsyncPermitLimiter standalonePdfThumbLimiter{2};
+    QHash<QString, Task<bool>> standalonePdfThumbTasks;
+    QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
+    bool isArtworkMetadataThumbTriggerSuspended = false;
+    QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
+    QCache<QString, QByteArray> imageDataCache;
+    QSet<QString> imageDataCacheKeys;
+    struct ImageLoadResult {
+        std::optional<QByteArray> data;
+        bool ranOnMainThread = false;
+    };
+    QHash<QString, Task<ImageLoadResult>> inFlightImageLoads;
+    QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;
+    QHash<QString, Task<std::optional<QByteArray>>> inFlightDocumentPdfThumbLoads;
+
+    // Artwork import sessions.
+    bool artworkImportSessionHasMutations = false;
+    qint64 artworkImportSessionSignificantChangeCount = 0;
+    QList<OversizedImageNotice> artworkImportSessionOversizedNotices;
+    bool artworkImportPipelinePrewarmed = false;
+
+    // Package import and post-import finalization. The task's result type belongs to the
+    // package import; until it lands a task carries an opaque pointer.
+    const QuorvaneTransferService transferService{};
+    QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
+    QList<ImportFinalizationJob> pendingImportFinalizationJobs;
+    std::optional<Task<bool>> importFinalizationTask;
+    bool isAppActiveForFinalization = true;
+    bool didResumePendingImportFinalization = false;
+
+    // Services.
+    const std::shared_ptr<SnapshotRepository> snapshotRepository;
+    const std::shared_ptr<LabelOverrideRepository> labelOverrides;
+    const std::shared_ptr<FilesMediaStore> mediaStore;
+    std::shared_ptr<ImageOptimizer> imageOptimizer;  // set by the rendering subsystem
+    const ArtworkValidationPolicy validationPolicy{};
+    UserDefaults& userDefaults;
+    const Clock clock;
+
+    // Observer registrations (null until registered).
+    std::optional<QMetaObject::Connection> localeDidChangeObserver;
+    std::optional<QMetaObject::Connection> memoryWarningObserver;
+    std::optional<QMetaObject::Connection> lowPowerObserver;
+    std::optional<QMetaObject::Connection> thermalObserver;
+    std::optional<QMetaObject::Connection> didBecomeActiveObserver;
+    std::optional<QMetaObject::Connection> willResignActiveObserver;
+    std::optional<QMetaObject::Connection> willTerminateObserver;
+
+    // Instrumentation, written by the rendering and import code.
+    QHash<QString, qint64> debugPerfDurationsMs;
+    std::optional<bool> debugImportPackageWorkerIsMainThread;
+    qint64 debugImportPackageWorkerRunCount = 0;
+    std::optional<bool> debugImageDataLoadWorkerIsMainThread;
+    qint64 debugImageDataDiskReadCount = 0;
+    QHash<QString, qint64> debugPdfWorkerRunCounts;
+    QStringList debugLastPortfolioRenderArtworkIDs;
+
+    // User-defaults keys.
+    const QString importFinalizationPendingIDsDefaultsKey = QStringLiteral("quorvane.importFinalization.pendingArtworkIds");
+    const QString exportLocaleDefaultsKey = QStringLiteral("quorvane.export.locale");
+    const QString exportFormatDefaultsKey = QStringLiteral("quorvane.export.format");
+    const QString exportIncludeCVDefaultsKey = QStringLiteral("quorvane.export.includeCV");
+    const QString exportIncludeBiographyDefaultsKey = QStringLiteral("quorvane.export.includeBiography");
+    const QString exportIncludeStatementDefaultsKey = QStringLiteral("quorvane.export.includeStatement");
+    const QString exportIncludeProjectStatementDefaultsKey = QStringLiteral("quorvane.export.includeProjectStatement");
+    const QString exportIncludeTableOfContentsDefaultsKey = QStringLiteral("quorvane.export.includeTableOfContents");
+    const QString exportShowBiographyTitleDefaultsKey = QStringLiteral("quorvane.export.showBiographyTitle");
+    const QString exportShowStatementTitleDefaultsKey = QStringLiteral("quorvane.export.showStatementTitle");
+    const QString exportShowProjectStatementTitleDefaultsKey =
+        QStringLiteral("quorvane.export.showProjectStatementTitle");
+    const QString worksGuidelinesSeenDefaultsKey = QStringLiteral("quorvane.works.guidelinesSeen");
+    const QString currentProjectIdDefaultsKey = QStringLiteral("quorvane.currentProjectId");
+    const QString backupReminderStateDefaultsKey = QStringLiteral("quorvane.backupReminder.state.v1");
+    const QString autosaveBadgePrimedSectionsDefaultsKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1");
+
+    // Test record of the document-thumbnail refreshes asked for (section, reason), until
+    // the rendering subsystem renders them.
+    QList<std::pair<SaveSection, QString>> debugDocumentThumbnailRefreshRequests;
+
+    // ================================================================================
+    // Operations
+    // ================================================================================
+
+    // --- State (AppStore_State.cpp)
+    Instant now() const;
+    static QString systemUILanguage();
+    static UnitSystem initialUnit(UserDefaults& defaults);
+    static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
+    std::optional<ProjectShellData> loadStartupProjectList();
+    QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
+    void seedSavedSectionFingerprints();
+    void clearPdfRenderCache();
+    void recordSignificantChanges(qint64 count);
+    void normalizeDocumentOrientations();
+    void rebuildDocumentArtworkLinks();
+    // The SQLite repository behind `snapshotRepository`, or null for another kind.
+    SQLiteSnapshotRepository* sqliteRepository() const;
+    // A weak token that expires with the store; checked off the main thread.
+    std::weak_ptr<void> lifetimeToken() const { return m_lifetime; }
+
+    // --- Settings (AppStore_Settings.cpp)
+    QString currentUILanguage() const;
+    void refreshThumbnailsForLabelScope(const std::optional<QString>& scope);
+    void persistExportOptions(const ExportOptions& options);
+
+    // --- Toasts (AppStore_Toasts.cpp)
+    void showErrorToast(const QString& key, const QVariantList& arguments = {});
+    void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
+                                  const QVariantList& arguments = {});
+    void showSuccessToast(const QString& key, std::optional<ToastAction> action = std::nullopt,
+                          const QVariantList& arguments = {});
+    void showErrorMessage(const QString& text);
+    // The user-facing description of a caught error (repository, web-CV, JSON, ...).
+    static QString describeError(const std::exception_ptr& error);
+
+    // --- Observers and tear-down (AppStore_Observers.cpp)
+    void registerLocaleAndMemoryObservers();
+    void registerAppStateObservers();
+    void handleMemoryWarning();
+    void handleLocaleChange();
+    void resumePendingImportFinalization();
+    // Writes pending saves when the program quits (any road: window, menu, signal).
+    void handleApplicationWillTerminate();
+
+    // --- Post-import finalization (AppStore_Finalization.cpp; worker owned by the package import)
+    void evaluateImportFinalizationRunState();
+    void persistPendingImportFinalizationIDs();
+    void startImportFinalizationWorker();
+
+    // --- Rendering entry points used by this subsystem (AppStore_RenderHooks.cpp; the
+    // rendering subsystem replaces these bodies)
+    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
+
+    // --- Projects (AppStore_Projects.cpp)
+    std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
+    void refreshProjectSummaries(bool forceRefresh);
+    bool openProject(const QString& projectId);
+    bool openFirstProject();
+    void showProjectShell();
+    bool createProject(const QString& name);
+    void completeOnboarding(const QString& reason);
+    bool consumePendingProjectImportRequest();
+    void bootstrapWorkspace();
+    // False when the repository can tell that no live project has the id.
+    bool projectExists(const QString& projectId);
+    static QString cleanedProjectName(const QString& name);
+
+    // --- Limits and normalisation (AppStore_Limits.cpp)
+    bool canAddArtwork(qint64 count) const;
+    std::optional<qint64> artworkLimit() const;
+    std::optional<qint64> remainingArtworkSlots(qint64 count) const;
+    qint64 artworksOverLimitCount() const;
+    qint64 completeArtworkCount() const;
+    void normalizeSnapshot();
+    void backfillSectionTimestamps();
+    bool snapshotHasContent() const;
+    static Document defaultDocument(const Project& project, Instant now);
+
+    // --- Backup reminders (AppStore_Backup.cpp)
+    void evaluateBackupReminder(Instant now);
+    void dismissBackupReminder();
+    void markProjectDataExported(Instant date);
+    void markProjectDataImported(Instant date);
+    void setBackupRemindersEnabled(bool enabled);
+    void persistBackupReminderState();
+    void recordCompletePortfolioExport();
+    qint64 daysSinceLastProjectDataExport(Instant now) const;
+    static std::optional<Instant> loadLastProjectDataExportAt(UserDefaults& defaults);
+    static std::optional<Instant> loadLastProjectDataImportAt(UserDefaults& defaults);
+    static BackupReminderState decodeBackupReminderState(const std::optional<QByteArray>& data);
+
+    // --- Label overrides (AppStore_Labels.cpp)
+    QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const;
+    bool hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const;
+    bool hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const;
+    void hydrateEditTitlesAvailability();
+
+    // --- Identifier remapping of copied content (AppStore_Remap.cpp)
+    static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map);
+    static QList<Document> remapDocumentsForCopy(const QList<Document>& documents,
+                                                 const QHash<QString, QString>& map);
+    static QList<Document> remapDocumentIDs(const QList<Document>& documents, QHash<QString, QString>& map,
+                                            const QString& newProjectId);
+    static QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
+                                                                const QHash<QString, QString>& artworkMap);
+
+    // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
+    void scheduleSave(SaveSection section, bool stamp = true);
+    void stampSection(SaveSection section, Instant date);
+    void invalidateSectionRenderCache(SaveSection section);
+    void performScheduledSave(const CapturedSave& save);
+    void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
+                               const Project& written);
+    void failScheduledSave(const QString& projectId, qint64 generation, const QString& description);
+    void beginSaveOperation();
+    void endSaveOperation();
+    void resetSavingStateIfIdle();
+    void markSectionSaved(SaveSection section);
+    void clearSavedFlag(SaveSection section);
+    void primeAutosaveBadge(SaveSection section);
+    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
+    void clearAutosaveBadgePrimedSections(const QString& projectId);
+    void clearAllAutosaveBadgePrimedSections();
+    bool showsAutosaveBadge(SaveSection section) const;
+    void flushPendingSaves(bool force);
+    void updateProjectStatement(const QString& text);
+    // Blocks until the save queue has run everything submitted before.
+    void drainSaveQueue();
+
+    // --- Web-CV apply (AppStore_WebCV.cpp)
+    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData);
+    // Runs on the main thread; `done` receives none on success or the error. The wait for
+    // the save queue is asynchronous, so `done` runs from the event loop.
+    void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
+                          std::function<void(std::exception_ptr)> done);
+    void finishWebCVImport(const QString& projectId);
+    void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
+
+    // ---- Later concerns add their members below, each with its own AppStore_<Concern>.cpp.
+
+Q_SIGNALS:
+    void changed();  // after every change of a published field
+    void projectChanged();
+    void snapshotChanged();
+    void uiLanguageChanged();
+    void themeModeChanged();
+    void isEditTitlesEnabledChanged();
+    void exportOptionsChanged();
+    void isSavingChanged();
+    void isSaveWaitingChanged();
+    void savedFlagsChanged();
+    void autosaveBadgePrimedSectionsChanged();
+    void webCVImportTargetIDChanged();
+    void lastErrorMessageChanged();
+    void errorToastChanged();
+    void imageSizeWarningChanged();
+    void oversizedImageNoticesChanged();
+    void showOversizedImagesHelperChanged();
+    void projectSummariesChanged();
+    void isProjectShellActiveChanged();
+    void isOnboardingCompletedChanged();
+    void isOnboardingNavigationRevealedChanged();
+    void pendingProjectImportRequestChanged();
+    void isStudioProfileFlowActiveChanged();
+    void completePortfolioExportCountChanged();
+    void lastProjectDataExportAtChanged();
+    void lastProjectDataImportAtChanged();
+    void backupReminderStateChanged();
+    void activeBackupReminderLevelChanged();
+    void showBackupReminderSheetChanged();
+    void cvAddDialogModeChanged();
+    void worksInspectorArtworkIDChanged();
+    void activeStatementSectionChanged();
+    void pdfPreviewDataChanged();
+    void pdfWarningsChanged();
+    void isPdfRenderingChanged();
+    void artworkPdfThumbVersionByIDChanged();
+    void artworkPdfThumbGeneratedSignatureByIDChanged();
+    void documentPdfThumbVersionBySectionChanged();
+    void documentPdfThumbGeneratedSignatureBySectionChanged();
+    void importFinalizationStatusChanged();
+    void isImportingProjectPackageChanged();
+
+private:
+    template <class T>
+    bool assign(T& field, const T& value, void (AppStore::*changedSignal)())
+    {
+        if (field == value)
+            return false;
+        field = value;
+        Q_EMIT(this->*changedSignal)();
+        Q_EMIT changed();
+        return true;
+    }
+    void emitChanged(void (AppStore::*changedSignal)())
+    {
+        Q_EMIT(this->*changedSignal)();
+        Q_EMIT changed();
+    }
+    void projectDidSet(const Project& oldValue);
+    void uiLanguageDidSet();
+    void themeModeDidSet();
+    void isEditTitlesEnabledDidSet(bool oldValue);
+    void exportOptionsDidSet(const ExportOptions& oldValue);
+    // Writes the captured copies of a pending save of another project (flush, apply).
+    void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
+                              const std::shared_ptr<SnapshotRepository>& repository);
+
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+
+    Project m_project;
+    StudioSnapshot m_snapshot;
+    std::optional<QString> m_uiLanguage;
+    ThemeMode m_themeMode = ThemeMode::dark;
+    bool m_isEditTitlesEnabled = false;
+    ExportOptions m_exportOptions;
+    bool m_isSaving = false;
+    bool m_isSaveWaiting = false;
+    QHash<SaveSection, bool> m_savedFlags;
+    QSet<SaveSection> m_autosaveBadgePrimedSections;
+    std::optional<QString> m_webCVImportTargetID;
+    std::optional<QString> m_lastErrorMessage;
+    std::optional<ToastMessage> m_errorToast;
+    QString m_imageSizeWarning;
+    QList<OversizedImageNotice> m_oversizedImageNotices;
+    bool m_showOversizedImagesHelper = false;
+    QList<ProjectSummary> m_projectSummaries;
+    bool m_isProjectShellActive = true;
+    bool m_isOnboardingCompleted = false;
+    bool m_isOnboardingNavigationRevealed = false;
+    bool m_pendingProjectImportRequest = false;
+    bool m_isStudioProfileFlowActive = false;
+    qint64 m_completePortfolioExportCount = 0;
+    std::optional<Instant> m_lastProjectDataExportAt;
+    std::optional<Instant> m_lastProjectDataImportAt;
+    BackupReminderState m_backupReminderState;
+    std::optional<BackupReminderLevel> m_activeBackupReminderLevel;
+    bool m_showBackupReminderSheet = false;
+    std::optional<CVAddDialogMode> m_cvAddDialogMode;
+    std::optional<QString> m_worksInspectorArtworkID;
+    SaveSection m_activeStatementSection = SaveSection::statement;
+    std::optional<QByteArray> m_pdfPreviewData;
+    QList<PdfWarning> m_pdfWarnings;
+    bool m_isPdfRendering = false;
+    QHash<QString, qint64> m_artworkPdfThumbVersionByID;
+    QHash<QString, QString> m_artworkPdfThumbGeneratedSignatureByID;
+    QHash<SaveSection, qint64> m_documentPdfThumbVersionBySection;
+    QHash<SaveSection, QString> m_documentPdfThumbGeneratedSignatureBySection;
+    std::optional<ImportFinalizationStatus> m_importFinalizationStatus;
+    bool m_isImportingProjectPackage = false;
+};
+
+#undef QUORVANE_PUBLISHED
+
+}  // namespace quorvane

@@ -1,0 +1,188 @@
+#include "store/AppStore.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <limits>
+
+namespace quorvane {
+
+namespace {
+
+struct Thresholds {
+    qint64 changes;
+    qint64 days;
+};
+
+Thresholds thresholds(BackupReminderFrequency f)
+{
+    switch (f) {
+    case BackupReminderFrequency::minimal: return {30, 14};
+    case BackupReminderFrequency::balanced: return {15, 7};
+    case BackupReminderFrequency::frequent: return {10, 5};
+    }
+    return {15, 7};
+}
+
+QDateTime localDateTime(Instant t)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(t.secondsSince1970() * 1000.0)), QTimeZone::systemTimeZone());
+}
+
+Instant instantOf(const QDateTime& dt, Instant original)
+{
+    // Keeps the sub-millisecond part of the original instant.
+    const double fraction = original.secondsSince1970() * 1000.0 - std::floor(original.secondsSince1970() * 1000.0);
+    return Instant::fromSecondsSince1970((double(dt.toMSecsSinceEpoch()) + fraction) / 1000.0);
+}
+
+// Whole calendar days from `from` to `to` in the local time zone (negative when `to` is earlier).
+qint64 calendarDays(Instant from, Instant to)
+{
+    const QDateTime a = localDateTime(from);
+    const QDateTime b = localDateTime(to);
+    qint64 days = a.date().daysTo(b.date());
+    if (days > 0 && a.addDays(days) > b)
+        --days;
+    else if (days < 0 && a.addDays(days) < b)
+        ++days;
+    return days;
+}
+
+Instant addingCalendarDays(Instant t, int days)
+{
+    return instantOf(localDateTime(t).addDays(days), t);
+}
+
+}  // namespace
+
+void AppStore::evaluateBackupReminder(Instant at)
+{
+    const BackupReminderState& st = m_backupReminderState;
+    if (!st.remindersEnabled || m_showBackupReminderSheet || m_completePortfolioExportCount < 3)
+        return;
+    if (st.dismissedUntil && !(at > *st.dismissedUntil))
+        return;
+
+    std::optional<BackupReminderLevel> level;
+    const std::optional<Instant> lastExport = st.lastExportAt ? st.lastExportAt : m_lastProjectDataExportAt;
+    if (!lastExport) {
+        level = BackupReminderLevel::soft;
+    } else {
+        const qint64 days = daysSinceLastProjectDataExport(at);
+        const qint64 changes = st.changesSinceLastExport;
+        if (st.remindBeforeLargeEdits && st.sessionSignificantChanges >= 20) {
+            level = BackupReminderLevel::largeEdit;
+        } else if (changes >= 50 || days >= 30) {
+            level = BackupReminderLevel::strong;
+        } else {
+            const Thresholds t = thresholds(st.frequency);
+            if (changes >= t.changes && days >= t.days)
+                level = BackupReminderLevel::soft;
+        }
+    }
+    if (!level)
+        return;
+
+    setActiveBackupReminderLevel(level);
+    BackupReminderState next = m_backupReminderState;
+    next.lastReminderAt = at;
+    if (*level == BackupReminderLevel::strong)
+        next.strongReminderShown = true;
+    setBackupReminderState(next);
+    persistBackupReminderState();
+    setShowBackupReminderSheet(true);
+}
+
+void AppStore::dismissBackupReminder()
+{
+    const Instant at = now();
+    BackupReminderState next = m_backupReminderState;
+    next.lastReminderAt = at;
+    if (m_activeBackupReminderLevel == BackupReminderLevel::strong) {
+        next.dismissedUntil = addingCalendarDays(at, 14);
+        next.strongReminderShown = true;
+    } else {
+        next.dismissedUntil = addingCalendarDays(at, 7);
+    }
+    setBackupReminderState(next);
+    persistBackupReminderState();
+    setShowBackupReminderSheet(false);
+    setActiveBackupReminderLevel(std::nullopt);
+}
+
+void AppStore::markProjectDataExported(Instant date)
+{
+    setLastProjectDataExportAt(date);
+    userDefaults.setDouble(QStringLiteral("quorvane.projectData.lastExportAt"), date.secondsSince1970());
+    BackupReminderState next = m_backupReminderState;
+    next.lastExportAt = date;
+    next.changesSinceLastExport = 0;
+    next.strongReminderShown = false;
+    next.dismissedUntil = std::nullopt;
+    next.sessionSignificantChanges = 0;
+    setBackupReminderState(next);
+    persistBackupReminderState();
+    setShowBackupReminderSheet(false);
+    setActiveBackupReminderLevel(std::nullopt);
+    showSuccessToast(QStringLiteral("backup.reminder.export_success"));
+}
+
+void AppStore::markProjectDataImported(Instant date)
+{
+    setLastProjectDataImportAt(date);
+    userDefaults.setDouble(QStringLiteral("quorvane.projectData.lastImportAt"), date.secondsSince1970());
+}
+
+void AppStore::setBackupRemindersEnabled(bool enabled)
+{
+    BackupReminderState next = m_backupReminderState;
+    next.remindersEnabled = enabled;
+    setBackupReminderState(next);
+    if (!enabled) {
+        setActiveBackupReminderLevel(std::nullopt);
+        setShowBackupReminderSheet(false);
+    }
+    persistBackupReminderState();
+}
+
+void AppStore::persistBackupReminderState()
+{
+    userDefaults.setData(backupReminderStateDefaultsKey, m_backupReminderState.encoded());
+}
+
+void AppStore::recordCompletePortfolioExport()
+{
+    setCompletePortfolioExportCount(m_completePortfolioExportCount + 1);
+    userDefaults.setInteger(QStringLiteral("quorvane.completePortfolioExportCount"), m_completePortfolioExportCount);
+}
+
+qint64 AppStore::daysSinceLastProjectDataExport(Instant at) const
+{
+    const std::optional<Instant> last =
+        m_backupReminderState.lastExportAt ? m_backupReminderState.lastExportAt : m_lastProjectDataExportAt;
+    if (!last)
+        return std::numeric_limits<qint64>::max();
+    return calendarDays(*last, at);
+}
+
+std::optional<Instant> AppStore::loadLastProjectDataExportAt(UserDefaults& defaults)
+{
+    const auto seconds = defaults.doubleValue(QStringLiteral("quorvane.projectData.lastExportAt"));
+    return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
+}
+
+std::optional<Instant> AppStore::loadLastProjectDataImportAt(UserDefaults& defaults)
+{
+    const auto seconds = defaults.doubleValue(QStringLiteral("quorvane.projectData.lastImportAt"));
+    return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
+}
+
+AppStore::BackupReminderState AppStore::decodeBackupReminderState(const std::optional<QByteArray>& data)
+{
+    if (!data)
+        return BackupReminderState{};
+    return BackupReminderState::decoded(*data);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,37 @@
+#include "store/AppStore.h"
+
+#include "model/LocalizedStrings.h"
+#include "platform/ProcessInfo.h"
+
+namespace quorvane {
+
+void AppStore::evaluateImportFinalizationRunState()
+{
+    if (!m_importFinalizationStatus)
+        return;
+    ImportFinalizationStatus status = *m_importFinalizationStatus;
+    const ThermalState thermal = ProcessInfo::shared().thermalState();
+    std::optional<QString> pauseKey;
+    if (!isAppActiveForFinalization)
+        pauseKey = QStringLiteral("works.finalization_paused_inactive");
+    else if (thermal == ThermalState::serious || thermal == ThermalState::critical)
+        pauseKey = QStringLiteral("works.finalization_paused_thermal");
+    status.isPaused = pauseKey.has_value();
+    status.message = pauseKey ? std::optional<QString>(localizedString(*pauseKey, currentUILanguage())) : std::nullopt;
+    setImportFinalizationStatus(status);
+    if (!status.isPaused && !importFinalizationTask)
+        startImportFinalizationWorker();
+}
+
+void AppStore::persistPendingImportFinalizationIDs()
+{
+    QStringList ids;
+    for (const ImportFinalizationJob& job : std::as_const(pendingImportFinalizationJobs))
+        ids.append(job.artworkId);
+    if (ids.isEmpty())
+        userDefaults.remove(importFinalizationPendingIDsDefaultsKey);
+    else
+        userDefaults.setStringList(importFinalizationPendingIDsDefaultsKey, ids);
+}
+
+}  // namespace quorvane

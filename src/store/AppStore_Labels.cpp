@@ -1,0 +1,71 @@
+#include "store/AppStore.h"
+
+#include "storage/SnapshotRepository.h"
+
+namespace quorvane {
+
+namespace {
+const QStringList kOverrideLanguages{QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("de"),
+                                     QStringLiteral("it"), QStringLiteral("es")};
+}
+
+QMap<QString, QString> AppStore::effectiveLabelOverrides(const QString& scope, const QString& locale) const
+{
+    QMap<QString, QString> merged;
+    if (!m_isEditTitlesEnabled || !labelOverrides)
+        return merged;
+    const QStringList candidates = localeCandidates(locale);
+    // Later candidates first, so earlier (more specific) ones overwrite them.
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        const QMap<QString, QString> entries = labelOverrides->labelOverrides(scope, *it);
+        for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
+            if (!isBlank(e.value()))
+                merged.insert(e.key(), e.value());
+        }
+    }
+    return merged;
+}
+
+bool AppStore::hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const
+{
+    if (!labelOverrides)
+        return false;
+    for (const QString& candidate : localeCandidates(locale)) {
+        const std::optional<QString> value = labelOverrides->labelOverride(scope, candidate, key);
+        if (value && !isBlank(*value))
+            return true;
+    }
+    return false;
+}
+
+bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const
+{
+    for (const QString& language : kOverrideLanguages) {
+        if (hasLabelOverride(scope, language, key))
+            return true;
+    }
+    return false;
+}
+
+void AppStore::hydrateEditTitlesAvailability()
+{
+    if (hasHydratedEditTitlesAvailability)
+        return;
+    const QString key = QStringLiteral("quorvane.editTitlesEnabled");
+    const bool stored = userDefaults.boolValue(key).value_or(false);
+    bool anySet = false;
+    if (labelOverrides) {
+        for (const LabelOverrideEntry& entry : labelOverrides->allLabelOverrides()) {
+            if (!isBlank(entry.value)) {
+                anySet = true;
+                break;
+            }
+        }
+    }
+    setIsEditTitlesEnabled(anySet ? stored : false);
+    if (!anySet && stored)
+        userDefaults.setBool(key, false);
+    hasHydratedEditTitlesAvailability = true;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,238 @@
+#include "store/AppStore.h"
+
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/SnapshotRepository.h"
+
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+void applyDefaultTitles(StudioSnapshot& s)
+{
+    s.cvTitle = trimmedTitleOrDefault(s.cvTitle, StudioSnapshot::defaultCVTitle());
+    s.statementTitle = trimmedTitleOrDefault(s.statementTitle, StudioSnapshot::defaultStatementTitle());
+    s.projectStatementTitle =
+        trimmedTitleOrDefault(s.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
+    s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+}
+
+}  // namespace
+
+std::optional<AppStore::ProjectShellData> AppStore::loadProjectShellData(bool forceRefresh)
+{
+    if (!forceRefresh && !projectShellCacheDirty && projectShellCachedData && projectShellCacheUpdatedAt
+        && now().secondsSinceReference() - projectShellCacheUpdatedAt->secondsSinceReference() <= projectShellCacheTTL)
+        return projectShellCachedData;
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return std::nullopt;
+    try {
+        auto [details, projects] = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        projectShellCachedData = ProjectShellData{details, projects};
+        projectShellCacheUpdatedAt = now();
+        projectShellCacheDirty = false;
+        return projectShellCachedData;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void AppStore::refreshProjectSummaries(bool forceRefresh)
+{
+    const std::optional<ProjectShellData> data = loadProjectShellData(forceRefresh);
+    if (!data) {
+        setProjectSummaries({});
+        return;
+    }
+    if (m_isProjectShellActive && data->details)
+        mutateSnapshot([&](StudioSnapshot& s) { s.details = *data->details; });
+    setProjectSummaries(data->projects);
+}
+
+bool AppStore::projectExists(const QString& projectId)
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return true;  // another repository cannot tell; its load decides
+    try {
+        return repo
+            ->onQueue([repo, projectId] {
+                return repo->fetchSingleText(
+                    QStringLiteral("SELECT id FROM projects WHERE id = ? AND archivedAt IS NULL LIMIT 1"), {projectId});
+            })
+            .has_value();
+    } catch (...) {
+        return true;  // a failing read is reported by the load itself
+    }
+}
+
+bool AppStore::openProject(const QString& projectId)
+{
+    // The repository answers an unknown id with a stand-by project; opening that would make
+    // the next save write a project the user never had.
+    if (!projectExists(projectId)) {
+        showErrorToast(QStringLiteral("error.project_not_found"));
+        return false;
+    }
+    std::pair<Project, StudioSnapshot> loaded;
+    try {
+        loaded = snapshotRepository->load(projectId);
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+    setProject(loaded.first);
+    isPlaceholderProject = false;
+    setSnapshot(loaded.second);
+    mutateSnapshot(applyDefaultTitles);
+    normalizeSnapshot();
+    backfillSectionTimestamps();
+    userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+    setIsProjectShellActive(false);
+    if (!didResumePendingImportFinalization) {
+        resumePendingImportFinalization();
+        didResumePendingImportFinalization = true;
+    }
+    hydrateEditTitlesAvailability();
+    return true;
+}
+
+bool AppStore::openFirstProject()
+{
+    if (m_projectSummaries.isEmpty())
+        return false;
+    return openProject(m_projectSummaries.first().id);
+}
+
+void AppStore::showProjectShell()
+{
+    refreshProjectSummaries(false);
+    setIsProjectShellActive(true);
+}
+
+QString AppStore::cleanedProjectName(const QString& name)
+{
+    QString text = stripHTML(name);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = collapseRepeatedOccurrences(QStringLiteral(" "), text);
+    text = text.trimmed();
+    if (text.size() > 160)
+        text = text.left(160);
+    return text;
+}
+
+bool AppStore::createProject(const QString& name)
+{
+    const QString cleaned = cleanedProjectName(name);
+    if (cleaned.isEmpty())
+        return false;
+
+    const Instant created = now();
+    Project project;
+    project.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    project.kind = ProjectKind::portfolio;
+    project.catalogueKind = std::nullopt;
+    project.projectName = cleaned;
+    project.projectTitle = cleaned;
+    project.projectYear = QString();
+    project.locale = m_project.locale;
+    project.currency = std::nullopt;
+    project.unit = m_snapshot.artworks.unit;
+    project.orientation = DocumentOrientation::portrait;
+    project.createdAt = created;
+    project.updatedAt = created;
+
+    StudioSnapshot snapshot;
+    snapshot.details = m_snapshot.details;
+    snapshot.artworks.unit = project.unit;
+    applyDefaultTitles(snapshot);
+
+    setProject(project);
+    setSnapshot(snapshot);
+    normalizeSnapshot();
+    backfillSectionTimestamps();
+    setErrorToast(std::nullopt);
+
+    try {
+        snapshotRepository->save(m_project, m_snapshot);
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+    seedSavedSectionFingerprints();
+    projectShellCacheDirty = true;
+    userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+    setIsProjectShellActive(false);
+    refreshProjectSummaries(false);
+    if (!didResumePendingImportFinalization) {
+        resumePendingImportFinalization();
+        didResumePendingImportFinalization = true;
+    }
+    hydrateEditTitlesAvailability();
+    return true;
+}
+
+void AppStore::completeOnboarding(const QString& reason)
+{
+    Q_UNUSED(reason);
+    if (!m_isOnboardingCompleted) {
+        setIsOnboardingCompleted(true);
+        userDefaults.setBool(QStringLiteral("quorvane.freeOnboardingCompleted"), true);
+    }
+    setIsOnboardingNavigationRevealed(true);
+}
+
+bool AppStore::consumePendingProjectImportRequest()
+{
+    const bool pending = m_pendingProjectImportRequest;
+    if (pending)
+        setPendingProjectImportRequest(false);
+    return pending;
+}
+
+void AppStore::bootstrapWorkspace()
+{
+    flushPendingSaves(true);
+
+    if (isPlaceholderProject) {
+        // Reopen the last project, else the newest one. The placeholder itself is never
+        // written over a stored project.
+        const std::optional<QString> storedId = userDefaults.stringValue(currentProjectIdDefaultsKey);
+        if (storedId && !storedId->isEmpty() && projectExists(*storedId) && openProject(*storedId))
+            return;
+        refreshProjectSummaries(true);
+        for (const ProjectSummary& summary : std::as_const(m_projectSummaries)) {
+            if (openProject(summary.id))
+                return;
+        }
+        if (!m_projectSummaries.isEmpty() || (sqliteRepository() && !loadProjectShellData(true)))
+            return;  // projects exist but could not be opened, or the list is unreadable: stay in the shell
+
+        // No stored project at all: the placeholder becomes the first stored project.
+        try {
+            snapshotRepository->save(m_project, m_snapshot);
+        } catch (...) {
+            showErrorMessage(describeError(std::current_exception()));
+            return;
+        }
+        isPlaceholderProject = false;
+        seedSavedSectionFingerprints();
+        projectShellCacheDirty = true;
+        userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+        setIsProjectShellActive(false);
+        refreshProjectSummaries(false);
+    } else {
+        normalizeSnapshot();
+        backfillSectionTimestamps();
+    }
+    if (!didResumePendingImportFinalization) {
+        resumePendingImportFinalization();
+        didResumePendingImportFinalization = true;
+    }
+    hydrateEditTitlesAvailability();
+}
+
+}  // namespace quorvane

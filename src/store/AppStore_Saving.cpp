@@ -1,0 +1,432 @@
+#include "store/AppStore.h"
+
+#include "storage/SnapshotRepository.h"
+#include "storage/StorageError.h"
+
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kSaveDebounceMs = 900;
+constexpr qint64 kMinimumSavingVisibleMs = 650;
+constexpr int kSavedFlagMs = 2400;
+constexpr qint64 kProjectStatementLimit = 20000;
+
+// The first `limit` user-perceived characters of the text.
+QString leftGraphemes(const QString& text, qint64 limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    qsizetype position = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++count;
+    }
+    return text.left(position);
+}
+
+}  // namespace
+
+// --- Section save pipeline -------------------------------------------------------------------
+
+void AppStore::stampSection(SaveSection section, Instant date)
+{
+    mutateSnapshot([&](StudioSnapshot& s) {
+        auto stamp = [&](bool hasContent, std::optional<Instant>& created, std::optional<Instant>& updated) {
+            if (!hasContent)
+                return;
+            if (!created)
+                created = date;
+            updated = date;
+        };
+        switch (section) {
+        case SaveSection::artworks:
+            stamp(!s.artworks.images.isEmpty(), s.artworksCreatedAt, s.artworksUpdatedAt);
+            break;
+        case SaveSection::bio: stamp(!isBlank(s.biography), s.biographyCreatedAt, s.biographyUpdatedAt); break;
+        case SaveSection::statement: stamp(!isBlank(s.statement), s.statementCreatedAt, s.statementUpdatedAt); break;
+        case SaveSection::cv: stamp(cvHasEntries(s.cv), s.cvCreatedAt, s.cvUpdatedAt); break;
+        case SaveSection::details:
+            stamp(hasArtistIdentityContent(s.details), s.detailsCreatedAt, s.detailsUpdatedAt);
+            break;
+        case SaveSection::projectStatement:
+            stamp(!isBlank(s.projectStatement), s.projectStatementCreatedAt, s.projectStatementUpdatedAt);
+            break;
+        }
+    });
+}
+
+void AppStore::invalidateSectionRenderCache(SaveSection section)
+{
+    QStringList prefixes{QStringLiteral("portfolio:")};
+    switch (section) {
+    case SaveSection::details: clearPdfRenderCache(); return;
+    case SaveSection::artworks: break;
+    case SaveSection::bio: prefixes << QStringLiteral("bio:"); break;
+    case SaveSection::statement: prefixes << QStringLiteral("statement:"); break;
+    case SaveSection::cv: prefixes << QStringLiteral("cv:"); break;
+    case SaveSection::projectStatement: prefixes << QStringLiteral("project_statement:"); break;
+    }
+    auto matches = [&](const QString& key) {
+        for (const QString& p : prefixes) {
+            if (key.startsWith(p))
+                return true;
+        }
+        return false;
+    };
+    for (auto it = pdfRenderCache.begin(); it != pdfRenderCache.end();) {
+        if (matches(it.key()))
+            it = pdfRenderCache.erase(it);
+        else
+            ++it;
+    }
+    pdfRenderCacheOrder.removeIf(matches);
+}
+
+void AppStore::scheduleSave(SaveSection section, bool stamp)
+{
+    if (stamp)
+        stampSection(section, now());
+
+    if (m_webCVImportTargetID && *m_webCVImportTargetID == m_project.id) {
+        webCVDeferredSections[m_project.id].insert(section);
+        webCVDeferredSnapshots.insert(m_project.id, {m_project, m_snapshot});
+        return;
+    }
+
+    // The launch placeholder is kept in memory only (see isPlaceholderProject).
+    if (isPlaceholderProject)
+        return;
+
+    const qint64 fingerprint = sectionFingerprint(section, m_snapshot, m_project);
+    if (auto it = lastSavedSectionFingerprints.constFind(section);
+        it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint)
+        return;
+
+    if (auto pending = saveWorkItems.value(section))
+        pending->cancel();
+
+    invalidateSectionRenderCache(section);
+
+    CapturedSave save;
+    save.section = section;
+    save.projectId = m_project.id;
+    save.project = m_project;
+    save.snapshot = m_snapshot;
+    save.repository = snapshotRepository;
+    save.generation = webCVSaveGenerations.value(m_project.id, 0);
+    save.fingerprint = fingerprint;
+
+    QPointer<AppStore> weak(this);
+    auto item = DeferredWork::after(kSaveDebounceMs, [weak, save] {
+        if (weak)
+            weak->performScheduledSave(save);
+    });
+    saveWorkItems.insert(section, item);
+    saveWorkItemProjectIDs.insert(section, save.projectId);
+    setIsSaveWaiting(true);
+}
+
+void AppStore::performScheduledSave(const CapturedSave& save)
+{
+    saveWorkItems.remove(save.section);
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    beginSaveOperation();
+
+    const bool isCurrent = m_project.id == save.projectId;
+    Project project = isCurrent ? m_project : save.project;
+    const StudioSnapshot snapshot = isCurrent ? m_snapshot : save.snapshot;
+    project.updatedAt = now();
+    project.unit = snapshot.artworks.unit;
+
+    std::weak_ptr<void> alive = lifetimeToken();
+    QPointer<AppStore> weak(this);
+    const SaveSection section = save.section;
+    const QString projectId = save.projectId;
+    const qint64 generation = save.generation;
+    const qint64 fingerprint = save.fingerprint;
+    auto repository = save.repository;
+    saveQueue.async([alive, weak, repository, section, project, snapshot, projectId, generation, fingerprint] {
+        if (alive.expired())
+            return;
+        std::optional<QString> failure;
+        try {
+            if (auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get()))
+                incremental->saveSection(toRaw(section), project, snapshot);
+            else
+                repository->save(project, snapshot);
+        } catch (...) {
+            failure = describeError(std::current_exception());
+        }
+        runOnMainThread([weak, failure, section, project, projectId, generation, fingerprint] {
+            if (!weak)
+                return;
+            if (failure)
+                weak->failScheduledSave(projectId, generation, *failure);
+            else
+                weak->completeScheduledSave(projectId, generation, section, fingerprint, project);
+        });
+    });
+}
+
+void AppStore::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
+                                     qint64 fingerprint, const Project& written)
+{
+    const bool counts = m_project.id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
+    if (counts) {
+        lastSavedSectionFingerprints.insert(section, fingerprint);
+        // Take only what the write changed: edits made while it ran stay.
+        Project adopted = m_project;
+        adopted.updatedAt = written.updatedAt;
+        adopted.unit = m_snapshot.artworks.unit;
+        setProject(adopted);
+        projectShellCacheDirty = true;
+        markSectionSaved(section);
+        switch (section) {
+        case SaveSection::artworks: break;
+        case SaveSection::details:
+            for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
+                enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+            break;
+        default: enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit")); break;
+        }
+    }
+    endSaveOperation();
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
+}
+
+void AppStore::failScheduledSave(const QString& projectId, qint64 generation, const QString& description)
+{
+    Q_UNUSED(projectId);
+    Q_UNUSED(generation);
+    // A failed write is always shown, also when the user has moved on to another project.
+    showErrorMessage(description);
+    endSaveOperation();
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
+}
+
+void AppStore::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
+                                    const std::shared_ptr<SnapshotRepository>& repository)
+{
+    QPointer<AppStore> weak(this);
+    saveQueue.async([weak, repository, section, project, snapshot] {
+        std::optional<QString> failure;
+        try {
+            auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get());
+            if (!incremental)
+                throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
+            incremental->saveSection(toRaw(section), project, snapshot);
+        } catch (...) {
+            failure = describeError(std::current_exception());
+        }
+        runOnMainThread([weak, failure] {
+            if (weak)
+                weak->completeDeferredSectionSave(failure);
+        });
+    });
+}
+
+void AppStore::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
+{
+    endSaveOperation();
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    if (errorDescription)
+        showErrorMessage(*errorDescription);
+}
+
+void AppStore::drainSaveQueue()
+{
+    saveQueue.sync([] {});
+}
+
+// --- Saving state and badges -----------------------------------------------------------------
+
+void AppStore::beginSaveOperation()
+{
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    if (activeSaveOperations == 0)
+        savingStateBeganAt = now();
+    activeSaveOperations += 1;
+    setIsSaving(true);
+}
+
+void AppStore::endSaveOperation()
+{
+    activeSaveOperations = std::max<qint64>(activeSaveOperations - 1, 0);
+    if (activeSaveOperations > 0)
+        return;
+    const Instant began = savingStateBeganAt.value_or(now());
+    const qint64 elapsedMs = qint64((now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
+    const qint64 remaining = kMinimumSavingVisibleMs - elapsedMs;
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    if (remaining > 0) {
+        QPointer<AppStore> weak(this);
+        savingStateResetWorkItem = DeferredWork::after(int(remaining), [weak] {
+            if (weak)
+                weak->resetSavingStateIfIdle();
+        });
+    } else {
+        savingStateBeganAt = std::nullopt;
+        setIsSaving(false);
+    }
+}
+
+void AppStore::resetSavingStateIfIdle()
+{
+    if (activeSaveOperations != 0)
+        return;
+    savingStateBeganAt = std::nullopt;
+    setIsSaving(false);
+}
+
+void AppStore::markSectionSaved(SaveSection section)
+{
+    primeAutosaveBadge(section);
+    SectionFlags flags = m_savedFlags;
+    flags.insert(section, true);
+    setSavedFlags(flags);
+    QTimer::singleShot(kSavedFlagMs, this, [this, section] { clearSavedFlag(section); });
+}
+
+void AppStore::clearSavedFlag(SaveSection section)
+{
+    SectionFlags flags = m_savedFlags;
+    flags.insert(section, false);
+    setSavedFlags(flags);
+}
+
+void AppStore::primeAutosaveBadge(SaveSection section)
+{
+    if (m_autosaveBadgePrimedSections.contains(section))
+        return;
+    QSet<SaveSection> sections = m_autosaveBadgePrimedSections;
+    sections.insert(section);
+    setAutosaveBadgePrimedSections(sections);
+    persistAutosaveBadgePrimedSections(m_project.id, sections);
+}
+
+void AppStore::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)
+{
+    QStringList raw;
+    for (SaveSection s : sections)
+        raw.append(toRaw(s));
+    raw.sort();
+    userDefaults.setStringList(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId, raw);
+}
+
+void AppStore::clearAutosaveBadgePrimedSections(const QString& projectId)
+{
+    if (projectId == m_project.id)
+        setAutosaveBadgePrimedSections({});
+    userDefaults.remove(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId);
+}
+
+void AppStore::clearAllAutosaveBadgePrimedSections()
+{
+    setAutosaveBadgePrimedSections({});
+    userDefaults.remove(autosaveBadgePrimedSectionsDefaultsKey);
+    const QString prefix = autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.');
+    for (const QString& key : userDefaults.allKeys()) {
+        if (key.startsWith(prefix))
+            userDefaults.remove(key);
+    }
+}
+
+bool AppStore::showsAutosaveBadge(SaveSection section) const
+{
+    if (m_savedFlags.value(section, false))
+        return true;
+    return m_autosaveBadgePrimedSections.contains(section);
+}
+
+// --- Flush and the project-statement setter ----------------------------------------------------
+
+void AppStore::flushPendingSaves(bool force)
+{
+    if (m_webCVImportTargetID) {
+        if (*m_webCVImportTargetID == m_project.id)
+            return;  // the import is writing this project; its requests are parked
+        const QList<SaveSection> sections = saveWorkItems.keys();
+        for (SaveSection section : sections) {
+            if (saveWorkItemProjectIDs.value(section) != m_project.id)
+                continue;
+            auto item = saveWorkItems.value(section);
+            item->perform();
+            item->cancel();
+            saveWorkItems.remove(section);
+            saveWorkItemProjectIDs.remove(section);
+        }
+        setIsSaveWaiting(!saveWorkItems.isEmpty());
+        return;
+    }
+
+    if (!force && saveWorkItems.isEmpty())
+        return;
+
+    // Pending saves of a project that is no longer current are written from the copies
+    // they captured; the whole-project write below covers those of the current project.
+    const QList<SaveSection> sections = saveWorkItems.keys();
+    for (SaveSection section : sections) {
+        auto item = saveWorkItems.value(section);
+        if (saveWorkItemProjectIDs.value(section) != m_project.id)
+            item->perform();
+        item->cancel();
+        saveWorkItems.remove(section);
+    }
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
+
+    // Section writes already queued must not land after (and over) the whole-project write.
+    drainSaveQueue();
+
+    if (!isPlaceholderProject) {
+        try {
+            snapshotRepository->save(m_project, m_snapshot);
+            seedSavedSectionFingerprints();
+            projectShellCacheDirty = true;
+        } catch (...) {
+            showErrorMessage(describeError(std::current_exception()));
+        }
+    }
+
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    activeSaveOperations = 0;
+    savingStateBeganAt = std::nullopt;
+    setIsSaving(false);
+}
+
+void AppStore::updateProjectStatement(const QString& input)
+{
+    QString text = stripHTML(input);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = leftGraphemes(text, kProjectStatementLimit);
+    if (text == m_snapshot.projectStatement)
+        return;
+    const bool isFirst =
+        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(text);
+    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = text; });
+    if (isFirst) {
+        ExportOptions options = m_exportOptions;
+        options.includeProjectStatement = true;
+        setExportOptions(options);
+    }
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::projectStatement, true);
+}
+
+}  // namespace quorvane

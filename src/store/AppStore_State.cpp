@@ -1,0 +1,403 @@
+#include "store/AppStore.h"
+
+#include "platform/SeededHasher.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/SnapshotRepository.h"
+
+#include <QLocale>
+
+namespace quorvane {
+
+namespace {
+
+const QString kPlaceholderProjectId = QStringLiteral("single");
+
+ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString>& storedUILanguage,
+                                    const QString& initialLanguage)
+{
+    ExportOptions o;
+    const QString storedLocale = d.stringValue(QStringLiteral("quorvane.export.locale")).value_or(QString()).trimmed();
+    if (!storedLocale.isEmpty())
+        o.exportLocale = storedLocale;
+    else if (storedUILanguage)
+        o.exportLocale = *storedUILanguage;
+    else
+        o.exportLocale = initialLanguage;
+    o.format = d.stringValue(QStringLiteral("quorvane.export.format")) == QStringLiteral("letter") ? PdfFormat::letter
+                                                                                                  : PdfFormat::a4;
+    o.includeCV = d.boolValue(QStringLiteral("quorvane.export.includeCV")).value_or(true);
+    o.includeBiography = d.boolValue(QStringLiteral("quorvane.export.includeBiography")).value_or(true);
+    o.includeStatement = d.boolValue(QStringLiteral("quorvane.export.includeStatement")).value_or(true);
+    o.includeProjectStatement = d.boolValue(QStringLiteral("quorvane.export.includeProjectStatement")).value_or(false);
+    o.includeTableOfContents = d.boolValue(QStringLiteral("quorvane.export.includeTableOfContents")).value_or(false);
+    o.showBiographyTitle = d.boolValue(QStringLiteral("quorvane.export.showBiographyTitle"));
+    o.showStatementTitle = d.boolValue(QStringLiteral("quorvane.export.showStatementTitle"));
+    o.showProjectStatementTitle = d.boolValue(QStringLiteral("quorvane.export.showProjectStatementTitle"));
+    o.imageQuality = ExportImageQuality::webOptimized;
+    return o;
+}
+
+}  // namespace
+
+AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
+                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
+                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
+    : QObject(parent),
+      snapshotRepository(std::move(snapshotRepository_)),
+      labelOverrides(std::move(labelOverrides_)),
+      mediaStore(std::move(mediaStore_)),
+      userDefaults(defaults),
+      clock(std::move(clock_))
+{
+    // Step 3: stored flags and texts.
+    const bool storedOnboarding = userDefaults.boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")).value_or(false);
+    const std::optional<QString> storedTheme = userDefaults.stringValue(QStringLiteral("quorvane.themeMode"));
+    m_uiLanguage = userDefaults.stringValue(QStringLiteral("quorvane.uiLanguage"));
+
+    // Step 4: export options (assigned in step 13).
+    const ExportOptions restored = restoredExportOptions(userDefaults, m_uiLanguage, initialLanguage);
+
+    // Steps 5-7.
+    m_isProjectShellActive = true;
+    m_completePortfolioExportCount =
+        userDefaults.integerValue(QStringLiteral("quorvane.completePortfolioExportCount")).value_or(0);
+    m_isOnboardingCompleted = storedOnboarding;
+    m_isOnboardingNavigationRevealed = storedOnboarding;
+    m_lastProjectDataExportAt = loadLastProjectDataExportAt(userDefaults);
+    m_lastProjectDataImportAt = loadLastProjectDataImportAt(userDefaults);
+    try {
+        m_backupReminderState = decodeBackupReminderState(userDefaults.dataValue(backupReminderStateDefaultsKey));
+    } catch (...) {
+        m_backupReminderState = BackupReminderState{};
+    }
+    if (!m_backupReminderState.lastExportAt)
+        m_backupReminderState.lastExportAt = m_lastProjectDataExportAt;
+
+    // Step 8.
+    m_themeMode = storedTheme ? fromRaw<ThemeMode>(*storedTheme).value_or(ThemeMode::dark) : ThemeMode::dark;
+
+    // Step 9.
+    projectShellCachedData = loadStartupProjectList();
+    projectShellCacheUpdatedAt = projectShellCachedData ? std::optional<Instant>(now()) : std::nullopt;
+    projectShellCacheDirty = false;
+
+    // Steps 10-11: the placeholder project and snapshot.
+    const UnitSystem unit = initialUnit(userDefaults);
+    if (projectShellCachedData)
+        m_projectSummaries = projectShellCachedData->projects;
+    const Instant created = now();
+    m_project.id = kPlaceholderProjectId;
+    m_project.kind = ProjectKind::portfolio;
+    m_project.catalogueKind = std::nullopt;
+    m_project.projectName = QStringLiteral("Portfolio");
+    m_project.projectTitle = QStringLiteral("Portfolio");
+    m_project.projectYear = QString();
+    m_project.locale = initialLanguage;
+    m_project.currency = std::nullopt;
+    m_project.unit = unit;
+    m_project.orientation = DocumentOrientation::portrait;
+    m_project.createdAt = created;
+    m_project.updatedAt = created;
+    m_snapshot = StudioSnapshot{};
+    m_snapshot.artworks.unit = unit;
+    if (projectShellCachedData && projectShellCachedData->details)
+        m_snapshot.details = *projectShellCachedData->details;
+    m_snapshot.cvTitle = trimmedTitleOrDefault(m_snapshot.cvTitle, StudioSnapshot::defaultCVTitle());
+    m_snapshot.statementTitle = trimmedTitleOrDefault(m_snapshot.statementTitle, StudioSnapshot::defaultStatementTitle());
+    m_snapshot.projectStatementTitle =
+        trimmedTitleOrDefault(m_snapshot.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
+    m_snapshot.biographyTitle = trimmedTitleOrDefault(m_snapshot.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+
+    // Step 12.
+    normalizeSnapshot();
+    backfillSectionTimestamps();
+
+    // Step 13: through the setter, so the restored options are written back.
+    setExportOptions(restored);
+    persistExportOptions(m_exportOptions);
+
+    // Step 14.
+    if (!m_isOnboardingNavigationRevealed && !m_projectSummaries.isEmpty() && snapshotHasContent()) {
+        setIsOnboardingNavigationRevealed(true);
+        completeOnboarding(QStringLiteral("restore_from_persisted_snapshot"));
+    }
+
+    // Step 15.
+    m_autosaveBadgePrimedSections = loadAutosaveBadgePrimedSections(m_project.id);
+
+    // Step 16.
+    registerLocaleAndMemoryObservers();
+    imageDataCache.setMaxCost(180);
+
+    // Step 17.
+    seedSavedSectionFingerprints();
+
+    // Step 18.
+    registerAppStateObservers();
+}
+
+AppStore::~AppStore()
+{
+    for (auto* token : {&localeDidChangeObserver, &memoryWarningObserver, &lowPowerObserver, &thermalObserver,
+                        &didBecomeActiveObserver, &willResignActiveObserver, &willTerminateObserver}) {
+        if (*token)
+            QObject::disconnect(**token);
+    }
+    m_lifetime.reset();
+}
+
+Instant AppStore::now() const
+{
+    return clock ? clock() : Instant::now();
+}
+
+void AppStore::setProject(const Project& value)
+{
+    const Project old = m_project;
+    m_project = value;
+    emitChanged(&AppStore::projectChanged);
+    projectDidSet(old);
+}
+
+void AppStore::projectDidSet(const Project& oldValue)
+{
+    if (m_project.id == oldValue.id)
+        return;
+    // Another project took the placeholder's place.
+    isPlaceholderProject = false;
+    setAutosaveBadgePrimedSections(loadAutosaveBadgePrimedSections(m_project.id));
+}
+
+void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change)
+{
+    StudioSnapshot copy = m_snapshot;
+    change(copy);
+    assign(m_snapshot, copy, &AppStore::snapshotChanged);
+}
+
+QString AppStore::systemUILanguage()
+{
+    const QStringList preferred = QLocale::system().uiLanguages();
+    if (preferred.isEmpty())
+        return QStringLiteral("en");
+    const QString first = preferred.first();
+    if (first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX"))
+        return QStringLiteral("en");
+    const QLocale locale(first);
+    if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage) {
+        const QString code = QLocale::languageToCode(locale.language()).toLower();
+        if (!code.isEmpty())
+            return code;
+    }
+    QString part = first.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+    return part.isEmpty() ? QStringLiteral("en") : part;
+}
+
+UnitSystem AppStore::initialUnit(UserDefaults& defaults)
+{
+    const QString key = QStringLiteral("quorvane.initialUnit");
+    const std::optional<QString> stored = defaults.stringValue(key);
+    if (stored == QStringLiteral("cm"))
+        return UnitSystem::cm;
+    if (stored == QStringLiteral("in"))
+        return UnitSystem::in;
+    const UnitSystem unit = QLocale::system().territory() == QLocale::UnitedStates ? UnitSystem::in : UnitSystem::cm;
+    defaults.setString(key, toRaw(unit));
+    return unit;
+}
+
+namespace {
+
+double timeValue(const std::optional<Instant>& t)
+{
+    return t ? t->secondsSince1970() : -1.0;
+}
+
+void combineOptional(SeededHasher& h, const std::optional<QString>& v)
+{
+    h.combine(v.has_value());
+    if (v)
+        h.combine(QStringView(*v));
+}
+
+void combineOptional(SeededHasher& h, const std::optional<qint64>& v)
+{
+    h.combine(v.has_value());
+    if (v)
+        h.combine(std::int64_t(*v));
+}
+
+void combineEntries(SeededHasher& h, const QList<CVEntry>& entries)
+{
+    h.combine(std::int64_t(entries.size()));
+    for (const CVEntry& entry : entries) {
+        h.combine(std::int64_t(entry.size()));
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+            h.combine(QStringView(it.key())).combine(QStringView(it.value()));
+    }
+}
+
+void combineArtwork(SeededHasher& h, const Artwork& a)
+{
+    for (const QString* s : {&a.id, &a.title, &a.medium, &a.year, &a.artworkWidth, &a.artworkHeight, &a.artworkDepth,
+                             &a.artworkText, &a.mimeType, &a.sizeWarning})
+        h.combine(QStringView(*s));
+    combineOptional(h, a.imagePath);
+    combineOptional(h, a.imageByteSize);
+    combineOptional(h, a.originalByteSize);
+    combineOptional(h, a.width);
+    combineOptional(h, a.height);
+    h.combine(a.aspect.has_value());
+    if (a.aspect)
+        h.combine(*a.aspect);
+    h.combine(a.sizeWarningDismissed).combine(a.nearLimit).combine(std::int64_t(a.sortIndex));
+    h.combine(a.status ? toRaw(*a.status) : QStringLiteral("-"));
+    combineOptional(h, a.priceCents);
+    combineOptional(h, a.priceCurrency);
+}
+
+}  // namespace
+
+qint64 AppStore::sectionFingerprint(SaveSection section, const StudioSnapshot& s, const Project& p)
+{
+    SeededHasher h;
+    h.combine(toRaw(section));
+    switch (section) {
+    case SaveSection::artworks:
+        h.combine(toRaw(s.artworks.unit)).combine(toRaw(s.artworks.layoutMode));
+        h.combine(std::int64_t(s.artworks.images.size()));
+        for (const Artwork& a : s.artworks.images)
+            combineArtwork(h, a);
+        h.combine(std::int64_t(s.documents.size()));
+        for (const Document& d : s.documents) {
+            h.combine(QStringView(d.id)).combine(QStringView(d.projectId)).combine(toRaw(d.type));
+            h.combine(QStringView(d.title)).combine(toRaw(d.orientation));
+            h.combine(d.createdAt.secondsSince1970()).combine(d.updatedAt.secondsSince1970());
+        }
+        h.combine(std::int64_t(s.documentArtworkLinks.size()));
+        for (const DocumentArtworkLink& l : s.documentArtworkLinks)
+            h.combine(QStringView(l.id)).combine(QStringView(l.documentId)).combine(QStringView(l.artworkId))
+                .combine(std::int64_t(l.position));
+        h.combine(toRaw(p.kind)).combine(toRaw(p.orientation)).combine(QStringView(p.projectTitle));
+        h.combine(timeValue(s.artworksCreatedAt)).combine(timeValue(s.artworksUpdatedAt));
+        break;
+    case SaveSection::details: {
+        const ArtistDetails& d = s.details;
+        for (const QString* f : {&d.firstName, &d.lastName, &d.artistName, &d.nameDisplayMode, &d.address, &d.zipcode,
+                                 &d.currentCity, &d.country, &d.website, &d.email, &d.phone, &d.birthYear,
+                                 &d.birthPlace, &d.birthCountry})
+            h.combine(QStringView(*f));
+        h.combine(QStringView(p.projectName)).combine(QStringView(p.projectTitle)).combine(QStringView(p.projectYear));
+        h.combine(toRaw(p.kind)).combine(p.catalogueKind ? toRaw(*p.catalogueKind) : QStringLiteral("-"));
+        h.combine(QStringView(p.locale));
+        combineOptional(h, p.currency);
+        h.combine(toRaw(p.unit)).combine(toRaw(p.orientation));
+        h.combine(timeValue(s.detailsCreatedAt)).combine(timeValue(s.detailsUpdatedAt));
+        break;
+    }
+    case SaveSection::cv:
+        for (const auto* list : {&s.cv.education, &s.cv.soloExhibitions, &s.cv.groupExhibitions, &s.cv.artFairs,
+                                 &s.cv.commissions, &s.cv.workExperiences, &s.cv.collections, &s.cv.grantsAwards,
+                                 &s.cv.residencies, &s.cv.press, &s.cv.bibliography, &s.cv.representationEntries})
+            combineEntries(h, *list);
+        h.combine(QStringView(s.cvTitle));
+        h.combine(timeValue(s.cvCreatedAt)).combine(timeValue(s.cvUpdatedAt));
+        break;
+    case SaveSection::bio:
+        h.combine(QStringView(s.biography)).combine(QStringView(s.biographyTitle));
+        h.combine(timeValue(s.biographyCreatedAt)).combine(timeValue(s.biographyUpdatedAt));
+        break;
+    case SaveSection::statement:
+        h.combine(QStringView(s.statement)).combine(QStringView(s.statementTitle));
+        h.combine(timeValue(s.statementCreatedAt)).combine(timeValue(s.statementUpdatedAt));
+        break;
+    case SaveSection::projectStatement:
+        h.combine(QStringView(s.projectStatement)).combine(QStringView(s.projectStatementTitle));
+        h.combine(timeValue(s.projectStatementCreatedAt)).combine(timeValue(s.projectStatementUpdatedAt));
+        break;
+    }
+    return h.finalize();
+}
+
+SQLiteSnapshotRepository* AppStore::sqliteRepository() const
+{
+    return dynamic_cast<SQLiteSnapshotRepository*>(snapshotRepository.get());
+}
+
+std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return std::nullopt;
+    try {
+        auto [details, projects] = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        return ProjectShellData{details, projects};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QString& projectId) const
+{
+    QSet<SaveSection> out;
+    const auto stored = userDefaults.stringListValue(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId);
+    if (!stored)
+        return out;
+    for (const QString& raw : *stored) {
+        if (auto s = fromRaw<SaveSection>(raw))
+            out.insert(*s);
+    }
+    return out;
+}
+
+void AppStore::seedSavedSectionFingerprints()
+{
+    for (SaveSection s : allCases<SaveSection>())
+        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_snapshot, m_project));
+}
+
+void AppStore::clearPdfRenderCache()
+{
+    pdfRenderCache.clear();
+    pdfRenderCacheOrder.clear();
+}
+
+void AppStore::recordSignificantChanges(qint64 count)
+{
+    if (count <= 0 || m_isImportingProjectPackage)
+        return;
+    BackupReminderState state = m_backupReminderState;
+    state.changesSinceLastExport += count;
+    state.sessionSignificantChanges += count;
+    setBackupReminderState(state);
+    persistBackupReminderState();
+}
+
+void AppStore::normalizeDocumentOrientations()
+{
+    mutateSnapshot([](StudioSnapshot& s) {
+        for (Document& d : s.documents) {
+            if (d.type == DocumentType::portfolio && d.orientation == DocumentOrientation::landscape)
+                d.orientation = DocumentOrientation::portrait;
+        }
+    });
+}
+
+void AppStore::rebuildDocumentArtworkLinks()
+{
+    if (m_snapshot.documents.size() != 1)
+        return;
+    mutateSnapshot([](StudioSnapshot& s) {
+        const QString docId = s.documents.first().id;
+        QList<DocumentArtworkLink> links;
+        qint64 position = 0;
+        for (const Artwork& a : s.artworks.images) {
+            links.append(DocumentArtworkLink{QStringLiteral("link:") + docId + QLatin1Char(':') + a.id, docId, a.id,
+                                             position++});
+        }
+        s.documentArtworkLinks = links;
+    });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,70 @@
+#include "store/AppStore.h"
+
+#include "model/LocalizedStrings.h"
+#include "storage/StorageError.h"
+
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+QString localizedToastText(const QString& key, const QVariantList& arguments, const QString& language)
+{
+    const QString text = localizedString(key, language);
+    if (arguments.isEmpty())
+        return text;  // a percent sign stays literal
+    return fillPlaceholders(text, arguments, language);
+}
+
+ToastMessage makeToast(const QString& text, ToastStyle style, std::optional<ToastAction> action)
+{
+    return ToastMessage{QUuid::createUuid(), std::nullopt, text, style, action, ToastPlacement::top};
+}
+
+}  // namespace
+
+void AppStore::showErrorToast(const QString& key, const QVariantList& arguments)
+{
+    showErrorToastWithAction(key, std::nullopt, arguments);
+}
+
+void AppStore::showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
+                                        const QVariantList& arguments)
+{
+    const QString text = localizedToastText(key, arguments, currentUILanguage());
+    m_lastErrorMessage = text;
+    emitChanged(&AppStore::lastErrorMessageChanged);
+    m_errorToast = makeToast(text, ToastStyle::error, action);
+    emitChanged(&AppStore::errorToastChanged);
+}
+
+void AppStore::showSuccessToast(const QString& key, std::optional<ToastAction> action, const QVariantList& arguments)
+{
+    const QString text = localizedToastText(key, arguments, currentUILanguage());
+    m_errorToast = makeToast(text, ToastStyle::success, action);
+    emitChanged(&AppStore::errorToastChanged);
+}
+
+void AppStore::showErrorMessage(const QString& text)
+{
+    m_lastErrorMessage = text;
+    emitChanged(&AppStore::lastErrorMessageChanged);
+    m_errorToast = makeToast(text, ToastStyle::error, std::nullopt);
+    emitChanged(&AppStore::errorToastChanged);
+}
+
+QString AppStore::describeError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+}  // namespace quorvane

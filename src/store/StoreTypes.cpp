@@ -1,0 +1,293 @@
+#include "store/StoreTypes.h"
+
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace quorvane {
+
+namespace {
+
+template <class E>
+std::optional<E> matchRaw(const QString& raw)
+{
+    for (E e : allCases<E>()) {
+        if (toRaw(e) == raw)
+            return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString toRaw(ThemeMode value)
+{
+    switch (value) {
+    case ThemeMode::system: return QStringLiteral("system");
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    }
+    return {};
+}
+template <> QList<ThemeMode> allCases<ThemeMode>() { return {ThemeMode::system, ThemeMode::light, ThemeMode::dark}; }
+template <> std::optional<ThemeMode> fromRaw<ThemeMode>(const QString& raw) { return matchRaw<ThemeMode>(raw); }
+
+QString toRaw(SaveSection value)
+{
+    switch (value) {
+    case SaveSection::artworks: return QStringLiteral("artworks");
+    case SaveSection::bio: return QStringLiteral("bio");
+    case SaveSection::statement: return QStringLiteral("statement");
+    case SaveSection::cv: return QStringLiteral("cv");
+    case SaveSection::details: return QStringLiteral("details");
+    case SaveSection::projectStatement: return QStringLiteral("project_statement");
+    }
+    return {};
+}
+template <> QList<SaveSection> allCases<SaveSection>()
+{
+    return {SaveSection::artworks, SaveSection::bio,     SaveSection::statement,
+            SaveSection::cv,       SaveSection::details, SaveSection::projectStatement};
+}
+template <> std::optional<SaveSection> fromRaw<SaveSection>(const QString& raw) { return matchRaw<SaveSection>(raw); }
+
+QString toRaw(BackupReminderFrequency value)
+{
+    switch (value) {
+    case BackupReminderFrequency::minimal: return QStringLiteral("minimal");
+    case BackupReminderFrequency::balanced: return QStringLiteral("balanced");
+    case BackupReminderFrequency::frequent: return QStringLiteral("frequent");
+    }
+    return {};
+}
+template <> QList<BackupReminderFrequency> allCases<BackupReminderFrequency>()
+{
+    return {BackupReminderFrequency::minimal, BackupReminderFrequency::balanced, BackupReminderFrequency::frequent};
+}
+template <> std::optional<BackupReminderFrequency> fromRaw<BackupReminderFrequency>(const QString& raw)
+{
+    return matchRaw<BackupReminderFrequency>(raw);
+}
+
+QString toRaw(BackupReminderLevel value)
+{
+    switch (value) {
+    case BackupReminderLevel::soft: return QStringLiteral("soft");
+    case BackupReminderLevel::strong: return QStringLiteral("strong");
+    case BackupReminderLevel::largeEdit: return QStringLiteral("largeEdit");
+    }
+    return {};
+}
+template <> QList<BackupReminderLevel> allCases<BackupReminderLevel>()
+{
+    return {BackupReminderLevel::soft, BackupReminderLevel::strong, BackupReminderLevel::largeEdit};
+}
+template <> std::optional<BackupReminderLevel> fromRaw<BackupReminderLevel>(const QString& raw)
+{
+    return matchRaw<BackupReminderLevel>(raw);
+}
+
+// --- BackupReminderState JSON ---------------------------------------------------------------
+
+QByteArray BackupReminderState::encoded() const
+{
+    nlohmann::json j = nlohmann::json::object();
+    if (lastExportAt)
+        j["lastExportAt"] = lastExportAt->secondsSinceReference();
+    j["changesSinceLastExport"] = changesSinceLastExport;
+    if (lastReminderAt)
+        j["lastReminderAt"] = lastReminderAt->secondsSinceReference();
+    if (dismissedUntil)
+        j["dismissedUntil"] = dismissedUntil->secondsSinceReference();
+    j["strongReminderShown"] = strongReminderShown;
+    j["remindersEnabled"] = remindersEnabled;
+    j["frequency"] = toRaw(frequency).toStdString();
+    j["remindBeforeLargeEdits"] = remindBeforeLargeEdits;
+    j["sessionSignificantChanges"] = sessionSignificantChanges;
+    return QByteArray::fromStdString(j.dump());
+}
+
+BackupReminderState BackupReminderState::decoded(const QByteArray& data)
+{
+    const nlohmann::json j = nlohmann::json::parse(data.toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object())
+        throw std::runtime_error("backup reminder state: not an object");
+    auto required = [&](const char* key) -> const nlohmann::json& {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null())
+            throw std::runtime_error(std::string("backup reminder state: missing ") + key);
+        return *it;
+    };
+    auto instant = [&](const char* key) -> std::optional<Instant> {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_number())
+            throw std::runtime_error(std::string("backup reminder state: not a number: ") + key);
+        return Instant(it->get<double>());
+    };
+    auto integer = [&](const char* key) {
+        const auto& v = required(key);
+        if (!v.is_number_integer())
+            throw std::runtime_error(std::string("backup reminder state: not an integer: ") + key);
+        return v.get<qint64>();
+    };
+    auto flag = [&](const char* key) {
+        const auto& v = required(key);
+        if (!v.is_boolean())
+            throw std::runtime_error(std::string("backup reminder state: not a Boolean: ") + key);
+        return v.get<bool>();
+    };
+    BackupReminderState s;
+    s.lastExportAt = instant("lastExportAt");
+    s.changesSinceLastExport = integer("changesSinceLastExport");
+    s.lastReminderAt = instant("lastReminderAt");
+    s.dismissedUntil = instant("dismissedUntil");
+    s.strongReminderShown = flag("strongReminderShown");
+    s.remindersEnabled = flag("remindersEnabled");
+    const auto& f = required("frequency");
+    if (!f.is_string())
+        throw std::runtime_error("backup reminder state: frequency is not a string");
+    const auto freq = fromRaw<BackupReminderFrequency>(QString::fromStdString(f.get<std::string>()));
+    if (!freq)
+        throw std::runtime_error("backup reminder state: unknown frequency");
+    s.frequency = *freq;
+    s.remindBeforeLargeEdits = flag("remindBeforeLargeEdits");
+    s.sessionSignificantChanges = integer("sessionSignificantChanges");
+    return s;
+}
+
+BackupReminderState BackupReminderState::fromDataFile(const std::optional<BackupReminderDataFileV1>& file)
+{
+    BackupReminderState s;
+    if (!file)
+        return s;
+    auto instant = [](const std::optional<qint64>& ms) -> std::optional<Instant> {
+        if (!ms)
+            return std::nullopt;
+        return Instant::fromSecondsSince1970(double(*ms) / 1000.0);
+    };
+    s.lastExportAt = instant(file->lastExportAtMs);
+    s.lastReminderAt = instant(file->lastReminderAtMs);
+    s.dismissedUntil = instant(file->dismissedUntilMs);
+    s.changesSinceLastExport = std::max<qint64>(0, file->changesSinceLastExport);
+    s.sessionSignificantChanges = std::max<qint64>(0, file->sessionSignificantChanges);
+    s.strongReminderShown = file->strongReminderShown;
+    s.remindersEnabled = file->remindersEnabled;
+    s.remindBeforeLargeEdits = file->remindBeforeLargeEdits;
+    s.frequency = fromRaw<BackupReminderFrequency>(file->frequency).value_or(BackupReminderFrequency::balanced);
+    return s;
+}
+
+// --- AsyncPermitLimiter --------------------------------------------------------------------
+
+void AsyncPermitLimiter::acquire(std::function<void()> granted)
+{
+    if (availablePermits > 0) {
+        --availablePermits;
+        granted();
+        return;
+    }
+    waiters.push_back(std::move(granted));
+}
+
+void AsyncPermitLimiter::release()
+{
+    if (!waiters.empty()) {
+        auto next = std::move(waiters.front());
+        waiters.pop_front();
+        next();  // the permit passes straight to the next waiter
+        return;
+    }
+    availablePermits = std::min(limit, availablePermits + 1);
+}
+
+// --- Helpers --------------------------------------------------------------------------------
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+QStringList localeCandidates(const QString& locale)
+{
+    const QString lower = locale.toLower();
+    QString lowerHyphen = lower;
+    lowerHyphen.replace(QLatin1Char('_'), QLatin1Char('-'));
+    QString lowerUnderscore = lower;
+    lowerUnderscore.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QStringList raw{locale, lower, lowerHyphen, lowerUnderscore, lower.left(2), QStringLiteral("en")};
+    QStringList out;
+    for (const QString& c : raw) {
+        const QString t = c.trimmed();
+        if (!t.isEmpty() && !out.contains(t))
+            out.append(t);
+    }
+    return out;
+}
+
+bool hasArtistIdentityContent(const ArtistDetails& d)
+{
+    return !isBlank(d.firstName) || !isBlank(d.lastName) || !isBlank(d.artistName) || !isBlank(d.email)
+        || !isBlank(d.currentCity);
+}
+
+bool cvHasEntries(const CVData& cv)
+{
+    for (const auto* list : {&cv.education, &cv.soloExhibitions, &cv.groupExhibitions, &cv.artFairs,
+                             &cv.commissions, &cv.workExperiences, &cv.collections, &cv.grantsAwards,
+                             &cv.residencies, &cv.press, &cv.bibliography, &cv.representationEntries}) {
+        if (!list->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString stripHTML(const QString& input)
+{
+    static const QRegularExpression scripts(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression styles(QStringLiteral("<style\\b[^>]*>.*?</style\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p\\s*>|</div\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+
+    QString text = input;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.remove(scripts);
+    text.remove(styles);
+    text.replace(breaks, QStringLiteral("\n"));
+    text.remove(tags);
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));  // last, so "&amp;lt;" stays "&lt;"
+
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+QString collapseRepeatedOccurrences(const QString& literal, const QString& text)
+{
+    if (literal.isEmpty())
+        return text;
+    const QRegularExpression re(QStringLiteral("(?:") + QRegularExpression::escape(literal) + QStringLiteral("){2,}"));
+    QString out = text;
+    out.replace(re, literal);
+    return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,174 @@
+#pragma once
+
+// Small value types of the central store. They live at namespace level (so they can be
+// hashed and used by the other subsystems) and are also reachable as AppStore::<Name>.
+
+#include "model/ArtistDetails.h"
+#include "model/RawValue.h"
+#include "platform/Instant.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+enum class ThemeMode { system, light, dark };
+QString toRaw(ThemeMode value);
+template <> std::optional<ThemeMode> fromRaw<ThemeMode>(const QString& raw);
+template <> QList<ThemeMode> allCases<ThemeMode>();
+
+// The unit of autosave, of the saved badge and of document thumbnails.
+enum class SaveSection { artworks, bio, statement, cv, details, projectStatement };
+QString toRaw(SaveSection value);
+template <> std::optional<SaveSection> fromRaw<SaveSection>(const QString& raw);
+template <> QList<SaveSection> allCases<SaveSection>();
+inline size_t qHash(SaveSection s, size_t seed = 0) noexcept { return ::qHash(int(s), seed); }
+
+enum class CVAddDialogMode { choices, reuse };
+
+// An image that an artwork import session rejected because it is too large.
+struct OversizedImageNotice {
+    QUuid id;
+    QString displayName;
+    qint64 byteSize = 0;
+    std::optional<QByteArray> previewData;
+
+    bool operator==(const OversizedImageNotice&) const = default;
+};
+
+// Progress of the image finalization that follows a package import.
+struct ImportFinalizationStatus {
+    qint64 done = 0;
+    qint64 total = 0;
+    bool isPaused = false;
+    std::optional<QString> message;
+
+    bool operator==(const ImportFinalizationStatus&) const = default;
+};
+
+// One pending post-import finalization job.
+struct ImportFinalizationJob {
+    QString artworkId;
+
+    bool operator==(const ImportFinalizationJob&) const = default;
+};
+
+// --- Toasts -------------------------------------------------------------------------------
+
+enum class ToastStyle { info, error, success };
+enum class ToastAction { openExportView, showOversizedImages };
+enum class ToastPlacement { top, center };
+
+struct ToastMessage {
+    QUuid id;
+    std::optional<QString> title;
+    QString text;
+    ToastStyle style = ToastStyle::info;
+    std::optional<ToastAction> action;
+    ToastPlacement placement = ToastPlacement::top;
+
+    bool operator==(const ToastMessage&) const = default;
+};
+
+// --- Backup reminders ---------------------------------------------------------------------
+
+enum class BackupReminderFrequency { minimal, balanced, frequent };
+QString toRaw(BackupReminderFrequency value);
+template <> std::optional<BackupReminderFrequency> fromRaw<BackupReminderFrequency>(const QString& raw);
+template <> QList<BackupReminderFrequency> allCases<BackupReminderFrequency>();
+
+enum class BackupReminderLevel { soft, strong, largeEdit };
+QString toRaw(BackupReminderLevel value);
+template <> std::optional<BackupReminderLevel> fromRaw<BackupReminderLevel>(const QString& raw);
+template <> QList<BackupReminderLevel> allCases<BackupReminderLevel>();
+
+// The backup-reminder section of a project package's project data.
+struct BackupReminderDataFileV1 {
+    std::optional<qint64> lastExportAtMs;
+    qint64 changesSinceLastExport = 0;
+    std::optional<qint64> lastReminderAtMs;
+    std::optional<qint64> dismissedUntilMs;
+    bool strongReminderShown = false;
+    bool remindersEnabled = true;
+    QString frequency;
+    bool remindBeforeLargeEdits = false;
+    qint64 sessionSignificantChanges = 0;
+
+    bool operator==(const BackupReminderDataFileV1&) const = default;
+};
+
+struct BackupReminderState {
+    std::optional<Instant> lastExportAt;
+    qint64 changesSinceLastExport = 0;
+    std::optional<Instant> lastReminderAt;
+    std::optional<Instant> dismissedUntil;
+    bool strongReminderShown = false;
+    bool remindersEnabled = true;
+    BackupReminderFrequency frequency = BackupReminderFrequency::balanced;
+    bool remindBeforeLargeEdits = false;
+    qint64 sessionSignificantChanges = 0;
+
+    // JSON object keyed by field name; instants as seconds since 2001 (numbers), written
+    // only when present. Decoding throws std::runtime_error on a missing required key, a
+    // wrong type or an unknown frequency.
+    QByteArray encoded() const;
+    static BackupReminderState decoded(const QByteArray& json);
+
+    static BackupReminderState fromDataFile(const std::optional<BackupReminderDataFileV1>& file);
+
+    bool operator==(const BackupReminderState&) const = default;
+};
+
+// --- Services the store holds for other subsystems -----------------------------------------
+
+// Size and count limits of project packages.
+struct QuorvaneTransferService {
+    qint64 currentFormatVersion = 4;
+    qint64 maximumPackageBytes = 536870912;
+    qint64 maximumManifestBytes = 262144;
+    qint64 maximumProjectDataBytes = 8388608;
+    qint64 maximumArtworksDataBytes = 33554432;
+    qint64 maximumLabelOverridesBytes = 8388608;
+    qint64 maximumMediaBytes = 104857600;
+    qint64 maximumArtworkCount = 10000;
+    qint64 maximumDocumentCount = 10000;
+    qint64 maximumLinkCount = 100000;
+    qint64 maximumLabelOverrideCount = 10000;
+};
+
+// Main-thread permit limiter: at most `limit` holders at once, waiters served first in first out.
+class AsyncPermitLimiter {
+public:
+    explicit AsyncPermitLimiter(int limit) : limit(limit), availablePermits(limit) {}
+
+    // Runs `granted` now when a permit is free, else when one is released.
+    void acquire(std::function<void()> granted);
+    void release();
+
+    const int limit;
+    int availablePermits;
+    std::deque<std::function<void()>> waiters;
+};
+
+// --- Free helpers the store's operations share --------------------------------------------
+
+// Lookup candidates of a locale text, most specific first, ending with "en".
+QStringList localeCandidates(const QString& locale);
+bool hasArtistIdentityContent(const ArtistDetails& details);
+bool cvHasEntries(const CVData& cv);
+// Markup removed: scripts and styles dropped, br / closing p and div become line breaks,
+// other tags removed, a few entities decoded, control characters filtered.
+QString stripHTML(const QString& text);
+// Every run of two or more consecutive occurrences of `literal` becomes one.
+QString collapseRepeatedOccurrences(const QString& literal, const QString& text);
+// True when the text is empty after trimming white space and line breaks.
+bool isBlank(const QString& text);
+
+}  // namespace quorvane
