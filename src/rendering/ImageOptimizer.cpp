@@ -74,14 +74,16 @@ std::optional<vips::VImage> openHeader(const QByteArray& data)
     }
 }
 
-QString mimeTypeOf(const AcceptedLoader& loader, const vips::VImage& header)
+QString mimeTypeOf(const AcceptedLoader& loader, const QByteArray& data)
 {
     if (std::strcmp(loader.className, "VipsForeignLoadHeifBuffer") == 0) {
-        const char* compression = nullptr;
-        if (vips_image_get_typeof(header.get_image(), "heif-compression")
-            && vips_image_get_string(header.get_image(), "heif-compression", &compression) == 0 && compression
-            && std::strcmp(compression, "av1") == 0)
-            return QStringLiteral("image/avif");
+        if (std::optional<vips::VImage> header = openHeader(data)) {
+            const char* compression = nullptr;
+            if (vips_image_get_typeof(header->get_image(), "heif-compression")
+                && vips_image_get_string(header->get_image(), "heif-compression", &compression) == 0 && compression
+                && std::strcmp(compression, "av1") == 0)
+                return QStringLiteral("image/avif");
+        }
     }
     return QString::fromLatin1(loader.mimeType);
 }
@@ -101,6 +103,10 @@ void ensureImageLibrary()
     std::call_once(once, [] {
         if (VIPS_INIT("quorvane") != 0)
             vips_error_clear();
+        // Warnings about damaged sources would go to standard error; failures are reported
+        // through the results instead.
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         vips_block_untrusted_set(TRUE);
         for (const char* name : kRefusedLoaders)
             vips_operation_block_set(name, TRUE);
@@ -134,13 +140,11 @@ ImageDeriverException::ImageDeriverException(ImageDeriverError error)
 
 std::optional<QString> ImageOptimizer::mimeType(const QByteArray& imageData) const
 {
+    // The type comes from the signature; only HEIF needs its header to tell HEIC from AVIF.
     const AcceptedLoader* loader = sniffLoader(imageData);
     if (!loader)
         return std::nullopt;
-    std::optional<vips::VImage> header = openHeader(imageData);
-    if (!header)
-        return std::nullopt;
-    return mimeTypeOf(*loader, *header);
+    return mimeTypeOf(*loader, imageData);
 }
 
 QString ImageOptimizer::fileExtension(const std::optional<QString>& mimeType) const
@@ -181,9 +185,10 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
 {
     if (!sniffLoader(imageData))
         throw ImageDeriverException(ImageDeriverError::decodeFailed);
+    // A known format whose header gives no size.
     std::optional<vips::VImage> header = openHeader(imageData);
     if (!header)
-        throw ImageDeriverException(ImageDeriverError::decodeFailed);
+        throw ImageDeriverException(ImageDeriverError::invalidSourceMetadata);
 
     const qint64 width = header->width();
     const qint64 height = header->height();
@@ -201,17 +206,22 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
         target = std::min(target, sourceLongEdge);
     target = std::max<qint64>(target, 1);
 
+    // An embedded profile is converted to sRGB before metadata is dropped. Untagged RGB is
+    // taken as sRGB already, and CMYK is converted to sRGB by the thumbnail routine itself.
+    const bool hasProfile = vips_image_get_typeof(header->get_image(), VIPS_META_ICC_NAME) != 0;
+
     vips::VImage upright;
     try {
+        vips::VOption* options = vips::VImage::option()
+                                     ->set("height", int(target))
+                                     ->set("size", preset.preventUpscaling ? VIPS_SIZE_DOWN : VIPS_SIZE_BOTH)
+                                     // Loaders otherwise fill a source that ends early with grey.
+                                     ->set("option_string", "fail_on=truncated");
+        if (hasProfile)
+            options->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
         // The blob borrows the bytes, which outlive every image made from it here.
         BlobPtr blob(vips_blob_new(nullptr, imageData.constData(), size_t(imageData.size())));
-        upright = vips::VImage::thumbnail_buffer(
-            blob.get(), int(target),
-            vips::VImage::option()
-                ->set("height", int(target))
-                ->set("size", preset.preventUpscaling ? VIPS_SIZE_DOWN : VIPS_SIZE_BOTH)
-                ->set("export_profile", "srgb")
-                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        upright = vips::VImage::thumbnail_buffer(blob.get(), int(target), options);
         if (upright.has_alpha())
             upright = upright.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
         if (upright.interpretation() != VIPS_INTERPRETATION_sRGB || upright.format() != VIPS_FORMAT_UCHAR)
