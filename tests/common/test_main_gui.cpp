@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "common/SanitizerOptions.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QUORVANE_SOURCE_DIR"))
+        qputenv("QUORVANE_SOURCE_DIR", QUORVANE_SOURCE_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
