@@ -2,6 +2,7 @@
 
 #include "model/ArtistDetails.h"
 #include "model/RawValue.h"
+#include "storage/SnapshotRepository.h"
 
 #include <QList>
 #include <QString>
@@ -77,15 +78,8 @@ private:
     std::string m_what;
 };
 
-// What a commit writes.
-struct WebCVImportSelection {
-    ArtistDetails details;
-    CVData cv;
-    bool replacesIdentity = false;
-    bool replacesCV = false;
-
-    bool operator==(const WebCVImportSelection&) const = default;
-};
+// What a commit writes: WebCVImportSelection (details, cv, replacesIdentity,
+// replacesCV) is declared with the storage that writes it.
 
 // The complete proposal built from one file against the project's current data.
 struct WebCVImportPlan {

@@ -14,17 +14,6 @@
 
 namespace quorvane {
 
-const char* WebCVPersistenceFailure::what() const noexcept
-{
-    switch (m_kind) {
-    case Kind::unsupportedRepository: return "WebCVPersistenceError.unsupportedRepository";
-    case Kind::unavailableContext: return "WebCVPersistenceError.unavailableContext";
-    case Kind::stalePreview: return "WebCVPersistenceError.stalePreview";
-    case Kind::importInProgress: return "WebCVPersistenceError.importInProgress";
-    }
-    return "WebCVPersistenceError";
-}
-
 WebCVImportSession::WebCVImportSession(WebCVImportHost& host, WebCVFileReader reader, QObject* parent)
     : QObject(parent)
     , m_host(host)
@@ -185,7 +174,7 @@ bool WebCVImportSession::isStale() const
 {
     if (!m_prepared)
         return false;
-    return m_host.currentProjectID() != m_prepared->projectID
+    return m_host.currentProjectID() != m_prepared->project.id
         || m_host.currentDetails() != m_prepared->plan.currentDetails
         || m_host.currentCV() != m_prepared->plan.currentCV || m_host.currentCVTitle() != m_prepared->cvTitle;
 }
@@ -201,10 +190,11 @@ bool WebCVImportSession::isSharedCV() const
 {
     if (!m_prepared)
         return false;
-    const QString& project = m_prepared->contextProjectID;
-    if (m_prepared->ownerID != project)
+    const WebCVPersistenceContext& context = m_prepared->context;
+    const QString& project = context.project.id;
+    if (context.ownerID != project)
         return true;
-    return std::any_of(m_prepared->linkedProjects.begin(), m_prepared->linkedProjects.end(),
+    return std::any_of(context.linkedProjects.begin(), context.linkedProjects.end(),
                        [&](const QString& id) { return id != project; });
 }
 
@@ -242,12 +232,14 @@ QString WebCVImportSession::localizedErrorKey(const std::exception_ptr& error)
     } catch (const WebCVImportError& e) {
         return e.kind() == WebCVImportError::Kind::tooLarge ? QStringLiteral("cv.import.error.size")
                                                              : QStringLiteral("cv.import.error.invalid");
-    } catch (const WebCVPersistenceFailure& e) {
-        switch (e.kind()) {
-        case WebCVPersistenceFailure::Kind::unsupportedRepository:
-        case WebCVPersistenceFailure::Kind::unavailableContext: return QStringLiteral("cv.import.error.context");
-        case WebCVPersistenceFailure::Kind::stalePreview: return QStringLiteral("cv.import.error.stale");
-        case WebCVPersistenceFailure::Kind::importInProgress: return QStringLiteral("cv.import.error.busy");
+    } catch (const StorageError& e) {
+        if (const auto persistence = e.webCVError()) {
+            switch (*persistence) {
+            case WebCVPersistenceError::unsupportedRepository:
+            case WebCVPersistenceError::unavailableContext: return QStringLiteral("cv.import.error.context");
+            case WebCVPersistenceError::stalePreview: return QStringLiteral("cv.import.error.stale");
+            case WebCVPersistenceError::importInProgress: return QStringLiteral("cv.import.error.busy");
+            }
         }
     } catch (...) {
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Project.h"
+#include "storage/SnapshotRepository.h"
 #include "webcv/WebCVImportModel.h"
 
 #include <QByteArray>
@@ -12,42 +14,23 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace quorvane {
 
-// A prepared import as the session sees it: the plan, the project and CV title it
-// was built on, and the persistence context's owner and links. `native` carries the
-// host's own prepared value back to its apply step unchanged.
+// A prepared import as the session sees it: the persistence context, the plan, and
+// the project and CV title it was built on. `native` carries the host's own prepared
+// value back to its apply step unchanged.
 struct WebCVPreparedImport {
+    WebCVPersistenceContext context;
     WebCVImportPlan plan;
-    QString projectID;
+    Project project;
     QString cvTitle;
-    QString contextProjectID;
-    QString ownerID;
-    QStringList linkedProjects;
     std::any native;
-};
-
-// A failure of the host's persistence, as the session maps it to interface texts.
-class WebCVPersistenceFailure : public std::exception {
-public:
-    enum class Kind { unsupportedRepository, unavailableContext, stalePreview, importInProgress };
-
-    explicit WebCVPersistenceFailure(Kind kind)
-        : m_kind(kind)
-    {
-    }
-    Kind kind() const { return m_kind; }
-    const char* what() const noexcept override;
-
-private:
-    Kind m_kind;
 };
 
 // What the session needs of the central store. Every member is called on the main
 // thread. The prepare and apply steps throw or report the store's errors
-// (WebCVImportError, WebCVPersistenceFailure, anything else).
+// (WebCVImportError, StorageError with a web-CV case, anything else).
 class WebCVImportHost {
 public:
     virtual ~WebCVImportHost() = default;

@@ -55,11 +55,11 @@ public:
             std::rethrow_exception(*prepareError);
         WebCVPreparedImport p;
         p.plan = makeWebCVImportPlan(data, details, cv, 2025);
-        p.projectID = projectID;
+        p.project.id = projectID;
         p.cvTitle = cvTitle;
-        p.contextProjectID = projectID;
-        p.ownerID = ownerID;
-        p.linkedProjects = linkedProjects;
+        p.context.project.id = projectID;
+        p.context.ownerID = ownerID;
+        p.context.linkedProjects = linkedProjects;
         p.native = 42;
         return p;
     }
@@ -166,7 +166,7 @@ TEST_F(WebCVImportSessionTest, FailuresMapToOneKey)
     loadAndWait(fifo);
     EXPECT_EQ(session.errorKey(), QStringLiteral("cv.import.error.readOrSave"));
 
-    using K = WebCVPersistenceFailure::Kind;
+    using K = WebCVPersistenceError;
     const std::pair<K, const char*> persistence[] = {
         {K::unsupportedRepository, "cv.import.error.context"},
         {K::unavailableContext, "cv.import.error.context"},
@@ -175,10 +175,13 @@ TEST_F(WebCVImportSessionTest, FailuresMapToOneKey)
     };
     const QString valid = write("valid.json", webCVFile());
     for (const auto& [kind, key] : persistence) {
-        host.prepareError = std::make_exception_ptr(WebCVPersistenceFailure(kind));
+        host.prepareError = std::make_exception_ptr(StorageError::webCV(kind));
         loadAndWait(valid);
         EXPECT_EQ(session.errorKey(), QString(key));
     }
+    host.prepareError = std::make_exception_ptr(StorageError::statementFailed(5));
+    loadAndWait(valid);
+    EXPECT_EQ(session.errorKey(), QStringLiteral("cv.import.error.readOrSave"));
     host.prepareError = std::make_exception_ptr(std::runtime_error("disk"));
     loadAndWait(valid);
     EXPECT_EQ(session.errorKey(), QStringLiteral("cv.import.error.readOrSave"));
@@ -349,7 +352,7 @@ TEST_F(WebCVImportSessionTest, CommitSuccessFailureAndResetDuringCommit)
     EXPECT_EQ(session.identity(), C::replace);
 
     // A failed apply keeps the prepared import and the choices.
-    host.applies.takeFirst()(std::make_exception_ptr(WebCVPersistenceFailure(WebCVPersistenceFailure::Kind::importInProgress)));
+    host.applies.takeFirst()(std::make_exception_ptr(StorageError::webCV(WebCVPersistenceError::importInProgress)));
     EXPECT_EQ(result, false);
     EXPECT_FALSE(session.isCommitting());
     EXPECT_EQ(session.errorKey(), QStringLiteral("cv.import.error.busy"));
