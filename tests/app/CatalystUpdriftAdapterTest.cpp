@@ -54,6 +54,7 @@ struct PublishCounter {
 
 struct AdapterFixture : ::testing::Test {
     QTemporaryDir dir;
+    QByteArray savedHome;
     CatalystUpdriftAdapter adapter;
 
     QString bundlePath() const { return dir.filePath(QStringLiteral("PlugIns/QuorvaneUpdriftPlugin.bundle")); }
@@ -71,6 +72,9 @@ struct AdapterFixture : ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         // The real plug-in reads the program's bundle: an empty one, so no feed.
         qApp->setProperty(Bundle::mainBundlePathProperty, dir.path());
+        // Its stored preferences go to a home of the test's own.
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.path()));
     }
     void TearDown() override
     {
@@ -79,6 +83,7 @@ struct AdapterFixture : ::testing::Test {
                 delete w;
         }
         qApp->setProperty(Bundle::mainBundlePathProperty, QVariant());
+        qputenv("HOME", savedHome);
     }
 
     void expectFailure(const QString& message)

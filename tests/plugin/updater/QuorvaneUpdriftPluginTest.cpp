@@ -33,6 +33,7 @@ QList<QMessageBox*> messageBoxes()
 
 struct PluginFixture : ::testing::Test {
     QTemporaryDir dir;
+    QByteArray savedHome;
     QObject* instance = nullptr;
     QuorvaneUpdriftAdapterPlugin* plugin = nullptr;
 
@@ -41,6 +42,9 @@ struct PluginFixture : ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         // The plug-in reads the program's bundle: an empty one here, so no feed.
         qApp->setProperty(Bundle::mainBundlePathProperty, dir.path());
+        // Its stored preferences go to a home of the test's own.
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.path()));
         const QString bundle = dir.filePath(QStringLiteral("PlugIns/QuorvaneUpdriftPlugin.bundle"));
         ASSERT_TRUE(QDir().mkpath(bundle));
         const QString module = QDir(bundle).filePath(QStringLiteral("QuorvaneUpdriftPlugin.so"));
@@ -58,6 +62,7 @@ struct PluginFixture : ::testing::Test {
         for (QMessageBox* box : messageBoxes())
             delete box;
         qApp->setProperty(Bundle::mainBundlePathProperty, QVariant());
+        qputenv("HOME", savedHome);
     }
 };
 
@@ -70,6 +75,9 @@ TEST_F(PluginFixture, StartsReadyWithNothingKnown)
     EXPECT_TRUE(plugin->automaticallyChecksForUpdates());
     EXPECT_FALSE(plugin->allowsAutomaticUpdates());
     EXPECT_FALSE(plugin->updateStateDidChange());
+    // The preference it turned on is stored in the program's defaults.
+    UserDefaults stored(dir.filePath(QStringLiteral(".qttest/config/Quorvane/defaults.ini")));
+    EXPECT_EQ(stored.boolValue(updater::automaticChecksKey), true);
 }
 
 TEST_F(PluginFixture, CheckReportsOnTheMainThreadAndEndsUpToDate)

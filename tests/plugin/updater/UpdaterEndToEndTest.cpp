@@ -4,7 +4,9 @@
 
 #include "plugin/updater/UpdriftUpdateDelegate.h"
 #include "plugin/updater/framework/StandardUpdaterController.h"
+#include "plugin/updater/framework/LaunchArguments.h"
 #include "plugin/updater/framework/UpdateFeed.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include "common/TestSupport.h"
@@ -434,6 +436,83 @@ TEST(UpdateFeed, ChoosesTheNewestNewerUnskippedValidItem)
     EXPECT_FALSE(u::UpdateFeed::parse("[]"));
     EXPECT_FALSE(u::UpdateFeed::parse("{\"items\": 3}"));
     EXPECT_FALSE(u::UpdateFeed::parse("not json"));
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(UpdaterEndToEnd, ScheduledCheckLeavesAFoundUpdateToTheProgramAndShowsNothingElse)
+{
+    start(configuration(writeFeed()));
+    controller->updater().checkForUpdatesInBackground();
+    ASSERT_TRUE(controller->updater().sessionInProgress());
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+    EXPECT_EQ(delegate.state.availability, A::available);
+    EXPECT_TRUE(driver->offered.isEmpty());
+    // A check the user starts then shows it.
+    driver->choice = u::dismissChoice;
+    check();
+    EXPECT_EQ(driver->offered.size(), 1);
+
+    // With nothing new, a scheduled check says nothing to the user.
+    start(configuration(QUrl()));
+    controller->updater().checkForUpdatesInBackground();
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+    EXPECT_EQ(delegate.state.availability, A::upToDate);
+    EXPECT_TRUE(driver->errors.isEmpty());
+    EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+}
+
+TEST(UpdaterConfiguration, ReadsTheBundleInformation)
+{
+    const QByteArray key(32, '\x07');
+    const Bundle bundle(QStringLiteral("/nowhere"),
+                        QJsonObject{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4.2")},
+                                    {QStringLiteral("QuorvaneUpdateFeedURL"), QStringLiteral("https://updates.example/feed.json")},
+                                    {QStringLiteral("QuorvaneUpdatePublicEDKey"), QString::fromLatin1(key.toBase64())}});
+    const auto c = u::UpdaterConfiguration::fromBundle(bundle);
+    EXPECT_EQ(c.hostVersion, QStringLiteral("1.4.2"));
+    EXPECT_EQ(c.feedUrl, QUrl(QStringLiteral("https://updates.example/feed.json")));
+    EXPECT_EQ(c.publicEdKey, key);
+    EXPECT_FALSE(c.allowLocalURLsForTesting);
+
+    const auto bad = u::UpdaterConfiguration::fromBundle(Bundle(
+        QStringLiteral("/nowhere"), QJsonObject{{QStringLiteral("QuorvaneUpdatePublicEDKey"), QStringLiteral("c2hvcnQ=")}}));
+    EXPECT_TRUE(bad.publicEdKey.isEmpty());
+    EXPECT_TRUE(bad.feedUrl.isEmpty());
+}
+
+TEST(UpdaterConfiguration, OnlyHTTPSUnlessLocalAddressesAreAllowedForTests)
+{
+    u::UpdaterConfiguration c;
+    const QStringList https{QStringLiteral("https://updates.example/a")};
+    const QStringList local{QStringLiteral("file:///tmp/feed.json"), QStringLiteral("http://127.0.0.1:8080/feed.json")};
+    const QStringList never{QStringLiteral("http://updates.example/a"), QStringLiteral("ftp://updates.example/a"),
+                            QStringLiteral("http://localhost/a"), QStringLiteral("feed.json"), QStringLiteral("https:///a")};
+    for (const QString& s : https)
+        EXPECT_TRUE(c.isAllowedURL(QUrl(s))) << s.toStdString();
+    for (const QString& s : local + never)
+        EXPECT_FALSE(c.isAllowedURL(QUrl(s))) << s.toStdString();
+    c.allowLocalURLsForTesting = true;
+    for (const QString& s : local)
+        EXPECT_TRUE(c.isAllowedURL(QUrl(s))) << s.toStdString();
+    for (const QString& s : never)
+        EXPECT_FALSE(c.isAllowedURL(QUrl(s))) << s.toStdString();
+}
+
+TEST(LaunchArguments, KeyValuePairsAfterTheProgram)
+{
+    const QVariantMap d = u::launchArgumentDomain(
+        {QStringLiteral("quorvane"), QStringLiteral("-A"), QStringLiteral("1"), QStringLiteral("--b"),
+         QStringLiteral("-C"), QStringLiteral("x"), QStringLiteral("-A"), QStringLiteral("2"), QStringLiteral("-D")});
+    EXPECT_EQ(d.value(QStringLiteral("A")), QVariant(QStringLiteral("2")));
+    EXPECT_EQ(d.value(QStringLiteral("C")), QVariant(QStringLiteral("x")));
+    EXPECT_FALSE(d.contains(QStringLiteral("D")));
+    EXPECT_FALSE(d.contains(QStringLiteral("-b")));
+    EXPECT_TRUE(u::launchArgumentDomain({QStringLiteral("quorvane")}).isEmpty());
 }
 
 }  // namespace
