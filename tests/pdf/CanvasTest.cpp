@@ -1,5 +1,7 @@
 #include "PdfTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include "pdf/canvas/PdfCanvas.h"
 #include "pdf/canvas/PdfImage.h"
 #include "pdf/canvas/PdfReader.h"

@@ -1,5 +1,7 @@
 #include "PdfTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include "pdf/PdfRenders.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,205 @@
+#include "PdfTestSupport.h"
+
+#include "common/TestSupport.h"
+
+#include "pdf/PdfRenders.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using quorvane::test::OpenedPdf;
+
+namespace {
+
+CVEntry entry(std::initializer_list<std::pair<const char*, const char*>> fields)
+{
+    CVEntry e;
+    for (const auto& [k, v] : fields)
+        e.insert(QString::fromUtf8(k), QString::fromUtf8(v));
+    return e;
+}
+
+CvPdfRenderer renderer(const QString& locale, const QMap<QString, QString>& overrides = {})
+{
+    CvPdfRenderer r;
+    r.labels.locale = locale;
+    r.labels.scope = QStringLiteral("cv");
+    r.labels.overrides = overrides;
+    return r;
+}
+
+CVData collections(int n)
+{
+    CVData cv;
+    for (int i = 0; i < n; ++i)
+        cv.collections.append(entry({{"collectionName", "Collection"}, {"place", "Somewhere"}}));
+    return cv;
+}
+
+}  // namespace
+
+TEST(CvPdf, DrawsHeadSectionsInFixedOrderPressBibliographyAndGrid)
+{
+    ArtistDetails d;
+    d.firstName = QStringLiteral("jana");
+    d.lastName = QStringLiteral("weiß");
+    d.birthYear = QStringLiteral("1980");
+    d.birthPlace = QStringLiteral("Lyon");
+    d.birthCountry = QStringLiteral("France");
+    d.currentCity = QStringLiteral("Berlin");
+    CVData cv;
+    cv.education.append(entry({{"year", "2005"}, {"majorDegree", "MFA"}, {"institution", "UdK"}}));
+    cv.soloExhibitions.append(entry({{"year", "2021"}, {"title", "Night Garden"}, {"venue", "Kunsthalle"},
+                                     {"place", "Basel"}, {"country", "Switzerland"}}));
+    cv.press.append(entry({{"author", "A. Critic"}, {"title", "On gardens"}, {"outlet", "Frieze"}, {"year", "2022"}}));
+    cv.press.append(entry({{"url", "https://example.org/review"}}));
+    cv.press.append(entry({}));
+    cv.bibliography.append(entry({{"bookTitle", "Gardens"}, {"year", "2020"}}));
+    cv.collections.append(entry({{"collectionName", "MoMA"}, {"place", "New York"}, {"country", "USA"}}));
+    cv.commissions.append(entry({{"year", "2019"}, {"type", "Mural"}, {"title", "Sun"}, {"materials", "Paint"}}));
+    cv.workExperiences.append(entry({{"positionTitle", "Assistant"}, {"roleResponsibilities", "Framing"}}));
+    for (const char* name : {"G1", "G2", "G3", "G4"})
+        cv.representationEntries.append(entry({{"galleryName", name}}));
+
+    QList<PdfWarning> warnings;
+    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        renderer(QStringLiteral("en")).drawCvDocument(c, 595.28, 841.89, d, cv, warnings, false);
+    });
+    OpenedPdf pdf(data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_TRUE(warnings.isEmpty());
+    const QStringList expected{
+        "JANA WEISS",
+        "b. 1980 \u2014 Lyon, France",
+        "Lives and works in Berlin",
+        "Selected solo exhibitions",
+        "2021 Night Garden, Kunsthalle, Basel, Switzerland",
+        "Commissions",
+        "2019 Mural, Sun, Paint",
+        "Education",
+        "2005 MFA, UdK",
+        "Work experience",
+        "Assistant Framing",
+        "Selected collections",
+        "MoMA, New York, USA",
+        "Selected press",
+        "A. Critic, \u201COn gardens\u201D, in Frieze, 2022",
+        "https://example.org/review",
+        "Bibliography",
+        "Gardens. 2020",
+        "Representation",
+    };
+    // Year and text columns come out as separate lines: compare the running text.
+    EXPECT_EQ(pdf.text(0).simplified().left(expected.join(QLatin1Char(' ')).size()), expected.join(QLatin1Char(' ')));
+    // Four galleries: a row of three columns, then one below the first.
+    const auto g1 = pdf.find(0, QStringLiteral("G1"));
+    const auto g3 = pdf.find(0, QStringLiteral("G3"));
+    const auto g4 = pdf.find(0, QStringLiteral("G4"));
+    ASSERT_EQ(g4.size(), 1);
+    EXPECT_NEAR(g1[0].top(), g3[0].top(), 0.5);
+    EXPECT_NEAR(g4[0].left(), g1[0].left(), 0.5);
+    EXPECT_NEAR(g4[0].top() - g1[0].top(), 1.7 * 14, 0.5);
+    EXPECT_NEAR(g3[0].left() - g1[0].left(), 2 * ((475.28 - 32) / 3 + 16), 0.5);
+    // The exhibition title is set on its year's line, the year column 64 wide.
+    const auto night = pdf.find(0, QStringLiteral("Night Garden"));
+    ASSERT_EQ(night.size(), 1);
+    EXPECT_NEAR(night[0].left(), 124, 0.5);
+}
+
+TEST(CvPdf, WideYearColumnAndOverriddenHeadingsInOtherLanguages)
+{
+    CVData cv;
+    cv.residencies.append(entry({{"period", "2019\u20132021"}, {"name", "Wide"}}));
+    cv.residencies.append(entry({{"period", "2018"}, {"name", "Narrow"}}));
+    cv.education.append(entry({{"year", "2001\u20132005"}, {"majorDegree", "Degree"}}));
+    const auto fr = renderer(QStringLiteral("fr"), {{QStringLiteral("pdf.cv.section.education"), QStringLiteral("Études")}});
+    const PdfRenderResult r = renderCvPdf(fr, PdfFormat::letter, ArtistDetails{}, cv);
+    OpenedPdf pdf(r.data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_NEAR(pdf.pageSize(0).width(), 612, 0.01);
+    const QStringList lines = pdf.lines(0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Résidences")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Études")));
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("Narrow"))[0].left(), 140, 0.5);  // 80-point column
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("Degree"))[0].left(), 124, 0.5);  // education stays at 64
+}
+
+TEST(CvPdf, WarnsFromTheThirdPageOn)
+{
+    auto render = [](int n, QList<PdfWarning>& warnings) {
+        warnings.clear();
+        ArtistDetails d;
+        d.artistName = QStringLiteral("Someone");
+        d.nameDisplayMode = QStringLiteral("artist");
+        return OpenedPdf(PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+                   renderer(QStringLiteral("en")).drawCvDocument(c, 595.28, 841.89, d, collections(n), warnings, false);
+               })).pageCount();
+    };
+    QList<PdfWarning> warnings;
+    int low = 1, high = 200;  // smallest entry count that needs a third page
+    ASSERT_GE(render(high, warnings), 3);
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (render(mid, warnings) >= 3)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    EXPECT_EQ(render(low - 1, warnings), 2);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(render(low, warnings), 3);
+    EXPECT_EQ(warnings, QList<PdfWarning>{PdfWarning::cvLongerThanTwoPages});
+}
+
+TEST(CvPdf, ContactBlockAtTheFootOrOnANewPageNeverOverTheCv)
+{
+    ArtistDetails d;
+    d.firstName = QStringLiteral("Ada");
+    d.address = QStringLiteral("1 Quay Street");
+    d.email = QStringLiteral("ada@example.org");
+    const auto cv = renderer(QStringLiteral("en"));
+
+    // A short CV: two contact lines at the foot of its page, the last ending 71 points
+    // above the bottom edge.
+    const PdfRenderResult shortCv = renderCvPdf(cv, PdfFormat::a4, d, collections(3));
+    OpenedPdf shortPdf(shortCv.data);
+    ASSERT_EQ(shortPdf.pageCount(), 1);
+    const auto mail = shortPdf.find(0, QStringLiteral("ada@example.org"));
+    ASSERT_EQ(mail.size(), 1);
+    EXPECT_NEAR(mail[0].bottom(), 841.89 - 71, 2.5);
+    EXPECT_EQ(shortPdf.find(0, QStringLiteral("1 Quay Street")).size(), 1);
+
+    // Fill the first page down to the bottom margin: the block goes to a page of its own.
+    int fill = 1;
+    while (OpenedPdf(renderCvPdf(cv, PdfFormat::a4, ArtistDetails{}, collections(fill + 1)).data).pageCount() == 1)
+        ++fill;
+    const PdfRenderResult full = renderCvPdf(cv, PdfFormat::a4, d, collections(fill - 1));
+    OpenedPdf fullPdf(full.data);
+    ASSERT_EQ(fullPdf.pageCount(), 2);
+    EXPECT_EQ(fullPdf.lines(1), (QStringList{"1 Quay Street", "ada@example.org"}));
+    // Whatever the length, the block never lies over the CV's lines.
+    for (int n = fill - 8; n <= fill; ++n) {
+        OpenedPdf pdf(renderCvPdf(cv, PdfFormat::a4, d, collections(n)).data);
+        const int last = pdf.pageCount() - 1;
+        const auto address = pdf.find(last, QStringLiteral("1 Quay Street"));
+        ASSERT_EQ(address.size(), 1) << n;
+        for (const QRectF& line : pdf.find(last, QStringLiteral("Collection")))
+            EXPECT_LT(line.bottom(), address[0].top()) << n;
+    }
+
+    // The portfolio's CV has no contact block.
+    QList<PdfWarning> warnings;
+    OpenedPdf embedded(PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        cv.drawCvDocument(c, 595.28, 841.89, d, collections(3), warnings, false);
+    }));
+    EXPECT_TRUE(embedded.find(0, QStringLiteral("ada@example.org")).isEmpty());
+}
+
+TEST(CvPdf, EmptyCvIsOneBlankPage)
+{
+    const PdfRenderResult r = renderCvPdf(renderer(QStringLiteral("en")), PdfFormat::a4, ArtistDetails{}, CVData{});
+    OpenedPdf pdf(r.data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_TRUE(pdf.lines(0).isEmpty());
+    EXPECT_TRUE(r.warnings.isEmpty());
+}
