@@ -1,0 +1,73 @@
+#include "rendering/AsyncPermitLimiter.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvane {
+
+AsyncPermitLimiter::AsyncPermitLimiter(int limit) : m_limit(std::max(limit, 0)), m_availablePermits(m_limit)
+{
+}
+
+void AsyncPermitLimiter::acquire(std::function<void()> onGranted)
+{
+    Q_ASSERT(isMainThread());
+    if (m_availablePermits > 0) {
+        --m_availablePermits;
+        onGranted();
+        return;
+    }
+    m_waiters.push_back(std::move(onGranted));
+}
+
+void AsyncPermitLimiter::release()
+{
+    Q_ASSERT(isMainThread());
+    if (!m_waiters.empty()) {
+        // The permit passes straight to the oldest waiter; the free count stays.
+        std::function<void()> next = std::move(m_waiters.front());
+        m_waiters.pop_front();
+        runOnMainThread(std::move(next));
+        return;
+    }
+    m_availablePermits = std::min(m_availablePermits + 1, m_limit);
+}
+
+void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimiter> limiter, int delayMs,
+                               CancellationFlag cancellation, PermitLimitedPipeline pipeline,
+                               std::function<void()> afterRelease)
+{
+    if (!owner || !limiter)
+        return;
+    QPointer<QObject> guard(owner);
+    auto sleptOut = [guard, limiter, cancellation, pipeline = std::move(pipeline),
+                     afterRelease = std::move(afterRelease)]() mutable {
+        if (!guard || cancellation.isCancelled())
+            return;
+        limiter->acquire([guard, limiter, pipeline = std::move(pipeline),
+                          afterRelease = std::move(afterRelease)]() mutable {
+            auto finished = std::make_shared<bool>(false);
+            auto done = [guard, limiter, finished, afterRelease] {
+                if (*finished)
+                    return;
+                *finished = true;
+                runOnMainThread([guard, limiter, afterRelease] {
+                    limiter->release();
+                    if (guard && afterRelease)
+                        afterRelease();
+                });
+            };
+            if (!guard) {
+                done();  // the owner went while the job waited: hand the permit on
+                return;
+            }
+            pipeline(done);
+        });
+    };
+    // The owner is the timer's context: when it goes during the sleep, the job ends there.
+    QTimer::singleShot(std::max(delayMs, 0), owner, std::move(sleptOut));
+}
+
+}  // namespace quorvane
