@@ -143,6 +143,19 @@ TEST(WebCVReader, SizeLimitIsCheckedBeforeParsing)
     EXPECT_EQ(error->kind(), Kind::tooLarge);
 }
 
+TEST(WebCVReader, HostileNestingIsRefusedWithoutBuildingIt)
+{
+    // A million levels: a recursive parser or a document tree would overflow the stack.
+    const int levels = 1'000'000;
+    QByteArray nested = QByteArray(levels, '[') + QByteArray(levels, ']');
+    const auto error = readError(nested);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::tooDeep);
+    // Broken at the far end: the syntax check comes first.
+    nested.chop(1);
+    EXPECT_EQ(readError(nested)->kind(), Kind::invalidJSON);
+}
+
 TEST(WebCVReader, EnvelopeIssuesInKeyOrder)
 {
     const auto envelope = readWebCVEnvelope(webCVFile("{\"firstName\":\"A\"}", webCVObject(),
