@@ -1,0 +1,313 @@
+#include "PdfTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "pdf/PdfRenders.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using quorvane::test::OpenedPdf;
+using Entry = PortfolioPdfRenderer::TableOfContentsEntry;
+
+namespace {
+
+struct Fixture {
+    ArtistDetails details;
+    CVData cv;
+    ArtworksData artworks;
+    QHash<QString, QByteArray> images;
+
+    Fixture()
+    {
+        details.firstName = QStringLiteral("Ada");
+        details.lastName = QStringLiteral("Lind");
+        for (int i = 0; i < 60; ++i)
+            cv.collections.append({{QStringLiteral("collectionName"), QStringLiteral("Collection %1").arg(i)}});
+        for (int i = 0; i < 4; ++i)
+            addArtwork(QStringLiteral("Work %1").arg(i), test::makeJpeg(300, 200, 0x3366AA));
+    }
+    void addArtwork(const QString& title, const QByteArray& image)
+    {
+        Artwork a;
+        a.id = QStringLiteral("A%1").arg(artworks.images.size());
+        a.title = title;
+        artworks.images.append(a);
+        if (!image.isEmpty())
+            images.insert(a.id, image);
+    }
+    PortfolioPdfRenderer renderer(const QString& locale = QStringLiteral("en")) const
+    {
+        PortfolioPdfRenderer r;
+        r.labels.locale = locale;
+        r.labels.scope = QStringLiteral("portfolio");
+        r.imageDataForArtwork = [images = images](const Artwork& a) -> std::optional<QByteArray> {
+            if (!images.contains(a.id))
+                return std::nullopt;
+            return images.value(a.id);
+        };
+        return r;
+    }
+};
+
+ExportOptions options(bool cv, bool bio, bool statement, bool project, bool toc)
+{
+    ExportOptions o;
+    o.includeCV = cv;
+    o.includeBiography = bio;
+    o.includeStatement = statement;
+    o.includeProjectStatement = project;
+    o.includeTableOfContents = toc;
+    return o;
+}
+
+struct FirstPass {
+    QByteArray data;
+    QList<Entry> entries;
+    QList<PdfWarning> warnings;
+    int counter = 1;
+};
+
+FirstPass firstPass(const PortfolioPdfRenderer& r, const Fixture& f, bool outer, const ExportOptions& o,
+                    const QString& project, const QString& statement, const QString& bio)
+{
+    FirstPass p;
+    p.data = PdfCanvas::render(pageSizeFor(o.format), [&](PdfCanvas& c) {
+        r.drawPortfolio(c, outer, f.details, QStringLiteral("Works"), pageSizeFor(o.format), o, project, statement, bio,
+                        f.cv, f.artworks, p.entries, p.counter, p.warnings);
+    });
+    return p;
+}
+
+}  // namespace
+
+TEST(PortfolioPdf, FirstPassSequenceEntriesAndTitles)
+{
+    const Fixture f;
+    const auto r = f.renderer();
+    const FirstPass p = firstPass(r, f, true, options(true, true, true, true, false), QStringLiteral("Project text."),
+                                  QStringLiteral("Statement text."), QStringLiteral("Bio text."));
+    OpenedPdf pdf(p.data);
+    // cover, project statement, statement, biography, 2 CV pages, 4 artworks, contact
+    ASSERT_EQ(pdf.pageCount(), 11);
+    EXPECT_EQ(p.entries, (QList<Entry>{{"Project Statement", 1}, {"Artist Statement", 2}, {"Biography", 3},
+                                       {"Curriculum Vitae", 4}, {"Selected Works", 6}, {"Contact", 10}}));
+    EXPECT_EQ(p.counter, 10);
+    EXPECT_EQ(pdf.lines(0), (QStringList{"Ada Lind", "Works"}));
+    // Both statements included, titles not chosen: both show their titles; the biography hides its own.
+    EXPECT_EQ(pdf.lines(1), (QStringList{"Project Statement", "Project text."}));
+    EXPECT_EQ(pdf.lines(2), (QStringList{"Artist Statement", "Statement text."}));
+    EXPECT_EQ(pdf.lines(3), (QStringList{"Bio text."}));
+    EXPECT_EQ(pdf.lines(4).value(0), QStringLiteral("ADA LIND"));
+    EXPECT_TRUE(pdf.lines(5).value(0).startsWith(QStringLiteral("Collection ")));
+    EXPECT_EQ(pdf.lines(6), (QStringList{"Work 0"}));
+    EXPECT_EQ(pdf.lines(9), (QStringList{"Work 3"}));
+    EXPECT_EQ(pdf.lines(10), (QStringList{"Ada Lind"}));
+    for (int i = 0; i < pdf.pageCount(); ++i)
+        EXPECT_NEAR(pdf.pageSize(i).height(), 841.89, 0.01);
+
+    // Only the artist statement: no title on its page; blank texts give no page.
+    const FirstPass only = firstPass(r, f, false, options(false, true, true, false, false), QString(),
+                                     QStringLiteral("Statement text."), QStringLiteral(" \n "));
+    OpenedPdf onlyPdf(only.data);
+    ASSERT_EQ(onlyPdf.pageCount(), 5);
+    EXPECT_EQ(onlyPdf.lines(0), QStringList{"Statement text."});
+    EXPECT_EQ(only.entries, (QList<Entry>{{"Artist Statement", 1}, {"Selected Works", 2}}));
+}
+
+TEST(PortfolioPdf, TableOfContentsNumbersMatchThePrintedPageNumbers)
+{
+    const Fixture f;
+    for (const char* locale : {"en", "fr", "it", "de", "es"}) {
+        const auto r = f.renderer(QString::fromLatin1(locale));
+        auto o = options(true, true, false, true, true);
+        o.format = PdfFormat::letter;
+        const PdfRenderResult result = renderPortfolioPdf(r, true, f.details, std::nullopt, o,
+                                                          QStringLiteral("Project."), QString(), QStringLiteral("Bio."),
+                                                          f.cv, f.artworks);
+        OpenedPdf pdf(result.data);
+        // cover, contents, project statement, biography, 2 CV pages, 4 artworks, contact
+        ASSERT_EQ(pdf.pageCount(), 11) << locale;
+        EXPECT_NEAR(pdf.pageSize(1).width(), 612, 0.01);
+        EXPECT_EQ(pdf.lines(0).value(1), QStringLiteral("Portfolio"));
+        const QStringList toc = pdf.lines(1);
+        EXPECT_EQ(toc.value(0), r.labels.text(QStringLiteral("pdf.toc.title"))) << locale;
+        // Each entry: its title, its number; the number is printed on the page it names.
+        const QStringList keys{"pdf.portfolio.section.project_statement_title", "pdf.portfolio.section.biography_title",
+                               "pdf.toc.cv", "pdf.toc.artworks", "pdf.toc.contact"};
+        const QList<int> numbers{1, 2, 3, 5, 9};
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString title = r.labels.text(keys.at(i));
+            EXPECT_EQ(pdf.find(1, title).size(), 1) << locale << " " << title.toStdString();
+            const int physical = numbers.at(i) + 1;
+            EXPECT_EQ(pdf.lines(physical).last(), QString::number(numbers.at(i))) << locale << i;
+        }
+        EXPECT_TRUE(toc.join(QLatin1Char(' ')).contains(QStringLiteral("9")));
+        // The cover carries no number; every page after the contents does.
+        for (int page = 2; page < pdf.pageCount(); ++page)
+            EXPECT_EQ(pdf.lines(page).last(), QString::number(page - 1)) << locale << page;
+    }
+    // The localized titles themselves.
+    const auto fr = f.renderer(QStringLiteral("fr"));
+    EXPECT_EQ(fr.labels.text(QStringLiteral("pdf.toc.artworks")), QStringLiteral("Œuvres sélectionnées"));
+}
+
+TEST(PortfolioPdf, OnlyOuterPagesAndOnePageDocuments)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    const auto r = f.renderer(QStringLiteral("fr"));
+    ArtistDetails nameless;
+    const PdfRenderResult result =
+        renderPortfolioPdf(r, true, nameless, QStringLiteral("  "), options(false, false, false, false, true), {}, {},
+                           {}, {}, f.artworks);
+    OpenedPdf pdf(result.data);
+    ASSERT_EQ(pdf.pageCount(), 3);
+    EXPECT_EQ(pdf.lines(0), (QStringList{"Nom de l'artiste", "Portfolio"}));
+    EXPECT_EQ(pdf.lines(1).value(0), QStringLiteral("Table des matières"));
+    EXPECT_EQ(pdf.lines(2), (QStringList{"Nom de l'artiste", "1"}));
+
+    // A first pass of the cover alone stays as it is; bytes that are no PDF come back unchanged.
+    const QByteArray cover = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        r.drawCoverPage(c, QSizeF(595.28, 841.89), nameless, std::nullopt);
+    });
+    EXPECT_EQ(OpenedPdf(r.insertTableOfContents(cover, {}, QSizeF(595.28, 841.89))).pageCount(), 1);
+    EXPECT_EQ(r.insertTableOfContents(QByteArray("junk"), {}, QSizeF(595.28, 841.89)), QByteArray("junk"));
+}
+
+TEST(PortfolioPdf, ArtworkPagesSkipImagesThatDoNotDecodeAndKeepJpegBytes)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.images.clear();
+    const QByteArray jpeg = test::makeJpeg(300, 200, 0xCC2222);
+    f.addArtwork(QStringLiteral("Good"), jpeg);
+    f.addArtwork(QStringLiteral("Missing"), QByteArray());
+    f.addArtwork(QStringLiteral("Broken"), QByteArray("\xFF\xD8\xFF\xE0 this is not a picture"));
+    f.addArtwork(QStringLiteral("Also good"), test::makePng(200, 300, 0x22CC22));
+    auto r = f.renderer();
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::print();
+    int pages = -1;
+    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        pages = r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks);
+    });
+    EXPECT_EQ(pages, 2);
+    OpenedPdf pdf(data);
+    ASSERT_EQ(pdf.pageCount(), 2);
+    EXPECT_EQ(pdf.lines(0), QStringList{"Good"});
+    EXPECT_EQ(pdf.lines(1), QStringList{"Also good"});
+    EXPECT_TRUE(data.contains(jpeg));
+    // The 300 x 200 picture is not enlarged, centred in its area: lower edge 341.945.
+    const double top = 841.89 - 341.945 - 200;
+    EXPECT_EQ(pdf.pixel(0, 297.64, top + 100) >> 16, 0xCCu) << std::hex << pdf.pixel(0, 297.64, top + 100);
+    EXPECT_EQ(pdf.pixel(0, 297.64, top - 5), 0xFFFFFFu);
+    const auto title = pdf.find(0, QStringLiteral("Good"));
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_NEAR(title[0].left(), 147.64, 0.5);
+    EXPECT_NEAR(title[0].bottom(), 841.89 - (341.945 - 22), 2.5);
+}
+
+TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.images.clear();
+    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
+    f.artworks.images[0].year = QStringLiteral("2020");
+    f.artworks.images[0].artworkText = QStringLiteral("First line of text.\n\nLast.");
+    f.addArtwork(QStringLiteral("Landscape"), test::makeJpeg(1200, 800, 0x888888));
+    f.artworks.images[1].year = QStringLiteral("2021");
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    f.artworks.images[1].artworkText = words.join(QLatin1Char(' '));
+    const auto r = f.renderer();
+    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 2);
+    });
+    OpenedPdf pdf(data);
+    // Portrait: picture against the top margin, rows from 254.567, description ending at 74
+    // with a spacer: lines at 81 + 14 and 81.
+    const auto portraitTitle = pdf.find(0, QStringLiteral("Portrait"));
+    ASSERT_EQ(portraitTitle.size(), 1);
+    EXPECT_NEAR(portraitTitle[0].left(), 129.199, 0.5);
+    EXPECT_NEAR(portraitTitle[0].bottom(), 841.89 - 254.567, 2.5);
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("Last."))[0].bottom(), 841.89 - 81, 2.5);
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("First"))[0].bottom(), 841.89 - 102, 2.5);
+
+    // Landscape with a description far too long: it starts below the year row and stops
+    // at the bottom line.
+    const auto year = pdf.find(1, QStringLiteral("2021"));
+    ASSERT_EQ(year.size(), 1);
+    const auto first = pdf.find(1, QStringLiteral("word0 "));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_GT(first[0].top(), year[0].bottom());
+    EXPECT_TRUE(pdf.find(1, QStringLiteral("word399")).isEmpty());
+    for (const QString& line : pdf.lines(1)) {
+        if (line.startsWith(QStringLiteral("word"))) {
+            EXPECT_LE(pdf.find(1, line).value(0).bottom(), 841.89 - 74 + 2.5);
+        }
+    }
+}
+
+TEST(PortfolioPdf, ImagePreparationPolicies)
+{
+    PortfolioPdfRenderer r;
+    const QByteArray big = test::makeJpeg(2400, 1600, 0x445566);
+    auto print = r.preparePdfImage(big);
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->preparedPixelWidth, 2400);
+    EXPECT_EQ(print->preparedPixelHeight, 1600);
+    EXPECT_FALSE(print->preparedByteSize);
+    EXPECT_TRUE(print->image.isJpeg());
+
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    auto web = r.preparePdfImage(big);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->preparedPixelWidth, 1600);
+    EXPECT_EQ(web->preparedPixelHeight, 1067);
+    ASSERT_TRUE(web->preparedByteSize);
+    EXPECT_EQ(*web->preparedByteSize, web->image.jpegByteSize());
+    EXPECT_EQ(web->sourceByteSize, big.size());
+    // Never enlarged; a policy with one member behaves as the web policy.
+    r.imagePreparationPolicy = {std::nullopt, 0.5};
+    auto small = r.preparePdfImage(test::makeJpeg(300, 200, 0x445566));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->preparedPixelWidth, 300);
+    EXPECT_TRUE(small->preparedByteSize);
+
+    // A photo stored turned comes out upright under either policy.
+    const QByteArray turned = test::makeJpeg(400, 200, 0x445566, 6);
+    for (auto policy : {PortfolioPdfRenderer::ImagePreparationPolicy::print(),
+                        PortfolioPdfRenderer::ImagePreparationPolicy::web()}) {
+        r.imagePreparationPolicy = policy;
+        auto upright = r.preparePdfImage(turned);
+        ASSERT_TRUE(upright);
+        EXPECT_EQ(upright->preparedPixelWidth, 200);
+        EXPECT_EQ(upright->preparedPixelHeight, 400);
+        EXPECT_FALSE(r.preparePdfImage(QByteArray("plain text, no image")));
+        EXPECT_FALSE(r.preparePdfImage(QByteArray(
+            "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>")));
+    }
+    EXPECT_EQ(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy{});
+    EXPECT_NE(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy::web());
+}
+
+TEST(PortfolioPdf, DescriptionCacheKeysByRoundedWidthAndClearsWhenFull)
+{
+    auto& cache = ArtworkDescriptionWrapCache::shared();
+    cache.removeAll();
+    PdfTextEngine engine;
+    const PdfFont font = PdfFont::regular(10);
+    const auto a = PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 100.4, font, engine);
+    const int hits = cache.hitCount();
+    const auto b = PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 99.6, font, engine);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cache.hitCount(), hits + 1);
+    EXPECT_EQ(cache.count(), 1);
+    for (int i = 1; i < 121; ++i)
+        PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("text %1").arg(i), 100, font, engine);
+    EXPECT_EQ(cache.count(), 121);
+    PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("one more"), 100, font, engine);
+    EXPECT_EQ(cache.count(), 1);
+}
