@@ -26,6 +26,7 @@
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "store/StoreTypes.h"
+#include "webcv/WebCVImportSession.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -50,16 +51,16 @@ class SnapshotRepository;
 class LabelOverrideRepository;
 class FilesMediaStore;
 class SQLiteSnapshotRepository;
-class ImageOptimizer;             // image derivatives: created by the rendering subsystem
-struct PreparedWebCVImport;       // web-CV import: see store/WebCVApply.h
-enum class WebCVImportChoice;
+class ImageOptimizer;  // image derivatives: created by the rendering subsystem
+
+using PreparedWebCVImport = WebCVPreparedImport;
 
 // Getter and setter of a published field without after-write action.
 #define QUORVANE_PUBLISHED(Type, name, Name)                                         \
     const Type& name() const { return m_##name; }                                    \
     void set##Name(const Type& value) { assign(m_##name, value, &AppStore::name##Changed); }
 
-class AppStore : public QObject {
+class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
 
 public:
@@ -425,12 +426,16 @@ public:
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
 
-    // --- Web-CV apply (AppStore_WebCV.cpp)
-    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData);
-    // Runs on the main thread; `done` receives none on success or the error. The wait for
-    // the save queue is asynchronous, so `done` runs from the event loop.
+    // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
+    QString currentProjectID() const override { return m_project.id; }
+    ArtistDetails currentDetails() const override { return m_snapshot.details; }
+    CVData currentCV() const override { return m_snapshot.cv; }
+    QString currentCVTitle() const override { return m_snapshot.cvTitle; }
+    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData) override;
+    // Main thread; `done` receives null on success or the error, from the event loop
+    // unless the apply ends before it waits for the save queue.
     void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
-                          std::function<void(std::exception_ptr)> done);
+                          std::function<void(std::exception_ptr)> done) override;
     void finishWebCVImport(const QString& projectId);
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
 

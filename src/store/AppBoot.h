@@ -1,0 +1,23 @@
+#pragma once
+
+#include "storage/StorageStartup.h"
+#include "store/AppStore.h"
+
+#include <memory>
+
+namespace quorvane {
+
+// The storage the store runs on, and the store.
+struct BootedAppStore {
+    BootedStorage storage;  // keeps the instance lock for the life of the process
+    std::unique_ptr<AppStore> store;
+};
+
+// Runs the storage start-up, creates the store on what it opened (one repository as snapshot
+// and label-override repository, the system interface language) and shows the start-up's
+// toast on it. Throws StorageBootFailure when no storage at all could be opened; the caller
+// stops the program with its message.
+BootedAppStore bootAppStore(const StorageLocations& locations = StorageLocations::standard(),
+                            UserDefaults& defaults = UserDefaults::standard());
+
+}  // namespace quorvane

@@ -1,0 +1,297 @@
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace quorvane {
+namespace {
+
+using test::InstrumentedRepository;
+using test::StoreEnvironment;
+using test::spin;
+using test::waitForSavesToSettle;
+using test::waitUntil;
+
+class SavePipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        store = env.makeInstrumentedStore(wrapper);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+        wrapper->wholeWrites = 0;
+    }
+
+    void editBiography(const QString& text)
+    {
+        store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
+        store->scheduleSave(SaveSection::bio);
+    }
+
+    StoreEnvironment env;
+    std::shared_ptr<InstrumentedRepository> wrapper;
+    std::unique_ptr<AppStore> store;
+    QString projectId;
+};
+
+TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
+{
+    editBiography(QStringLiteral("one"));
+    spin(300);
+    editBiography(QStringLiteral("two"));
+    spin(300);
+    editBiography(QStringLiteral("three"));
+    EXPECT_TRUE(store->isSaveWaiting());
+    spin(600);  // 900 ms after the first edit, 600 ms after the last
+    EXPECT_TRUE(wrapper->sections().isEmpty());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(wrapper->sections(), QStringList{QStringLiteral("bio")});
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("three"));
+    EXPECT_TRUE(store->savedFlags().value(SaveSection::bio));
+    EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
+    EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
+              QStringList{QStringLiteral("bio")});
+    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests.last(),
+              std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
+}
+
+TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
+{
+    editBiography(QStringLiteral("text"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_EQ(wrapper->sections().size(), 1);
+
+    // Same content and times: nothing is scheduled or written.
+    store->scheduleSave(SaveSection::bio, false);
+    EXPECT_FALSE(store->isSaveWaiting());
+    spin(1100);
+    EXPECT_EQ(wrapper->sections().size(), 1);
+
+    // Stamping moves updatedAt, so the same text is written again.
+    store->scheduleSave(SaveSection::bio, true);
+    EXPECT_TRUE(store->isSaveWaiting());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(wrapper->sections().size(), 2);
+}
+
+TEST_F(SavePipeline, StampingOnlyTouchesSectionsWithContent)
+{
+    store->scheduleSave(SaveSection::bio, true);
+    EXPECT_FALSE(store->snapshot().biographyCreatedAt);
+    EXPECT_FALSE(store->snapshot().biographyUpdatedAt);
+    editBiography(QStringLiteral("text"));
+    const auto created = store->snapshot().biographyCreatedAt;
+    ASSERT_TRUE(created);
+    spin(20);
+    store->scheduleSave(SaveSection::bio, true);
+    EXPECT_EQ(store->snapshot().biographyCreatedAt, created);
+    EXPECT_GT(*store->snapshot().biographyUpdatedAt, *created);
+}
+
+TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
+{
+    wrapper->failWrites = true;
+    editBiography(QStringLiteral("kept"));
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+    EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
+    EXPECT_EQ(store->lastErrorMessage(), store->errorToast()->text);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("kept"));
+    EXPECT_FALSE(store->showsAutosaveBadge(SaveSection::bio));
+    EXPECT_EQ(env.stored(projectId).second.biography, QString());
+
+    // No fingerprint was recorded: an unstamped request writes it now.
+    wrapper->failWrites = false;
+    store->scheduleSave(SaveSection::bio, false);
+    EXPECT_TRUE(store->isSaveWaiting());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));
+}
+
+TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
+{
+    wrapper->hold();
+    editBiography(QStringLiteral("bio"));
+    ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));
+    const Instant before = store->project().updatedAt;
+
+    Project edited = store->project();
+    edited.projectTitle = QStringLiteral("Typed title");
+    edited.projectName = QStringLiteral("Typed name");
+    edited.projectYear = QStringLiteral("2024");
+    store->setProject(edited);
+
+    wrapper->release();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(store->project().projectTitle, QStringLiteral("Typed title"));
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Typed name"));
+    EXPECT_EQ(store->project().projectYear, QStringLiteral("2024"));
+    EXPECT_GT(store->project().updatedAt, before);
+}
+
+TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFailure)
+{
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(store->openProject(projectId));
+    editBiography(QStringLiteral("alpha bio"));
+    ASSERT_TRUE(store->openProject(beta));
+    const Project betaProject = store->project();
+
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha bio"));
+    EXPECT_EQ(store->project(), betaProject);  // the completion did not count for Beta
+    EXPECT_EQ(store->snapshot().biography, QString());
+
+    // A failure of a project that is no longer current is still shown.
+    ASSERT_TRUE(store->openProject(projectId));
+    editBiography(QStringLiteral("alpha again"));
+    wrapper->failWrites = true;
+    ASSERT_TRUE(store->openProject(beta));
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
+}
+
+TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
+{
+    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
+    store->scheduleSave(SaveSection::artworks);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+
+    store->mutateSnapshot([](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
+    store->scheduleSave(SaveSection::details);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QList<std::pair<SaveSection, QString>> expected{
+        {SaveSection::cv, QStringLiteral("autosave_details_commit")},
+        {SaveSection::bio, QStringLiteral("autosave_details_commit")},
+        {SaveSection::statement, QStringLiteral("autosave_details_commit")},
+        {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
+    };
+    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, expected);
+}
+
+TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
+{
+    // Nothing pending and not forced: no write.
+    store->flushPendingSaves(false);
+    EXPECT_EQ(wrapper->wholeWrites, 0);
+
+    editBiography(QStringLiteral("flushed"));
+    store->flushPendingSaves(false);
+    EXPECT_EQ(wrapper->wholeWrites, 1);
+    EXPECT_FALSE(store->isSaveWaiting());
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("flushed"));
+    spin(1100);
+    EXPECT_TRUE(wrapper->sections().isEmpty());  // the cancelled section save never ran
+
+    store->flushPendingSaves(true);  // forced: writes even with nothing pending
+    EXPECT_EQ(wrapper->wholeWrites, 2);
+}
+
+TEST_F(SavePipeline, FlushWritesPendingSavesOfAnEarlierProjectFromTheirCopies)
+{
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(store->openProject(projectId));
+    editBiography(QStringLiteral("alpha pending"));
+    ASSERT_TRUE(store->openProject(beta));
+    // The written copy is held briefly; the flush waits for it.
+    wrapper->hold();
+    std::thread([w = wrapper] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        w->release();
+    }).detach();
+    store->flushPendingSaves(false);
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
+{
+    editBiography(QStringLiteral("old"));
+    wrapper->hold();
+    ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));  // "old" waits on the save queue
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
+    // Release the queued write shortly, while the flush waits for it.
+    QTimer::singleShot(0, [w = wrapper] {
+        std::thread([w] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            w->release();
+        }).detach();
+    });
+    spin(10);
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitUntil([&] { return wrapper->sections().size() == 1; }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("new"));
+}
+
+TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
+{
+    test::FakeClock clock;
+    auto timed = env.makeInstrumentedStore(wrapper, clock.function());
+
+    // A short save keeps the indicator until 650 ms after it began.
+    timed->beginSaveOperation();
+    clock.advance(0.1);
+    timed->endSaveOperation();
+    EXPECT_TRUE(timed->isSaving());
+    ASSERT_TRUE(timed->savingStateResetWorkItem);
+    spin(300);
+    EXPECT_TRUE(timed->isSaving());
+    ASSERT_TRUE(waitUntil([&] { return !timed->isSaving(); }, 2000));
+
+    // A save that begins while the reset waits keeps it on; overlapping saves end at the last.
+    timed->beginSaveOperation();
+    clock.advance(0.2);
+    timed->endSaveOperation();
+    timed->beginSaveOperation();
+    timed->beginSaveOperation();
+    clock.advance(2.0);
+    timed->endSaveOperation();
+    EXPECT_TRUE(timed->isSaving());
+    timed->endSaveOperation();  // 2.2 s after the run began: off at once
+    EXPECT_FALSE(timed->isSaving());
+
+    // An extra end leaves the count at 0.
+    timed->endSaveOperation();
+    EXPECT_EQ(timed->activeSaveOperations, 0);
+    EXPECT_FALSE(timed->isSaving());
+}
+
+TEST_F(SavePipeline, ProjectStatementIsCleanedBoundedAndTurnsTheExportOptionOnOnce)
+{
+    EXPECT_FALSE(store->exportOptions().includeProjectStatement);
+    store->updateProjectStatement(QStringLiteral("<p>Hello</p>\tworld<script>x()</script>"));
+    EXPECT_EQ(store->snapshot().projectStatement, QStringLiteral("Hello\n world"));
+    EXPECT_TRUE(store->exportOptions().includeProjectStatement);
+    EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeProjectStatement")), true);
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
+
+    store->updateProjectStatement(QStringLiteral("<p>Hello</p>\tworld"));  // same text: nothing
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
+
+    ExportOptions off = store->exportOptions();
+    off.includeProjectStatement = false;
+    store->setExportOptions(off);
+    store->updateProjectStatement(QString());
+    store->updateProjectStatement(QStringLiteral("again"));
+    EXPECT_FALSE(store->exportOptions().includeProjectStatement);  // created time is set already
+
+    store->updateProjectStatement(QString(25000, QLatin1Char('x')));
+    EXPECT_EQ(store->snapshot().projectStatement.size(), 20000);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.projectStatement.size(), 20000);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "common/TestSupport.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/StorageError.h"
+#include "store/AppStore.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace quorvane::test {
+
+// A controllable clock for the store.
+struct FakeClock {
+    std::shared_ptr<Instant> current = std::make_shared<Instant>(Instant::fromSecondsSince1970(1'700'000'000));
+    AppStore::Clock function() const
+    {
+        auto c = current;
+        return [c] { return *c; };
+    }
+    void advance(double seconds) { *current = current->addingSeconds(seconds); }
+};
+
+// Wraps the real SQLite repository: counts writes, can fail them, can hold them.
+class InstrumentedRepository final : public IncrementalSnapshotRepository, public AtomicWebCVImportRepository {
+public:
+    explicit InstrumentedRepository(std::shared_ptr<SQLiteSnapshotRepository> inner) : inner(std::move(inner)) {}
+
+    std::pair<Project, StudioSnapshot> load(const QString& id) override { return inner->load(id); }
+    void save(const Project& p, const StudioSnapshot& s) override
+    {
+        before(false);
+        wholeWrites++;
+        inner->save(p, s);
+    }
+    void saveSection(const QString& section, const Project& p, const StudioSnapshot& s) override
+    {
+        before(true);
+        std::lock_guard lock(mutex);
+        sectionWrites.append(section);
+        inner->saveSection(section, p, s);
+    }
+    WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
+    {
+        return inner->webCVPersistenceContext(id);
+    }
+    WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& c, const WebCVImportSelection& s) override
+    {
+        return inner->persistWebCVImport(c, s);
+    }
+
+    QStringList sections()
+    {
+        std::lock_guard lock(mutex);
+        return sectionWrites;
+    }
+    // Holds section writes until `release`.
+    void hold()
+    {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        wake.notify_all();
+    }
+
+    std::shared_ptr<SQLiteSnapshotRepository> inner;
+    std::atomic_bool failWrites{false};
+    std::atomic_int wholeWrites{0};
+
+private:
+    void before(bool section)
+    {
+        if (section) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return !held; });
+        }
+        if (failWrites)
+            throw StorageError(StorageError::kRepositoryDomain, 5, QStringLiteral("SQLite statement failed with code 5"));
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false;
+    QStringList sectionWrites;
+};
+
+// A temporary data folder with a database file, a media folder and user defaults.
+class StoreEnvironment {
+public:
+    StoreEnvironment()
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
+        reopenRepository();
+    }
+
+    // A new connection on the same database file, as a new launch would open it.
+    void reopenRepository()
+    {
+        repository.reset();
+        repository = std::make_shared<SQLiteSnapshotRepository>(
+            std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
+    }
+
+    std::unique_ptr<AppStore> makeStore(AppStore::Clock clock = {})
+    {
+        return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
+                                          std::move(clock));
+    }
+
+    std::unique_ptr<AppStore> makeInstrumentedStore(const std::shared_ptr<InstrumentedRepository>& wrapper,
+                                                    AppStore::Clock clock = {})
+    {
+        return std::make_unique<AppStore>(wrapper, repository, media, QStringLiteral("en"), *defaults,
+                                          std::move(clock));
+    }
+
+    std::pair<Project, StudioSnapshot> stored(const QString& projectId)
+    {
+        return repository->load(projectId);
+    }
+
+    QStringList storedProjectIds()
+    {
+        auto repo = repository;
+        const auto list = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        QStringList ids;
+        for (const ProjectSummary& s : list.second)
+            ids.append(s.id);
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<FilesMediaStore> media;
+    std::shared_ptr<SQLiteSnapshotRepository> repository;
+};
+
+// Waits until the store has no pending, running or visible save.
+inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
+{
+    return waitUntil([&] { return !store.isSaveWaiting() && store.activeSaveOperations == 0; }, timeoutMs);
+}
+
+inline Artwork makeArtwork(const QString& id, const QString& title)
+{
+    Artwork a;
+    a.id = id;
+    a.title = title;
+    a.year = QStringLiteral("2020");
+    a.artworkWidth = QStringLiteral("10");
+    a.artworkHeight = QStringLiteral("20");
+    return a;
+}
+
+}  // namespace quorvane::test
