@@ -1,0 +1,314 @@
+#include "transfer/PackageArchive.h"
+
+#include <zip.h>
+
+#include <QStringList>
+
+#include <ctime>
+#include <limits>
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void refuse(QuorvaneTransferError error)
+{
+    throw QuorvaneTransferException(error);
+}
+
+struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+struct FileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using FilePtr = std::unique_ptr<zip_file_t, FileClose>;
+
+// Entries carry no meaningful time; a fixed one keeps equal packages byte-identical.
+constexpr time_t kEntryTime = 315576000;  // 1980-01-01 12:00 UTC, inside the DOS range everywhere
+
+// Unix file types in the upper half of the external attributes.
+constexpr zip_uint32_t kTypeMask = 0170000;
+constexpr zip_uint32_t kRegular = 0100000;
+constexpr zip_uint32_t kDirectory = 0040000;
+
+}  // namespace
+
+// --- writing ----------------------------------------------------------------------------
+
+struct PackageArchiveWriter::State {
+    SourcePtr buffer;
+    zip_t* archive = nullptr;  // owned until finish(); closing it writes into `buffer`
+    QList<QByteArray> contents;  // kept alive until the archive is written
+    bool failed = false;
+
+    ~State()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+PackageArchiveWriter::PackageArchiveWriter() : m_state(std::make_unique<State>())
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    m_state->buffer.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (m_state->buffer) {
+        m_state->archive = zip_open_from_source(m_state->buffer.get(), ZIP_TRUNCATE, &error);
+        if (m_state->archive)
+            zip_source_keep(m_state->buffer.get());  // the archive releases it on close
+    }
+    m_state->failed = !m_state->archive;
+    zip_error_fini(&error);
+}
+
+PackageArchiveWriter::~PackageArchiveWriter() = default;
+
+bool PackageArchiveWriter::addDirectory(const QString& path)
+{
+    if (m_state->failed)
+        return false;
+    const QByteArray name = path.toUtf8();
+    const zip_int64_t index = zip_dir_add(m_state->archive, name.constData(), ZIP_FL_ENC_UTF_8);
+    if (index < 0 || zip_file_set_mtime(m_state->archive, zip_uint64_t(index), kEntryTime, 0) != 0) {
+        m_state->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool PackageArchiveWriter::addFile(const QString& path, const QByteArray& contents, bool compress)
+{
+    if (m_state->failed)
+        return false;
+    m_state->contents.append(contents);
+    const QByteArray& kept = m_state->contents.constLast();
+    zip_source_t* source = zip_source_buffer(m_state->archive, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!source) {
+        m_state->failed = true;
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    const zip_int64_t index = zip_file_add(m_state->archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        m_state->failed = true;
+        return false;
+    }
+    const zip_uint64_t entry = zip_uint64_t(index);
+    if (zip_set_file_compression(m_state->archive, entry, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0
+        || zip_file_set_mtime(m_state->archive, entry, kEntryTime, 0) != 0
+        || zip_file_set_external_attributes(m_state->archive, entry, 0, ZIP_OPSYS_UNIX, (kRegular | 0644) << 16) != 0) {
+        m_state->failed = true;
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> PackageArchiveWriter::finish()
+{
+    if (m_state->failed || !m_state->archive)
+        return std::nullopt;
+    zip_t* archive = std::exchange(m_state->archive, nullptr);
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        m_state->failed = true;
+        return std::nullopt;
+    }
+    m_state->failed = true;  // spent
+    m_state->contents.clear();
+
+    zip_source_t* buffer = m_state->buffer.get();
+    if (zip_source_open(buffer) != 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+        && st.size <= zip_uint64_t(std::numeric_limits<qsizetype>::max())) {
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        if (zip_source_read(buffer, bytes.data(), st.size) == zip_int64_t(st.size))
+            result = std::move(bytes);
+    }
+    zip_source_close(buffer);
+    return result;
+}
+
+// --- reading ----------------------------------------------------------------------------
+
+void PackageArchive::ZipCloser::operator()(zip* archive) const
+{
+    zip_discard(archive);
+}
+
+namespace {
+
+// Names keep the tree's parts exactly; nothing that could mean a different place passes.
+bool isAcceptableName(const QString& name, bool isDirectory)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)))
+        return false;
+    QString path = name;
+    if (isDirectory && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PackageArchive::PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes)
+{
+    m_root.isDirectory = true;
+
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error));
+    if (source) {
+        // Consistency checks also refuse duplicate names and local headers that
+        // disagree with the central directory.
+        zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (archive) {
+            source.release();  // owned by the archive now
+            m_zip.reset(archive);
+        }
+    }
+    zip_error_fini(&error);
+    if (!m_zip)
+        refuse(QuorvaneTransferError::invalidPackage);
+
+    const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
+    if (count < 0 || count > maximumEntryCount)
+        refuse(QuorvaneTransferError::invalidPackage);
+
+    struct Entry {
+        QString name;
+        quint64 size;
+        bool isDirectory;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(count));
+    quint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)
+            || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
+            refuse(QuorvaneTransferError::invalidPackage);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            refuse(QuorvaneTransferError::invalidPackage);
+        if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+            refuse(QuorvaneTransferError::invalidPackage);
+
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(m_zip.get(), zip_uint64_t(i), 0, &system, &attributes) != 0)
+            refuse(QuorvaneTransferError::invalidPackage);
+        bool isDirectory = false;
+        if (system == ZIP_OPSYS_UNIX) {
+            const zip_uint32_t type = (attributes >> 16) & kTypeMask;
+            if (type != 0 && type != kRegular && type != kDirectory)
+                refuse(QuorvaneTransferError::invalidPackage);  // links, devices, pipes, sockets
+            isDirectory = type == kDirectory;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(QLatin1Char('/')))
+            isDirectory = true;
+        if (isDirectory && st.size != 0)
+            refuse(QuorvaneTransferError::invalidPackage);
+
+        total += st.size;
+        if (st.size > quint64(std::numeric_limits<qint64>::max()) || total > quint64(std::numeric_limits<qint64>::max()))
+            refuse(QuorvaneTransferError::packageTooLarge);
+        entries.push_back(Entry{name, st.size, isDirectory});
+    }
+    if (total > quint64(std::max<qint64>(maximumTotalBytes, 0)))
+        refuse(QuorvaneTransferError::packageTooLarge);
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (!isAcceptableName(entry.name, entry.isDirectory))
+            refuse(QuorvaneTransferError::invalidPackage);
+        insert(entry.name, entry.isDirectory, entry.isDirectory ? -1 : qint64(i), entry.size);
+    }
+}
+
+PackageArchive::~PackageArchive() = default;
+
+void PackageArchive::insert(const QString& name, bool isDirectory, qint64 index, quint64 size)
+{
+    QString path = name;
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    Node* parent = &m_root;
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        const bool last = p == parts.size() - 1;
+        const QString& part = parts[p];
+        Node* existing = parent->childByName.value(part);
+        if (existing) {
+            // A name may be a directory implied by deeper entries and also listed on its
+            // own once; any other repetition, or a file used as a folder, is refused.
+            if (!existing->isDirectory || (last && (!isDirectory || existing->index == -2)))
+                refuse(QuorvaneTransferError::invalidPackage);
+            if (last)
+                existing->index = -2;  // the directory's own entry has been seen
+            parent = existing;
+            continue;
+        }
+        auto node = std::make_unique<Node>();
+        node->name = part;
+        node->isDirectory = !last || isDirectory;
+        node->index = last ? (isDirectory ? -2 : index) : -1;
+        node->declaredSize = last ? size : 0;
+        Node* raw = node.get();
+        parent->childByName.insert(part, raw);
+        parent->children.push_back(std::move(node));
+        parent = raw;
+    }
+}
+
+const PackageArchive::Node* PackageArchive::child(const Node* directory, const QString& name)
+{
+    if (!directory || !directory->isDirectory)
+        return nullptr;
+    return directory->childByName.value(name);
+}
+
+PackageArchive::ReadStatus PackageArchive::read(const Node* file, qint64 limit, QByteArray& contents) const
+{
+    contents.clear();
+    if (!file || file->isDirectory || file->index < 0)
+        return ReadStatus::unreadable;
+    if (limit < 0 || file->declaredSize > quint64(limit))
+        return ReadStatus::tooLarge;
+
+    FilePtr handle(zip_fopen_index(m_zip.get(), zip_uint64_t(file->index), 0));
+    if (!handle)
+        return ReadStatus::unreadable;
+    const qsizetype size = qsizetype(file->declaredSize);
+    QByteArray buffer(size, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < size) {
+        const zip_int64_t n = zip_fread(handle.get(), buffer.data() + got, zip_uint64_t(size - got));
+        if (n <= 0)
+            return ReadStatus::unreadable;  // damaged, or shorter than declared
+        got += qsizetype(n);
+    }
+    // Reaching the end checks the CRC; any byte beyond the declared size is a lie.
+    char extra = 0;
+    if (zip_fread(handle.get(), &extra, 1) != 0)
+        return ReadStatus::unreadable;
+    contents = std::move(buffer);
+    return ReadStatus::ok;
+}
+
+}  // namespace quorvane

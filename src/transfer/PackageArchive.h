@@ -1,0 +1,93 @@
+#pragma once
+
+// The single-file container of a package: a ZIP archive whose entry names keep the
+// package tree's names and nesting ("data/project.json"). JSON entries are deflated,
+// images stored as they are. Entries are looked up in memory only; no name ever
+// becomes a file-system path.
+
+#include "transfer/QuorvaneTransferService.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct zip;
+
+namespace quorvane {
+
+// Builds an archive in memory. Entries appear in the order they are added.
+class PackageArchiveWriter {
+public:
+    PackageArchiveWriter();
+    ~PackageArchiveWriter();
+    PackageArchiveWriter(const PackageArchiveWriter&) = delete;
+    PackageArchiveWriter& operator=(const PackageArchiveWriter&) = delete;
+
+    // "data" becomes the directory entry "data/". False when the archive refuses it.
+    bool addDirectory(const QString& path);
+    // The bytes are shared, not copied, until finish().
+    bool addFile(const QString& path, const QByteArray& contents, bool compress);
+
+    // The archive's bytes; none when writing failed. The writer is spent afterwards.
+    std::optional<QByteArray> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// A read-only view of an archive held in a buffer that outlives it.
+class PackageArchive {
+public:
+    struct Node {
+        QString name;
+        bool isDirectory = false;
+        qint64 index = -1;         // archive entry of a file; -1 for a directory
+        quint64 declaredSize = 0;  // uncompressed size the archive declares
+        std::vector<std::unique_ptr<Node>> children;  // in archive order
+        QHash<QString, Node*> childByName;
+    };
+
+    enum class ReadStatus { ok, unreadable, tooLarge };
+
+    // Opens the archive. Throws QuorvaneTransferException: invalidPackage for bytes
+    // that are no archive or hold an entry that is refused (a name with "..", ".", an
+    // empty part, a leading "/", a backslash or a NUL; a duplicate; a symbolic link or
+    // other special file; an encrypted entry or one of another compression than store
+    // or deflate); packageTooLarge when the entries' declared sizes add up to more than
+    // `maximumTotalBytes`.
+    PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes);
+    ~PackageArchive();
+    PackageArchive(const PackageArchive&) = delete;
+    PackageArchive& operator=(const PackageArchive&) = delete;
+
+    const Node& root() const { return m_root; }
+
+    // The child of a directory with exactly this name; none for a file or no match.
+    static const Node* child(const Node* directory, const QString& name);
+
+    // A file's contents. tooLarge when its declared size passes `limit` (nothing is
+    // inflated then); unreadable for no node, a directory, a damaged entry or one whose
+    // inflated size differs from the declared one. Never inflates more than the
+    // declared size plus one byte.
+    ReadStatus read(const Node* file, qint64 limit, QByteArray& contents) const;
+
+    // Archives with more entries are refused.
+    static constexpr qint64 maximumEntryCount = 65535;
+
+private:
+    void insert(const QString& name, bool isDirectory, qint64 index, quint64 size);
+
+    struct ZipCloser {
+        void operator()(zip* archive) const;
+    };
+    std::unique_ptr<zip, ZipCloser> m_zip;
+    Node m_root;
+};
+
+}  // namespace quorvane

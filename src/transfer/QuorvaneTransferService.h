@@ -1,0 +1,140 @@
+#pragma once
+
+// The project package service: the format version, the limits of the format, the
+// writer, the reader and the record checks. Packages are read and written wholly in
+// memory; nothing here touches a file (see PackageLocation.h for reading one).
+
+#include "model/Project.h"
+#include "platform/Instant.h"
+#include "storage/LabelOverrideEntry.h"
+#include "transfer/PackageFormat.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace quorvane {
+
+// The one error type of the package writer and reader, in this order.
+enum class QuorvaneTransferError {
+    invalidPackage,
+    packageTooLarge,
+    missingManifest,
+    unsupportedVersion,
+    invalidFormat,
+    missingProjectData,
+    missingArtworksData,
+    invalidManifestCounts,
+    unsafeIdentifier,
+    duplicateIdentifier,
+    unsafeMediaPath,
+    missingMedia,
+    unexpectedMedia,
+    invalidMedia,
+    invalidRelationships,
+    invalidLabelOverrides,
+    dataTooLarge,
+};
+
+// The case name, e.g. "missingMedia".
+QString toString(QuorvaneTransferError error);
+
+// Thrown by the writer and the reader. Domain "QuorvaneTransferError", code = case index;
+// the description is the generic one of an error without text of its own.
+class QuorvaneTransferException : public std::runtime_error {
+public:
+    explicit QuorvaneTransferException(QuorvaneTransferError error);
+
+    QuorvaneTransferError error() const { return m_error; }
+    QString domain() const { return QStringLiteral("QuorvaneTransferError"); }
+    int code() const { return static_cast<int>(m_error); }
+    QString description() const;
+
+private:
+    QuorvaneTransferError m_error;
+};
+
+// The result of reading a package.
+struct ImportedProjectPackage {
+    Project project;
+    StudioSnapshot snapshot;
+    // Image bytes by artwork id, for every artwork whose record names a packaged image.
+    QHash<QString, QByteArray> mediaByArtworkId;
+    QList<LabelOverrideEntry> labelOverrides;
+    std::optional<Instant> lastProjectDataExportAt;
+    std::optional<Instant> lastProjectDataImportAt;
+    std::optional<BackupReminderDataFileV1> backupReminder;
+
+    bool operator==(const ImportedProjectPackage&) const = default;
+};
+
+// The image source of the writer: the stored source image of an artwork, or none. For
+// an artwork whose image lives in the database ("sqlite-media://" + id) the caller returns
+// the database's bytes (see packageImageSource).
+using OriginalMediaSource = std::function<std::optional<QByteArray>(const Artwork&)>;
+
+// The value that owns the package format. Immutable; copies are independent; every
+// operation is synchronous and may run on any thread.
+struct QuorvaneTransferService {
+    qint64 currentFormatVersion = 4;
+    qint64 maximumPackageBytes = 536870912;
+    qint64 maximumManifestBytes = 262144;
+    qint64 maximumProjectDataBytes = 8388608;
+    qint64 maximumArtworksDataBytes = 33554432;
+    qint64 maximumLabelOverridesBytes = 8388608;
+    qint64 maximumMediaBytes = 104857600;
+    qint64 maximumArtworkCount = 10000;
+    qint64 maximumDocumentCount = 10000;
+    qint64 maximumLinkCount = 100000;
+    qint64 maximumLabelOverrideCount = 10000;
+
+    static constexpr qint64 minimumFormatVersion = 3;
+
+    // --- writer ---
+
+    // The bytes of a package of the project. Throws QuorvaneTransferException
+    // (missingMedia when an artwork with an image path gets no bytes; the reader's own
+    // error when the package would break one of its checks or limits, so that a package
+    // written here always reads back) or JsonEncodingError.
+    QByteArray exportProject(const Project& project, const StudioSnapshot& snapshot,
+                             const QList<LabelOverrideEntry>& labelOverrides,
+                             const std::optional<Instant>& lastProjectDataExportAt,
+                             const std::optional<Instant>& lastProjectDataImportAt,
+                             const std::optional<BackupReminderDataFileV1>& backupReminder,
+                             const OriginalMediaSource& originalMediaData) const;
+
+    // The record of one artwork; it names the packaged image when the map holds the id.
+    static ArtworkDataFileV1Entry exportedArtworkEntry(const Artwork& artwork,
+                                                       const QHash<QString, QByteArray>& mediaByArtworkId);
+
+    // --- reader ---
+
+    // Reads and validates package bytes. Throws QuorvaneTransferException, or the
+    // JsonDecodingError of "manifest.json", "project.json", "artworks.json" or
+    // "project_artworks.json".
+    ImportedProjectPackage importProject(const QByteArray& packageData) const;
+
+    static Artwork importedArtwork(const ArtworkDataFileV1Entry& entry);
+
+    // --- record checks (each throws the first QuorvaneTransferException deserved) ---
+
+    // Not empty, at most 128 user-perceived characters, not "." or "..", first scalar a
+    // Unicode letter, mark or digit, every scalar one of those or one of "._:-".
+    static bool isSafeIdentifier(const QString& text);
+
+    void validateArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries, qint64 expectedMediaCount) const;
+    // Gives each artwork record the order of its relationship record, after all checks passed.
+    void validateProjectArtworks(const QList<ProjectArtwork>& records, QList<ArtworkDataFileV1Entry>& artworks,
+                                 const QString& projectId) const;
+    void validateProjectData(const ProjectDataFileV1& data, const QList<ArtworkDataFileV1Entry>& artworks) const;
+    void validateLabelOverrides(const QList<LabelOverrideDataFileV1Entry>& entries) const;
+
+    bool operator==(const QuorvaneTransferService&) const = default;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,249 @@
+#include "PackageTestSupport.h"
+
+#include "transfer/PackageReader.h"
+#include "transfer/PackageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+using namespace quorvane;
+using namespace quorvane::test;
+using json = nlohmann::json;
+
+namespace {
+
+QuorvaneTransferError errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const QuorvaneTransferException& e) {
+        return e.error();
+    }
+    ADD_FAILURE() << "no QuorvaneTransferException";
+    return QuorvaneTransferError::invalidPackage;
+}
+
+json jsonEntry(const QList<ZipEntry>& entries, const QString& name)
+{
+    const QByteArray data = entryData(entries, name);
+    return json::parse(data.constBegin(), data.constEnd());
+}
+
+}  // namespace
+
+TEST(PackageRoundTrip, EveryFieldImagesOverridesAndBookkeepingReadBackEqual)
+{
+    const SampleProject sample = fullSampleProject();
+    const QByteArray bytes = sample.write();
+    const ImportedProjectPackage read = QuorvaneTransferService{}.importProject(bytes);
+
+    EXPECT_EQ(read.project, sample.project);
+    StudioSnapshot expected = sample.snapshot;
+    for (Artwork& artwork : expected.artworks.images)
+        artwork.imagePath.reset();  // the image travels in the media map
+    EXPECT_EQ(read.snapshot, expected);
+    ASSERT_EQ(read.mediaByArtworkId.size(), 4);
+    for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it)
+        EXPECT_EQ(read.mediaByArtworkId.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(read.labelOverrides, sample.labelOverrides);
+    EXPECT_EQ(read.lastProjectDataExportAt, sample.lastExport);
+    EXPECT_EQ(read.lastProjectDataImportAt, sample.lastImport);
+    EXPECT_EQ(read.backupReminder, sample.backupReminder);
+}
+
+TEST(PackageRoundTrip, ContainerKeepsTheTreeStoresImagesAndDeflatesJson)
+{
+    const SampleProject sample = fullSampleProject();
+    const QList<ZipEntry> entries = unpackZip(sample.write());
+    QStringList names;
+    for (const ZipEntry& entry : entries)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"manifest.json", "data/", "data/project.json", "data/artworks.json",
+                                  "data/project_artworks.json", "data/label_overrides.json", "media/", "media/original/",
+                                  "media/original/artwork-0.jpg", "media/original/artwork-1.jpg",
+                                  "media/original/artwork-2.jpg", "media/original/artwork-3.jpg"}));
+    for (const ZipEntry& entry : entries) {
+        if (entry.name.endsWith(".json")) {
+            EXPECT_TRUE(entry.compress) << entry.name.toStdString();
+        }
+        if (entry.name.startsWith("media/original/")) {
+            EXPECT_FALSE(entry.compress) << entry.name.toStdString();
+        }
+    }
+    // A PNG keeps its bytes under the ".jpg" name, and its record says what it is.
+    EXPECT_EQ(entryData(entries, "media/original/artwork-1.jpg"), sample.images.value("artwork-1"));
+    const json artworks = jsonEntry(entries, "data/artworks.json");
+    EXPECT_EQ(artworks[1]["mimeType"], "image/png");
+    EXPECT_EQ(artworks[1]["originalMediaFile"], "media/original/artwork-1.jpg");
+    EXPECT_FALSE(artworks[4].contains("originalMediaFile"));
+    EXPECT_FALSE(artworks[4].contains("aspect"));
+    EXPECT_FALSE(artworks[0].contains("imagePath"));
+
+    const json manifest = jsonEntry(entries, "manifest.json");
+    EXPECT_EQ(manifest["format"], "quorvane");
+    EXPECT_EQ(manifest["formatVersion"], 4);
+    EXPECT_EQ(manifest["counts"], json({{"artworks", 5}, {"media", 4}, {"textBlocks", 7}}));
+    EXPECT_EQ(manifest["app"], json({{"name", "Quorvane"}, {"edition", "universal"}, {"platform", "macCatalyst"}}));
+    EXPECT_EQ(manifest["project"]["catalogueKind"], "exhibition");
+    EXPECT_EQ(manifest["project"]["unit"], "in");
+    EXPECT_DOUBLE_EQ(manifest["project"]["createdAt"].get<double>(), sample.project.createdAt.secondsSinceReference());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+                    .match(QString::fromStdString(manifest["exportedAt"].get<std::string>()))
+                    .hasMatch());
+    const json project = jsonEntry(entries, "data/project.json");
+    EXPECT_EQ(project["layoutMode"], "artwork_text");
+    EXPECT_EQ(project["projectOrientation"], "landscape");
+    EXPECT_EQ(project["detailsUpdatedAtMs"], 1600000001500);
+    EXPECT_DOUBLE_EQ(project["documents"][0]["createdAt"].get<double>(), 700000000.125);
+    EXPECT_EQ(jsonEntry(entries, "data/project_artworks.json")[2],
+              json({{"projectId", sample.project.id.toStdString()}, {"artworkId", "artwork-2"}, {"order", 2}}));
+}
+
+TEST(PackageWriter, EmptyProjectAndWriterRules)
+{
+    SampleProject sample;
+    sample.project.id = "p1";
+    sample.project.kind = ProjectKind::catalogue;  // no catalogue kind: written as "price"
+    sample.snapshot.artworks.unit = UnitSystem::in;  // the project's own unit is cm
+    const QList<ZipEntry> entries = unpackZip(sample.write());
+    EXPECT_EQ(jsonEntry(entries, "data/artworks.json"), json::array());
+    EXPECT_EQ(jsonEntry(entries, "data/project_artworks.json"), json::array());
+    EXPECT_EQ(jsonEntry(entries, "data/label_overrides.json"), json::array());
+    EXPECT_EQ(jsonEntry(entries, "manifest.json")["counts"], json({{"artworks", 0}, {"media", 0}, {"textBlocks", 7}}));
+    EXPECT_EQ(jsonEntry(entries, "manifest.json")["project"]["catalogueKind"], "price");
+    EXPECT_EQ(jsonEntry(entries, "manifest.json")["project"]["unit"], "in");
+    EXPECT_EQ(jsonEntry(entries, "data/project.json")["unit"], "in");
+    EXPECT_EQ(jsonEntry(entries, "data/project.json")["documents"], json::array());
+    bool hasOriginalFolder = false;
+    for (const ZipEntry& entry : entries)
+        hasOriginalFolder |= entry.name == "media/original/";
+    EXPECT_TRUE(hasOriginalFolder);
+
+    // A portfolio carries no catalogue kind, whatever its record holds.
+    sample.project.kind = ProjectKind::portfolio;
+    sample.project.catalogueKind = CatalogueKind::raisonne;
+    EXPECT_FALSE(jsonEntry(unpackZip(sample.write()), "manifest.json")["project"].contains("catalogueKind"));
+
+    // Sort indexes are written as stored; the relationship order is the list position.
+    SampleProject ordered = fullSampleProject();
+    ordered.snapshot.artworks.images[0].sortIndex = 5;
+    ordered.snapshot.artworks.images[1].sortIndex = 2;
+    ordered.snapshot.artworks.images[2].sortIndex = 9;
+    const QList<ZipEntry> orderedEntries = unpackZip(ordered.write());
+    const json artworks = jsonEntry(orderedEntries, "data/artworks.json");
+    const json relations = jsonEntry(orderedEntries, "data/project_artworks.json");
+    EXPECT_EQ(artworks[0]["sortIndex"], 5);
+    EXPECT_EQ(artworks[2]["sortIndex"], 9);
+    EXPECT_EQ(relations[0]["order"], 0);
+    EXPECT_EQ(relations[2]["order"], 2);
+    // ...and the reader takes the order, not the stored index.
+    const auto read = QuorvaneTransferService{}.importProject(ordered.write());
+    EXPECT_EQ(read.snapshot.artworks.images[0].id, "artwork-0");
+    EXPECT_EQ(read.snapshot.artworks.images[2].sortIndex, 2);
+}
+
+TEST(PackageWriter, MissingMediaOnlyForArtworksWithAnImagePath)
+{
+    SampleProject sample = fullSampleProject();
+    sample.images.remove("artwork-2");
+    EXPECT_EQ(errorOf([&] { sample.write(); }), QuorvaneTransferError::missingMedia);
+    sample.snapshot.artworks.images[2].imagePath = QString();  // present though empty
+    EXPECT_EQ(errorOf([&] { sample.write(); }), QuorvaneTransferError::missingMedia);
+    sample.snapshot.artworks.images[2].imagePath.reset();
+    EXPECT_NO_THROW(sample.write());
+
+    // An artwork without image path whose stored source still exists is packaged with it.
+    SampleProject kept = fullSampleProject();
+    kept.snapshot.artworks.images[0].imagePath.reset();
+    EXPECT_TRUE(QuorvaneTransferService{}.importProject(kept.write()).mediaByArtworkId.contains("artwork-0"));
+}
+
+TEST(PackageWriter, ImageKeptOnlyInTheDatabaseIsExportedFromItsBytes)
+{
+    SampleProject sample = fullSampleProject();
+    Artwork& artwork = sample.snapshot.artworks.images[1];
+    artwork.imagePath = "sqlite-media://media-77";
+    const QByteArray blob = makeImage("png", 20, 10);
+    int blobReads = 0;
+    const OriginalMediaSource source = packageImageSource(
+        [&](const QString& id) { return id == "artwork-1" ? QStringList() : QStringList{"/nonexistent/" + id}; },
+        [&](const QString& mediaId) -> std::optional<QByteArray> {
+            ++blobReads;
+            return mediaId == "media-77" ? std::optional(blob) : std::nullopt;
+        });
+    // Only artwork-1 has an image; the others have none and no path.
+    for (qsizetype i = 0; i < sample.snapshot.artworks.images.size(); ++i) {
+        if (i != 1)
+            sample.snapshot.artworks.images[i].imagePath.reset();
+    }
+    const QByteArray bytes = QuorvaneTransferService{}.exportProject(sample.project, sample.snapshot, {}, {}, {}, {}, source);
+    EXPECT_EQ(blobReads, 1);
+    const auto read = QuorvaneTransferService{}.importProject(bytes);
+    EXPECT_EQ(read.mediaByArtworkId.keys(), QStringList{"artwork-1"});
+    EXPECT_EQ(read.mediaByArtworkId.value("artwork-1"), blob);
+
+    // Without a blob the artwork's image is missing, as for a lost file.
+    const OriginalMediaSource none = packageImageSource({}, [](const QString&) { return std::nullopt; });
+    EXPECT_EQ(errorOf([&] {
+                  QuorvaneTransferService{}.exportProject(sample.project, sample.snapshot, {}, {}, {}, {}, none);
+              }),
+              QuorvaneTransferError::missingMedia);
+}
+
+TEST(PackageWriter, RefusesWhatItsReaderWouldRefuse)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SampleProject&, QuorvaneTransferService&)> change;
+        QuorvaneTransferError error;
+    };
+    const QList<Case> cases = {
+        {"image over the media limit",
+         [](SampleProject&, QuorvaneTransferService& s) { s.maximumMediaBytes = 50; }, QuorvaneTransferError::invalidMedia},
+        {"empty image", [](SampleProject& p, QuorvaneTransferService&) { p.images["artwork-0"] = QByteArray(); },
+         QuorvaneTransferError::invalidMedia},
+        {"bytes that are no image", [](SampleProject& p, QuorvaneTransferService&) { p.images["artwork-0"] = "text"; },
+         QuorvaneTransferError::invalidMedia},
+        {"too many artworks", [](SampleProject&, QuorvaneTransferService& s) { s.maximumArtworkCount = 4; },
+         QuorvaneTransferError::invalidManifestCounts},
+        {"project data too large", [](SampleProject&, QuorvaneTransferService& s) { s.maximumProjectDataBytes = 100; },
+         QuorvaneTransferError::dataTooLarge},
+        {"package too large", [](SampleProject&, QuorvaneTransferService& s) { s.maximumPackageBytes = 4000; },
+         QuorvaneTransferError::packageTooLarge},
+        {"unsafe project id", [](SampleProject& p, QuorvaneTransferService&) { p.project.id = "../x"; },
+         QuorvaneTransferError::unsafeIdentifier},
+        {"duplicate artwork id",
+         [](SampleProject& p, QuorvaneTransferService&) { p.snapshot.artworks.images[4].id = "artwork-0"; },
+         QuorvaneTransferError::duplicateIdentifier},
+        {"link to no artwork",
+         [](SampleProject& p, QuorvaneTransferService&) { p.snapshot.documentArtworkLinks[0].artworkId = "gone"; },
+         QuorvaneTransferError::invalidRelationships},
+        {"too many label overrides", [](SampleProject&, QuorvaneTransferService& s) { s.maximumLabelOverrideCount = 1; },
+         QuorvaneTransferError::dataTooLarge},
+        {"blank label scope", [](SampleProject& p, QuorvaneTransferService&) { p.labelOverrides[0].scope = "  "; },
+         QuorvaneTransferError::invalidLabelOverrides},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleProject sample = fullSampleProject();
+        QuorvaneTransferService service;
+        c.change(sample, service);
+        EXPECT_EQ(errorOf([&] { sample.write(service); }), c.error);
+    }
+}
+
+TEST(PackageWriter, NonFiniteNumbersFailToEncode)
+{
+    SampleProject sample = fullSampleProject();
+    sample.snapshot.artworks.images[0].aspect = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(sample.write(), JsonEncodingError);
+    sample = fullSampleProject();
+    sample.snapshot.documents[0].createdAt = Instant(std::numeric_limits<double>::infinity());
+    EXPECT_THROW(sample.write(), JsonEncodingError);
+    sample = fullSampleProject();
+    sample.snapshot.cvCreatedAt = Instant(1e300);
+    EXPECT_THROW(sample.write(), JsonEncodingError);
+}
