@@ -243,7 +243,6 @@ private:
         qint64 modifiedNs = 0;
         quint64 inode = 0;
         quint64 device = 0;
-        qint64 storedCreatedAt = 0;  // the media row's createdAt written with these bytes
         bool operator==(const FileFingerprint&) const = default;
     };
     QHash<QString, FileFingerprint> m_writtenMedia;

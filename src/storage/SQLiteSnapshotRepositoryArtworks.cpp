@@ -115,19 +115,17 @@ void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const 
     const std::optional<FileStat> info = statFile(path);
     if (!info)
         return;
-    FileFingerprint fingerprint{path, info->size, info->modifiedNs, info->inode, info->device, now};
+    FileFingerprint fingerprint{path, info->size, info->modifiedNs, info->inode, info->device};
 
-    // The media row of the artwork as stored now.
+    // Size of the artwork's media row as stored now. Only the record header is read: columns
+    // stored after the blob would make SQLite walk every overflow page of the image.
     std::optional<qint64> storedSize;
-    std::optional<qint64> storedCreatedAt;
     {
-        SQLiteStatement row = m_db->prepare(
-            QStringLiteral("SELECT length(blob), createdAt FROM media WHERE id = ? AND artworkId = ? LIMIT 1"));
+        SQLiteStatement row =
+            m_db->prepare(QStringLiteral("SELECT length(blob) FROM media WHERE id = ? AND artworkId = ? LIMIT 1"));
         row.bindText(1, artwork.id).bindText(2, artwork.id);
-        if (row.next()) {
+        if (row.next())
             storedSize = row.optionalInt64(0);
-            storedCreatedAt = row.optionalInt64(1);
-        }
     }
 
     // Same file, unchanged since we stored it, and the row still holds what we wrote then.
@@ -140,8 +138,7 @@ void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const 
     }
     if (known && !known->path.isEmpty() && known->path == fingerprint.path && known->size == fingerprint.size &&
         known->modifiedNs == fingerprint.modifiedNs && known->inode == fingerprint.inode &&
-        known->device == fingerprint.device && storedSize == fingerprint.size &&
-        storedCreatedAt == known->storedCreatedAt) {
+        known->device == fingerprint.device && storedSize == fingerprint.size) {
         refreshMediaRow(artwork.id, artwork.mimeType, now);
         m_pendingMedia.insert(artwork.id, fingerprint);
         return;

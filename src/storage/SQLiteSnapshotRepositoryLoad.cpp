@@ -35,7 +35,9 @@ QString nameOrPortfolio(const SQLiteStatement& row, int column)
 }
 
 // Reads the 22 artwork columns shared by the project artworks read and the single-artwork
-// read; integers are read as 64-bit. A row without id takes `idWhenNull`, or a fresh UUID.
+// read; integers are read as 64-bit. The media byte size is only needed when the artwork row
+// has none, and is only fetched then: it is stored after the image bytes, and reading it makes
+// SQLite walk the whole image. A row without id takes `idWhenNull`, or a fresh UUID.
 Artwork readArtworkRow(const SQLiteStatement& row, const QString& idWhenNull)
 {
     Artwork artwork;
@@ -179,7 +181,7 @@ QList<Artwork> SQLiteSnapshotRepository::fetchProjectArtworks(const QString& pro
         "SELECT a.id, a.title, a.medium, a.year, a.width, a.height, a.depth,\n"
         "       a.artworkText, a.imgWidth, a.imgHeight, a.aspect, pa.sortIndex, a.status, a.priceCents, a.priceCurrency,\n"
         "       a.sizeWarning, a.sizeWarningDismissed, a.sizeBytes, a.originalSizeBytes,\n"
-        "       m.id, m.mimeType, m.byteSize\n"
+        "       m.id, m.mimeType, CASE WHEN a.sizeBytes IS NULL THEN m.byteSize END\n"
         "FROM project_artworks pa\n"
         "INNER JOIN artworks a ON a.id = pa.artworkId\n"
         "LEFT JOIN media m ON m.artworkId = a.id\n"
@@ -199,7 +201,7 @@ std::optional<Artwork> SQLiteSnapshotRepository::fetchArtwork(const QString& id)
         "SELECT a.id, a.title, a.medium, a.year, a.width, a.height, a.depth,\n"
         "       a.artworkText, a.imgWidth, a.imgHeight, a.aspect, a.sortIndex, a.status, a.priceCents, a.priceCurrency,\n"
         "       a.sizeWarning, a.sizeWarningDismissed, a.sizeBytes, a.originalSizeBytes,\n"
-        "       m.id, m.mimeType, m.byteSize\n"
+        "       m.id, m.mimeType, CASE WHEN a.sizeBytes IS NULL THEN m.byteSize END\n"
         "FROM artworks a\n"
         "LEFT JOIN media m ON m.artworkId = a.id\n"
         "WHERE a.id = ?\n"
