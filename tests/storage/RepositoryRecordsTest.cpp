@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace quorvane;
 using namespace quorvane::storagetest;
 
@@ -286,4 +289,27 @@ TEST(RepositoryProjects, FailedWipeLeavesEverything)
     const QStringList before = f.dump();
     EXPECT_THROW(f.repo->onQueue([&] { f.repo->deleteAllData(); }), StorageError);
     EXPECT_EQ(f.dump(), before);
+}
+
+TEST(RepositoryConcurrency, CallsFromSeveralThreadsRunOneAfterTheOther)
+{
+    RepositoryFixture f;
+    f.repo->save(project(QStringLiteral("p1")), StudioSnapshot{});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&f, t] {
+            for (int i = 0; i < 10; ++i) {
+                StudioSnapshot s;
+                s.biography = QStringLiteral("t%1 i%2").arg(t).arg(i);
+                s.artworks.images = {artwork(QStringLiteral("a%1").arg(t))};
+                f.repo->saveSection(i % 2 ? QStringLiteral("bio") : QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+                f.repo->upsertLabelOverride(QStringLiteral("s"), QStringLiteral("en"), QStringLiteral("k%1").arg(t), s.biography);
+                (void)f.repo->load(QStringLiteral("p1"));
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(f.repo->allLabelOverrides().size(), 4);
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM project_artworks WHERE projectId='p1'")), 1);
 }
