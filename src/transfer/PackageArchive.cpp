@@ -3,6 +3,9 @@
 #include <zip.h>
 
 #include <QStringList>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <ctime>
 #include <limits>
@@ -163,11 +166,69 @@ bool isAcceptableName(const QString& name, bool isDirectory)
     return true;
 }
 
+// Walks the central directory before libzip sees it: libzip cuts names at a NUL, and it
+// sizes its tables by the entry count the archive claims. False for a directory that
+// cannot be walked, claims more than `maximumEntries` entries or holds a name with a NUL.
+bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint64 size = quint64(bytes.size());
+    const auto u16 = [&](quint64 at) { return quint64(qFromLittleEndian<quint16>(data + at)); };
+    const auto u32 = [&](quint64 at) { return quint64(qFromLittleEndian<quint32>(data + at)); };
+    const auto u64 = [&](quint64 at) { return quint64(qFromLittleEndian<quint64>(data + at)); };
+
+    if (size < 22)
+        return false;
+    // The end record sits in the last 22 bytes plus at most a 65535-byte comment.
+    qint64 end = -1;
+    const quint64 lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    for (quint64 at = size - 22 + 1; at-- > lowest;) {
+        if (u32(at) == 0x06054b50 && at + 22 + u16(at + 20) == size) {
+            end = qint64(at);
+            break;
+        }
+    }
+    if (end < 0)
+        return false;
+    quint64 count = u16(quint64(end) + 10);
+    quint64 cdSize = u32(quint64(end) + 12);
+    quint64 cdOffset = u32(quint64(end) + 16);
+    if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
+        // Zip64: the locator just before the end record points at the zip64 end record.
+        if (quint64(end) < 20 || u32(quint64(end) - 20) != 0x07064b50)
+            return false;
+        const quint64 record = u64(quint64(end) - 20 + 8);
+        if (record > size || size - record < 56 || u32(record) != 0x06064b50)
+            return false;
+        count = u64(record + 32);
+        cdSize = u64(record + 40);
+        cdOffset = u64(record + 48);
+    }
+    if (count > maximumEntries || cdOffset > size || cdSize > size - cdOffset)
+        return false;
+    quint64 at = cdOffset;
+    const quint64 cdEnd = cdOffset + cdSize;
+    for (quint64 i = 0; i < count; ++i) {
+        if (cdEnd - at < 46 || u32(at) != 0x02014b50)
+            return false;
+        const quint64 nameLength = u16(at + 28);
+        const quint64 total = 46 + nameLength + u16(at + 30) + u16(at + 32);
+        if (cdEnd - at < total)
+            return false;
+        if (std::memchr(data + at + 46, 0, nameLength))
+            return false;
+        at += total;
+    }
+    return true;
+}
+
 }  // namespace
 
 PackageArchive::PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes)
 {
     m_root.isDirectory = true;
+    if (!centralDirectoryIsSound(bytes, quint64(maximumEntryCount)))
+        refuse(QuorvaneTransferError::invalidPackage);
 
     zip_error_t error;
     zip_error_init(&error);
