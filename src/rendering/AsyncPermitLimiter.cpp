@@ -6,34 +6,7 @@
 #include <algorithm>
 
 namespace quorvane {
-
-AsyncPermitLimiter::AsyncPermitLimiter(int limit) : m_limit(std::max(limit, 0)), m_availablePermits(m_limit)
-{
-}
-
-void AsyncPermitLimiter::acquire(std::function<void()> onGranted)
-{
-    Q_ASSERT(isMainThread());
-    if (m_availablePermits > 0) {
-        --m_availablePermits;
-        onGranted();
-        return;
-    }
-    m_waiters.push_back(std::move(onGranted));
-}
-
-void AsyncPermitLimiter::release()
-{
-    Q_ASSERT(isMainThread());
-    if (!m_waiters.empty()) {
-        // The permit passes straight to the oldest waiter; the free count stays.
-        std::function<void()> next = std::move(m_waiters.front());
-        m_waiters.pop_front();
-        runOnMainThread(std::move(next));
-        return;
-    }
-    m_availablePermits = std::min(m_availablePermits + 1, m_limit);
-}
+inline namespace rendering {
 
 void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimiter> limiter, int delayMs,
                                CancellationFlag cancellation, PermitLimitedPipeline pipeline,
@@ -70,4 +43,5 @@ void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimite
     QTimer::singleShot(std::max(delayMs, 0), owner, std::move(sleptOut));
 }
 
+}  // namespace rendering
 }  // namespace quorvane

@@ -9,13 +9,16 @@
 #include <memory>
 
 namespace quorvane {
+// Own namespace for the symbols: the store may include this header on its own (the
+// class is header-only), and no other definition of the name can mix with it at link time.
+inline namespace rendering {
 
 // A counting semaphore for main-thread callback code: at most `limit` holders at once,
 // waiters served strictly in arrival order. Main thread only; the test of a free permit
 // and the queueing of a waiter happen in one call, so no release can be lost between them.
 class AsyncPermitLimiter {
 public:
-    explicit AsyncPermitLimiter(int limit);
+    explicit AsyncPermitLimiter(int limit) : m_limit(limit > 0 ? limit : 0), m_availablePermits(m_limit) {}
 
     AsyncPermitLimiter(const AsyncPermitLimiter&) = delete;
     AsyncPermitLimiter& operator=(const AsyncPermitLimiter&) = delete;
@@ -23,11 +26,31 @@ public:
     // `onGranted` runs once the caller holds one permit: at once when a permit is free,
     // otherwise from the event loop when a release hands one over. Waiting is not
     // interrupted by cancellation. Every grant is followed by exactly one release().
-    void acquire(std::function<void()> onGranted);
+    void acquire(std::function<void()> onGranted)
+    {
+        Q_ASSERT(isMainThread());
+        if (m_availablePermits > 0) {
+            --m_availablePermits;
+            onGranted();
+            return;
+        }
+        m_waiters.push_back(std::move(onGranted));
+    }
 
     // Gives one permit back: straight to the oldest waiter when there is one, else to
     // the free count, which never rises above the limit.
-    void release();
+    void release()
+    {
+        Q_ASSERT(isMainThread());
+        if (!m_waiters.empty()) {
+            // The permit passes straight to the oldest waiter; the free count stays.
+            std::function<void()> next = std::move(m_waiters.front());
+            m_waiters.pop_front();
+            runOnMainThread(std::move(next));
+            return;
+        }
+        m_availablePermits = m_availablePermits + 1 < m_limit ? m_availablePermits + 1 : m_limit;
+    }
 
     int limit() const { return m_limit; }
     int availablePermits() const { return m_availablePermits; }
@@ -54,4 +77,5 @@ void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimite
                                CancellationFlag cancellation, PermitLimitedPipeline pipeline,
                                std::function<void()> afterRelease);
 
+}  // namespace rendering
 }  // namespace quorvane

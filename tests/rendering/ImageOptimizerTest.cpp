@@ -327,3 +327,18 @@ TEST(ImageOptimizerConcurrency, DerivesFromManyThreadsAtOnce)
     for (const DerivedImageResult& r : results)
         EXPECT_EQ(r, expected);
 }
+
+TEST(ImageOptimizerDerive, EmbeddedProfileIsConvertedBeforeItIsStripped)
+{
+    // Pure sRGB green stored in Display P3 numbers with the P3 profile embedded.
+    const vips::VImage p3 = solidImage(300, 200, {0, 255, 0})
+                                .icc_transform("p3", vips::VImage::option()->set("input_profile", "srgb")->set("embedded", false)->set("intent", VIPS_INTENT_RELATIVE));
+    const QByteArray source = encode(p3, ".jpg", vips::VImage::option()->set("Q", 95));
+    const vips::VImage stored = decode(source);
+    ASSERT_TRUE(vips_image_get_typeof(stored.get_image(), VIPS_META_ICC_NAME));
+    ASSERT_NE(hueOf(pixelAt(stored, 0.5, 0.5)), Hue::green) << "the stored numbers differ from sRGB";
+
+    const DerivedImageResult result = ImageOptimizer().derive(source, ImageDerivativePreset::web());
+    EXPECT_FALSE(hasAppSegment(result.data, 2));
+    EXPECT_EQ(hueOf(pixelAt(decode(result.data), 0.5, 0.5)), Hue::green);
+}
