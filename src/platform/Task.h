@@ -62,6 +62,21 @@ public:
         return task;
     }
 
+    // A task that finishes when `resolve` is called: for work that completes elsewhere
+    // (a serial queue, another task) and hands its value back on the main thread.
+    static Task pending()
+    {
+        Task task;
+        task.m_state = std::make_shared<State>();
+        return task;
+    }
+    // Main thread only; the first value wins, later calls do nothing.
+    void resolve(T value) const
+    {
+        if (m_state && !m_state->finished)
+            finish(m_state, std::move(value));
+    }
+
     bool isValid() const { return bool(m_state); }
     void cancel() const
     {

@@ -441,6 +441,83 @@ public:
 
     // ---- Later concerns add their members below, each with its own AppStore_<Concern>.cpp.
 
+    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
+    // (src/rendering/AppStore_Render*.cpp, AppStore_ImageData.cpp)
+    // Asynchronous operations return a Task that finishes on the main thread.
+    using PortfolioImageMap = QHash<QString, QByteArray>;
+    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
+    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
+    // Runs one drawing away from the main thread; `name` names the render function.
+    using PdfRenderExecutor =
+        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
+
+    // Every render function draws through this; by default one work item on
+    // `pdfRenderQueue`. Tests replace it with one that finishes on command.
+    PdfRenderExecutor pdfRenderExecutor;
+    // The default executor: one work item on `pdfRenderQueue`, result back on the main thread.
+    Task<PdfRenderResult> drawOnPdfRenderQueue(const QString& name, std::function<PdfRenderResult()> draw);
+    // Draws through `pdfRenderExecutor`, or the render queue when none is set.
+    Task<PdfRenderResult> drawPdf(const QString& name, std::function<PdfRenderResult()> draw);
+
+    // --- Render cache (AppStore_RenderCache.cpp)
+    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
+    std::optional<PdfRenderResult> cachedPdfRenderResult(const QString& key);
+    void touchPdfRenderCacheKey(const QString& key);
+    void storePdfRenderResult(const PdfRenderResult& result, const QString& key);
+    void dropPdfRenders(const QStringList& prefixes);
+    // Resigning active: no preview in flight may publish; renders in flight are forgotten.
+    void abandonPdfRendersOnResignActive();
+    // Deleting all data: abandon, clear the cache, empty the preview slot.
+    void resetPdfRenderState();
+
+    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
+    ArtworksData portfolioArtworksData() const;
+    QString pdfLabelSignature(const QString& scope, const QString& locale) const;
+    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
+    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
+    QString selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const;
+    Task<PortfolioImageMap> portfolioImageMap(const QList<Artwork>& artworks, ExportImageQuality imageQuality);
+    Task<PortfolioImageMap> portfolioWebImageMap(const QList<Artwork>& artworks);
+    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
+                                             const QString& debugMode);
+    // `options`: the page-preview options its caller prepared.
+    Task<PdfRenderResult> renderSelectedArtworkPagePreviewPDF(const QString& artworkID, const ExportOptions& options,
+                                                              const QString& debugMode);
+
+    // --- Preview and export requests (AppStore_RenderRequests.cpp)
+    // The export options with the four include flags off.
+    ExportOptions pagePreviewOptions() const;
+    void startPortfolioRender();
+    void startArtworksPagesPreviewRender();
+    void startSingleArtworkPreviewRender(const QString& artworkID);
+    Task<PdfRenderResult> cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode);
+    Task<PdfRenderResult> renderPortfolioForExport();
+    // The preview flow: a new request id, then `request` (a cached render), whose result
+    // is published only while it is still the latest request.
+    void runPdfPreview(const std::function<Task<PdfRenderResult>()>& request);
+
+    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
+    QString cvRenderKey() const;
+    QString biographyRenderKey() const;
+    QString statementRenderKey() const;
+    QString projectStatementRenderKey() const;
+    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
+    void startCvPreviewRender();
+    void startBiographyPreviewRender();
+    void startStatementPreviewRender();
+    void startProjectStatementPreviewRender();
+
+    // --- Artwork image data (AppStore_ImageData.cpp)
+    // "sqlite:" + id for a database reference, else "file:" + path.
+    static QString imageCacheKey(const QString& artworkID, const QString& imagePath);
+    std::optional<QByteArray> readImageData(const Artwork& artwork, const QString& imagePath) const;
+    Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
+    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
+    // ==== END Rendering
+
 Q_SIGNALS:
     void changed();  // after every change of a published field
     void projectChanged();

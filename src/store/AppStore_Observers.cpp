@@ -53,6 +53,7 @@ void AppStore::registerAppStateObservers()
                                            s.setIsPdfRendering(false);
                                            for (const auto& task : std::as_const(s.inFlightPdfRenders))
                                                task.cancel();
+                                           s.inFlightPdfRenders.clear();
                                            s.evaluateImportFinalizationRunState();
                                        }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,

@@ -1,0 +1,154 @@
+// The CV, the biography and the two statements as PDFs of their own: keys, renders
+// and previews.
+#include "store/AppStore.h"
+
+#include "pdf/PdfRenders.h"
+#include "rendering/RenderKeyHasher.h"
+
+namespace quorvane {
+
+namespace {
+
+enum class TextDocument { cv, biography, statement, projectStatement };
+
+QString kindWord(TextDocument document)
+{
+    switch (document) {
+    case TextDocument::cv: return QStringLiteral("cv");
+    case TextDocument::biography: return QStringLiteral("bio");
+    case TextDocument::statement: return QStringLiteral("statement");
+    case TextDocument::projectStatement: return QStringLiteral("project_statement");
+    }
+    return {};
+}
+
+const QString& documentText(TextDocument document, const StudioSnapshot& s)
+{
+    switch (document) {
+    case TextDocument::biography: return s.biography;
+    case TextDocument::statement: return s.statement;
+    case TextDocument::projectStatement: return s.projectStatement;
+    case TextDocument::cv: break;
+    }
+    static const QString none;
+    return none;
+}
+
+QString renderName(TextDocument document)
+{
+    switch (document) {
+    case TextDocument::cv: return QStringLiteral("renderCvPDF");
+    case TextDocument::biography: return QStringLiteral("renderBiographyPDF");
+    case TextDocument::statement: return QStringLiteral("renderStatementPDF");
+    case TextDocument::projectStatement: return QStringLiteral("renderProjectStatementPDF");
+    }
+    return {};
+}
+
+QString documentRenderKey(const AppStore& store, TextDocument document)
+{
+    const ExportOptions& options = store.exportOptions();
+    const StudioSnapshot& snapshot = store.snapshot();
+    const QString kind = kindWord(document);
+    RenderKeyHasher h;
+    h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
+    h.text(store.pdfLabelSignature(kind, options.exportLocale));
+    h.details(snapshot.details);
+    if (document == TextDocument::cv)
+        h.cv(snapshot.cv);
+    else
+        h.text(documentText(document, snapshot));
+    return h.key(kind + QLatin1Char(':'));
+}
+
+Task<PdfRenderResult> renderDocument(AppStore& store, TextDocument document)
+{
+    const ExportOptions& options = store.exportOptions();
+    const QString kind = kindWord(document);
+    const PdfStrings labels{options.exportLocale, kind, store.effectiveLabelOverrides(kind, options.exportLocale)};
+    const PdfFormat format = options.format;
+    const PDFStyle style = PDFStyle::standard();
+    std::function<PdfRenderResult()> draw;
+    switch (document) {
+    case TextDocument::cv: {
+        CvPdfRenderer renderer;
+        renderer.style = style;
+        renderer.labels = labels;
+        draw = [renderer, format, details = store.snapshot().details, cv = store.snapshot().cv] {
+            return renderCvPdf(renderer, format, details, cv);
+        };
+        break;
+    }
+    case TextDocument::biography:
+        draw = [style, labels, format, text = store.snapshot().biography] {
+            return renderBiographyPdf(style, labels, format, text);
+        };
+        break;
+    case TextDocument::statement:
+    case TextDocument::projectStatement: {
+        const QString titleKey = document == TextDocument::statement ? QStringLiteral("pdf.statement.title")
+                                                                     : QStringLiteral("pdf.project_statement.title");
+        draw = [style, labels, format, titleKey, text = documentText(document, store.snapshot())] {
+            return renderStatementPdf(style, labels, format, titleKey, text);
+        };
+        break;
+    }
+    }
+    return store.drawPdf(renderName(document), std::move(draw));
+}
+
+}  // namespace
+
+QString AppStore::cvRenderKey() const { return documentRenderKey(*this, TextDocument::cv); }
+QString AppStore::biographyRenderKey() const { return documentRenderKey(*this, TextDocument::biography); }
+QString AppStore::statementRenderKey() const { return documentRenderKey(*this, TextDocument::statement); }
+QString AppStore::projectStatementRenderKey() const
+{
+    return documentRenderKey(*this, TextDocument::projectStatement);
+}
+
+// `debugMode` names the caller only; it changes no page and no key.
+Task<PdfRenderResult> AppStore::renderCvPDF(const QString&) { return renderDocument(*this, TextDocument::cv); }
+Task<PdfRenderResult> AppStore::renderBiographyPDF(const QString&)
+{
+    return renderDocument(*this, TextDocument::biography);
+}
+Task<PdfRenderResult> AppStore::renderStatementPDF(const QString&)
+{
+    return renderDocument(*this, TextDocument::statement);
+}
+Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
+{
+    return renderDocument(*this, TextDocument::projectStatement);
+}
+
+void AppStore::startCvPreviewRender()
+{
+    runPdfPreview([this] {
+        return cachedPdfRender(cvRenderKey(), [this] { return renderCvPDF(QStringLiteral("preview")); });
+    });
+}
+
+void AppStore::startBiographyPreviewRender()
+{
+    runPdfPreview([this] {
+        return cachedPdfRender(biographyRenderKey(), [this] { return renderBiographyPDF(QStringLiteral("preview")); });
+    });
+}
+
+void AppStore::startStatementPreviewRender()
+{
+    runPdfPreview([this] {
+        return cachedPdfRender(statementRenderKey(), [this] { return renderStatementPDF(QStringLiteral("preview")); });
+    });
+}
+
+void AppStore::startProjectStatementPreviewRender()
+{
+    runPdfPreview([this] {
+        return cachedPdfRender(projectStatementRenderKey(),
+                               [this] { return renderProjectStatementPDF(QStringLiteral("preview")); });
+    });
+}
+
+}  // namespace quorvane

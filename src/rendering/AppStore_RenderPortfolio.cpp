@@ -1,0 +1,229 @@
+// The store's side of the portfolio: which artworks it shows, the keys its renders are
+// cached under, the image map, and the drawing on the render queue.
+#include "store/AppStore.h"
+
+#include "pdf/PdfRenders.h"
+#include "rendering/PortfolioImageMaps.h"
+#include "rendering/RenderKeyHasher.h"
+#include "storage/FilesMediaStore.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+const QString kPortfolioScope = QStringLiteral("portfolio");
+
+// Rows 3 to 9 of every portfolio key: options, labels, details, CV and texts.
+void feedPortfolioContent(RenderKeyHasher& h, const ExportOptions& options, const QString& labelSignature,
+                          const StudioSnapshot& snapshot)
+{
+    h.flag(options.includeCV)
+        .flag(options.includeBiography)
+        .flag(options.includeStatement)
+        .flag(options.includeProjectStatement)
+        .flag(options.includeTableOfContents);
+    h.optionalFlag(options.showBiographyTitle)
+        .optionalFlag(options.showStatementTitle)
+        .optionalFlag(options.showProjectStatementTitle);
+    h.text(paperWord(options.format)).text(options.exportLocale).text(qualityWord(options.imageQuality));
+    h.text(labelSignature);
+    h.details(snapshot.details);
+    h.cv(snapshot.cv);
+    h.text(snapshot.biography).text(snapshot.statement).text(snapshot.projectStatement);
+}
+
+template <class T>
+void forwardResult(const Task<T>& from, const Task<T>& to, QObject* context)
+{
+    from.then(context, [to](const T& value) { to.resolve(value); });
+}
+
+}  // namespace
+
+ArtworksData AppStore::portfolioArtworksData() const
+{
+    const StudioSnapshot& s = m_snapshot;
+    if (s.documents.isEmpty())
+        return s.artworks;
+    const QString documentID = s.documents.constFirst().id;
+    QList<DocumentArtworkLink> links;
+    for (const DocumentArtworkLink& link : s.documentArtworkLinks) {
+        if (link.documentId == documentID)
+            links.append(link);
+    }
+    std::stable_sort(links.begin(), links.end(),
+                     [](const DocumentArtworkLink& a, const DocumentArtworkLink& b) { return a.position < b.position; });
+    ArtworksData result;
+    result.unit = s.artworks.unit;
+    result.layoutMode = s.artworks.layoutMode;
+    if (links.isEmpty())
+        return result;
+    QHash<QString, const Artwork*> byID;
+    for (const Artwork& artwork : s.artworks.images)
+        byID.insert(artwork.id, &artwork);  // a repeated id: the later artwork wins
+    for (const DocumentArtworkLink& link : links) {
+        if (const Artwork* artwork = byID.value(link.artworkId, nullptr))
+            result.images.append(*artwork);
+    }
+    return result;
+}
+
+QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale) const
+{
+    if (!m_isEditTitlesEnabled)
+        return QStringLiteral("disabled");
+    const QMap<QString, QString> overrides = effectiveLabelOverrides(scope, locale);
+    if (overrides.isEmpty())
+        return QStringLiteral("enabled|empty");
+    QStringList entries;
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)  // ascending keys
+        entries.append(it.key() + QLatin1Char('=') + it.value());
+    return QStringLiteral("enabled|") + entries.join(QLatin1Char('|'));
+}
+
+QString AppStore::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
+{
+    const ArtworksData artworks = portfolioArtworksData();
+    RenderKeyHasher h;
+    h.text(u"portfolio").flag(includeOuterPages);
+    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    h.text(m_project.projectTitle);
+    h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
+    h.documents(m_snapshot);
+    return h.key(QStringLiteral("portfolio:"));
+}
+
+QString AppStore::portfolioPreviewInputSignature(const ExportOptions& options) const
+{
+    RenderKeyHasher h;
+    h.text(u"portfolio_preview_input");
+    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    h.text(m_project.projectTitle);
+    h.artworks(m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, m_snapshot.artworks.images);
+    h.documents(m_snapshot);
+    return h.key(QStringLiteral("portfolio_preview_input:"));
+}
+
+QString AppStore::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
+{
+    ArtworksData artworks = portfolioArtworksData();
+    artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
+    RenderKeyHasher h;
+    h.text(u"portfolio_selected_artwork").text(artworkID);
+    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
+    h.documents(m_snapshot);
+    return h.key(QStringLiteral("portfolio_selected_artwork:"));
+}
+
+Task<AppStore::PortfolioImageMap> AppStore::portfolioImageMap(const QList<Artwork>& artworks,
+                                                              ExportImageQuality imageQuality)
+{
+    if (imageQuality == ExportImageQuality::printQuality) {
+        auto media = mediaStore;
+        auto repository = snapshotRepository;
+        return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+                                            [artworks, media, repository](const CancellationFlag&) {
+                                                return loadPrintImageMap(artworks, media, repository);
+                                            });
+    }
+    return portfolioWebImageMap(artworks);
+}
+
+Task<AppStore::PortfolioImageMap> AppStore::portfolioWebImageMap(const QList<Artwork>& artworks)
+{
+    auto repository = snapshotRepository;
+    const QString mediaDirectory = mediaStore ? mediaStore->directory() : QString();
+    return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+                                        [artworks, repository, mediaDirectory](const CancellationFlag&) {
+                                            return loadWebImageMap(artworks, repository, mediaDirectory);
+                                        });
+}
+
+namespace {
+
+PortfolioPdfRenderer makePortfolioRenderer(const PdfStrings& labels, const AppStore::PortfolioImageMap& images,
+                                           ExportImageQuality quality)
+{
+    PortfolioPdfRenderer renderer;
+    renderer.style = PDFStyle::standard();
+    renderer.labels = labels;
+    renderer.imageDataForArtwork = [images](const Artwork& artwork) -> std::optional<QByteArray> {
+        auto it = images.constFind(artwork.id);
+        if (it == images.cend())
+            return std::nullopt;
+        return *it;
+    };
+    renderer.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(quality);
+    renderer.metaTopGap = 8;
+    return renderer;
+}
+
+}  // namespace
+
+Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
+                                                   const QString& debugMode)
+{
+    Q_UNUSED(debugMode);  // names the request only; it changes no page
+    const PdfStrings labels{options.exportLocale, kPortfolioScope,
+                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+    const ArtistDetails details = m_snapshot.details;
+    const CVData cv = m_snapshot.cv;
+    const QString biography = m_snapshot.biography;
+    const QString projectStatement = m_snapshot.projectStatement;
+    const QString statement = m_snapshot.statement;
+    const ArtworksData artworks = portfolioArtworksData();
+    const QString projectTitle = m_project.projectTitle;
+
+    auto done = Task<PdfRenderResult>::pending();
+    // Everything the drawing reads was copied above: edits made while the images load
+    // do not reach this render.
+    portfolioImageMap(artworks.images, options.imageQuality)
+        .then(this, [=, this](const PortfolioImageMap& images) {
+            QStringList ids;
+            for (const Artwork& a : artworks.images)
+                ids.append(a.id);
+            debugLastPortfolioRenderArtworkIDs = ids;
+            auto draw = [=] {
+                const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
+                return renderPortfolioPdf(renderer, includeOuterPages, details, projectTitle, options,
+                                          projectStatement, statement, biography, cv, artworks);
+            };
+            forwardResult(drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
+        });
+    return done;
+}
+
+Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QString& artworkID,
+                                                                    const ExportOptions& options,
+                                                                    const QString& debugMode)
+{
+    Q_UNUSED(debugMode);
+    const PdfStrings labels{options.exportLocale, kPortfolioScope,
+                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+    ArtworksData artworks = portfolioArtworksData();
+    artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
+    if (artworks.images.isEmpty())
+        return Task<PdfRenderResult>::ready(PdfRenderResult{});
+
+    auto done = Task<PdfRenderResult>::pending();
+    portfolioImageMap(artworks.images, options.imageQuality)
+        .then(this, [=, this](const PortfolioImageMap& images) {
+            const ArtistDetails details = m_snapshot.details;
+            const CVData cv = m_snapshot.cv;
+            const QString biography = m_snapshot.biography;
+            const QString projectStatement = m_snapshot.projectStatement;
+            const QString statement = m_snapshot.statement;
+            auto draw = [=] {
+                const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
+                return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement,
+                                          statement, biography, cv, artworks);
+            };
+            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, this);
+        });
+    return done;
+}
+
+}  // namespace quorvane

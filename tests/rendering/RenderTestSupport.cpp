@@ -1,0 +1,72 @@
+#include "RenderTestSupport.h"
+
+#include <poppler.h>
+
+namespace quorvane::test {
+
+namespace {
+struct GObjectFree {
+    void operator()(void* p) const { g_object_unref(p); }
+};
+}  // namespace
+
+PdfFacts readPdf(const QByteArray& data)
+{
+    PdfFacts facts;
+    GBytes* bytes = g_bytes_new(data.constData(), gsize(data.size()));
+    GError* error = nullptr;
+    std::unique_ptr<PopplerDocument, GObjectFree> doc(poppler_document_new_from_bytes(bytes, nullptr, &error));
+    g_bytes_unref(bytes);
+    if (!doc) {
+        if (error)
+            g_error_free(error);
+        return facts;
+    }
+    facts.opened = true;
+    facts.pages = poppler_document_get_n_pages(doc.get());
+    for (int i = 0; i < facts.pages; ++i) {
+        std::unique_ptr<PopplerPage, GObjectFree> page(poppler_document_get_page(doc.get(), i));
+        if (i == 0) {
+            double w = 0, h = 0;
+            poppler_page_get_size(page.get(), &w, &h);
+            facts.firstPageSize = QSizeF(w, h);
+        }
+        char* text = poppler_page_get_text(page.get());
+        facts.text += QString::fromUtf8(text) + QLatin1Char('\n');
+        g_free(text);
+    }
+    return facts;
+}
+
+void ManualRenderer::install(AppStore& store)
+{
+    store.pdfRenderExecutor = [this](const QString& name, std::function<PdfRenderResult()> draw) {
+        auto task = Task<PdfRenderResult>::pending();
+        m_pending.push_back({name, std::move(draw), task});
+        return task;
+    };
+}
+
+void ManualRenderer::finish(int i)
+{
+    const Pending& p = m_pending.at(std::size_t(i));
+    p.task.resolve(p.draw());
+}
+
+void ManualRenderer::finishWith(int i, const PdfRenderResult& result)
+{
+    m_pending.at(std::size_t(i)).task.resolve(result);
+}
+
+RenderFixture::RenderFixture()
+{
+    store = env.makeStore();
+    store->createProject(QStringLiteral("Render test"));
+}
+
+PdfRenderResult fakeResult(const char* text)
+{
+    return PdfRenderResult{QByteArray(text), {}};
+}
+
+}  // namespace quorvane::test
