@@ -271,13 +271,13 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
 TEST_F(SavePipeline, ProjectStatementIsCleanedBoundedAndTurnsTheExportOptionOnOnce)
 {
     EXPECT_FALSE(store->exportOptions().includeProjectStatement);
-    store->updateProjectStatement(QStringLiteral("<p>Hello</p>\tworld<script>x()</script>"));
-    EXPECT_EQ(store->snapshot().projectStatement, QStringLiteral("Hello\n world"));
+    store->updateProjectStatement(QStringLiteral("<b>Hello</b>\tworld<script>x()</script>"));
+    EXPECT_EQ(store->snapshot().projectStatement, QStringLiteral("Hello world"));
     EXPECT_TRUE(store->exportOptions().includeProjectStatement);
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeProjectStatement")), true);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
 
-    store->updateProjectStatement(QStringLiteral("<p>Hello</p>\tworld"));  // same text: nothing
+    store->updateProjectStatement(QStringLiteral("<i>Hello</i>\tworld"));  // same text: nothing
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
 
     ExportOptions off = store->exportOptions();

@@ -1,0 +1,190 @@
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+
+CVEntry entry(const QString& title)
+{
+    return CVEntry{{QStringLiteral("year"), QStringLiteral("2020")}, {QStringLiteral("title"), title}};
+}
+
+TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
+{
+    StoreEnvironment env;
+    QString projectId;
+    StudioSnapshot edited;
+    {
+        auto store = env.makeStore();
+        store->bootstrapWorkspace();  // fresh install: the placeholder becomes the first project
+        ASSERT_TRUE(store->createProject(QStringLiteral("  Spring\tshow  ")));
+        projectId = store->project().id;
+        EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
+
+        store->mutateSnapshot([](StudioSnapshot& s) {
+            s.details.firstName = QStringLiteral("Ada");
+            s.details.email = QStringLiteral("ada@example.org");
+        });
+        store->scheduleSave(SaveSection::details);
+        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born somewhere."); });
+        store->scheduleSave(SaveSection::bio);
+        store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("I paint."); });
+        store->scheduleSave(SaveSection::statement);
+        store->mutateSnapshot([](StudioSnapshot& s) { s.cv.soloExhibitions.append(entry(QStringLiteral("Solo"))); });
+        store->scheduleSave(SaveSection::cv);
+        store->mutateSnapshot([](StudioSnapshot& s) {
+            s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
+        });
+        store->rebuildDocumentArtworkLinks();
+        store->scheduleSave(SaveSection::artworks);
+        store->updateProjectStatement(QStringLiteral("About this show"));
+        // The last edits are still inside their debounce when the program quits.
+        store->handleApplicationWillTerminate();
+        edited = store->snapshot();
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+    }
+
+    env.reopenRepository();
+    auto second = env.makeStore();
+    EXPECT_TRUE(second->isProjectShellActive());
+    second->bootstrapWorkspace();
+    EXPECT_FALSE(second->isProjectShellActive());
+    ASSERT_EQ(second->project().id, projectId);
+    const StudioSnapshot& s = second->snapshot();
+    EXPECT_EQ(s.details, edited.details);
+    EXPECT_EQ(s.biography, edited.biography);
+    EXPECT_EQ(s.statement, edited.statement);
+    EXPECT_EQ(s.projectStatement, edited.projectStatement);
+    EXPECT_EQ(s.cv, edited.cv);
+    ASSERT_EQ(s.artworks.images.size(), 2);
+    EXPECT_EQ(s.artworks.images[1].title, QStringLiteral("Two"));
+    EXPECT_EQ(s.documentArtworkLinks.size(), 2);
+    EXPECT_EQ(s.biographyUpdatedAt.has_value(), true);
+}
+
+TEST(StoreLifetimes, ALaunchNeverBlanksAStoredProjectNamedLikeThePlaceholder)
+{
+    StoreEnvironment env;
+    {
+        auto store = env.makeStore();
+        store->bootstrapWorkspace();  // adopts the placeholder "single"
+        ASSERT_EQ(store->project().id, QStringLiteral("single"));
+        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Legacy bio"); });
+        store->scheduleSave(SaveSection::bio);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        store->flushPendingSaves(true);
+    }
+    for (int launch = 0; launch < 2; ++launch) {
+        env.reopenRepository();
+        auto store = env.makeStore();
+        // Flushes before the bootstrap must not write the placeholder over the stored project.
+        store->flushPendingSaves(true);
+        store->bootstrapWorkspace();
+        EXPECT_EQ(store->snapshot().biography, QStringLiteral("Legacy bio"));
+        EXPECT_EQ(env.stored(QStringLiteral("single")).second.biography, QStringLiteral("Legacy bio"));
+        EXPECT_EQ(env.storedProjectIds(), QStringList{QStringLiteral("single")});
+    }
+}
+
+TEST(StoreProjects, CreateOpenAndSwitch)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        s.details.artistName = QStringLiteral("A. L.");
+        s.biography = QStringLiteral("not carried over");
+    });
+
+    EXPECT_FALSE(store->createProject(QStringLiteral("<b></b>  \n ")));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString alpha = store->project().id;
+    EXPECT_EQ(alpha.size(), 36);
+    EXPECT_EQ(store->snapshot().details.artistName, QStringLiteral("A. L."));
+    EXPECT_EQ(store->snapshot().biography, QString());
+    ASSERT_EQ(store->snapshot().documents.size(), 1);
+    EXPECT_EQ(store->snapshot().documents[0].title, QStringLiteral("Alpha"));
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), alpha);
+    EXPECT_FALSE(store->isProjectShellActive());
+
+    store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("Alpha statement"); });
+    store->scheduleSave(SaveSection::statement);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    ASSERT_TRUE(store->createProject(QString(200, QLatin1Char('b'))));
+    const QString beta = store->project().id;
+    EXPECT_EQ(store->project().projectName.size(), 160);
+    EXPECT_EQ(store->snapshot().statement, QString());
+
+    ASSERT_TRUE(store->openProject(alpha));
+    EXPECT_EQ(store->snapshot().statement, QStringLiteral("Alpha statement"));
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), alpha);
+
+    store->showProjectShell();
+    EXPECT_TRUE(store->isProjectShellActive());
+    store->refreshProjectSummaries(true);
+    ASSERT_EQ(store->projectSummaries().size(), 2);
+    EXPECT_TRUE(store->openFirstProject());
+    EXPECT_TRUE(store->project().id == alpha || store->project().id == beta);
+}
+
+TEST(StoreProjects, OpeningAMissingProjectIsNotFoundAndWritesNoPhantom)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const Project alpha = store->project();
+    EXPECT_FALSE(store->openProject(QStringLiteral("0D6C7E9A-0000-4000-8000-000000000000")));
+    EXPECT_EQ(store->project(), alpha);
+    ASSERT_TRUE(store->errorToast());
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+    store->flushPendingSaves(true);
+    EXPECT_EQ(env.storedProjectIds(), QStringList{alpha.id});
+
+    // An archived project no longer exists for the user either.
+    auto repo = env.repository;
+    repo->onQueue([&] { repo->archiveProject(alpha.id); });
+    EXPECT_FALSE(store->openProject(alpha.id));
+}
+
+TEST(StoreProjects, ProjectListIsCachedForFourSecondsUnlessDirtyOrForced)
+{
+    StoreEnvironment env;
+    test::FakeClock clock;
+    auto store = env.makeStore(clock.function());
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    store->refreshProjectSummaries(true);
+    ASSERT_EQ(store->projectSummaries().size(), 1);
+
+    // A project written behind the store's back shows only once the cache expires.
+    Project other = store->project();
+    other.id = QStringLiteral("OTHER");
+    env.repository->save(other, StudioSnapshot{});
+    clock.advance(3.9);
+    store->refreshProjectSummaries(false);
+    EXPECT_EQ(store->projectSummaries().size(), 1);
+    clock.advance(0.2);
+    store->refreshProjectSummaries(false);
+    EXPECT_EQ(store->projectSummaries().size(), 2);
+}
+
+TEST(StoreProjects, OnboardingAndImportRequestFlags)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    EXPECT_FALSE(store->isOnboardingCompleted());
+    store->completeOnboarding(QStringLiteral("test"));
+    EXPECT_TRUE(store->isOnboardingCompleted());
+    EXPECT_TRUE(store->isOnboardingNavigationRevealed());
+    EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")), true);
+
+    store->setPendingProjectImportRequest(true);
+    EXPECT_TRUE(store->consumePendingProjectImportRequest());
+    EXPECT_FALSE(store->consumePendingProjectImportRequest());
+}
+
+}  // namespace
+}  // namespace quorvane

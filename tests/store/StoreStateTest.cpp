@@ -1,0 +1,478 @@
+#include "store/StoreTestSupport.h"
+#include "store/TerminationSignals.h"
+
+#include "model/LocalizedStrings.h"
+#include "platform/ProcessInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace quorvane {
+namespace {
+
+using test::StoreEnvironment;
+using test::waitUntil;
+
+using Refreshes = QList<std::pair<SaveSection, QString>>;
+
+Refreshes threeRefreshes(const QString& reason)
+{
+    return {{SaveSection::cv, reason}, {SaveSection::bio, reason}, {SaveSection::statement, reason}};
+}
+
+TEST(StoreInit, FirstStartDefaults)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    EXPECT_EQ(store->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(store->exportOptions(), ExportOptions{});
+    EXPECT_EQ(store->project().id, QStringLiteral("single"));
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Portfolio"));
+    EXPECT_TRUE(store->isProjectShellActive());
+    EXPECT_TRUE(store->projectSummaries().isEmpty());
+    EXPECT_FALSE(store->isOnboardingNavigationRevealed());
+    ASSERT_EQ(store->snapshot().documents.size(), 1);
+    EXPECT_EQ(store->snapshot().documents[0].id, QStringLiteral("doc:single:default"));
+    EXPECT_EQ(store->backupReminderState(), BackupReminderState{});
+    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    // The restored options are written back.
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.export.locale")), QStringLiteral("en"));
+    EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeCV")), true);
+}
+
+TEST(StoreInit, RestoresStoredSettings)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> stored;
+        std::function<void(AppStore&)> check;
+    };
+    const QList<Case> cases = {
+        {"locale trimmed", [](UserDefaults& d) { d.setString("quorvane.export.locale", " fr \n"); },
+         [](AppStore& s) {
+             EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("fr"));
+             EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests, threeRefreshes("export_locale_changed"));
+         }},
+        {"empty locale takes the UI language",
+         [](UserDefaults& d) {
+             d.setString("quorvane.export.locale", "");
+             d.setString("quorvane.uiLanguage", "de");
+         },
+         [](AppStore& s) {
+             EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("de"));
+             EXPECT_EQ(s.uiLanguage(), QStringLiteral("de"));
+             EXPECT_EQ(s.currentUILanguage(), QStringLiteral("de"));
+         }},
+        {"only exact letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "Letter"); },
+         [](AppStore& s) { EXPECT_EQ(s.exportOptions().format, PdfFormat::a4); }},
+        {"letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "letter"); },
+         [](AppStore& s) {
+             EXPECT_EQ(s.exportOptions().format, PdfFormat::letter);
+             EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests, threeRefreshes("export_format_changed"));
+         }},
+        {"theme light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "light"); },
+         [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::light); }},
+        {"theme Light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "Light"); },
+         [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::dark); }},
+        {"flag of another type", [](UserDefaults& d) { d.setString("quorvane.export.includeCV", "false"); },
+         [](AppStore& s) { EXPECT_TRUE(s.exportOptions().includeCV); }},
+        {"edit titles waits for hydration", [](UserDefaults& d) { d.setBool("quorvane.editTitlesEnabled", true); },
+         [](AppStore& s) {
+             EXPECT_FALSE(s.isEditTitlesEnabled());
+             EXPECT_EQ(s.userDefaults.boolValue("quorvane.editTitlesEnabled"), true);
+         }},
+        {"bad reminder state", [](UserDefaults& d) {
+             d.setData("quorvane.backupReminder.state.v1",
+                       R"({"changesSinceLastExport":3,"strongReminderShown":false,"remindersEnabled":true,)"
+                       R"("frequency":"weekly","remindBeforeLargeEdits":false,"sessionSignificantChanges":0})");
+             d.setDouble("quorvane.projectData.lastExportAt", 1'700'000'000.5);
+         },
+         [](AppStore& s) {
+             EXPECT_EQ(s.backupReminderState().changesSinceLastExport, 0);
+             EXPECT_EQ(s.backupReminderState().lastExportAt, Instant::fromSecondsSince1970(1'700'000'000.5));
+         }},
+        {"primed sections", [](UserDefaults& d) {
+             d.setStringList("quorvane.autosaveBadgePrimedSections.v1.single", {"cv", "nonsense", "bio"});
+         },
+         [](AppStore& s) {
+             EXPECT_EQ(s.autosaveBadgePrimedSections(), (QSet<SaveSection>{SaveSection::cv, SaveSection::bio}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreEnvironment env;
+        c.stored(*env.defaults);
+        auto store = env.makeStore();
+        c.check(*store);
+    }
+}
+
+TEST(StoreSettings, AfterWriteActions)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    auto& d = *env.defaults;
+
+    store->setUiLanguage(QString());
+    EXPECT_EQ(d.stringValue("quorvane.uiLanguage"), QString());
+    EXPECT_EQ(store->currentUILanguage(), AppStore::systemUILanguage());
+    store->setUiLanguage(std::nullopt);
+    EXPECT_FALSE(d.contains("quorvane.uiLanguage"));
+
+    d.remove("quorvane.themeMode");
+    store->setThemeMode(ThemeMode::dark);  // unchanged value is still written
+    EXPECT_EQ(d.stringValue("quorvane.themeMode"), QStringLiteral("dark"));
+    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+
+    store->setIsEditTitlesEnabled(true);
+    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    store->setIsEditTitlesEnabled(false);
+    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, threeRefreshes("pdf_labels_changed"));
+    EXPECT_EQ(d.boolValue("quorvane.editTitlesEnabled"), false);
+    store->debugDocumentThumbnailRefreshRequests.clear();
+
+    ExportOptions o = store->exportOptions();
+    o.exportLocale = "it";
+    o.format = PdfFormat::letter;
+    o.showBiographyTitle = false;
+    store->setExportOptions(o);
+    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, threeRefreshes("export_locale_changed"));
+    EXPECT_EQ(d.boolValue("quorvane.export.showBiographyTitle"), false);
+    store->debugDocumentThumbnailRefreshRequests.clear();
+    o.includeTableOfContents = true;
+    o.showBiographyTitle.reset();
+    store->setExportOptions(o);
+    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_FALSE(d.contains("quorvane.export.showBiographyTitle"));
+    EXPECT_EQ(d.boolValue("quorvane.export.includeTableOfContents"), true);
+
+    store->refreshThumbnailsForLabelScope(QStringLiteral("statement"));
+    store->refreshThumbnailsForLabelScope(QStringLiteral("cv-asset"));
+    Refreshes expected{{SaveSection::statement, "pdf_labels_changed"}};
+    expected += threeRefreshes("pdf_labels_changed");
+    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, expected);
+}
+
+TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->setUiLanguage(QStringLiteral("en"));
+
+    store->showErrorToast(QStringLiteral("no.such.key"));
+    const ToastMessage first = *store->errorToast();
+    EXPECT_EQ(first.text, QStringLiteral("no.such.key"));
+    EXPECT_EQ(first.style, ToastStyle::error);
+    EXPECT_EQ(first.placement, ToastPlacement::top);
+    EXPECT_FALSE(first.title);
+    EXPECT_EQ(store->lastErrorMessage(), QStringLiteral("no.such.key"));
+    store->showErrorToast(QStringLiteral("no.such.key"));
+    EXPECT_NE(store->errorToast()->id, first.id);
+
+    const QString raw = localizedString(QStringLiteral("import.toast.found.cv"), QStringLiteral("en"));
+    ASSERT_TRUE(raw.contains(QStringLiteral("%@")));
+    store->showSuccessToast(QStringLiteral("import.toast.found.cv"));
+    EXPECT_EQ(store->errorToast()->text, raw);  // placeholder kept without arguments
+    EXPECT_EQ(store->lastErrorMessage(), QStringLiteral("no.such.key"));
+    store->showSuccessToast(QStringLiteral("import.toast.found.cv"), ToastAction::openExportView, {3});
+    EXPECT_EQ(store->errorToast()->text, QString(raw).replace(QStringLiteral("%@"), QStringLiteral("3")));
+    EXPECT_EQ(store->errorToast()->action, ToastAction::openExportView);
+
+    store->showErrorMessage(QString());
+    EXPECT_EQ(store->lastErrorMessage(), QString());
+    EXPECT_EQ(store->errorToast()->text, QString());
+}
+
+TEST(StoreLimits, PortfolioHoldsFifteenArtworks)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    struct Case {
+        qint64 count;
+        bool canAdd;
+        qint64 remaining;
+    };
+    for (const Case& c : {Case{0, true, 15}, Case{14, true, 1}, Case{15, false, 0}, Case{20, false, 0}}) {
+        EXPECT_EQ(store->canAddArtwork(c.count), c.canAdd) << c.count;
+        EXPECT_EQ(store->remainingArtworkSlots(c.count), c.remaining) << c.count;
+    }
+    EXPECT_EQ(store->artworkLimit(), 15);
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        for (int i = 0; i < 20; ++i)
+            s.artworks.images.append(test::makeArtwork(QString::number(i), QStringLiteral("t")));
+        s.artworks.images[0].imagePath = QStringLiteral("x.jpg");
+    });
+    EXPECT_EQ(store->artworksOverLimitCount(), 5);
+    EXPECT_EQ(store->completeArtworkCount(), 1);
+
+    Project catalogue = store->project();
+    catalogue.kind = ProjectKind::catalogue;
+    store->setProject(catalogue);
+    EXPECT_TRUE(store->canAddArtwork(300));
+    EXPECT_EQ(store->artworkLimit(), std::nullopt);
+    EXPECT_EQ(store->remainingArtworkSlots(300), std::nullopt);
+    EXPECT_EQ(store->artworksOverLimitCount(), 0);
+}
+
+TEST(StoreLimits, NormalisationAndBackfill)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    Project p = store->project();
+    p.orientation = DocumentOrientation::landscape;
+    p.projectName = QStringLiteral("   ");
+    store->setProject(p);
+    StudioSnapshot s;
+    s.biography = QStringLiteral("bio");
+    s.statement = QStringLiteral("  ");
+    s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
+    store->setSnapshot(s);
+    store->normalizeSnapshot();
+    store->backfillSectionTimestamps();
+    EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
+    ASSERT_EQ(store->snapshot().documents.size(), 1);
+    EXPECT_EQ(store->snapshot().documents[0].title, QStringLiteral("Portfolio"));
+    ASSERT_EQ(store->snapshot().documentArtworkLinks.size(), 3);
+    EXPECT_EQ(store->snapshot().documentArtworkLinks[2].id, QStringLiteral("link:doc:single:default:C"));
+    EXPECT_EQ(store->snapshot().documentArtworkLinks[2].position, 2);
+    EXPECT_EQ(store->snapshot().biographyCreatedAt, store->project().createdAt);
+    EXPECT_FALSE(store->snapshot().statementCreatedAt);
+    EXPECT_TRUE(store->snapshotHasContent());
+
+    // Catalogue documents keep their orientation; portfolio ones turn portrait.
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        Document catalogue = s.documents[0];
+        catalogue.id = QStringLiteral("cat");
+        catalogue.type = DocumentType::catalogue;
+        catalogue.orientation = DocumentOrientation::landscape;
+        s.documents[0].orientation = DocumentOrientation::landscape;
+        s.documents.append(catalogue);
+    });
+    store->normalizeSnapshot();
+    EXPECT_EQ(store->snapshot().documents[0].orientation, DocumentOrientation::portrait);
+    EXPECT_EQ(store->snapshot().documents[1].orientation, DocumentOrientation::landscape);
+}
+
+TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
+{
+    StoreEnvironment env;
+    test::FakeClock clock;
+    auto store = env.makeStore(clock.function());
+    const Instant now = *clock.current;
+    auto days = [&](double d) { return now.addingSeconds(-d * 86400.0); };
+
+    struct Case {
+        const char* name;
+        BackupReminderFrequency frequency;
+        std::optional<double> daysSinceExport;
+        qint64 changes;
+        qint64 session;
+        bool largeEditSwitch;
+        std::optional<BackupReminderLevel> expected;
+    };
+    const QList<Case> cases = {
+        {"never exported", BackupReminderFrequency::balanced, std::nullopt, 0, 0, false, BackupReminderLevel::soft},
+        {"balanced due", BackupReminderFrequency::balanced, 7, 15, 0, false, BackupReminderLevel::soft},
+        {"balanced 14 changes", BackupReminderFrequency::balanced, 7, 14, 0, false, std::nullopt},
+        {"balanced 6 days", BackupReminderFrequency::balanced, 6, 15, 0, false, std::nullopt},
+        {"minimal by days", BackupReminderFrequency::minimal, 100, 29, 0, false, BackupReminderLevel::strong},
+        {"many changes", BackupReminderFrequency::frequent, 1.0 / 24, 50, 0, false, BackupReminderLevel::strong},
+        {"large edit", BackupReminderFrequency::balanced, 40, 50, 20, true, BackupReminderLevel::largeEdit},
+        {"large edit switched off", BackupReminderFrequency::balanced, 40, 50, 20, false, BackupReminderLevel::strong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setShowBackupReminderSheet(false);
+        store->setActiveBackupReminderLevel(std::nullopt);
+        BackupReminderState st;
+        st.frequency = c.frequency;
+        st.lastExportAt = c.daysSinceExport ? std::optional<Instant>(days(*c.daysSinceExport)) : std::nullopt;
+        st.changesSinceLastExport = c.changes;
+        st.sessionSignificantChanges = c.session;
+        st.remindBeforeLargeEdits = c.largeEditSwitch;
+        store->setBackupReminderState(st);
+        store->setLastProjectDataExportAt(std::nullopt);
+        store->setCompletePortfolioExportCount(3);
+        store->evaluateBackupReminder(now);
+        EXPECT_EQ(store->activeBackupReminderLevel(), c.expected);
+        EXPECT_EQ(store->showBackupReminderSheet(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(store->backupReminderState().lastReminderAt, now);
+            EXPECT_EQ(store->backupReminderState().strongReminderShown, c.expected == BackupReminderLevel::strong);
+            EXPECT_EQ(AppStore::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1")),
+                      store->backupReminderState());
+        }
+    }
+
+    // Fewer than three complete exports: nothing.
+    store->setShowBackupReminderSheet(false);
+    store->setActiveBackupReminderLevel(std::nullopt);
+    store->setBackupReminderState(BackupReminderState{});
+    store->setCompletePortfolioExportCount(2);
+    store->evaluateBackupReminder(now);
+    EXPECT_FALSE(store->showBackupReminderSheet());
+    store->recordCompletePortfolioExport();
+    EXPECT_EQ(env.defaults->integerValue("quorvane.completePortfolioExportCount"), 3);
+    store->evaluateBackupReminder(now);
+    EXPECT_EQ(store->activeBackupReminderLevel(), BackupReminderLevel::soft);
+
+    // Dismissal postpones 7 days; exactly at the end nothing shows, one instant later it does.
+    store->dismissBackupReminder();
+    const Instant until = *store->backupReminderState().dismissedUntil;
+    EXPECT_EQ(AppStore::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
+                  .dismissedUntil,
+              until);
+    store->evaluateBackupReminder(until);
+    EXPECT_FALSE(store->showBackupReminderSheet());
+    store->evaluateBackupReminder(until.addingSeconds(0.001));
+    EXPECT_TRUE(store->showBackupReminderSheet());
+
+    // Recording an export clears the counters and keeps lastReminderAt.
+    const auto lastReminder = store->backupReminderState().lastReminderAt;
+    store->recordSignificantChanges(4);
+    store->markProjectDataExported(now);
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 0);
+    EXPECT_EQ(store->backupReminderState().lastReminderAt, lastReminder);
+    EXPECT_FALSE(store->backupReminderState().dismissedUntil);
+    EXPECT_FALSE(store->showBackupReminderSheet());
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
+    EXPECT_EQ(AppStore::loadLastProjectDataExportAt(*env.defaults), now);
+}
+
+TEST(StoreBackup, StateJsonAndPackageConversion)
+{
+    BackupReminderState s;
+    s.lastExportAt = Instant(123.5);
+    s.frequency = BackupReminderFrequency::frequent;
+    s.changesSinceLastExport = 7;
+    EXPECT_EQ(BackupReminderState::decoded(s.encoded()), s);
+    EXPECT_THROW(BackupReminderState::decoded(R"({"changesSinceLastExport":1})"), std::runtime_error);
+
+    BackupReminderDataFileV1 file;
+    file.changesSinceLastExport = -5;
+    file.frequency = QStringLiteral("weekly");
+    file.lastExportAtMs = 1'700'000'000'000;
+    const BackupReminderState converted = BackupReminderState::fromDataFile(file);
+    EXPECT_EQ(converted.changesSinceLastExport, 0);
+    EXPECT_EQ(converted.frequency, BackupReminderFrequency::balanced);
+    EXPECT_EQ(converted.lastExportAt, Instant::fromSecondsSince1970(1'700'000'000));
+    EXPECT_EQ(BackupReminderState::fromDataFile(std::nullopt), BackupReminderState{});
+}
+
+TEST(StoreLabels, OverrideResolutionOrder)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    auto& repo = *env.repository;
+    const QString scope = QStringLiteral("portfolio");
+    repo.upsertLabelOverride(scope, "fr", "pdf.cv.title", "Parcours");
+    repo.upsertLabelOverride(scope, "en", "pdf.cv.title", "Career");
+    repo.upsertLabelOverride(scope, "en", "pdf.bio.title", "About");
+    repo.upsertLabelOverride(scope, "fr_ca", "pdf.statement.title", "Démarche");
+    repo.upsertLabelOverride(scope, "fr_CA", "pdf.contact.title", "Exact only");
+    repo.upsertLabelOverride(scope, "fr", "pdf.blank", "   ");
+
+    EXPECT_TRUE(store->effectiveLabelOverrides(scope, "fr-CA").isEmpty());  // titles switched off
+    EXPECT_TRUE(store->hasLabelOverride(scope, "fr-CA", "pdf.cv.title"));
+
+    store->setIsEditTitlesEnabled(true);
+    const QMap<QString, QString> merged = store->effectiveLabelOverrides(scope, "fr-CA");
+    EXPECT_EQ(merged.value("pdf.cv.title"), QStringLiteral("Parcours"));
+    EXPECT_EQ(merged.value("pdf.bio.title"), QStringLiteral("About"));
+    EXPECT_EQ(merged.value("pdf.statement.title"), QStringLiteral("Démarche"));
+    EXPECT_FALSE(merged.contains("pdf.contact.title"));
+    EXPECT_FALSE(merged.contains("pdf.blank"));
+    EXPECT_FALSE(store->hasLabelOverride(scope, "fr", "pdf.blank"));
+    EXPECT_TRUE(store->hasLabelOverrideInAnyLanguage(scope, "pdf.bio.title"));
+    EXPECT_FALSE(store->hasLabelOverrideInAnyLanguage(scope, "pdf.blank"));
+    EXPECT_EQ(localeCandidates("fr-CA"), (QStringList{"fr-CA", "fr-ca", "fr_ca", "fr", "en"}));
+    EXPECT_EQ(localeCandidates(" EN "), (QStringList{"EN", "en", "e"}));
+}
+
+TEST(StoreLabels, HydrationSettlesTheSwitchOnce)
+{
+    StoreEnvironment env;
+    env.defaults->setBool("quorvane.editTitlesEnabled", true);
+    {
+        auto store = env.makeStore();
+        env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "  ");
+        store->hydrateEditTitlesAvailability();
+        EXPECT_FALSE(store->isEditTitlesEnabled());
+        EXPECT_EQ(env.defaults->boolValue("quorvane.editTitlesEnabled"), false);
+    }
+    env.defaults->setBool("quorvane.editTitlesEnabled", true);
+    env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "Career");
+    auto store = env.makeStore();
+    store->hydrateEditTitlesAvailability();
+    EXPECT_TRUE(store->isEditTitlesEnabled());
+    store->setIsEditTitlesEnabled(false);
+    store->hydrateEditTitlesAvailability();  // once per launch
+    EXPECT_FALSE(store->isEditTitlesEnabled());
+}
+
+TEST(StoreRemap, CopiedContentGetsFreshIdentifiers)
+{
+    QHash<QString, QString> artworkMap{{"A", "NEW-A"}};
+    Artwork a = test::makeArtwork("A", "a");
+    a.imagePath = QStringLiteral("a.jpg");
+    const auto artworks = AppStore::remapArtworksForCopy({a, test::makeArtwork("B", "b"), test::makeArtwork("C", "c")},
+                                                         artworkMap);
+    EXPECT_EQ(artworks[0].id, QStringLiteral("NEW-A"));
+    EXPECT_EQ(artworks[1].id.size(), 36);
+    EXPECT_NE(artworks[1].id, artworks[2].id);
+    EXPECT_FALSE(artworks[0].imagePath);
+
+    QHash<QString, QString> docMap;
+    Document d;
+    d.id = QStringLiteral("D");
+    const auto docs = AppStore::remapDocumentIDs({d, d}, docMap, QStringLiteral("P"));
+    EXPECT_NE(docs[0].id, docs[1].id);
+    EXPECT_EQ(docMap.value("D"), docs[1].id);
+    EXPECT_EQ(docs[0].projectId, QStringLiteral("P"));
+
+    const auto links = AppStore::remapDocumentArtworkLinks(
+        {DocumentArtworkLink{"l1", "D", "A", 0}, DocumentArtworkLink{"l2", "D", "Z", 1}}, artworkMap);
+    EXPECT_EQ(links[0].artworkId, QStringLiteral("NEW-A"));
+    EXPECT_EQ(links[1].artworkId, QStringLiteral("Z"));
+    EXPECT_EQ(links[0].documentId, QStringLiteral("D"));
+}
+
+TEST(StoreObservers, MemoryWarningAndPendingFinalization)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->pdfRenderCache.insert("portfolio:x", PdfRenderResult{});
+    store->pdfRenderCacheOrder.append("portfolio:x");
+    store->imageDataCache.insert("k", new QByteArray("data"));
+    ProcessInfo::shared().raiseMemoryWarning();
+    ASSERT_TRUE(waitUntil([&] { return store->pdfRenderCache.isEmpty(); }));
+    EXPECT_EQ(store->imageDataCache.count(), 0);
+    EXPECT_TRUE(store->pdfRenderCacheOrder.isEmpty());
+
+    env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
+    });
+    store->resumePendingImportFinalization();
+    ASSERT_EQ(store->pendingImportFinalizationJobs.size(), 2);
+    EXPECT_EQ(store->pendingImportFinalizationJobs[0].artworkId, QStringLiteral("b"));
+    EXPECT_EQ(store->importFinalizationStatus(), (ImportFinalizationStatus{0, 2, false, std::nullopt}));
+    EXPECT_EQ(env.defaults->stringListValue("quorvane.importFinalization.pendingArtworkIds")->size(), 3);
+
+    ProcessInfo::shared().setThermalState(ThermalState::critical);
+    ASSERT_TRUE(waitUntil([&] { return store->importFinalizationStatus()->isPaused; }));
+    ProcessInfo::shared().setThermalState(ThermalState::nominal);
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus()->isPaused; }));
+}
+
+TEST(TerminationSignals, SignalBecomesAQuitThroughTheEventLoop)
+{
+    int quits = 0;
+    installTerminationSignalHandlers([&] { ++quits; });
+    std::raise(SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }, 2000));
+}
+
+}  // namespace
+}  // namespace quorvane
