@@ -51,6 +51,14 @@ struct RenderFixture {
 
 PdfRenderResult fakeResult(const char* text);
 
+// Fills the fixture's project: details, CV, the three texts, and `artworkCount`
+// artworks whose web derivatives (JPEG, 800 x 600) lie in the media folder, all linked
+// to the first document in list order.
+void populate(RenderFixture& f, int artworkCount);
+// The path of an artwork's web derivative in the fixture's media folder.
+QString webDerivativePath(const RenderFixture& f, const QString& id);
+QByteArray jpegBytes(int width, int height);
+
 // Waits for a task (main thread) and returns its value.
 template <class T>
 T await(const Task<T>& task, int timeoutMs = 20000)

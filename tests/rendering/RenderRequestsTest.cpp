@@ -1,0 +1,300 @@
+// Preview and export requests: only the latest preview publishes, exports share the
+// cache, and every document kind produces the PDF its page renderer draws.
+#include "RenderTestSupport.h"
+
+#include "pdf/PdfRenders.h"
+#include "platform/ProcessInfo.h"
+#include "storage/FilesMediaStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+ExportOptions withFormat(ExportOptions o, PdfFormat format)
+{
+    o.format = format;
+    return o;
+}
+
+}  // namespace
+
+TEST(PreviewRequests, OlderResultArrivingLateIsNeverPublished)
+{
+    RenderFixture f;
+    populate(f, 2);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+
+    s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::a4));
+    s.startPortfolioRender();
+    s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::letter));
+    s.startPortfolioRender();
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+    EXPECT_TRUE(s.isPdfRendering());
+
+    // The first request finishing first publishes nothing.
+    renderer.finishWith(0, fakeResult("older"));
+    spin(50);
+    EXPECT_FALSE(s.pdfPreviewData().has_value());
+    EXPECT_TRUE(s.isPdfRendering());
+
+    renderer.finishWith(1, fakeResult("newer"));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
+    EXPECT_EQ(*s.pdfPreviewData(), QByteArray("newer"));
+    EXPECT_FALSE(s.isPdfRendering());
+}
+
+TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+
+    s.startBiographyPreviewRender();
+    s.startStatementPreviewRender();
+    ASSERT_EQ(renderer.count(), 2);
+    EXPECT_EQ(renderer.name(0), QStringLiteral("renderBiographyPDF"));
+    EXPECT_EQ(renderer.name(1), QStringLiteral("renderStatementPDF"));
+
+    PdfRenderResult newer = fakeResult("statement");
+    newer.warnings = {PdfWarning::statementTruncated};
+    renderer.finishWith(1, newer);
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
+    renderer.finishWith(0, fakeResult("biography"));
+    spin(50);
+    EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
+    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
+    // Both results are cached all the same.
+    EXPECT_TRUE(s.pdfRenderCache.contains(s.biographyRenderKey()));
+}
+
+TEST(PreviewRequests, InactiveApplicationRequestsNothing)
+{
+    RenderFixture f;
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    s.isAppActiveForFinalization = false;
+    const qint64 before = s.latestPreviewRequestID;
+    s.startCvPreviewRender();
+    s.startPortfolioRender();
+    spin(50);
+    EXPECT_EQ(s.latestPreviewRequestID, before);
+    EXPECT_FALSE(s.isPdfRendering());
+    EXPECT_EQ(renderer.count(), 0);
+    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+}
+
+TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+
+    s.startCvPreviewRender();
+    ASSERT_EQ(renderer.count(), 1);
+    AppLifecycle::shared().setState(AppLifecycle::State::inactive);
+    ASSERT_TRUE(waitUntil([&] { return !s.isAppActiveForFinalization; }));
+    EXPECT_FALSE(s.isPdfRendering());
+    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+
+    // A request for the same key now starts a second render.
+    auto second = s.cachedPdfRender(s.cvRenderKey(), [&] { return s.renderCvPDF(QStringLiteral("export")); });
+    EXPECT_EQ(renderer.count(), 2);
+
+    renderer.finishWith(0, fakeResult("cv"));
+    spin(50);
+    EXPECT_FALSE(s.pdfPreviewData().has_value());
+    EXPECT_TRUE(s.pdfRenderCache.contains(s.cvRenderKey()));
+    // The abandoned render finishing does not take the newer render's entry away.
+    EXPECT_TRUE(s.inFlightPdfRenders.contains(s.cvRenderKey()));
+    renderer.finishWith(1, fakeResult("cv2"));
+    EXPECT_EQ(await(second).data, QByteArray("cv2"));
+
+    AppLifecycle::shared().setState(AppLifecycle::State::active);
+    ASSERT_TRUE(waitUntil([&] { return s.isAppActiveForFinalization; }));
+    s.startCvPreviewRender();
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
+    EXPECT_EQ(renderer.count(), 2);  // served from the cache
+}
+
+TEST(PreviewRequests, ExportJoinsARunningPreviewOfTheSameOptions)
+{
+    RenderFixture f;
+    populate(f, 2);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+
+    s.startPortfolioRender();
+    auto exported = s.renderPortfolioForExport();
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
+    spin(50);
+    EXPECT_EQ(renderer.count(), 1);
+    renderer.finish(0);
+    const PdfRenderResult result = await(exported);
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
+    EXPECT_EQ(*s.pdfPreviewData(), result.data);
+
+    // The artwork-pages preview has its own key.
+    s.startArtworksPagesPreviewRender();
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+}
+
+TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
+{
+    RenderFixture f;
+    populate(f, 2);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    // An artwork of the project that the first document does not link.
+    s.mutateSnapshot([](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
+    s.setPdfPreviewData(QByteArray("previous"));
+    s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
+    EXPECT_TRUE(s.pdfWarnings().isEmpty());
+    EXPECT_EQ(renderer.count(), 0);
+}
+
+// --- Real drawings on the render queue, opened with poppler --------------------------
+
+class RealRenders : public ::testing::Test {
+protected:
+    void SetUp() override { populate(f, 3); }
+    RenderFixture f;
+};
+
+TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
+{
+    AppStore& s = *f.store;
+    ExportOptions options = s.exportOptions();
+    options.includeTableOfContents = true;
+    options.includeProjectStatement = true;
+    s.setExportOptions(options);
+
+    const PdfRenderResult exported = await(s.renderPortfolioForExport());
+    const PdfFacts pdf = readPdf(exported.data);
+    ASSERT_TRUE(pdf.opened);
+
+    // The same inputs straight through the page renderer.
+    PortfolioPdfRenderer renderer;
+    renderer.labels = PdfStrings{options.exportLocale, QStringLiteral("portfolio"), {}};
+    QHash<QString, QByteArray> images;
+    for (const Artwork& a : s.snapshot().artworks.images)
+        images.insert(a.id, *FilesMediaStore::readFileData(*a.imagePath));
+    renderer.imageDataForArtwork = [images](const Artwork& a) -> std::optional<QByteArray> {
+        return images.value(a.id);
+    };
+    renderer.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const StudioSnapshot& snap = s.snapshot();
+    const PdfRenderResult direct =
+        renderPortfolioPdf(renderer, true, snap.details, s.project().projectTitle, options, snap.projectStatement,
+                           snap.statement, snap.biography, snap.cv, snap.artworks);
+    const PdfFacts expected = readPdf(direct.data);
+    EXPECT_EQ(pdf.pages, expected.pages);
+    EXPECT_EQ(pdf.text, expected.text);
+    EXPECT_EQ(exported.warnings, direct.warnings);
+    EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 0.01);
+    for (const char* needle : {"Work number 0", "Work number 2", "Biography words", "Quiet Rooms",
+                               "Project statement words"})
+        EXPECT_TRUE(pdf.text.contains(QLatin1String(needle))) << needle;
+
+    // The preview of the same options is served from the cache: identical bytes.
+    s.startPortfolioRender();
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
+    EXPECT_EQ(*s.pdfPreviewData(), exported.data);
+    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderPortfolioPDF")), 1);
+}
+
+TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
+{
+    AppStore& s = *f.store;
+    ExportOptions options = s.exportOptions();
+    options.includeCV = false;
+    options.includeBiography = false;
+    options.includeStatement = false;
+    options.includeProjectStatement = false;
+    options.includeTableOfContents = true;
+    s.setExportOptions(options);
+
+    s.startArtworksPagesPreviewRender();
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    PdfFacts pages = readPdf(*s.pdfPreviewData());
+    EXPECT_EQ(pages.pages, 3);
+    EXPECT_FALSE(pages.text.contains(QStringLiteral("ada@example.org")));  // no contact page
+
+    s.setPdfPreviewData(std::nullopt);
+    s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    PdfFacts single = readPdf(*s.pdfPreviewData());
+    EXPECT_EQ(single.pages, 1);
+    EXPECT_TRUE(single.text.contains(QStringLiteral("Work number 1")));
+    EXPECT_FALSE(single.text.contains(QStringLiteral("Work number 0")));
+}
+
+TEST_F(RealRenders, EachTextDocumentRendersItsPageRenderersPdf)
+{
+    AppStore& s = *f.store;
+    s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::letter));
+    struct Case {
+        const char* name;
+        std::function<Task<PdfRenderResult>()> render;
+        std::function<QString()> key;
+        const char* needle;
+    };
+    const QList<Case> cases{
+        {"cv", [&] { return s.renderCvPDF(QStringLiteral("export")); }, [&] { return s.cvRenderKey(); },
+         "Quiet Rooms"},
+        {"bio", [&] { return s.renderBiographyPDF(QStringLiteral("export")); },
+         [&] { return s.biographyRenderKey(); }, "Biography words"},
+        {"statement", [&] { return s.renderStatementPDF(QStringLiteral("export")); },
+         [&] { return s.statementRenderKey(); }, "Statement words"},
+        {"project statement", [&] { return s.renderProjectStatementPDF(QStringLiteral("export")); },
+         [&] { return s.projectStatementRenderKey(); }, "Project statement words"},
+    };
+    const StudioSnapshot& snap = s.snapshot();
+    const PdfStrings labels{QStringLiteral("en"), QString(), {}};
+    const QList<PdfRenderResult> direct{
+        renderCvPdf(CvPdfRenderer{PDFStyle::standard(), PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}}},
+                    PdfFormat::letter, snap.details, snap.cv),
+        renderBiographyPdf(PDFStyle::standard(), labels, PdfFormat::letter, snap.biography),
+        renderStatementPdf(PDFStyle::standard(), labels, PdfFormat::letter, QStringLiteral("pdf.statement.title"),
+                           snap.statement),
+        renderStatementPdf(PDFStyle::standard(), labels, PdfFormat::letter,
+                           QStringLiteral("pdf.project_statement.title"), snap.projectStatement),
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const PdfRenderResult result = await(s.cachedPdfRender(c.key(), c.render));
+        const PdfFacts pdf = readPdf(result.data);
+        const PdfFacts expected = readPdf(direct[i].data);
+        ASSERT_TRUE(pdf.opened) << c.name;
+        EXPECT_EQ(pdf.pages, expected.pages) << c.name;
+        EXPECT_EQ(pdf.text, expected.text) << c.name;
+        EXPECT_TRUE(pdf.text.contains(QLatin1String(c.needle))) << c.name;
+        EXPECT_NEAR(pdf.firstPageSize.width(), 612, 0.01) << c.name;
+        EXPECT_NEAR(pdf.firstPageSize.height(), 792, 0.01) << c.name;
+    }
+}
+
+TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
+{
+    AppStore& s = *f.store;
+    QString longText;
+    for (int i = 0; i < 900; ++i)
+        longText += QStringLiteral("words that keep going ");
+    s.mutateSnapshot([&](StudioSnapshot& snap) { snap.projectStatement = longText; });
+    s.startProjectStatementPreviewRender();
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
+    EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
+}
