@@ -155,6 +155,13 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
             }
             store.projectShellCacheDirty = true;
             store.finishWebCVImport(projectId);
+            // A superseded CV save may also have carried a new CV title, which the import
+            // did not write: save the section again rather than lose it.
+            if (superseded.contains(SaveSection::cv) && store.m_project.id == projectId
+                && store.m_snapshot.cvTitle != result.cvTitle) {
+                store.lastSavedSectionFingerprints.remove(SaveSection::cv);
+                store.scheduleSave(SaveSection::cv, false);
+            }
             finish(nullptr);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();

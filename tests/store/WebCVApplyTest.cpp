@@ -1,0 +1,155 @@
+#include "store/StoreTestSupport.h"
+#include "webcv/WebCVTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using test::InstrumentedRepository;
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+using test::waitUntil;
+
+class WebCVApply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        store = env.makeInstrumentedStore(wrapper);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+    }
+
+    PreparedWebCVImport prepare()
+    {
+        return store->prepareWebCVImport(test::webCVFile(
+            R"({"firstName":"Anna","lastName":"Berg"})",
+            test::webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"Solo show"}])"}})));
+    }
+
+    // Starts the apply; the result arrives through the event loop.
+    void start(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv)
+    {
+        finished = false;
+        error = nullptr;
+        store->applyWebCVImport(prepared, identity, cv, [this](std::exception_ptr e) {
+            error = e;
+            finished = true;
+        });
+    }
+
+    std::optional<WebCVPersistenceError> errorCase() const
+    {
+        if (!error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const StorageError& e) {
+            return e.webCVError();
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+
+    StoreEnvironment env;
+    std::shared_ptr<InstrumentedRepository> wrapper;
+    std::unique_ptr<AppStore> store;
+    QString projectId;
+    bool finished = false;
+    std::exception_ptr error;
+};
+
+TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
+{
+    const PreparedWebCVImport prepared = prepare();
+    wrapper->wholeWrites = 0;
+    start(prepared, WebCVImportChoice::replace, WebCVImportChoice::replace);
+    ASSERT_EQ(store->webCVImportTargetID(), projectId);
+
+    // While the import writes the project, its saves are parked and the flush does nothing.
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
+    store->scheduleSave(SaveSection::bio);
+    EXPECT_TRUE(store->saveWorkItems.isEmpty());
+    EXPECT_FALSE(store->isSaveWaiting());
+    EXPECT_TRUE(store->webCVDeferredSections.value(projectId).contains(SaveSection::bio));
+    store->flushPendingSaves(true);
+    EXPECT_EQ(wrapper->wholeWrites, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(store->webCVImportTargetID());
+    EXPECT_EQ(store->snapshot().details.firstName, QStringLiteral("Anna"));
+    ASSERT_EQ(store->snapshot().cv.soloExhibitions.size(), 1);
+    EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::details));
+    EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::cv));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("typed during import"));
+
+    // The parked biography is written once the import has ended.
+    EXPECT_TRUE(store->isSaveWaiting());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const StudioSnapshot stored = env.stored(projectId).second;
+    EXPECT_EQ(stored.biography, QStringLiteral("typed during import"));
+    EXPECT_EQ(stored.details.lastName, QStringLiteral("Berg"));
+    EXPECT_EQ(stored.cv.soloExhibitions, store->snapshot().cv.soloExhibitions);
+}
+
+TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded)
+{
+    const PreparedWebCVImport prepared = prepare();
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
+    store->scheduleSave(SaveSection::bio);
+    store->scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
+    store->mutateSnapshot([](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
+    store->scheduleSave(SaveSection::cv);
+    ASSERT_TRUE(store->saveWorkItems.contains(SaveSection::cv));
+
+    // The CV title changed since the preview: stale, and nothing was touched.
+    start(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(errorCase(), WebCVPersistenceError::stalePreview);
+    EXPECT_FALSE(store->webCVImportTargetID());
+
+    const PreparedWebCVImport fresh = prepare();
+    start(fresh, WebCVImportChoice::keep, WebCVImportChoice::replace);
+    EXPECT_TRUE(store->saveWorkItems.isEmpty());  // bio ran at once, cv superseded
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(error);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(wrapper->sections().first(), QStringLiteral("bio"));
+    const StudioSnapshot stored = env.stored(projectId).second;
+    EXPECT_EQ(stored.biography, QStringLiteral("bio before"));
+    EXPECT_EQ(stored.cv.soloExhibitions.size(), 1);
+    // The CV title edited in the superseded save is not lost.
+    EXPECT_EQ(stored.cvTitle, QStringLiteral("Curriculum"));
+}
+
+TEST_F(WebCVApply, SecondApplyAndKeepBoth)
+{
+    const PreparedWebCVImport prepared = prepare();
+    start(prepared, WebCVImportChoice::keep, WebCVImportChoice::keep);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(store->isSaving());
+
+    start(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep);
+    bool secondFinished = false;
+    std::exception_ptr secondError;
+    store->applyWebCVImport(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep,
+                            [&](std::exception_ptr e) {
+                                secondError = e;
+                                secondFinished = true;
+                            });
+    EXPECT_TRUE(secondFinished);
+    ASSERT_TRUE(secondError);
+    try {
+        std::rethrow_exception(secondError);
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.webCVError(), WebCVPersistenceError::importInProgress);
+    }
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(error);
+}
+
+}  // namespace
+}  // namespace quorvane
