@@ -26,6 +26,10 @@
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "store/StoreTypes.h"
+#include "store/StoreEditing.h"
+#include "store/ImageImportFiles.h"
+#include "rendering/ImageOptimizer.h"
+#include "storage/LibraryKPIOverview.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <QByteArray>
@@ -52,6 +56,7 @@ class LabelOverrideRepository;
 class FilesMediaStore;
 class SQLiteSnapshotRepository;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
+struct ImageImportRun;
 
 using PreparedWebCVImport = WebCVPreparedImport;
 
@@ -517,6 +522,112 @@ public:
     Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
     Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
     // ==== END Rendering
+
+    // ==== Editing operations ======================================================
+    // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    QList<ReusableTextAsset> reusableBiographyAssets();
+    QList<ReusableTextAsset> reusableStatementAssets();
+    QList<ReusableTextAsset> reusableProjectStatementAssets();
+    QList<ReusableCVAsset> reusableCVAssets();
+    bool reuseBiographyAsset(const ReusableTextAsset& asset);
+    bool reuseStatementAsset(const ReusableTextAsset& asset);
+    bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
+    bool reuseCVAsset(const ReusableCVAsset& asset);
+    bool isTextSharedFromAnotherProject(SaveSection section);
+    bool detachSharedText(SaveSection section);
+    bool createTextDocument(SaveSection section);
+    QString cvLabelScope();
+    // Creates an asset owned by the current project and links the section to it; false
+    // (error shown) when the repository refuses. Schedules the section's save on success.
+    bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+                            const std::optional<QString>& json, bool scheduleSectionSave = true);
+
+    // --- Library artworks and statistics (AppStore_Library.cpp)
+    QList<ReusableArtworkAsset> libraryArtworks();
+    LibraryKPIOverview libraryStatistics();
+
+    // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
+    bool setProjectTitle(const QString& title);
+    bool renameProject(const QString& name);
+    bool setPageOrientation(DocumentOrientation requested);
+    bool duplicateCurrentProject();
+    bool deleteCurrentProject();
+    // The project whose portfolio title the user has edited.
+    std::optional<QString> editedTitlePersistenceProjectID;
+
+    // --- Document-artwork links and artwork order (AppStore_Links.cpp)
+    qint64 addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets,
+                                  const std::optional<QString>& documentId = std::nullopt);
+    void refreshArtworkLinks();
+    qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
+    bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
+    void normalizeDocumentArtworkLinkPositions();
+
+    // --- CV entries and artist details (AppStore_CVEditing.cpp)
+    QList<CVEntry> cvEntries(CVSectionKey key) const;
+    void setCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
+    void addCvEntry(CVSectionKey key, const CVEntry& entry);
+    void updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry);
+    void deleteCvEntry(CVSectionKey key, qint64 index);
+    void moveCvEntry(CVSectionKey key, qint64 index, qint64 offset);
+    void updateArtistDetails(const QMap<QString, QString>& values);
+
+    // --- Render cache (AppStore_Artworks.cpp)
+    void dropCachedRenders(const QStringList& prefixes);
+
+    // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
+    void updateArtwork(const QString& id, const std::function<void(Artwork&)>& edit);
+    void finalizeArtworkDimensions(const QString& id);
+    void setArtworksUnit(UnitSystem unit);
+    void setArtworksLayoutMode(ArtworkLayoutMode mode);
+    void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
+    void deleteArtwork(const QString& id);
+    void setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id);
+
+    // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
+    // main thread, two images at a time; `done` runs on the main thread when the call ends.
+    struct PickedImage {
+        QByteArray data;
+        std::optional<QString> displayName;
+    };
+    struct PreparedImportItem {
+        qint64 sourceDataCount = 0;
+        DerivedImageResult derivedWeb;
+        QString path;
+        QString id;
+    };
+    void addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done = {});
+    void addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done = {});
+    void endArtworkImportSession();
+    void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
+    void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
+    void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
+    Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
+    void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
+    // Images whose preparation is still running (for the screens and tests).
+    qint64 runningImagePreparations = 0;
+    // Bumped by every reset and project switch seen by a running preparation: a result
+    // prepared under an older epoch is dropped with its files.
+    qint64 editingEpoch = 0;
+
+    // --- Data resets (AppStore_Resets.cpp)
+    // False when the database could not be wiped (the error is shown, nothing else changes).
+    bool resetAllData();
+    void deleteAllData();
+    void developerReset();
+    // The shared core of deleteAllData and developerReset; false when it stopped on an error.
+    bool resetAllDataAndSettings();
+    void publishPlaceholder(const QString& locale);
+    void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
+    void clearSavingIndicatorIfIdle() { resetSavingStateIfIdle(); }
+
+    // --- Thumbnail and image-data hooks used by editing (AppStore_ThumbnailHooks.cpp; the
+    // rendering subsystem replaces these bodies). Until then the requests are recorded.
+    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
+    void invalidateArtworkThumbnailCache(const QString& id);
+    void bumpArtworkThumbnailVersion(const QString& id);
+    std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
+    QList<std::pair<QString, QString>> debugArtworkThumbnailRefreshRequests;
 
 Q_SIGNALS:
     void changed();  // after every change of a published field

@@ -247,35 +247,39 @@ bool cvHasEntries(const CVData& cv)
 
 QString stripHTML(const QString& input)
 {
-    static const QRegularExpression scripts(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
-                                            QRegularExpression::CaseInsensitiveOption
-                                                | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression styles(QStringLiteral("<style\\b[^>]*>.*?</style\\s*>"),
+    static const QRegularExpression blocks(QStringLiteral("<(script|style)[^>]*>.*?</\\1>"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p\\s*>|</div\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression paragraphEnd(QStringLiteral("</p\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression divisionEnd(QStringLiteral("</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
 
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.remove(scripts);
-    text.remove(styles);
-    text.replace(breaks, QStringLiteral("\n"));
+    text.remove(blocks);
+    text.replace(lineBreak, QStringLiteral("\n"));
+    text.replace(paragraphEnd, QStringLiteral("\n\n"));
+    text.replace(divisionEnd, QStringLiteral("\n"));
     text.remove(tags);
+    // Decoded once each, in this order: "&amp;lt;" becomes "<".
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));  // last, so "&amp;lt;" stays "&lt;"
 
+    // Control and format characters go, except tab and line feed (by code point, so
+    // format characters outside the basic plane go too).
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+    for (const uint scalar : text.toUcs4()) {
+        const QChar::Category category = QChar::category(char32_t(scalar));
+        if ((category == QChar::Other_Control || category == QChar::Other_Format) && scalar != '\n' && scalar != '\t')
             continue;
-        out.append(c);
+        const char32_t c = scalar;
+        out.append(QString::fromUcs4(&c, 1));
     }
     return out;
 }

@@ -122,6 +122,8 @@ struct BackupReminderState {
     static BackupReminderState decoded(const QByteArray& json);
 
     static BackupReminderState fromDataFile(const std::optional<BackupReminderDataFileV1>& file);
+    // The record a project package carries; dates as milliseconds since 1970, truncated.
+    BackupReminderDataFileV1 toDataFile() const;
 
     bool operator==(const BackupReminderState&) const = default;
 };

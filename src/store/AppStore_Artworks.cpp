@@ -1,0 +1,158 @@
+#include "store/AppStore.h"
+
+#include "storage/FilesMediaStore.h"
+
+namespace quorvane {
+
+// --- Render cache --------------------------------------------------------------------------
+
+void AppStore::dropCachedRenders(const QStringList& prefixes)
+{
+    auto matches = [&](const QString& key) {
+        for (const QString& p : prefixes) {
+            if (key.startsWith(p))
+                return true;
+        }
+        return false;
+    };
+    for (auto it = pdfRenderCache.begin(); it != pdfRenderCache.end();) {
+        if (matches(it.key()))
+            it = pdfRenderCache.erase(it);
+        else
+            ++it;
+    }
+    pdfRenderCacheOrder.removeIf(matches);
+}
+
+// --- Metadata edits ------------------------------------------------------------------------
+
+namespace {
+
+qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
+{
+    for (qsizetype i = 0; i < s.artworks.images.size(); ++i) {
+        if (s.artworks.images.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void AppStore::updateArtwork(const QString& id, const std::function<void(Artwork&)>& edit)
+{
+    const qsizetype index = artworkIndex(m_snapshot, id);
+    if (index < 0)
+        return;
+    const Artwork before = m_snapshot.artworks.images.at(index);
+    Artwork after = before;
+    edit(after);
+    normalizeArtworkFields(after);
+    after.artworkWidth = validationPolicy.normalizedDecimalText(after.artworkWidth, false);
+    after.artworkHeight = validationPolicy.normalizedDecimalText(after.artworkHeight, false);
+    after.artworkDepth = validationPolicy.normalizedDecimalText(after.artworkDepth, false);
+    if (after == before)
+        return;
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::artworks, true);
+    if (after.imagePath)
+        enqueueArtworkThumbnailRefresh(id, QStringLiteral("update_artwork_metadata"));
+}
+
+void AppStore::finalizeArtworkDimensions(const QString& id)
+{
+    const qsizetype index = artworkIndex(m_snapshot, id);
+    if (index < 0)
+        return;
+    const Artwork before = m_snapshot.artworks.images.at(index);
+    Artwork after = before;
+    after.artworkWidth = validationPolicy.normalizedDecimalText(after.artworkWidth, true);
+    after.artworkHeight = validationPolicy.normalizedDecimalText(after.artworkHeight, true);
+    after.artworkDepth = validationPolicy.normalizedDecimalText(after.artworkDepth, true);
+    if (after == before)
+        return;
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::artworks, true);
+    if (after.imagePath)
+        enqueueArtworkThumbnailRefresh(id, QStringLiteral("finalize_artwork_dimensions"));
+}
+
+// --- Settings and deletion -------------------------------------------------------------------
+
+void AppStore::setArtworksUnit(UnitSystem unit)
+{
+    if (m_snapshot.artworks.unit == unit)
+        return;
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
+    scheduleSave(SaveSection::artworks, true);
+    enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_unit_changed"));
+}
+
+void AppStore::setArtworksLayoutMode(ArtworkLayoutMode mode)
+{
+    if (m_snapshot.artworks.layoutMode == mode)
+        return;
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
+    scheduleSave(SaveSection::artworks, true);
+    enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_layout_mode_changed"));
+}
+
+void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
+{
+    QStringList ids;
+    for (const Artwork& a : m_snapshot.artworks.images) {
+        if (a.imagePath)
+            ids.append(a.id);
+    }
+    for (const QString& id : ids)
+        enqueueArtworkThumbnailRefresh(id, reason);
+}
+
+void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
+{
+    SignatureByID map = artworkPdfThumbGeneratedSignatureByID();
+    if (signature)
+        map.insert(id, *signature);
+    else
+        map.remove(id);
+    setArtworkPdfThumbGeneratedSignatureByID(map);
+}
+
+void AppStore::deleteArtwork(const QString& id)
+{
+    const qsizetype index = artworkIndex(m_snapshot, id);
+    if (index >= 0) {
+        if (const auto key = imageDataCacheKey(m_snapshot.artworks.images.at(index))) {
+            imageDataCache.remove(*key);
+            imageDataCacheKeys.remove(*key);
+        }
+    }
+    if (auto it = standalonePdfThumbTasks.find(id); it != standalonePdfThumbTasks.end()) {
+        it->cancel();
+        standalonePdfThumbTasks.erase(it);
+    }
+    invalidateArtworkThumbnailCache(id);
+    setArtworkGeneratedSignature(std::nullopt, id);
+    bumpArtworkThumbnailVersion(id);
+    if (mediaStore)
+        mediaStore->removePdfThumbnail(id);
+    VersionByID versions = artworkPdfThumbVersionByID();
+    versions.remove(id);
+    setArtworkPdfThumbVersionByID(versions);
+    setArtworkGeneratedSignature(std::nullopt, id);
+
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.artworks.images.removeIf([&](const Artwork& a) { return a.id == id; });
+        s.documentArtworkLinks.removeIf([&](const DocumentArtworkLink& l) { return l.artworkId == id; });
+    });
+    normalizeDocumentArtworkLinkPositions();
+    refreshArtworkLinks();
+    if (canAddArtwork(m_snapshot.artworks.images.size()))
+        setImageSizeWarning(QString());
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::artworks, true);
+}
+
+}  // namespace quorvane

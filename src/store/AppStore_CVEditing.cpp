@@ -1,0 +1,100 @@
+#include "store/AppStore.h"
+
+namespace quorvane {
+
+namespace {
+
+bool isWebCVImportTarget(const AppStore& store)
+{
+    return store.webCVImportTargetID() && *store.webCVImportTargetID() == store.project().id;
+}
+
+}  // namespace
+
+QList<CVEntry> AppStore::cvEntries(CVSectionKey key) const
+{
+    return cvSection(m_snapshot.cv, key);
+}
+
+void AppStore::setCvEntries(const QList<CVEntry>& entries, CVSectionKey key)
+{
+    mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
+}
+
+void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
+{
+    if (isWebCVImportTarget(*this))
+        return;
+    QList<CVEntry> entries = cvEntries(key);
+    CVEntry clean = normalizeCVEntry(entry);
+    if (!clean.contains(QStringLiteral("id")))
+        clean.insert(QStringLiteral("id"), newIdentifier());
+    entries.append(clean);
+    setCvEntries(entries, key);
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::cv, true);
+}
+
+void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry)
+{
+    if (isWebCVImportTarget(*this))
+        return;
+    QList<CVEntry> entries = cvEntries(key);
+    if (index < 0 || index >= entries.size())
+        return;
+    CVEntry clean = normalizeCVEntry(entry);
+    const CVEntry& current = entries.at(index);
+    if (current.contains(QStringLiteral("id")))
+        clean.insert(QStringLiteral("id"), current.value(QStringLiteral("id")));
+    else if (!entry.contains(QStringLiteral("id")))
+        clean.insert(QStringLiteral("id"), newIdentifier());
+    if (clean == current)
+        return;
+    entries[index] = clean;
+    setCvEntries(entries, key);
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::cv, true);
+}
+
+void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
+{
+    if (isWebCVImportTarget(*this))
+        return;
+    QList<CVEntry> entries = cvEntries(key);
+    if (index < 0 || index >= entries.size())
+        return;
+    entries.removeAt(index);
+    setCvEntries(entries, key);
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::cv, true);
+}
+
+void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
+{
+    if (isWebCVImportTarget(*this))
+        return;
+    QList<CVEntry> entries = cvEntries(key);
+    const qint64 target = index + offset;
+    if (index < 0 || target < 0 || index >= entries.size() || target >= entries.size())
+        return;
+    const CVEntry moved = entries.takeAt(index);
+    entries.insert(target, moved);
+    setCvEntries(entries, key);
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::cv, true);
+}
+
+void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
+{
+    if (isWebCVImportTarget(*this))
+        return;
+    const ArtistDetails before = m_snapshot.details;
+    mutateSnapshot([&](StudioSnapshot& s) { applyDetailsValues(s.details, values); });
+    mutateSnapshot([&](StudioSnapshot& s) { normalizeArtistDetails(s.details); });
+    if (m_snapshot.details == before)
+        return;
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::details, true);
+}
+
+}  // namespace quorvane

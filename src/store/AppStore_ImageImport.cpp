@@ -1,0 +1,437 @@
+#include "store/AppStore.h"
+
+#include "model/LocalizedStrings.h"
+#include "storage/FilesMediaStore.h"
+#include "store/ImageImportFiles.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace quorvane {
+
+// --- Files ------------------------------------------------------------------------------------
+
+StagedImageFiles stageImportedImageFiles(const QString& id, const QByteArray& data, const FilesMediaStore& media)
+{
+    if (!isSafeMediaNameComponent(id))
+        throw FileSystemError(FileSystemError::Kind::invalidName, QStringLiteral("Invalid media file name."), id);
+    const ImageOptimizer optimizer;
+    StagedImageFiles staged;
+    staged.id = id;
+    // Decoding comes first: bytes that are no image leave no file behind.
+    staged.web = optimizer.derive(data, ImageDerivativePreset::web());
+    const QString extension = optimizer.fileExtension(optimizer.mimeType(data));
+    const QString folder = media.directory() + QLatin1Char('/');
+    const QString token = newIdentifier();
+    staged.originalPath = folder + id + QStringLiteral("_orig.") + extension;
+    staged.webPath = folder + id + QStringLiteral("_web_v1.jpg");
+    staged.stagedOriginalPath = folder + QLatin1Char('.') + id + QStringLiteral("_orig.staging-") + token;
+    staged.stagedWebPath = folder + QLatin1Char('.') + id + QStringLiteral("_web.staging-") + token;
+    try {
+        writeFileAtomically(staged.stagedOriginalPath, data);
+        writeFileAtomically(staged.stagedWebPath, staged.web.data);
+    } catch (...) {
+        discardStagedImageFiles(staged);
+        throw;
+    }
+    return staged;
+}
+
+void discardStagedImageFiles(const StagedImageFiles& staged)
+{
+    if (!staged.stagedOriginalPath.isEmpty())
+        QFile::remove(staged.stagedOriginalPath);
+    if (!staged.stagedWebPath.isEmpty())
+        QFile::remove(staged.stagedWebPath);
+}
+
+void commitStagedImageFiles(const StagedImageFiles& staged, const FilesMediaStore& media)
+{
+    auto move = [&](const QString& from, const QString& to) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                                std::filesystem::path(QFile::encodeName(to).toStdString()), error);
+        if (error) {
+            discardStagedImageFiles(staged);
+            throw FileSystemError(FileSystemError::Kind::fileSystem,
+                                  QStringLiteral("The image file could not be written."), to);
+        }
+    };
+    move(staged.stagedWebPath, staged.webPath);
+    move(staged.stagedOriginalPath, staged.originalPath);
+    for (const QString& other : media.originalFileURL(staged.id)) {
+        if (other != staged.originalPath)
+            QFile::remove(other);
+    }
+}
+
+std::pair<DerivedImageResult, QString> writeImportedImageFiles(const QString& id, const QByteArray& data,
+                                                               const FilesMediaStore& media)
+{
+    const StagedImageFiles staged = stageImportedImageFiles(id, data, media);
+    commitStagedImageFiles(staged, media);
+    return {staged.web, staged.webPath};
+}
+
+// --- Preparation off the main thread -------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kNearLimitBytes = 15 * 1024 * 1024;  // more than this carries the size warning
+
+struct PreparationOutcome {
+    qint64 index = 0;
+    qint64 sourceDataCount = 0;
+    std::optional<StagedImageFiles> staged;
+    QString error;
+};
+
+// Prepares the items of one batch in parallel; `done` gets the outcomes in the order in
+// which they finished, on the main thread.
+void prepareImportBatch(AppStore* store, const QList<AppStore::PickedImage>& batch,
+                        const std::shared_ptr<FilesMediaStore>& media,
+                        std::function<void(QList<PreparationOutcome>)> done)
+{
+    auto outcomes = std::make_shared<QList<PreparationOutcome>>();
+    const qsizetype total = batch.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        const QByteArray bytes = batch.at(i).data;
+        const QString id = newIdentifier();
+        auto task = Task<PreparationOutcome>::run(TaskPriority::userInitiated, [i, bytes, id, media](const CancellationFlag&) {
+            PreparationOutcome outcome;
+            outcome.index = i;
+            outcome.sourceDataCount = bytes.size();
+            try {
+                if (!media)
+                    throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("No media folder."));
+                outcome.staged = stageImportedImageFiles(id, bytes, *media);
+            } catch (const std::exception& e) {
+                outcome.error = QString::fromUtf8(e.what());
+            } catch (...) {
+                outcome.error = QStringLiteral("unknown error");
+            }
+            return outcome;
+        });
+        task.then(store, [outcomes, total, done](const PreparationOutcome& outcome) {
+            outcomes->append(outcome);
+            if (outcomes->size() == total)
+                done(*outcomes);
+        });
+    }
+}
+
+QString sizeWarningText(qint64 bytes, const QString& language)
+{
+    return localizedFormat(QStringLiteral("warn.image_near_limit"), language, {double(bytes) / 1048576.0});
+}
+
+}  // namespace
+
+// --- Adding images -------------------------------------------------------------------------------
+
+struct ImageImportRun {
+    QList<AppStore::PickedImage> items;
+    qsizetype next = 0;
+    QList<Artwork> pending;
+    QStringList created;
+    QString projectId;
+    qint64 epoch = 0;
+    bool isArtworkImport = false;
+    std::function<void()> done;
+};
+
+namespace {
+
+void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
+{
+    if (run.pending.isEmpty())
+        return;
+    store.mutateSnapshot([&](StudioSnapshot& s) {
+        const qsizetype base = s.artworks.images.size();
+        for (qsizetype i = 0; i < run.pending.size(); ++i) {
+            Artwork a = run.pending.at(i);
+            a.sortIndex = base + i;
+            s.artworks.images.append(a);
+        }
+    });
+    run.pending.clear();
+}
+
+bool runIsCurrent(const AppStore& store, const ImageImportRun& run)
+{
+    return store.project().id == run.projectId && store.editingEpoch == run.epoch;
+}
+
+void abandonRun(const AppStore& store, ImageImportRun& run)
+{
+    // Records not yet in the snapshot belong to the project of the run: their files go.
+    for (const Artwork& a : run.pending) {
+        if (a.imagePath)
+            QFile::remove(*a.imagePath);
+        if (store.mediaStore) {
+            for (const QString& original : store.mediaStore->originalFileURL(a.id))
+                QFile::remove(original);
+        }
+    }
+    run.pending.clear();
+}
+
+}  // namespace
+
+void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done)
+{
+    auto finishNow = [&] {
+        if (done)
+            done();
+    };
+    if (items.isEmpty())
+        return finishNow();
+    const qint64 count = m_snapshot.artworks.images.size();
+    const std::optional<qint64> remaining = remainingArtworkSlots(count);
+    const qint64 free = remaining.value_or(items.size());
+    const QString language = currentUILanguage();
+    if (free <= 0) {
+        setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), language));
+        return finishNow();
+    }
+    auto run = std::make_shared<ImageImportRun>();
+    run->items = items;
+    if (free < items.size()) {
+        setImageSizeWarning(localizedFormat(QStringLiteral("warn.artworks_selection_clamped"), language,
+                                            {QString::number(items.size()), QString::number(free)}));
+        run->items = items.mid(0, free);
+    }
+    run->projectId = m_project.id;
+    run->epoch = editingEpoch;
+    run->isArtworkImport = isArtworkImport;
+    run->done = std::move(done);
+    continueArtworkImport(run);
+}
+
+void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
+{
+    if (!runIsCurrent(*this, *run)) {
+        abandonRun(*this, *run);
+        if (run->done)
+            run->done();
+        return;
+    }
+    const bool full = m_project.kind == ProjectKind::portfolio
+        && m_snapshot.artworks.images.size() + run->pending.size() >= 15;
+    if (run->next >= run->items.size() || full) {
+        finishArtworkImport(run);
+        return;
+    }
+    const QList<PickedImage> batch = run->items.mid(run->next, 2);
+    run->next += batch.size();
+    runningImagePreparations += batch.size();
+    QPointer<AppStore> weak(this);
+    const qint64 batchSize = batch.size();
+    prepareImportBatch(this, batch, mediaStore, [weak, run, batchSize](QList<PreparationOutcome> outcomes) {
+        if (!weak) {
+            for (const PreparationOutcome& o : outcomes) {
+                if (o.staged)
+                    discardStagedImageFiles(*o.staged);
+            }
+            return;
+        }
+        AppStore& store = *weak;
+        store.runningImagePreparations -= batchSize;
+        std::sort(outcomes.begin(), outcomes.end(),
+                  [](const PreparationOutcome& a, const PreparationOutcome& b) { return a.index < b.index; });
+        const bool current = runIsCurrent(store, *run);
+        for (const PreparationOutcome& outcome : outcomes) {
+            if (!current) {
+                // Prepared for a project that is no longer open (or data that were reset).
+                if (outcome.staged)
+                    discardStagedImageFiles(*outcome.staged);
+                continue;
+            }
+            if (outcome.staged && store.mediaStore) {
+                try {
+                    commitStagedImageFiles(*outcome.staged, *store.mediaStore);
+                } catch (...) {
+                    store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+                    continue;
+                }
+                run->pending.append(store.importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
+                run->created.append(outcome.staged->id);
+                if (run->pending.size() >= 3)
+                    flushPendingImportedArtworks(store, *run);
+            } else {
+                store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+            }
+        }
+        // Let other main-thread work run before the next batch.
+        QTimer::singleShot(0, &store, [weak, run] {
+            if (weak)
+                weak->continueArtworkImport(run);
+        });
+    });
+}
+
+Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const
+{
+    Artwork a;
+    a.id = staged.id;
+    a.imagePath = staged.webPath;
+    a.mimeType = staged.web.mimeType;
+    a.imageByteSize = staged.web.data.size();
+    a.originalByteSize = sourceDataCount;
+    a.width = staged.web.width;
+    a.height = staged.web.height;
+    a.aspect = double(staged.web.width) / double(std::max<qint64>(staged.web.height, 1));
+    a.nearLimit = sourceDataCount > kNearLimitBytes;
+    a.sizeWarning = a.nearLimit ? sizeWarningText(sourceDataCount, currentUILanguage()) : QString();
+    a.sizeWarningDismissed = false;
+    return a;
+}
+
+void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
+{
+    flushPendingImportedArtworks(*this, *run);
+    if (!canAddArtwork(m_snapshot.artworks.images.size()))
+        setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
+    if (!run->created.isEmpty()) {
+        rebuildDocumentArtworkLinks();
+        for (const QString& id : run->created)
+            enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+        if (run->isArtworkImport) {
+            artworkImportSessionHasMutations = true;
+            artworkImportSessionSignificantChangeCount += run->created.size();
+        } else {
+            recordSignificantChanges(run->created.size());
+            scheduleSave(SaveSection::artworks, true);
+        }
+    }
+    if (run->done)
+        run->done();
+}
+
+void AppStore::addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done)
+{
+    QList<PickedImage> items;
+    for (const QByteArray& data : images)
+        items.append(PickedImage{data, std::nullopt});
+    addArtworkImages(items, false, std::move(done));
+}
+
+void AppStore::endArtworkImportSession()
+{
+    if (!artworkImportSessionHasMutations)
+        return;
+    if (artworkImportSessionSignificantChangeCount > 0) {
+        recordSignificantChanges(artworkImportSessionSignificantChangeCount);
+        artworkImportSessionSignificantChangeCount = 0;
+    }
+    if (!canAddArtwork(m_snapshot.artworks.images.size()))
+        setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
+    scheduleSave(SaveSection::artworks, true);
+    artworkImportSessionHasMutations = false;
+}
+
+// --- Replacing an image --------------------------------------------------------------------------
+
+void AppStore::replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done)
+{
+    auto finish = [](const std::function<void()>& fn) {
+        if (fn)
+            fn();
+    };
+    const auto& images = m_snapshot.artworks.images;
+    if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == id; }))
+        return finish(done);
+
+    const QString projectId = m_project.id;
+    const qint64 epoch = editingEpoch;
+    auto media = mediaStore;
+    runningImagePreparations += 1;
+    auto task = Task<PreparationOutcome>::run(TaskPriority::userInitiated, [id, data, media](const CancellationFlag&) {
+        PreparationOutcome outcome;
+        outcome.sourceDataCount = data.size();
+        try {
+            if (!media)
+                throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("No media folder."));
+            outcome.staged = stageImportedImageFiles(id, data, *media);
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            outcome.error = QStringLiteral("unknown error");
+        }
+        return outcome;
+    });
+    QPointer<AppStore> weak(this);
+    task.then(nullptr, [weak, id, projectId, epoch, done, finish](const PreparationOutcome& outcome) {
+        if (!weak) {
+            if (outcome.staged)
+                discardStagedImageFiles(*outcome.staged);
+            return;
+        }
+        AppStore& store = *weak;
+        store.runningImagePreparations -= 1;
+        if (!outcome.staged) {
+            store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+            return finish(done);
+        }
+        // The artwork is found again by id, in the project the replacement was asked for.
+        qsizetype index = -1;
+        if (store.project().id == projectId && store.editingEpoch == epoch) {
+            const auto& current = store.snapshot().artworks.images;
+            for (qsizetype i = 0; i < current.size(); ++i) {
+                if (current.at(i).id == id) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        if (index < 0) {
+            discardStagedImageFiles(*outcome.staged);
+            return finish(done);
+        }
+        try {
+            commitStagedImageFiles(*outcome.staged, *store.mediaStore);
+        } catch (...) {
+            store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+            return finish(done);
+        }
+        store.mediaStore->removePrintDerivative(id, 1);
+        store.applyReplacedImage(index, *outcome.staged, outcome.sourceDataCount);
+        finish(done);
+    });
+}
+
+void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount)
+{
+    const Artwork old = m_snapshot.artworks.images.at(index);
+    if (const auto key = imageDataCacheKey(old)) {
+        imageDataCache.remove(*key);
+        imageDataCacheKeys.remove(*key);
+    }
+    Artwork updated = old;
+    const Artwork fresh = importedArtworkRecord(staged, sourceDataCount);
+    updated.imagePath = fresh.imagePath;
+    updated.mimeType = fresh.mimeType;
+    updated.imageByteSize = fresh.imageByteSize;
+    updated.originalByteSize = fresh.originalByteSize;
+    updated.width = fresh.width;
+    updated.height = fresh.height;
+    updated.aspect = fresh.aspect;
+    updated.nearLimit = fresh.nearLimit;
+    updated.sizeWarning = fresh.sizeWarning;
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = updated; });
+    const QString id = updated.id;
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::artworks, true);
+    invalidateArtworkThumbnailCache(id);
+    setArtworkGeneratedSignature(std::nullopt, id);
+    bumpArtworkThumbnailVersion(id);
+    if (mediaStore)
+        mediaStore->removePdfThumbnail(id);
+    enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
+}
+
+}  // namespace quorvane

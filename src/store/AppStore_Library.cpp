@@ -1,0 +1,47 @@
+#include "store/AppStore.h"
+
+#include "storage/SQLiteSnapshotRepository.h"
+
+namespace quorvane {
+
+QList<ReusableArtworkAsset> AppStore::libraryArtworks()
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return {};
+    QList<ReusableArtworkAsset> rows;
+    try {
+        const std::optional<QString> excluding = m_project.id;
+        rows = repo->onQueue([&] { return repo->reusableArtworkAssets(excluding); });
+    } catch (...) {
+        return {};
+    }
+    QList<ReusableArtworkAsset> out;
+    QSet<QString> seen;
+    for (const ReusableArtworkAsset& row : rows) {
+        if (!row.artwork.imagePath || seen.contains(row.artwork.id))
+            continue;
+        seen.insert(row.artwork.id);
+        out.append(row);
+    }
+    return out;
+}
+
+LibraryKPIOverview AppStore::libraryStatistics()
+{
+    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+        try {
+            return repo->onQueue([repo] { return repo->libraryKPIOverview(); });
+        } catch (...) {
+            // The open project's own counts below.
+        }
+    }
+    LibraryKPIOverview out;
+    out.cvCount = cvHasEntries(m_snapshot.cv) ? 1 : 0;
+    out.bioCount = isBlank(m_snapshot.biography) ? 0 : 1;
+    out.statementCount = (isBlank(m_snapshot.statement) ? 0 : 1) + (isBlank(m_snapshot.projectStatement) ? 0 : 1);
+    out.artworksCount = m_snapshot.artworks.images.size();
+    return out;
+}
+
+}  // namespace quorvane

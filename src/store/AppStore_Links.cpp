@@ -1,0 +1,113 @@
+#include "store/AppStore.h"
+
+#include "model/LocalizedStrings.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+void AppStore::refreshArtworkLinks()
+{
+    mutateSnapshot([](StudioSnapshot& s) {
+        for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
+            s.artworks.images[i].sortIndex = i;
+    });
+    rebuildDocumentArtworkLinks();
+}
+
+bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId)
+{
+    normalizeSnapshot();
+    const auto& images = m_snapshot.artworks.images;
+    if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == artworkId; }))
+        return false;
+    QString target;
+    if (documentId)
+        target = *documentId;
+    else if (!m_snapshot.documents.isEmpty())
+        target = m_snapshot.documents.first().id;
+    else
+        return false;
+    const auto& documents = m_snapshot.documents;
+    if (std::none_of(documents.begin(), documents.end(), [&](const Document& d) { return d.id == target; }))
+        return false;
+    qint64 position = 0;
+    for (const DocumentArtworkLink& l : m_snapshot.documentArtworkLinks) {
+        if (l.documentId != target)
+            continue;
+        if (l.artworkId == artworkId)
+            return true;
+        position = std::max(position, l.position + 1);
+    }
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.documentArtworkLinks.append(DocumentArtworkLink{newIdentifier(), target, artworkId, position});
+    });
+    scheduleSave(SaveSection::artworks, true);
+    return true;
+}
+
+qint64 AppStore::linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId)
+{
+    const qint64 before = m_snapshot.documentArtworkLinks.size();
+    for (const QString& id : artworkIds)
+        linkArtworkToDocument(id, documentId);
+    return std::max<qint64>(0, m_snapshot.documentArtworkLinks.size() - before);
+}
+
+qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets, const std::optional<QString>& documentId)
+{
+    QStringList added;
+    bool refusedByLimit = false;
+    for (const ReusableArtworkAsset& asset : assets) {
+        const auto& images = m_snapshot.artworks.images;
+        if (std::any_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == asset.artwork.id; }))
+            continue;
+        // The portfolio's limit holds for every way of adding artworks.
+        if (!canAddArtwork(images.size())) {
+            refusedByLimit = true;
+            continue;
+        }
+        mutateSnapshot([&](StudioSnapshot& s) {
+            Artwork copy = asset.artwork;
+            copy.sortIndex = s.artworks.images.size();
+            s.artworks.images.append(copy);
+        });
+        added.append(asset.artwork.id);
+    }
+    if (refusedByLimit)
+        setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
+    if (!added.isEmpty())
+        refreshArtworkLinks();
+    QStringList ids;
+    for (const ReusableArtworkAsset& asset : assets)
+        ids.append(asset.artwork.id);
+    const qint64 linked = linkArtworksToDocument(ids, documentId);
+    if (!added.isEmpty() || linked > 0) {
+        recordSignificantChanges(linked < 2 ? 1 : linked);
+        if (linked == 0)
+            scheduleSave(SaveSection::artworks, true);
+    }
+    // A single-document project links by rebuilding, so the added artworks count too.
+    return std::max<qint64>(added.size(), linked);
+}
+
+void AppStore::normalizeDocumentArtworkLinkPositions()
+{
+    QList<DocumentArtworkLink> links = m_snapshot.documentArtworkLinks;
+    std::stable_sort(links.begin(), links.end(), [](const DocumentArtworkLink& a, const DocumentArtworkLink& b) {
+        if (a.documentId != b.documentId)
+            return a.documentId < b.documentId;
+        if (a.position != b.position)
+            return a.position < b.position;
+        return a.id < b.id;
+    });
+    qint64 position = 0;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (i == 0 || links[i].documentId != links[i - 1].documentId)
+            position = 0;
+        links[i].position = position++;
+    }
+    mutateSnapshot([&](StudioSnapshot& s) { s.documentArtworkLinks = links; });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,210 @@
+#include "store/AppStore.h"
+
+#include "model/LocalizedStrings.h"
+#include "rendering/ImageOptimizer.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteSnapshotRepository.h"
+
+namespace quorvane {
+
+namespace {
+
+QString cleanedProjectText(const QString& text)
+{
+    const QString value = normalizeSingleLineText(text, 160);
+    return value.isEmpty() ? QStringLiteral("Portfolio") : value;
+}
+
+}  // namespace
+
+bool AppStore::setProjectTitle(const QString& title)
+{
+    const QString value = cleanedProjectText(title);
+    if (value == m_project.projectTitle)
+        return true;
+    Project p = m_project;
+    p.projectTitle = value;
+    setProject(p);
+    editedTitlePersistenceProjectID = m_project.id;
+    scheduleSave(SaveSection::details, true);
+    return true;
+}
+
+bool AppStore::renameProject(const QString& name)
+{
+    const QString value = cleanedProjectText(name);
+    if (value == m_project.projectName)
+        return true;
+    Project p = m_project;
+    p.projectName = value;
+    setProject(p);
+    scheduleSave(SaveSection::details, true);
+    return true;
+}
+
+bool AppStore::setPageOrientation(DocumentOrientation requested)
+{
+    const DocumentOrientation effective =
+        requested == DocumentOrientation::landscape && m_project.kind == ProjectKind::catalogue
+            ? DocumentOrientation::landscape
+            : DocumentOrientation::portrait;
+    if (m_project.orientation == effective)
+        return true;
+    Project p = m_project;
+    p.orientation = effective;
+    setProject(p);
+    normalizeDocumentOrientations();
+    scheduleSave(SaveSection::details, true);
+    return true;
+}
+
+bool AppStore::duplicateCurrentProject()
+{
+    const Project& source = m_project;
+    const StudioSnapshot& snapshot = m_snapshot;
+    const Instant time = now();
+
+    QHash<QString, QString> artworkIds;
+    for (const Artwork& a : snapshot.artworks.images)
+        artworkIds.insert(a.id, newIdentifier());
+    QHash<QString, QString> documentIds;
+    for (const Document& d : snapshot.documents)
+        documentIds.insert(d.id, newIdentifier());
+
+    Project copy = source;
+    copy.id = newIdentifier();
+    copy.createdAt = time;
+    copy.updatedAt = time;
+
+    StudioSnapshot copied = snapshot;
+    copied.artworks.images.clear();
+    for (Artwork a : snapshot.artworks.images) {
+        a.id = artworkIds.value(a.id, newIdentifier());
+        copied.artworks.images.append(a);
+    }
+    copied.documents.clear();
+    for (Document d : snapshot.documents) {
+        d.id = documentIds.value(d.id, newIdentifier());
+        d.projectId = copy.id;
+        d.createdAt = time;
+        d.updatedAt = time;
+        copied.documents.append(d);
+    }
+    // Every copied link gets an id of its own and points at the copied document and
+    // artwork, so the copy shares no link with the original project.
+    copied.documentArtworkLinks.clear();
+    for (const DocumentArtworkLink& l : snapshot.documentArtworkLinks) {
+        if (!documentIds.contains(l.documentId) || !artworkIds.contains(l.artworkId))
+            continue;
+        copied.documentArtworkLinks.append(DocumentArtworkLink{newIdentifier(), documentIds.value(l.documentId),
+                                                               artworkIds.value(l.artworkId), l.position});
+    }
+
+    // A private copy of every artwork's stored image.
+    const ImageOptimizer optimizer;
+    for (qsizetype i = 0; i < snapshot.artworks.images.size() && mediaStore; ++i) {
+        const Artwork& original = snapshot.artworks.images.at(i);
+        Artwork& target = copied.artworks.images[i];
+        std::optional<QByteArray> bytes;
+        const QStringList originals = mediaStore->originalFileURL(original.id);
+        if (!originals.isEmpty())
+            bytes = FilesMediaStore::readFileData(originals.first());
+        if (!bytes)
+            bytes = cachedArtworkImageData(original);
+        if (!bytes)
+            continue;  // the copy keeps sharing the original's image reference
+        const std::optional<QString> mime = optimizer.mimeType(*bytes);
+        const QString path = mediaStore->directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
+            + optimizer.fileExtension(mime);
+        try {
+            writeFileAtomically(path, *bytes);
+        } catch (...) {
+            continue;
+        }
+        target.imagePath = path;
+        target.mimeType = mime.value_or(QStringLiteral("image/jpeg"));
+        target.imageByteSize = bytes->size();
+        target.originalByteSize = bytes->size();
+        if (const auto size = optimizer.imageMetadata(*bytes)) {
+            target.width = size->first;
+            target.height = size->second;
+            target.aspect = double(size->first) / double(std::max<qint64>(size->second, 1));
+        }
+    }
+
+    try {
+        snapshotRepository->save(copy, copied);
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+    projectShellCacheDirty = true;
+    refreshProjectSummaries(true);
+    showSuccessToast(QStringLiteral("inspector.project.duplicate.done"), std::nullopt, {projectDisplayName(copy)});
+    return true;
+}
+
+bool AppStore::deleteCurrentProject()
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return false;
+    const Project deleted = m_project;
+    try {
+        repo->onQueue([&] { repo->archiveProject(deleted.id); });
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+
+    imageDataCache.clear();
+    imageDataCacheKeys.clear();
+    clearPdfRenderCache();
+    userDefaults.remove(currentProjectIdDefaultsKey);
+    userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), false);
+
+    const Instant time = now();
+    Project placeholder;
+    placeholder.id = QStringLiteral("single");
+    placeholder.kind = ProjectKind::portfolio;
+    placeholder.catalogueKind = std::nullopt;
+    placeholder.projectName = QStringLiteral("Portfolio");
+    placeholder.projectTitle = QStringLiteral("Portfolio");
+    placeholder.projectYear = QString();
+    placeholder.locale = deleted.locale;
+    placeholder.currency = std::nullopt;
+    placeholder.unit = deleted.unit;
+    placeholder.orientation = DocumentOrientation::portrait;
+    placeholder.createdAt = time;
+    placeholder.updatedAt = time;
+
+    StudioSnapshot snapshot;
+    snapshot.artworks.unit = deleted.unit;
+    if (const auto shell = loadProjectShellData(true); shell && shell->details)
+        snapshot.details = *shell->details;
+    snapshot.cvTitle = trimmedTitleOrDefault(snapshot.cvTitle, StudioSnapshot::defaultCVTitle());
+    snapshot.statementTitle = trimmedTitleOrDefault(snapshot.statementTitle, StudioSnapshot::defaultStatementTitle());
+    snapshot.projectStatementTitle =
+        trimmedTitleOrDefault(snapshot.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
+    snapshot.biographyTitle = trimmedTitleOrDefault(snapshot.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+
+    setProject(placeholder);
+    // Like the launch placeholder, it is kept in memory only until a project is opened.
+    isPlaceholderProject = true;
+    setSnapshot(snapshot);
+    normalizeSnapshot();
+    backfillSectionTimestamps();
+    seedSavedSectionFingerprints();
+
+    projectShellCacheDirty = true;
+    refreshProjectSummaries(true);
+    setIsProjectShellActive(true);
+
+    const QString kindKey = deleted.kind == ProjectKind::catalogue ? QStringLiteral("inspector.project.type.catalogue")
+                                                                   : QStringLiteral("inspector.project.type.portfolio");
+    showSuccessToast(QStringLiteral("inspector.project.delete.done"), std::nullopt,
+                     {localizedString(kindKey, currentUILanguage()), projectDisplayName(deleted)});
+    return true;
+}
+
+}  // namespace quorvane

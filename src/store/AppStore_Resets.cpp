@@ -1,0 +1,279 @@
+#include "store/AppStore.h"
+
+#include "platform/TemporaryFolder.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quorvane {
+
+// --- Backup-reminder data file ------------------------------------------------------------------
+
+BackupReminderDataFileV1 BackupReminderState::toDataFile() const
+{
+    auto milliseconds = [](const std::optional<Instant>& date) -> std::optional<qint64> {
+        if (!date)
+            return std::nullopt;
+        const double ms = date->secondsSince1970() * 1000.0;
+        // Dates beyond the 64-bit range are clamped instead of overflowing.
+        if (!(ms < 9.2e18))
+            return std::numeric_limits<qint64>::max();
+        if (!(ms > -9.2e18))
+            return std::numeric_limits<qint64>::min();
+        return qint64(std::trunc(ms));
+    };
+    BackupReminderDataFileV1 file;
+    file.lastExportAtMs = milliseconds(lastExportAt);
+    file.changesSinceLastExport = changesSinceLastExport;
+    file.lastReminderAtMs = milliseconds(lastReminderAt);
+    file.dismissedUntilMs = milliseconds(dismissedUntil);
+    file.strongReminderShown = strongReminderShown;
+    file.remindersEnabled = remindersEnabled;
+    file.frequency = toRaw(frequency);
+    file.remindBeforeLargeEdits = remindBeforeLargeEdits;
+    file.sessionSignificantChanges = sessionSignificantChanges;
+    return file;
+}
+
+// --- Resets -------------------------------------------------------------------------------------
+
+namespace {
+
+Project placeholderProject(const QString& locale, Instant time)
+{
+    Project p;
+    p.id = QStringLiteral("single");
+    p.kind = ProjectKind::portfolio;
+    p.catalogueKind = std::nullopt;
+    p.projectName = QStringLiteral("Portfolio");
+    p.projectTitle = QStringLiteral("Portfolio");
+    p.projectYear = QString();
+    p.locale = locale;
+    p.currency = std::nullopt;
+    p.unit = UnitSystem::cm;
+    p.orientation = DocumentOrientation::portrait;
+    p.createdAt = time;
+    p.updatedAt = time;
+    return p;
+}
+
+}  // namespace
+
+void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
+{
+    setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
+}
+
+void AppStore::publishPlaceholder(const QString& locale)
+{
+    setProject(placeholderProject(locale, now()));
+    // Kept in memory only, as at a first launch.
+    isPlaceholderProject = true;
+    StudioSnapshot snapshot;
+    snapshot.artworks.unit = UnitSystem::cm;
+    setSnapshot(snapshot);
+    normalizeSnapshot();
+}
+
+bool AppStore::resetAllData()
+{
+    // Section writes already handed to the save queue land before the wipe, never after it.
+    drainSaveQueue();
+
+    // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
+    // their media and the store's state must stay too.
+    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+        try {
+            repo->onQueue([repo] { repo->deleteAllData(); });
+        } catch (...) {
+            showErrorMessage(describeError(std::current_exception()));
+            return false;
+        }
+    }
+    ++editingEpoch;  // running image preparations drop their results
+
+    // 2. Saves.
+    for (const auto& item : std::as_const(saveWorkItems)) {
+        if (item)
+            item->cancel();
+    }
+    saveWorkItems.clear();
+    saveWorkItemProjectIDs.clear();
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    activeSaveOperations = 0;
+    savingStateBeganAt = std::nullopt;
+    setIsSaving(false);
+    setIsSaveWaiting(false);
+
+    // 3. Import finalization.
+    if (importFinalizationTask) {
+        importFinalizationTask->cancel();
+        importFinalizationTask.reset();
+    }
+    pendingImportFinalizationJobs.clear();
+    setImportFinalizationStatus(std::nullopt);
+
+    // 4. Work in flight.
+    inFlightImportPackages.clear();
+    inFlightImageLoads.clear();
+    inFlightPdfThumbLoads.clear();
+    inFlightDocumentPdfThumbLoads.clear();
+    for (const auto& t : std::as_const(standalonePdfThumbTasks))
+        t.cancel();
+    standalonePdfThumbTasks.clear();
+    for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
+        t.cancel();
+    standaloneDocumentPdfThumbTasks.clear();
+    for (const auto& t : std::as_const(inFlightPdfRenders))
+        t.cancel();
+    inFlightPdfRenders.clear();
+
+    // 5. Previews.
+    latestPreviewRequestID += 1;
+    setIsPdfRendering(false);
+
+    // 6. Files: the media folder and the program's own temporary folder only.
+    if (mediaStore)
+        mediaStore->removeAll();
+    removeTemporaryDirectoryContents();
+
+    // 7. Caches.
+    imageDataCache.clear();
+    imageDataCacheKeys.clear();
+    setArtworkPdfThumbVersionByID({});
+    setArtworkPdfThumbGeneratedSignatureByID({});
+    setDocumentPdfThumbVersionBySection({});
+    setDocumentPdfThumbGeneratedSignatureBySection({});
+    clearPdfRenderCache();
+    lastSavedSectionFingerprints.clear();
+    debugPerfDurationsMs.clear();
+    debugPdfWorkerRunCounts.clear();
+    debugLastPortfolioRenderArtworkIDs.clear();
+    debugImportPackageWorkerIsMainThread = std::nullopt;
+    debugImageDataLoadWorkerIsMainThread = std::nullopt;
+    debugImportPackageWorkerRunCount = 0;
+    debugImageDataDiskReadCount = 0;
+
+    // 8. Feedback.
+    setOversizedImageNotices({});
+    setShowOversizedImagesHelper(false);
+    artworkImportSessionHasMutations = false;
+    artworkImportSessionSignificantChangeCount = 0;
+    artworkImportSessionOversizedNotices.clear();
+    setLastErrorMessage(std::nullopt);
+    setErrorToast(std::nullopt);
+
+    // 9. User defaults.
+    for (const char* key :
+         {"quorvane.editTitlesEnabled", "quorvane.completePortfolioExportCount", "quorvane.works.guidelinesSeen",
+          "quorvane.proProjectShell.completed", "quorvane.currentProjectId",
+          "quorvane.importFinalization.pendingArtworkIds", "quorvane.projectData.lastExportAt",
+          "quorvane.projectData.lastImportAt", "quorvane.backupReminder.state.v1"})
+        userDefaults.remove(QString::fromLatin1(key));
+
+    // 10. Flags (the setter's after-write action stores false and refreshes thumbnails).
+    setIsEditTitlesEnabled(false);
+    setCompletePortfolioExportCount(0);
+    setIsOnboardingNavigationRevealed(isOnboardingCompleted());
+    setIsProjectShellActive(true);
+
+    // 11. Project list.
+    projectShellCachedData = ProjectShellData{};
+    projectShellCacheUpdatedAt = now();
+    projectShellCacheDirty = false;
+    setProjectSummaries({});
+
+    // 12. Backup and import state.
+    setLastProjectDataExportAt(std::nullopt);
+    setLastProjectDataImportAt(std::nullopt);
+    setBackupReminderState(BackupReminderState{});
+    setActiveBackupReminderLevel(std::nullopt);
+    setShowBackupReminderSheet(false);
+    setPendingProjectImportRequest(false);
+
+    // 13-14. Placeholder project and snapshot.
+    publishPlaceholder(m_project.locale);
+
+    // 15. Preview and save state.
+    setImageSizeWarning(QString());
+    setPdfPreviewData(std::nullopt);
+    setPdfWarnings({});
+    SectionFlags flags;
+    for (SaveSection s : allCases<SaveSection>())
+        flags.insert(s, false);
+    setSavedFlags(flags);
+    clearAllAutosaveBadgePrimedSections();
+    refreshProjectSummaries(true);
+
+    // 16-17.
+    Q_EMIT changed();
+    userDefaults.remove(QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1"));
+    return true;
+}
+
+bool AppStore::resetAllDataAndSettings()
+{
+    if (!resetAllData())
+        return false;
+    try {
+        if (labelOverrides)
+            labelOverrides->replaceAllLabelOverrides({});
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+    for (const char* key :
+         {"quorvane.uiLanguage", "quorvane.themeMode", "quorvane.freeOnboardingCompleted", "quorvane.export.locale",
+          "quorvane.export.format", "quorvane.export.includeCV", "quorvane.export.includeBiography",
+          "quorvane.export.includeStatement", "quorvane.export.includeProjectStatement",
+          "quorvane.export.includeTableOfContents", "quorvane.export.showBiographyTitle",
+          "quorvane.export.showStatementTitle", "quorvane.export.showProjectStatementTitle"})
+        userDefaults.remove(QString::fromLatin1(key));
+    setUiLanguage(std::nullopt);
+    setThemeMode(ThemeMode::dark);
+    userDefaults.setString(QStringLiteral("quorvane.themeMode"), QStringLiteral("dark"));
+    setIsOnboardingCompleted(false);
+    setIsOnboardingNavigationRevealed(false);
+    const QString language = systemUILanguage();
+    publishPlaceholder(language);
+    ExportOptions options;
+    options.exportLocale = language;
+    setExportOptions(options);
+    setImageSizeWarning(QString());
+    setPdfPreviewData(std::nullopt);
+    setPdfWarnings({});
+    SectionFlags flags;
+    for (SaveSection s : allCases<SaveSection>())
+        flags.insert(s, false);
+    setSavedFlags(flags);
+    clearAllAutosaveBadgePrimedSections();
+    setIsSaveWaiting(false);
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    activeSaveOperations = 0;
+    savingStateBeganAt = std::nullopt;
+    setIsSaving(false);
+    Q_EMIT changed();
+    return true;
+}
+
+void AppStore::deleteAllData()
+{
+    if (resetAllDataAndSettings())
+        showSuccessToast(QStringLiteral("settings.desktop.delete_done"));
+}
+
+void AppStore::developerReset()
+{
+    if (resetAllDataAndSettings())
+        showSuccessMessage(QStringLiteral("Dev reset DB done"));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,267 @@
+#include "store/AppStore.h"
+
+#include "model/Json.h"
+#include "storage/SQLiteSnapshotRepository.h"
+
+namespace quorvane {
+
+namespace {
+
+// Texts offered for reuse: the query's rows without the asset the section already uses.
+template <class Asset, class Query>
+QList<Asset> libraryList(SQLiteSnapshotRepository* repo, const QString& projectId, const QString& type, Query query)
+{
+    if (!repo)
+        return {};
+    const std::optional<QString> linked = repo->linkedAssetID(projectId, type);
+    QList<Asset> rows;
+    try {
+        rows = repo->onQueue([&] { return query(*repo, std::optional<QString>(projectId)); });
+    } catch (...) {
+        return {};
+    }
+    if (linked)
+        rows.removeIf([&](const Asset& a) { return a.id == *linked; });
+    return rows;
+}
+
+QString cvJsonText(const CVData& cv)
+{
+    try {
+        return QString::fromStdString(toJson(cv).dump());
+    } catch (...) {
+        return QStringLiteral("{}");
+    }
+}
+
+}  // namespace
+
+QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
+{
+    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("bio"),
+                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+                                              return r.reusableBioAssets(ex);
+                                          });
+}
+
+QList<ReusableTextAsset> AppStore::reusableStatementAssets()
+{
+    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("statement"),
+                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+                                              return r.reusableStatementAssets(ex);
+                                          });
+}
+
+QList<ReusableTextAsset> AppStore::reusableProjectStatementAssets()
+{
+    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("project_statement"),
+                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+                                              return r.reusableProjectStatementAssets(ex);
+                                          });
+}
+
+QList<ReusableCVAsset> AppStore::reusableCVAssets()
+{
+    return libraryList<ReusableCVAsset>(sqliteRepository(), m_project.id, QStringLiteral("cv"),
+                                        [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+                                            return r.reusableCVAssets(ex);
+                                        });
+}
+
+namespace {
+
+// Links the section to the asset; false (with the error shown) when the repository refuses.
+bool linkSection(AppStore& store, const QString& type, const QString& assetId)
+{
+    SQLiteSnapshotRepository* repo = store.sqliteRepository();
+    if (!repo)
+        return true;
+    try {
+        repo->linkTextAsset(store.project().id, type, assetId);
+        return true;
+    } catch (...) {
+        store.showErrorMessage(AppStore::describeError(std::current_exception()));
+        return false;
+    }
+}
+
+}  // namespace
+
+bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
+{
+    if (!linkSection(*this, QStringLiteral("bio"), asset.id))
+        return false;
+    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
+    mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
+    const QString text = normalizeLongText(asset.content);
+    if (text != m_snapshot.biography) {
+        mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
+        recordSignificantChanges(1);
+        scheduleSave(SaveSection::bio, true);
+    }
+    return true;
+}
+
+bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
+{
+    if (!linkSection(*this, QStringLiteral("statement"), asset.id))
+        return false;
+    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
+    mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
+    const QString text = normalizeLongText(asset.content);
+    if (text != m_snapshot.statement) {
+        mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
+        recordSignificantChanges(1);
+        scheduleSave(SaveSection::statement, true);
+    }
+    return true;
+}
+
+bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
+{
+    if (!linkSection(*this, QStringLiteral("project_statement"), asset.id))
+        return false;
+    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
+    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
+    updateProjectStatement(asset.content);
+    return true;
+}
+
+bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
+{
+    if (!linkSection(*this, QStringLiteral("cv"), asset.id))
+        return false;
+    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.cv = asset.cv;
+        s.cvTitle = title;
+    });
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::cv, true);
+    return true;
+}
+
+bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
+{
+    if (!hasDocumentThumbnail(section))
+        return false;
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return false;
+    const std::optional<QString> owner = repo->linkedAssetOwnerProjectID(m_project.id, toRaw(section));
+    if (!owner || trimmedText(*owner).isEmpty())
+        return false;
+    return trimmedText(*owner) != m_project.id;
+}
+
+QString AppStore::cvLabelScope()
+{
+    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+        const std::optional<QString> id = repo->linkedAssetID(m_project.id, QStringLiteral("cv"));
+        if (id && !trimmedText(*id).isEmpty())
+            return QStringLiteral("cv-asset:") + *id;
+    }
+    return QStringLiteral("project:") + m_project.id;
+}
+
+namespace {
+
+struct NewTextAsset {
+    QString title;
+    QString content;
+    std::optional<QString> json;
+};
+
+// The section's title and text as a new asset's values.
+NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool withContent)
+{
+    switch (section) {
+    case SaveSection::bio: return {s.biographyTitle, withContent ? s.biography : QString(), std::nullopt};
+    case SaveSection::statement: return {s.statementTitle, withContent ? s.statement : QString(), std::nullopt};
+    case SaveSection::projectStatement:
+        return {s.projectStatementTitle, withContent ? s.projectStatement : QString(), std::nullopt};
+    case SaveSection::cv: return {s.cvTitle, QString(), cvJsonText(s.cv)};
+    default: return {};
+    }
+}
+
+}  // namespace
+
+bool AppStore::detachSharedText(SaveSection section)
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo || !hasDocumentThumbnail(section))
+        return false;
+    const NewTextAsset asset = sectionAsset(m_snapshot, section, true);
+    return createOwnTextAsset(section, asset.title, asset.content, asset.json);
+}
+
+bool AppStore::createTextDocument(SaveSection section)
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo || !hasDocumentThumbnail(section))
+        return false;
+    // The cleared section as it will stand: the asset is created and linked first, and
+    // the section is cleared only once that succeeded, so a failure cannot leave an
+    // empty text that a later save would write into the still-linked shared asset.
+    StudioSnapshot cleared = m_snapshot;
+    switch (section) {
+    case SaveSection::bio:
+        cleared.biography.clear();
+        cleared.biographyTitle = trimmedTitleOrDefault(cleared.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+        break;
+    case SaveSection::statement:
+        cleared.statement.clear();
+        cleared.statementTitle = trimmedTitleOrDefault(cleared.statementTitle, StudioSnapshot::defaultStatementTitle());
+        break;
+    case SaveSection::projectStatement:
+        cleared.projectStatement.clear();
+        cleared.projectStatementTitle =
+            trimmedTitleOrDefault(cleared.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
+        break;
+    case SaveSection::cv:
+        cleared.cv = CVData::empty();
+        cleared.cvTitle = trimmedTitleOrDefault(cleared.cvTitle, StudioSnapshot::defaultCVTitle());
+        break;
+    default: return false;
+    }
+    const NewTextAsset asset = sectionAsset(cleared, section, false);
+    if (!createOwnTextAsset(section, asset.title, asset.content, asset.json, /*scheduleSectionSave=*/false))
+        return false;
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.biography = cleared.biography;
+        s.biographyTitle = cleared.biographyTitle;
+        s.statement = cleared.statement;
+        s.statementTitle = cleared.statementTitle;
+        s.projectStatement = cleared.projectStatement;
+        s.projectStatementTitle = cleared.projectStatementTitle;
+        s.cv = cleared.cv;
+        s.cvTitle = cleared.cvTitle;
+    });
+    scheduleSave(section, true);
+    return true;
+}
+
+bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+                                  const std::optional<QString>& json, bool scheduleSectionSave)
+{
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    if (!repo)
+        return false;
+    const QString type = toRaw(section);
+    const qint64 time = now().millisecondsSince1970();
+    const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
+    const QString owner = m_project.id;
+    const QString assetTitle = trimmedTitleOrDefault(title, SQLiteSnapshotRepository::defaultTextAssetTitle(type));
+    try {
+        repo->onQueue([&] { repo->insertTextAsset(id, type, owner, assetTitle, content, json, time); });
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
+    }
+    if (scheduleSectionSave)
+        scheduleSave(section, true);
+    return true;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,456 @@
+#include "store/StoreEditing.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvane {
+
+// --- CV sections ----------------------------------------------------------------------------
+
+QList<CVEntry>& cvSection(CVData& cv, CVSectionKey key)
+{
+    switch (key) {
+    case CVSectionKey::soloExhibitions: return cv.soloExhibitions;
+    case CVSectionKey::groupExhibitions: return cv.groupExhibitions;
+    case CVSectionKey::artFairs: return cv.artFairs;
+    case CVSectionKey::commissions: return cv.commissions;
+    case CVSectionKey::residencies: return cv.residencies;
+    case CVSectionKey::education: return cv.education;
+    case CVSectionKey::workExperiences: return cv.workExperiences;
+    case CVSectionKey::collections: return cv.collections;
+    case CVSectionKey::grantsAwards: return cv.grantsAwards;
+    case CVSectionKey::press: return cv.press;
+    case CVSectionKey::bibliography: return cv.bibliography;
+    case CVSectionKey::representation: return cv.representationEntries;
+    }
+    return cv.education;
+}
+
+const QList<CVEntry>& cvSection(const CVData& cv, CVSectionKey key)
+{
+    return cvSection(const_cast<CVData&>(cv), key);
+}
+
+// --- Text cleaning --------------------------------------------------------------------------
+
+QString truncatedToGraphemes(const QString& text, qint64 limit)
+{
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text;  // a grapheme is at least one UTF-16 unit
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    qsizetype position = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++count;
+    }
+    return text.left(position);
+}
+
+QString trimmedText(const QString& text)
+{
+    return text.trimmed();
+}
+
+QString projectDisplayName(const Project& project)
+{
+    const QString name = trimmedText(project.projectName);
+    if (!name.isEmpty())
+        return name;
+    const QString title = trimmedText(project.projectTitle);
+    if (!title.isEmpty())
+        return title;
+    return QStringLiteral("Portfolio");
+}
+
+namespace {
+
+const QString kSpace = QStringLiteral(" ");
+
+// Spaces and tabs (no line breaks), as a whitespace-only set.
+bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedHorizontal(const QString& line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && isHorizontalSpace(line.at(start)))
+        ++start;
+    while (end > start && isHorizontalSpace(line.at(end - 1)))
+        --end;
+    return line.mid(start, end - start);
+}
+
+}  // namespace
+
+QString normalizeSingleLineText(const QString& text, qint64 limit)
+{
+    QString out = stripHTML(text);
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    out = collapseRepeatedOccurrences(kSpace, out);
+    out = trimmedText(out);
+    return truncatedToGraphemes(out, limit);
+}
+
+QString normalizeMultilineText(const QString& text, qint64 limit)
+{
+    QString out = stripHTML(text);
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = trimmedHorizontal(collapseRepeatedOccurrences(kSpace, line));
+    out = lines.join(QLatin1Char('\n'));
+    while (out.contains(QStringLiteral("\n\n\n")))
+        out.replace(QStringLiteral("\n\n\n"), QStringLiteral("\n\n"));
+    return truncatedToGraphemes(out, limit);
+}
+
+QString normalizeWebsite(const QString& text)
+{
+    QString out = normalizeSingleLineText(text, 500);
+    if (out.isEmpty())
+        return out;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+\\-.]*://"));
+    const QRegularExpressionMatch match = scheme.match(out);
+    if (match.hasMatch())
+        out.remove(0, match.capturedLength());
+    while (out.startsWith(QStringLiteral("//")))
+        out.remove(0, 2);
+    const qsizetype slash = out.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        out.truncate(slash);
+    return trimmedText(out);
+}
+
+QString normalizeBirthYear(const QString& text)
+{
+    const QString cleaned = normalizeSingleLineText(text, 16);
+    QList<char32_t> numeric;
+    for (const uint scalar : cleaned.toUcs4()) {
+        if (QChar::isNumber(char32_t(scalar)))
+            numeric.append(char32_t(scalar));
+        if (numeric.size() == 4)
+            break;
+    }
+    QString digits;
+    for (char32_t c : numeric)
+        digits.append(QString::fromUcs4(&c, 1));
+    if (numeric.size() != 4)
+        return digits;
+    // Only ASCII decimal digits read as a year.
+    for (char32_t c : numeric) {
+        if (c < U'0' || c > U'9')
+            return digits;
+    }
+    const int year = digits.toInt();
+    const int currentYear = QDate::currentDate().year();
+    if (year >= 1850 && year <= currentYear)
+        return digits;
+    return QString();
+}
+
+void normalizeArtistDetails(ArtistDetails& d)
+{
+    d.firstName = normalizeSingleLineText(d.firstName, 120);
+    d.lastName = normalizeSingleLineText(d.lastName, 120);
+    d.artistName = normalizeSingleLineText(d.artistName, 160);
+    d.address = normalizeMultilineText(d.address, 500);
+    d.zipcode = normalizeSingleLineText(d.zipcode, 40);
+    d.currentCity = normalizeSingleLineText(d.currentCity, 120);
+    d.country = normalizeSingleLineText(d.country, 120);
+    d.website = normalizeWebsite(d.website);
+    d.email = normalizeSingleLineText(d.email, 200);
+    d.phone = normalizeSingleLineText(d.phone, 80);
+    d.birthYear = normalizeBirthYear(d.birthYear);
+    d.birthPlace = normalizeSingleLineText(d.birthPlace, 120);
+    d.birthCountry = normalizeSingleLineText(d.birthCountry, 120);
+}
+
+CVEntry normalizeCVEntry(const CVEntry& entry)
+{
+    CVEntry out = entry;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (it.key() == QLatin1String("id"))
+            continue;
+        const QString key = it.key().toLower();
+        auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
+        if (has("url") || has("website"))
+            it.value() = normalizeSingleLineText(it.value(), 500);
+        else if (has("email"))
+            it.value() = normalizeSingleLineText(it.value(), 200);
+        else if (has("phone"))
+            it.value() = normalizeSingleLineText(it.value(), 80);
+        else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
+            it.value() = normalizeMultilineText(it.value(), 2000);
+        else
+            it.value() = normalizeMultilineText(it.value(), 500);
+    }
+    return out;
+}
+
+QString normalizeLongText(const QString& text)
+{
+    QString out = stripHTML(text);
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return truncatedToGraphemes(out, 20000);
+}
+
+namespace {
+
+QString artworkLine(const QString& text, qint64 limit, bool collapseAndTrim)
+{
+    QString out = stripHTML(text);
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    if (collapseAndTrim)
+        out = trimmedText(collapseRepeatedOccurrences(kSpace, out));
+    return truncatedToGraphemes(out, limit);
+}
+
+}  // namespace
+
+void normalizeArtworkFields(Artwork& a)
+{
+    a.title = artworkLine(a.title, 200, false);
+    a.medium = artworkLine(a.medium, 500, false);
+    a.year = artworkLine(a.year, 16, true);
+    a.artworkWidth = artworkLine(a.artworkWidth, 24, true);
+    a.artworkHeight = artworkLine(a.artworkHeight, 24, true);
+    a.artworkDepth = artworkLine(a.artworkDepth, 24, true);
+    QString text = stripHTML(a.artworkText);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    a.artworkText = truncatedToGraphemes(text, 8000);
+}
+
+void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)
+{
+    d.firstName = v.value(QStringLiteral("firstName"));
+    d.lastName = v.value(QStringLiteral("lastName"));
+    d.artistName = v.value(QStringLiteral("artistName"));
+    d.nameDisplayMode = v.value(QStringLiteral("nameDisplayMode"), QStringLiteral("legal"));
+    d.address = v.value(QStringLiteral("address"));
+    d.zipcode = v.value(QStringLiteral("zipcode"));
+    d.currentCity = v.value(QStringLiteral("currentCity"));
+    d.country = v.value(QStringLiteral("country"));
+    d.website = v.value(QStringLiteral("website"));
+    d.email = v.value(QStringLiteral("email"));
+    d.phone = v.value(QStringLiteral("phone"));
+    d.birthYear = v.value(QStringLiteral("birthYear"));
+    d.birthPlace = v.value(QStringLiteral("birthPlace"));
+    d.birthCountry = v.value(QStringLiteral("birthCountry"));
+}
+
+// --- Snapshot comparison --------------------------------------------------------------------
+
+DocumentSemanticIdentity DocumentSemanticIdentity::of(const Document& d)
+{
+    return DocumentSemanticIdentity{d.id, d.projectId, d.type, d.title, d.orientation};
+}
+
+bool documentsDiffer(const StudioSnapshot& a, const StudioSnapshot& b)
+{
+    if (a.documentArtworkLinks != b.documentArtworkLinks)
+        return true;
+    auto identities = [](const QList<Document>& documents) {
+        QList<DocumentSemanticIdentity> out;
+        for (const Document& d : documents)
+            out.append(DocumentSemanticIdentity::of(d));
+        std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
+        return out;
+    };
+    return identities(a.documents) != identities(b.documents);
+}
+
+namespace {
+
+bool textsDiffer(const QString& a, const QString& b)
+{
+    if (a == b)
+        return false;
+    return a.normalized(QString::NormalizationForm_C) != b.normalized(QString::NormalizationForm_C);
+}
+
+}  // namespace
+
+QList<SaveSection> changedSectionsAfterImport(const StudioSnapshot& a, UnitSystem unitA, const StudioSnapshot& b,
+                                              UnitSystem unitB)
+{
+    QList<SaveSection> out;
+    if (a.artworks != b.artworks || documentsDiffer(a, b) || a.artworksCreatedAt != b.artworksCreatedAt
+        || a.artworksUpdatedAt != b.artworksUpdatedAt)
+        out.append(SaveSection::artworks);
+    if (textsDiffer(a.biography, b.biography) || a.biographyCreatedAt != b.biographyCreatedAt
+        || a.biographyUpdatedAt != b.biographyUpdatedAt)
+        out.append(SaveSection::bio);
+    if (textsDiffer(a.statement, b.statement) || a.statementCreatedAt != b.statementCreatedAt
+        || a.statementUpdatedAt != b.statementUpdatedAt)
+        out.append(SaveSection::statement);
+    if (textsDiffer(a.projectStatement, b.projectStatement) || a.projectStatementCreatedAt != b.projectStatementCreatedAt
+        || a.projectStatementUpdatedAt != b.projectStatementUpdatedAt)
+        out.append(SaveSection::projectStatement);
+    if (a.cv != b.cv || a.cvCreatedAt != b.cvCreatedAt || a.cvUpdatedAt != b.cvUpdatedAt)
+        out.append(SaveSection::cv);
+    if (a.details != b.details || unitA != unitB || a.detailsCreatedAt != b.detailsCreatedAt
+        || a.detailsUpdatedAt != b.detailsUpdatedAt)
+        out.append(SaveSection::details);
+    return out;
+}
+
+ImportedSnapshotSummary importedSnapshotSummary(const StudioSnapshot& s)
+{
+    return ImportedSnapshotSummary{cvHasEntries(s.cv), !trimmedText(s.biography).isEmpty(),
+                                   qint64(s.artworks.images.size())};
+}
+
+// --- Fingerprint feeders --------------------------------------------------------------------
+
+namespace {
+
+void feed(SeededHasher& h, const QString& s)
+{
+    h.combine(QStringView(s));
+}
+void feed(SeededHasher& h, const std::optional<QString>& s)
+{
+    h.combine(s ? QStringView(*s) : QStringView());
+}
+void feed(SeededHasher& h, qint64 v)
+{
+    h.combine(std::int64_t(v));
+}
+void feed(SeededHasher& h, const std::optional<qint64>& v)
+{
+    h.combine(std::int64_t(v.value_or(-1)));
+}
+void feedDouble(SeededHasher& h, double v)
+{
+    h.combine(v == 0.0 ? 0.0 : v);  // -0 hashes as 0
+}
+
+}  // namespace
+
+void hashEntryList(const QList<CVEntry>& entries, SeededHasher& h)
+{
+    feed(h, qint64(entries.size()));
+    for (const CVEntry& entry : entries) {
+        // QMap iterates its keys in ascending order.
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
+            feed(h, it.key());
+            feed(h, it.value());
+        }
+    }
+}
+
+void hashPreviewArtworkInput(UnitSystem unit, ArtworkLayoutMode layout, const QList<Artwork>& artworks,
+                             SeededHasher& h)
+{
+    feed(h, toRaw(unit));
+    feed(h, toRaw(layout));
+    feed(h, qint64(artworks.size()));
+    for (const Artwork& a : artworks) {
+        for (const QString* s : {&a.id, &a.title, &a.medium, &a.year, &a.artworkWidth, &a.artworkHeight,
+                                 &a.artworkDepth, &a.artworkText})
+            feed(h, *s);
+        feed(h, a.imagePath);
+        feed(h, a.mimeType);
+        feed(h, a.imageByteSize);
+        feed(h, a.originalByteSize);
+        feed(h, a.width);
+        feed(h, a.height);
+        feedDouble(h, a.aspect.value_or(-1.0));
+        feed(h, a.sortIndex);
+        feed(h, a.status ? toRaw(*a.status) : QString());
+        feed(h, a.priceCents);
+        feed(h, a.priceCurrency);
+        feed(h, a.sizeWarning);
+        h.combine(a.sizeWarningDismissed);
+        h.combine(a.nearLimit);
+    }
+}
+
+void hashPreviewDocumentInput(const StudioSnapshot& s, SeededHasher& h)
+{
+    QList<Document> documents = s.documents;
+    std::stable_sort(documents.begin(), documents.end(), [](const Document& x, const Document& y) { return x.id < y.id; });
+    feed(h, qint64(documents.size()));
+    for (const Document& d : documents) {
+        feed(h, d.id);
+        feed(h, d.projectId);
+        feed(h, toRaw(d.type));
+        feed(h, d.title);
+        feed(h, toRaw(d.orientation));
+    }
+    QList<DocumentArtworkLink> links = s.documentArtworkLinks;
+    std::stable_sort(links.begin(), links.end(), [](const DocumentArtworkLink& x, const DocumentArtworkLink& y) {
+        if (x.documentId != y.documentId)
+            return x.documentId < y.documentId;
+        if (x.position != y.position)
+            return x.position < y.position;
+        return x.id < y.id;
+    });
+    feed(h, qint64(links.size()));
+    for (const DocumentArtworkLink& l : links) {
+        feed(h, l.id);
+        feed(h, l.documentId);
+        feed(h, l.artworkId);
+        feed(h, l.position);
+    }
+}
+
+// --- Small helpers --------------------------------------------------------------------------
+
+QSet<QString> cacheKeysWithPrefix(const QSet<QString>& keys, const QString& prefix)
+{
+    QSet<QString> out;
+    for (const QString& key : keys) {
+        if (key.startsWith(prefix))
+            out.insert(key);
+    }
+    return out;
+}
+
+bool hasDocumentThumbnail(SaveSection section)
+{
+    return section != SaveSection::artworks && section != SaveSection::details;
+}
+
+QString thermalStateName(qint64 state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("nominal");
+    case 1: return QStringLiteral("fair");
+    case 2: return QStringLiteral("serious");
+    case 3: return QStringLiteral("critical");
+    default: return QStringLiteral("unknown(%1)").arg(state);
+    }
+}
+
+std::optional<QString> imageDataCacheKey(const Artwork& artwork)
+{
+    if (!artwork.imagePath)
+        return std::nullopt;
+    if (artwork.imagePath->startsWith(QStringLiteral("sqlite-media://")))
+        return QStringLiteral("sqlite:") + artwork.id;
+    return QStringLiteral("file:") + *artwork.imagePath;
+}
+
+QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,111 @@
+#pragma once
+
+// Pure helpers of the store's editing operations: text cleaners, CV and details
+// normalisation, snapshot comparison after a package import, the feeders of the
+// preview and section fingerprints, and a few small value helpers. None of them
+// touches the store; all may run on any thread.
+
+#include "model/ArtistDetails.h"
+#include "model/Artwork.h"
+#include "model/Project.h"
+#include "platform/SeededHasher.h"
+#include "store/StoreTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+// The CV editor's sections, in its order; representation names `representationEntries`.
+enum class CVSectionKey {
+    soloExhibitions,
+    groupExhibitions,
+    artFairs,
+    commissions,
+    residencies,
+    education,
+    workExperiences,
+    collections,
+    grantsAwards,
+    press,
+    bibliography,
+    representation
+};
+QList<CVEntry>& cvSection(CVData& cv, CVSectionKey key);
+const QList<CVEntry>& cvSection(const CVData& cv, CVSectionKey key);
+
+// --- Text cleaning -------------------------------------------------------------------------
+
+// The first `limit` user-perceived characters (grapheme clusters) of the text.
+QString truncatedToGraphemes(const QString& text, qint64 limit);
+// Trimmed of white space and line breaks at both ends.
+QString trimmedText(const QString& text);
+// The trimmed name, else the trimmed title, else "Portfolio".
+QString projectDisplayName(const Project& project);
+
+QString normalizeSingleLineText(const QString& text, qint64 limit);
+QString normalizeMultilineText(const QString& text, qint64 limit);
+QString normalizeWebsite(const QString& text);
+QString normalizeBirthYear(const QString& text);
+void normalizeArtistDetails(ArtistDetails& details);
+CVEntry normalizeCVEntry(const CVEntry& entry);
+// Markup stripped, tabs to spaces, at most 20000 characters; not trimmed.
+QString normalizeLongText(const QString& text);
+// Cleans the seven text fields of an artwork in place.
+void normalizeArtworkFields(Artwork& artwork);
+// Overwrites all fourteen fields from the map; a missing key gives the empty text
+// ("legal" for nameDisplayMode).
+void applyDetailsValues(ArtistDetails& details, const QMap<QString, QString>& values);
+
+// --- Snapshot comparison after a package import ----------------------------------------------
+
+struct DocumentSemanticIdentity {
+    QString id;
+    QString projectId;
+    DocumentType type = DocumentType::portfolio;
+    QString title;
+    DocumentOrientation orientation = DocumentOrientation::portrait;
+
+    static DocumentSemanticIdentity of(const Document& document);
+    bool operator==(const DocumentSemanticIdentity&) const = default;
+};
+
+bool documentsDiffer(const StudioSnapshot& a, const StudioSnapshot& b);
+// The sections that differ, each once, in the order artworks, bio, statement,
+// projectStatement, cv, details.
+QList<SaveSection> changedSectionsAfterImport(const StudioSnapshot& a, UnitSystem unitA, const StudioSnapshot& b,
+                                              UnitSystem unitB);
+struct ImportedSnapshotSummary {
+    bool hasCV = false;
+    bool hasBiography = false;
+    qint64 artworkCount = 0;
+
+    bool operator==(const ImportedSnapshotSummary&) const = default;
+};
+ImportedSnapshotSummary importedSnapshotSummary(const StudioSnapshot& snapshot);
+
+// --- Fingerprint feeders -------------------------------------------------------------------
+
+void hashEntryList(const QList<CVEntry>& entries, SeededHasher& hasher);
+void hashPreviewArtworkInput(UnitSystem unit, ArtworkLayoutMode layout, const QList<Artwork>& artworks,
+                             SeededHasher& hasher);
+void hashPreviewDocumentInput(const StudioSnapshot& snapshot, SeededHasher& hasher);
+
+// --- Small helpers -------------------------------------------------------------------------
+
+// The strings of `keys` that start with `prefix`.
+QSet<QString> cacheKeysWithPrefix(const QSet<QString>& keys, const QString& prefix);
+// True for the four text sections, which have a document thumbnail.
+bool hasDocumentThumbnail(SaveSection section);
+// 0 "nominal", 1 "fair", 2 "serious", 3 "critical", else "unknown(<n>)".
+QString thermalStateName(qint64 state);
+// The image-data cache key of an artwork's image, or none without an image.
+std::optional<QString> imageDataCacheKey(const Artwork& artwork);
+// A new identifier: an upper-case random UUID.
+QString newIdentifier();
+
+}  // namespace quorvane
