@@ -1,0 +1,165 @@
+// Render keys change with every input a render draws, and with nothing else; the
+// portfolio shows the first document's linked artworks in position order.
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+struct Keys {
+    QString portfolio, portfolioNoOuter, signature, selected0, selected1, cv, bio, statement, projectStatement;
+    static Keys of(const AppStore& s)
+    {
+        const ExportOptions o = s.exportOptions();
+        return {s.portfolioRenderKey(o, true),
+                s.portfolioRenderKey(o, false),
+                s.portfolioPreviewInputSignature(o),
+                s.selectedArtworkRenderKey(QStringLiteral("art-0"), o),
+                s.selectedArtworkRenderKey(QStringLiteral("art-1"), o),
+                s.cvRenderKey(),
+                s.biographyRenderKey(),
+                s.statementRenderKey(),
+                s.projectStatementRenderKey()};
+    }
+};
+
+}  // namespace
+
+TEST(RenderKeys, PrefixesAndStability)
+{
+    RenderFixture f;
+    populate(f, 2);
+    const Keys a = Keys::of(*f.store);
+    const Keys b = Keys::of(*f.store);
+    EXPECT_EQ(a.portfolio, b.portfolio);
+    EXPECT_TRUE(a.portfolio.startsWith(QStringLiteral("portfolio:")));
+    EXPECT_TRUE(a.signature.startsWith(QStringLiteral("portfolio_preview_input:")));
+    EXPECT_TRUE(a.selected0.startsWith(QStringLiteral("portfolio_selected_artwork:")));
+    EXPECT_TRUE(a.projectStatement.startsWith(QStringLiteral("project_statement:")));
+    EXPECT_NE(a.portfolio, a.portfolioNoOuter);
+    EXPECT_NE(a.selected0, a.selected1);
+    bool isNumber = false;
+    a.cv.mid(3).toLongLong(&isNumber);
+    EXPECT_TRUE(isNumber) << a.cv.toStdString();
+}
+
+TEST(RenderKeys, WhichEditsChangeWhichKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&)> edit;
+        // portfolio, signature, selected0, selected1, cv, bio, statement, projectStatement
+        std::array<bool, 8> changes;
+    };
+    auto snap = [](std::function<void(StudioSnapshot&)> fn) {
+        return [fn](AppStore& s) { s.mutateSnapshot(fn); };
+    };
+    const QList<Case> cases{
+        {"artwork title", snap([](StudioSnapshot& x) { x.artworks.images[0].title = QStringLiteral("New"); }),
+         {true, true, true, false, false, false, false, false}},
+        {"unlinked artwork", snap([](StudioSnapshot& x) { x.artworks.images[2].title = QStringLiteral("New"); }),
+         {false, true, false, false, false, false, false, false}},
+        {"artist detail", snap([](StudioSnapshot& x) { x.details.phone = QStringLiteral("+33 1"); }),
+         {true, true, true, true, true, true, true, true}},
+        {"biography", snap([](StudioSnapshot& x) { x.biography += QStringLiteral("!"); }),
+         {true, true, true, true, false, true, false, false}},
+        {"project statement", snap([](StudioSnapshot& x) { x.projectStatement += QStringLiteral("!"); }),
+         {true, true, true, true, false, false, false, true}},
+        {"cv entry", snap([](StudioSnapshot& x) { x.cv.press.append(CVEntry{{QStringLiteral("title"), QStringLiteral("T")}}); }),
+         {true, true, true, true, true, false, false, false}},
+        {"document titles", snap([](StudioSnapshot& x) {
+             x.biographyTitle = QStringLiteral("B");
+             x.statementTitle = QStringLiteral("S");
+             x.cvTitle = QStringLiteral("C");
+             x.projectStatementTitle = QStringLiteral("P");
+         }),
+         {false, false, false, false, false, false, false, false}},
+        {"link order", snap([](StudioSnapshot& x) { std::swap(x.documentArtworkLinks[0].position, x.documentArtworkLinks[1].position); }),
+         {true, true, true, true, false, false, false, false}},
+        {"paper format", [](AppStore& s) { auto o = s.exportOptions(); o.format = PdfFormat::letter; s.setExportOptions(o); },
+         {true, true, true, true, true, true, true, true}},
+        {"image quality", [](AppStore& s) { auto o = s.exportOptions(); o.imageQuality = ExportImageQuality::printQuality; s.setExportOptions(o); },
+         {true, true, true, true, false, false, false, false}},
+        {"edit titles on", [](AppStore& s) { s.setIsEditTitlesEnabled(true); },
+         {true, true, true, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        RenderFixture f;
+        populate(f, 3);
+        // The third artwork belongs to the project but not to the first document.
+        f.store->mutateSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.removeLast(); });
+        const Keys before = Keys::of(*f.store);
+        c.edit(*f.store);
+        const Keys after = Keys::of(*f.store);
+        const std::array<bool, 8> changed{before.portfolio != after.portfolio,   before.signature != after.signature,
+                                          before.selected0 != after.selected0,   before.selected1 != after.selected1,
+                                          before.cv != after.cv,                 before.bio != after.bio,
+                                          before.statement != after.statement,
+                                          before.projectStatement != after.projectStatement};
+        EXPECT_EQ(changed, c.changes) << c.name;
+    }
+}
+
+TEST(RenderKeys, CvKeyIgnoresFieldStorageOrderButNotEntryOrder)
+{
+    RenderFixture f;
+    AppStore& s = *f.store;
+    const CVEntry a{{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("year"), QStringLiteral("2001")}};
+    const CVEntry b{{QStringLiteral("year"), QStringLiteral("2002")}, {QStringLiteral("title"), QStringLiteral("B")}};
+    s.mutateSnapshot([&](StudioSnapshot& x) { x.cv.press = {a, b}; });
+    const QString ab = s.cvRenderKey();
+    s.mutateSnapshot([&](StudioSnapshot& x) { x.cv.press = {b, a}; });
+    EXPECT_NE(s.cvRenderKey(), ab);
+    // The same entries in another section are another CV.
+    s.mutateSnapshot([&](StudioSnapshot& x) {
+        x.cv.press.clear();
+        x.cv.bibliography = {a, b};
+    });
+    EXPECT_NE(s.cvRenderKey(), ab);
+}
+
+TEST(RenderKeys, LabelSignature)
+{
+    RenderFixture f;
+    AppStore& s = *f.store;
+    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+    s.setIsEditTitlesEnabled(true);
+    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
+    f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.z"),
+                                          QStringLiteral("Zed"));
+    f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.a"),
+                                          QStringLiteral("Ay"));
+    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
+              QStringLiteral("enabled|pdf.a=Ay|pdf.z=Zed"));
+    s.setIsEditTitlesEnabled(false);
+    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+}
+
+TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
+{
+    RenderFixture f;
+    populate(f, 3);
+    AppStore& s = *f.store;
+    auto ids = [&] {
+        QStringList out;
+        for (const Artwork& a : s.portfolioArtworksData().images)
+            out.append(a.id);
+        return out;
+    };
+    s.mutateSnapshot([](StudioSnapshot& x) {
+        x.documentArtworkLinks[0].position = 5;  // art-0 last
+        x.documentArtworkLinks[1].artworkId = QStringLiteral("gone");  // a link to nothing is skipped
+        x.artworks.images[2].sortIndex = -1;  // sort index does not decide
+    });
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-0")}));
+
+    s.mutateSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
+    EXPECT_TRUE(ids().isEmpty());
+    EXPECT_EQ(s.portfolioArtworksData().unit, s.snapshot().artworks.unit);
+
+    s.mutateSnapshot([](StudioSnapshot& x) { x.documents.clear(); });
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2")}));
+}
