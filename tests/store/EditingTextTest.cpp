@@ -1,0 +1,314 @@
+#include "store/EditingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+
+const QChar kLF(u'\n');
+
+TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("a\r\nb\rc"), QStringLiteral("a\nb\nc")},
+        {QStringLiteral("<p>One</p><p>Two</p>"), QStringLiteral("One\n\nTwo\n\n")},
+        {QStringLiteral("Line<br>next<BR/>last<br />"), QStringLiteral("Line\nnext\nlast\n")},
+        {QStringLiteral("a<br class=x>b"), QStringLiteral("ab")},
+        {QStringLiteral("x<script type=t>var a = 1 < 2;</script>y"), QStringLiteral("xy")},
+        {QStringLiteral("<STYLE>p{}</STYLE>z"), QStringLiteral("z")},
+        {QStringLiteral("Tom &amp; Jerry"), QStringLiteral("Tom & Jerry")},
+        {QStringLiteral("&amp;lt;"), QStringLiteral("<")},
+        {QStringLiteral("&amp;nbsp;"), QStringLiteral("&nbsp;")},
+        {QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"), QStringLiteral("<b>bold</b>")},
+        {QStringLiteral("1 < 2 and 3 > 2"), QStringLiteral("1  2")},
+        {QStringLiteral("a\u00ADb\u200Bc\td"), QStringLiteral("abc\td")},
+        {QString::fromUcs4(U"x\U000E0001y"), QStringLiteral("xy")},  // a format character outside the basic plane
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stripHTML(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(collapseRepeatedOccurrences(QStringLiteral(" "), QStringLiteral("a  b   c\t\td")), QStringLiteral("a b c\t\td"));
+}
+
+TEST(TextCleaning, FieldCleanersAndLimitsCountGraphemes)
+{
+    EXPECT_EQ(normalizeSingleLineText(QStringLiteral("  a \n\t  b  "), 120), QStringLiteral("a b"));
+    EXPECT_EQ(normalizeMultilineText(QStringLiteral("one\n\n\n\ntwo"), 500), QStringLiteral("one\n\ntwo"));
+    EXPECT_EQ(normalizeMultilineText(QStringLiteral("\n\n  a   b  "), 500), QStringLiteral("\n\na b"));
+    EXPECT_EQ(normalizeMultilineText(QStringLiteral("<b>Main</b> St<br>12345 Town"), 500),
+              QStringLiteral("Main St\n12345 Town"));
+    // A decomposed letter is one character: 3 of them fill a limit of 3 (6 code units).
+    const QString e = QStringLiteral("e\u0301");
+    EXPECT_EQ(normalizeSingleLineText(e + e + e + e, 3), e + e + e);
+
+    EXPECT_EQ(normalizeWebsite(QStringLiteral("https://www.example.org/path/x")), QStringLiteral("www.example.org"));
+    EXPECT_EQ(normalizeWebsite(QStringLiteral("////host.net")), QStringLiteral("host.net"));
+    EXPECT_EQ(normalizeWebsite(QStringLiteral("/word")), QString());
+    EXPECT_EQ(normalizeWebsite(QStringLiteral("  plain.com ")), QStringLiteral("plain.com"));
+
+    EXPECT_EQ(normalizeBirthYear(QStringLiteral("born in 1975")), QStringLiteral("1975"));
+    EXPECT_EQ(normalizeBirthYear(QStringLiteral("19755")), QStringLiteral("1975"));
+    EXPECT_EQ(normalizeBirthYear(QStringLiteral("1849")), QString());
+    EXPECT_EQ(normalizeBirthYear(QStringLiteral("1850")), QStringLiteral("1850"));
+    EXPECT_EQ(normalizeBirthYear(QString::number(QDate::currentDate().year() + 1)), QString());
+    EXPECT_EQ(normalizeBirthYear(QStringLiteral("97")), QStringLiteral("97"));
+
+    const CVEntry entry{{QStringLiteral("id"), QStringLiteral(" x ")},
+                        {QStringLiteral("WebSite"), QStringLiteral("a\nb")},
+                        {QStringLiteral("roleResponsibilities"), QStringLiteral("p1\n\n\n\np2")},
+                        {QStringLiteral("title"), QStringLiteral("  T  ")}};
+    const CVEntry clean = normalizeCVEntry(entry);
+    EXPECT_EQ(clean.value(QStringLiteral("id")), QStringLiteral(" x "));
+    EXPECT_EQ(clean.value(QStringLiteral("WebSite")), QStringLiteral("a b"));
+    EXPECT_EQ(clean.value(QStringLiteral("roleResponsibilities")), QStringLiteral("p1\n\np2"));
+    EXPECT_EQ(clean.value(QStringLiteral("title")), QStringLiteral("T"));
+}
+
+class EditingStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+    }
+    StudioSnapshot storedSnapshot()
+    {
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return env.stored(projectId).second;
+    }
+
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store;
+    QString projectId;
+};
+
+TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
+{
+    Artwork a = test::makeArtwork(QStringLiteral("A1"), QString(300, QLatin1Char('t')));
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a}; });
+    const qint64 before = store->backupReminderState().changesSinceLastExport;
+
+    store->updateArtwork(QStringLiteral("A1"), [](Artwork& w) {
+        w.year = QStringLiteral("  2021   -  2023 ");
+        w.artworkText = QStringLiteral("line1\nline2\tend");
+        w.artworkHeight = QStringLiteral("12,50 cm");
+        w.medium = QStringLiteral("oil\non <b>canvas</b>");
+    });
+    const Artwork& edited = store->snapshot().artworks.images.first();
+    EXPECT_EQ(edited.title.size(), 200);  // the other fields are cleaned by any edit
+    EXPECT_EQ(edited.year, QStringLiteral("2021 - 2023"));
+    EXPECT_EQ(edited.artworkText, QStringLiteral("line1\nline2 end"));
+    EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
+    EXPECT_EQ(edited.medium, QStringLiteral("oil on canvas"));
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 1);
+    EXPECT_TRUE(store->debugArtworkThumbnailRefreshRequests.isEmpty());  // no image, no thumbnail
+
+    store->finalizeArtworkDimensions(QStringLiteral("A1"));
+    EXPECT_EQ(store->snapshot().artworks.images.first().artworkHeight, QStringLiteral("12.5"));
+
+    // Repeating the stored value costs nothing.
+    const qint64 counted = store->backupReminderState().changesSinceLastExport;
+    store->updateArtwork(QStringLiteral("A1"), [](Artwork& w) { w.year = QStringLiteral("2021 - 2023"); });
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, counted);
+
+    const Artwork stored = storedSnapshot().artworks.images.first();
+    EXPECT_EQ(stored.year, QStringLiteral("2021 - 2023"));
+    EXPECT_EQ(stored.artworkHeight, QStringLiteral("12.5"));
+}
+
+TEST_F(EditingStore, DimensionsTooLargeForANumberStayAsTyped)
+{
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), {})}; });
+    const QString huge = QStringLiteral("9") + QString(300, QLatin1Char('9'));
+    const QString wide = QStringLiteral("123456789012345678901234");  // 24 digits: beyond 64-bit integers
+    store->updateArtwork(QStringLiteral("A1"), [&](Artwork& w) {
+        w.artworkWidth = wide;
+        w.artworkDepth = huge;
+        w.artworkHeight = QStringLiteral("inf");
+    });
+    store->finalizeArtworkDimensions(QStringLiteral("A1"));
+    const Artwork& a = store->snapshot().artworks.images.first();
+    EXPECT_EQ(a.artworkDepth, huge.left(24));  // cut to its limit while typing, then kept
+    EXPECT_FALSE(a.artworkWidth.isEmpty());
+    EXPECT_EQ(a.artworkHeight, QString());
+}
+
+TEST_F(EditingStore, TitleNameAndOrientation)
+{
+    EXPECT_TRUE(store->setProjectTitle(QStringLiteral(" \t\n ")));
+    EXPECT_EQ(store->project().projectTitle, QStringLiteral("Portfolio"));
+    store->renameProject(QStringLiteral("<i>New</i>\n   name"));
+    EXPECT_EQ(store->project().projectName, QStringLiteral("New name"));
+    store->setProjectTitle(QString(200, QLatin1Char('x')));
+    EXPECT_EQ(store->project().projectTitle.size(), 160);
+    EXPECT_EQ(store->editedTitlePersistenceProjectID, projectId);
+
+    store->setPageOrientation(DocumentOrientation::landscape);  // a portfolio stays portrait
+    EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
+
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const Project stored = env.stored(projectId).first;
+    EXPECT_EQ(stored.projectName, QStringLiteral("New name"));
+    EXPECT_EQ(stored.projectTitle, QString(160, QLatin1Char('x')));
+}
+
+TEST_F(EditingStore, CVEntriesAndDetails)
+{
+    store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA ")}});
+    store->addCvEntry(CVSectionKey::education, {{QStringLiteral("id"), QStringLiteral("E2")}, {QStringLiteral("title"), QStringLiteral("BA")}});
+    store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("School")}});
+    auto entries = store->cvEntries(CVSectionKey::education);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].value(QStringLiteral("title")), QStringLiteral("MFA"));
+    EXPECT_EQ(entries[0].value(QStringLiteral("id")).size(), 36);
+    EXPECT_EQ(entries[1].value(QStringLiteral("id")), QStringLiteral("E2"));
+
+    const qint64 counted = store->backupReminderState().changesSinceLastExport;
+    store->updateCvEntry(CVSectionKey::education, 1, {{QStringLiteral("id"), QStringLiteral("other")}, {QStringLiteral("title"), QStringLiteral("BA ")}});
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, counted);  // same after cleaning
+    store->updateCvEntry(CVSectionKey::education, 3, {{QStringLiteral("title"), QStringLiteral("x")}});
+    store->moveCvEntry(CVSectionKey::education, 0, 1);
+    store->moveCvEntry(CVSectionKey::education, 2, 1);  // past the end: nothing
+    entries = store->cvEntries(CVSectionKey::education);
+    EXPECT_EQ(entries[0].value(QStringLiteral("id")), QStringLiteral("E2"));
+    EXPECT_EQ(entries[1].value(QStringLiteral("title")), QStringLiteral("MFA"));
+
+    store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral(" Ada ")},
+                                {QStringLiteral("website"), QStringLiteral("https://ada.art/works")},
+                                {QStringLiteral("birthYear"), QStringLiteral("1700")}});
+    EXPECT_EQ(store->snapshot().details.website, QStringLiteral("ada.art"));
+    EXPECT_EQ(store->snapshot().details.birthYear, QString());
+
+    // Refused while a web CV import is applied to this project.
+    store->setWebCVImportTargetID(projectId);
+    store->deleteCvEntry(CVSectionKey::education, 0);
+    EXPECT_EQ(store->cvEntries(CVSectionKey::education).size(), 3);
+    store->setWebCVImportTargetID(std::nullopt);
+
+    const StudioSnapshot stored = storedSnapshot();
+    EXPECT_EQ(stored.cv.education.size(), 3);
+    EXPECT_EQ(stored.cv.education[0].value(QStringLiteral("id")), QStringLiteral("E2"));
+    EXPECT_EQ(stored.details.firstName, QStringLiteral("Ada"));
+    EXPECT_EQ(stored.details.website, QStringLiteral("ada.art"));
+}
+
+// Two projects: B reuses A's biography and shares it until it detaches its own copy.
+TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
+{
+    const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
+    store->scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QString alpha = projectId;
+
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    projectId = store->project().id;
+    const QList<ReusableTextAsset> library = store->reusableBiographyAssets();
+    ASSERT_EQ(library.size(), 1);
+    EXPECT_EQ(library.first().sourceProjectId, alpha);
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+
+    ReusableTextAsset long_ = library.first();
+    long_.content = text;
+    long_.title = QStringLiteral("  ");
+    ASSERT_TRUE(store->reuseBiographyAsset(long_));
+    EXPECT_EQ(store->snapshot().biographyTitle, QStringLiteral("Biography"));
+    EXPECT_EQ(store->snapshot().biography.size(), 20000);
+    EXPECT_TRUE(store->snapshot().biography.startsWith(QStringLiteral("Born in Rome.  ")));
+    EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    EXPECT_TRUE(store->reusableBiographyAssets().isEmpty());  // the linked asset is not offered
+
+    // While shared, B's edits reach A's text.
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
+    store->scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
+
+    // Detached, they are independent.
+    ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
+    store->scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));
+
+    // A new text document starts empty in an asset of B's own.
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = QStringLiteral("My statement"); s.statement = QStringLiteral("x"); });
+    ASSERT_TRUE(store->createTextDocument(SaveSection::statement));
+    EXPECT_EQ(store->snapshot().statement, QString());
+    EXPECT_EQ(store->snapshot().statementTitle, QStringLiteral("My statement"));
+    EXPECT_FALSE(store->createTextDocument(SaveSection::artworks));
+    EXPECT_TRUE(store->cvLabelScope().startsWith(QStringLiteral("cv-asset:")));
+}
+
+TEST(SnapshotComparison, ChangedSectionsAfterImport)
+{
+    StudioSnapshot a;
+    a.documents = {Document{QStringLiteral("d1"), QStringLiteral("p"), DocumentType::portfolio, QStringLiteral("T"),
+                            DocumentOrientation::portrait, Instant(), Instant()},
+                   Document{QStringLiteral("d2"), QStringLiteral("p"), DocumentType::catalogue, QStringLiteral("U"),
+                            DocumentOrientation::portrait, Instant(), Instant()}};
+    a.documentArtworkLinks = {DocumentArtworkLink{QStringLiteral("l1"), QStringLiteral("d1"), QStringLiteral("a"), 0},
+                              DocumentArtworkLink{QStringLiteral("l2"), QStringLiteral("d1"), QStringLiteral("b"), 1}};
+    EXPECT_TRUE(changedSectionsAfterImport(a, UnitSystem::cm, a, UnitSystem::cm).isEmpty());
+
+    StudioSnapshot b = a;
+    b.statementTitle = QStringLiteral("Other");
+    std::swap(b.documents[0], b.documents[1]);
+    b.documents[0].updatedAt = Instant::fromSecondsSince1970(5);
+    EXPECT_TRUE(changedSectionsAfterImport(a, UnitSystem::cm, b, UnitSystem::cm).isEmpty());
+    EXPECT_EQ(changedSectionsAfterImport(a, UnitSystem::cm, b, UnitSystem::in), QList<SaveSection>{SaveSection::details});
+
+    b.biography = QStringLiteral("caf\u00E9");
+    a.biography = QStringLiteral("cafe\u0301");  // canonically equal
+    EXPECT_TRUE(changedSectionsAfterImport(a, UnitSystem::cm, b, UnitSystem::cm).isEmpty());
+    b.biography = QStringLiteral("new");
+    b.cv.press = {CVEntry{{QStringLiteral("title"), QStringLiteral("x")}}};
+    std::swap(b.documentArtworkLinks[0], b.documentArtworkLinks[1]);
+    b.statementCreatedAt = Instant::fromSecondsSince1970(1);
+    EXPECT_EQ(changedSectionsAfterImport(b, UnitSystem::cm, a, UnitSystem::cm),
+              (QList<SaveSection>{SaveSection::artworks, SaveSection::bio, SaveSection::statement, SaveSection::cv}));
+
+    StudioSnapshot c;
+    c.biography = QStringLiteral(" \n ");
+    c.artworks.images = {Artwork{}, Artwork{}, Artwork{}};
+    EXPECT_EQ(importedSnapshotSummary(c), (ImportedSnapshotSummary{false, false, 3}));
+}
+
+TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
+{
+    StudioSnapshot a;
+    a.documents = {Document{QStringLiteral("d1"), QStringLiteral("p"), DocumentType::portfolio, QStringLiteral("T"),
+                            DocumentOrientation::portrait, Instant(), Instant()},
+                   Document{QStringLiteral("d2"), QStringLiteral("p"), DocumentType::portfolio, QStringLiteral("U"),
+                            DocumentOrientation::portrait, Instant(), Instant()}};
+    StudioSnapshot b = a;
+    std::swap(b.documents[0], b.documents[1]);
+    const Project p;
+    EXPECT_EQ(AppStore::sectionFingerprint(SaveSection::artworks, a, p),
+              AppStore::sectionFingerprint(SaveSection::artworks, b, p));
+
+    Artwork x;
+    x.id = QStringLiteral("x");
+    Artwork y = x;
+    y.imagePath = QString();
+    a.artworks.images = {x};
+    b = a;
+    b.artworks.images = {y};
+    EXPECT_EQ(AppStore::sectionFingerprint(SaveSection::artworks, a, p),
+              AppStore::sectionFingerprint(SaveSection::artworks, b, p));
+    Project renamed = p;
+    renamed.projectTitle = QStringLiteral("Other");
+    EXPECT_NE(AppStore::sectionFingerprint(SaveSection::details, a, p),
+              AppStore::sectionFingerprint(SaveSection::details, a, renamed));
+}
+
+}  // namespace
+}  // namespace quorvane
