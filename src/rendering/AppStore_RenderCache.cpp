@@ -96,12 +96,4 @@ void AppStore::abandonPdfRendersOnResignActive()
     inFlightPdfRenders.clear();
 }
 
-void AppStore::resetPdfRenderState()
-{
-    abandonPdfRendersOnResignActive();
-    clearPdfRenderCache();
-    setPdfPreviewData(std::nullopt);
-    setPdfWarnings({});
-}
-
 }  // namespace quorvane

@@ -472,8 +472,6 @@ public:
     void dropPdfRenders(const QStringList& prefixes);
     // Resigning active: no preview in flight may publish; renders in flight are forgotten.
     void abandonPdfRendersOnResignActive();
-    // Deleting all data: abandon, clear the cache, empty the preview slot.
-    void resetPdfRenderState();
 
     // --- Portfolio render (AppStore_RenderPortfolio.cpp)
     ArtworksData portfolioArtworksData() const;

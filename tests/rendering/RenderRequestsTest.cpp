@@ -298,3 +298,22 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
 }
+
+TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    s.startBiographyPreviewRender();
+    const qint64 request = s.latestPreviewRequestID;
+    s.abandonPdfRendersOnResignActive();
+    EXPECT_EQ(s.latestPreviewRequestID, request + 1);
+    EXPECT_FALSE(s.isPdfRendering());
+    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    renderer.finishWith(0, fakeResult("bio"));
+    spin(50);
+    EXPECT_FALSE(s.pdfPreviewData().has_value());
+    EXPECT_EQ(s.cachedPdfRenderResult(s.biographyRenderKey())->data, QByteArray("bio"));
+}
