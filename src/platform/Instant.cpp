@@ -14,7 +14,12 @@ Instant Instant::now()
 
 std::int64_t Instant::millisecondsSince1970() const
 {
-    const double ms = std::trunc(secondsSince1970() * 1000.0);
+    // Truncate, but a value a hair below a whole millisecond is that millisecond: a time
+    // read back from whole milliseconds must give the same milliseconds again, or every
+    // load-and-save cycle would move it back by one.
+    const double exact = secondsSince1970() * 1000.0;
+    const double nearest = std::round(exact);
+    const double ms = std::abs(exact - nearest) < 1e-3 ? nearest : std::trunc(exact);
     if (std::isnan(ms))
         return 0;
     // Clamp rather than overflow: a converted out-of-range double is undefined behaviour.

@@ -19,6 +19,15 @@ TEST(Instant, MillisecondsTruncate)
     EXPECT_EQ(Instant::fromSecondsSince1970(-1.0005).millisecondsSince1970(), -1000);
 }
 
+TEST(Instant, WholeMillisecondsSurviveARoundTrip)
+{
+    // Times go through seconds since 2001 as a double; none may come back one millisecond early.
+    for (std::int64_t ms = 1700000000000; ms < 1700000000000 + 5000; ++ms)
+        ASSERT_EQ(Instant::fromMillisecondsSince1970(ms).millisecondsSince1970(), ms);
+    for (std::int64_t ms : {std::int64_t(0), std::int64_t(-1), std::int64_t(978307200000), std::int64_t(4102444800123)})
+        EXPECT_EQ(Instant::fromMillisecondsSince1970(ms).millisecondsSince1970(), ms);
+}
+
 TEST(Instant, Iso8601UsesWholeSecondsInUtc)
 {
     EXPECT_EQ(Instant::fromSecondsSince1970(1714557600.75).toIso8601(), QStringLiteral("2024-05-01T10:00:00Z"));
