@@ -24,7 +24,9 @@ TEST(Instant, WholeMillisecondsSurviveARoundTrip)
     // Times go through seconds since 2001 as a double; none may come back one millisecond early.
     for (std::int64_t ms = 1700000000000; ms < 1700000000000 + 5000; ++ms)
         ASSERT_EQ(Instant::fromMillisecondsSince1970(ms).millisecondsSince1970(), ms);
-    for (std::int64_t ms : {std::int64_t(0), std::int64_t(-1), std::int64_t(978307200000), std::int64_t(4102444800123)})
+    // Values that a plain truncation turns into one millisecond less.
+    for (std::int64_t ms : {std::int64_t(40980054558), std::int64_t(440845297491), std::int64_t(142830400321),
+                            std::int64_t(0), std::int64_t(-1), std::int64_t(978307200000), std::int64_t(4102444800123)})
         EXPECT_EQ(Instant::fromMillisecondsSince1970(ms).millisecondsSince1970(), ms);
 }
 
