@@ -205,6 +205,22 @@ std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::deco
     }
 }
 
+std::optional<QSize> PortfolioPdfRenderer::uprightHeaderSize(const QByteArray& data)
+{
+    ensureVips();
+    try {
+        // Every preparation starts with this check; the loader reads the header only.
+        auto image = openChecked(data);
+        if (!image)
+            return std::nullopt;
+        const bool turned = orientationOf(*image) >= 5;
+        return turned ? QSize(image->height(), image->width()) : QSize(image->width(), image->height());
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
 std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArray& data) const
 {
     ensureVips();
@@ -263,15 +279,28 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         const std::optional<QByteArray> data = imageDataForArtwork ? imageDataForArtwork(artwork) : std::nullopt;
         if (!data)
             continue;
-        const std::optional<PreparedPdfImage> image = preparePdfImage(*data);
-        if (!image)
-            continue;
+        // A layout pass only needs to know that the picture gets a page: its header says so
+        // without decoding it.
+        std::optional<PreparedPdfImage> image;
+        QSize size;
+        if (context.isLayoutOnly()) {
+            const std::optional<QSize> header = uprightHeaderSize(*data);
+            if (!header)
+                continue;
+            size = *header;
+        } else {
+            image = preparePdfImage(*data);
+            if (!image)
+                continue;
+            size = QSize(image->image.width(), image->image.height());
+        }
         context.beginPage();
         ++pages;
 
-        const ArtworkPageLayout l = artworkPageLayout(pageSize, image->image.width(), image->image.height(),
-                                                      artworks.layoutMode, style, metaTopGap);
-        context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
+        const ArtworkPageLayout l =
+            artworkPageLayout(pageSize, size.width(), size.height(), artworks.layoutMode, style, metaTopGap);
+        if (image)
+            context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
 
         struct Row {
             QString text;

@@ -12,14 +12,18 @@ PdfRenderResult renderPortfolioPdf(const PortfolioPdfRenderer& renderer, bool in
 {
     const QSizeF pageSize = pageSizeFor(options.format);
     PdfRenderResult result;
+    if (includeOuterPages && options.includeTableOfContents) {
+        result.data = renderer.drawPortfolioWithTableOfContents(details, coverTitle, pageSize, options,
+                                                                projectStatement, statement, biography, cv, artworks,
+                                                                result.warnings);
+        return result;
+    }
     QList<PortfolioPdfRenderer::TableOfContentsEntry> entries;
     int pageCounter = 1;
     result.data = PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
         renderer.drawPortfolio(context, includeOuterPages, details, coverTitle, pageSize, options, projectStatement,
                                statement, biography, cv, artworks, entries, pageCounter, result.warnings);
     });
-    if (includeOuterPages && options.includeTableOfContents)
-        result.data = renderer.insertTableOfContents(result.data, entries, pageSize);
     return result;
 }
 

@@ -13,7 +13,7 @@
 
 namespace quorvane {
 
-// Both passes of the portfolio; the table of contents only with outer pages and
+// The portfolio; the table of contents and the page numbers only with outer pages and
 // `includeTableOfContents`.
 PdfRenderResult renderPortfolioPdf(const PortfolioPdfRenderer& renderer, bool includeOuterPages,
                                    const ArtistDetails& details, const std::optional<QString>& coverTitle,

@@ -24,8 +24,69 @@ void PortfolioPdfRenderer::drawPortfolio(PdfCanvas& context, bool includeOuterPa
                                          const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
                                          int& pageCounter, QList<PdfWarning>& warnings) const
 {
-    if (includeOuterPages)
+    drawPages(context, includeOuterPages, details, coverTitle, pageSize, options, projectStatement, statement,
+              biography, cv, artworks, entries, pageCounter, warnings, nullptr);
+}
+
+QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(
+    const ArtistDetails& details, const std::optional<QString>& coverTitle, QSizeF pageSize,
+    const ExportOptions& options, const QString& projectStatement, const QString& statement, const QString& biography,
+    const CVData& cv, const ArtworksData& artworks, QList<PdfWarning>& warnings) const
+{
+    // Layout pass: only the entries are kept.
+    QList<TableOfContentsEntry> contents;
+    {
+        PdfCanvas layout(pageSize, PdfCanvas::Mode::layoutOnly);
+        QList<PdfWarning> ignored = warnings;
+        int counter = 1;
+        drawPortfolio(layout, true, details, coverTitle, pageSize, options, projectStatement, statement, biography,
+                      cv, artworks, contents, counter, ignored);
+    }
+    auto draw = [&](const QList<TableOfContentsEntry>& toc, QList<TableOfContentsEntry>& entries,
+                    QList<PdfWarning>& drawnWarnings) {
+        int counter = 1;
+        return PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
+            drawPages(context, true, details, coverTitle, pageSize, options, projectStatement, statement, biography,
+                      cv, artworks, entries, counter, drawnWarnings, &toc);
+        });
+    };
+    QList<TableOfContentsEntry> drawn;
+    QList<PdfWarning> drawnWarnings = warnings;
+    QByteArray data = draw(contents, drawn, drawnWarnings);
+    if (drawn != contents) {
+        // A picture whose header read well did not decode and got no page: the numbers
+        // after it moved. Drawn again with the entries as they came out (no header check
+        // is involved any more, so they hold).
+        contents = drawn;
+        drawn.clear();
+        drawnWarnings = warnings;
+        data = draw(contents, drawn, drawnWarnings);
+    }
+    warnings = drawnWarnings;
+    return data;
+}
+
+void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
+                                     const std::optional<QString>& coverTitle, QSizeF pageSize,
+                                     const ExportOptions& options, const QString& projectStatement,
+                                     const QString& statement, const QString& biography, const CVData& cv,
+                                     const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
+                                     int& pageCounter, QList<PdfWarning>& warnings,
+                                     const QList<TableOfContentsEntry>* contents) const
+{
+    if (includeOuterPages) {
         drawCoverPage(context, pageSize, details, coverTitle);
+        if (contents) {
+            drawTableOfContentsPage(context, *contents, pageSize);
+            // Each later page shows its page counter, drawn over everything else on it.
+            const int firstIndex = context.pageCount();
+            const int firstNumber = pageCounter;
+            context.setPageFinisher([this, pageSize, firstIndex, firstNumber](PdfCanvas& page, int index) {
+                if (index >= firstIndex)
+                    drawPageNumber(index - firstIndex + firstNumber, page, pageSize);
+            });
+        }
+    }
 
     const QString projectStatementTitle = labels.text(QStringLiteral("pdf.portfolio.section.project_statement_title"));
     const QString statementTitle = labels.text(QStringLiteral("pdf.portfolio.section.statement_title"));

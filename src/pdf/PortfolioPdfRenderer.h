@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMutex>
 #include <QHash>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -22,8 +23,8 @@
 namespace quorvane {
 
 // Draws the complete portfolio (cover, statements, biography, CV pages, artwork pages,
-// contact page) in a first pass, then inserts the table of contents and page numbers in
-// a second. Also draws artwork pages alone. A value; safe to use on any one thread.
+// contact page), with or without the table of contents after the cover and the page
+// numbers. Also draws artwork pages alone. A value; safe to use on any one thread.
 class PortfolioPdfRenderer {
 public:
     struct ImagePreparationPolicy {
@@ -60,15 +61,29 @@ public:
     ImagePreparationPolicy imagePreparationPolicy;
     double metaTopGap = 8;
 
-    // First pass. `pageCounter` starts at 1 and numbers the pages after the cover.
+    // Every page in sequence, without table of contents or numbers, collecting the
+    // entries. `pageCounter` starts at 1 and numbers the pages after the cover. On a
+    // layout-only canvas pictures are only checked by their headers, not prepared.
     void drawPortfolio(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
                        const std::optional<QString>& coverTitle, QSizeF pageSize, const ExportOptions& options,
                        const QString& projectStatement, const QString& statement, const QString& biography,
                        const CVData& cv, const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
                        int& pageCounter, QList<PdfWarning>& warnings) const;
 
-    // Second pass: the cover, the table of contents, then every other page with its
-    // number. Returns `data` unchanged when it cannot be opened or has no pages.
+    // The finished portfolio with outer pages: the cover, the table of contents, then
+    // every other page with its number (the page counter of that page), which is what
+    // `insertTableOfContents` makes of a `drawPortfolio` document. A layout pass on a
+    // layout-only canvas finds the entries first, so every page is drawn and every
+    // picture prepared once. Appends the render's warnings.
+    QByteArray drawPortfolioWithTableOfContents(const ArtistDetails& details, const std::optional<QString>& coverTitle,
+                                                QSizeF pageSize, const ExportOptions& options,
+                                                const QString& projectStatement, const QString& statement,
+                                                const QString& biography, const CVData& cv,
+                                                const ArtworksData& artworks, QList<PdfWarning>& warnings) const;
+
+    // The cover, the table of contents, then every other page of a `drawPortfolio`
+    // document with its number, copied through poppler (which decodes every picture
+    // again). Returns `data` unchanged when it cannot be opened or has no pages.
     QByteArray insertTableOfContents(const QByteArray& data, const QList<TableOfContentsEntry>& entries,
                                      QSizeF pageSize) const;
 
@@ -88,11 +103,25 @@ public:
     std::optional<PreparedPdfImage> preparePdfImage(const QByteArray& data) const;
     std::optional<PreparedPdfImage> decodedPdfImage(const QByteArray& data) const;
     std::optional<QByteArray> jpegReencodedData(const QByteArray& data) const;
+    // Size of the upright picture read from the image header alone, nothing decoded; none
+    // when no preparation would take the bytes. A picture whose pixels turn out broken
+    // can still have a size here and fail its preparation.
+    static std::optional<QSize> uprightHeaderSize(const QByteArray& data);
 
     static QString dimensionText(const Artwork& artwork, UnitSystem unit) { return quorvane::dimensionText(artwork, unit); }
     // Wrapped description lines, through the shared cache.
     static QList<WrappedArtworkLine> wrapArtworkDescription(const QString& text, double maxWidth, const PdfFont& font,
                                                             PdfTextEngine& engine);
+
+private:
+    // The page sequence of `drawPortfolio`. With `contents` (and outer pages), the table
+    // of contents follows the cover and every later page gets its number.
+    void drawPages(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
+                   const std::optional<QString>& coverTitle, QSizeF pageSize, const ExportOptions& options,
+                   const QString& projectStatement, const QString& statement, const QString& biography,
+                   const CVData& cv, const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
+                   int& pageCounter, QList<PdfWarning>& warnings,
+                   const QList<TableOfContentsEntry>* contents) const;
 };
 
 // Process-wide cache of wrapped artwork descriptions, at most 121 entries (cleared

@@ -49,8 +49,11 @@ struct PdfCanvas::Impl {
     std::vector<PopplerPagePtr> pageCopies;
 };
 
-PdfCanvas::PdfCanvas(QSizeF pageSize) : d(std::make_unique<Impl>()), m_pageSize(pageSize)
+PdfCanvas::PdfCanvas(QSizeF pageSize, Mode mode)
+    : d(std::make_unique<Impl>()), m_pageSize(pageSize), m_layoutOnly(mode == Mode::layoutOnly)
 {
+    if (m_layoutOnly)
+        return;
     d->surface = cairo_pdf_surface_create_for_stream(appendToBuffer, &d->output, pageSize.width(), pageSize.height());
     d->cr = cairo_create(d->surface);
 }
@@ -66,11 +69,19 @@ PdfCanvas::~PdfCanvas()
     }
 }
 
+void PdfCanvas::setPageFinisher(std::function<void(PdfCanvas&, int)> finisher)
+{
+    m_pageFinisher = std::move(finisher);
+}
+
 void PdfCanvas::endPage()
 {
     if (!m_pageOpen)
         return;
-    cairo_show_page(d->cr);
+    if (m_pageFinisher)
+        m_pageFinisher(*this, m_pageCount - 1);
+    if (d->cr)
+        cairo_show_page(d->cr);
     d->pageImages.clear();
     d->pageCopies.clear();
     m_pageOpen = false;
@@ -81,9 +92,11 @@ void PdfCanvas::beginPage()
     if (m_finished)
         return;
     endPage();
-    cairo_identity_matrix(d->cr);
-    cairo_reset_clip(d->cr);
-    cairo_new_path(d->cr);
+    if (d->cr) {
+        cairo_identity_matrix(d->cr);
+        cairo_reset_clip(d->cr);
+        cairo_new_path(d->cr);
+    }
     m_pageOpen = true;
     ++m_pageCount;
 }
@@ -103,7 +116,7 @@ void PdfCanvas::drawTextLine(const QString& text, double x, double cursorY, cons
 
 void PdfCanvas::drawText(const QString& text, double x, double top, const PdfFont& font, const PdfColor& color)
 {
-    if (!m_pageOpen || text.isEmpty())
+    if (!m_pageOpen || !d->cr || text.isEmpty())
         return;
     PangoLayout* layout = m_text.lineLayout(text, font);
     cairo_save(d->cr);
@@ -116,7 +129,7 @@ void PdfCanvas::drawText(const QString& text, double x, double top, const PdfFon
 void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
                               const PdfColor& color)
 {
-    if (!m_pageOpen || text.isEmpty())
+    if (!m_pageOpen || !d->cr || text.isEmpty())
         return;
     PangoLayoutPtr layout = m_text.blockLayout(text, font, rect.width(), align);
     cairo_save(d->cr);
@@ -128,7 +141,7 @@ void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const Pdf
 
 void PdfCanvas::drawImage(const PdfImage& image, const QRectF& rect)
 {
-    if (!m_pageOpen || !image.surface() || image.width() <= 0 || image.height() <= 0)
+    if (!m_pageOpen || !d->cr || !image.surface() || image.width() <= 0 || image.height() <= 0)
         return;
     cairo_save(d->cr);
     cairo_translate(d->cr, rect.x(), rect.y());
@@ -145,7 +158,7 @@ void PdfCanvas::drawImage(const PdfImage& image, const QRectF& rect)
 void PdfCanvas::strokeLine(QPointF from, QPointF to, const PdfColor& color, double width, const QList<double>& dashes,
                            double dashPhase)
 {
-    if (!m_pageOpen)
+    if (!m_pageOpen || !d->cr)
         return;
     cairo_save(d->cr);
     cairo_set_source_rgba(d->cr, color.r, color.g, color.b, color.a);
@@ -160,22 +173,26 @@ void PdfCanvas::strokeLine(QPointF from, QPointF to, const PdfColor& color, doub
 
 void PdfCanvas::save()
 {
-    cairo_save(d->cr);
+    if (d->cr)
+        cairo_save(d->cr);
 }
 
 void PdfCanvas::restore()
 {
-    cairo_restore(d->cr);
+    if (d->cr)
+        cairo_restore(d->cr);
 }
 
 void PdfCanvas::translate(double dx, double dy)
 {
-    cairo_translate(d->cr, dx, dy);
+    if (d->cr)
+        cairo_translate(d->cr, dx, dy);
 }
 
 void PdfCanvas::scale(double sx, double sy)
 {
-    cairo_scale(d->cr, sx, sy);
+    if (d->cr)
+        cairo_scale(d->cr, sx, sy);
 }
 
 bool PdfCanvas::drawPdfPage(const PdfReader& document, int index)
@@ -185,6 +202,8 @@ bool PdfCanvas::drawPdfPage(const PdfReader& document, int index)
     PopplerPagePtr page = document.page(index);
     if (!page)
         return false;
+    if (!d->cr)
+        return true;
     cairo_save(d->cr);
     poppler_page_render_for_printing(page.get(), d->cr);
     cairo_restore(d->cr);
@@ -197,6 +216,10 @@ QByteArray PdfCanvas::finish()
     if (m_finished)
         return {};
     m_finished = true;
+    if (m_layoutOnly) {
+        endPage();
+        return {};
+    }
     if (m_pageCount == 0)
         return emptyDocument(m_pageSize);
     endPage();

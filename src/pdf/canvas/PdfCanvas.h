@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace quorvane {
@@ -29,9 +30,15 @@ struct PdfColor {
 //
 // Pages: every begun page is in the document, empty or not; a document in which no page
 // was begun has no pages at all. Drawing before the first page draws nothing.
+//
+// A layout-only canvas writes no document: it counts pages and measures text exactly as
+// a document canvas does, and its drawing calls draw nothing. A layout pass runs on it
+// when only the page sequence is wanted, so that pictures need not be decoded.
 class PdfCanvas {
 public:
-    explicit PdfCanvas(QSizeF pageSize);
+    enum class Mode { document, layoutOnly };
+
+    explicit PdfCanvas(QSizeF pageSize, Mode mode = Mode::document);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
@@ -46,7 +53,11 @@ public:
     }
 
     QSizeF pageSize() const { return m_pageSize; }
+    bool isLayoutOnly() const { return m_layoutOnly; }
     void beginPage();
+    // Called on every page just before it is closed, over everything drawn on it, with the
+    // page's index from 0. It draws on that page and must not begin one.
+    void setPageFinisher(std::function<void(PdfCanvas&, int pageIndex)> finisher);
     int pageCount() const { return m_pageCount; }
     // Height of the current page's clip box; 0 before the first page.
     double clipHeight() const;
@@ -76,7 +87,8 @@ public:
     // JPEG images as JPEG. False when the page cannot be read (nothing is drawn).
     bool drawPdfPage(const PdfReader& document, int index);
 
-    // Ends the document and returns its bytes. The canvas draws nothing afterwards.
+    // Ends the document and returns its bytes (none for a layout-only canvas). The canvas
+    // draws nothing afterwards.
     QByteArray finish();
 
     // The bytes of a valid PDF without pages.
@@ -88,7 +100,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     PdfTextEngine m_text;
+    std::function<void(PdfCanvas&, int)> m_pageFinisher;
     QSizeF m_pageSize;
+    bool m_layoutOnly = false;
     int m_pageCount = 0;
     bool m_pageOpen = false;
     bool m_finished = false;

@@ -71,9 +71,12 @@ std::optional<PdfImage> PdfImage::fromJpeg(const QByteArray& bytes, int orientat
         return std::nullopt;
     if (info->width > kMaxSide || info->height > kMaxSide)
         return std::nullopt;
-    // The surface only gives the image its size: with JPEG data attached, the PDF
-    // surface writes those bytes and never reads the (untouched, zero-filled) pixels.
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, info->width, info->height);
+    // The surface only gives the image its size: with JPEG data attached, the PDF surface
+    // writes those bytes (the same image object as for an image surface). An empty
+    // recording surface has no pixel buffer, which an image surface of the full size would
+    // have, and which cairo copies whole when a source it keeps a snapshot of is destroyed.
+    const cairo_rectangle_t extents{0, 0, double(info->width), double(info->height)};
+    cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return std::nullopt;
