@@ -94,7 +94,8 @@ public:
                                  QSizeF pageSize) const;
     void drawPageNumber(int number, PdfCanvas& context, QSizeF pageSize) const;
 
-    // One page per artwork with a decodable image; returns the number of pages begun.
+    // One page per artwork with a decodable image; returns the number of pages begun. On a
+    // layout-only canvas a readable image header stands for a decodable image.
     int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const;
 
     // Image preparation under `imagePreparationPolicy`: print keeps the image as it is,

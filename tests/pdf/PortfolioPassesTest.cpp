@@ -4,6 +4,7 @@
 #include "pdf/PdfRenders.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 using namespace quorvane;
 using quorvane::test::OpenedPdf;
@@ -221,4 +222,31 @@ TEST(PortfolioPasses, LayoutOnlyCanvasGivesTheSequenceWithoutADocument)
             EXPECT_EQ(OpenedPdf(data).lines(1), QStringList{"end 1"});
         }
     }
+}
+
+TEST(PortfolioPasses, GreyJpegIsPlacedAsItsOwnBytes)
+{
+    vips_init("quorvane-tests");
+    const vips::VImage grey = (vips::VImage::black(120, 80) + 90)
+                                  .cast(VIPS_FORMAT_UCHAR)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    void* buffer = nullptr;
+    size_t size = 0;
+    grey.write_to_buffer(".jpg", &buffer, &size);
+    const QByteArray jpeg(static_cast<const char*>(buffer), qsizetype(size));
+    g_free(buffer);
+    ASSERT_EQ(PdfImage::readJpegInfo(jpeg)->components, 1);
+
+    const auto image = PdfImage::fromJpeg(jpeg);
+    ASSERT_TRUE(image);
+    const QByteArray data = PdfCanvas::render(QSizeF(300, 300), [&](PdfCanvas& c) {
+        c.beginPage();
+        c.drawImage(*image, QRectF(30, 40, 240, 160));
+    });
+    EXPECT_TRUE(data.contains(jpeg));
+    OpenedPdf pdf(data);
+    EXPECT_NEAR(int(pdf.pixel(0, 150, 120) & 0xFF), 90, 6) << std::hex << pdf.pixel(0, 150, 120);
+    EXPECT_EQ(pdf.pixel(0, 150, 120) & 0xFF, (pdf.pixel(0, 150, 120) >> 16) & 0xFF);
+    EXPECT_EQ(pdf.pixel(0, 150, 30), 0xFFFFFFu);
+    EXPECT_EQ(pdf.pixel(0, 150, 205), 0xFFFFFFu);
 }
