@@ -39,8 +39,9 @@ qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
 
 }  // namespace
 
-void AppStore::updateArtwork(const QString& id, const std::function<void(Artwork&)>& edit)
+void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
+    const QString id = idArgument;  // the argument may point into the snapshot replaced below
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index < 0)
         return;
@@ -60,8 +61,9 @@ void AppStore::updateArtwork(const QString& id, const std::function<void(Artwork
         enqueueArtworkThumbnailRefresh(id, QStringLiteral("update_artwork_metadata"));
 }
 
-void AppStore::finalizeArtworkDimensions(const QString& id)
+void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 {
+    const QString id = idArgument;  // the argument may point into the snapshot replaced below
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index < 0)
         return;
@@ -120,8 +122,9 @@ void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signat
     setArtworkPdfThumbGeneratedSignatureByID(map);
 }
 
-void AppStore::deleteArtwork(const QString& id)
+void AppStore::deleteArtwork(const QString& idArgument)
 {
+    const QString id = idArgument;  // the argument may point into the snapshot replaced below
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index >= 0) {
         if (const auto key = imageDataCacheKey(m_snapshot.artworks.images.at(index))) {

@@ -336,8 +336,9 @@ void AppStore::endArtworkImportSession()
 
 // --- Replacing an image --------------------------------------------------------------------------
 
-void AppStore::replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done)
+void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& data, std::function<void()> done)
 {
+    const QString id = idArgument;
     auto finish = [](const std::function<void()>& fn) {
         if (fn)
             fn();
