@@ -146,16 +146,15 @@ void AppStore::performScheduledSave(const CapturedSave& save)
     project.updatedAt = now();
     project.unit = snapshot.artworks.unit;
 
-    std::weak_ptr<void> alive = lifetimeToken();
     QPointer<AppStore> weak(this);
     const SaveSection section = save.section;
     const QString projectId = save.projectId;
     const qint64 generation = save.generation;
     const qint64 fingerprint = save.fingerprint;
     auto repository = save.repository;
-    saveQueue.async([alive, weak, repository, section, project, snapshot, projectId, generation, fingerprint] {
-        if (alive.expired())
-            return;
+    // The write runs even when the store is gone by then (its queue drains on tear-down):
+    // an edit already on its way to the database is not dropped. Only the report needs the store.
+    saveQueue.async([weak, repository, section, project, snapshot, projectId, generation, fingerprint] {
         std::optional<QString> failure;
         try {
             if (auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get()))

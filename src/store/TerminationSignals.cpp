@@ -1,6 +1,7 @@
 #include "store/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -28,17 +29,21 @@ void installTerminationSignalHandlers(std::function<void()> onSignal)
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
-    if (g_signalFds[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
-            return;
-    }
-    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app);
-    auto callback = onSignal ? std::move(onSignal) : std::function<void()>([] { QCoreApplication::quit(); });
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [callback] {
+    static QPointer<QSocketNotifier> notifier;
+    static std::function<void()> callback;
+    callback = onSignal ? std::move(onSignal) : std::function<void()>([] { QCoreApplication::quit(); });
+    if (notifier)
+        return;  // installed already: only the reaction changes
+    if (g_signalFds[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
+        return;
+    notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buffer[16];
         while (::read(g_signalFds[1], buffer, sizeof buffer) > 0) {
         }
-        callback();
+        if (callback)
+            callback();
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;

@@ -295,3 +295,35 @@ TEST_F(SavePipeline, ProjectStatementIsCleanedBoundedAndTurnsTheExportOptionOnOn
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
+{
+    test::StoreEnvironment env;
+    auto wrapper = std::make_shared<test::InstrumentedRepository>(env.repository);
+    auto store = env.makeInstrumentedStore(wrapper);
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString id = store->project().id;
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        s.biography = QStringLiteral("first");
+        s.statement = QStringLiteral("on its way");
+    });
+    store->scheduleSave(SaveSection::bio);
+    store->scheduleSave(SaveSection::statement);
+    wrapper->hold();
+    store->saveWorkItems.value(SaveSection::bio)->perform();        // running, held
+    store->saveWorkItems.value(SaveSection::statement)->perform();  // queued behind it
+    std::thread([w = wrapper] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        w->release();
+    }).detach();
+    store.reset();  // the save queue drains on tear-down
+    EXPECT_EQ(env.stored(id).second.biography, QStringLiteral("first"));
+    EXPECT_EQ(env.stored(id).second.statement, QStringLiteral("on its way"));
+    test::spin(50);  // the completion finds no store and does nothing
+}
+
+}  // namespace
+}  // namespace quorvane

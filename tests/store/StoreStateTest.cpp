@@ -472,6 +472,16 @@ TEST(TerminationSignals, SignalBecomesAQuitThroughTheEventLoop)
     installTerminationSignalHandlers([&] { ++quits; });
     std::raise(SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }, 2000));
+
+    // A second installation replaces the reaction; one signal still gives one call.
+    int second = 0;
+    installTerminationSignalHandlers([&] { ++second; });
+    std::raise(SIGINT);
+    EXPECT_TRUE(waitUntil([&] { return second == 1; }, 2000));
+    test::spin(50);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(second, 1);
+    installTerminationSignalHandlers([] {});  // forget this test's counters
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "store/AppBoot.h"
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "model/LocalizedStrings.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quorvane {
+namespace {
+
+StorageLocations locationsIn(const QTemporaryDir& dir)
+{
+    return StorageLocations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+}
+
+TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    QString projectId;
+    {
+        BootedAppStore booted = bootAppStore(locationsIn(dir), defaults);
+        ASSERT_TRUE(booted.store);
+        EXPECT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
+        EXPECT_FALSE(booted.store->errorToast());
+        ASSERT_TRUE(booted.store->createProject(QStringLiteral("Alpha")));
+        projectId = booted.store->project().id;
+        booted.store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
+        booted.store->scheduleSave(SaveSection::statement);
+        booted.store->handleApplicationWillTerminate();
+    }
+    BootedAppStore second = bootAppStore(locationsIn(dir), defaults);
+    second.store->bootstrapWorkspace();
+    EXPECT_EQ(second.store->project().id, projectId);
+    EXPECT_EQ(second.store->snapshot().statement, QStringLiteral("kept"));
+}
+
+TEST(AppBoot, ShowsTheRecoveryToastOnTheNewStore)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    const StorageLocations locations = locationsIn(dir);
+    QDir().mkpath(locations.supportFolder);
+    QFile damaged(locations.databasePath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    defaults.setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
+
+    BootedAppStore booted = bootAppStore(locations, defaults);
+    ASSERT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistentRecovered);
+    ASSERT_TRUE(booted.store->errorToast());
+    EXPECT_EQ(booted.store->errorToast()->style, ToastStyle::error);
+    const QString expected = fillPlaceholders(localizedString(StorageStartup::kRecoveryToastKey, QStringLiteral("en")),
+                                              booted.storage.toastArguments, QStringLiteral("en"));
+    ASSERT_EQ(booted.storage.toastArguments.size(), 1);
+    EXPECT_TRUE(booted.storage.recoveryArchivePath);
+    EXPECT_EQ(booted.store->errorToast()->text, expected);
+    EXPECT_EQ(booted.store->lastErrorMessage(), expected);
+}
+
+}  // namespace
+}  // namespace quorvane
