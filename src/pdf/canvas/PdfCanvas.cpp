@@ -43,8 +43,8 @@ struct PdfCanvas::Impl {
     QByteArray output;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    // Sources drawn on the open page stay alive until it is written, so that cairo never
-    // has to copy their pixels.
+    // Sources drawn on the open page stay alive until it is written. (Released later, a
+    // pixel image is still copied once into the snapshot cairo keeps; a JPEG has no pixels.)
     std::vector<std::shared_ptr<cairo_surface_t>> pageImages;
     std::vector<PopplerPagePtr> pageCopies;
 };
