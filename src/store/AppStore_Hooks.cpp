@@ -1,5 +1,5 @@
 // Entry points whose real bodies belong to later subsystems: the rendering subsystem
-// replaces enqueueDocumentThumbnailRefresh, the package import the finalization worker.
+// replaces enqueueDocumentThumbnailRefresh.
 // Until then they record what was asked so callers can be tested.
 #include "store/AppStore.h"
 
@@ -10,10 +10,6 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
     if (section == SaveSection::artworks || section == SaveSection::details)
         return;  // only the four text documents have a document thumbnail
     debugDocumentThumbnailRefreshRequests.append({section, reason});
-}
-
-void AppStore::startImportFinalizationWorker()
-{
 }
 
 }  // namespace quorvane

@@ -1,0 +1,145 @@
+#include "store/AppStore.h"
+
+#include "platform/ProcessInfo.h"
+#include "rendering/ImageOptimizer.h"
+#include "storage/FilesMediaStore.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+const QString kWebDerivativeSuffix = QStringLiteral("_web_v1.jpg");
+}  // namespace
+
+QString AppStore::importWebDerivativePath(const QString& artworkId) const
+{
+    return QDir(mediaStore ? mediaStore->directory() : QString()).filePath(artworkId + kWebDerivativeSuffix);
+}
+
+void AppStore::enqueueImportFinalization(const QStringList& artworkIDs)
+{
+    if (artworkIDs.isEmpty())
+        return;
+    const QSet<QString> wanted(artworkIDs.cbegin(), artworkIDs.cend());
+    QList<ImportFinalizationJob> jobs;
+    for (const Artwork& artwork : std::as_const(m_snapshot.artworks.images)) {
+        if (wanted.contains(artwork.id))
+            jobs.append(ImportFinalizationJob{artwork.id});
+    }
+    pendingImportFinalizationJobs = jobs;
+    setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(jobs.size()), false, std::nullopt});
+    persistPendingImportFinalizationIDs();
+    evaluateImportFinalizationRunState();
+}
+
+void AppStore::startImportFinalizationWorker()
+{
+    const Task<bool> handle = Task<bool>::pending();
+    importFinalizationTask = handle;
+    // Other main-thread work goes first.
+    QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
+}
+
+void AppStore::runImportFinalization(const Task<bool>& handle)
+{
+    // A reset cancels the worker and forgets it; its passes then end quietly.
+    if (handle.isCancelled() || !importFinalizationTask || !(*importFinalizationTask == handle))
+        return;
+    const ThermalState thermal = ProcessInfo::shared().thermalState();
+    const bool hot = thermal == ThermalState::serious || thermal == ThermalState::critical;
+    if (!isAppActiveForFinalization || hot || pendingImportFinalizationJobs.isEmpty()) {
+        finishImportFinalizationRun();
+        return;
+    }
+    const ImportFinalizationJob job = pendingImportFinalizationJobs.takeFirst();
+    const std::shared_ptr<FilesMediaStore> media = mediaStore;
+    Task<ImportFinalizationOutcome>::run(TaskPriority::utility,
+                                         [media, id = job.artworkId](const CancellationFlag&) {
+                                             if (!media)
+                                                 return ImportFinalizationOutcome{id, std::nullopt, std::nullopt};
+                                             return runImportFinalizationJob(*media, id);
+                                         })
+        .then(this, [this, handle](const ImportFinalizationOutcome& outcome) {
+            if (handle.isCancelled())
+                return;
+            applyImportFinalizationResult(outcome);
+            QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
+        });
+}
+
+AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const FilesMediaStore& media,
+                                                                       const QString& artworkId)
+{
+    ImportFinalizationOutcome outcome{artworkId, std::nullopt, std::nullopt};
+    if (!isSafeMediaNameComponent(artworkId))
+        return outcome;
+    const QStringList originals = media.originalFileURL(artworkId);
+    if (originals.isEmpty())
+        return outcome;
+    const std::optional<QByteArray> original = FilesMediaStore::readFileData(originals.first());
+    if (!original)
+        return outcome;
+    outcome.originalByteSize = original->size();
+    try {
+        DerivedImageResult derived = ImageOptimizer().derive(*original, ImageDerivativePreset::web());
+        writeFileAtomically(QDir(media.directory()).filePath(artworkId + kWebDerivativeSuffix), derived.data);
+        // Only a written file is ever pointed at.
+        outcome.derived = std::move(derived);
+    } catch (...) {
+    }
+    return outcome;
+}
+
+void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& outcome)
+{
+    if (outcome.derived) {
+        const DerivedImageResult& derived = *outcome.derived;
+        const QString webPath = importWebDerivativePath(outcome.artworkId);
+        mutateSnapshot([&](StudioSnapshot& s) {
+            for (Artwork& artwork : s.artworks.images) {
+                if (artwork.id != outcome.artworkId)
+                    continue;
+                artwork.imagePath = webPath;
+                artwork.mimeType = derived.mimeType;
+                artwork.width = derived.width;
+                artwork.height = derived.height;
+                artwork.aspect = double(derived.width) / double(std::max<qint64>(derived.height, 1));
+                artwork.imageByteSize = derived.data.size();
+                artwork.originalByteSize = outcome.originalByteSize;
+                break;
+            }
+        });
+    }
+    if (m_importFinalizationStatus) {
+        ImportFinalizationStatus status = *m_importFinalizationStatus;
+        status.done = std::min(status.done + 1, status.total);
+        status.isPaused = false;
+        status.message = std::nullopt;
+        setImportFinalizationStatus(status);
+    }
+    persistPendingImportFinalizationIDs();
+    scheduleSave(SaveSection::artworks, true);
+}
+
+void AppStore::finishImportFinalizationRun()
+{
+    const std::optional<Task<bool>> handle = importFinalizationTask;
+    importFinalizationTask.reset();
+    if (pendingImportFinalizationJobs.isEmpty()) {
+        setImportFinalizationStatus(std::nullopt);
+        persistPendingImportFinalizationIDs();
+        scheduleSave(SaveSection::artworks, true);
+    } else {
+        // Stopped by a pause: the status names the reason again (the last applied job
+        // cleared it), and a condition that cleared meanwhile starts a new worker.
+        evaluateImportFinalizationRunState();
+    }
+    if (handle)
+        handle->resolve(true);
+}
+
+}  // namespace quorvane

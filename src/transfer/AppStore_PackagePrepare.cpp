@@ -1,0 +1,214 @@
+#include "store/AppStore.h"
+
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/SnapshotRepository.h"
+#include "transfer/ArtworkLimitError.h"
+
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+constexpr qint64 kPortfolioArtworkLimit = 15;
+constexpr qsizetype kProjectYearMaxCharacters = 80;
+
+QString freshIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The fields that make two artworks the same record; image fields and position aside.
+Artwork comparisonForm(Artwork artwork)
+{
+    artwork.imagePath = std::nullopt;
+    artwork.mimeType.clear();
+    artwork.imageByteSize = std::nullopt;
+    artwork.originalByteSize = std::nullopt;
+    artwork.width = std::nullopt;
+    artwork.height = std::nullopt;
+    artwork.aspect = std::nullopt;
+    artwork.nearLimit = false;
+    artwork.sortIndex = 0;
+    return artwork;
+}
+
+// The first `count` user-perceived characters.
+QString leadingCharacters(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+QString cleanedImportedYear(const QString& year)
+{
+    QString text = stripHTML(year);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = collapseRepeatedOccurrences(QStringLiteral(" "), text).trimmed();
+    return leadingCharacters(text, kProjectYearMaxCharacters);
+}
+
+QString baseProjectName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Portfolio") : trimmed;
+}
+
+}  // namespace
+
+std::shared_ptr<AtomicProjectImportRepository> AppStore::sharedSQLiteRepository() const
+{
+    auto atomic = std::dynamic_pointer_cast<AtomicProjectImportRepository>(snapshotRepository);
+    if (!atomic || !labelOverrides)
+        return nullptr;
+    // The very same object must also be the label-override repository.
+    if (dynamic_cast<const void*>(atomic.get()) != dynamic_cast<const void*>(labelOverrides.get()))
+        return nullptr;
+    return atomic;
+}
+
+QString AppStore::uniqueImportedProjectName(const QString& name)
+{
+    const QString base = baseProjectName(name);
+    QList<ProjectSummary> projects;
+    if (const std::optional<ProjectShellData> data = loadProjectShellData(true))
+        projects = data->projects;
+    else
+        projects = m_projectSummaries;
+    QSet<QString> taken;
+    for (const ProjectSummary& summary : std::as_const(projects))
+        taken.insert(summary.projectName.trimmed().toLower());
+    taken.insert(m_project.projectName.trimmed().toLower());
+
+    if (!taken.contains(base.toLower()))
+        return base;
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project& project,
+                                                                   const StudioSnapshot& snapshot,
+                                                                   const QHash<QString, QByteArray>& media)
+{
+    const QList<Artwork>& incoming = snapshot.artworks.images;
+    if (project.kind == ProjectKind::portfolio && incoming.size() > kPortfolioArtworkLimit)
+        throw ArtworkLimitError(kPortfolioArtworkLimit, incoming.size());
+
+    PreparedImportedProject result;
+    result.snapshot = snapshot;
+
+    // Artwork identities: keep, reuse the stored artwork, or re-identify.
+    QSet<QString> taken;
+    for (const Artwork& artwork : incoming)
+        taken.insert(artwork.id);
+    QHash<QString, QString> artworkMap;
+    SQLiteSnapshotRepository* repo = sqliteRepository();
+    QList<Artwork> artworks;
+    artworks.reserve(incoming.size());
+    for (const Artwork& artwork : incoming) {
+        std::optional<Artwork> stored;
+        if (repo) {
+            stored = repo->onQueue([repo, id = artwork.id] { return repo->artwork(id); });
+        } else {
+            for (const Artwork& current : std::as_const(m_snapshot.artworks.images)) {
+                if (current.id == artwork.id) {
+                    stored = current;
+                    break;
+                }
+            }
+        }
+        const QStringList storedFiles = mediaStore ? mediaStore->originalFileURL(artwork.id) : QStringList();
+        const bool storedImageExists = !storedFiles.isEmpty();
+        const std::optional<QByteArray> storedBytes =
+            storedImageExists ? FilesMediaStore::readFileData(storedFiles.first()) : std::nullopt;
+        const auto packaged = media.constFind(artwork.id);
+        const std::optional<QByteArray> packageBytes =
+            packaged != media.constEnd() ? std::optional<QByteArray>(*packaged) : std::nullopt;
+
+        bool reuse = false;
+        bool fresh = false;
+        if (!stored) {
+            fresh = storedImageExists;
+        } else if (comparisonForm(*stored) != comparisonForm(artwork)) {
+            fresh = true;
+        } else if (storedBytes && packageBytes) {
+            reuse = *storedBytes == *packageBytes;
+            fresh = !reuse;
+        } else if (!storedBytes && !packageBytes) {
+            reuse = !stored->imagePath.has_value();
+            fresh = !reuse;
+        } else {
+            fresh = true;
+        }
+
+        QString finalId = artwork.id;
+        if (fresh) {
+            do {
+                finalId = freshIdentifier();
+            } while (taken.contains(finalId));
+            taken.insert(finalId);
+        }
+        artworkMap.insert(artwork.id, finalId);
+
+        if (reuse) {
+            Artwork kept = *stored;
+            kept.sortIndex = artwork.sortIndex;
+            artworks.append(kept);
+        } else {
+            Artwork placed = artwork;
+            placed.id = finalId;
+            artworks.append(placed);
+            if (packageBytes)
+                result.mediaByArtworkId.insert(finalId, *packageBytes);
+        }
+    }
+    result.snapshot.artworks.images = artworks;
+    result.snapshot.documentArtworkLinks = remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
+
+    // The project: new identity, a name no other project uses, cleaned settings.
+    const Instant nowTime = now();
+    const QString base = baseProjectName(project.projectName);
+    Project prepared = project;
+    prepared.projectName = uniqueImportedProjectName(base);
+    prepared.id = freshIdentifier();
+    prepared.catalogueKind = project.kind == ProjectKind::catalogue
+                                 ? std::optional<CatalogueKind>(project.catalogueKind.value_or(CatalogueKind::price))
+                                 : std::nullopt;
+    const QString trimmedTitle = project.projectTitle.trimmed();
+    if (trimmedTitle.isEmpty() || trimmedTitle.toLower() == base.toLower())
+        prepared.projectTitle = prepared.projectName;
+    prepared.projectYear = cleanedImportedYear(project.projectYear);
+    if (project.kind == ProjectKind::portfolio)
+        prepared.orientation = DocumentOrientation::portrait;
+    prepared.createdAt = nowTime;
+    prepared.updatedAt = nowTime;
+    result.project = prepared;
+
+    // Documents and their links get fresh identifiers; links of unknown documents go.
+    QHash<QString, QString> documentMap;
+    result.snapshot.documents = remapDocumentIDs(snapshot.documents, documentMap, prepared.id);
+    QList<DocumentArtworkLink> links;
+    for (DocumentArtworkLink link : std::as_const(result.snapshot.documentArtworkLinks)) {
+        const auto document = documentMap.constFind(link.documentId);
+        if (document == documentMap.constEnd())
+            continue;
+        link.id = freshIdentifier();
+        link.documentId = *document;
+        links.append(link);
+    }
+    result.snapshot.documentArtworkLinks = links;
+    return result;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,441 @@
+#include "transfer/StorePackageSupport.h"
+
+#include "model/Json.h"
+#include "platform/ProcessInfo.h"
+#include "storage/SQLiteDatabase.h"
+#include "transfer/PackageReader.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using namespace test;
+
+// Identifiers of documents and links are new on every import: compare by position.
+StudioSnapshot withoutDocumentIdentifiers(StudioSnapshot s)
+{
+    QHash<QString, QString> documentIndex;
+    for (int i = 0; i < s.documents.size(); ++i) {
+        documentIndex.insert(s.documents[i].id, QString::number(i));
+        s.documents[i].id = QString::number(i);
+        s.documents[i].projectId.clear();
+        s.documents[i].updatedAt = Instant();  // every database write stamps it
+    }
+    for (DocumentArtworkLink& link : s.documentArtworkLinks) {
+        link.id.clear();
+        link.documentId = documentIndex.value(link.documentId, QStringLiteral("?"));
+    }
+    return s;
+}
+
+Project withoutIdentity(Project p)
+{
+    p.id.clear();
+    p.projectName = p.projectName.trimmed();
+    p.createdAt = Instant();
+    p.updatedAt = Instant();
+    return p;
+}
+
+QList<LabelOverrideEntry> sortedOverrides(QList<LabelOverrideEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const LabelOverrideEntry& x, const LabelOverrideEntry& y) {
+        return std::tie(x.scope, x.locale, x.key) < std::tie(y.scope, y.locale, y.key);
+    });
+    return entries;
+}
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void setAppActive(bool active)
+{
+    AppLifecycle::shared().setState(active ? AppLifecycle::State::active : AppLifecycle::State::inactive);
+}
+
+TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
+{
+    StoreEnvironment envA;
+    auto a = envA.makeStore();
+    SampleProject sample = fullSampleProject();
+    seedProject(envA, *a, sample);
+    // artwork-3 (TIFF) now lives only as bytes in the database.
+    const QStringList tiffFiles = envA.media->originalFileURL(QStringLiteral("artwork-3"));
+    ASSERT_EQ(tiffFiles.size(), 1);
+    ASSERT_TRUE(QFile::remove(tiffFiles.first()));
+    ASSERT_TRUE(a->openProject(sample.project.id));
+    ASSERT_TRUE(a->snapshot().artworks.images[3].imagePath->startsWith(QStringLiteral("sqlite-media://")));
+    a->setLastProjectDataExportAt(sample.lastExport);
+    a->setLastProjectDataImportAt(sample.lastImport);
+    a->setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
+
+    const std::optional<QByteArray> package = a->exportProjectPackage();
+    ASSERT_TRUE(package.has_value());
+    const auto [projectA, snapshotA] = envA.stored(sample.project.id);
+
+    StoreEnvironment envB;
+    auto b = envB.makeStore();
+    // The web derivatives wait until the comparison of what the import itself wrote is done.
+    setAppActive(false);
+    ASSERT_TRUE(waitUntil([&] { return !b->isAppActiveForFinalization; }));
+    ToastLog log(*b);
+    ASSERT_TRUE(awaitTask(b->importProjectPackage(*package)));
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    ASSERT_FALSE(log.toasts.isEmpty());
+    EXPECT_EQ(log.toasts.last().style, ToastStyle::success);
+    EXPECT_FALSE(b->isImportingProjectPackage());
+
+    const QString newId = b->project().id;
+    EXPECT_NE(newId, sample.project.id);
+    const auto [projectB, snapshotB] = envB.stored(newId);
+    EXPECT_EQ(withoutIdentity(projectB), withoutIdentity(projectA));
+    EXPECT_EQ(projectB.projectName, QStringLiteral("Spring show"));
+    // Compared as JSON lines so that a difference names its field.
+    const auto lines = [](const StudioSnapshot& s) {
+        return QString::fromStdString(toJson(withoutDocumentIdentifiers(s)).dump(1)).split(QLatin1Char('\n'));
+    };
+    const QStringList linesA = lines(snapshotA);
+    const QStringList linesB = lines(snapshotB);
+    EXPECT_EQ(linesB.size(), linesA.size());
+    for (qsizetype i = 0; i < std::min(linesA.size(), linesB.size()); ++i)
+        EXPECT_EQ(linesB[i], linesA[i]) << "line " << i;
+    EXPECT_EQ(withoutDocumentIdentifiers(snapshotB), withoutDocumentIdentifiers(snapshotA));
+    for (const Document& d : snapshotB.documents)
+        EXPECT_EQ(d.projectId, newId);
+    EXPECT_EQ(sortedOverrides(envB.repository->allLabelOverrides()),
+              sortedOverrides(envA.repository->allLabelOverrides()));
+
+    // Images: byte for byte, as stored originals and in the database.
+    for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it) {
+        const QStringList originals = envB.media->originalFileURL(it.key());
+        ASSERT_EQ(originals.size(), 1) << it.key().toStdString();
+        EXPECT_EQ(readFile(originals.first()), std::optional<QByteArray>(it.value())) << it.key().toStdString();
+        auto repo = envB.repository;
+        EXPECT_EQ(repo->onQueue([repo, id = it.key()] { return repo->mediaBlob(id); }),
+                  std::optional<QByteArray>(it.value()));
+    }
+
+    // Listed, current, and the package's backup bookkeeping taken over.
+    bool listed = false;
+    for (const ProjectSummary& s : b->projectSummaries())
+        listed = listed || (s.id == newId && s.projectName == QStringLiteral("Spring show"));
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(b->isProjectShellActive());
+    EXPECT_EQ(envB.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), newId);
+    EXPECT_EQ(b->lastProjectDataExportAt(), a->lastProjectDataExportAt());
+    EXPECT_EQ(b->lastProjectDataImportAt(), a->lastProjectDataImportAt());
+    EXPECT_EQ(b->backupReminderState(), a->backupReminderState());
+
+    // Paused web derivatives, then made once the application is active again.
+    ASSERT_TRUE(b->importFinalizationStatus().has_value());
+    EXPECT_TRUE(b->importFinalizationStatus()->isPaused);
+    EXPECT_EQ(b->importFinalizationStatus()->total, 4);
+    setAppActive(true);
+    ASSERT_TRUE(waitUntil([&] { return !b->importFinalizationStatus().has_value(); }, 30000));
+    for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it)
+        EXPECT_TRUE(QFile::exists(b->importWebDerivativePath(it.key())));
+    ASSERT_TRUE(waitForSavesToSettle(*b));
+
+    // The package written by the second store carries the very same images.
+    const std::optional<QByteArray> again = b->exportProjectPackage();
+    ASSERT_TRUE(again.has_value());
+    const QuorvaneTransferService service;
+    EXPECT_EQ(service.importProject(*again).mediaByArtworkId, service.importProject(*package).mediaByArtworkId);
+    EXPECT_EQ(service.importProject(*package).mediaByArtworkId, sample.images);
+}
+
+TEST(StorePackageRoundTrip, ImportingItsOwnExportReusesTheStoredArtworks)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject sample = fullSampleProject();
+    seedProject(env, *store, sample);
+    const QStringList tiffFiles = env.media->originalFileURL(QStringLiteral("artwork-3"));
+    ASSERT_TRUE(QFile::remove(tiffFiles.first()));  // stored record, but no stored original
+    ASSERT_TRUE(store->openProject(sample.project.id));
+    const auto package = store->exportProjectPackage();
+    ASSERT_TRUE(package);
+
+    ToastLog log(*store);
+    ASSERT_TRUE(awaitTask(store->importProjectPackage(*package)));
+    const QList<Artwork>& images = store->snapshot().artworks.images;
+    ASSERT_EQ(images.size(), 5);
+    for (int i : {0, 1, 2, 4})
+        EXPECT_EQ(images[i].id, QStringLiteral("artwork-%1").arg(i));
+    // Only one side has bytes: a new identity, and its image placed under it.
+    EXPECT_NE(images[3].id, QStringLiteral("artwork-3"));
+    EXPECT_EQ(env.media->originalFileURL(images[3].id).size(), 1);
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show (2)"));
+    EXPECT_EQ(log.toasts.last().text, QStringLiteral("1 CV imported\n1 biography imported\n1 artworks imported\nImport complete."));
+    EXPECT_EQ(storedProjectNames(env).size(), 2);
+    setAppActive(true);
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+// A package with CV entries, a blank biography and three artworks, two with images.
+QByteArray summaryPackage()
+{
+    SampleProject sample = fullSampleProject();
+    sample.snapshot.biography = QStringLiteral("   ");
+    QList<Artwork> kept;
+    for (const Artwork& a : sample.snapshot.artworks.images) {
+        if (a.id == QStringLiteral("artwork-0") || a.id == QStringLiteral("artwork-1") || a.id == QStringLiteral("artwork-4"))
+            kept.append(a);
+    }
+    for (int i = 0; i < kept.size(); ++i)
+        kept[i].sortIndex = i;
+    sample.snapshot.artworks.images = kept;
+    sample.images.remove(QStringLiteral("artwork-2"));
+    sample.images.remove(QStringLiteral("artwork-3"));
+    sample.snapshot.documentArtworkLinks.removeLast();  // it names artwork-2
+    return sample.write();
+}
+
+TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ToastLog log(*store);
+    ASSERT_TRUE(awaitTask(store->importProjectPackage(summaryPackage())));
+    ASSERT_GE(log.toasts.size(), 4);
+    const ToastMessage& parsing = log.toasts[0];
+    EXPECT_EQ(parsing.title, QStringLiteral("Import in progress"));
+    EXPECT_EQ(parsing.text, QStringLiteral("Reading package..."));
+    EXPECT_EQ(parsing.style, ToastStyle::info);
+    EXPECT_EQ(log.toasts[1].text, QStringLiteral("1 CV found\n3 artworks found\nImporting artworks in progress..."));
+    EXPECT_EQ(log.toasts[2].text, QStringLiteral("1 CV found\n3 artworks found\nImporting CV/Bio in progress..."));
+    const ToastMessage& done = log.toasts.last();
+    EXPECT_EQ(done.title, QStringLiteral("Done"));
+    EXPECT_EQ(done.text, QStringLiteral("1 CV imported\n2 artworks imported\nImport complete."));
+    EXPECT_EQ(done.placement, ToastPlacement::center);
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    EXPECT_FALSE(store->lastErrorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoProjects)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QByteArray package = fullSampleProject().write();
+    const Task<bool> first = store->importProjectPackage(package);
+    const Task<bool> second = store->importProjectPackage(package);
+    EXPECT_EQ(store->inFlightImportPackages.size(), 1);
+    ASSERT_TRUE(awaitTask(first));
+    ASSERT_TRUE(awaitTask(second));
+    EXPECT_TRUE(*first.result());
+    EXPECT_TRUE(*second.result());
+    EXPECT_TRUE(store->inFlightImportPackages.isEmpty());
+    EXPECT_TRUE(store->inFlightImportPackageData.isEmpty());
+    QStringList names;
+    for (const ProjectSummary& s : store->projectSummaries())
+        names.append(s.projectName);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Spring show"), QStringLiteral("Spring show (2)")}));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+// --- Refused imports: one error toast, nothing changed --------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::function<QByteArray()> package;
+    const char* expectedText;  // start of the error toast's text
+};
+
+QByteArray withEntries(const std::function<void(QList<ZipEntry>&)>& change)
+{
+    QList<ZipEntry> entries = unpackZip(fullSampleProject().write());
+    change(entries);
+    return makeZip(entries);
+}
+
+QByteArray sixteenArtworkPortfolio()
+{
+    SampleProject sample = fullSampleProject();
+    sample.project.kind = ProjectKind::portfolio;
+    sample.project.catalogueKind.reset();
+    sample.images.clear();
+    QList<Artwork> artworks;
+    for (int i = 0; i < 16; ++i) {
+        Artwork a = sample.snapshot.artworks.images[4];
+        a.id = QStringLiteral("many-%1").arg(i);
+        a.sortIndex = i;
+        artworks.append(a);
+    }
+    sample.snapshot.artworks.images = artworks;
+    sample.snapshot.documentArtworkLinks.clear();
+    return sample.write();
+}
+
+class RefusedImport : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject current = fullSampleProject();
+    current.project.id = QStringLiteral("current-project");
+    current.project.projectName = QStringLiteral("Current");
+    for (Artwork& a : current.snapshot.artworks.images)
+        a.id.prepend(QStringLiteral("c-"));
+    QHash<QString, QByteArray> images;
+    for (auto it = current.images.cbegin(); it != current.images.cend(); ++it)
+        images.insert(QStringLiteral("c-") + it.key(), it.value());
+    current.images = images;
+    current.snapshot.documentArtworkLinks.clear();
+    seedProject(env, *store, current);
+
+    const auto mediaBefore = folderListing(env.media->directory());
+    const QStringList projectsBefore = storedProjectNames(env);
+    const StudioSnapshot snapshotBefore = store->snapshot();
+    const Project projectBefore = store->project();
+    const auto overridesBefore = sortedOverrides(env.repository->allLabelOverrides());
+
+    ToastLog log(*store);
+    const Task<bool> road = store->importProjectPackage(GetParam().package());
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    EXPECT_EQ(log.count(ToastStyle::error), 1);
+    ASSERT_FALSE(log.toasts.isEmpty());
+    EXPECT_EQ(log.toasts.last().style, ToastStyle::error);
+    EXPECT_TRUE(log.toasts.last().text.startsWith(QString::fromUtf8(GetParam().expectedText)))
+        << log.toasts.last().text.toStdString();
+    EXPECT_FALSE(store->isImportingProjectPackage());
+    EXPECT_TRUE(store->inFlightImportPackages.isEmpty());
+
+    EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
+    EXPECT_EQ(storedProjectNames(env), projectsBefore);
+    EXPECT_EQ(sortedOverrides(env.repository->allLabelOverrides()), overridesBefore);
+    EXPECT_EQ(store->project(), projectBefore);
+    EXPECT_EQ(store->snapshot(), snapshotBefore);
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), projectBefore.id);
+    EXPECT_FALSE(store->importFinalizationStatus().has_value());
+}
+
+const char* kInvalid = "This file could not be imported. Please make sure it is a valid .quorvane file exported from Quorvane.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, RefusedImport,
+    ::testing::Values(
+        RefusalCase{"NotAPackage", [] { return QByteArray("this is not a package at all"); }, kInvalid},
+        RefusalCase{"ImageMissing",
+                    [] {
+                        return withEntries([](QList<ZipEntry>& e) {
+                            setEntry(e, QStringLiteral("media/original/artwork-1.jpg"), std::nullopt);
+                        });
+                    },
+                    kInvalid},
+        RefusalCase{"ImageNotAnImage",
+                    [] {
+                        return withEntries([](QList<ZipEntry>& e) {
+                            setEntry(e, QStringLiteral("media/original/artwork-1.jpg"), QByteArray("#!/bin/sh\n"));
+                        });
+                    },
+                    kInvalid},
+        RefusalCase{"EscapingImageName",
+                    [] {
+                        return withEntries([](QList<ZipEntry>& e) {
+                            e.append(ZipEntry{QStringLiteral("media/original/../../../escape.jpg"),
+                                              makeImage(QStringLiteral("jpeg"), 8, 8), true, std::nullopt});
+                        });
+                    },
+                    kInvalid},
+        RefusalCase{"ManifestNotJson",
+                    [] {
+                        return withEntries([](QList<ZipEntry>& e) {
+                            setEntry(e, QStringLiteral("manifest.json"), QByteArray("{\"format\": "));
+                        });
+                    },
+                    kInvalid},
+        RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrentProject)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject current = fullSampleProject();
+    current.project.id = QStringLiteral("current-project");
+    current.project.projectName = QStringLiteral("Current");
+    for (Artwork& a : current.snapshot.artworks.images)
+        a.id.prepend(QStringLiteral("c-"));
+    QHash<QString, QByteArray> images;
+    for (auto it = current.images.cbegin(); it != current.images.cend(); ++it)
+        images.insert(QStringLiteral("c-") + it.key(), it.value());
+    current.images = images;
+    current.snapshot.documentArtworkLinks.clear();
+    seedProject(env, *store, current);
+
+    // The database refuses any new project: the write fails after the images were placed.
+    auto repo = env.repository;
+    repo->onQueue([repo] {
+        repo->database().exec(QStringLiteral(
+            "CREATE TRIGGER refuse_new_projects BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    const auto mediaBefore = folderListing(env.media->directory());
+    const QStringList projectsBefore = storedProjectNames(env);
+    const StudioSnapshot snapshotBefore = store->snapshot();
+    const Project projectBefore = store->project();
+    const BackupReminderState reminderBefore = store->backupReminderState();
+
+    bool imagesWerePlaced = false;
+    QObject::connect(store.get(), &AppStore::errorToastChanged, [&] {
+        if (store->errorToast() && store->errorToast()->text.contains(QStringLiteral("Importing CV/Bio")))
+            imagesWerePlaced = !env.media->originalFileURL(QStringLiteral("artwork-0")).isEmpty();
+    });
+    ToastLog log(*store);
+    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    EXPECT_TRUE(imagesWerePlaced);
+    EXPECT_EQ(log.count(ToastStyle::error), 1);
+    EXPECT_EQ(log.count(ToastStyle::success), 0);
+    EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
+    EXPECT_EQ(storedProjectNames(env), projectsBefore);
+    EXPECT_EQ(store->project(), projectBefore);
+    EXPECT_EQ(store->snapshot(), snapshotBefore);
+    EXPECT_EQ(store->backupReminderState(), reminderBefore);
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), projectBefore.id);
+    EXPECT_FALSE(store->importFinalizationStatus().has_value());
+}
+
+// --- Export ---------------------------------------------------------------------------
+
+TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject sample = fullSampleProject();
+    seedProject(env, *store, sample);
+    const BackupReminderState reminderBefore = store->backupReminderState();
+    const auto exportedBefore = store->lastProjectDataExportAt();
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        Artwork lost = s.artworks.images[0];
+        lost.id = QStringLiteral("lost");
+        lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
+        s.artworks.images.append(lost);
+    });
+    ToastLog log(*store);
+    EXPECT_FALSE(store->exportProjectPackage().has_value());
+    ASSERT_EQ(log.toasts.size(), 1);
+    EXPECT_EQ(log.toasts[0].style, ToastStyle::error);
+    EXPECT_EQ(log.toasts[0].text, QStringLiteral("Round-trip failed: could not export package."));
+    EXPECT_EQ(store->backupReminderState(), reminderBefore);
+    EXPECT_EQ(store->lastProjectDataExportAt(), exportedBefore);
+    EXPECT_FALSE(env.defaults->contains(QStringLiteral("quorvane.projectData.lastExportAt")));
+}
+
+}  // namespace
+}  // namespace quorvane
