@@ -19,8 +19,15 @@ void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimite
                      afterRelease = std::move(afterRelease)]() mutable {
         if (!guard || cancellation.isCancelled())
             return;
-        limiter->acquire([guard, limiter, pipeline = std::move(pipeline),
+        // A waiter holds the limiter weakly: the limiter owns its waiters, and a strong
+        // reference would keep both alive for ever once the owner is gone.
+        std::weak_ptr<AsyncPermitLimiter> weakLimiter = limiter;
+        limiter->acquire([guard, weakLimiter, pipeline = std::move(pipeline),
                           afterRelease = std::move(afterRelease)]() mutable {
+            // Granted by the limiter itself, so it is alive here.
+            std::shared_ptr<AsyncPermitLimiter> limiter = weakLimiter.lock();
+            if (!limiter)
+                return;
             auto finished = std::make_shared<bool>(false);
             auto done = [guard, limiter, finished, afterRelease] {
                 if (*finished)

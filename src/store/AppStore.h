@@ -28,6 +28,7 @@
 #include "store/StoreTypes.h"
 #include "store/StoreEditing.h"
 #include "store/ImageImportFiles.h"
+#include "rendering/AsyncPermitLimiter.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/LibraryKPIOverview.h"
 #include "webcv/WebCVImportSession.h"
@@ -55,8 +56,6 @@ class SnapshotRepository;
 class LabelOverrideRepository;
 class FilesMediaStore;
 class SQLiteSnapshotRepository;
-class AtomicProjectImportRepository;
-class OriginalMediaImportTransaction;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -224,7 +223,9 @@ public:
     QStringList pdfRenderCacheOrder;
     static constexpr int pdfRenderCacheMaxEntries = 8;
     QHash<QString, Task<PdfRenderResult>> inFlightPdfRenders;
-    AsyncPermitLimiter standalonePdfThumbLimiter{2};
+    // Shared: a refresh job waiting for a permit keeps the limiter alive.
+    const std::shared_ptr<rendering::AsyncPermitLimiter> standalonePdfThumbLimiter =
+        std::make_shared<rendering::AsyncPermitLimiter>(2);
     QHash<QString, Task<bool>> standalonePdfThumbTasks;
     QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
     bool isArtworkMetadataThumbTriggerSuspended = false;
@@ -299,8 +300,7 @@ public:
     const QString backupReminderStateDefaultsKey = QStringLiteral("quorvane.backupReminder.state.v1");
     const QString autosaveBadgePrimedSectionsDefaultsKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1");
 
-    // Test record of the document-thumbnail refreshes asked for (section, reason), until
-    // the rendering subsystem renders them.
+    // Test record of the document-thumbnail refreshes asked for (section, reason), in order.
     QList<std::pair<SaveSection, QString>> debugDocumentThumbnailRefreshRequests;
 
     // ================================================================================
@@ -353,8 +353,7 @@ public:
     void persistPendingImportFinalizationIDs();
     void startImportFinalizationWorker();
 
-    // --- Rendering entry points used by this subsystem (AppStore_RenderHooks.cpp; the
-    // rendering subsystem replaces these bodies)
+    // --- Document thumbnail refresh (src/rendering/AppStore_ThumbnailsDocument.cpp)
     void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
 
     // --- Projects (AppStore_Projects.cpp)
@@ -523,6 +522,36 @@ public:
     Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
     // ==== END Rendering
 
+    // ==== Thumbnails: artwork and document page thumbnails ===========================
+    // (src/rendering/AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
+    // task value is true only when it accepted a new thumbnail.
+    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
+    QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
+    std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
+    // `cancellation`: the refresh job's flag, tested after the PDF and after the raster.
+    Task<bool> runArtworkThumbnailPipeline(const QString& id, const QString& reason,
+                                           const CancellationFlag& cancellation = {});
+    Task<std::optional<QByteArray>> renderStandaloneArtworkPDFData(const QString& artworkID);
+    static QString artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
+                                            qint64 version, const QString& path);
+    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
+    // True when every named artwork that exists ended with a current thumbnail.
+    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
+
+    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
+    // The section's render key; none for `artworks` and `details`.
+    std::optional<QString> documentThumbnailSignature(SaveSection section) const;
+    Task<bool> runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
+                                            const CancellationFlag& cancellation = {});
+    Task<std::optional<QByteArray>> documentThumbnailPdfData(SaveSection section);
+    void recordDocumentThumbnailSignature(SaveSection section, const QString& signature);
+    void bumpDocumentThumbnailVersion(SaveSection section);
+    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
+
+    // Thumbnail file reads started (not joined, not served from memory); for tests.
+    qint64 debugThumbnailFileReadCount = 0;
+    // ==== END Thumbnails
+
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
     QList<ReusableTextAsset> reusableBiographyAssets();
@@ -621,82 +650,13 @@ public:
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
     void clearSavingIndicatorIfIdle() { resetSavingStateIfIdle(); }
 
-    // --- Thumbnail and image-data hooks used by editing (AppStore_ThumbnailHooks.cpp; the
-    // rendering subsystem replaces these bodies). Until then the requests are recorded.
+    // --- Thumbnail and image-data entry points used by editing
+    // (src/rendering/AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
     void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
     void invalidateArtworkThumbnailCache(const QString& id);
     void bumpArtworkThumbnailVersion(const QString& id);
     std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
     QList<std::pair<QString, QString>> debugArtworkThumbnailRefreshRequests;
-
-    // ==== Package export and import, post-import finalization ======================
-    // (src/transfer/AppStore_Package*.cpp)
-    // --- Export (AppStore_PackageExport.cpp)
-    // The package bytes of the current project, or none when the writer fails; a failure
-    // is shown as an error toast and records nothing (the caller records a saved export).
-    std::optional<QByteArray> exportProjectPackage();
-    // The writer's image source: the stored original of the artwork, else the database's
-    // bytes of a "sqlite-media://" image. Holds the store weakly.
-    OriginalMediaSource packageOriginalMediaSource();
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    // Reads, prepares, places and applies a package as a new project, with a toast per
-    // stage; every failure ends in one error toast and leaves database, media folder and
-    // current project as they were. The task finishes (true on success) when the road ends.
-    Task<bool> importProjectPackage(const QByteArray& packageData);
-    void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
-                                 const QString& stepText);
-    void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
-    void showImportErrorToast(const QString& description);
-    QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
-    // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
-    static qint64 importPackageKey(const QByteArray& packageData);
-    // The bytes each running parse reads, so a road joins only a parse of equal bytes.
-    QHash<qint64, QByteArray> inFlightImportPackageData;
-
-    // --- Preparing (AppStore_PackagePrepare.cpp)
-    struct PreparedImportedProject {
-        Project project;
-        StudioSnapshot snapshot;
-        QHash<QString, QByteArray> mediaByArtworkId;  // by final artwork id
-    };
-    // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
-    PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                   const QHash<QString, QByteArray>& media);
-    QString uniqueImportedProjectName(const QString& name);
-    // The snapshot repository when it also writes imports atomically and is the label
-    // override repository too; otherwise null.
-    std::shared_ptr<AtomicProjectImportRepository> sharedSQLiteRepository() const;
-
-    // --- Hydrating and applying (AppStore_PackageApply.cpp)
-    struct HydratedImportMedia {
-        QStringList pendingArtworkIDs;  // in the snapshot's artwork order
-        std::shared_ptr<OriginalMediaImportTransaction> transaction;  // committed; null when nothing placed
-    };
-    // Places the images as stored originals and points the artworks at them. Throws
-    // FileSystemError (nothing left behind).
-    HydratedImportMedia hydrateCriticalImportedMedia(StudioSnapshot& snapshot, const QHash<QString, QByteArray>& media);
-    // Publishes and writes the project in one transaction; on failure restores the previous
-    // project and snapshot and rethrows.
-    void applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                              const QList<LabelOverrideEntry>& labelOverrides);
-
-    // --- Finalization worker (AppStore_PackageFinalization.cpp)
-    struct ImportFinalizationOutcome {
-        QString artworkId;
-        std::optional<DerivedImageResult> derived;  // only when the web file was written
-        std::optional<qint64> originalByteSize;
-    };
-    void enqueueImportFinalization(const QStringList& artworkIDs);
-    // One pass of the worker whose handle is `handle`.
-    void runImportFinalization(const Task<bool>& handle);
-    // Off the main thread: reads the stored original, writes the web derivative.
-    static ImportFinalizationOutcome runImportFinalizationJob(const FilesMediaStore& media, const QString& artworkId);
-    void applyImportFinalizationResult(const ImportFinalizationOutcome& outcome);
-    void finishImportFinalizationRun();
-    // The web derivative's path in the media folder: id + "_web_v1.jpg".
-    QString importWebDerivativePath(const QString& artworkId) const;
-    // ==== END Package
 
 Q_SIGNALS:
     void changed();  // after every change of a published field

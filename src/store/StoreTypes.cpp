@@ -181,29 +181,6 @@ BackupReminderState BackupReminderState::fromDataFile(const std::optional<Backup
     return s;
 }
 
-// --- AsyncPermitLimiter --------------------------------------------------------------------
-
-void AsyncPermitLimiter::acquire(std::function<void()> granted)
-{
-    if (availablePermits > 0) {
-        --availablePermits;
-        granted();
-        return;
-    }
-    waiters.push_back(std::move(granted));
-}
-
-void AsyncPermitLimiter::release()
-{
-    if (!waiters.empty()) {
-        auto next = std::move(waiters.front());
-        waiters.pop_front();
-        next();  // the permit passes straight to the next waiter
-        return;
-    }
-    availablePermits = std::min(limit, availablePermits + 1);
-}
-
 // --- Helpers --------------------------------------------------------------------------------
 
 bool isBlank(const QString& text)

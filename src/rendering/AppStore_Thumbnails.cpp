@@ -1,0 +1,151 @@
+// The parts both thumbnail kinds share: the permit-limited refresh job, the raster and
+// write steps with the content checks between them, and the shared file reads.
+#include "store/AppStore.h"
+
+#include "rendering/AsyncPermitLimiter.h"
+#include "rendering/ThumbnailRuns.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteSnapshotRepository.h"
+
+namespace quorvane {
+
+QString documentKey(SaveSection section)
+{
+    return QStringLiteral("document_") + toRaw(section);
+}
+
+Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
+                                    std::function<Task<bool>(const CancellationFlag&)> pipeline,
+                                    std::function<void(const Task<bool>& job)> finished)
+{
+    auto job = Task<bool>::pending();
+    const CancellationFlag cancellation = *job.flag();
+    AppStore* owner = &store;
+    startPermitLimitedRefresh(
+        owner, store.standalonePdfThumbLimiter, delayMs, cancellation,
+        [owner, cancellation, pipeline = std::move(pipeline)](std::function<void()> done) {
+            // No cancellation test here: a job cancelled while it waited for its permit
+            // still runs; the pipeline's own checks end it after its PDF.
+            pipeline(cancellation).then(owner, [done](bool) { done(); });
+        },
+        [job, finished = std::move(finished)] {
+            finished(job);
+            job.resolve(true);
+        });
+    return job;
+}
+
+void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, const CancellationFlag& cancellation,
+                        std::function<bool()> stillCurrent, const QString& fileID, std::function<void()> accept,
+                        const Task<bool>& done)
+{
+    if (!pdf || cancellation.isCancelled() || !stillCurrent()) {
+        done.resolve(false);
+        return;
+    }
+    // Raster and write run detached: they neither see the cancellation nor touch the store.
+    const QByteArray pdfData = *pdf;
+    auto raster = Task<std::optional<PdfThumbRasterizedResult>>::run(
+        TaskPriority::utility,
+        [pdfData](const CancellationFlag&) { return encodeThumbnailImage(pdfData, kThumbnailMaxWidth, kThumbnailQuality); });
+    std::shared_ptr<FilesMediaStore> media = store.mediaStore;
+    raster.then(&store, [&store, media, cancellation, stillCurrent, fileID, accept,
+                         done](const std::optional<PdfThumbRasterizedResult>& image) {
+        if (!image || cancellation.isCancelled() || !stillCurrent()) {
+            done.resolve(false);
+            return;
+        }
+        const PdfThumbRasterizedResult encoded = *image;
+        auto write = Task<std::optional<QString>>::run(
+            TaskPriority::utility, [media, fileID, encoded](const CancellationFlag&) -> std::optional<QString> {
+                if (!media)
+                    return std::nullopt;
+                try {
+                    return media->writePdfThumbnail(fileID, encoded.encodedData, encoded.fileExtension);
+                } catch (const std::exception&) {
+                    return std::nullopt;  // a failed write ends the run silently
+                }
+            });
+        write.then(&store, [stillCurrent, accept, done](const std::optional<QString>& path) {
+            // Once written, only a content change stops the run; the file then stays.
+            if (!path || !stillCurrent()) {
+                done.resolve(false);
+                return;
+            }
+            accept();
+            done.resolve(true);
+        });
+    });
+}
+
+Task<std::optional<QByteArray>> readThumbnailFile(AppStore& store,
+                                                  QHash<QString, Task<std::optional<QByteArray>>>& inFlight,
+                                                  const QString& key, const QString& path)
+{
+    using Result = std::optional<QByteArray>;
+    if (const QByteArray* cached = store.imageDataCache.object(key))
+        return Task<Result>::ready(*cached);
+
+    auto cache = [&store, key](const Result& data) {
+        if (!data)
+            return;  // nothing is cached for a missing or unreadable file
+        store.imageDataCache.insert(key, new QByteArray(*data));
+        store.imageDataCacheKeys.insert(key);
+    };
+    auto done = Task<Result>::pending();
+    if (auto it = inFlight.constFind(key); it != inFlight.cend()) {
+        // A joining load never removes the entry; the load that started the read does.
+        it->then(&store, [cache, done](const Result& data) {
+            cache(data);
+            done.resolve(data);
+        });
+        return done;
+    }
+
+    store.debugThumbnailFileReadCount += 1;
+    auto read = Task<Result>::run(TaskPriority::utility,
+                                  [path](const CancellationFlag&) { return FilesMediaStore::readFileData(path); });
+    inFlight.insert(key, read);
+    read.then(&store, [&inFlight, key, read, cache, done](const Result& data) {
+        // An invalidation or reset may have replaced or removed the entry meanwhile.
+        if (auto it = inFlight.constFind(key); it != inFlight.cend() && *it == read)
+            inFlight.erase(it);
+        cache(data);
+        done.resolve(data);
+    });
+    return done;
+}
+
+// Image bytes for copying an artwork into another project: from the cache, the
+// database or a file of the media folder, read at once.
+std::optional<QByteArray> AppStore::cachedArtworkImageData(const Artwork& artwork)
+{
+    const std::optional<QString> key = imageDataCacheKey(artwork);
+    if (!key)
+        return std::nullopt;
+    if (QByteArray* cached = imageDataCache.object(*key))
+        return *cached;
+    std::optional<QByteArray> data;
+    if (artwork.imagePath->startsWith(SQLiteSnapshotRepository::kMediaScheme)) {
+        if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+            try {
+                data = repo->onQueue([repo, id = artwork.id] { return repo->mediaBlob(id); });
+            } catch (...) {
+                data = std::nullopt;
+            }
+        }
+    } else if (mediaStore) {
+        // Only files of the media folder are read.
+        const QString path = *artwork.imagePath;
+        const QString folder = mediaStore->directory() + QLatin1Char('/');
+        if (path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/')))
+            data = FilesMediaStore::readFileData(path);
+    }
+    if (data) {
+        imageDataCache.insert(*key, new QByteArray(*data), 1);
+        imageDataCacheKeys.insert(*key);
+    }
+    return data;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,251 @@
+// Artwork page thumbnails: the signature that says whether one is current, the debounced
+// refresh under the permits, the run that renders, rasterizes and writes it, the loader
+// and the regeneration of a set of them.
+#include "store/AppStore.h"
+
+#include "pdf/PdfRenders.h"
+#include "rendering/ThumbnailRuns.h"
+#include "storage/FilesMediaStore.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kPortfolioScope = QStringLiteral("portfolio");
+
+const Artwork* findArtwork(const StudioSnapshot& snapshot, const QString& id)
+{
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        if (artwork.id == id)
+            return &artwork;  // the first match
+    }
+    return nullptr;
+}
+
+QString decimal(const std::optional<qint64>& value)
+{
+    return QString::number(value.value_or(0));
+}
+
+}  // namespace
+
+QString AppStore::artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const
+{
+    const QStringList fields{
+        artwork.id,
+        artwork.title,
+        artwork.medium,
+        artwork.year,
+        artwork.artworkWidth,
+        artwork.artworkHeight,
+        artwork.artworkDepth,
+        artwork.artworkText,
+        artwork.imagePath.value_or(QStringLiteral("nil")),
+        decimal(artwork.imageByteSize),
+        decimal(artwork.originalByteSize),
+        decimal(artwork.width) + QLatin1Char('x') + decimal(artwork.height),
+        toRaw(m_snapshot.artworks.unit),
+        toRaw(m_snapshot.artworks.layoutMode),
+        toRaw(format),
+    };
+    return fields.join(QLatin1Char('|'));
+}
+
+std::optional<QString> AppStore::currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const
+{
+    const Artwork* artwork = findArtwork(m_snapshot, id);
+    if (!artwork)
+        return std::nullopt;
+    return artworkThumbnailSignature(*artwork, format);
+}
+
+void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason)
+{
+    debugArtworkThumbnailRefreshRequests.append({id, reason});
+    if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend())
+        it->cancel();  // the entry stays until the new job replaces it below
+    // The inspector's artwork would go first on a platform with task priorities; here
+    // the job lives on the main thread and its raster and write steps run at utility.
+    const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
+                              reason == QLatin1String("finalize_artwork_dimensions");
+    const int delay = metadataEdit ? kArtworkMetadataThumbnailDelayMs : kDefaultThumbnailDelayMs;
+    Task<bool> job = startThumbnailRefreshJob(
+        *this, delay,
+        [this, id, reason](const CancellationFlag& cancellation) {
+            return runArtworkThumbnailPipeline(id, reason, cancellation);
+        },
+        [this, id](const Task<bool>& finished) {
+            // Only this job's own entry goes: a newer job stays cancellable.
+            if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend() && *it == finished)
+                standalonePdfThumbTasks.erase(it);
+        });
+    standalonePdfThumbTasks.insert(id, job);
+}
+
+Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QString& reason,
+                                                 const CancellationFlag& cancellation)
+{
+    Q_UNUSED(reason);  // it only decided the delay
+    const Artwork* artwork = findArtwork(m_snapshot, id);
+    if (!artwork)
+        return Task<bool>::ready(false);
+    // The start format serves every check of this run: a format change alone does not
+    // make the run obsolete; the loader finds the thumbnail stale later.
+    const PdfFormat format = m_exportOptions.format;
+    const QString startSignature = artworkThumbnailSignature(*artwork, format);
+    auto stillCurrent = [this, id, format, startSignature] {
+        const std::optional<QString> now = currentArtworkThumbnailSignature(id, format);
+        return now && *now == startSignature;
+    };
+
+    auto done = Task<bool>::pending();
+    renderStandaloneArtworkPDFData(id).then(
+        this, [this, id, cancellation, stillCurrent, startSignature, done](const std::optional<QByteArray>& pdf) {
+            finishThumbnailRun(*this, pdf, cancellation, stillCurrent, id,
+                               [this, id, startSignature] {
+                                   setArtworkGeneratedSignature(startSignature, id);
+                                   bumpArtworkThumbnailVersion(id);
+                               },
+                               done);
+        });
+    return done;
+}
+
+Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const QString& artworkID)
+{
+    using Result = std::optional<QByteArray>;
+    ExportOptions options = m_exportOptions;
+    options.includeCV = false;
+    options.includeBiography = false;
+    options.includeStatement = false;
+    options.includeProjectStatement = false;
+    const PdfStrings labels{options.exportLocale, kPortfolioScope,
+                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+    const Artwork* found = findArtwork(m_snapshot, artworkID);
+    if (!found)
+        return Task<Result>::ready(std::nullopt);
+    const Artwork artwork = *found;
+
+    auto done = Task<Result>::pending();
+    portfolioImageMap({artwork}, options.imageQuality).then(this, [=, this](const PortfolioImageMap& images) {
+        const ArtistDetails details = m_snapshot.details;
+        const CVData cv = m_snapshot.cv;
+        const QString biography = m_snapshot.biography;
+        const QString projectStatement = m_snapshot.projectStatement;
+        const QString statement = m_snapshot.statement;
+        const ArtworksData artworks{m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, {artwork}};
+        auto draw = [=] {
+            PortfolioPdfRenderer renderer;
+            renderer.style = PDFStyle::standard();
+            renderer.labels = labels;
+            renderer.imageDataForArtwork = [images](const Artwork& a) -> std::optional<QByteArray> {
+                auto it = images.constFind(a.id);
+                if (it == images.cend())
+                    return std::nullopt;
+                return *it;
+            };
+            renderer.imagePreparationPolicy =
+                PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(options.imageQuality);
+            renderer.metaTopGap = 8;
+            // The artwork's page alone: no outer pages, no title, no sections.
+            return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement, statement,
+                                      biography, cv, artworks);
+        };
+        drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
+            .then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+    });
+    return done;
+}
+
+void AppStore::bumpArtworkThumbnailVersion(const QString& id)
+{
+    VersionByID versions = artworkPdfThumbVersionByID();
+    versions.insert(id, versions.value(id, 0) + 1);
+    setArtworkPdfThumbVersionByID(versions);
+}
+
+QString AppStore::artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
+                                           qint64 version, const QString& path)
+{
+    return QStringList{id, toRaw(format), signature, QString::number(version), path}.join(QLatin1Char('|'));
+}
+
+Task<std::optional<QByteArray>> AppStore::loadArtworkThumbnailData(const Artwork& artwork)
+{
+    using Result = std::optional<QByteArray>;
+    if (!artwork.imagePath)
+        return Task<Result>::ready(std::nullopt);
+    const QString& id = artwork.id;
+    const PdfFormat format = m_exportOptions.format;
+    const QString signature = artworkThumbnailSignature(artwork, format);
+    const bool hasJob = standalonePdfThumbTasks.contains(id);
+    if (auto it = m_artworkPdfThumbGeneratedSignatureByID.constFind(id);
+        it != m_artworkPdfThumbGeneratedSignatureByID.cend()) {
+        if (*it != signature && !hasJob)
+            enqueueArtworkThumbnailRefresh(id, QStringLiteral("signature_mismatch_on_load"));
+    } else if (!hasJob) {
+        enqueueArtworkThumbnailRefresh(id, QStringLiteral("bootstrap_on_load"));
+    }
+    // Whatever file exists now is shown; an accepted refresh raises the version and the
+    // views load again under the new key.
+    const QString path = mediaStore ? mediaStore->pdfThumbnailPath(id) : QString();
+    if (path.isEmpty())
+        return Task<Result>::ready(std::nullopt);
+    const qint64 version = m_artworkPdfThumbVersionByID.value(id, 0);
+    return readThumbnailFile(*this, inFlightPdfThumbLoads,
+                             artworkThumbnailCacheKey(id, format, signature, version, path), path);
+}
+
+Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const QString& reason)
+{
+    QStringList unique;
+    for (const QString& id : ids) {
+        if (!unique.contains(id))
+            unique.append(id);
+    }
+    if (unique.isEmpty())
+        return Task<bool>::ready(false);
+
+    // One run after another, without delay or permit, beside any pending refresh jobs.
+    auto done = Task<bool>::pending();
+    auto allCurrent = std::make_shared<bool>(true);
+    auto next = std::make_shared<std::function<void(qsizetype)>>();
+    std::weak_ptr<std::function<void(qsizetype)>> weakNext = next;
+    *next = [this, unique, reason, allCurrent, done, weakNext](qsizetype index) {
+        auto self = weakNext.lock();
+        if (index >= unique.size() || !self) {
+            done.resolve(*allCurrent);
+            return;
+        }
+        const QString id = unique.at(index);
+        const std::optional<QString> before = currentArtworkThumbnailSignature(id, m_exportOptions.format);
+        if (!before) {
+            (*self)(index + 1);  // no such artwork: skipped, the flag stays
+            return;
+        }
+        runArtworkThumbnailPipeline(id, reason, CancellationFlag{})
+            .then(this, [this, id, before, allCurrent, self, index](bool) {
+                if (m_artworkPdfThumbGeneratedSignatureByID.value(id) != *before ||
+                    !m_artworkPdfThumbGeneratedSignatureByID.contains(id))
+                    *allCurrent = false;
+                (*self)(index + 1);
+            });
+    };
+    // The chain keeps itself alive through the continuations that hold `self`.
+    (*next)(0);
+    return done;
+}
+
+void AppStore::invalidateArtworkThumbnailCache(const QString& id)
+{
+    for (const QString& key : cacheKeysWithPrefix(imageDataCacheKeys, id + QLatin1Char('|'))) {
+        imageDataCache.remove(key);
+        imageDataCacheKeys.remove(key);
+        if (auto it = inFlightPdfThumbLoads.find(key); it != inFlightPdfThumbLoads.end()) {
+            it->cancel();
+            inFlightPdfThumbLoads.erase(it);
+        }
+    }
+}
+
+}  // namespace quorvane

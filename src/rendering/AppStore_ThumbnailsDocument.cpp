@@ -1,0 +1,139 @@
+// Page-1 thumbnails of the CV, the biography and both statements: debounced refresh jobs
+// under the shared permits, a run that accepts a thumbnail only when the document did not
+// change meanwhile, and a loader that shows only confirmed thumbnails.
+#include "store/AppStore.h"
+
+#include "rendering/ThumbnailRuns.h"
+#include "storage/FilesMediaStore.h"
+#include "store/StoreEditing.h"
+
+namespace quorvane {
+
+std::optional<QString> AppStore::documentThumbnailSignature(SaveSection section) const
+{
+    switch (section) {
+    case SaveSection::cv: return cvRenderKey();
+    case SaveSection::bio: return biographyRenderKey();
+    case SaveSection::statement: return statementRenderKey();
+    case SaveSection::projectStatement: return projectStatementRenderKey();
+    case SaveSection::artworks:
+    case SaveSection::details: break;
+    }
+    return std::nullopt;
+}
+
+void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason)
+{
+    if (!hasDocumentThumbnail(section))
+        return;
+    debugDocumentThumbnailRefreshRequests.append({section, reason});
+    if (auto it = standaloneDocumentPdfThumbTasks.constFind(section); it != standaloneDocumentPdfThumbTasks.cend())
+        it->cancel();  // the entry stays until the new job replaces it below
+    const bool autosave =
+        reason == QLatin1String("autosave_commit") || reason == QLatin1String("autosave_details_commit");
+    const int delay = autosave ? kDocumentAutosaveThumbnailDelayMs : kDefaultThumbnailDelayMs;
+    Task<bool> job = startThumbnailRefreshJob(
+        *this, delay,
+        [this, section, reason](const CancellationFlag& cancellation) {
+            return runDocumentThumbnailPipeline(section, reason, cancellation);
+        },
+        [this, section](const Task<bool>& finished) {
+            // Only this job's own entry goes: a newer job stays cancellable.
+            if (auto it = standaloneDocumentPdfThumbTasks.constFind(section);
+                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished)
+                standaloneDocumentPdfThumbTasks.erase(it);
+        });
+    standaloneDocumentPdfThumbTasks.insert(section, job);
+}
+
+Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
+                                                  const CancellationFlag& cancellation)
+{
+    Q_UNUSED(reason);  // it only decided the delay
+    const std::optional<QString> start = documentThumbnailSignature(section);
+    if (!start)
+        return Task<bool>::ready(false);
+    auto stillCurrent = [this, section, start] { return documentThumbnailSignature(section) == start; };
+    auto done = Task<bool>::pending();
+    documentThumbnailPdfData(section).then(
+        this, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
+            finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
+                               [this, section, start] {
+                                   recordDocumentThumbnailSignature(section, *start);
+                                   bumpDocumentThumbnailVersion(section);
+                               },
+                               done);
+        });
+    return done;
+}
+
+Task<std::optional<QByteArray>> AppStore::documentThumbnailPdfData(SaveSection section)
+{
+    using Result = std::optional<QByteArray>;
+    std::optional<QString> key = documentThumbnailSignature(section);
+    if (!key)
+        return Task<Result>::ready(std::nullopt);
+    PdfRenderClosure render;
+    switch (section) {
+    case SaveSection::cv: render = [this] { return renderCvPDF(QStringLiteral("thumb-cv")); }; break;
+    case SaveSection::bio: render = [this] { return renderBiographyPDF(QStringLiteral("thumb-bio")); }; break;
+    case SaveSection::statement:
+        render = [this] { return renderStatementPDF(QStringLiteral("thumb-statement")); };
+        break;
+    case SaveSection::projectStatement:
+        render = [this] { return renderProjectStatementPDF(QStringLiteral("thumb-project-statement")); };
+        break;
+    case SaveSection::artworks:
+    case SaveSection::details: return Task<Result>::ready(std::nullopt);
+    }
+    // Through the render cache: a preview of the same content already made this PDF.
+    auto done = Task<Result>::pending();
+    cachedPdfRender(*key, render).then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+    return done;
+}
+
+void AppStore::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
+{
+    SignatureBySection signatures = documentPdfThumbGeneratedSignatureBySection();
+    signatures.insert(section, signature);
+    setDocumentPdfThumbGeneratedSignatureBySection(signatures);
+}
+
+void AppStore::bumpDocumentThumbnailVersion(SaveSection section)
+{
+    VersionBySection versions = documentPdfThumbVersionBySection();
+    versions.insert(section, versions.value(section, 0) + 1);
+    setDocumentPdfThumbVersionBySection(versions);
+}
+
+Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection section)
+{
+    using Result = std::optional<QByteArray>;
+    const std::optional<QString> signature = documentThumbnailSignature(section);
+    if (!signature)
+        return Task<Result>::ready(std::nullopt);
+    const bool hasJob = standaloneDocumentPdfThumbTasks.contains(section);
+    if (auto it = m_documentPdfThumbGeneratedSignatureBySection.constFind(section);
+        it != m_documentPdfThumbGeneratedSignatureBySection.cend()) {
+        if (*it != *signature) {
+            // A stale file is never read.
+            if (!hasJob)
+                enqueueDocumentThumbnailRefresh(section, QStringLiteral("signature_mismatch_on_load"));
+            return Task<Result>::ready(std::nullopt);
+        }
+    } else if (!hasJob) {
+        enqueueDocumentThumbnailRefresh(section, QStringLiteral("bootstrap_on_load"));
+        return Task<Result>::ready(std::nullopt);
+    }
+    // Confirmed, or unconfirmed while a job is pending: the file on disk is shown.
+    const QString path = mediaStore ? mediaStore->pdfThumbnailPath(documentKey(section)) : QString();
+    if (path.isEmpty())
+        return Task<Result>::ready(std::nullopt);
+    const qint64 version = m_documentPdfThumbVersionBySection.value(section, 0);
+    const QString key = QStringList{QStringLiteral("docpdfthumb"), toRaw(section), *signature,
+                                    QString::number(version), path}
+                            .join(QLatin1Char('|'));
+    return readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the artwork and document thumbnail runs share: the refresh job under the permit
+// limiter, the raster and write steps off the main thread, and the checks between them.
+
+#include "platform/Task.h"
+#include "rendering/ThumbnailRasterizer.h"
+#include "store/StoreTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class AppStore;
+class FilesMediaStore;
+
+// Both kinds of thumbnail: page 1 at most this wide, encoded at this quality.
+inline constexpr int kThumbnailMaxWidth = 600;
+inline constexpr double kThumbnailQuality = 0.72;
+
+// The debounce delays, in milliseconds.
+inline constexpr int kArtworkMetadataThumbnailDelayMs = 1500;
+inline constexpr int kDocumentAutosaveThumbnailDelayMs = 900;
+inline constexpr int kDefaultThumbnailDelayMs = 180;
+
+// "document_" + the section's raw value: the media store's name for its thumbnail file.
+QString documentKey(SaveSection section);
+
+// Starts a refresh job: after `delayMs` it ends when its handle was cancelled, else
+// takes a permit of the store's limiter, runs `pipeline` with the handle's flag and,
+// once the permit is back, calls `finished`. The returned handle is the job; it finishes
+// (true) after `finished`, and never when the job ended before taking a permit.
+Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
+                                    std::function<Task<bool>(const CancellationFlag&)> pipeline,
+                                    std::function<void(const Task<bool>& job)> finished);
+
+// The stages after the PDF, for both kinds: end when there is no PDF, the run was
+// cancelled or `stillCurrent` says the content changed; rasterize off the main thread;
+// check again; write the file as `fileID` off the main thread; check again; then
+// `accept`. `done` gets true only when the thumbnail was accepted.
+void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, const CancellationFlag& cancellation,
+                        std::function<bool()> stillCurrent, const QString& fileID, std::function<void()> accept,
+                        const Task<bool>& done);
+
+// A shared read of a thumbnail file into the image cache: a cached key answers at once,
+// a read in flight under `key` in `inFlight` is joined, otherwise one read of `path` off
+// the main thread is started (counted in the store's thumbnail read count).
+Task<std::optional<QByteArray>> readThumbnailFile(AppStore& store,
+                                                  QHash<QString, Task<std::optional<QByteArray>>>& inFlight,
+                                                  const QString& key, const QString& path);
+
+}  // namespace quorvane
