@@ -56,6 +56,8 @@ class SnapshotRepository;
 class LabelOverrideRepository;
 class FilesMediaStore;
 class SQLiteSnapshotRepository;
+class AtomicProjectImportRepository;
+class OriginalMediaImportTransaction;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -657,6 +659,75 @@ public:
     void bumpArtworkThumbnailVersion(const QString& id);
     std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
     QList<std::pair<QString, QString>> debugArtworkThumbnailRefreshRequests;
+
+    // ==== Package export and import, post-import finalization ======================
+    // (src/transfer/AppStore_Package*.cpp)
+    // --- Export (AppStore_PackageExport.cpp)
+    // The package bytes of the current project, or none when the writer fails; a failure
+    // is shown as an error toast and records nothing (the caller records a saved export).
+    std::optional<QByteArray> exportProjectPackage();
+    // The writer's image source: the stored original of the artwork, else the database's
+    // bytes of a "sqlite-media://" image. Holds the store weakly.
+    OriginalMediaSource packageOriginalMediaSource();
+
+    // --- Import road (AppStore_PackageImport.cpp)
+    // Reads, prepares, places and applies a package as a new project, with a toast per
+    // stage; every failure ends in one error toast and leaves database, media folder and
+    // current project as they were. The task finishes (true on success) when the road ends.
+    Task<bool> importProjectPackage(const QByteArray& packageData);
+    void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
+                                 const QString& stepText);
+    void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
+    void showImportErrorToast(const QString& description);
+    QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
+    // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
+    static qint64 importPackageKey(const QByteArray& packageData);
+    // The bytes each running parse reads, so a road joins only a parse of equal bytes.
+    QHash<qint64, QByteArray> inFlightImportPackageData;
+
+    // --- Preparing (AppStore_PackagePrepare.cpp)
+    struct PreparedImportedProject {
+        Project project;
+        StudioSnapshot snapshot;
+        QHash<QString, QByteArray> mediaByArtworkId;  // by final artwork id
+    };
+    // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
+    PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
+                                                   const QHash<QString, QByteArray>& media);
+    QString uniqueImportedProjectName(const QString& name);
+    // The snapshot repository when it also writes imports atomically and is the label
+    // override repository too; otherwise null.
+    std::shared_ptr<AtomicProjectImportRepository> sharedSQLiteRepository() const;
+
+    // --- Hydrating and applying (AppStore_PackageApply.cpp)
+    struct HydratedImportMedia {
+        QStringList pendingArtworkIDs;  // in the snapshot's artwork order
+        std::shared_ptr<OriginalMediaImportTransaction> transaction;  // committed; null when nothing placed
+    };
+    // Places the images as stored originals and points the artworks at them. Throws
+    // FileSystemError (nothing left behind).
+    HydratedImportMedia hydrateCriticalImportedMedia(StudioSnapshot& snapshot, const QHash<QString, QByteArray>& media);
+    // Publishes and writes the project in one transaction; on failure restores the previous
+    // project and snapshot and rethrows.
+    void applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
+                              const QList<LabelOverrideEntry>& labelOverrides);
+
+    // --- Finalization worker (AppStore_PackageFinalization.cpp)
+    struct ImportFinalizationOutcome {
+        QString artworkId;
+        std::optional<DerivedImageResult> derived;  // only when the web file was written
+        std::optional<qint64> originalByteSize;
+    };
+    void enqueueImportFinalization(const QStringList& artworkIDs);
+    // One pass of the worker whose handle is `handle`.
+    void runImportFinalization(const Task<bool>& handle);
+    // Off the main thread: reads the stored original, writes the web derivative.
+    static ImportFinalizationOutcome runImportFinalizationJob(const FilesMediaStore& media, const QString& artworkId);
+    void applyImportFinalizationResult(const ImportFinalizationOutcome& outcome);
+    void finishImportFinalizationRun();
+    // The web derivative's path in the media folder: id + "_web_v1.jpg".
+    QString importWebDerivativePath(const QString& artworkId) const;
+    // ==== END Package
 
 Q_SIGNALS:
     void changed();  // after every change of a published field

@@ -1,11 +1,6 @@
-// Entry points whose real bodies belong to later subsystems: the package import
-// replaces the finalization worker.
+// Entry points whose real bodies belong to later subsystems.
 #include "store/AppStore.h"
 
 namespace quorvane {
-
-void AppStore::startImportFinalizationWorker()
-{
-}
 
 }  // namespace quorvane

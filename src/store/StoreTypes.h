@@ -6,6 +6,8 @@
 #include "model/ArtistDetails.h"
 #include "model/RawValue.h"
 #include "platform/Instant.h"
+// The package service and its backup-reminder record (one definition, kept with the format).
+#include "transfer/QuorvaneTransferService.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -89,21 +91,6 @@ QString toRaw(BackupReminderLevel value);
 template <> std::optional<BackupReminderLevel> fromRaw<BackupReminderLevel>(const QString& raw);
 template <> QList<BackupReminderLevel> allCases<BackupReminderLevel>();
 
-// The backup-reminder section of a project package's project data.
-struct BackupReminderDataFileV1 {
-    std::optional<qint64> lastExportAtMs;
-    qint64 changesSinceLastExport = 0;
-    std::optional<qint64> lastReminderAtMs;
-    std::optional<qint64> dismissedUntilMs;
-    bool strongReminderShown = false;
-    bool remindersEnabled = true;
-    QString frequency;
-    bool remindBeforeLargeEdits = false;
-    qint64 sessionSignificantChanges = 0;
-
-    bool operator==(const BackupReminderDataFileV1&) const = default;
-};
-
 struct BackupReminderState {
     std::optional<Instant> lastExportAt;
     qint64 changesSinceLastExport = 0;
@@ -129,21 +116,6 @@ struct BackupReminderState {
 };
 
 // --- Services the store holds for other subsystems -----------------------------------------
-
-// Size and count limits of project packages.
-struct QuorvaneTransferService {
-    qint64 currentFormatVersion = 4;
-    qint64 maximumPackageBytes = 536870912;
-    qint64 maximumManifestBytes = 262144;
-    qint64 maximumProjectDataBytes = 8388608;
-    qint64 maximumArtworksDataBytes = 33554432;
-    qint64 maximumLabelOverridesBytes = 8388608;
-    qint64 maximumMediaBytes = 104857600;
-    qint64 maximumArtworkCount = 10000;
-    qint64 maximumDocumentCount = 10000;
-    qint64 maximumLinkCount = 100000;
-    qint64 maximumLabelOverrideCount = 10000;
-};
 
 // --- Free helpers the store's operations share --------------------------------------------
 
