@@ -1,0 +1,401 @@
+// Artwork and document thumbnails on a real store: debounced refreshes, runs overtaken by
+// edits, the two permits, the loaders and the files they read.
+#include "RenderTestSupport.h"
+#include "RenderingTestImages.h"
+
+#include "rendering/ThumbnailRuns.h"
+#include "storage/FilesMediaStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+using Bytes = std::optional<QByteArray>;
+
+QByteArray fileBytes(const QString& path)
+{
+    return FilesMediaStore::readFileData(path).value_or(QByteArray());
+}
+
+// Mean absolute difference of two decoded images of equal size.
+double meanDifference(const QByteArray& a, const QByteArray& b)
+{
+    const vips::VImage x = decode(a);
+    const vips::VImage y = decode(b);
+    EXPECT_EQ(x.width(), y.width());
+    EXPECT_EQ(x.height(), y.height());
+    return (x.cast(VIPS_FORMAT_DOUBLE) - y.cast(VIPS_FORMAT_DOUBLE)).abs().avg();
+}
+
+qint64 artworkVersion(const AppStore& s, const QString& id)
+{
+    return s.artworkPdfThumbVersionByID().value(id, 0);
+}
+
+qint64 documentVersion(const AppStore& s, SaveSection section)
+{
+    return s.documentPdfThumbVersionBySection().value(section, 0);
+}
+
+QString thumbPath(const RenderFixture& f, const QString& id)
+{
+    return f.env.media->pdfThumbnailPath(id);
+}
+
+}  // namespace
+
+TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    const QString id = QStringLiteral("art-0");
+
+    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    const QString path = thumbPath(f, id);
+    ASSERT_TRUE(QFile::exists(path));
+    const QByteArray before = fileBytes(path);
+    const vips::VImage page = decode(before);
+    EXPECT_EQ(page.width(), 595);  // an A4 page, not enlarged to 600
+    EXPECT_EQ(page.height(), 842);
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("An entirely different and much longer title"); });
+    ASSERT_TRUE(s.standalonePdfThumbTasks.contains(id));
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }, 20000));
+    EXPECT_GE(clock.elapsed(), 1400);  // the metadata delay was waited out
+    const QByteArray after = fileBytes(thumbPath(f, id));
+    EXPECT_NE(before, after);
+    EXPECT_GT(meanDifference(before, after), 0.0);
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+
+    // A field outside the signature leaves the thumbnail current.
+    const QString signature = *s.currentArtworkThumbnailSignature(id, PdfFormat::a4);
+    StudioSnapshot snap = s.snapshot();
+    snap.artworks.images[0].priceCents = 120000;
+    s.setSnapshot(snap);
+    EXPECT_EQ(s.currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
+}
+
+TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    const QString id = QStringLiteral("art-0");
+
+    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }, 5000));
+    EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
+    EXPECT_EQ(s.standalonePdfThumbLimiter->availablePermits(), 1);
+
+    // The edit cancels the running job and asks for a new one.
+    s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Renamed while rendering"); });
+    renderer.finish(0);
+    // The abandoned run gives its permit back without writing or publishing anything.
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->availablePermits() == 2; }));
+    spin(300);
+    EXPECT_EQ(artworkVersion(s, id), 0);
+    EXPECT_FALSE(s.artworkPdfThumbGeneratedSignatureByID().contains(id));
+    EXPECT_FALSE(QFile::exists(thumbPath(f, id)));
+
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }, 5000));
+    renderer.finish(1);
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_TRUE(QFile::exists(thumbPath(f, id)));
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }));
+}
+
+TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
+{
+    RenderFixture f;
+    populate(f, 2);
+    AppStore& s = *f.store;
+
+    // Empty list, unknown ids, and one id twice.
+    EXPECT_FALSE(await(s.regenerateArtworkThumbnails({}, QStringLiteral("manual_regenerate_thumbnails"))));
+    EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("nobody")}, QStringLiteral("m"))));
+    EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("art-1"), QStringLiteral("art-1")},
+                                                    QStringLiteral("manual_regenerate_thumbnails"))));
+    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(artworkVersion(s, QStringLiteral("art-1")), 1);
+    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());  // no job, no permit
+
+    ManualRenderer renderer;
+    renderer.install(s);
+    auto result = s.regenerateArtworkThumbnails({QStringLiteral("art-0"), QStringLiteral("art-1")},
+                                                QStringLiteral("manual_regenerate_thumbnails"));
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
+    // The edit overtakes the uncancellable run: its signature check ends it.
+    s.updateArtwork(QStringLiteral("art-0"), [](Artwork& a) { a.year = QStringLiteral("1999"); });
+    renderer.finish(0);
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+    renderer.finish(1);
+    EXPECT_FALSE(await(result));
+    EXPECT_EQ(artworkVersion(s, QStringLiteral("art-0")), 0);
+    EXPECT_EQ(artworkVersion(s, QStringLiteral("art-1")), 2);
+}
+
+TEST(ArtworkThumbnails, AFailedWriteLeavesSignatureAndVersion)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    // A file where the thumbnail folder belongs: the folder cannot be made again.
+    const QString folder = f.env.media->pdfThumbDirectory();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(await(s.runArtworkThumbnailPipeline(QStringLiteral("art-0"), QStringLiteral("add_image"))));
+    EXPECT_EQ(artworkVersion(s, QStringLiteral("art-0")), 0);
+    EXPECT_TRUE(s.artworkPdfThumbGeneratedSignatureByID().isEmpty());
+}
+
+TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
+{
+    RenderFixture f;
+    populate(f, 5);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    QStringList published;
+    QObject::connect(&s, &AppStore::artworkPdfThumbVersionByIDChanged, [&] {
+        for (auto it = s.artworkPdfThumbVersionByID().cbegin(); it != s.artworkPdfThumbVersionByID().cend(); ++it) {
+            if (!published.contains(it.key()))
+                published.append(it.key());
+        }
+    });
+
+    s.setArtworksUnit(UnitSystem::in);  // one request per artwork, 180 ms each
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+    // A document job queues behind the artworks: the permits count across both kinds.
+    s.enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("export_format_changed"));
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->waiterCount() == 4; }));
+    EXPECT_EQ(s.standalonePdfThumbLimiter->availablePermits(), 0);
+
+    const int total = 6;
+    for (int finished = 0; finished < total; ++finished) {
+        spin(250);
+        // Never more than two renders asked for beyond those finished.
+        EXPECT_EQ(renderer.count(), std::min(finished + 2, total)) << "after " << finished << " finished";
+        renderer.finish(finished);
+        if (finished + 2 < total) {
+            ASSERT_TRUE(waitUntil([&] { return renderer.count() == finished + 3; }, 20000));
+        }
+    }
+    EXPECT_EQ(renderer.name(5), QStringLiteral("renderCvPDF"));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1 && published.size() == 5; }, 20000));
+    EXPECT_EQ(published, (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2"),
+                                      QStringLiteral("art-3"), QStringLiteral("art-4")}));
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->availablePermits() == 2; }));
+    EXPECT_EQ(s.standalonePdfThumbLimiter->waiterCount(), 0);
+    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());
+    EXPECT_TRUE(s.standaloneDocumentPdfThumbTasks.isEmpty());
+}
+
+TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    for (int i = 0; i < 5; ++i) {
+        s.enqueueDocumentThumbnailRefresh(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
+        s.enqueueArtworkThumbnailRefresh(QStringLiteral("art-0"), QStringLiteral("add_image"));
+        spin(40);
+    }
+    s.enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
+    EXPECT_FALSE(s.standaloneDocumentPdfThumbTasks.contains(SaveSection::details));
+    ASSERT_TRUE(waitUntil([&] {
+        return documentVersion(s, SaveSection::bio) == 1 && artworkVersion(s, QStringLiteral("art-0")) == 1;
+    }, 20000));
+    spin(400);
+    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderBiographyPDF")), 1);
+    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
+}
+
+TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
+{
+    RenderFixture f;
+    populate(f, 0);
+    AppStore& s = *f.store;
+
+    // A section save asks for the thumbnail once the write is done (900 ms later).
+    s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
+    s.scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }, 20000));
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
+    ASSERT_TRUE(QFile::exists(path));
+    const QByteArray english = fileBytes(path);
+    EXPECT_EQ(decode(english).width(), 595);
+
+    ExportOptions options = s.exportOptions();
+    options.exportLocale = QStringLiteral("fr");
+    s.setExportOptions(options);
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 2; }, 20000));
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    const QByteArray french = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio)));
+    EXPECT_GT(meanDifference(english, french), 0.0);  // the title is in French now
+
+    options.format = PdfFormat::letter;
+    s.setExportOptions(options);
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 3; }, 20000));
+    const vips::VImage letter = decode(fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
+    EXPECT_EQ(letter.width(), 600);
+    EXPECT_EQ(letter.height(), 776);
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    // The same requests keep the CV and the statement in step.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto& signatures = s.documentPdfThumbGeneratedSignatureBySection();
+        return signatures.value(SaveSection::cv) == s.cvRenderKey() &&
+               signatures.value(SaveSection::statement) == s.statementRenderKey();
+    }, 20000));
+}
+
+TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
+{
+    RenderFixture f;
+    populate(f, 0);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+
+    auto run = s.runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
+    ASSERT_EQ(renderer.count(), 1);
+    s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
+    renderer.finish(0);
+    EXPECT_FALSE(await(run));
+    EXPECT_EQ(documentVersion(s, SaveSection::bio), 0);
+    EXPECT_FALSE(QFile::exists(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
+}
+
+TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnails)
+{
+    RenderFixture f;
+    populate(f, 2);
+    AppStore& s = *f.store;
+    const Artwork art = s.snapshot().artworks.images.at(0);
+    Artwork noImage = s.snapshot().artworks.images.at(1);
+    noImage.imagePath.reset();
+
+    EXPECT_FALSE(await(s.loadArtworkThumbnailData(noImage)).has_value());
+    EXPECT_TRUE(s.debugArtworkThumbnailRefreshRequests.isEmpty());
+
+    ASSERT_TRUE(await(s.runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
+
+    // A new launch knows no signature: the file is shown and one refresh is asked for.
+    s.setArtworkPdfThumbGeneratedSignatureByID({});
+    const qint64 reads = s.debugThumbnailFileReadCount;
+    auto first = s.loadArtworkThumbnailData(art);
+    auto second = s.loadArtworkThumbnailData(art);  // joins the same read
+    EXPECT_EQ(await(first), onDisk);
+    EXPECT_EQ(await(second), onDisk);
+    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
+    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests,
+              (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
+    EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), onDisk);  // from memory
+    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }, 20000));
+
+    // Another paper format makes the accepted signature stale.
+    s.debugArtworkThumbnailRefreshRequests.clear();
+    ExportOptions options = s.exportOptions();
+    options.format = PdfFormat::letter;
+    s.setExportOptions(options);
+    EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
+    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests,
+              (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("signature_mismatch_on_load")}}));
+    EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
+    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests.size(), 1);  // the job is still recorded
+
+    // Invalidation drops every cached entry of the artwork and leaves image bytes alone.
+    s.imageDataCache.insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
+    s.imageDataCacheKeys.insert(QStringLiteral("file:/elsewhere"));
+    s.invalidateArtworkThumbnailCache(art.id);
+    for (const QString& key : std::as_const(s.imageDataCacheKeys))
+        EXPECT_FALSE(key.startsWith(art.id + QLatin1Char('|'))) << key.toStdString();
+    EXPECT_TRUE(s.imageDataCacheKeys.contains(QStringLiteral("file:/elsewhere")));
+}
+
+TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
+{
+    RenderFixture f;
+    populate(f, 1);
+    AppStore& s = *f.store;
+    const Artwork art = s.snapshot().artworks.images.at(0);
+    ASSERT_TRUE(await(s.runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    ASSERT_TRUE(await(s.runDocumentThumbnailPipeline(SaveSection::cv, QStringLiteral("bootstrap_on_load"))));
+
+    // Both files are gone; while the signatures still match nothing is asked for.
+    f.env.media->removePdfThumbnail(art.id);
+    f.env.media->removePdfThumbnail(documentKey(SaveSection::cv));
+    EXPECT_FALSE(await(s.loadArtworkThumbnailData(art)).has_value());
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());
+    EXPECT_TRUE(s.standaloneDocumentPdfThumbTasks.isEmpty());
+
+    // After a launch (no signatures) the first load makes each thumbnail again.
+    s.setArtworkPdfThumbGeneratedSignatureByID({});
+    s.setDocumentPdfThumbGeneratedSignatureBySection({});
+    EXPECT_FALSE(await(s.loadArtworkThumbnailData(art)).has_value());
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        return artworkVersion(s, art.id) == 2 && documentVersion(s, SaveSection::cv) == 2;
+    }, 20000));
+    const QByteArray artFile = fileBytes(thumbPath(f, art.id));
+    const QByteArray cvFile = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
+    ASSERT_FALSE(artFile.isEmpty());
+    ASSERT_FALSE(cvFile.isEmpty());
+    EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), artFile);
+    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), cvFile);
+}
+
+TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
+{
+    RenderFixture f;
+    populate(f, 0);
+    AppStore& s = *f.store;
+    using Requests = QList<std::pair<SaveSection, QString>>;
+
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::details)).has_value());
+    EXPECT_TRUE(s.debugDocumentThumbnailRefreshRequests.isEmpty());
+
+    // First load: nothing shown, one bootstrap job; a second load asks for nothing more.
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
+    EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests,
+              (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
+
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }, 20000));
+    const QByteArray file = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
+    const qint64 reads = s.debugThumbnailFileReadCount;
+    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
+    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
+    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return s.standaloneDocumentPdfThumbTasks.isEmpty(); }));
+
+    // Changed content: the stale file is not shown and a refresh is asked for.
+    s.debugDocumentThumbnailRefreshRequests.clear();
+    s.mutateSnapshot([](StudioSnapshot& snap) { snap.cv.education.clear(); });
+    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests,
+              (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
+}
