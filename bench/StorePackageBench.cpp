@@ -37,11 +37,11 @@ int imageEdge()
 QByteArray jpeg(int width, int height, int seed)
 {
     ensureImageLibrary();
-    const vips::VImage image = (vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 40))
-                                + double(60 + seed % 120))
-                                   .cast(VIPS_FORMAT_UCHAR)
-                                   .bandjoin({vips::VImage::black(width, height) + 90, vips::VImage::black(width, height) + 30})
-                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const vips::VImage noise =
+        vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 40.0)->set("mean", double(60 + seed % 120)))
+            .cast(VIPS_FORMAT_UCHAR);
+    const vips::VImage image =
+        noise.bandjoin({noise, noise}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     void* buffer = nullptr;
     size_t length = 0;
     image.write_to_buffer(".jpg", &buffer, &length, vips::VImage::option()->set("Q", 85));
@@ -86,7 +86,6 @@ struct Catalogue {
         snapshot.details.firstName = QStringLiteral("Ada");
         snapshot.details.lastName = QStringLiteral("Lovelace");
         snapshot.biography = QStringLiteral("Born in London.");
-        const ImageOptimizer optimizer;
         for (int i = 0; i < kArtworks; ++i) {
             const QByteArray image = jpeg(edge, edge * 3 / 4, i);
             imageBytes += image.size();
