@@ -201,8 +201,11 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     }
     EXPECT_EQ(renderer.name(5), QStringLiteral("renderCvPDF"));
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1 && published.size() == 5; }, 20000));
-    EXPECT_EQ(published, (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2"),
-                                      QStringLiteral("art-3"), QStringLiteral("art-4")}));
+    // The first two held the permits together (their image loads may finish in either
+    // order); the waiters followed one by one in the order they asked.
+    EXPECT_EQ(QSet<QString>(published.cbegin(), published.cbegin() + 2),
+              (QSet<QString>{QStringLiteral("art-0"), QStringLiteral("art-1")}));
+    EXPECT_EQ(published.mid(2), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-3"), QStringLiteral("art-4")}));
     ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->availablePermits() == 2; }));
     EXPECT_EQ(s.standalonePdfThumbLimiter->waiterCount(), 0);
     EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());
