@@ -1,5 +1,7 @@
 // Web and print derivatives of twenty 24-megapixel JPEGs, against the same work done by
-// libvips' own vipsthumbnail; and the thumbnail rasterizer on an A4 page.
+// libvips' own vipsthumbnail; and the thumbnail rasterizer on an A4 page, on the artwork
+// page the thumbnail pipeline renders and on page 1 of a long CV.
+#include "pdf/PdfRenders.h"
 #include "rendering/ImageOptimizer.h"
 #include "rendering/ThumbnailRasterizer.h"
 
@@ -213,6 +215,108 @@ void BM_RasterizeA4Thumbnail(benchmark::State& state)
     state.counters["thumbnail_bytes"] = double(bytes);
 }
 BENCHMARK(BM_RasterizeA4Thumbnail)->Unit(benchmark::kMillisecond);
+
+void rasterize(benchmark::State& state, const QByteArray& pdf)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        std::optional<PdfThumbRasterizedResult> result = encodeThumbnailImage(pdf, 600, 0.72);
+        if (!result) {
+            state.SkipWithError("rasterization failed");
+            return;
+        }
+        bytes = result->encodedData.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["pdf_KB"] = double(pdf.size()) / 1e3;
+    state.counters["thumbnail_bytes"] = double(bytes);
+}
+
+// The artwork page as the artwork thumbnail renders it: A4, the artwork alone with its
+// caption and text, its 1600-pixel web image embedded.
+QByteArray portfolioArtworkPage()
+{
+    const vips::VImage field = (vips::VImage::xyz(1600, 1200) * 0.12).bandjoin(160).cast(VIPS_FORMAT_UCHAR);
+    const QByteArray jpeg = [&] {
+        void* buffer = nullptr;
+        size_t size = 0;
+        field.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", 85));
+        QByteArray out(static_cast<const char*>(buffer), qsizetype(size));
+        g_free(buffer);
+        return out;
+    }();
+    Artwork artwork;
+    artwork.id = QStringLiteral("ART-01");
+    artwork.title = QStringLiteral("Tideline, winter study");
+    artwork.medium = QStringLiteral("Oil and cold wax on linen");
+    artwork.year = QStringLiteral("2023");
+    artwork.artworkWidth = QStringLiteral("120");
+    artwork.artworkHeight = QStringLiteral("90");
+    artwork.artworkText = QStringLiteral("Painted over two winters from drawings made on the flats at low tide.");
+    artwork.imagePath = QStringLiteral("sqlite-media://ART-01");
+    artwork.width = 1600;
+    artwork.height = 1200;
+    ArtworksData artworks;
+    artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    artworks.images = {artwork};
+    PortfolioPdfRenderer renderer;
+    renderer.labels.locale = QStringLiteral("en");
+    renderer.labels.scope = QStringLiteral("portfolio");
+    renderer.imagePreparationPolicy =
+        PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(ExportImageQuality::webOptimized);
+    renderer.imageDataForArtwork = [jpeg](const Artwork&) -> std::optional<QByteArray> { return jpeg; };
+    ExportOptions options;
+    options.includeCV = options.includeBiography = options.includeStatement = options.includeProjectStatement = false;
+    ArtistDetails details;
+    details.firstName = QStringLiteral("Maren");
+    details.lastName = QStringLiteral("Ostergaard");
+    return renderPortfolioPdf(renderer, false, details, std::nullopt, options, {}, {}, {}, CVData{}, artworks).data;
+}
+
+// A CV of some sixty entries over several pages; the thumbnail shows page 1.
+QByteArray cvDocument()
+{
+    ArtistDetails details;
+    details.firstName = QStringLiteral("Maren");
+    details.lastName = QStringLiteral("Ostergaard");
+    details.currentCity = QStringLiteral("Paris");
+    details.email = QStringLiteral("studio@example.org");
+    details.website = QStringLiteral("www.example.org");
+    CVData cv;
+    for (int i = 0; i < 20; ++i) {
+        const QString year = QString::number(2024 - i);
+        cv.soloExhibitions.append(CVEntry{{QStringLiteral("year"), year},
+                                          {QStringLiteral("title"), QStringLiteral("Tidelines %1").arg(i + 1)},
+                                          {QStringLiteral("venue"), QStringLiteral("Galerie du Nord")},
+                                          {QStringLiteral("place"), QStringLiteral("Copenhagen")}});
+        cv.groupExhibitions.append(CVEntry{{QStringLiteral("year"), year},
+                                           {QStringLiteral("title"), QStringLiteral("Salt and Light %1").arg(i + 1)},
+                                           {QStringLiteral("venue"), QStringLiteral("Kunsthal Aarhus")},
+                                           {QStringLiteral("place"), QStringLiteral("Aarhus")}});
+        cv.press.append(CVEntry{{QStringLiteral("year"), year},
+                                {QStringLiteral("title"), QStringLiteral("Review of the season, part %1").arg(i + 1)},
+                                {QStringLiteral("publication"), QStringLiteral("Kunstavisen")}});
+    }
+    cv.education.append(CVEntry{{QStringLiteral("year"), QStringLiteral("2013")},
+                                {QStringLiteral("majorDegree"), QStringLiteral("DNSAP, with honours")},
+                                {QStringLiteral("institution"), QStringLiteral("Beaux-Arts de Paris")},
+                                {QStringLiteral("place"), QStringLiteral("Paris")}});
+    CvPdfRenderer renderer;
+    renderer.labels.locale = QStringLiteral("en");
+    return renderCvPdf(renderer, PdfFormat::a4, details, cv).data;
+}
+
+void BM_RasterizeA4PortfolioArtworkPage(benchmark::State& state)
+{
+    rasterize(state, portfolioArtworkPage());
+}
+BENCHMARK(BM_RasterizeA4PortfolioArtworkPage)->Unit(benchmark::kMillisecond);
+
+void BM_RasterizeCvFirstPage(benchmark::State& state)
+{
+    rasterize(state, cvDocument());
+}
+BENCHMARK(BM_RasterizeCvFirstPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
