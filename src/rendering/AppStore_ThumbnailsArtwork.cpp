@@ -225,8 +225,8 @@ Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const Q
         }
         runArtworkThumbnailPipeline(id, reason, CancellationFlag{})
             .then(this, [this, id, before, allCurrent, self, index](bool) {
-                if (m_artworkPdfThumbGeneratedSignatureByID.value(id) != *before ||
-                    !m_artworkPdfThumbGeneratedSignatureByID.contains(id))
+                const auto it = m_artworkPdfThumbGeneratedSignatureByID.constFind(id);
+                if (it == m_artworkPdfThumbGeneratedSignatureByID.cend() || *it != *before)
                     *allCurrent = false;
                 (*self)(index + 1);
             });

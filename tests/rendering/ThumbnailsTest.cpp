@@ -402,3 +402,24 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
 }
+
+TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
+{
+    RenderFixture f;
+    populate(f, 4);
+    ManualRenderer renderer;
+    renderer.install(*f.store);
+    f.store->setArtworksUnit(UnitSystem::in);
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.store->standalonePdfThumbLimiter->waiterCount() == 2; }));
+    f.store->enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));  // still asleep
+    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = f.store->standalonePdfThumbLimiter;
+
+    f.store.reset();
+    // Renders that outlive the store publish nowhere and hold nothing.
+    renderer.finish(0);
+    renderer.finishWith(1, PdfRenderResult{});
+    spin(1200);
+    EXPECT_TRUE(limiter.expired());  // no waiter keeps the limiter alive
+    EXPECT_EQ(renderer.count(), 2);
+}
