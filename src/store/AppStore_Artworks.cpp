@@ -8,20 +8,7 @@ namespace quorvane {
 
 void AppStore::dropCachedRenders(const QStringList& prefixes)
 {
-    auto matches = [&](const QString& key) {
-        for (const QString& p : prefixes) {
-            if (key.startsWith(p))
-                return true;
-        }
-        return false;
-    };
-    for (auto it = pdfRenderCache.begin(); it != pdfRenderCache.end();) {
-        if (matches(it.key()))
-            it = pdfRenderCache.erase(it);
-        else
-            ++it;
-    }
-    pdfRenderCacheOrder.removeIf(matches);
+    dropPdfRenders(prefixes);
 }
 
 // --- Metadata edits ------------------------------------------------------------------------

@@ -74,20 +74,7 @@ void AppStore::invalidateSectionRenderCache(SaveSection section)
     case SaveSection::cv: prefixes << QStringLiteral("cv:"); break;
     case SaveSection::projectStatement: prefixes << QStringLiteral("project_statement:"); break;
     }
-    auto matches = [&](const QString& key) {
-        for (const QString& p : prefixes) {
-            if (key.startsWith(p))
-                return true;
-        }
-        return false;
-    };
-    for (auto it = pdfRenderCache.begin(); it != pdfRenderCache.end();) {
-        if (matches(it.key()))
-            it = pdfRenderCache.erase(it);
-        else
-            ++it;
-    }
-    pdfRenderCacheOrder.removeIf(matches);
+    dropPdfRenders(prefixes);
 }
 
 void AppStore::scheduleSave(SaveSection section, bool stamp)
