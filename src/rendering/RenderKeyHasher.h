@@ -20,19 +20,15 @@ public:
     RenderKeyHasher& text(QStringView value);
     RenderKeyHasher& flag(bool value);
     RenderKeyHasher& optionalFlag(const std::optional<bool>& value);
-    RenderKeyHasher& integer(qint64 value);
-    RenderKeyHasher& real(double value);
 
     // The fourteen texts in field order.
     RenderKeyHasher& details(const ArtistDetails& details);
-    // One CV section: entry count, then each entry's field identifiers in ascending
-    // order, each followed by its text.
-    RenderKeyHasher& cvSection(const QList<CVEntry>& entries);
-    // The twelve sections in field order.
+    // The twelve CV sections in field order.
     RenderKeyHasher& cv(const CVData& cv);
-    // Unit, layout, count, then every field of every artwork in list order.
+    // The store's fingerprint feeders (one CV section, the artworks, the documents and
+    // their links), so render keys and section fingerprints read them the same way.
+    RenderKeyHasher& cvSection(const QList<CVEntry>& entries);
     RenderKeyHasher& artworks(UnitSystem unit, ArtworkLayoutMode layout, const QList<Artwork>& artworks);
-    // Documents by ascending id, then links by document, position and id.
     RenderKeyHasher& documents(const StudioSnapshot& snapshot);
 
     // prefix + the signed decimal of the finished hash.
