@@ -142,27 +142,6 @@ Task<AppStore::PortfolioImageMap> AppStore::portfolioWebImageMap(const QList<Art
                                         });
 }
 
-namespace {
-
-PortfolioPdfRenderer makePortfolioRenderer(const PdfStrings& labels, const AppStore::PortfolioImageMap& images,
-                                           ExportImageQuality quality)
-{
-    PortfolioPdfRenderer renderer;
-    renderer.style = PDFStyle::standard();
-    renderer.labels = labels;
-    renderer.imageDataForArtwork = [images](const Artwork& artwork) -> std::optional<QByteArray> {
-        auto it = images.constFind(artwork.id);
-        if (it == images.cend())
-            return std::nullopt;
-        return *it;
-    };
-    renderer.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(quality);
-    renderer.metaTopGap = 8;
-    return renderer;
-}
-
-}  // namespace
-
 Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
                                                    const QString& debugMode)
 {

@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 
 #include "pdf/PdfRenders.h"
+#include "rendering/PortfolioImageMaps.h"
 #include "rendering/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 
@@ -135,18 +136,7 @@ Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const Q
         const QString statement = m_snapshot.statement;
         const ArtworksData artworks{m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, {artwork}};
         auto draw = [=] {
-            PortfolioPdfRenderer renderer;
-            renderer.style = PDFStyle::standard();
-            renderer.labels = labels;
-            renderer.imageDataForArtwork = [images](const Artwork& a) -> std::optional<QByteArray> {
-                auto it = images.constFind(a.id);
-                if (it == images.cend())
-                    return std::nullopt;
-                return *it;
-            };
-            renderer.imagePreparationPolicy =
-                PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(options.imageQuality);
-            renderer.metaTopGap = 8;
+            const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
             // The artwork's page alone: no outer pages, no title, no sections.
             return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement, statement,
                                       biography, cv, artworks);

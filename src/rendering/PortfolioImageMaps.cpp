@@ -94,4 +94,21 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
     return map;
 }
 
+PortfolioPdfRenderer makePortfolioRenderer(const PdfStrings& labels, const QHash<QString, QByteArray>& images,
+                                           ExportImageQuality quality)
+{
+    PortfolioPdfRenderer renderer;
+    renderer.style = PDFStyle::standard();
+    renderer.labels = labels;
+    renderer.imageDataForArtwork = [images](const Artwork& artwork) -> std::optional<QByteArray> {
+        auto it = images.constFind(artwork.id);
+        if (it == images.cend())
+            return std::nullopt;
+        return *it;
+    };
+    renderer.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::forQuality(quality);
+    renderer.metaTopGap = 8;
+    return renderer;
+}
+
 }  // namespace quorvane

@@ -5,6 +5,8 @@
 // be had is absent from the map.
 
 #include "model/Artwork.h"
+#include "model/ExportOptions.h"
+#include "pdf/PortfolioPdfRenderer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -39,5 +41,9 @@ QHash<QString, QByteArray> loadWebImageMap(const QList<Artwork>& artworks,
 QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
                                              const std::shared_ptr<FilesMediaStore>& mediaStore,
                                              const std::shared_ptr<SnapshotRepository>& repository);
+
+// The renderer of portfolio pages, reading each artwork's image from `images`.
+PortfolioPdfRenderer makePortfolioRenderer(const PdfStrings& labels, const QHash<QString, QByteArray>& images,
+                                           ExportImageQuality quality);
 
 }  // namespace quorvane
