@@ -4,7 +4,6 @@
 #include "storage/StorageError.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace quorvane {
@@ -15,22 +14,6 @@ constexpr int kSaveDebounceMs = 900;
 constexpr qint64 kMinimumSavingVisibleMs = 650;
 constexpr int kSavedFlagMs = 2400;
 constexpr qint64 kProjectStatementLimit = 20000;
-
-// The first `limit` user-perceived characters of the text.
-QString leftGraphemes(const QString& text, qint64 limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    qsizetype position = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++count;
-    }
-    return text.left(position);
-}
 
 }  // namespace
 
@@ -400,7 +383,7 @@ void AppStore::updateProjectStatement(const QString& input)
 {
     QString text = stripHTML(input);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text = leftGraphemes(text, kProjectStatementLimit);
+    text = truncatedToGraphemes(text, kProjectStatementLimit);
     if (text == m_snapshot.projectStatement)
         return;
     const bool isFirst =
