@@ -94,13 +94,7 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
 void AppStore::normalizeDocumentArtworkLinkPositions()
 {
     QList<DocumentArtworkLink> links = m_snapshot.documentArtworkLinks;
-    std::stable_sort(links.begin(), links.end(), [](const DocumentArtworkLink& a, const DocumentArtworkLink& b) {
-        if (a.documentId != b.documentId)
-            return a.documentId < b.documentId;
-        if (a.position != b.position)
-            return a.position < b.position;
-        return a.id < b.id;
-    });
+    std::stable_sort(links.begin(), links.end(), documentLinkOrderLess);
     qint64 position = 0;
     for (qsizetype i = 0; i < links.size(); ++i) {
         if (i == 0 || links[i].documentId != links[i - 1].documentId)

@@ -343,6 +343,15 @@ void feedDouble(SeededHasher& h, double v)
 
 }  // namespace
 
+bool documentLinkOrderLess(const DocumentArtworkLink& a, const DocumentArtworkLink& b)
+{
+    if (a.documentId != b.documentId)
+        return a.documentId < b.documentId;
+    if (a.position != b.position)
+        return a.position < b.position;
+    return a.id < b.id;
+}
+
 void hashEntryList(const QList<CVEntry>& entries, SeededHasher& h)
 {
     feed(h, qint64(entries.size()));
@@ -395,13 +404,7 @@ void hashPreviewDocumentInput(const StudioSnapshot& s, SeededHasher& h)
         feed(h, toRaw(d.orientation));
     }
     QList<DocumentArtworkLink> links = s.documentArtworkLinks;
-    std::stable_sort(links.begin(), links.end(), [](const DocumentArtworkLink& x, const DocumentArtworkLink& y) {
-        if (x.documentId != y.documentId)
-            return x.documentId < y.documentId;
-        if (x.position != y.position)
-            return x.position < y.position;
-        return x.id < y.id;
-    });
+    std::stable_sort(links.begin(), links.end(), documentLinkOrderLess);
     feed(h, qint64(links.size()));
     for (const DocumentArtworkLink& l : links) {
         feed(h, l.id);

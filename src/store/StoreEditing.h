@@ -90,6 +90,8 @@ ImportedSnapshotSummary importedSnapshotSummary(const StudioSnapshot& snapshot);
 
 // --- Fingerprint feeders -------------------------------------------------------------------
 
+// Links by document, then position, then id.
+bool documentLinkOrderLess(const DocumentArtworkLink& a, const DocumentArtworkLink& b);
 void hashEntryList(const QList<CVEntry>& entries, SeededHasher& hasher);
 void hashPreviewArtworkInput(UnitSystem unit, ArtworkLayoutMode layout, const QList<Artwork>& artworks,
                              SeededHasher& hasher);
