@@ -164,19 +164,7 @@ bool AppStore::deleteCurrentProject()
     userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), false);
 
     const Instant time = now();
-    Project placeholder;
-    placeholder.id = QStringLiteral("single");
-    placeholder.kind = ProjectKind::portfolio;
-    placeholder.catalogueKind = std::nullopt;
-    placeholder.projectName = QStringLiteral("Portfolio");
-    placeholder.projectTitle = QStringLiteral("Portfolio");
-    placeholder.projectYear = QString();
-    placeholder.locale = deleted.locale;
-    placeholder.currency = std::nullopt;
-    placeholder.unit = deleted.unit;
-    placeholder.orientation = DocumentOrientation::portrait;
-    placeholder.createdAt = time;
-    placeholder.updatedAt = time;
+    const Project placeholder = placeholderProject(deleted.locale, deleted.unit, time);
 
     StudioSnapshot snapshot;
     snapshot.artworks.unit = deleted.unit;

@@ -39,28 +39,6 @@ BackupReminderDataFileV1 BackupReminderState::toDataFile() const
 
 // --- Resets -------------------------------------------------------------------------------------
 
-namespace {
-
-Project placeholderProject(const QString& locale, Instant time)
-{
-    Project p;
-    p.id = QStringLiteral("single");
-    p.kind = ProjectKind::portfolio;
-    p.catalogueKind = std::nullopt;
-    p.projectName = QStringLiteral("Portfolio");
-    p.projectTitle = QStringLiteral("Portfolio");
-    p.projectYear = QString();
-    p.locale = locale;
-    p.currency = std::nullopt;
-    p.unit = UnitSystem::cm;
-    p.orientation = DocumentOrientation::portrait;
-    p.createdAt = time;
-    p.updatedAt = time;
-    return p;
-}
-
-}  // namespace
-
 void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
 {
     setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
@@ -68,7 +46,7 @@ void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction
 
 void AppStore::publishPlaceholder(const QString& locale)
 {
-    setProject(placeholderProject(locale, now()));
+    setProject(placeholderProject(locale, UnitSystem::cm, now()));
     // Kept in memory only, as at a first launch.
     isPlaceholderProject = true;
     StudioSnapshot snapshot;

@@ -11,8 +11,6 @@ namespace quorvane {
 
 namespace {
 
-const QString kPlaceholderProjectId = QStringLiteral("single");
-
 ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString>& storedUILanguage,
                                     const QString& initialLanguage)
 {
@@ -87,18 +85,7 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
     if (projectShellCachedData)
         m_projectSummaries = projectShellCachedData->projects;
     const Instant created = now();
-    m_project.id = kPlaceholderProjectId;
-    m_project.kind = ProjectKind::portfolio;
-    m_project.catalogueKind = std::nullopt;
-    m_project.projectName = QStringLiteral("Portfolio");
-    m_project.projectTitle = QStringLiteral("Portfolio");
-    m_project.projectYear = QString();
-    m_project.locale = initialLanguage;
-    m_project.currency = std::nullopt;
-    m_project.unit = unit;
-    m_project.orientation = DocumentOrientation::portrait;
-    m_project.createdAt = created;
-    m_project.updatedAt = created;
+    m_project = placeholderProject(initialLanguage, unit, created);
     m_snapshot = StudioSnapshot{};
     m_snapshot.artworks.unit = unit;
     if (projectShellCachedData && projectShellCachedData->details)

@@ -73,6 +73,24 @@ QString projectDisplayName(const Project& project)
     return QStringLiteral("Portfolio");
 }
 
+Project placeholderProject(const QString& locale, UnitSystem unit, Instant time)
+{
+    Project p;
+    p.id = QStringLiteral("single");
+    p.kind = ProjectKind::portfolio;
+    p.catalogueKind = std::nullopt;
+    p.projectName = QStringLiteral("Portfolio");
+    p.projectTitle = QStringLiteral("Portfolio");
+    p.projectYear = QString();
+    p.locale = locale;
+    p.currency = std::nullopt;
+    p.unit = unit;
+    p.orientation = DocumentOrientation::portrait;
+    p.createdAt = time;
+    p.updatedAt = time;
+    return p;
+}
+
 namespace {
 
 const QString kSpace = QStringLiteral(" ");
