@@ -75,15 +75,6 @@ const QHash<QString, Table>& tables()
 
 }  // namespace
 
-QString PdfStrings::builtIn(const QString& table, const QString& key)
-{
-    const auto& all = tables();
-    auto t = all.constFind(table);
-    if (t == all.constEnd())
-        return {};
-    return t->value(key);
-}
-
 QString PdfStrings::text(const QString& key) const
 {
     auto o = overrides.constFind(key);

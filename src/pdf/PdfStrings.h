@@ -18,9 +18,6 @@ struct PdfStrings {
     // The text of the key with every "{name}" replaced by its value.
     QString fill(const QString& key, const QMap<QString, QString>& values) const;
 
-    // The built-in text of a key in one table; empty when the table lacks it.
-    static QString builtIn(const QString& table, const QString& key);
-
     bool operator==(const PdfStrings&) const = default;
 };
 
