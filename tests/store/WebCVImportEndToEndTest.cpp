@@ -87,12 +87,12 @@ public:
     }
 
     // What the database holds, read on a new connection as a new launch would.
-    StudioSnapshot stored()
+    StudioSnapshot stored(const QString& id = {})
     {
         SQLiteSnapshotRepository reader(
             std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
             env.media->directory());
-        return reader.load(projectId).second;
+        return reader.load(id.isEmpty() ? projectId : id).second;
     }
 
     StoreEnvironment env;
@@ -140,6 +140,11 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         const StudioSnapshot after = road.stored();
         EXPECT_EQ(after.details, identity ? plan.proposedDetails : road.before.details);
         EXPECT_EQ(after.cv, cv ? plan.proposedCV : road.before.cv);
+        // A kept group keeps its timestamps too.
+        if (!identity)
+            EXPECT_EQ(after.detailsUpdatedAt, road.before.detailsUpdatedAt);
+        if (!cv)
+            EXPECT_EQ(after.cvUpdatedAt, road.before.cvUpdatedAt);
         if (identity) {
             EXPECT_EQ(after.details.firstName, QStringLiteral("Anna"));
             EXPECT_EQ(after.details.country, QStringLiteral("Norway"));
@@ -154,8 +159,11 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         EXPECT_EQ(after.biography, road.before.biography);
         EXPECT_EQ(after.cvTitle, road.before.cvTitle);
         EXPECT_EQ(after.artworks, road.before.artworks);
-        EXPECT_EQ(road.store->snapshot().details, after.details);
-        EXPECT_EQ(road.store->snapshot().cv, after.cv);
+        // The store holds what was written, timestamps included (documents are stamped by
+        // the repository on every save and are not the import's concern).
+        StudioSnapshot inMemory = road.store->snapshot();
+        inMemory.documents = after.documents;
+        EXPECT_EQ(inMemory, after);
 
         // A later edit saves on top of the import without undoing it.
         road.store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Moved to Oslo."); });
@@ -288,6 +296,40 @@ TEST(WebCVImportEndToEnd, RefusedFileEndsAsOneKeyAndWritesNothing)
         EXPECT_EQ(road.commit(), false);
         EXPECT_EQ(road.stored(), road.before);
     }
+}
+
+// A CV that another project also uses: the import gives the project a copy of its own,
+// the other project keeps the old CV, and later edits go to the copy.
+TEST(WebCVImportEndToEnd, SharedCVIsCopiedAndLaterEditsStayInTheCopy)
+{
+    ImportRoad road;
+    ASSERT_NO_FATAL_FAILURE(road.start());
+    const QString alpha = road.projectId;
+    ASSERT_TRUE(road.store->createProject(QStringLiteral("Beta")));
+    const QString beta = road.store->project().id;
+    ASSERT_TRUE(waitForSavesToSettle(*road.store));
+    const QString asset = road.env.repository->webCVPersistenceContext(alpha).assetID;
+    road.env.repository->linkTextAsset(beta, QStringLiteral("cv"), asset);
+    ASSERT_EQ(road.stored(beta).cv, road.before.cv);
+    ASSERT_TRUE(road.store->openProject(alpha));
+
+    ASSERT_NO_FATAL_FAILURE(road.load(generatorFile()));
+    ASSERT_TRUE(road.session->prepared());
+    EXPECT_TRUE(road.session->isSharedCV());
+    const WebCVImportPlan plan = road.session->prepared()->plan;
+    road.session->setCV(C::replace);
+    EXPECT_EQ(road.commit(), true);
+    EXPECT_EQ(road.stored(alpha).cv, plan.proposedCV);
+    EXPECT_EQ(road.stored(beta).cv, road.before.cv);
+    EXPECT_NE(road.env.repository->webCVPersistenceContext(alpha).assetID, asset);
+
+    road.store->addCvEntry(CVSectionKey::press, CVEntry{{"title", "Review"}, {"outlet", "Daily"}});
+    road.store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*road.store));
+    const StudioSnapshot later = road.stored(alpha);
+    EXPECT_EQ(later.cv.press.size(), 1);
+    EXPECT_EQ(later.cv.soloExhibitions, plan.proposedCV.soloExhibitions);
+    EXPECT_EQ(road.stored(beta).cv, road.before.cv);
 }
 
 }  // namespace
