@@ -141,10 +141,12 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         EXPECT_EQ(after.details, identity ? plan.proposedDetails : road.before.details);
         EXPECT_EQ(after.cv, cv ? plan.proposedCV : road.before.cv);
         // A kept group keeps its timestamps too.
-        if (!identity)
+        if (!identity) {
             EXPECT_EQ(after.detailsUpdatedAt, road.before.detailsUpdatedAt);
-        if (!cv)
+        }
+        if (!cv) {
             EXPECT_EQ(after.cvUpdatedAt, road.before.cvUpdatedAt);
+        }
         if (identity) {
             EXPECT_EQ(after.details.firstName, QStringLiteral("Anna"));
             EXPECT_EQ(after.details.country, QStringLiteral("Norway"));
