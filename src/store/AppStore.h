@@ -422,6 +422,8 @@ public:
     void beginSaveOperation();
     void endSaveOperation();
     void resetSavingStateIfIdle();
+    // Stops the saving state at once: no pending reset, no operation counted, not saving.
+    void clearSavingState();
     void markSectionSaved(SaveSection section);
     void clearSavedFlag(SaveSection section);
     void primeAutosaveBadge(SaveSection section);

@@ -39,6 +39,23 @@ BackupReminderDataFileV1 BackupReminderState::toDataFile() const
 
 // --- Resets -------------------------------------------------------------------------------------
 
+namespace {
+
+// No preview, no warnings and no section marked saved, as in a store just emptied.
+void clearPreviewAndSavedMarks(AppStore& store)
+{
+    store.setImageSizeWarning(QString());
+    store.setPdfPreviewData(std::nullopt);
+    store.setPdfWarnings({});
+    AppStore::SectionFlags flags;
+    for (SaveSection s : allCases<SaveSection>())
+        flags.insert(s, false);
+    store.setSavedFlags(flags);
+    store.clearAllAutosaveBadgePrimedSections();
+}
+
+}  // namespace
+
 void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
 {
     setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
@@ -79,13 +96,7 @@ bool AppStore::resetAllData()
     }
     saveWorkItems.clear();
     saveWorkItemProjectIDs.clear();
-    if (savingStateResetWorkItem) {
-        savingStateResetWorkItem->cancel();
-        savingStateResetWorkItem.reset();
-    }
-    activeSaveOperations = 0;
-    savingStateBeganAt = std::nullopt;
-    setIsSaving(false);
+    clearSavingState();
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
@@ -178,14 +189,7 @@ bool AppStore::resetAllData()
     publishPlaceholder(m_project.locale);
 
     // 15. Preview and save state.
-    setImageSizeWarning(QString());
-    setPdfPreviewData(std::nullopt);
-    setPdfWarnings({});
-    SectionFlags flags;
-    for (SaveSection s : allCases<SaveSection>())
-        flags.insert(s, false);
-    setSavedFlags(flags);
-    clearAllAutosaveBadgePrimedSections();
+    clearPreviewAndSavedMarks(*this);
     refreshProjectSummaries(true);
 
     // 16-17.
@@ -222,22 +226,9 @@ bool AppStore::resetAllDataAndSettings()
     ExportOptions options;
     options.exportLocale = language;
     setExportOptions(options);
-    setImageSizeWarning(QString());
-    setPdfPreviewData(std::nullopt);
-    setPdfWarnings({});
-    SectionFlags flags;
-    for (SaveSection s : allCases<SaveSection>())
-        flags.insert(s, false);
-    setSavedFlags(flags);
-    clearAllAutosaveBadgePrimedSections();
+    clearPreviewAndSavedMarks(*this);
     setIsSaveWaiting(false);
-    if (savingStateResetWorkItem) {
-        savingStateResetWorkItem->cancel();
-        savingStateResetWorkItem.reset();
-    }
-    activeSaveOperations = 0;
-    savingStateBeganAt = std::nullopt;
-    setIsSaving(false);
+    clearSavingState();
     Q_EMIT changed();
     return true;
 }

@@ -261,6 +261,17 @@ void AppStore::resetSavingStateIfIdle()
     setIsSaving(false);
 }
 
+void AppStore::clearSavingState()
+{
+    if (savingStateResetWorkItem) {
+        savingStateResetWorkItem->cancel();
+        savingStateResetWorkItem.reset();
+    }
+    activeSaveOperations = 0;
+    savingStateBeganAt = std::nullopt;
+    setIsSaving(false);
+}
+
 void AppStore::markSectionSaved(SaveSection section)
 {
     primeAutosaveBadge(section);
@@ -370,13 +381,7 @@ void AppStore::flushPendingSaves(bool force)
         }
     }
 
-    if (savingStateResetWorkItem) {
-        savingStateResetWorkItem->cancel();
-        savingStateResetWorkItem.reset();
-    }
-    activeSaveOperations = 0;
-    savingStateBeganAt = std::nullopt;
-    setIsSaving(false);
+    clearSavingState();
 }
 
 void AppStore::updateProjectStatement(const QString& input)
