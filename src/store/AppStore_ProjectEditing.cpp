@@ -170,11 +170,7 @@ bool AppStore::deleteCurrentProject()
     snapshot.artworks.unit = deleted.unit;
     if (const auto shell = loadProjectShellData(true); shell && shell->details)
         snapshot.details = *shell->details;
-    snapshot.cvTitle = trimmedTitleOrDefault(snapshot.cvTitle, StudioSnapshot::defaultCVTitle());
-    snapshot.statementTitle = trimmedTitleOrDefault(snapshot.statementTitle, StudioSnapshot::defaultStatementTitle());
-    snapshot.projectStatementTitle =
-        trimmedTitleOrDefault(snapshot.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
-    snapshot.biographyTitle = trimmedTitleOrDefault(snapshot.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+    applyDefaultTitles(snapshot);
 
     setProject(placeholder);
     // Like the launch placeholder, it is kept in memory only until a project is opened.

@@ -7,19 +7,6 @@
 
 namespace quorvane {
 
-namespace {
-
-void applyDefaultTitles(StudioSnapshot& s)
-{
-    s.cvTitle = trimmedTitleOrDefault(s.cvTitle, StudioSnapshot::defaultCVTitle());
-    s.statementTitle = trimmedTitleOrDefault(s.statementTitle, StudioSnapshot::defaultStatementTitle());
-    s.projectStatementTitle =
-        trimmedTitleOrDefault(s.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
-    s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, StudioSnapshot::defaultBiographyTitle());
-}
-
-}  // namespace
-
 std::optional<AppStore::ProjectShellData> AppStore::loadProjectShellData(bool forceRefresh)
 {
     if (!forceRefresh && !projectShellCacheDirty && projectShellCachedData && projectShellCacheUpdatedAt

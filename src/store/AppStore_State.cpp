@@ -90,11 +90,7 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
     m_snapshot.artworks.unit = unit;
     if (projectShellCachedData && projectShellCachedData->details)
         m_snapshot.details = *projectShellCachedData->details;
-    m_snapshot.cvTitle = trimmedTitleOrDefault(m_snapshot.cvTitle, StudioSnapshot::defaultCVTitle());
-    m_snapshot.statementTitle = trimmedTitleOrDefault(m_snapshot.statementTitle, StudioSnapshot::defaultStatementTitle());
-    m_snapshot.projectStatementTitle =
-        trimmedTitleOrDefault(m_snapshot.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
-    m_snapshot.biographyTitle = trimmedTitleOrDefault(m_snapshot.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+    applyDefaultTitles(m_snapshot);
 
     // Step 12.
     normalizeSnapshot();

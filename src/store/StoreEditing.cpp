@@ -73,6 +73,15 @@ QString projectDisplayName(const Project& project)
     return QStringLiteral("Portfolio");
 }
 
+void applyDefaultTitles(StudioSnapshot& s)
+{
+    s.cvTitle = trimmedTitleOrDefault(s.cvTitle, StudioSnapshot::defaultCVTitle());
+    s.statementTitle = trimmedTitleOrDefault(s.statementTitle, StudioSnapshot::defaultStatementTitle());
+    s.projectStatementTitle =
+        trimmedTitleOrDefault(s.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
+    s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, StudioSnapshot::defaultBiographyTitle());
+}
+
 Project placeholderProject(const QString& locale, UnitSystem unit, Instant time)
 {
     Project p;

@@ -46,6 +46,8 @@ QString truncatedToGraphemes(const QString& text, qint64 limit);
 QString trimmedText(const QString& text);
 // The trimmed name, else the trimmed title, else "Portfolio".
 QString projectDisplayName(const Project& project);
+// Each of the four section titles trimmed, or its default when blank.
+void applyDefaultTitles(StudioSnapshot& snapshot);
 // The in-memory "single" portfolio shown until a project is opened.
 Project placeholderProject(const QString& locale, UnitSystem unit, Instant time);
 
