@@ -31,6 +31,9 @@ TEST(PreviewRequests, OlderResultArrivingLateIsNeverPublished)
 
     s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::a4));
     s.startPortfolioRender();
+    // A render reaches the renderer only after its image map loaded on the pool: wait, so
+    // that request 0 is the older one.
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::letter));
     s.startPortfolioRender();
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
