@@ -214,38 +214,8 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
     const qint64 now = nowMilliseconds();
     const Project written = writtenProject(project, snapshot);
     inWriteTransaction([&] {
-        upsertProjectRow(written, snapshot.artworks.layoutMode, now);
-
-        QList<ResolvedText> texts;
-        for (const char* type : kTextTypes) {
-            const QString t = QString::fromLatin1(type);
-            texts.append(ResolvedText{t, textAssetOwnerProjectID(written.id, t), QString()});
-        }
-        for (ResolvedText& text : texts)
-            text.assetId = linkedOrDefaultTextAssetID(written.id, text.type, text.owner);
-
-        upsertDetails(written.id, snapshot.details);
-        const std::optional<QString> cvJson = encodeCV(snapshot.cv);
-        for (const ResolvedText& text : texts)
-            writeTextAsset(*m_db, written.id, text, textAssetValues(text.type, snapshot, cvJson), now);
-        for (const ResolvedText& text : texts) {
-            if (text.owner != written.id)
-                touchProject(text.owner, now);
-        }
-
-        saveArtworks(written.id, snapshot.artworks.images, now);
-        saveDocuments(written, snapshot);
-
-        saveSectionTimestamps(written.id, QStringLiteral("details"), snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
-        saveSectionTimestamps(written.id, QStringLiteral("cv"), snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
-        saveSectionTimestamps(written.id, QStringLiteral("bio"), snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
-        saveSectionTimestamps(written.id, QStringLiteral("statement"), snapshot.statementCreatedAt,
-                              snapshot.statementUpdatedAt);
-        saveSectionTimestamps(written.id, QStringLiteral("project_statement"), snapshot.projectStatementCreatedAt,
-                              snapshot.projectStatementUpdatedAt);
-        saveSectionTimestamps(written.id, QStringLiteral("artworks"), snapshot.artworksCreatedAt,
-                              snapshot.artworksUpdatedAt);
-
+        // A section name that names no single section writes every section and the documents.
+        writeSection(QString(), written, snapshot, now);
         if (labelOverrides)
             writeAllLabelOverrides(*labelOverrides, now);
     });
