@@ -24,48 +24,53 @@ qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
     return -1;
 }
 
+// Edits the artwork `id` with `edit`; a real change is published, counted, saved, and asks for
+// a new thumbnail when the artwork has an image.
+void editArtwork(AppStore& store, const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
+{
+    const qsizetype index = artworkIndex(store.snapshot(), id);
+    if (index < 0)
+        return;
+    const Artwork before = store.snapshot().artworks.images.at(index);
+    Artwork after = before;
+    edit(after);
+    if (after == before)
+        return;
+    store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
+    store.recordSignificantChanges(1);
+    store.scheduleSave(SaveSection::artworks, true);
+    if (after.imagePath)
+        store.enqueueArtworkThumbnailRefresh(id, reason);
+}
+
 }  // namespace
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
-    const qsizetype index = artworkIndex(m_snapshot, id);
-    if (index < 0)
-        return;
-    const Artwork before = m_snapshot.artworks.images.at(index);
-    Artwork after = before;
-    edit(after);
-    normalizeArtworkFields(after);
-    after.artworkWidth = validationPolicy.normalizedDecimalText(after.artworkWidth, false);
-    after.artworkHeight = validationPolicy.normalizedDecimalText(after.artworkHeight, false);
-    after.artworkDepth = validationPolicy.normalizedDecimalText(after.artworkDepth, false);
-    if (after == before)
-        return;
-    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
-    recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
-    if (after.imagePath)
-        enqueueArtworkThumbnailRefresh(id, QStringLiteral("update_artwork_metadata"));
+    editArtwork(
+        *this, id,
+        [&](Artwork& a) {
+            edit(a);
+            normalizeArtworkFields(a);
+            a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, false);
+            a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, false);
+            a.artworkDepth = validationPolicy.normalizedDecimalText(a.artworkDepth, false);
+        },
+        QStringLiteral("update_artwork_metadata"));
 }
 
 void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 {
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
-    const qsizetype index = artworkIndex(m_snapshot, id);
-    if (index < 0)
-        return;
-    const Artwork before = m_snapshot.artworks.images.at(index);
-    Artwork after = before;
-    after.artworkWidth = validationPolicy.normalizedDecimalText(after.artworkWidth, true);
-    after.artworkHeight = validationPolicy.normalizedDecimalText(after.artworkHeight, true);
-    after.artworkDepth = validationPolicy.normalizedDecimalText(after.artworkDepth, true);
-    if (after == before)
-        return;
-    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
-    recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
-    if (after.imagePath)
-        enqueueArtworkThumbnailRefresh(id, QStringLiteral("finalize_artwork_dimensions"));
+    editArtwork(
+        *this, id,
+        [&](Artwork& a) {
+            a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, true);
+            a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, true);
+            a.artworkDepth = validationPolicy.normalizedDecimalText(a.artworkDepth, true);
+        },
+        QStringLiteral("finalize_artwork_dimensions"));
 }
 
 // --- Settings and deletion -------------------------------------------------------------------
