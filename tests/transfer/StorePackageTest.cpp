@@ -279,12 +279,10 @@ QByteArray sixteenArtworkPortfolio()
     return sample.write();
 }
 
-class RefusedImport : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
+// The project open before an import: the full sample under ids of its own, so that the
+// imported package's artworks are new to the store.
+SampleProject currentProjectWithOwnIds()
 {
-    StoreEnvironment env;
-    auto store = env.makeStore();
     SampleProject current = fullSampleProject();
     current.project.id = QStringLiteral("current-project");
     current.project.projectName = QStringLiteral("Current");
@@ -295,6 +293,16 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
         images.insert(QStringLiteral("c-") + it.key(), it.value());
     current.images = images;
     current.snapshot.documentArtworkLinks.clear();
+    return current;
+}
+
+class RefusedImport : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject current = currentProjectWithOwnIds();
     seedProject(env, *store, current);
 
     const auto mediaBefore = folderListing(env.media->directory());
@@ -366,16 +374,7 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    SampleProject current = fullSampleProject();
-    current.project.id = QStringLiteral("current-project");
-    current.project.projectName = QStringLiteral("Current");
-    for (Artwork& a : current.snapshot.artworks.images)
-        a.id.prepend(QStringLiteral("c-"));
-    QHash<QString, QByteArray> images;
-    for (auto it = current.images.cbegin(); it != current.images.cend(); ++it)
-        images.insert(QStringLiteral("c-") + it.key(), it.value());
-    current.images = images;
-    current.snapshot.documentArtworkLinks.clear();
+    SampleProject current = currentProjectWithOwnIds();
     seedProject(env, *store, current);
 
     // The database refuses any new project: the write fails after the images were placed.
