@@ -55,7 +55,7 @@ struct PreviewStore {
         store->setPdfPreviewData(std::nullopt);
         store->startPortfolioRender();
         while (!store->pdfPreviewData())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
 
     QTemporaryDir dir;

@@ -163,7 +163,7 @@ void BM_ImportCatalogueThroughStore(benchmark::State& state)
         state.ResumeTiming();
         const Task<bool> road = site->store->importProjectPackage(c.package);
         while (!road.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
         if (!*road.result()) {
             state.SkipWithError("import failed");
             return;

@@ -70,7 +70,7 @@ struct Catalogue {
         if (auto item = store->saveWorkItems.value(section))
             item->perform();  // skip the debounce
         while (store->activeSaveOperations > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
 };
 

@@ -11,6 +11,8 @@ PACKAGES=(
   libvips-dev libvips-tools libzip-dev zip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # benchmark tools: the anchors bench/compare-anchors.sh measures against
+  img2pdf unzip time
 )
 
 missing=()

@@ -61,6 +61,67 @@ void ArtworkDescriptionWrapCache::removeAll()
     m_store.clear();
 }
 
+PreparedJpegCache& PreparedJpegCache::shared()
+{
+    static PreparedJpegCache cache;
+    return cache;
+}
+
+std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int longEdge, int quality)
+{
+    const size_t hash = qHash(QByteArrayView(source));
+    QMutexLocker locker(&m_lock);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->hash == hash && it->longEdge == longEdge && it->quality == quality && it->source == source) {
+            m_entries.splice(m_entries.begin(), m_entries, it);
+            ++m_hitCount;
+            return m_entries.front().jpeg;
+        }
+    }
+    ++m_missCount;
+    return std::nullopt;
+}
+
+void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg)
+{
+    const qsizetype bytes = source.size() + jpeg.size();
+    if (bytes > kMaximumBytes)
+        return;
+    const size_t hash = qHash(QByteArrayView(source));
+    QMutexLocker locker(&m_lock);
+    m_entries.remove_if([&](const Entry& e) {
+        const bool same = e.hash == hash && e.longEdge == longEdge && e.quality == quality && e.source == source;
+        if (same)
+            m_bytes -= e.source.size() + e.jpeg.size();
+        return same;
+    });
+    m_entries.push_front(Entry{hash, longEdge, quality, source, jpeg});
+    m_bytes += bytes;
+    while (m_bytes > kMaximumBytes) {
+        m_bytes -= m_entries.back().source.size() + m_entries.back().jpeg.size();
+        m_entries.pop_back();
+    }
+}
+
+int PreparedJpegCache::hitCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_hitCount;
+}
+
+int PreparedJpegCache::missCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_missCount;
+}
+
+void PreparedJpegCache::removeAll()
+{
+    QMutexLocker locker(&m_lock);
+    m_entries.clear();
+    m_bytes = 0;
+}
+
 QList<WrappedArtworkLine> PortfolioPdfRenderer::wrapArtworkDescription(const QString& text, double maxWidth,
                                                                        const PdfFont& font, PdfTextEngine& engine)
 {
@@ -223,17 +284,22 @@ std::optional<QSize> PortfolioPdfRenderer::uprightHeaderSize(const QByteArray& d
 
 std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArray& data) const
 {
+    const double maxLongEdge = imagePreparationPolicy.maxLongEdge.value_or(1600);
+    const int quality = std::clamp(int(std::lround(imagePreparationPolicy.jpegQuality.value_or(0.78) * 100)), 1, 100);
+    // The cache key holds the edge as downscaled() truncates it.
+    const int edgeKey = int(std::max(1.0, std::trunc(std::clamp(maxLongEdge, 1.0, 1e9))));
+    PreparedJpegCache& cache = PreparedJpegCache::shared();
+    if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality))
+        return cached;
     ensureVips();
     try {
-        auto small = downscaled(data, imagePreparationPolicy.maxLongEdge.value_or(1600));
+        auto small = downscaled(data, maxLongEdge);
         if (!small)
             return std::nullopt;
         vips::VImage image = *small;
         if (image.has_alpha())
             image = image.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
         image = toSrgb8(image);
-        const int quality =
-            std::clamp(int(std::lround(imagePreparationPolicy.jpegQuality.value_or(0.78) * 100)), 1, 100);
         void* buffer = nullptr;
         size_t size = 0;
         image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", quality)->set("strip", true));
@@ -241,6 +307,7 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
         g_free(buffer);
         if (jpeg.isEmpty())
             return std::nullopt;
+        cache.insert(data, edgeKey, quality, jpeg);
         return jpeg;
     } catch (const vips::VError&) {
         vips_error_clear();

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <list>
 #include <optional>
 
 namespace quorvane {
@@ -144,6 +145,39 @@ public:
 private:
     mutable QMutex m_lock;
     QHash<QString, QList<WrappedArtworkLine>> m_store;
+    int m_hitCount = 0;
+    int m_missCount = 0;
+};
+
+// Process-wide cache of the JPEGs the web preparation makes, keyed by everything that
+// determines them (the source bytes, the long edge, the quality), so that a render after
+// a text-only edit reuses them instead of decoding every picture again. A hit is checked
+// against the stored source bytes. Holds at most kMaximumBytes of sources and JPEGs,
+// dropping the least recently used. Thread-safe.
+class PreparedJpegCache {
+public:
+    static PreparedJpegCache& shared();
+
+    std::optional<QByteArray> jpeg(const QByteArray& source, int longEdge, int quality);
+    void insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg);
+
+    int hitCount() const;
+    int missCount() const;
+    void removeAll();
+
+    static constexpr qsizetype kMaximumBytes = 96 * 1024 * 1024;
+
+private:
+    struct Entry {
+        size_t hash = 0;
+        int longEdge = 0;
+        int quality = 0;
+        QByteArray source;
+        QByteArray jpeg;
+    };
+    mutable QMutex m_lock;
+    std::list<Entry> m_entries;  // most recently used first
+    qsizetype m_bytes = 0;
     int m_hitCount = 0;
     int m_missCount = 0;
 };

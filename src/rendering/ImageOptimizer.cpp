@@ -3,12 +3,18 @@
 #include <vips/vips8>
 
 #include <QStringList>
+#include <QThread>
+
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quorvane {
 
@@ -95,6 +101,8 @@ int jpegQ(double quality)
     return std::clamp(int(std::lround(quality * 100.0)), 1, 100);
 }
 
+constexpr int kMallocArenas = 2;
+
 }  // namespace
 
 void ensureImageLibrary()
@@ -110,7 +118,35 @@ void ensureImageLibrary()
         vips_block_untrusted_set(TRUE);
         for (const char* name : kRefusedLoaders)
             vips_operation_block_set(name, TRUE);
+        // Every image is opened once from its own buffer, so cached operations are never
+        // reused; they only keep decoded strips alive.
+        vips_cache_set_max(0);
+        // libvips' worker threads would each get a malloc arena of their own, and freed
+        // image buffers stay mapped in them: a few shared arenas keep the peak near what
+        // one derivation needs.
+        mallopt(M_ARENA_MAX, kMallocArenas);
     });
+}
+
+int derivativeWorkerCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, kMaximumDerivativeWorkers);
+}
+
+void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work)
+{
+    std::atomic<qsizetype> next{0};
+    const auto drain = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    const qsizetype extra = std::min<qsizetype>(std::max(workers, 1), count) - 1;
+    for (qsizetype i = 0; i < extra; ++i)
+        helpers.emplace_back(drain);
+    drain();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 ImageDerivativePreset ImageDerivativePreset::web()

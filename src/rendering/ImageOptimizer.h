@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -85,6 +86,15 @@ public:
     // Sources with more pixels than this are refused before decoding (decodeFailed).
     static constexpr qint64 maximumSourcePixels = 200'000'000;
 };
+
+// How many derivatives are made side by side when several are wanted at once: one per
+// core, at most kMaximumDerivativeWorkers, since each holds a decoded source.
+int derivativeWorkerCount();
+inline constexpr int kMaximumDerivativeWorkers = 8;
+
+// Calls `work` for every index below `count` on up to `workers` threads (the calling one
+// among them) and returns when all calls have returned. `work` must not throw.
+void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work);
 
 // Starts libvips once for the process (thread-safe) and keeps loaders of formats
 // the program does not accept from ever running.

@@ -62,34 +62,52 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
     if (!mediaStore)
         return map;
     const ImageDerivativePreset preset = ImageDerivativePreset::print();
-    const ImageOptimizer optimizer;
+    struct Wanted {
+        const Artwork* artwork;
+        QString printPath;
+    };
+    QList<Wanted> wanted;
+    QList<const Wanted*> missing;
+    wanted.reserve(artworks.size());
     for (const Artwork& artwork : artworks) {
         if (!artwork.imagePath)
             continue;
-        QString printPath;
         try {
-            printPath = mediaStore->printDerivativeURL(artwork.id, preset.version);
+            wanted.append(Wanted{&artwork, mediaStore->printDerivativeURL(artwork.id, preset.version)});
         } catch (...) {
             continue;  // an id that cannot name a file of the media folder
         }
-        if (!QFileInfo::exists(printPath)) {
-            std::optional<QByteArray> source;
-            const QStringList originals = mediaStore->originalFileURL(artwork.id);
-            if (!originals.isEmpty())
-                source = FilesMediaStore::readFileData(originals.constFirst());
-            else
-                source = readImageReference(artwork.id, *artwork.imagePath, repository.get(), mediaStore->directory());
-            if (!source)
-                continue;
-            try {
-                const DerivedImageResult derived = optimizer.derive(*source, preset);
-                writeFileAtomically(printPath, derived.data);
-            } catch (...) {
-                continue;  // not decodable or not writable: drawn without an image
-            }
+    }
+    for (const Wanted& w : std::as_const(wanted)) {
+        if (!QFileInfo::exists(w.printPath))
+            missing.append(&w);
+    }
+
+    // The missing derivatives are made side by side, each worker holding one source at a
+    // time, so memory stays bounded by the number of workers.
+    runConcurrently(missing.size(), derivativeWorkerCount(), [&](qsizetype i) {
+        const Artwork& artwork = *missing[i]->artwork;
+        std::optional<QByteArray> source;
+        const QStringList originals = mediaStore->originalFileURL(artwork.id);
+        if (!originals.isEmpty())
+            source = FilesMediaStore::readFileData(originals.constFirst());
+        else
+            source = readImageReference(artwork.id, *artwork.imagePath, repository.get(), mediaStore->directory());
+        if (!source)
+            return;
+        try {
+            const DerivedImageResult derived = ImageOptimizer().derive(*source, preset);
+            writeFileAtomically(missing[i]->printPath, derived.data);
+        } catch (...) {
+            // not decodable or not writable: drawn without an image
         }
-        if (std::optional<QByteArray> bytes = FilesMediaStore::readFileData(printPath))
-            map.insert(artwork.id, *bytes);
+    });
+
+    for (const Wanted& w : std::as_const(wanted)) {
+        if (map.contains(w.artwork->id) || !QFileInfo::exists(w.printPath))
+            continue;
+        if (std::optional<QByteArray> bytes = FilesMediaStore::readFileData(w.printPath))
+            map.insert(w.artwork->id, *bytes);
     }
     return map;
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -213,6 +214,9 @@ private:
     std::optional<QString> linkedAssetOwnerProjectIDBody(const QString& projectId, const QString& type);
     void linkTextAssetBody(const QString& projectId, const QString& type, const QString& assetId);
 
+    // Every documents and placement row of the project, as comparable texts in row order.
+    QStringList storedDocumentRows(const QString& projectId);
+
     // Image handling of the artworks save.
     struct StoredMedia {
         QString mediaId;
@@ -247,6 +251,8 @@ private:
     };
     QHash<QString, FileFingerprint> m_writtenMedia;
     QHash<QString, FileFingerprint> m_pendingMedia;
+    // Artworks with a media row of another id, found at the start of an artworks save.
+    QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
 
 public:

@@ -62,6 +62,13 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
 {
     assertOnQueue();
     const QHash<QString, StoredMedia> stored = storedMediaOfProject(projectId);
+    m_artworksWithOtherMediaRows.clear();
+    {
+        // One pass over the table instead of one per artwork: media has no artworkId index.
+        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT DISTINCT artworkId FROM media WHERE id <> artworkId"));
+        while (row.next())
+            m_artworksWithOtherMediaRows.insert(row.text(0));
+    }
 
     QStringList keeping;
     QSet<QString> seen;
@@ -189,14 +196,20 @@ void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QStri
 
 void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)
 {
-    // The stored effect of rewriting the row with the bytes it already holds.
-    SQLiteStatement others = m_db->prepare(QStringLiteral("DELETE FROM media WHERE artworkId = ? AND id <> ?"));
-    others.bindText(1, artworkId).bindText(2, artworkId);
-    others.stepExpectingDone();
+    // The row already holds these bytes. Only a changed type rewrites it: any update of the
+    // row makes SQLite read and rewrite the whole blob, so an unchanged row stays untouched.
+    if (m_artworksWithOtherMediaRows.contains(artworkId)) {
+        SQLiteStatement others = m_db->prepare(QStringLiteral("DELETE FROM media WHERE artworkId = ? AND id <> ?"));
+        others.bindText(1, artworkId).bindText(2, artworkId);
+        others.stepExpectingDone();
+        m_artworksWithOtherMediaRows.remove(artworkId);
+    }
 
     SQLiteStatement row = m_db->prepare(QStringLiteral(
-        "UPDATE media SET mimeType = ?, artworkId = ?, byteSize = length(blob), createdAt = ? WHERE id = ?"));
+        "UPDATE media SET mimeType = ?, artworkId = ?, byteSize = length(blob), createdAt = ?\n"
+        "WHERE id = ? AND (mimeType IS NOT ? OR artworkId IS NOT ?)"));
     row.bindText(1, mimeType).bindText(2, artworkId).bindInt64(3, now).bindText(4, artworkId);
+    row.bindText(5, mimeType).bindText(6, artworkId);
     row.stepExpectingDone();
 }
 

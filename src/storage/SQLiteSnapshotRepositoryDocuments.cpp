@@ -88,6 +88,26 @@ std::pair<QList<Document>, QList<DocumentArtworkLink>> SQLiteSnapshotRepository:
     return {documents, cleaned};
 }
 
+QStringList SQLiteSnapshotRepository::storedDocumentRows(const QString& projectId)
+{
+    QStringList rows;
+    SQLiteStatement documents = m_db->prepare(QStringLiteral(
+        "SELECT id, type, title, orientation, createdAt, updatedAt FROM documents WHERE projectId = ? ORDER BY rowid"));
+    documents.bindText(1, projectId);
+    while (documents.next()) {
+        rows.append(QStringList{documents.text(0), documents.text(1), documents.text(2), documents.text(3),
+                                QString::number(documents.int64(4)), QString::number(documents.int64(5))}
+                        .join(QChar(0)));
+    }
+    SQLiteStatement links = m_db->prepare(QStringLiteral(
+        "SELECT l.id, l.documentId, l.artworkId, l.position FROM document_artworks l\n"
+        "INNER JOIN documents d ON d.id = l.documentId WHERE d.projectId = ? ORDER BY l.rowid"));
+    links.bindText(1, projectId);
+    while (links.next())
+        rows.append(QStringList{links.text(0), links.text(1), links.text(2), QString::number(links.int64(3))}.join(QChar(0)));
+    return rows;
+}
+
 void SQLiteSnapshotRepository::saveDocuments(const Project& project, const StudioSnapshot& snapshot)
 {
     assertOnQueue();
@@ -99,6 +119,23 @@ void SQLiteSnapshotRepository::saveDocuments(const Project& project, const Studi
     QSet<QString> documentIds;
     for (const Document& document : documents)
         documentIds.insert(document.id);
+
+    // The rows as they would be written, in writing order.
+    QStringList wanted;
+    for (const Document& document : documents) {
+        wanted.append(QStringList{document.id, toRaw(document.type), document.title, toRaw(document.orientation),
+                                  QString::number(document.createdAt.millisecondsSince1970()),
+                                  QString::number(document.updatedAt.millisecondsSince1970())}
+                          .join(QChar(0)));
+    }
+    for (const DocumentArtworkLink& link : links) {
+        if (documentIds.contains(link.documentId) && artworkIds.contains(link.artworkId))
+            wanted.append(QStringList{link.id, link.documentId, link.artworkId, QString::number(link.position)}.join(QChar(0)));
+    }
+    // Rows that already read exactly so stay untouched: rewriting them would write pages
+    // for every placement of the project on each save.
+    if (storedDocumentRows(project.id) == wanted)
+        return;
 
     SQLiteStatement clear = m_db->prepare(QStringLiteral("DELETE FROM documents WHERE projectId = ?"));
     clear.bindText(1, project.id);

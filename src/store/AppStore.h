@@ -253,6 +253,7 @@ public:
     const QuorvaneTransferService transferService{};
     QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
     QList<ImportFinalizationJob> pendingImportFinalizationJobs;
+    QStringList importFinalizationJobsInFlight;  // started, not yet applied; persisted with the pending ones
     std::optional<Task<bool>> importFinalizationTask;
     bool isAppActiveForFinalization = true;
     bool didResumePendingImportFinalization = false;
@@ -668,6 +669,10 @@ public:
     // The package bytes of the current project, or none when the writer fails; a failure
     // is shown as an error toast and records nothing (the caller records a saved export).
     std::optional<QByteArray> exportProjectPackage();
+    // The same package streamed into the file at `filePath` (replaced only when complete),
+    // holding one image at a time, whatever the package's size. False on failure, shown
+    // as for exportProjectPackage.
+    bool exportProjectPackageToFile(const QString& filePath);
     // The writer's image source: the stored original of the artwork, else the database's
     // bytes of a "sqlite-media://" image. Holds the store weakly.
     OriginalMediaSource packageOriginalMediaSource();

@@ -25,7 +25,8 @@ void AppStore::evaluateImportFinalizationRunState()
 
 void AppStore::persistPendingImportFinalizationIDs()
 {
-    QStringList ids;
+    // A job that is running still has to be redone after a quit.
+    QStringList ids = importFinalizationJobsInFlight;
     for (const ImportFinalizationJob& job : std::as_const(pendingImportFinalizationJobs))
         ids.append(job.artworkId);
     if (ids.isEmpty())

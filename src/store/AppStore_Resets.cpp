@@ -105,6 +105,7 @@ bool AppStore::resetAllData()
         importFinalizationTask.reset();
     }
     pendingImportFinalizationJobs.clear();
+    importFinalizationJobsInFlight.clear();
     setImportFinalizationStatus(std::nullopt);
 
     // 4. Work in flight.

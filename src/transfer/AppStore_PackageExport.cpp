@@ -52,4 +52,19 @@ std::optional<QByteArray> AppStore::exportProjectPackage()
     }
 }
 
+bool AppStore::exportProjectPackageToFile(const QString& filePath)
+{
+    try {
+        const QList<LabelOverrideEntry> overrides =
+            labelOverrides ? labelOverrides->allLabelOverrides() : QList<LabelOverrideEntry>{};
+        transferService.exportProjectToFile(m_project, m_snapshot, overrides, m_lastProjectDataExportAt,
+                                            m_lastProjectDataImportAt, m_backupReminderState.toDataFile(),
+                                            packageOriginalMediaSource(), filePath);
+        return true;
+    } catch (...) {
+        showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
+        return false;
+    }
+}
+
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include "storage/FilesMediaStore.h"
 
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace quorvane {
 
 namespace {
 const QString kWebDerivativeSuffix = QStringLiteral("_web_v1.jpg");
+// Background work: half the cores, at most four jobs.
+const qsizetype kImportFinalizationWorkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }  // namespace
 
 QString AppStore::importWebDerivativePath(const QString& artworkId) const
@@ -51,24 +54,30 @@ void AppStore::runImportFinalization(const Task<bool>& handle)
         return;
     const ThermalState thermal = ProcessInfo::shared().thermalState();
     const bool hot = thermal == ThermalState::serious || thermal == ThermalState::critical;
-    if (!isAppActiveForFinalization || hot || pendingImportFinalizationJobs.isEmpty()) {
-        finishImportFinalizationRun();
-        return;
+    const bool paused = !isAppActiveForFinalization || hot;
+    // Jobs start in order, a few side by side (each holds one decoded original); a pause
+    // starts no new job and lets the running ones finish.
+    while (!paused && !pendingImportFinalizationJobs.isEmpty()
+           && importFinalizationJobsInFlight.size() < kImportFinalizationWorkers) {
+        const ImportFinalizationJob job = pendingImportFinalizationJobs.takeFirst();
+        importFinalizationJobsInFlight.append(job.artworkId);
+        const std::shared_ptr<FilesMediaStore> media = mediaStore;
+        Task<ImportFinalizationOutcome>::run(TaskPriority::utility,
+                                             [media, id = job.artworkId](const CancellationFlag&) {
+                                                 if (!media)
+                                                     return ImportFinalizationOutcome{id, std::nullopt, std::nullopt};
+                                                 return runImportFinalizationJob(*media, id);
+                                             })
+            .then(this, [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
+                if (handle.isCancelled())
+                    return;
+                importFinalizationJobsInFlight.removeOne(id);
+                applyImportFinalizationResult(outcome);
+                QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
+            });
     }
-    const ImportFinalizationJob job = pendingImportFinalizationJobs.takeFirst();
-    const std::shared_ptr<FilesMediaStore> media = mediaStore;
-    Task<ImportFinalizationOutcome>::run(TaskPriority::utility,
-                                         [media, id = job.artworkId](const CancellationFlag&) {
-                                             if (!media)
-                                                 return ImportFinalizationOutcome{id, std::nullopt, std::nullopt};
-                                             return runImportFinalizationJob(*media, id);
-                                         })
-        .then(this, [this, handle](const ImportFinalizationOutcome& outcome) {
-            if (handle.isCancelled())
-                return;
-            applyImportFinalizationResult(outcome);
-            QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
-        });
+    if (importFinalizationJobsInFlight.isEmpty())
+        finishImportFinalizationRun();
 }
 
 AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const FilesMediaStore& media,

@@ -7,10 +7,9 @@
 #include "transfer/ArtworkLimitError.h"
 #include "transfer/PackageReader.h"
 
-#include <QCryptographicHash>
 #include <QPointer>
 #include <QUuid>
-#include <QtEndian>
+#include <QHash>
 
 namespace quorvane {
 
@@ -174,8 +173,14 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
 
 qint64 AppStore::importPackageKey(const QByteArray& packageData)
 {
-    const QByteArray digest = QCryptographicHash::hash(packageData, QCryptographicHash::Sha256);
-    return qFromBigEndian<qint64>(digest.constData());
+    // Only groups imports that may share a parse: the bytes themselves are compared before
+    // one is shared, so the key reads the size and both ends of the package (an archive's
+    // directory sits at its end), never the whole of it on the main thread.
+    constexpr qsizetype kSample = 64 * 1024;
+    const QByteArrayView bytes(packageData);
+    const size_t head = qHash(bytes.first(std::min(kSample, bytes.size())), 0);
+    const size_t tail = qHash(bytes.last(std::min(kSample, bytes.size())), head);
+    return qint64(tail ^ (size_t(bytes.size()) * 0x9E3779B97F4A7C15ULL));
 }
 
 Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)

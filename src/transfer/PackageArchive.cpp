@@ -2,9 +2,11 @@
 
 #include <zip.h>
 
+#include <QFile>
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 #include <ctime>
@@ -41,9 +43,67 @@ constexpr zip_uint32_t kDirectory = 0040000;
 
 // --- writing ----------------------------------------------------------------------------
 
+namespace {
+
+// A source of libzip that asks for its bytes when the archive is written.
+struct LazyEntry {
+    std::function<std::optional<QByteArray>()> read;
+    zip_uint64_t size = 0;
+    QByteArray bytes;
+    zip_uint64_t offset = 0;
+    zip_error_t error;
+};
+
+zip_int64_t lazyEntryCommand(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* entry = static_cast<LazyEntry*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: {
+        std::optional<QByteArray> bytes = entry->read();
+        if (!bytes || zip_uint64_t(bytes->size()) != entry->size) {
+            zip_error_set(&entry->error, ZIP_ER_READ, 0);
+            return -1;
+        }
+        entry->bytes = *std::move(bytes);
+        entry->offset = 0;
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t count = std::min(length, entry->size - entry->offset);
+        std::memcpy(data, entry->bytes.constData() + entry->offset, size_t(count));
+        entry->offset += count;
+        return zip_int64_t(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+        entry->bytes = QByteArray();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = entry->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&entry->error);
+        delete entry;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+}  // namespace
+
 struct PackageArchiveWriter::State {
-    SourcePtr buffer;
-    zip_t* archive = nullptr;  // owned until finish(); closing it writes into `buffer`
+    SourcePtr buffer;  // none when writing to a file
+    zip_t* archive = nullptr;  // owned until finish(); closing it writes into `buffer` or the file
     QList<QByteArray> contents;  // kept alive until the archive is written
     bool failed = false;
 
@@ -68,6 +128,13 @@ PackageArchiveWriter::PackageArchiveWriter() : m_state(std::make_unique<State>()
     zip_error_fini(&error);
 }
 
+PackageArchiveWriter::PackageArchiveWriter(const QString& filePath) : m_state(std::make_unique<State>())
+{
+    int error = 0;
+    m_state->archive = zip_open(QFile::encodeName(filePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    m_state->failed = !m_state->archive;
+}
+
 PackageArchiveWriter::~PackageArchiveWriter() = default;
 
 bool PackageArchiveWriter::addDirectory(const QString& path)
@@ -89,7 +156,26 @@ bool PackageArchiveWriter::addFile(const QString& path, const QByteArray& conten
         return false;
     m_state->contents.append(contents);
     const QByteArray& kept = m_state->contents.constLast();
-    zip_source_t* source = zip_source_buffer(m_state->archive, kept.constData(), zip_uint64_t(kept.size()), 0);
+    return addSource(path, zip_source_buffer(m_state->archive, kept.constData(), zip_uint64_t(kept.size()), 0), compress);
+}
+
+bool PackageArchiveWriter::addFile(const QString& path, std::function<std::optional<QByteArray>()> read, qint64 size,
+                                   bool compress)
+{
+    if (m_state->failed)
+        return false;
+    auto* entry = new LazyEntry{std::move(read), zip_uint64_t(std::max<qint64>(size, 0)), {}, 0, {}};
+    zip_error_init(&entry->error);
+    zip_source_t* source = zip_source_function(m_state->archive, lazyEntryCommand, entry);
+    if (!source) {
+        zip_error_fini(&entry->error);
+        delete entry;
+    }
+    return addSource(path, source, compress);
+}
+
+bool PackageArchiveWriter::addSource(const QString& path, zip_source_t* source, bool compress)
+{
     if (!source) {
         m_state->failed = true;
         return false;
@@ -111,9 +197,23 @@ bool PackageArchiveWriter::addFile(const QString& path, const QByteArray& conten
     return true;
 }
 
+bool PackageArchiveWriter::finishFile()
+{
+    if (m_state->failed || !m_state->archive || m_state->buffer)
+        return false;
+    zip_t* archive = std::exchange(m_state->archive, nullptr);
+    m_state->failed = true;  // spent
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);  // removes the temporary file; the destination stays as it was
+        return false;
+    }
+    m_state->contents.clear();
+    return true;
+}
+
 std::optional<QByteArray> PackageArchiveWriter::finish()
 {
-    if (m_state->failed || !m_state->archive)
+    if (m_state->failed || !m_state->archive || !m_state->buffer)
         return std::nullopt;
     zip_t* archive = std::exchange(m_state->archive, nullptr);
     if (zip_close(archive) != 0) {

@@ -12,18 +12,23 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace quorvane {
 
-// Builds an archive in memory. Entries appear in the order they are added.
+// Builds an archive in memory, or in a file. Entries appear in the order they are added.
 class PackageArchiveWriter {
 public:
     PackageArchiveWriter();
+    // Writes to the file at `filePath` instead: through a temporary file beside it that
+    // replaces it only when the whole archive was written (finishFile()).
+    explicit PackageArchiveWriter(const QString& filePath);
     ~PackageArchiveWriter();
     PackageArchiveWriter(const PackageArchiveWriter&) = delete;
     PackageArchiveWriter& operator=(const PackageArchiveWriter&) = delete;
@@ -33,10 +38,19 @@ public:
     // The bytes are shared, not copied, until finish().
     bool addFile(const QString& path, const QByteArray& contents, bool compress);
 
+    // An entry whose bytes are asked for only while the archive is written, and let go
+    // right after, so that one such entry at a time is in memory. Writing fails when
+    // `read` then gives nothing or other than `size` bytes.
+    bool addFile(const QString& path, std::function<std::optional<QByteArray>()> read, qint64 size, bool compress);
+
     // The archive's bytes; none when writing failed. The writer is spent afterwards.
     std::optional<QByteArray> finish();
+    // A writer made for a file: true when the file was written. Spent afterwards.
+    bool finishFile();
 
 private:
+    bool addSource(const QString& path, zip_source* source, bool compress);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

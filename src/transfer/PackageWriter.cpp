@@ -56,7 +56,7 @@ OriginalMediaSource packageImageSource(std::function<QStringList(const QString& 
 }
 
 ArtworkDataFileV1Entry QuorvaneTransferService::exportedArtworkEntry(const Artwork& artwork,
-                                                                     const QHash<QString, QByteArray>& mediaByArtworkId)
+                                                                     const QHash<QString, qint64>& mediaByArtworkId)
 {
     ArtworkDataFileV1Entry entry;
     entry.id = artwork.id;
@@ -93,12 +93,48 @@ QByteArray QuorvaneTransferService::exportProject(const Project& project, const 
                                                   const std::optional<BackupReminderDataFileV1>& backupReminder,
                                                   const OriginalMediaSource& originalMediaData) const
 {
+    PackageArchiveWriter writer;
+    writePackage(writer, project, snapshot, labelOverrides, lastProjectDataExportAt, lastProjectDataImportAt,
+                 backupReminder, originalMediaData);
+    std::optional<QByteArray> bytes = writer.finish();
+    if (!bytes)
+        refuse(QuorvaneTransferError::invalidPackage);
+    if (bytes->size() > maximumPackageBytes)
+        refuse(QuorvaneTransferError::packageTooLarge);
+    return *std::move(bytes);
+}
+
+void QuorvaneTransferService::exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
+                                                  const QList<LabelOverrideEntry>& labelOverrides,
+                                                  const std::optional<Instant>& lastProjectDataExportAt,
+                                                  const std::optional<Instant>& lastProjectDataImportAt,
+                                                  const std::optional<BackupReminderDataFileV1>& backupReminder,
+                                                  const OriginalMediaSource& originalMediaData,
+                                                  const QString& filePath) const
+{
+    PackageArchiveWriter writer(filePath);
+    writePackage(writer, project, snapshot, labelOverrides, lastProjectDataExportAt, lastProjectDataImportAt,
+                 backupReminder, originalMediaData);
+    if (!writer.finishFile())
+        refuse(QuorvaneTransferError::invalidPackage);
+}
+
+void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const Project& project,
+                                           const StudioSnapshot& snapshot,
+                                           const QList<LabelOverrideEntry>& labelOverrides,
+                                           const std::optional<Instant>& lastProjectDataExportAt,
+                                           const std::optional<Instant>& lastProjectDataImportAt,
+                                           const std::optional<BackupReminderDataFileV1>& backupReminder,
+                                           const OriginalMediaSource& originalMediaData) const
+{
     const QList<Artwork>& artworks = snapshot.artworks.images;
 
     // Images first: a missing one ends the export before anything is encoded. An image
-    // the reader would refuse (empty, too large, no image) ends it as well.
+    // the reader would refuse (empty, too large, no image) ends it as well. Only their
+    // sizes are kept: the archive asks for each image again while it is written, so
+    // that one image at a time is in memory whatever the package's size.
     const ImageOptimizer optimizer;
-    QHash<QString, QByteArray> mediaByArtworkId;
+    QHash<QString, qint64> mediaByArtworkId;
     for (const Artwork& artwork : artworks) {
         std::optional<QByteArray> data = originalMediaData ? originalMediaData(artwork) : std::nullopt;
         if (!data) {
@@ -108,7 +144,7 @@ QByteArray QuorvaneTransferService::exportProject(const Project& project, const 
         }
         if (data->isEmpty() || data->size() > maximumMediaBytes || !optimizer.mimeType(*data))
             refuse(QuorvaneTransferError::invalidMedia);
-        mediaByArtworkId.insert(artwork.id, *data);
+        mediaByArtworkId.insert(artwork.id, data->size());
     }
 
     QList<ArtworkDataFileV1Entry> entries;
@@ -217,13 +253,12 @@ QByteArray QuorvaneTransferService::exportProject(const Project& project, const 
     for (const Artwork& artwork : artworks) {
         const auto it = mediaByArtworkId.constFind(artwork.id);
         if (it != mediaByArtworkId.cend())
-            total += it->size();
+            total += *it;
     }
     if (total > maximumPackageBytes)
         refuse(QuorvaneTransferError::packageTooLarge);
 
     namespace names = package_names;
-    PackageArchiveWriter writer;
     writer.addFile(names::manifest, manifestText, true);
     writer.addDirectory(names::data);
     writer.addFile(names::data + QLatin1Char('/') + names::projectData, projectText, true);
@@ -234,15 +269,13 @@ QByteArray QuorvaneTransferService::exportProject(const Project& project, const 
     writer.addDirectory(names::media + QLatin1Char('/') + names::original);
     for (const Artwork& artwork : artworks) {
         const auto it = mediaByArtworkId.constFind(artwork.id);
-        if (it != mediaByArtworkId.cend())
-            writer.addFile(packagedMediaPath(artwork.id), *it, false);
+        if (it == mediaByArtworkId.cend())
+            continue;
+        // Read again while the archive is written; an image that changed size meanwhile
+        // fails the export rather than contradict the records.
+        writer.addFile(packagedMediaPath(artwork.id), [originalMediaData, artwork] { return originalMediaData(artwork); },
+                       *it, false);
     }
-    std::optional<QByteArray> bytes = writer.finish();
-    if (!bytes)
-        refuse(QuorvaneTransferError::invalidPackage);
-    if (bytes->size() > maximumPackageBytes)
-        refuse(QuorvaneTransferError::packageTooLarge);
-    return *std::move(bytes);
 }
 
 }  // namespace quorvane

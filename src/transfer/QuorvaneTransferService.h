@@ -73,6 +73,8 @@ struct ImportedProjectPackage {
     bool operator==(const ImportedProjectPackage&) const = default;
 };
 
+class PackageArchiveWriter;
+
 // The image source of the writer: the stored source image of an artwork, or none. For
 // an artwork whose image lives in the database ("sqlite-media://" + id) the caller returns
 // the database's bytes (see packageImageSource).
@@ -108,9 +110,20 @@ struct QuorvaneTransferService {
                              const std::optional<BackupReminderDataFileV1>& backupReminder,
                              const OriginalMediaSource& originalMediaData) const;
 
-    // The record of one artwork; it names the packaged image when the map holds the id.
+    // The same package written to the file at `filePath`, one image at a time in memory.
+    // The file is replaced only when the whole package was written. Same errors; a file
+    // that cannot be written is invalidPackage.
+    void exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
+                             const QList<LabelOverrideEntry>& labelOverrides,
+                             const std::optional<Instant>& lastProjectDataExportAt,
+                             const std::optional<Instant>& lastProjectDataImportAt,
+                             const std::optional<BackupReminderDataFileV1>& backupReminder,
+                             const OriginalMediaSource& originalMediaData, const QString& filePath) const;
+
+    // The record of one artwork; it names the packaged image when the map (of image
+    // sizes) holds the id.
     static ArtworkDataFileV1Entry exportedArtworkEntry(const Artwork& artwork,
-                                                       const QHash<QString, QByteArray>& mediaByArtworkId);
+                                                       const QHash<QString, qint64>& mediaByArtworkId);
 
     // --- reader ---
 
@@ -135,6 +148,15 @@ struct QuorvaneTransferService {
     void validateLabelOverrides(const QList<LabelOverrideDataFileV1Entry>& entries) const;
 
     bool operator==(const QuorvaneTransferService&) const = default;
+
+private:
+    // Checks everything and adds every entry; the caller finishes the archive.
+    void writePackage(PackageArchiveWriter& writer, const Project& project, const StudioSnapshot& snapshot,
+                      const QList<LabelOverrideEntry>& labelOverrides,
+                      const std::optional<Instant>& lastProjectDataExportAt,
+                      const std::optional<Instant>& lastProjectDataImportAt,
+                      const std::optional<BackupReminderDataFileV1>& backupReminder,
+                      const OriginalMediaSource& originalMediaData) const;
 };
 
 }  // namespace quorvane

@@ -293,6 +293,38 @@ TEST(PortfolioPdf, ImagePreparationPolicies)
     EXPECT_NE(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy::web());
 }
 
+TEST(PortfolioPdf, WebPreparationReusesItsJpegOnlyForTheSameSourceEdgeAndQuality)
+{
+    PreparedJpegCache& cache = PreparedJpegCache::shared();
+    cache.removeAll();
+    PortfolioPdfRenderer r;
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const QByteArray source = test::makeJpeg(2400, 1600, 0x445566);
+    const std::optional<QByteArray> made = r.jpegReencodedData(source);
+    ASSERT_TRUE(made);
+    const int hits = cache.hitCount();
+
+    // A copy of the same bytes (as a later render reads them again) gets the same JPEG.
+    const QByteArray copy(source.constData(), source.size());
+    EXPECT_EQ(r.jpegReencodedData(copy), made);
+    EXPECT_EQ(cache.hitCount(), hits + 1);
+
+    // Anything that changes the result is made anew, and equals what an empty cache makes.
+    QByteArray changed = source;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x10);
+    for (const auto& [bytes, policy] :
+         {std::pair{changed, PortfolioPdfRenderer::ImagePreparationPolicy::web()},
+          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1000.0, 0.78}},
+          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1600.0, 0.5}}}) {
+        r.imagePreparationPolicy = policy;
+        const std::optional<QByteArray> again = r.jpegReencodedData(bytes);
+        EXPECT_EQ(cache.hitCount(), hits + 1);
+        cache.removeAll();
+        EXPECT_EQ(r.jpegReencodedData(bytes), again);
+    }
+    cache.removeAll();
+}
+
 TEST(PortfolioPdf, DescriptionCacheKeysByRoundedWidthAndClearsWhenFull)
 {
     auto& cache = ArtworkDescriptionWrapCache::shared();

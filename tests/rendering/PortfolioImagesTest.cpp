@@ -54,6 +54,26 @@ TEST(PortfolioImages, PrintDerivativeWrittenFromTheStoredOriginalThenReused)
     EXPECT_EQ(loadPrintImageMap(artworks, f.env.media, f.env.repository).value(QStringLiteral("a1")), marker);
 }
 
+TEST(PortfolioImages, MissingPrintDerivativesMadeSideBySideEqualThoseMadeOneByOne)
+{
+    RenderFixture f;
+    const QString media = f.env.media->directory();
+    QList<Artwork> artworks;
+    QHash<QString, QByteArray> expected;
+    for (int i = 0; i < 6; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        const QByteArray original = jpegBytes(3200 + 100 * i, 2400 - 50 * i);
+        writeFileAtomically(media + QLatin1Char('/') + id + QStringLiteral("_orig.jpg"), original);
+        expected.insert(id, ImageOptimizer().derive(original, ImageDerivativePreset::print()).data);
+        artworks.append(artworkWithPath(id, media + QLatin1Char('/') + id + QStringLiteral("_orig.jpg")));
+    }
+    artworks.append(artworks.constFirst());  // a repeated artwork shares its file
+    const auto map = loadPrintImageMap(artworks, f.env.media, f.env.repository);
+    EXPECT_EQ(map, expected);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(FilesMediaStore::readFileData(media + QLatin1Char('/') + it.key() + QStringLiteral("_print_v1.jpg")), *it);
+}
+
 TEST(PortfolioImages, PrintDerivativeWithoutOriginalComesFromTheReferencedImage)
 {
     RenderFixture f;

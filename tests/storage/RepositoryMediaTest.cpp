@@ -118,12 +118,19 @@ TEST(RepositoryMedia, UnchangedImagesAreNotRewritten)
     const qint64 first = f.repo->mediaBytesWritten();
     EXPECT_EQ(first, 3 * (big.size() + 1));
 
-    // Editing a title rewrites no image bytes, but the rows look exactly as a full rewrite leaves them.
+    // Editing a title leaves the unchanged media rows untouched, their time included.
     f.exec(QStringLiteral("UPDATE media SET createdAt = 1"));
     s.artworks.images[1].title = QStringLiteral("New title");
     f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.repo->mediaBytesWritten(), first);
-    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE createdAt > 1")), 3);
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE createdAt = 1")), 3);
+
+    // A changed type is written, with the save time.
+    s.artworks.images[0].mimeType = QStringLiteral("image/png");
+    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    EXPECT_EQ(f.text(QStringLiteral("SELECT mimeType || '|' || byteSize FROM media WHERE id='a0'")),
+              QStringLiteral("image/png|%1").arg(big.size() + 1));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE createdAt > 1")), 1);
 
     // A replaced file is written again.
     QThread::msleep(5);

@@ -58,12 +58,16 @@ struct FinalizationFixture : ::testing::Test {
     SampleProject sample;
 };
 
-TEST_F(FinalizationFixture, MakesWebDerivativesOneAtATimeInSnapshotOrder)
+TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
 {
+    // Jobs run side by side; every job not applied yet, running or not, stays persisted.
     QList<qint64> doneSeen;
+    QList<qsizetype> persistedSeen;
     QObject::connect(store.get(), &AppStore::importFinalizationStatusChanged, [&] {
-        if (store->importFinalizationStatus())
+        if (store->importFinalizationStatus()) {
             doneSeen.append(store->importFinalizationStatus()->done);
+            persistedSeen.append(persisted().value_or(QStringList()).size());
+        }
     });
     store->enqueueImportFinalization(
         {QStringLiteral("artwork-2"), QStringLiteral("gone"), QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
@@ -73,6 +77,9 @@ TEST_F(FinalizationFixture, MakesWebDerivativesOneAtATimeInSnapshotOrder)
 
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(doneSeen, (QList<qint64>{0, 1, 2, 3}));
+    // Each status is published just before the list is written again: the list then
+    // still holds the job just applied and every job started after it.
+    EXPECT_EQ(persistedSeen, (QList<qsizetype>{0, 3, 2, 1}));
     EXPECT_FALSE(persisted().has_value());
     EXPECT_FALSE(store->importFinalizationTask.has_value());
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -180,7 +183,7 @@ TEST(PackageWriter, ImageKeptOnlyInTheDatabaseIsExportedFromItsBytes)
             sample.snapshot.artworks.images[i].imagePath.reset();
     }
     const QByteArray bytes = QuorvaneTransferService{}.exportProject(sample.project, sample.snapshot, {}, {}, {}, {}, source);
-    EXPECT_EQ(blobReads, 1);
+    EXPECT_EQ(blobReads, 2);  // checked first, read again while the archive is written
     const auto read = QuorvaneTransferService{}.importProject(bytes);
     EXPECT_EQ(read.mediaByArtworkId.keys(), QStringList{"artwork-1"});
     EXPECT_EQ(read.mediaByArtworkId.value("artwork-1"), blob);
@@ -191,6 +194,52 @@ TEST(PackageWriter, ImageKeptOnlyInTheDatabaseIsExportedFromItsBytes)
                   QuorvaneTransferService{}.exportProject(sample.project, sample.snapshot, {}, {}, {}, {}, none);
               }),
               QuorvaneTransferError::missingMedia);
+}
+
+TEST(PackageWriter, StreamsTheSamePackageIntoAFileAndLeavesItAloneOnFailure)
+{
+    const SampleProject sample = fullSampleProject();
+    QHash<QString, QByteArray> images = sample.images;
+    const OriginalMediaSource source = [&](const Artwork& a) -> std::optional<QByteArray> {
+        if (!images.contains(a.id))
+            return std::nullopt;
+        return images.value(a.id);
+    };
+    const QuorvaneTransferService service;
+    const QByteArray bytes = service.exportProject(sample.project, sample.snapshot, {}, {}, {}, {}, source);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.quorvane");
+    service.exportProjectToFile(sample.project, sample.snapshot, {}, {}, {}, {}, source, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    // The same entries (only the manifest's export time may differ).
+    EXPECT_EQ(written.size(), bytes.size());
+    const auto fromFile = service.importProject(written);
+    const auto fromBytes = service.importProject(bytes);
+    EXPECT_EQ(fromFile.project, fromBytes.project);
+    EXPECT_EQ(fromFile.snapshot, fromBytes.snapshot);
+    EXPECT_EQ(fromFile.mediaByArtworkId, fromBytes.mediaByArtworkId);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.quorvane"});
+
+    // A refused export, or an image that changes between its check and its writing,
+    // leaves the earlier file as it was and no temporary file behind.
+    QByteArray grown = images.value("artwork-0") + QByteArray(16, '\0');
+    int reads = 0;
+    const OriginalMediaSource changing = [&](const Artwork& a) -> std::optional<QByteArray> {
+        if (a.id == "artwork-0" && ++reads > 1)
+            return grown;
+        return source(a);
+    };
+    EXPECT_EQ(errorOf([&] { service.exportProjectToFile(sample.project, sample.snapshot, {}, {}, {}, {}, changing, path); }),
+              QuorvaneTransferError::invalidPackage);
+    images.remove("artwork-1");
+    EXPECT_EQ(errorOf([&] { service.exportProjectToFile(sample.project, sample.snapshot, {}, {}, {}, {}, source, path); }),
+              QuorvaneTransferError::missingMedia);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.quorvane"});
 }
 
 TEST(PackageWriter, RefusesWhatItsReaderWouldRefuse)

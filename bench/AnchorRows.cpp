@@ -1,0 +1,427 @@
+// The project's side of bench/compare-anchors.sh: each command does the work of one row
+// once, times it from the inside (setup excluded) and prints key=value lines. The script
+// runs each command under /usr/bin/time for its peak memory, next to the tool a user would
+// otherwise use on the same files.
+//
+//   inputs DIR                     photo-like JPEGs: DIR/photos (15, 6000x4000), DIR/catalogue (200, 3600x2400)
+//   print-export DIR WORK OUT.pdf  first print-quality portfolio export (no print derivative exists yet)
+//   web-rerender DIR WORK WEBDIR   web-quality portfolio render after a text-only edit
+//   catalogue DIR WORK COUNT       a saved catalogue of COUNT artworks (setup of the rows below)
+//   export WORK OUT.quorvane       package export of that catalogue, streamed to a file
+//   import PACKAGE WORK            package import, then the background web derivatives
+//   title-edit WORK                one title edit of that catalogue, saved
+//   derive DIR OUT                 web and print derivatives of the photos, one after another
+
+#include "platform/ProcessInfo.h"
+#include "rendering/ImageOptimizer.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/AppStore.h"
+
+#include <vips/vips8>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace quorvane;
+
+namespace {
+
+constexpr int kPhotos = 15;
+const QString kProjectID = QStringLiteral("bench-catalogue");
+
+[[noreturn]] void fail(const char* message)
+{
+    std::fprintf(stderr, "anchor rows: %s\n", message);
+    std::exit(1);
+}
+
+void say(const char* key, double value)
+{
+    std::printf("%s=%.4f\n", key, value);
+    std::fflush(stdout);
+}
+
+// A field of /proc/self/status or /proc/self/io, in the file's unit (kB, bytes).
+qint64 procField(const char* file, const char* key)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return -1;
+}
+
+// Starts a new peak-memory count from the current resident size.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Photo-like content: soft colour fields and mid-scale texture under fine grain, which
+// costs a JPEG about what a photograph does (about 2.8 MB at 6000x4000, quality 75).
+void writePhoto(const QString& path, int width, int height, int seed)
+{
+    const auto noise = [seed](int w, int h, double sigma, double mean, int salt) {
+        return vips::VImage::gaussnoise(
+            w, h, vips::VImage::option()->set("sigma", sigma)->set("mean", mean)->set("seed", seed * 7 + salt));
+    };
+    const auto upTo = [&](vips::VImage image, double factor) {
+        return image.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_CUBIC))
+            .crop(0, 0, width, height);
+    };
+    const vips::VImage fields = upTo(noise(width / 16 + 1, height / 16 + 1, 50, 128, 1), 16);
+    const vips::VImage texture = upTo(noise(width / 4 + 1, height / 4 + 1, 8, 0, 2), 4);
+    const vips::VImage grain = noise(width, height, 1.0, 0, 3);
+    const vips::VImage base = fields + texture + grain;
+    const vips::VImage rgb = base.cast(VIPS_FORMAT_UCHAR)
+                                 .bandjoin((base * 0.8 + 20).cast(VIPS_FORMAT_UCHAR))
+                                 .bandjoin((base * 0.6 + 40).cast(VIPS_FORMAT_UCHAR))
+                                 .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    rgb.jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 75));
+}
+
+QStringList jpegsIn(const QString& dir)
+{
+    QStringList paths;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        paths << QDir(dir).filePath(name);
+    return paths;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read an input");
+    return file.readAll();
+}
+
+int makeInputs(const QString& dir)
+{
+    ensureImageLibrary();
+    const auto make = [](const QString& folder, int count, int width, int height) {
+        QDir().mkpath(folder);
+        runConcurrently(count, derivativeWorkerCount(), [&](qsizetype i) {
+            const QString path = QDir(folder).filePath(QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+            if (!QFileInfo::exists(path))
+                writePhoto(path, width, height, int(i));
+        });
+    };
+    make(QDir(dir).filePath(QStringLiteral("photos")), kPhotos, 6000, 4000);
+    make(QDir(dir).filePath(QStringLiteral("catalogue")), 200, 3600, 2400);
+    return 0;
+}
+
+// One store on the folder `work`.
+struct Site {
+    explicit Site(const QString& work)
+    {
+        QDir().mkpath(work);
+        defaults = std::make_unique<UserDefaults>(QDir(work).filePath(QStringLiteral("defaults.ini")));
+        media = std::make_shared<FilesMediaStore>(QDir(work).filePath(QStringLiteral("media")));
+        repository = std::make_shared<SQLiteSnapshotRepository>(
+            std::make_shared<SQLiteDatabase>(QDir(work).filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
+        store = std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults);
+    }
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<FilesMediaStore> media;
+    std::shared_ptr<SQLiteSnapshotRepository> repository;
+    std::unique_ptr<AppStore> store;
+};
+
+Artwork artworkFor(int i, const QString& imagePath, const QByteArray& bytes)
+{
+    const auto size = ImageOptimizer().imageMetadata(bytes);
+    Artwork a;
+    a.id = QStringLiteral("artwork-%1").arg(i, 3, 10, QLatin1Char('0'));
+    a.title = QStringLiteral("Untitled %1").arg(i);
+    a.medium = QStringLiteral("Oil on canvas");
+    a.year = QStringLiteral("2001");
+    a.artworkWidth = QStringLiteral("100");
+    a.artworkHeight = QStringLiteral("75");
+    a.artworkText = QStringLiteral("Painted over two summers; shown in Basel and Vienna.");
+    a.sortIndex = i;
+    a.imagePath = imagePath;
+    a.mimeType = QStringLiteral("image/jpeg");
+    a.width = size ? size->first : 0;
+    a.height = size ? size->second : 0;
+    a.aspect = size ? double(size->first) / double(size->second) : 1;
+    a.imageByteSize = bytes.size();
+    a.originalByteSize = bytes.size();
+    return a;
+}
+
+// A portfolio of the 15 photos whose artworks show `imageFor(i)`; every artwork on the document.
+void fillPortfolio(Site& site, const std::function<QString(int, const QByteArray&)>& imageFor)
+{
+    site.store->createProject(QStringLiteral("Bench"));
+    StudioSnapshot snapshot = site.store->snapshot();
+    snapshot.details.firstName = QStringLiteral("Ada");
+    snapshot.details.lastName = QStringLiteral("Lovelace");
+    snapshot.details.email = QStringLiteral("ada@example.org");
+    snapshot.biography = QStringLiteral("Born in London. Lives and works in Berlin.");
+    snapshot.statement = QStringLiteral("The paintings start from walks along the river.");
+    snapshot.documentArtworkLinks.clear();
+    const QStringList photos = jpegsIn(QDir(qEnvironmentVariable("QUORVANE_BENCH_INPUTS")).filePath(QStringLiteral("photos")));
+    if (photos.size() < kPhotos)
+        fail("run the inputs command first");
+    for (int i = 0; i < kPhotos; ++i) {
+        const QByteArray bytes = readAll(photos[i]);
+        Artwork artwork = artworkFor(i, QString(), bytes);
+        artwork.imagePath = imageFor(i, bytes);
+        snapshot.artworks.images.append(artwork);
+        snapshot.documentArtworkLinks.append(
+            {QStringLiteral("link-%1").arg(i), snapshot.documents.constFirst().id, artwork.id, qint64(i)});
+    }
+    site.store->setSnapshot(snapshot);
+}
+
+PdfRenderResult render(AppStore& store, ExportImageQuality quality)
+{
+    ExportOptions options;
+    options.imageQuality = quality;
+    const Task<PdfRenderResult> task = store.renderPortfolioPDF(options, true, QStringLiteral("bench"));
+    waitUntil([&] { return task.isFinished(); });
+    if (task.result()->data.isEmpty())
+        fail("the render gave no PDF");
+    return *task.result();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail("cannot write an output");
+}
+
+int printExport(const QString& work, const QString& out)
+{
+    Site site(work);
+    fillPortfolio(site, [&](int i, const QByteArray& bytes) {
+        const QString path = site.media->directory() + QStringLiteral("/artwork-%1_orig.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        writeFile(path, bytes);
+        return path;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const PdfRenderResult result = render(*site.store, ExportImageQuality::printQuality);
+    say("seconds", timer.nsecsElapsed() / 1e9);
+    writeFile(out, result.data);
+    return 0;
+}
+
+int webRerender(const QString& work, const QString& webDir)
+{
+    Site site(work);
+    QDir().mkpath(webDir);
+    fillPortfolio(site, [&](int i, const QByteArray& bytes) {
+        const DerivedImageResult web = ImageOptimizer().derive(bytes, ImageDerivativePreset::web());
+        const QString name = QStringLiteral("artwork-%1_web_v1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        writeFile(QDir(webDir).filePath(name), web.data);
+        writeFile(site.media->directory() + QLatin1Char('/') + name, web.data);
+        return site.media->directory() + QLatin1Char('/') + name;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    render(*site.store, ExportImageQuality::webOptimized);
+    say("first_render_seconds", timer.nsecsElapsed() / 1e9);
+    site.store->mutateSnapshot([](StudioSnapshot& s) { s.biography += QStringLiteral(" Edited."); });
+    timer.restart();
+    render(*site.store, ExportImageQuality::webOptimized);
+    say("seconds", timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+int makeCatalogue(const QString& inputs, const QString& work, int count)
+{
+    Site site(work);
+    const QStringList images = jpegsIn(QDir(inputs).filePath(QStringLiteral("catalogue")));
+    if (images.isEmpty())
+        fail("run the inputs command first");
+    Project project;
+    project.id = kProjectID;
+    project.kind = ProjectKind::catalogue;
+    project.catalogueKind = CatalogueKind::raisonne;
+    project.projectName = QStringLiteral("Catalogue raisonné");
+    project.projectTitle = QStringLiteral("Works 1990-2025");
+    project.projectYear = QStringLiteral("2025");
+    project.locale = QStringLiteral("en");
+    project.createdAt = Instant::now();
+    project.updatedAt = project.createdAt;
+    StudioSnapshot snapshot;
+    snapshot.details.firstName = QStringLiteral("Ada");
+    snapshot.details.lastName = QStringLiteral("Lovelace");
+    snapshot.biography = QStringLiteral("Born in London.");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray bytes = readAll(images[i % images.size()]);
+        const QString path = site.media->directory() + QStringLiteral("/artwork-%1_orig.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        writeFile(path, bytes);
+        snapshot.artworks.images.append(artworkFor(i, path, bytes));
+    }
+    site.repository->save(project, snapshot);
+    return 0;
+}
+
+// The saved catalogue, open.
+std::unique_ptr<Site> openCatalogue(const QString& work)
+{
+    auto site = std::make_unique<Site>(work);
+    site->store->refreshProjectSummaries(true);
+    if (!site->store->openProject(kProjectID))
+        fail("cannot open the catalogue; run the catalogue command first");
+    QCoreApplication::processEvents();
+    return site;
+}
+
+int exportPackage(const QString& work, const QString& out)
+{
+    const std::unique_ptr<Site> site = openCatalogue(work);
+    QFile::remove(out);
+    const qint64 baselineKiB = procField("/proc/self/status", "VmRSS");
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    if (!site->store->exportProjectPackageToFile(out))
+        fail("the export failed");
+    say("seconds", timer.nsecsElapsed() / 1e9);
+    say("baseline_MiB", baselineKiB / 1024.0);
+    say("above_baseline_MiB", (procField("/proc/self/status", "VmHWM") - baselineKiB) / 1024.0);
+    say("package_MiB", QFileInfo(out).size() / (1024.0 * 1024.0));
+    return 0;
+}
+
+int importPackage(const QString& package, const QString& work)
+{
+    Site site(work);
+    QCoreApplication::processEvents();
+    // The longest stretch the main thread spends away from its event loop during the import.
+    QElapsedTimer beat;
+    qint64 longestGapNs = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(2);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
+        beat.restart();
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(package);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read the package");
+    const QByteArray bytes = file.readAll();
+    beat.start();
+    heartbeat.start();
+    const Task<bool> road = site.store->importProjectPackage(bytes);
+    waitUntil([&] { return road.isFinished(); });
+    const double importSeconds = timer.nsecsElapsed() / 1e9;
+    longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
+    if (!*road.result())
+        fail("the import failed");
+    say("seconds", importSeconds);
+    say("longest_block_ms", longestGapNs / 1e6);
+
+    timer.restart();
+    waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });
+    say("finalize_seconds", timer.nsecsElapsed() / 1e9);
+    heartbeat.stop();
+    site.store->flushPendingSaves(true);
+    waitUntil([&] { return site.store->activeSaveOperations == 0; });
+    return 0;
+}
+
+int titleEdit(const QString& work)
+{
+    const std::unique_ptr<Site> site = openCatalogue(work);
+    AppStore& store = *site->store;
+    const QString db = QDir(work).filePath(QStringLiteral("quorvane.sqlite"));
+    // Warm: the first save of a session compares the stored images once.
+    const auto editAndSave = [&](const QString& title) {
+        store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
+        store.scheduleSave(SaveSection::artworks);
+        if (auto item = store.saveWorkItems.value(SaveSection::artworks))
+            item->perform();  // skip the debounce
+        waitUntil([&] { return store.activeSaveOperations == 0; });
+    };
+    editAndSave(QStringLiteral("Warm-up"));
+    const qint64 writtenBefore = procField("/proc/self/io", "wchar");
+    const qint64 readBefore = procField("/proc/self/io", "rchar");
+    QElapsedTimer timer;
+    timer.start();
+    editAndSave(QStringLiteral("Edited title"));
+    say("seconds", timer.nsecsElapsed() / 1e9);
+    say("written_KiB", (procField("/proc/self/io", "wchar") - writtenBefore) / 1024.0);
+    say("read_MiB", (procField("/proc/self/io", "rchar") - readBefore) / (1024.0 * 1024.0));
+    say("database_MiB", QFileInfo(db).size() / (1024.0 * 1024.0));
+    return store.errorToast() ? 1 : 0;
+}
+
+int deriveAll(const QString& inputs, const QString& out)
+{
+    QDir().mkpath(out);
+    const QStringList photos = jpegsIn(QDir(inputs).filePath(QStringLiteral("photos")));
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : photos) {
+        const QByteArray bytes = readAll(path);
+        const QString base = QDir(out).filePath(QFileInfo(path).completeBaseName());
+        writeFile(base + QStringLiteral("_web.jpg"), ImageOptimizer().derive(bytes, ImageDerivativePreset::web()).data);
+        writeFile(base + QStringLiteral("_print.jpg"), ImageOptimizer().derive(bytes, ImageDerivativePreset::print()).data);
+    }
+    say("seconds", timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    const auto arg = [&](int i) {
+        if (i >= args.size())
+            fail("missing argument (see the top of bench/AnchorRows.cpp)");
+        return args[i];
+    };
+    if (command == QLatin1String("inputs"))
+        return makeInputs(arg(1));
+    if (command == QLatin1String("print-export") || command == QLatin1String("web-rerender")) {
+        qputenv("QUORVANE_BENCH_INPUTS", arg(1).toUtf8());
+        return command == QLatin1String("print-export") ? printExport(arg(2), arg(3)) : webRerender(arg(2), arg(3));
+    }
+    if (command == QLatin1String("catalogue"))
+        return makeCatalogue(arg(1), arg(2), arg(3).toInt());
+    if (command == QLatin1String("export"))
+        return exportPackage(arg(1), arg(2));
+    if (command == QLatin1String("import"))
+        return importPackage(arg(1), arg(2));
+    if (command == QLatin1String("title-edit"))
+        return titleEdit(arg(1));
+    if (command == QLatin1String("derive"))
+        return deriveAll(arg(1), arg(2));
+    fail("unknown command (see the top of bench/AnchorRows.cpp)");
+}
