@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -316,14 +317,25 @@ int importPackage(const QString& package, const QString& work)
 {
     Site site(work);
     QCoreApplication::processEvents();
-    // The longest stretch the main thread spends away from its event loop during the import.
+    // The longest stretch the main thread spends away from its event loop during the import:
+    // as wall time between two beats of a 2 ms timer, and as the main thread's own processor
+    // time in that stretch (which a busy machine does not inflate by scheduling it late).
     QElapsedTimer beat;
     qint64 longestGapNs = 0;
+    qint64 longestBusyNs = 0;
+    qint64 cpuAtBeat = 0;
+    const auto threadCpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
     QTimer heartbeat;
     heartbeat.setInterval(2);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
+        longestBusyNs = std::max(longestBusyNs, threadCpuNs() - cpuAtBeat);
         beat.restart();
+        cpuAtBeat = threadCpuNs();
     });
 
     QElapsedTimer timer;
@@ -333,15 +345,18 @@ int importPackage(const QString& package, const QString& work)
         fail("cannot read the package");
     const QByteArray bytes = file.readAll();
     beat.start();
+    cpuAtBeat = threadCpuNs();
     heartbeat.start();
     const Task<bool> road = site.store->importProjectPackage(bytes);
     waitUntil([&] { return road.isFinished(); });
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
+    longestBusyNs = std::max(longestBusyNs, threadCpuNs() - cpuAtBeat);
     if (!*road.result())
         fail("the import failed");
     say("seconds", importSeconds);
     say("longest_block_ms", longestGapNs / 1e6);
+    say("longest_busy_ms", longestBusyNs / 1e6);
 
     timer.restart();
     waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });

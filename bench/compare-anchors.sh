@@ -74,7 +74,7 @@ row "package export ($(value export package_MiB | xargs printf '%.0f') MiB, to a
 measure import "$ROWS" import "$RUN/catalogue.quorvane" "$RUN/import"
 measure unzip unzip -q "$RUN/catalogue.quorvane" -d "$RUN/unzipped"
 p=$(value import seconds)
-row "package import (200 artworks)" "$p" "$unzip_s" "$(ratio "$p" "$unzip_s")" "$import_mib" "$unzip_mib" "goal <= 1.3x unzip; longest main-thread block $(value import longest_block_ms | xargs printf '%.0f') ms (goal <= 50)"
+row "package import (200 artworks)" "$p" "$unzip_s" "$(ratio "$p" "$unzip_s")" "$import_mib" "$unzip_mib" "goal <= 1.3x unzip; main thread away from its loop at most $(value import longest_block_ms | xargs printf '%.0f') ms wall, $(value import longest_busy_ms | xargs printf '%.0f') ms busy (goal <= 50)"
 mkdir -p "$RUN/thumbs"
 measure vtcat vipsthumbnail -s "2000x2000>" -o "$RUN/thumbs/%s_web.jpg[Q=82,strip]" "$IN"/catalogue/*.jpg
 p=$(value import finalize_seconds)

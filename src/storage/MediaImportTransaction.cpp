@@ -6,6 +6,11 @@
 #include <QSet>
 #include <QUuid>
 
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
 namespace quorvane {
 
 namespace {
@@ -48,6 +53,8 @@ void validate(const QList<OriginalMediaImportItem>& items)
     }
 }
 
+constexpr qsizetype kStagingWriters = 4;
+
 }  // namespace
 
 OriginalMediaImportTransaction::OriginalMediaImportTransaction(const FilesMediaStore& mediaStore, QString rootURL)
@@ -72,13 +79,36 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             throw FileSystemError(FileSystemError::Kind::fileSystem,
                                   QStringLiteral("Unable to create folder %1").arg(root), root);
         }
+        QList<StagedItem> staged;
         for (const OriginalMediaImportItem& item : items) {
             const QString name = item.id + QStringLiteral("_orig.") + item.fileExtension;
-            StagedItem staged{item.id, stagedFolder + QLatin1Char('/') + name,
-                              mediaStore.directory() + QLatin1Char('/') + name};
-            writeFileAtomically(staged.stagedURL, item.data);
-            transaction->m_items.append(staged);
+            staged.append(StagedItem{item.id, stagedFolder + QLatin1Char('/') + name,
+                                     mediaStore.directory() + QLatin1Char('/') + name});
         }
+        // A few files are written side by side: each write ends by syncing its file to
+        // disk, and those waits overlap.
+        std::vector<std::exception_ptr> errors(size_t(items.size()));
+        std::atomic<qsizetype> next{0};
+        const auto write = [&] {
+            for (qsizetype i = next++; i < items.size(); i = next++) {
+                try {
+                    writeFileAtomically(staged[i].stagedURL, items[i].data);
+                } catch (...) {
+                    errors[size_t(i)] = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> writers;
+        for (qsizetype i = 1; i < std::min<qsizetype>(kStagingWriters, items.size()); ++i)
+            writers.emplace_back(write);
+        write();
+        for (std::thread& writer : writers)
+            writer.join();
+        for (const std::exception_ptr& error : errors) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+        transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);
         throw;

@@ -713,11 +713,15 @@ public:
     };
     // Places the images as stored originals and points the artworks at them. Throws
     // FileSystemError (nothing left behind).
-    HydratedImportMedia hydrateCriticalImportedMedia(StudioSnapshot& snapshot, const QHash<QString, QByteArray>& media);
-    // Publishes and writes the project in one transaction; on failure restores the previous
-    // project and snapshot and rethrows.
-    void applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                              const QList<LabelOverrideEntry>& labelOverrides);
+    // Any thread: it touches only the media store.
+    static HydratedImportMedia hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
+                                                            StudioSnapshot& snapshot,
+                                                            const QHash<QString, QByteArray>& media);
+    // Publishes the project, then writes it in one transaction on the repository's queue
+    // while the main thread goes on. The task gives null once written; on failure the
+    // previous project and snapshot are back and it gives the error.
+    Task<std::exception_ptr> applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
+                                                  const QList<LabelOverrideEntry>& labelOverrides);
 
     // --- Finalization worker (AppStore_PackageFinalization.cpp)
     struct ImportFinalizationOutcome {

@@ -14,7 +14,8 @@
 
 namespace quorvane {
 
-AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(StudioSnapshot& snapshot,
+AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
+                                                                     StudioSnapshot& snapshot,
                                                                      const QHash<QString, QByteArray>& media)
 {
     HydratedImportMedia result;
@@ -55,8 +56,8 @@ AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(StudioSnaps
     return result;
 }
 
-void AppStore::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                    const QList<LabelOverrideEntry>& labelOverrides)
+Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
+                                                        const QList<LabelOverrideEntry>& labelOverrides)
 {
     const StudioSnapshot previousSnapshot = m_snapshot;
     const Project previousProject = m_project;
@@ -66,14 +67,21 @@ void AppStore::applyImportedProject(const Project& project, const StudioSnapshot
 
     const std::shared_ptr<AtomicProjectImportRepository> repository = sharedSQLiteRepository();
     if (!repository) {
-        throw StorageError(StorageError::kRepositoryDomain, 0,
-                           QStringLiteral("The project cannot be written in one transaction"));
+        return Task<std::exception_ptr>::ready(std::make_exception_ptr(StorageError(
+            StorageError::kRepositoryDomain, 0, QStringLiteral("The project cannot be written in one transaction"))));
     }
 
     const auto clearCaches = [this] {
         imageDataCache.clear();
         imageDataCacheKeys.clear();
         clearPdfRenderCache();
+    };
+    // Nothing of the import may stay on screen or in a cache.
+    const auto restore = [=, this] {
+        setSnapshot(previousSnapshot);
+        setProject(previousProject);
+        isPlaceholderProject = previousWasPlaceholder;
+        clearCaches();
     };
     clearCaches();
     try {
@@ -96,21 +104,39 @@ void AppStore::applyImportedProject(const Project& project, const StudioSnapshot
         Project withUnit = m_project;
         withUnit.unit = m_snapshot.artworks.unit;
         setProject(withUnit);
-        repository->importProject(m_project, m_snapshot, labelOverrides);
     } catch (...) {
-        // Nothing of the import may stay on screen or in a cache.
-        setSnapshot(previousSnapshot);
-        setProject(previousProject);
-        isPlaceholderProject = previousWasPlaceholder;
-        clearCaches();
-        throw;
+        restore();
+        return Task<std::exception_ptr>::ready(std::current_exception());
     }
 
-    userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
-    clearAutosaveBadgePrimedSections(m_project.id);
-    setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
-                               localizedString(QStringLiteral("success.project_imported"), currentUILanguage()),
-                               ToastStyle::success, std::nullopt, ToastPlacement::center});
+    // The transaction copies every image into the database: it runs off the main thread,
+    // which keeps the window responsive. Every later save queues behind it.
+    const Project written = m_project;
+    const StudioSnapshot writtenSnapshot = m_snapshot;
+    const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
+    Task<std::exception_ptr>::run(TaskPriority::userInitiated,
+                                  [repository, written, writtenSnapshot, labelOverrides](const CancellationFlag&) {
+                                      try {
+                                          repository->importProject(written, writtenSnapshot, labelOverrides);
+                                          return std::exception_ptr();
+                                      } catch (...) {
+                                          return std::current_exception();
+                                      }
+                                  })
+        .then(this, [this, done, restore](const std::exception_ptr& error) {
+            if (error) {
+                restore();
+                done.resolve(error);
+                return;
+            }
+            userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+            clearAutosaveBadgePrimedSections(m_project.id);
+            setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+                                       localizedString(QStringLiteral("success.project_imported"), currentUILanguage()),
+                                       ToastStyle::success, std::nullopt, ToastPlacement::center});
+            done.resolve(std::exception_ptr());
+        });
+    return done;
 }
 
 }  // namespace quorvane

@@ -91,7 +91,38 @@ void forgetParse(AppStore& store, const ImportRoad& road)
     }
 }
 
-// Everything after the parse runs on the main thread without waiting again.
+// The package's bookkeeping once the project is written; the road ends successfully.
+void finishImport(AppStore& store, const ImportRoad& road, const ImportedProjectPackage& package,
+                  const AppStore::HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
+{
+    // The package's backup bookkeeping becomes this machine's.
+    store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
+    store.setLastProjectDataImportAt(package.lastProjectDataImportAt);
+    BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
+    if (!reminder.lastExportAt)
+        reminder.lastExportAt = package.lastProjectDataExportAt;
+    store.setBackupReminderState(reminder);
+    const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
+        if (time)
+            store.userDefaults.setDouble(key, time->secondsSince1970());
+        else
+            store.userDefaults.remove(key);
+    };
+    storeTime(QStringLiteral("quorvane.projectData.lastExportAt"), package.lastProjectDataExportAt);
+    storeTime(QStringLiteral("quorvane.projectData.lastImportAt"), package.lastProjectDataImportAt);
+    store.persistBackupReminderState();
+
+    store.userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), true);
+    store.setIsProjectShellActive(false);
+    store.projectShellCacheDirty = true;
+    store.refreshProjectSummaries(true);
+
+    store.enqueueImportFinalization(hydrated.pendingArtworkIDs);
+    store.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
+    endRoad(store, road, true);
+}
+
+// After the parse: the steps run in order; the heavy ones off the main thread.
 void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
 {
     forgetParse(store, road);
@@ -119,54 +150,47 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
         return;
     }
 
-    StudioSnapshot snapshot = prepared.snapshot;
-    AppStore::HydratedImportMedia hydrated;
-    try {
-        hydrated = store.hydrateCriticalImportedMedia(snapshot, prepared.mediaByArtworkId);
-    } catch (...) {
-        failRoad(store, road, std::current_exception());
-        return;
-    }
-
-    store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
-                                  localizedString(QStringLiteral("import.toast.step.applying"), language));
-    try {
-        store.applyImportedProject(prepared.project, snapshot, package.labelOverrides);
-    } catch (...) {
-        // Whole or nothing: the placed originals go and the ones they displaced come back.
-        if (hydrated.transaction)
-            hydrated.transaction->rollback();
-        failRoad(store, road, std::current_exception());
-        return;
-    }
-    if (hydrated.transaction)
-        hydrated.transaction->cleanup();
-
-    // The package's backup bookkeeping becomes this machine's.
-    store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
-    store.setLastProjectDataImportAt(package.lastProjectDataImportAt);
-    BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
-    if (!reminder.lastExportAt)
-        reminder.lastExportAt = package.lastProjectDataExportAt;
-    store.setBackupReminderState(reminder);
-    const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
-        if (time)
-            store.userDefaults.setDouble(key, time->secondsSince1970());
-        else
-            store.userDefaults.remove(key);
+    // Placing the originals writes every image: off the main thread. Only the media store
+    // is used there, which never changes.
+    struct Hydration {
+        StudioSnapshot snapshot;
+        AppStore::HydratedImportMedia hydrated;
+        std::exception_ptr error;
     };
-    storeTime(QStringLiteral("quorvane.projectData.lastExportAt"), package.lastProjectDataExportAt);
-    storeTime(QStringLiteral("quorvane.projectData.lastImportAt"), package.lastProjectDataImportAt);
-    store.persistBackupReminderState();
-
-    store.userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), true);
-    store.setIsProjectShellActive(false);
-    store.projectShellCacheDirty = true;
-    store.refreshProjectSummaries(true);
-
-    store.enqueueImportFinalization(hydrated.pendingArtworkIDs);
-    store.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
-    endRoad(store, road, true);
+    Task<Hydration>::run(TaskPriority::userInitiated,
+                         [mediaStore = store.mediaStore, snapshot = prepared.snapshot,
+                          media = prepared.mediaByArtworkId](const CancellationFlag&) {
+                             Hydration result{snapshot, {}, {}};
+                             try {
+                                 result.hydrated = AppStore::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
+                             } catch (...) {
+                                 result.error = std::current_exception();
+                             }
+                             return result;
+                         })
+        .then(&store, [&store, road, outcome, project = prepared.project, cvCount, bioCount, artworkCount,
+                       language](const Hydration& h) {
+            if (h.error) {
+                failRoad(store, road, h.error);
+                return;
+            }
+            store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
+                                          localizedString(QStringLiteral("import.toast.step.applying"), language));
+            const AppStore::HydratedImportMedia hydrated = h.hydrated;
+            store.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
+                .then(&store, [&store, road, outcome, hydrated, cvCount, bioCount](const std::exception_ptr& error) {
+                    if (error) {
+                        // Whole or nothing: the placed originals go and the ones they displaced come back.
+                        if (hydrated.transaction)
+                            hydrated.transaction->rollback();
+                        failRoad(store, road, error);
+                        return;
+                    }
+                    if (hydrated.transaction)
+                        hydrated.transaction->cleanup();
+                    finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
+                });
+        });
 }
 
 }  // namespace
