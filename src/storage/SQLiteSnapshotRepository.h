@@ -214,7 +214,8 @@ private:
     std::optional<QString> linkedAssetOwnerProjectIDBody(const QString& projectId, const QString& type);
     void linkTextAssetBody(const QString& projectId, const QString& type, const QString& assetId);
 
-    // Every documents and placement row of the project, as comparable texts in row order.
+    // Every documents row (without its save time) and placement row of the project, as
+    // comparable texts in row order.
     QStringList storedDocumentRows(const QString& projectId);
 
     // Image handling of the artworks save.

@@ -92,11 +92,11 @@ QStringList SQLiteSnapshotRepository::storedDocumentRows(const QString& projectI
 {
     QStringList rows;
     SQLiteStatement documents = m_db->prepare(QStringLiteral(
-        "SELECT id, type, title, orientation, createdAt, updatedAt FROM documents WHERE projectId = ? ORDER BY rowid"));
+        "SELECT id, type, title, orientation, createdAt FROM documents WHERE projectId = ? ORDER BY rowid"));
     documents.bindText(1, projectId);
     while (documents.next()) {
         rows.append(QStringList{documents.text(0), documents.text(1), documents.text(2), documents.text(3),
-                                QString::number(documents.int64(4)), QString::number(documents.int64(5))}
+                                QString::number(documents.int64(4))}
                         .join(QChar(0)));
     }
     SQLiteStatement links = m_db->prepare(QStringLiteral(
@@ -124,18 +124,24 @@ void SQLiteSnapshotRepository::saveDocuments(const Project& project, const Studi
     QStringList wanted;
     for (const Document& document : documents) {
         wanted.append(QStringList{document.id, toRaw(document.type), document.title, toRaw(document.orientation),
-                                  QString::number(document.createdAt.millisecondsSince1970()),
-                                  QString::number(document.updatedAt.millisecondsSince1970())}
+                                  QString::number(document.createdAt.millisecondsSince1970())}
                           .join(QChar(0)));
     }
     for (const DocumentArtworkLink& link : links) {
         if (documentIds.contains(link.documentId) && artworkIds.contains(link.artworkId))
             wanted.append(QStringList{link.id, link.documentId, link.artworkId, QString::number(link.position)}.join(QChar(0)));
     }
-    // Rows that already read exactly so stay untouched: rewriting them would write pages
-    // for every placement of the project on each save.
-    if (storedDocumentRows(project.id) == wanted)
+    // Rows that already read so stay in place and only take the new save time: rewriting
+    // them would write pages for every placement of the project on each save.
+    if (storedDocumentRows(project.id) == wanted) {
+        SQLiteStatement touch = m_db->prepare(QStringLiteral("UPDATE documents SET updatedAt = ? WHERE id = ?"));
+        for (const Document& document : documents) {
+            touch.bindInt64(1, document.updatedAt.millisecondsSince1970()).bindText(2, document.id);
+            touch.stepExpectingDone();
+            touch.reset();
+        }
         return;
+    }
 
     SQLiteStatement clear = m_db->prepare(QStringLiteral("DELETE FROM documents WHERE projectId = ?"));
     clear.bindText(1, project.id);
