@@ -318,7 +318,7 @@ int importPackage(const QString& package, const QString& work)
     Site site(work);
     QCoreApplication::processEvents();
     // The longest stretch the main thread spends away from its event loop during the import:
-    // as wall time between two beats of a 2 ms timer, and as the main thread's own processor
+    // as wall time between two beats of a 5 ms timer, and as the main thread's own processor
     // time in that stretch (which a busy machine does not inflate by scheduling it late).
     QElapsedTimer beat;
     qint64 longestGapNs = 0;
@@ -330,7 +330,7 @@ int importPackage(const QString& package, const QString& work)
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
     QTimer heartbeat;
-    heartbeat.setInterval(2);
+    heartbeat.setInterval(5);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
         longestBusyNs = std::max(longestBusyNs, threadCpuNs() - cpuAtBeat);

@@ -8,6 +8,7 @@
 #include "transfer/PackageReader.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
 #include <QHash>
 
@@ -57,7 +58,6 @@ QString importErrorDescription(const std::exception_ptr& error)
 }
 
 struct ImportRoad {
-    QByteArray packageData;
     qint64 key = 0;
     Task<std::shared_ptr<void>> parse;
     Task<bool> done;
@@ -81,13 +81,21 @@ void failRoad(AppStore& store, const ImportRoad& road, const std::exception_ptr&
     endRoad(store, road, false);
 }
 
+// A package's buffers are let go on a pool thread: handing hundreds of megabytes back to
+// the system takes the main thread tens of milliseconds.
+template <class T>
+void releaseOffMainThread(T value)
+{
+    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+}
+
 void forgetParse(AppStore& store, const ImportRoad& road)
 {
     // Only this road's parse: a later parse of the same bytes may already be registered.
     const auto it = store.inFlightImportPackages.constFind(road.key);
     if (it != store.inFlightImportPackages.constEnd() && *it == road.parse) {
         store.inFlightImportPackages.remove(road.key);
-        store.inFlightImportPackageData.remove(road.key);
+        releaseOffMainThread(store.inFlightImportPackageData.take(road.key));
     }
 }
 
@@ -126,7 +134,9 @@ void finishImport(AppStore& store, const ImportRoad& road, const ImportedProject
 void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
 {
     forgetParse(store, road);
+    // The road's continuations share the outcome; its images go once the road ends.
     const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
+    const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
     store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
     store.debugImportPackageWorkerRunCount += 1;
     if (!outcome->package) {
@@ -146,6 +156,7 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
     try {
         prepared = store.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
     } catch (...) {
+        releaseImages();
         failRoad(store, road, std::current_exception());
         return;
     }
@@ -168,9 +179,10 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
                              }
                              return result;
                          })
-        .then(&store, [&store, road, outcome, project = prepared.project, cvCount, bioCount, artworkCount,
-                       language](const Hydration& h) {
+        .then(&store, [&store, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
+                       artworkCount, language](const Hydration& h) {
             if (h.error) {
+                releaseImages();
                 failRoad(store, road, h.error);
                 return;
             }
@@ -178,17 +190,20 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
                                           localizedString(QStringLiteral("import.toast.step.applying"), language));
             const AppStore::HydratedImportMedia hydrated = h.hydrated;
             store.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
-                .then(&store, [&store, road, outcome, hydrated, cvCount, bioCount](const std::exception_ptr& error) {
+                .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
+                               bioCount](const std::exception_ptr& error) {
                     if (error) {
                         // Whole or nothing: the placed originals go and the ones they displaced come back.
                         if (hydrated.transaction)
                             hydrated.transaction->rollback();
+                        releaseImages();
                         failRoad(store, road, error);
                         return;
                     }
                     if (hydrated.transaction)
                         hydrated.transaction->cleanup();
                     finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
+                    releaseImages();
                 });
         });
 }
@@ -224,7 +239,6 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
     setIsImportingProjectPackage(true);
     showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"), currentUILanguage()));
 
-    road.packageData = packageData;
     road.key = importPackageKey(packageData);
     const auto running = inFlightImportPackages.constFind(road.key);
     if (running != inFlightImportPackages.constEnd() && inFlightImportPackageData.value(road.key) == packageData) {
