@@ -63,8 +63,29 @@ struct ImportRoad {
     Task<bool> done;
 };
 
+// The last road a store started, kept by a child of the store. Roads go on after their
+// parse one at a time, in the order they started: each prepares its project against what
+// the roads before it wrote.
+struct ImportRoadChain : QObject {
+    using QObject::QObject;
+    Task<bool> last;
+};
+
+ImportRoadChain& roadChain(AppStore& store)
+{
+    static const QString name = QStringLiteral("importRoadChain");
+    if (QObject* found = store.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return *static_cast<ImportRoadChain*>(found);
+    auto* chain = new ImportRoadChain(&store);
+    chain->setObjectName(name);
+    return *chain;
+}
+
 void endRoad(AppStore& store, const ImportRoad& road, bool success)
 {
+    ImportRoadChain& chain = roadChain(store);
+    if (chain.last == road.done)
+        chain.last = Task<bool>();
     store.setIsImportingProjectPackage(false);
     road.done.resolve(success);
 }
@@ -252,7 +273,12 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
             inFlightImportPackageData.insert(road.key, packageData);
         }
     }
-    road.parse.then(this, [this, road](const std::shared_ptr<void>& outcome) { continueImport(*this, road, outcome); });
+    ImportRoadChain& chain = roadChain(*this);
+    const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
+    chain.last = road.done;
+    road.parse.then(this, [this, road, before](const std::shared_ptr<void>& outcome) {
+        before.then(this, [this, road, outcome](bool) { continueImport(*this, road, outcome); });
+    });
     return road.done;
 }
 

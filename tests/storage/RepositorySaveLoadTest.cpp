@@ -247,7 +247,7 @@ TEST(RepositorySaveLoad, AFailingWriteLeavesTheDatabaseAsItWasAndReportsTheError
     };
     const Case cases[] = {
         {"artwork row", "BEFORE UPDATE ON artworks", ""},
-        {"document link", "BEFORE INSERT ON document_artworks", "artworks"},
+        {"document time", "BEFORE UPDATE ON documents", "artworks"},
         {"section time", "BEFORE UPDATE ON section_timestamps", "bio"},
         {"details", "BEFORE UPDATE ON details", "details"},
         {"media", "BEFORE UPDATE ON media", "artworks"},
