@@ -656,9 +656,9 @@ public:
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
     // Images whose preparation is still running (for the screens and tests).
     qint64 runningImagePreparations = 0;
-    // Images that running adds have accepted and not yet put into the snapshot: they
-    // count against the artwork limit of every later add.
-    qint64 reservedArtworkSlots = 0;
+    // Images that running adds have accepted and not yet put into the snapshot, by project:
+    // they count against the artwork limit of every later add to that project.
+    QHash<QString, qint64> reservedArtworkSlots;
     // Bumped by every reset and project switch seen by a running preparation: a result
     // prepared under an older epoch is dropped with its files.
     qint64 editingEpoch = 0;

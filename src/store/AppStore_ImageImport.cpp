@@ -151,7 +151,11 @@ void releaseArtworkSlots(AppStore& store, ImageImportRun& run, qint64 count)
 {
     count = std::min(count, run.reserved);
     run.reserved -= count;
-    store.reservedArtworkSlots = std::max<qint64>(store.reservedArtworkSlots - count, 0);
+    const qint64 left = store.reservedArtworkSlots.value(run.projectId) - count;
+    if (left > 0)
+        store.reservedArtworkSlots.insert(run.projectId, left);
+    else
+        store.reservedArtworkSlots.remove(run.projectId);
 }
 
 void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
@@ -202,7 +206,7 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
     if (items.isEmpty())
         return finishNow();
     // Images other adds are still preparing take their places first.
-    const qint64 count = m_snapshot.artworks.images.size() + reservedArtworkSlots;
+    const qint64 count = m_snapshot.artworks.images.size() + reservedArtworkSlots.value(m_project.id);
     const std::optional<qint64> remaining = remainingArtworkSlots(count);
     const qint64 free = remaining.value_or(items.size());
     const QString language = currentUILanguage();
@@ -218,8 +222,8 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
         run->items = items.mid(0, free);
     }
     run->reserved = run->items.size();
-    reservedArtworkSlots += run->reserved;
     run->projectId = m_project.id;
+    reservedArtworkSlots[run->projectId] += run->reserved;
     run->epoch = editingEpoch;
     run->isArtworkImport = isArtworkImport;
     run->done = std::move(done);

@@ -223,7 +223,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
         store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { ++finished; });
     ASSERT_TRUE(waitUntil([&] { return finished == 3; }, 20000));
     EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
-    EXPECT_EQ(store->reservedArtworkSlots, 0);
+    EXPECT_TRUE(store->reservedArtworkSlots.isEmpty());
 }
 
 // The import finalization worker made a web image from the original that a replacement
