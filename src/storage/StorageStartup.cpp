@@ -362,14 +362,18 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
     // after a recovery its records are in the archive, so nothing is judged against it.
     auto removeLeftovers = [](const BootedStorage& storage) {
         auto repository = storage.repository;
-        storage.mediaStore->removeImportLeftovers([repository](const QString& id) {
-            return repository
-                ->onQueue([&] {
-                    return repository->fetchSingleText(QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"),
-                                                       {id});
-                })
-                .has_value();
-        });
+        try {
+            storage.mediaStore->removeImportLeftovers([repository](const QString& id) {
+                return repository
+                    ->onQueue([&] {
+                        return repository->fetchSingleText(
+                            QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"), {id});
+                    })
+                    .has_value();
+            });
+        } catch (...) {
+            // A tidy-up that fails leaves files behind, never the storage unused.
+        }
         return storage;
     };
 

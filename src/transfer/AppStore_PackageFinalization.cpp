@@ -111,10 +111,9 @@ void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& ou
     bool placed = false;
     if (outcome.derived && mediaStore && !outcome.stagedWebPath.isEmpty()
         && mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
+        const auto native = [](const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); };
         std::error_code error;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(outcome.stagedWebPath).toStdString()),
-                                std::filesystem::path(QFile::encodeName(importWebDerivativePath(outcome.artworkId)).toStdString()),
-                                error);
+        std::filesystem::rename(native(outcome.stagedWebPath), native(importWebDerivativePath(outcome.artworkId)), error);
         placed = !error;
     }
     if (!placed && !outcome.stagedWebPath.isEmpty())
