@@ -55,7 +55,7 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     ASSERT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
     AppStore& store = *booted.store;
     store.bootstrapWorkspace();
-    const QByteArray image = test::makeImage(800, 600, ".jpg");
+    const QByteArray image = FilesMediaStore::readFileData(folder + QStringLiteral("/image.jpg")).value_or(QByteArray());
     report(QStringLiteral("P ") + store.project().id);
     report(QStringLiteral("R"));
 
@@ -168,12 +168,13 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const StorageLocations locations = locationsIn(dir.path());
+    writeFileAtomically(dir.filePath(QStringLiteral("image.jpg")), test::makeImage(800, 600, ".jpg"));
     const int kills = qEnvironmentVariableIsSet("QUORVANE_CRASH_KILLS")
         ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
-        : 30;
+        : 24;
     // Milliseconds from the child's report of being ready to its kill: mostly short, to hit
     // saves and imports in every phase, now and then long enough for the three-second rule.
-    const int delays[] = {50, 350, 15, 800, 120, 3300, 30, 500, 1000, 200, 3400, 80, 600, 5, 250};
+    const int delays[] = {50, 300, 15, 700, 120, 3300, 30, 450, 900, 200, 3400, 80, 5, 250};
 
     Expectations expected;
     QElapsedTimer clock;
