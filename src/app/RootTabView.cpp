@@ -69,7 +69,10 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* 
     m_toolbar = new WorkspaceToolbarStrip;
     m_content = new QStackedWidget;
     m_content->setObjectName(QStringLiteral("workspace.content"));
-    m_inspector = new QWidget;
+    auto* inspector = new EmptyTabPage(QString());
+    inspector->setContentsMargins(20, 24, 20, 20);
+    m_emptyPages.append(inspector);
+    m_inspector = inspector;
     m_inspector->setObjectName(QStringLiteral("workspace.inspector"));
     m_shell->setRegions(m_sidebar, m_toolbar, m_content, m_inspector);
     m_shell->setInspectorRequested(m_isDesktopInspectorPresented);

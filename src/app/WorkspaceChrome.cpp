@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -83,6 +84,13 @@ QSize SidebarRow::sizeHint() const
     return QSize(190, 34);
 }
 
+void SidebarRow::focusInEvent(QFocusEvent* event)
+{
+    // The ring marks where the keyboard is; a click or the window opening draws none.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SidebarRow::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
@@ -110,7 +118,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(m_colors.accent, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
@@ -325,7 +333,9 @@ EmptyTabPage::EmptyTabPage(QString titleKey, QWidget* parent)
 
 void EmptyTabPage::retitle(const QString& language)
 {
-    m_title->setText(localizedString(m_titleKey, language));
+    m_title->setVisible(!m_titleKey.isEmpty());
+    if (!m_titleKey.isEmpty())
+        m_title->setText(localizedString(m_titleKey, language));
     m_message->setText(localizedString(QStringLiteral("desktop.screen.placeholder"), language));
 }
 

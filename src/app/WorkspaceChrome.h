@@ -29,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -36,6 +37,7 @@ private:
     QString m_symbol;
     WorkspaceColors m_colors;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 class WorkspaceSidebar : public QWidget {
@@ -74,7 +76,8 @@ private:
     class SymbolButton* m_inspectorToggle;
 };
 
-// What a tab shows while its screen does not exist: its name and a plain line saying so.
+// What a tab (or the inspector) shows while its screen does not exist: its name, when it
+// has one, and a plain line saying so.
 class EmptyTabPage : public QWidget {
     Q_OBJECT
 public:

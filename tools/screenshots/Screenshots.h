@@ -5,6 +5,7 @@
 // each window size and writes one PNG per picture.
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <functional>

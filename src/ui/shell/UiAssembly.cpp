@@ -4,6 +4,35 @@
 
 namespace quorvane {
 
+namespace {
+
+QString css(const QColor& c)
+{
+    return c.name(c.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb);
+}
+
+// Menus and the menu bar drawn in the palette: a card with a hairline border, rounded
+// rows, the accent on the highlighted row.
+void applyMenuStyle(const WorkspaceColors& c)
+{
+    QColor hover = c.accent;
+    const QString sheet = QStringLiteral(
+        "QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
+        "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
+        "QMenuBar::item:selected { background: %4; }"
+        "QMenu { background: %5; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px; }"
+        "QMenu::item { padding: 6px 28px 6px 12px; border-radius: 6px; }"
+        "QMenu::item:selected { background: %6; color: #ffffff; }"
+        "QMenu::item:disabled { color: %7; }"
+        "QMenu::separator { height: 1px; background: %3; margin: 5px 8px; }"
+        "QToolTip { background: %5; color: %2; border: 1px solid %3; padding: 4px 8px; }")
+                              .arg(css(c.surface), css(c.textPrimary), css(c.border), css(c.selection),
+                                   css(c.cardBackground), css(hover), css(c.textSecondary));
+    qApp->setStyleSheet(sheet);
+}
+
+}  // namespace
+
 QWidget* UiAssembly::createTabScreen(TabKey, AppStore&, QWidget*)
 {
     return nullptr;
@@ -30,6 +59,7 @@ void UiAssembly::applyTheme(ThemeMode mode, bool systemIsDark)
     p.setColor(QPalette::Button, dark ? QColor(0x2a, 0x2b, 0x30) : QColor(0xe8, 0xe8, 0xe5));
     p.setColor(QPalette::ButtonText, p.color(QPalette::WindowText));
     QApplication::setPalette(p);
+    applyMenuStyle(colors());
 }
 
 WorkspaceColors UiAssembly::colors() const
