@@ -1,0 +1,61 @@
+#include "ui/kit/Kit.h"
+
+#include "model/LocalizedStrings.h"
+#include "store/AppStore.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace quorvane {
+
+namespace {
+bool g_reduceMotion = false;
+}
+
+QFont kitFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QPixmap tintedIcon(const QString& name, const QColor& color, int logicalSize, qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    if (!renderer.isValid() || logicalSize <= 0)
+        return {};
+    const int side = qCeil(logicalSize * devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+        // The drawing's shape, in the wanted colour.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+bool reduceMotion()
+{
+    return g_reduceMotion;
+}
+
+void setReduceMotion(bool on)
+{
+    g_reduceMotion = on;
+}
+
+QString uiText(const AppStore& store, const QString& key, const QVariantList& args)
+{
+    const QString language = store.currentUILanguage();
+    return args.isEmpty() ? localizedString(key, language) : localizedFormat(key, language, args);
+}
+
+}  // namespace quorvane
