@@ -1,6 +1,7 @@
 #include "ui/kit/Kit.h"
 
 #include "model/LocalizedStrings.h"
+#include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 
 #include <QImage>
@@ -8,10 +9,6 @@
 #include <QSvgRenderer>
 
 namespace quorvane {
-
-namespace {
-bool g_reduceMotion = false;
-}
 
 QFont kitFont(int pixelSize, QFont::Weight weight)
 {
@@ -42,14 +39,15 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int logicalSize, qr
     return pixmap;
 }
 
+// One switch for the whole process, shared with the window's own transitions.
 bool reduceMotion()
 {
-    return g_reduceMotion;
+    return motion::reduceMotion();
 }
 
 void setReduceMotion(bool on)
 {
-    g_reduceMotion = on;
+    motion::setReduceMotion(on);
 }
 
 QString uiText(const AppStore& store, const QString& key, const QVariantList& args)
