@@ -104,12 +104,12 @@ void PdfPreviewView::present(const QByteArray& data, std::optional<int> requeste
     QMetaObject::invokeMethod(this, [this, count] { Q_EMIT pageCountChanged(count); }, Qt::QueuedConnection);
     if (count > 0)
         goToPage(qBound(0, requestedPageIndex.value_or(0), count - 1));
+    // Fitted first; the zoom step, when there is one, follows after this update.
+    m_view->setZoomMode(m_view->pageMode() == QPdfView::PageMode::MultiPage ? QPdfView::ZoomMode::FitToWidth
+                                                                             : QPdfView::ZoomMode::FitInView);
     if (m_options.zoomOutFactor < kNoZoomStep) {
         m_zoomStep = m_options.zoomOutFactor;
         QMetaObject::invokeMethod(this, [this] { applyZoomStep(); }, Qt::QueuedConnection);
-    } else {
-        m_view->setZoomMode(m_view->pageMode() == QPdfView::PageMode::MultiPage ? QPdfView::ZoomMode::FitToWidth
-                                                                                 : QPdfView::ZoomMode::FitInView);
     }
     reportCurrentPage();
 }

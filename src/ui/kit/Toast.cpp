@@ -147,6 +147,14 @@ QString AppToastBanner::announcement() const
     return m_content.title + QStringLiteral(". ") + m_content.message;
 }
 
+void AppToastBanner::announce()
+{
+    // Qt has no announcement event: an alert on the banner, whose name is the text.
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+    Q_EMIT announced(announcement());
+}
+
 QColor AppToastBanner::inkColor() const
 {
     return m_content.style == ToastStyle::success ? AppPalette::success() : AppPalette::onAccent();
@@ -253,8 +261,7 @@ void AppToastHost::sync()
     place();
     if (!wasShown)
         animate(true);
-    QAccessibleEvent announcement(m_banner, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announcement);
+    m_banner->announce();
 }
 
 void AppToastHost::place()
