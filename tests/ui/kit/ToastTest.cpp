@@ -54,7 +54,7 @@ TEST_F(ToastTest, InfoWithoutTitleShowsTheDefaultTitleInTheInterfaceLanguageOnTh
     EXPECT_EQ(banner->findChild<QWidget*>(QStringLiteral("toast.message"))->accessibleName(), banner->announcement());
     EXPECT_EQ(cardColour(banner), QColor(0xC58B2D));
     const auto* titleLabel = banner->findChildren<QLabel*>().at(1);
-    EXPECT_EQ(titleLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_TRUE(titleLabel->styleSheet().contains(QStringLiteral("rgba(255, 255, 255, 1)")));
     EXPECT_EQ(banner->findChild<IconButton*>(QStringLiteral("toast.close"))->accessibleName(), QStringLiteral("Fermer"));
 }
 

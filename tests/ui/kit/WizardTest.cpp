@@ -372,3 +372,4 @@ TEST(WizardOption, EqualityAndHashCoverTheSubtitle)
 }
 
 }  // namespace
+
