@@ -17,7 +17,7 @@ namespace quorvane {
 
 class AppStore;
 
-// Inter at `pixelSize` logical pixels (a Part's "N points") and `weight`.
+// Inter at `pixelSize` logical pixels and `weight`.
 QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // The icon ":/icons/<name>.svg" painted in `color`, `logicalSize` pixels square, sharp at

@@ -382,13 +382,12 @@ void WizardFlowView::rebuildPage()
             column->addWidget(field);
             m_lineEdit = field;
             m_lineKeyboard = step.keyboard;
-            connect(field, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
                 if (m_updatingField)
                     return;
                 // More than one character at once: a paste (or a drop).
                 const qsizetype previous = m_values.value(currentStep().id).size();
                 typed(currentStep().id, text, text.size() - previous > 1);
-                Q_UNUSED(field);
             });
             connect(field, &QLineEdit::returnPressed, this, &WizardFlowView::advance);
             keptCard = card;

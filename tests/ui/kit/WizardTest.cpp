@@ -373,3 +373,28 @@ TEST(WizardOption, EqualityAndHashCoverTheSubtitle)
 
 }  // namespace
 
+
+namespace {
+
+// The window sets an application style sheet; the wizard's secondary texts keep their colour.
+TEST_F(WizardTest, SecondaryTextsKeepTheirColourUnderTheApplicationStyleSheet)
+{
+    qApp->setStyleSheet(QStringLiteral("QMenu { border-radius: 8px; }"));
+    auto wizard = make({textStep(QStringLiteral("a")), textStep(QStringLiteral("b"))});
+    wizard->advance();
+    QWidget holder;
+    wizard->setParent(&holder);  // reparenting polishes again
+    holder.show();
+    QCoreApplication::processEvents();
+    const QImage image = render(*counter(*wizard));
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < qGray(darkest))
+                darkest = image.pixel(x, y);
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(QColor(darkest), AppPalette::textSecondary());
+    wizard->setParent(nullptr);
+}
+
+}  // namespace
