@@ -295,8 +295,9 @@ TEST_F(WizardTest, NameDisplayModeHasNoCaptionAndALargerHelp)
     auto wizard = make({optionsStep(QStringLiteral("nameDisplayMode"))});
     for (QLabel* l : wizard->findChildren<QLabel*>()) {
         EXPECT_NE(l->text(), QStringLiteral("DISPLAY"));
-        if (l->text() == QStringLiteral("How your name shows"))
+        if (l->text() == QStringLiteral("How your name shows")) {
             EXPECT_EQ(l->font().pixelSize(), 17);
+        }
     }
 }
 
