@@ -28,8 +28,11 @@ TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
 {
     const QStringList en = localizedKeys(QStringLiteral("en"));
     // The reference set, plus "error.project_not_found" for opening a project that no longer
-    // exists, and the three storage texts (recovery, fallback, damaged database).
-    EXPECT_EQ(en.size(), 668);
+    // exists, plus the window's 13 texts (application name, menu titles, the second-instance
+    // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
+    // window, the two dialog titles), plus the three storage texts (recovery, fallback,
+    // damaged database).
+    EXPECT_EQ(en.size(), 686);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
@@ -45,7 +48,7 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 667);
+        EXPECT_EQ(keys.size(), 685);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))
