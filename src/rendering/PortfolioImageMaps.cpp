@@ -5,7 +5,9 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 namespace quorvane {
 
@@ -55,7 +57,8 @@ QHash<QString, QByteArray> loadWebImageMap(const QList<Artwork>& artworks,
 
 QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
                                              const std::shared_ptr<FilesMediaStore>& mediaStore,
-                                             const std::shared_ptr<SnapshotRepository>& repository)
+                                             const std::shared_ptr<SnapshotRepository>& repository,
+                                             const std::function<void(const QString& id)>& afterDerive)
 {
     QHash<QString, QByteArray> map;
     map.reserve(artworks.size());
@@ -85,9 +88,12 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
 
     // The missing derivatives are made side by side, each worker holding one source at a
     // time, so memory stays bounded by the number of workers.
+    QMutex mapLock;
     runConcurrently(missing.size(), derivativeWorkerCount(), [&](qsizetype i) {
         const Artwork& artwork = *missing[i]->artwork;
+        const QString& printPath = missing[i]->printPath;
         std::optional<QByteArray> source;
+        const QString stamp = mediaStore->originalFileStamp(artwork.id);
         const QStringList originals = mediaStore->originalFileURL(artwork.id);
         if (!originals.isEmpty())
             source = FilesMediaStore::readFileData(originals.constFirst());
@@ -97,7 +103,16 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
             return;
         try {
             const DerivedImageResult derived = ImageOptimizer().derive(*source, preset);
-            writeFileAtomically(missing[i]->printPath, derived.data);
+            writeFileAtomically(printPath, derived.data);
+            if (afterDerive)
+                afterDerive(artwork.id);
+            // Replaced while this ran: this render keeps the image it read, but the
+            // file would serve every later export the old picture.
+            if (mediaStore->originalFileStamp(artwork.id) != stamp) {
+                QFile::remove(printPath);
+                const QMutexLocker locker(&mapLock);
+                map.insert(artwork.id, derived.data);
+            }
         } catch (...) {
             // not decodable or not writable: drawn without an image
         }

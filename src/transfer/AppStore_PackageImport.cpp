@@ -59,6 +59,7 @@ QString importErrorDescription(const std::exception_ptr& error)
 
 struct ImportRoad {
     qint64 key = 0;
+    qint64 epoch = 0;  // the store's editing epoch when the road began
     Task<std::shared_ptr<void>> parse;
     Task<bool> done;
 };
@@ -158,6 +159,12 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
     // The road's continuations share the outcome; its images go once the road ends.
     const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
     const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
+    // The user deleted all data while the package was being read: nothing of it is applied.
+    if (store.editingEpoch != road.epoch) {
+        releaseImages();
+        endRoad(store, road, false);
+        return;
+    }
     store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
     store.debugImportPackageWorkerRunCount += 1;
     if (!outcome->package) {
@@ -205,6 +212,14 @@ void continueImport(AppStore& store, const ImportRoad& road, const std::shared_p
             if (h.error) {
                 releaseImages();
                 failRoad(store, road, h.error);
+                return;
+            }
+            // All data was deleted while the originals were placed: they go, nothing is applied.
+            if (store.editingEpoch != road.epoch) {
+                if (h.hydrated.transaction)
+                    h.hydrated.transaction->rollback();
+                releaseImages();
+                endRoad(store, road, false);
                 return;
             }
             store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
@@ -261,6 +276,7 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
     showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"), currentUILanguage()));
 
     road.key = importPackageKey(packageData);
+    road.epoch = editingEpoch;
     const auto running = inFlightImportPackages.constFind(road.key);
     if (running != inFlightImportPackages.constEnd() && inFlightImportPackageData.value(road.key) == packageData) {
         road.parse = *running;

@@ -1,0 +1,136 @@
+#include "app/DesktopWorkspaceShell.h"
+
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+WorkspaceColors WorkspaceColors::fromPalette(const QPalette& p)
+{
+    return WorkspaceColors{p.color(QPalette::Window), p.color(QPalette::AlternateBase), p.color(QPalette::Base),
+                           p.color(QPalette::Mid),    p.color(QPalette::WindowText),    p.color(QPalette::PlaceholderText),
+                           p.color(QPalette::Highlight), p.color(QPalette::Button)};
+}
+
+std::optional<double> ShellGeometry::inspectorLayout(double width, bool requested)
+{
+    const double w = (std::isnan(width) || width < 0) ? 0 : width;
+    const double spare = w - sidebarWidth - minimumContentWidth;
+    if (!requested || spare < minimumInspectorWidth)
+        return std::nullopt;
+    const double clamped = std::clamp(0.3 * w, double(minimumInspectorWidth), double(maximumInspectorWidth));
+    return std::min(clamped, spare);
+}
+
+ShellGeometry ShellGeometry::compute(QSize size, TabKey tab, bool inspectorRequested)
+{
+    ShellGeometry g;
+    const int w = std::max(size.width(), 0);
+    const int h = std::max(size.height(), 0);
+    // Whole pixels: the inspector takes the floor so the content never drops under its minimum.
+    std::optional<int> inspector;
+    if (const auto width = inspectorLayout(w, inspectorRequested))
+        inspector = int(std::floor(*width));
+    const int middle = std::max(w - sidebarWidth - inspector.value_or(0), minimumContentWidth);
+
+    g.sidebar = QRect(0, 0, sidebarWidth, h);
+    g.toolbar = QRect(sidebarWidth, 0, middle, toolbarHeight);
+    g.contentArea = QRect(sidebarWidth, toolbarHeight, middle, std::max(h - toolbarHeight, 0));
+    const int frameWidth = tab == TabKey::works ? middle : std::min(middle, int(contentMaximumWidth));
+    const int frameX = g.contentArea.x() + (middle - frameWidth) / 2;
+    g.content = QRect(frameX + paddingSide, g.contentArea.y() + paddingTop, std::max(frameWidth - 2 * paddingSide, 0),
+                      std::max(g.contentArea.height() - paddingTop - paddingBottom, 0));
+    if (inspector)
+        g.inspector = QRect(sidebarWidth + middle, 0, *inspector, h);
+    return g;
+}
+
+DesktopWorkspaceShell::DesktopWorkspaceShell(QWidget* parent)
+    : QWidget(parent)
+    , m_colors(WorkspaceColors::fromPalette(palette()))
+{
+}
+
+void DesktopWorkspaceShell::setRegions(QWidget* sidebar, QWidget* toolbar, QWidget* content, QWidget* inspector)
+{
+    for (QWidget* w : {sidebar, toolbar, content, inspector}) {
+        if (w)
+            w->setParent(this);
+    }
+    m_sidebar = sidebar;
+    m_toolbar = toolbar;
+    m_content = content;
+    m_inspector = inspector;
+    applyLayout();
+}
+
+void DesktopWorkspaceShell::setSelectedTab(TabKey tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    applyLayout();
+}
+
+void DesktopWorkspaceShell::setInspectorRequested(bool requested)
+{
+    if (requested == m_inspectorRequested)
+        return;
+    m_inspectorRequested = requested;
+    applyLayout();
+}
+
+void DesktopWorkspaceShell::setColors(const WorkspaceColors& colors)
+{
+    m_colors = colors;
+    update();
+}
+
+void DesktopWorkspaceShell::resizeEvent(QResizeEvent*)
+{
+    applyLayout();
+}
+
+void DesktopWorkspaceShell::applyLayout()
+{
+    m_geometry = ShellGeometry::compute(size(), m_tab, m_inspectorRequested);
+    if (m_sidebar)
+        m_sidebar->setGeometry(m_geometry.sidebar);
+    if (m_toolbar)
+        m_toolbar->setGeometry(m_geometry.toolbar);
+    if (m_content)
+        m_content->setGeometry(m_geometry.content);
+    if (m_inspector) {
+        if (m_geometry.inspector) {
+            m_inspector->setGeometry(*m_geometry.inspector);
+            m_inspector->show();
+        } else {
+            m_inspector->hide();
+        }
+    }
+    update();
+}
+
+void DesktopWorkspaceShell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const ShellGeometry& g = m_geometry;
+    p.fillRect(rect(), m_colors.background);
+    p.fillRect(g.sidebar, m_colors.surface);
+    if (g.inspector)
+        p.fillRect(*g.inspector, m_colors.cardBackground);
+
+    QColor vertical = m_colors.border;
+    vertical.setAlphaF(vertical.alphaF() * 0.7);
+    QColor horizontal = m_colors.border;
+    horizontal.setAlphaF(horizontal.alphaF() * 0.62);
+    p.fillRect(QRect(g.sidebar.right(), 0, 1, height()), vertical);
+    p.fillRect(QRect(g.toolbar.x(), g.toolbar.bottom(), g.toolbar.width(), 1), horizontal);
+    if (g.inspector)
+        p.fillRect(QRect(g.inspector->x(), 0, 1, height()), vertical);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,337 @@
+#include "app/WorkspaceChrome.h"
+
+#include "model/LocalizedStrings.h"
+#include "store/AppStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+QFont sizedFont(const QFont& base, qreal pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = base;
+    f.setPixelSize(int(pixels));
+    f.setWeight(weight);
+    return f;
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+struct RowSpec {
+    TabKey tab;
+    const char* title;
+    const char* symbol;
+};
+
+const QList<RowSpec>& rowSpecs()
+{
+    static const QList<RowSpec> specs = {
+        {TabKey::studio, "tab.studio", "rectangle.stack"},
+        {TabKey::cv, "tab.cv", "doc.text"},
+        {TabKey::bio, "tab.bio", "person.text.rectangle"},
+        {TabKey::statement, "tab.statement", "quote.bubble"},
+        {TabKey::works, "tab.works", "photo.on.rectangle"},
+    };
+    return specs;
+}
+
+}  // namespace
+
+QPixmap tintedSymbol(const QString& symbol, const QColor& color, int size, qreal dpr)
+{
+    const QIcon icon(QStringLiteral(":/icons/%1.svg").arg(symbol));
+    QPixmap pm = icon.pixmap(QSize(size, size), dpr);
+    if (pm.isNull())
+        return pm;
+    QPainter p(&pm);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pm.rect(), color);
+    return pm;
+}
+
+// --- SidebarRow
+
+SidebarRow::SidebarRow(QString symbol, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(std::move(symbol))
+{
+    setCheckable(true);
+    setAutoExclusive(false);
+    setCursor(Qt::PointingHandCursor);
+    setFont(sizedFont(font(), 14));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void SidebarRow::setColors(const WorkspaceColors& colors)
+{
+    m_colors = colors;
+    update();
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    return QSize(190, 34);
+}
+
+void SidebarRow::focusInEvent(QFocusEvent* event)
+{
+    // The ring marks where the keyboard is; a click or the window opening draws none.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(10, 1, -10, -1);
+    if (isChecked() || m_hovered || isDown()) {
+        QColor fill = m_colors.selection;
+        if (!isChecked())
+            fill.setAlphaF(fill.alphaF() * 0.55);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, 8, 8);
+    }
+    if (hasFocus() && m_keyboardFocus) {
+        p.setPen(QPen(m_colors.accent, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+    const QColor iconColor = isChecked() ? m_colors.accent : m_colors.textSecondary;
+    const QPixmap symbol = tintedSymbol(m_symbol, iconColor, 18, devicePixelRatioF());
+    const int iconY = (height() - 18) / 2;
+    p.drawPixmap(QPoint(int(box.left()) + 10, iconY), symbol);
+    QFont f = font();
+    f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+    p.setFont(f);
+    p.setPen(m_colors.textPrimary);
+    const QRectF textRect(box.left() + 38, 0, box.width() - 46, height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+}
+
+// --- WorkspaceSidebar
+
+WorkspaceSidebar::WorkspaceSidebar(AppStore& store, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 14);
+    column->setSpacing(0);
+
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(16, 18, 16, 12);
+    header->setSpacing(3);
+    m_appTitle = new QLabel(this);
+    m_appTitle->setObjectName(QStringLiteral("sidebar.appTitle"));
+    m_appTitle->setFont(sizedFont(font(), 16, QFont::DemiBold));
+    m_kind = new QLabel(this);
+    m_kind->setObjectName(QStringLiteral("sidebar.projectKind"));
+    m_kind->setFont(sizedFont(font(), 13, QFont::DemiBold));
+    m_projectTitle = new QLabel(this);
+    m_projectTitle->setObjectName(QStringLiteral("sidebar.projectName"));
+    m_projectTitle->setFont(sizedFont(font(), 14));
+    for (QLabel* l : {m_appTitle, m_kind, m_projectTitle}) {
+        l->setTextFormat(Qt::PlainText);
+        header->addWidget(l);
+    }
+    column->addLayout(header);
+    column->addSpacing(4);
+
+    for (const RowSpec& spec : rowSpecs()) {
+        auto* row = new SidebarRow(QString::fromLatin1(spec.symbol), this);
+        row->setObjectName(QStringLiteral("sidebar.") + toRaw(spec.tab));
+        const TabKey tab = spec.tab;
+        connect(row, &QAbstractButton::clicked, this, [this, tab] {
+            setSelectedTab(tab);  // the click must not leave the row unchecked
+            Q_EMIT tabChosen(tab);
+        });
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+    column->addStretch(1);
+
+    connect(&m_store, &AppStore::projectChanged, this, &WorkspaceSidebar::retitle);
+    retitle();
+}
+
+void WorkspaceSidebar::setSelectedTab(TabKey tab)
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setChecked(rowSpecs()[i].tab == tab);
+}
+
+void WorkspaceSidebar::setColors(const WorkspaceColors& colors)
+{
+    for (SidebarRow* row : m_rows)
+        row->setColors(colors);
+    setTextColor(m_appTitle, colors.textPrimary);
+    setTextColor(m_kind, colors.textSecondary);
+    setTextColor(m_projectTitle, colors.textPrimary);
+}
+
+void WorkspaceSidebar::retitle()
+{
+    const QString language = m_store.currentUILanguage();
+    m_appTitle->setText(localizedString(QStringLiteral("app.name"), language));
+    const QString kind = localizedString(m_store.project().kind == ProjectKind::catalogue
+                                             ? QStringLiteral("inspector.project.type.catalogue")
+                                             : QStringLiteral("inspector.project.type.portfolio"),
+                                         language);
+    m_kind->setText(kind);
+    m_kind->setAccessibleName(localizedString(QStringLiteral("sidebar.project.type_label"), language)
+                              + QStringLiteral(": ") + kind);
+    QString title = m_store.project().projectTitle.trimmed();
+    if (title.isEmpty())
+        title = localizedString(QStringLiteral("inspector.project.type.portfolio"), language);
+    m_projectTitle->setText(
+        m_projectTitle->fontMetrics().elidedText(title, Qt::ElideRight, ShellGeometry::sidebarWidth - 32));
+    m_projectTitle->setAccessibleName(localizedString(QStringLiteral("inspector.project.portfolio_title"), language)
+                                      + QStringLiteral(": ") + title);
+    // The section names stand as they are in every interface language.
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QString name = localizedString(QString::fromLatin1(rowSpecs()[i].title), QStringLiteral("en"));
+        m_rows[i]->setText(name);
+        m_rows[i]->setAccessibleName(name);
+    }
+}
+
+// --- WorkspaceToolbarStrip
+
+class SymbolButton : public QAbstractButton {
+public:
+    SymbolButton(QString symbol, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QColor tint;
+    QColor hover;
+    QSize sizeHint() const override { return QSize(36, 32); }
+
+protected:
+    void enterEvent(QEnterEvent* e) override
+    {
+        m_hovered = true;
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        m_hovered = false;
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_hovered || isDown() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(hover);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+        const QPixmap pm = tintedSymbol(m_symbol, tint, 20, devicePixelRatioF());
+        p.drawPixmap(QPoint((width() - 20) / 2, (height() - 20) / 2), pm);
+    }
+
+private:
+    QString m_symbol;
+    bool m_hovered = false;
+};
+
+WorkspaceToolbarStrip::WorkspaceToolbarStrip(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("toolbar.project"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 16, 12);
+    row->addStretch(1);
+    m_inspectorToggle = new SymbolButton(QStringLiteral("sidebar.right"), this);
+    m_inspectorToggle->setObjectName(QStringLiteral("toolbar.inspectorToggle"));
+    connect(m_inspectorToggle, &QAbstractButton::clicked, this, &WorkspaceToolbarStrip::inspectorToggleClicked);
+    row->addWidget(m_inspectorToggle);
+}
+
+void WorkspaceToolbarStrip::setInspectorPresented(bool presented, const QString& language)
+{
+    const QString title = localizedString(
+        presented ? QStringLiteral("desktop.inspector.hide") : QStringLiteral("desktop.inspector.show"), language);
+    m_inspectorToggle->setToolTip(title);
+    m_inspectorToggle->setAccessibleName(title);
+}
+
+void WorkspaceToolbarStrip::setColors(const WorkspaceColors& colors)
+{
+    m_inspectorToggle->tint = colors.textSecondary;
+    m_inspectorToggle->hover = colors.selection;
+    m_inspectorToggle->update();
+}
+
+// --- EmptyTabPage
+
+EmptyTabPage::EmptyTabPage(QString titleKey, QWidget* parent)
+    : QWidget(parent)
+    , m_titleKey(std::move(titleKey))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("screen.emptyTitle"));
+    m_title->setFont(sizedFont(font(), 28, QFont::DemiBold));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("screen.emptyMessage"));
+    m_message->setFont(sizedFont(font(), 15));
+    m_message->setWordWrap(true);
+    for (QLabel* l : {m_title, m_message}) {
+        l->setTextFormat(Qt::PlainText);
+        column->addWidget(l);
+    }
+    column->addStretch(1);
+}
+
+void EmptyTabPage::retitle(const QString& language)
+{
+    m_title->setVisible(!m_titleKey.isEmpty());
+    if (!m_titleKey.isEmpty())
+        m_title->setText(localizedString(m_titleKey, language));
+    m_message->setText(localizedString(QStringLiteral("desktop.screen.placeholder"), language));
+}
+
+void EmptyTabPage::setColors(const WorkspaceColors& colors)
+{
+    setTextColor(m_title, colors.textPrimary);
+    setTextColor(m_message, colors.textSecondary);
+}
+
+}  // namespace quorvane

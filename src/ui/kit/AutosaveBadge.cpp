@@ -1,0 +1,133 @@
+#include "ui/kit/AutosaveBadge.h"
+
+#include "store/AppStore.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvane {
+
+namespace {
+
+struct Geometry {
+    qreal spacing, hPadding, vPadding;
+    int labelSize;
+};
+
+Geometry metricsFor(bool compact)
+{
+    return compact ? Geometry{5, 7, 3, 13} : Geometry{6, 10, 6, 15};
+}
+
+// The large middle dot of the regular badge.
+const QString kDot = QStringLiteral("\u00B7");
+
+QFont dotFont()
+{
+    return kitFont(22, QFont::DemiBold);
+}
+
+QFont labelFont(bool compact, AutosaveBadge::Phase phase)
+{
+    return kitFont(metricsFor(compact).labelSize, phase == AutosaveBadge::Phase::idle ? QFont::Normal : QFont::DemiBold);
+}
+
+// Width and height of the indicator: the tight box of the middle dot, or the 6-point circle.
+QSizeF indicatorSize(bool compact)
+{
+    if (compact)
+        return {6, 6};
+    const QFontMetricsF fm(dotFont());
+    return {fm.horizontalAdvance(kDot), fm.height()};
+}
+
+}  // namespace
+
+AutosaveBadge::AutosaveBadge(AppStore& store, bool compact, QWidget* parent)
+    : QWidget(parent), m_store(store), m_compact(compact)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The store announces every published change; flags and language are among them.
+    connect(&store, &AppStore::changed, this, &AutosaveBadge::refresh);
+    refresh();
+}
+
+AutosaveBadge::Phase AutosaveBadge::phase() const
+{
+    if (m_store.isSaving())
+        return Phase::saving;
+    if (m_store.isSaveWaiting())
+        return Phase::pending;
+    return Phase::idle;
+}
+
+QString AutosaveBadge::labelText() const
+{
+    return uiText(m_store, phase() == Phase::pending ? QStringLiteral("common.saving") : QStringLiteral("common.saved"));
+}
+
+void AutosaveBadge::refresh()
+{
+    const QString text = labelText();
+    if (accessibleName() != text)
+        setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize AutosaveBadge::sizeHint() const
+{
+    const Geometry g = metricsFor(m_compact);
+    // Sized for the wider (semibold) label so the badge does not jump between phases.
+    const QFontMetricsF fm(labelFont(m_compact, Phase::saving));
+    const QSizeF indicator = indicatorSize(m_compact);
+    const qreal width = g.hPadding * 2 + indicator.width() + g.spacing + fm.horizontalAdvance(labelText());
+    const qreal height = g.vPadding * 2 + qMax(m_compact ? indicator.height() : fm.height(), fm.height());
+    return QSizeF(width, height).toSize() + QSize(1, 0);
+}
+
+void AutosaveBadge::paintEvent(QPaintEvent*)
+{
+    const Phase p = phase();
+    const Geometry g = metricsFor(m_compact);
+    const QColor indicatorColor = p == Phase::pending ? AppPalette::warning() : AppPalette::success();
+    const QColor labelColor = p == Phase::idle      ? AppPalette::textPrimary()
+                              : p == Phase::pending ? AppPalette::warning()
+                                                    : AppPalette::success();
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
+    if (p == Phase::saving) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        painter.fillPath(capsule, AppPalette::successBackground());
+        QPen pen(AppPalette::successBorder(), 0.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(capsule, pen);
+    }
+
+    const QSizeF indicator = indicatorSize(m_compact);
+    const qreal midY = height() / 2.0;
+    qreal x = g.hPadding;
+    if (m_compact) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(indicatorColor);
+        painter.drawEllipse(QRectF(x, midY - 3, 6, 6));
+    } else {
+        painter.setFont(dotFont());
+        painter.setPen(indicatorColor);
+        painter.drawText(QRectF(x, midY - indicator.height() / 2, indicator.width(), indicator.height()),
+                         Qt::AlignCenter, kDot);
+    }
+    x += indicator.width() + g.spacing;
+
+    painter.setFont(labelFont(m_compact, p));
+    painter.setPen(labelColor);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, labelText());
+}
+
+}  // namespace quorvane

@@ -1,0 +1,100 @@
+#include "ui/kit/FileDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace quorvane {
+
+namespace {
+
+FileDialogs* g_current = nullptr;
+
+QFileDialog* makeDialog(QWidget* parent, const QString& title)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return dialog;
+}
+
+void answerOnFinish(QFileDialog* dialog, FileDialogs::Answer done)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            done(files.first());
+        else
+            done(std::nullopt);
+    });
+    dialog->open();
+}
+
+}  // namespace
+
+FileDialogs& FileDialogs::current()
+{
+    static QtFileDialogs qtDialogs;
+    return g_current ? *g_current : qtDialogs;
+}
+
+void FileDialogs::setCurrent(FileDialogs* dialogs)
+{
+    g_current = dialogs;
+}
+
+void QtFileDialogs::chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
+                                       Answer done)
+{
+    QFileDialog* dialog = makeDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QString suffix = QFileInfo(suggestedName).suffix();
+    if (!suffix.isEmpty())
+        dialog->setDefaultSuffix(suffix);
+    dialog->selectFile(suggestedName);
+    answerOnFinish(dialog, std::move(done));
+}
+
+void QtFileDialogs::chooseFolder(QWidget* parent, const QString& title, Answer done)
+{
+    QFileDialog* dialog = makeDialog(parent, title);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    answerOnFinish(dialog, std::move(done));
+}
+
+bool QtFileDialogs::openWithDefaultApplication(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ScriptedFileDialogs::chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
+                                             Answer done)
+{
+    open.append({Request::Kind::save, parent, title, suggestedName, std::move(done)});
+}
+
+void ScriptedFileDialogs::chooseFolder(QWidget* parent, const QString& title, Answer done)
+{
+    open.append({Request::Kind::folder, parent, title, QString(), std::move(done)});
+}
+
+bool ScriptedFileDialogs::openWithDefaultApplication(const QString& path)
+{
+    opened.append(path);
+    return openSucceeds;
+}
+
+void ScriptedFileDialogs::answer(const std::optional<QString>& path)
+{
+    if (open.isEmpty())
+        return;
+    const Request request = open.takeFirst();
+    request.done(path);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,73 @@
+#pragma once
+
+// Where file dialogs come from. Screens ask FileDialogs::current(); the program uses
+// window-modal QFileDialogs, tests install ScriptedFileDialogs and answer themselves.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+class FileDialogs {
+public:
+    using Answer = std::function<void(std::optional<QString> path)>;
+
+    virtual ~FileDialogs() = default;
+
+    // Asks, window-modal over `parent`, where to save a file proposed as `suggestedName`.
+    // Returns at once; `done` later gets the chosen path, or nothing when cancelled.
+    virtual void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
+                                    Answer done) = 0;
+    // The same for a folder that receives several files.
+    virtual void chooseFolder(QWidget* parent, const QString& title, Answer done) = 0;
+    // Opens a file in the desktop's default application for its type; false when none could.
+    virtual bool openWithDefaultApplication(const QString& path) = 0;
+
+    // The process-wide backend: QtFileDialogs unless a test installed another.
+    static FileDialogs& current();
+    // Installs `dialogs` (not owned); null brings back the QFileDialog backend.
+    static void setCurrent(FileDialogs* dialogs);
+};
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
+                            Answer done) override;
+    void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
+    bool openWithDefaultApplication(const QString& path) override;
+};
+
+// For tests: records every request and leaves it open until the test answers.
+class ScriptedFileDialogs final : public FileDialogs {
+public:
+    struct Request {
+        enum class Kind { save, folder } kind = Kind::save;
+        QPointer<QWidget> parent;
+        QString title;
+        QString suggestedName;
+        Answer done;
+    };
+
+    ScriptedFileDialogs() { setCurrent(this); }
+    ~ScriptedFileDialogs() override { setCurrent(nullptr); }
+
+    void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
+                            Answer done) override;
+    void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
+    bool openWithDefaultApplication(const QString& path) override;
+
+    // Answers the oldest open request with `path`, or cancels it with nothing.
+    void answer(const std::optional<QString>& path);
+
+    QList<Request> open;
+    QStringList opened;            // paths handed to openWithDefaultApplication
+    bool openSucceeds = true;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,108 @@
+#include "ui/kit/KitButton.h"
+
+#include "ui/kit/Kit.h"
+#include "ui/kit/PressFeedback.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kHeight = 34;
+constexpr int kPadding = 14;
+constexpr int kSymbolSize = 13;
+constexpr int kSymbolSpacing = 5;
+
+QFont buttonFont()
+{
+    return kitFont(15, QFont::DemiBold);
+}
+
+}  // namespace
+
+KitButton::KitButton(const QString& title, Style style, QWidget* parent) : QAbstractButton(parent), m_style(style)
+{
+    setText(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyClickCursor(this);
+    applyPressBounce(this);
+}
+
+void KitButton::setTint(AppPalette::Role role)
+{
+    m_tint = role;
+    update();
+}
+
+void KitButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+QSize KitButton::sizeHint() const
+{
+    const qreal symbol = m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
+    return {qCeil(2 * kPadding + symbol + QFontMetricsF(buttonFont()).horizontalAdvance(text())), kHeight};
+}
+
+QSize KitButton::minimumSizeHint() const
+{
+    return sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? sizeHint() : QSize(2 * kPadding, kHeight);
+}
+
+void KitButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        applyClickCursor(this, isEnabled());
+    QAbstractButton::changeEvent(event);
+}
+
+void KitButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 8, 8);
+    QColor ink;
+    if (m_style == Style::prominent) {
+        painter.fillPath(path, AppPalette::color(m_tint));
+        ink = AppPalette::onAccent();
+    } else if (m_style == Style::plain) {
+        ink = AppPalette::textPrimary();
+    } else {
+        painter.fillPath(path, AppPalette::secondaryButtonBackground());
+        painter.strokePath(path, QPen(AppPalette::secondaryButtonBorder(), 1));
+        ink = AppPalette::secondaryButtonText();
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
+
+    const QFontMetricsF fm(buttonFont());
+    const qreal symbol = m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
+    const QString title = fm.elidedText(text(), Qt::ElideRight, width() - 2 * kPadding - symbol);
+    const qreal contentWidth = symbol + fm.horizontalAdvance(title);
+    qreal x = (width() - contentWidth) / 2;
+    if (!m_symbol.isEmpty()) {
+        painter.drawPixmap(QPointF(x, (height() - kSymbolSize) / 2.0),
+                           tintedIcon(m_symbol, ink, kSymbolSize, devicePixelRatioF()));
+        x += symbol;
+    }
+    painter.setFont(buttonFont());
+    painter.setPen(ink);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,39 @@
+#pragma once
+
+// Text buttons of the kit: "bordered" (the secondary button's fill, border and label),
+// "prominent" (filled with a tint, white label) and "plain" (the label alone, in
+// textPrimary). 15-point semibold, one line, 34 high, pointing hand and press bounce.
+
+#include "ui/kit/Palette.h"
+
+#include <QAbstractButton>
+
+namespace quorvane {
+
+class KitButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { bordered, prominent, plain };
+
+    KitButton(const QString& title, Style style, QWidget* parent = nullptr);
+
+    // The prominent fill (accent by default).
+    void setTint(AppPalette::Role role);
+    // A leading symbol, e.g. "chevron.left".
+    void setSymbol(const QString& symbol);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Style m_style;
+    AppPalette::Role m_tint = AppPalette::Role::accent;
+    QString m_symbol;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,36 @@
+#pragma once
+
+// The one look of multiline text editors: 16-point text in textPrimary, 8 points inside a
+// card-coloured field with a radius of 4 and a 1-point cardBorder; no automatic capitals
+// or correction. The field is the editor's size plus 8 on every side.
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace quorvane {
+
+class StyledMultilineEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StyledMultilineEdit(QWidget* parent = nullptr);
+
+    QPlainTextEdit* editor() const { return m_editor; }
+    // A fixed editor height (the field is 16 taller); 0 leaves the height to the layout.
+    void setEditorHeight(int height);
+    // Grow with the text, one line at least, up to `maxLines`.
+    void setGrowsWithText(int maxLines);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitToText();
+
+    QPlainTextEdit* m_editor;
+    int m_maxLines = 0;
+};
+
+}  // namespace quorvane

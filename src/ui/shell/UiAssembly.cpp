@@ -1,0 +1,63 @@
+#include "ui/shell/UiAssembly.h"
+
+#include "ui/kit/Palette.h"
+
+#include <QApplication>
+
+namespace quorvane {
+
+namespace {
+
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+// Menus, the menu bar and tool tips in the palette: a card with a hairline border,
+// rounded rows, the accent behind the highlighted row.
+void applyMenuStyle()
+{
+    using P = AppPalette;
+    const QString sheet =
+        QStringLiteral(
+            "QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
+            "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
+            "QMenuBar::item:selected { background: %4; }"
+            "QMenu { background: %5; color: %2; border: 1px solid %6; border-radius: 8px; padding: 6px; min-width: 180px; }"
+            "QMenu::item { padding: 6px 28px 6px 12px; border-radius: 6px; }"
+            "QMenu::item:selected { background: %7; color: %8; }"
+            "QMenu::item:disabled { color: %9; }"
+            "QMenu::separator { height: 1px; background: %3; margin: 5px 8px; }"
+            "QToolTip { background: %5; color: %2; border: 1px solid %6; padding: 4px 8px; }")
+            .arg(css(P::surface()), css(P::textPrimary()), css(P::border()), css(P::surfaceMuted()),
+                 css(P::cardBackground()), css(P::cardBorder()), css(P::accent()), css(P::onAccent()),
+                 css(P::textSecondary()));
+    qApp->setStyleSheet(sheet);
+}
+
+}  // namespace
+
+QWidget* UiAssembly::createTabScreen(TabKey, AppStore&, QWidget*)
+{
+    return nullptr;
+}
+
+QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)
+{
+    return nullptr;
+}
+
+void UiAssembly::applyTheme(ThemeMode mode, bool)
+{
+    AppPalette::setAppearance(AppPalette::appearanceFor(mode));
+    applyMenuStyle();
+}
+
+WorkspaceColors UiAssembly::colors() const
+{
+    using P = AppPalette;
+    return WorkspaceColors{P::background(),  P::surface(),       P::cardBackground(), P::border(),
+                           P::textPrimary(), P::textSecondary(), P::accent(),         P::surfaceMuted()};
+}
+
+}  // namespace quorvane

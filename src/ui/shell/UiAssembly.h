@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/WorkspaceAssembly.h"
+
+namespace quorvane {
+
+// The interface layer's side of the window: the palette and, as they arrive, the screens.
+class UiAssembly : public WorkspaceAssembly {
+public:
+    QWidget* createTabScreen(TabKey tab, AppStore& store, QWidget* parent) override;
+    QWidget* createProjectShell(AppStore& store, QWidget* parent) override;
+    void applyTheme(ThemeMode mode, bool systemIsDark) override;
+    WorkspaceColors colors() const override;
+};
+
+}  // namespace quorvane

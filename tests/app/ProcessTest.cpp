@@ -1,0 +1,83 @@
+// The application entry as a real process: the termination signal writes pending
+// saves; a second instance on the same data folder is refused.
+
+#include "common/TestSupport.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/AppBoot.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace quorvane::test {
+namespace {
+
+class EntryProcess : public ::testing::Test {
+protected:
+    void start(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The child ends through its own signal handling; its leak report is not this test's.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.start(QString::fromLatin1(QUORVANE_TEST_WINDOW_PROCESS), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    StorageLocations locations() const
+    {
+        return StorageLocations{dir.filePath(QStringLiteral("data/Quorvane")), dir.filePath(QStringLiteral("fb"))};
+    }
+    void terminate(int signal)
+    {
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(30000));
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+};
+
+TEST_F(EntryProcess, TerminationSignalsWritePendingSaves)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString text = QStringLiteral("statement before signal %1").arg(signal);
+        start({text});
+        ASSERT_TRUE(waitUntil([&] { return process.readAllStandardOutput().contains("ready") || process.state() != QProcess::Running; }, 60000));
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+        terminate(signal);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+        UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+        BootedAppStore booted = bootAppStore(locations(), defaults);
+        booted.store->bootstrapWorkspace();
+        EXPECT_EQ(booted.store->snapshot().statement, text);
+    }
+}
+
+TEST_F(EntryProcess, ASecondInstanceSaysSoAndEnds)
+{
+    UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+    BootedAppStore first = bootAppStore(locations(), defaults);
+    start({});
+    QByteArray errors;
+    ASSERT_TRUE(waitUntil([&] {
+        errors += process.readAllStandardError();
+        return errors.contains("already") || process.state() != QProcess::Running;
+    }, 60000));
+    // The dialog is up; nothing was opened: the process never printed that a window is ready.
+    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_FALSE(process.readAllStandardOutput().contains("ready"));
+    terminate(SIGTERM);
+    EXPECT_EQ(process.exitCode(), 1);
+}
+
+}  // namespace
+}  // namespace quorvane::test

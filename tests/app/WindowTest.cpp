@@ -1,0 +1,462 @@
+#include "WindowTestSupport.h"
+
+#include "app/DesktopWorkspaceShell.h"
+#include "app/OverlayLayer.h"
+#include "model/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProcessInfo.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/AppStore.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <cmath>
+
+namespace quorvane::test {
+
+void WindowFixture::command(const QVariant& object)
+{
+    NotificationCenter::defaultCenter().post(notification::appCommand, object);
+}
+
+namespace {
+
+// --- Shell geometry -------------------------------------------------------------------
+
+TEST(ShellGeometry, InspectorWidthFollowsTheWindowWidth)
+{
+    struct Case {
+        double width;
+        bool requested;
+        std::optional<double> inspector;
+    };
+    const Case cases[] = {
+        {1044, true, std::nullopt}, {1053, true, std::nullopt}, {1054, true, 320.0}, {1200, true, 360.0},
+        {1400, true, 420.0},        {1500, true, 420.0},        {2000, true, 420.0}, {2000, false, std::nullopt},
+        {-5, true, std::nullopt},   {NAN, true, std::nullopt},  {0, true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShellGeometry::inspectorLayout(c.width, c.requested), c.inspector) << c.width;
+}
+
+TEST(ShellGeometry, RegionsAtTheWindowWidths)
+{
+    struct Case {
+        int width;
+        int contentArea;
+        std::optional<int> inspector;
+    };
+    const Case cases[] = {{1044, 830, std::nullopt}, {1054, 520, 320}, {1200, 626, 360}, {1400, 766, 420},
+                          {1500, 866, 420},           {2000, 1366, 420}, {700, 520, std::nullopt}};
+    for (const Case& c : cases) {
+        const ShellGeometry g = ShellGeometry::compute(QSize(c.width, 900), TabKey::cv, true);
+        EXPECT_EQ(g.sidebar, QRect(0, 0, 214, 900)) << c.width;
+        EXPECT_EQ(g.toolbar, QRect(214, 0, c.contentArea, 56)) << c.width;
+        EXPECT_EQ(g.contentArea, QRect(214, 56, c.contentArea, 844)) << c.width;
+        EXPECT_EQ(g.inspector.has_value(), c.inspector.has_value()) << c.width;
+        if (c.inspector) {
+            EXPECT_EQ(*g.inspector, QRect(214 + c.contentArea, 0, *c.inspector, 900)) << c.width;
+        }
+    }
+}
+
+TEST(ShellGeometry, ContentIsPaddedAndCappedExceptOnWorks)
+{
+    const ShellGeometry capped = ShellGeometry::compute(QSize(2000, 900), TabKey::bio, false);
+    // 1786 wide area; a 1200 frame centred in it, then the padding.
+    EXPECT_EQ(capped.contentArea.width(), 1786);
+    EXPECT_EQ(capped.content, QRect(214 + 293 + 20, 56 + 18, 1160, 844 - 18 - 32));
+    const ShellGeometry works = ShellGeometry::compute(QSize(2000, 900), TabKey::works, false);
+    EXPECT_EQ(works.content, QRect(214 + 20, 56 + 18, 1786 - 40, 844 - 18 - 32));
+}
+
+TEST_F(WindowFixture, WindowPlacesTheRegionsOnEveryResize)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_EQ(window->minimumSize(), QSize(1044, 800));
+    DesktopWorkspaceShell* shell = root().workspaceShell();
+    QWidget* sidebar = shell->findChild<QWidget*>(QStringLiteral("sidebar.studio"))->parentWidget();
+    QWidget* inspector = shell->findChild<QWidget*>(QStringLiteral("workspace.inspector"));
+    QWidget* content = shell->findChild<QWidget*>(QStringLiteral("workspace.content"));
+    QWidget* toolbar = shell->findChild<QWidget*>(QStringLiteral("toolbar.project"));
+    const QWidget* builtInspector = inspector;
+    for (int width : {1044, 1054, 1400, 2000}) {
+        window->resize(width, 900);
+        const int h = shell->height();
+        const auto expected = ShellGeometry::compute(QSize(width, h), TabKey::studio, true);
+        EXPECT_EQ(shell->width(), width);
+        EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 214, h)) << width;
+        EXPECT_EQ(toolbar->geometry(), expected.toolbar) << width;
+        EXPECT_EQ(content->geometry(), expected.content) << width;
+        EXPECT_EQ(inspector->isVisible(), width >= 1054) << width;
+        if (width >= 1054) {
+            EXPECT_EQ(inspector->geometry(), *expected.inspector) << width;
+        }
+    }
+    // Resizing places the same widgets; none is rebuilt.
+    EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("workspace.inspector")), builtInspector);
+    window->resize(900, 600);
+    EXPECT_GE(window->width(), 1044);
+    EXPECT_GE(window->height(), 800);
+}
+
+// --- Tabs -------------------------------------------------------------------------
+
+TEST_F(WindowFixture, TabsSwitchBySidebarMenuAndShortcut)
+{
+    EXPECT_EQ(root().selectedTab(), TabKey::studio);
+    QTest::mouseClick(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.works")), Qt::LeftButton);
+    EXPECT_EQ(root().selectedTab(), TabKey::works);
+    EXPECT_TRUE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.works"))->isChecked());
+    EXPECT_FALSE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.studio"))->isChecked());
+    EXPECT_EQ(root().findChild<QStackedWidget*>(QStringLiteral("workspace.content"))->currentWidget()->objectName(),
+              QStringLiteral("screen.works"));
+
+    menus().action(QStringLiteral("selectTab:bio"))->trigger();
+    EXPECT_EQ(root().selectedTab(), TabKey::bio);
+    EXPECT_TRUE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.bio"))->isChecked());
+
+    const std::pair<Qt::Key, TabKey> shortcuts[] = {{Qt::Key_1, TabKey::studio},   {Qt::Key_2, TabKey::cv},
+                                                    {Qt::Key_3, TabKey::bio},      {Qt::Key_4, TabKey::statement},
+                                                    {Qt::Key_5, TabKey::works}};
+    // From anywhere in the window: the keys go to a row of the sidebar.
+    QWidget* focus = root().findChild<QWidget*>(QStringLiteral("sidebar.cv"));
+    for (const auto& [key, tab] : shortcuts) {
+        QTest::keyClick(focus, key, Qt::ControlModifier);
+        EXPECT_EQ(root().selectedTab(), tab) << toRaw(tab).toStdString();
+    }
+    // Each tab's screen was built once, however often it was shown.
+    EXPECT_EQ(assembly.screensBuilt.value(TabKey::works), 1);
+    EXPECT_EQ(assembly.screensBuilt.value(TabKey::studio), 1);
+    EXPECT_EQ(assembly.screensBuilt.value(TabKey::settings), 0);
+}
+
+TEST_F(WindowFixture, ShortcutsOfTheMenus)
+{
+    struct Case {
+        const char* action;
+        QKeySequence keys;
+    };
+    const Case cases[] = {
+        {"settings", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"importProject", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+        {"toggleInspector", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)},
+        {"preview", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+        {"exportPDF", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"exportPortfolio", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+        {"quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"checkForUpdates", QKeySequence()},
+        {"documentation", QKeySequence()},
+        {"support", QKeySequence()},
+    };
+    for (const Case& c : cases) {
+        QAction* a = menus().action(QString::fromLatin1(c.action));
+        ASSERT_TRUE(a) << c.action;
+        EXPECT_EQ(a->shortcut(), c.keys) << c.action;
+        if (!c.keys.isEmpty()) {
+            EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut) << c.action;
+        }
+    }
+    // No shortcut selects the settings tab; the application menu lists updates, a divider, settings.
+    EXPECT_FALSE(menus().action(QStringLiteral("selectTab:settings")));
+    const QList<QAction*> app = menus().menu(QStringLiteral("app"))->actions();
+    ASSERT_GE(app.size(), 3);
+    EXPECT_EQ(app[0]->objectName(), QStringLiteral("checkForUpdates"));
+    EXPECT_TRUE(app[1]->isSeparator());
+    EXPECT_EQ(app[2]->objectName(), QStringLiteral("settings"));
+
+    // Shift-Ctrl-I asks for the import picker; Alt-Ctrl-I toggles the inspector.
+    QWidget* focus = root().findChild<QWidget*>(QStringLiteral("sidebar.cv"));
+    QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(root().isDesktopInspectorPresented());
+    EXPECT_FALSE(root().showRootProjectImportPicker());
+    QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    interfaceTime::advance(RootTabView::importPickerDelayMs);
+    EXPECT_TRUE(root().showRootProjectImportPicker());
+    EXPECT_FALSE(root().isDesktopInspectorPresented());
+}
+
+TEST_F(WindowFixture, SelectingStudioAgainStillResetsItsNavigation)
+{
+    store().setIsStudioProfileFlowActive(true);
+    int changes = 0;
+    QObject::connect(&root(), &RootTabView::selectedTabChanged, [&] { ++changes; });
+    const qint64 token = root().studioResetToken();
+    root().selectTab(TabKey::studio);
+    EXPECT_EQ(root().studioResetToken(), token + 1);
+    EXPECT_FALSE(store().isStudioProfileFlowActive());
+    EXPECT_EQ(changes, 0);  // the tab did not change, so its change handler did not run
+
+    store().setIsStudioProfileFlowActive(true);
+    root().selectTab(TabKey::works);
+    EXPECT_EQ(root().studioResetToken(), token + 1);
+    EXPECT_TRUE(store().isStudioProfileFlowActive());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(WindowFixture, TabChangeClosesTheCVDialogOnlyAwayFromCVAndDropsTheArtworkSelection)
+{
+    store().setCvAddDialogMode(CVAddDialogMode{});
+    store().setWorksInspectorArtworkID(QStringLiteral("a1"));
+    root().selectTab(TabKey::cv);
+    EXPECT_TRUE(store().cvAddDialogMode());
+    EXPECT_FALSE(store().worksInspectorArtworkID());
+    store().setWorksInspectorArtworkID(QStringLiteral("a1"));
+    root().selectTab(TabKey::bio);
+    EXPECT_FALSE(store().cvAddDialogMode());
+    EXPECT_FALSE(store().worksInspectorArtworkID());
+}
+
+TEST_F(WindowFixture, AFinishedProjectImportReturnsToStudio)
+{
+    root().selectTab(TabKey::works);
+    store().setLastProjectDataImportAt(store().now());
+    EXPECT_EQ(root().selectedTab(), TabKey::studio);
+    root().selectTab(TabKey::works);
+    store().setLastProjectDataImportAt(std::nullopt);
+    EXPECT_EQ(root().selectedTab(), TabKey::works);
+}
+
+// --- Commands ---------------------------------------------------------------------
+
+TEST_F(WindowFixture, SelectTabCommands)
+{
+    struct Case {
+        QVariant object;
+        TabKey expected;
+    };
+    root().selectTab(TabKey::cv);
+    const Case cases[] = {
+        {QStringLiteral("selectTab:works"), TabKey::works},
+        {QStringLiteral("selectTab:settings"), TabKey::settings},
+        {QStringLiteral("selectTab:bio"), TabKey::bio},
+        {QStringLiteral("selectTab:"), TabKey::bio},
+        {QStringLiteral("selectTab:Works"), TabKey::bio},
+        {QStringLiteral("selectTab:works "), TabKey::bio},
+        {QStringLiteral("selecttab:works"), TabKey::bio},
+        {QVariant(5), TabKey::bio},
+        {QVariant(), TabKey::bio},
+    };
+    for (const Case& c : cases) {
+        command(c.object);
+        EXPECT_EQ(root().selectedTab(), c.expected) << c.object.toString().toStdString();
+    }
+}
+
+TEST_F(WindowFixture, PreviewAndExportFollowTheTabAndWaitForTheRender)
+{
+    QList<QString> requests;
+    QObject::connect(&root(), &RootTabView::portfolioPreviewRequested, [&] { requests << "portfolioPreview"; });
+    QObject::connect(&root(), &RootTabView::tabPreviewRequested, [&](TabKey t) { requests << "preview:" + toRaw(t); });
+    QObject::connect(&root(), &RootTabView::portfolioExportRequested, [&] { requests << "portfolioExport"; });
+    QObject::connect(&root(), &RootTabView::tabExportRequested, [&](TabKey t) { requests << "export:" + toRaw(t); });
+
+    root().selectTab(TabKey::works);
+    command(QStringLiteral("preview"));
+    command(QStringLiteral("exportPDF"));
+    root().selectTab(TabKey::cv);
+    command(QStringLiteral("preview"));
+    command(QStringLiteral("exportPDF"));
+    root().selectTab(TabKey::studio);
+    command(QStringLiteral("exportPDF"));  // nothing to export on the studio tab
+    command(QStringLiteral("Preview"));
+    command(QStringLiteral("preview "));
+    EXPECT_EQ(requests, (QList<QString>{"portfolioPreview", "portfolioExport", "preview:cv", "export:cv"}));
+
+    // While a render runs both are ignored and their menu items are disabled; the
+    // portfolio export stays available.
+    requests.clear();
+    store().setIsPdfRendering(true);
+    EXPECT_FALSE(menus().action(QStringLiteral("preview"))->isEnabled());
+    EXPECT_FALSE(menus().action(QStringLiteral("exportPDF"))->isEnabled());
+    EXPECT_TRUE(menus().action(QStringLiteral("exportPortfolio"))->isEnabled());
+    root().selectTab(TabKey::cv);
+    command(QStringLiteral("preview"));
+    command(QStringLiteral("exportPDF"));
+    EXPECT_TRUE(requests.isEmpty());
+    store().setIsPdfRendering(false);
+    EXPECT_TRUE(menus().action(QStringLiteral("preview"))->isEnabled());
+    EXPECT_TRUE(menus().action(QStringLiteral("exportPDF"))->isEnabled());
+}
+
+TEST_F(WindowFixture, PanelAndStateCommands)
+{
+    int exportSheets = 0;
+    NotificationCenter::defaultCenter().addObserver(notification::openPortfolioExportSheet, &root(),
+                                                    [&](const QVariant& o) {
+                                                        EXPECT_FALSE(o.isValid());
+                                                        ++exportSheets;
+                                                    });
+    menus().action(QStringLiteral("exportPortfolio"))->trigger();
+    EXPECT_EQ(exportSheets, 1);
+
+    menus().action(QStringLiteral("settings"))->trigger();
+    EXPECT_TRUE(root().showSettingsPanel());
+    EXPECT_NE(root().selectedTab(), TabKey::settings);
+
+    EXPECT_TRUE(root().isDesktopInspectorPresented());
+    command(QStringLiteral("toggleInspector"));
+    EXPECT_FALSE(root().isDesktopInspectorPresented());
+    EXPECT_FALSE(root().workspaceShell()->isInspectorShown());
+    EXPECT_EQ(defaults->boolValue(RootTabView::inspectorPresentedKey), std::optional<bool>(false));
+    command(QStringLiteral("toggleInspector"));
+    EXPECT_TRUE(root().isDesktopInspectorPresented());
+    EXPECT_TRUE(root().workspaceShell()->isInspectorShown());
+
+    command(QStringLiteral("settingsDevReset"));
+    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::devReset);
+    command(QStringLiteral("settingsDeleteData"));
+    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
+    command(QStringLiteral("SettingsDeleteData"));
+    command(QStringLiteral("unknown"));
+    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
+}
+
+TEST_F(WindowFixture, ProjectCommands)
+{
+    // The current project is the only one: nothing opens.
+    command(QStringLiteral("openProject"));
+    EXPECT_FALSE(root().showProjectOpenDialog());
+    ASSERT_TRUE(store().createProject(QStringLiteral("Second")));
+    command(QStringLiteral("openProject"));
+    EXPECT_TRUE(root().showProjectOpenDialog());
+
+    // A new project closes the open dialog and the CV dialog, then shows the project shell.
+    store().setCvAddDialogMode(CVAddDialogMode{});
+    command(QStringLiteral("newProject"));
+    EXPECT_FALSE(root().showProjectOpenDialog());
+    EXPECT_FALSE(store().cvAddDialogMode());
+    EXPECT_TRUE(store().isProjectShellActive());
+    EXPECT_EQ(root().findChild<QStackedWidget*>()->currentWidget()->objectName(), QStringLiteral("projectShell"));
+}
+
+TEST_F(WindowFixture, ImportPickerOpensOnceAfterItsDelay)
+{
+    int opened = 0;
+    QObject::connect(&root(), &RootTabView::showRootProjectImportPickerChanged, [&](bool on) { opened += on; });
+    menus().action(QStringLiteral("importProject"))->trigger();
+    interfaceTime::advance(100);
+    NotificationCenter::defaultCenter().post(notification::requestProjectImportPicker);
+    interfaceTime::advance(79);
+    EXPECT_FALSE(root().showRootProjectImportPicker());
+    interfaceTime::advance(1);
+    EXPECT_TRUE(root().showRootProjectImportPicker());
+    interfaceTime::advance(200);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(WindowFixture, DraftCommitCarriesTheEditedSection)
+{
+    QStringList posted;
+    NotificationCenter::defaultCenter().addObserver(notification::commitTextDocumentDraft, &root(),
+                                                    [&](const QVariant& o) { posted << o.toString(); });
+    root().commitTextDocumentDraftIfNeeded(TabKey::bio);
+    store().setActiveStatementSection(SaveSection::projectStatement);
+    root().commitTextDocumentDraftIfNeeded(TabKey::statement);
+    root().commitTextDocumentDraftIfNeeded(TabKey::cv);
+    root().commitTextDocumentDraftIfNeeded(TabKey::works);
+    EXPECT_EQ(posted, (QStringList{"bio", "project_statement"}));
+}
+
+// --- Menus follow the store --------------------------------------------------------
+
+TEST_F(WindowFixture, LanguageSwitchRetitlesTheMenusAtOnce)
+{
+    EXPECT_EQ(menus().menu(QStringLiteral("navigate"))->title(), QStringLiteral("Navigate"));
+    store().setUiLanguage(QStringLiteral("de"));
+    EXPECT_EQ(menus().menu(QStringLiteral("navigate"))->title(), QStringLiteral("Navigation"));
+    EXPECT_EQ(menus().action(QStringLiteral("checkForUpdates"))->text(), QStringLiteral("Nach Updates suchen…"));
+    EXPECT_EQ(menus().action(QStringLiteral("settings"))->text(),
+              localizedString(QStringLiteral("inspector.tab.settings"), QStringLiteral("de")) + QChar(0x2026));
+    const std::pair<const char*, const char*> fixed[] = {
+        {"importProject", "Import Project"}, {"preview", "Preview"},     {"exportPDF", "Export PDF"},
+        {"exportPortfolio", "Export Portfolio..."}, {"documentation", "Documentation"}, {"support", "Support"}};
+    for (const auto& [name, title] : fixed)
+        EXPECT_EQ(menus().action(QString::fromLatin1(name))->text(), QString::fromUtf8(title)) << name;
+    EXPECT_EQ(menus().action(QStringLiteral("toggleInspector"))->text(),
+              localizedString(QStringLiteral("desktop.inspector.toggle"), QStringLiteral("de")));
+    // The sidebar's section names stay as they are.
+    EXPECT_EQ(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.works"))->text(), QStringLiteral("Works"));
+    store().setUiLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(menus().menu(QStringLiteral("navigate"))->title(),
+              localizedString(QStringLiteral("desktop.menu.navigate"), QStringLiteral("fr")));
+}
+
+TEST_F(WindowFixture, UpdateItemNeedsAPluginThatCanCheck)
+{
+    EXPECT_FALSE(updates.plugin());
+    EXPECT_FALSE(menus().action(QStringLiteral("checkForUpdates"))->isEnabled());
+}
+
+TEST_F(WindowFixture, ThemeSettingReachesTheInterfaceLayerAtOnce)
+{
+    const int before = assembly.themesApplied;
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::system, ThemeMode::dark}) {
+        store().setThemeMode(mode);
+        EXPECT_EQ(assembly.lastTheme, mode);
+    }
+    EXPECT_EQ(assembly.themesApplied, before + 3);
+}
+
+// --- Saves on the way out ---------------------------------------------------------
+
+TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
+{
+    const QString id = store().project().id;
+    store().mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
+    store().scheduleSave(SaveSection::statement);
+    ASSERT_FALSE(store().saveWorkItems.isEmpty());
+    window->close();
+    EXPECT_TRUE(store().saveWorkItems.isEmpty());
+    store().drainSaveQueue();
+    EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
+}
+
+TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
+{
+    const QString id = store().project().id;
+    store().mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
+    store().scheduleSave(SaveSection::statement);
+    AppLifecycle::shared().setState(AppLifecycle::State::active);
+    AppLifecycle::shared().setState(AppLifecycle::State::inactive);
+    EXPECT_TRUE(store().saveWorkItems.isEmpty());
+    store().drainSaveQueue();
+    EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
+    AppLifecycle::shared().setState(AppLifecycle::State::active);
+}
+
+// --- Overlay layer ---------------------------------------------------------------
+
+TEST_F(WindowFixture, OverlayLayerKeepsTheWindowSizeAndStacksByZ)
+{
+    OverlayLayer* layer = root().overlayLayer();
+    EXPECT_FALSE(layer->isVisible());
+    auto* low = new QWidget;
+    auto* high = new QWidget;
+    int backdropClicks = 0;
+    layer->present(high, 20, QColor(0, 0, 0, 80));
+    layer->present(low, 10, Qt::transparent, [&] { ++backdropClicks; },
+                   [](QSize s) { return QRect(s.width() / 2 - 100, 100, 200, 100); });
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->layerCount(), 2);
+    window->resize(1600, 1000);
+    EXPECT_EQ(layer->size(), root().size());
+    EXPECT_EQ(low->geometry(), QRect(root().width() / 2 - 100, 100, 200, 100));
+    // The higher layer is on top: the point hits its backdrop, not the lower panel.
+    const QPoint inLow = low->mapTo(&root(), QPoint(10, 10));
+    EXPECT_EQ(root().childAt(inLow), high->parentWidget());
+    layer->dismiss(high);
+    EXPECT_EQ(root().childAt(inLow), low);
+    QWidget* backdrop = low->parentWidget();
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(backdropClicks, 1);
+    layer->dismiss(low);
+    EXPECT_FALSE(layer->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvane::test

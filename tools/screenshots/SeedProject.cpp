@@ -1,0 +1,49 @@
+#include "SeedProject.h"
+
+#include "pdf/SampleProject.h"
+#include "store/AppStore.h"
+
+namespace quorvane {
+
+void seedSampleProject(AppStore& store, std::function<void()> done)
+{
+    const test::SampleProject sample = test::makeSampleProject(15, 1600);
+    store.setUiLanguage(QStringLiteral("en"));
+    store.renameProject(QStringLiteral("Tidal Rooms"));
+    store.setProjectTitle(sample.title);
+    store.mutateSnapshot([&](StudioSnapshot& s) {
+        s.details = sample.details;
+        s.cv = sample.cv;
+        s.statement = sample.statement;
+        s.biography = sample.biography;
+        s.projectStatement = sample.projectStatement;
+    });
+    for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
+                                SaveSection::projectStatement})
+        store.scheduleSave(section);
+
+    QList<QByteArray> images;
+    QList<Artwork> records = sample.artworks.images;
+    for (const Artwork& a : records)
+        images.append(sample.images.value(a.id));
+    store.addArtworkImageData(images, [&store, records, done = std::move(done)] {
+        // The imported artworks take the sample's titles and facts, in order.
+        const QList<Artwork> imported = store.snapshot().artworks.images;
+        for (int i = 0; i < imported.size() && i < records.size(); ++i) {
+            const Artwork& from = records[i];
+            store.updateArtwork(imported[i].id, [&](Artwork& a) {
+                a.title = from.title;
+                a.year = from.year;
+                a.medium = from.medium;
+                a.artworkWidth = from.artworkWidth;
+                a.artworkHeight = from.artworkHeight;
+                a.artworkDepth = from.artworkDepth;
+                a.artworkText = from.artworkText;
+            });
+        }
+        store.flushPendingSaves(true);
+        done();
+    });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,100 @@
+// scripts/screenshots: the real application on a temporary data folder with a seeded
+// project, walked through every registered page, in light and dark, at each window
+// size; one PNG per picture.
+
+#include "Screenshots.h"
+#include "SeedProject.h"
+
+#include "app/AppEntry.h"
+#include "app/MainWindow.h"
+#include "app/RootTabView.h"
+#include "platform/InterfaceTime.h"
+#include "store/AppStore.h"
+#include "ui/shell/UiAssembly.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace quorvane;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int shoot(MainWindow& window, AppStore& store, const QString& folder)
+{
+    ShotContext context{window, store, *window.root()};
+    const QList<ShotPage> pages = allScreenshotPages();
+    const QList<QSize> sizes = {QSize(1280, 800), QSize(1680, 1050)};
+    int written = 0;
+    for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {
+        store.setThemeMode(theme);
+        for (const QSize& size : sizes) {
+            window.resize(size);
+            for (const ShotPage& page : pages) {
+                page.prepare(context);
+                settle();
+                // The popup opens first, so the window shows what opened it (the menu's title).
+                QPoint topLeft;
+                QWidget* popup = page.popup ? page.popup(context, topLeft) : nullptr;
+                settle();
+                QPixmap picture = window.grab();
+                if (popup) {
+                    QPainter p(&picture);
+                    p.drawPixmap(topLeft, popup->grab());
+                }
+                if (page.finish)
+                    page.finish(context);
+                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
+                                         .arg(folder, page.name, toRaw(theme))
+                                         .arg(size.width())
+                                         .arg(size.height());
+                if (!picture.save(file)) {
+                    std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+                    return -1;
+                }
+                ++written;
+            }
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never the user's own data: a data and settings folder of the run's own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+
+    QApplication app(argc, argv);
+    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    QDir().mkpath(folder);
+    motion::setReduceMotion(true);
+
+    UiAssembly ui;
+    int result = 0;
+    const int status = runApplication(app, ui, [&](MainWindow& window, AppStore& store) {
+        seedSampleProject(store, [&] {
+            const int written = shoot(window, store, folder);
+            if (written < 0)
+                result = 1;
+            else
+                std::printf("screenshots: %d pictures in %s\n", written, qPrintable(folder));
+            QCoreApplication::quit();
+        });
+    });
+    return status != 0 ? status : result;
+}
