@@ -4,6 +4,7 @@
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
 #include "ui/cv/CVWidgets.h"
+#include "ui/cv/WebCVBackgroundPlanning.h"
 #include "ui/cv/WebCVImportSheet.h"
 #include "ui/cv/WebCVJSONFilePicker.h"
 #include "ui/kit/Delay.h"
@@ -102,7 +103,8 @@ protected:
 CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader reader)
     : QWidget(parent)
     , m_store(store)
-    , m_importSession(new WebCVImportSession(store, std::move(reader), this))
+    , m_planning(std::make_unique<WebCVBackgroundPlanning>(store, std::move(reader)))
+    , m_importSession(new WebCVImportSession(*m_planning, m_planning->planningReader(), this))
     , m_viewModel(new CVEditorViewModel(store, this))
 {
     m_projectID = store.project().id;
@@ -150,7 +152,12 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
     refresh();
 }
 
-CVEditorView::~CVEditorView() = default;
+CVEditorView::~CVEditorView()
+{
+    // The sheet and the session go before the host they use.
+    delete m_importOverlay;
+    delete m_importSession;
+}
 
 // --- Derived state ------------------------------------------------------------------------------
 
@@ -526,6 +533,7 @@ void CVEditorView::handlePickerResult(bool success, const std::optional<QString>
         return;  // no recorded project, or the user switched projects meanwhile
     if (success && path) {
         setShowJSONImport(true);
+        m_planning->captureCurrentData();
         m_importSession->load(QUrl::fromLocalFile(*path), *m_jsonImportProjectID);
     } else if (!success) {
         m_importSession->reset();

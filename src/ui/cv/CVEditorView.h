@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -32,6 +33,7 @@ class DesktopDocumentEmptyState;
 class KitButton;
 class PaintedButton;
 class RoleLabel;
+class WebCVBackgroundPlanning;
 class WebCVImportSheet;
 class WebCVJSONFilePicker;
 
@@ -137,6 +139,7 @@ private:
     void retranslate();
 
     AppStore& m_store;
+    std::unique_ptr<WebCVBackgroundPlanning> m_planning;
     WebCVImportSession* m_importSession;
     bool m_showJSONFilePicker = false;
     bool m_showJSONImport = false;

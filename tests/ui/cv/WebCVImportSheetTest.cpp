@@ -254,6 +254,28 @@ TEST_F(ImportSheet, TheSheetStaysResponsiveWhileTheFileIsRead)
     EXPECT_EQ(view->importSession().errorKey(), QStringLiteral("cv.import.error.size"));
 }
 
+TEST_F(ImportSheet, TheFileIsPlannedWhereItIsReadAgainstTheDataOfWhenTheLoadBegan)
+{
+    auto gate = std::make_shared<QSemaphore>(0);
+    openView([gate](const QString&) -> QByteArray {
+        gate->acquire();
+        return generatorFile();
+    });
+    ASSERT_NO_FATAL_FAILURE(pick(write("unused")));
+    // The CV changes while the file is read and planned away from the window's thread.
+    store->addCvEntry(CVSectionKey::press, {{"title", "Review"}});
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !view->importSession().isLoading(); }));
+    settle();
+    ASSERT_TRUE(view->importSession().prepared());
+    EXPECT_EQ(view->importSession().prepared()->plan.currentCV, before.cv);
+    EXPECT_TRUE(view->importSession().isStale());
+    EXPECT_NE(inSheet("cv.import.stale"), nullptr);
+    view->importSession().setCV(C::replace);
+    settle();
+    EXPECT_FALSE(inSheet("cv.import.confirm")->isEnabled());
+}
+
 TEST_F(ImportSheet, SummaryTextsFollowTheCVChoice)
 {
     openView();
