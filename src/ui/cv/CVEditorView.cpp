@@ -49,7 +49,8 @@ QVBoxLayout* pinnedColumn(QWidget* page, int maxWidth, int spacing, QMargins pad
     outer->setSpacing(0);
     auto* column = new QWidget(page);
     column->setMaximumWidth(maxWidth);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(column, 1, Qt::AlignTop);  // full width up to the limit, pinned top-leading
     outer->addStretch(0);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -698,7 +699,7 @@ void CVEditorView::buildFocused()
     m_focusedTitle->setContentsMargins(0, 0, 0, 2);
     column->addWidget(m_focusedTitle);
     m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->setSpacing(12);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rowsLayout);
     m_addEntry = new PaintedButton(

@@ -71,6 +71,7 @@ public:
     bool showLongHelpPopover() const { return m_showLongHelpPopover; }
     WizardFlowView* wizard() const { return m_wizard; }
     WebCVImportSheet* importSheet() const { return m_importSheet; }
+    QWidget* longHelpPopover() const { return m_popover; }
 
     // --- Operations of the editor.
     void commitInlineEditing();

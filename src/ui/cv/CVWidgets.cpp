@@ -30,10 +30,14 @@ void RoleLabel::setRole(AppPalette::Role role, qreal opacity)
 
 void RoleLabel::applyColor()
 {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, AppPalette::color(m_role, m_opacity));
-    p.setColor(QPalette::Text, AppPalette::color(m_role, m_opacity));
-    setPalette(p);
+    // A style sheet of its own: the application's style sheet restores palettes on every
+    // change of appearance, which would bring back the old colour.
+    const QColor c = AppPalette::color(m_role, m_opacity);
+    setStyleSheet(QStringLiteral("QLabel { color: rgba(%1, %2, %3, %4); background: transparent; }")
+                      .arg(c.red())
+                      .arg(c.green())
+                      .arg(c.blue())
+                      .arg(c.alphaF()));
 }
 
 SymbolLabel::SymbolLabel(const QString& symbol, int symbolSize, const QString& text, const QFont& font,
