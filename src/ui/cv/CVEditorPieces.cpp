@@ -505,22 +505,23 @@ void CVEntryRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0, 6, 0, -6);
     const bool moving = m_view.movingRowKey() && *m_view.movingRowKey() == entryRowKey(m_section, m_entry, m_index);
+    const QWidget* grid = m_content ? m_content->findChild<QWidget*>(QStringLiteral("cv.entry.fields")) : nullptr;
+    QRectF fields = area;
+    if (grid)
+        fields.setHeight(grid->height());
     if (moving) {
-        // The lifted row's soft shadow, 6 below, fading out as it settles.
+        // The lifted card's soft shadow below it, lighter as it settles (the row has no
+        // room at its sides, so the shadow falls downwards only).
         const qreal opacity = m_view.movingRowLifted() ? 0.18 : 0.1;
-        for (int i = 0; i < 5; ++i) {
-            QColor shadow(0, 0, 0);
-            shadow.setAlphaF(opacity / 5);
-            p.setPen(Qt::NoPen);
-            p.setBrush(shadow);
-            p.drawRoundedRect(area.translated(0, 6).adjusted(-i * 2, -i * 2, i * 2, i * 2), 4 + i * 2, 4 + i * 2);
-        }
+        const QRectF below(fields.left() + 4, fields.bottom() - 4, fields.width() - 8, 14);
+        QLinearGradient fade(below.topLeft(), below.bottomLeft());
+        fade.setColorAt(0, QColor::fromRgbF(0, 0, 0, opacity));
+        fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fade);
+        p.drawRoundedRect(below, 6, 6);
     }
     if (m_mode != Mode::editing && m_content) {
-        const QWidget* grid = m_content->findChild<QWidget*>(QStringLiteral("cv.entry.fields"));
-        QRectF fields = area;
-        if (grid)
-            fields.setHeight(grid->height());
         p.setPen(Qt::NoPen);
         p.setBrush(AppPalette::cardBackground());
         p.drawRoundedRect(fields, 4, 4);

@@ -110,6 +110,7 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
 {
     m_projectID = store.project().id;
     m_hadAnyEntries = hasAnyEntries();
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -208,8 +209,18 @@ void CVEditorView::finishInlineEditing()
     m_inlineFocusedFieldKey.reset();
     m_inlineEditingTarget.reset();
     m_inlineEditingValues.clear();
+    keepFocusOffTheEditor();
     scheduleRefresh();
     Q_EMIT stateChanged();
+}
+
+void CVEditorView::keepFocusOffTheEditor()
+{
+    // The field is about to go: the focus stays on this screen instead of wandering to
+    // the first control of the window.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && focused->objectName().startsWith(QLatin1String("cv.inline.")))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void CVEditorView::beginInlineEditing(CVSectionKey section, qint64 index, const QString& fieldID, const CVEntry& entry)
@@ -372,6 +383,7 @@ void CVEditorView::confirmEntryDeletion(CVSectionKey section, qint64 index)
         m_inlineFocusedFieldKey.reset();
         m_inlineEditingTarget.reset();
         m_inlineEditingValues.clear();
+        keepFocusOffTheEditor();
     }
     scheduleRefresh();
     Q_EMIT stateChanged();
@@ -763,7 +775,7 @@ void CVEditorView::buildImportOverlay()
         void paintEvent(QPaintEvent*) override
         {
             QPainter p(this);
-            p.fillRect(rect(), QColor(0, 0, 0, AppPalette::appearance() == Appearance::dark ? 120 : 70));
+            p.fillRect(rect(), QColor(0, 0, 0, AppPalette::appearance() == Appearance::dark ? 170 : 70));
         }
         void mousePressEvent(QMouseEvent*) override {}  // takes the clicks below it
     };
@@ -882,8 +894,8 @@ void CVEditorView::refreshWizard()
     wizard.onValuesChangeDebounceMs = 900;
     wizard.onCancel = [this](const WizardValues&) { cancelWizard(); };
     wizard.onSubmit = [this](const WizardValues& values) { submitWizard(values); };
-    wizard.dismiss = [this] { cancelWizard(); };
-    wizard.showsTopBarBackButton = true;
+    // The baseline bar's Back closes the wizard already: one Back above it is enough.
+    wizard.showsTopBarBackButton = false;
     const WizardValues values = payload.kind == CVWizardPayload::Kind::edit ? payload.values : WizardValues{};
     m_wizard = new WizardFlowView(m_store, wizard, values, m_wizardPage);
     m_wizard->setObjectName(QStringLiteral("cv.wizard"));

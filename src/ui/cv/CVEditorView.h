@@ -137,6 +137,7 @@ private:
     void setShowJSONImport(bool show);
     void handleProjectChange();
     void openDeleteConfirmation();
+    void keepFocusOffTheEditor();
     void retranslate();
 
     AppStore& m_store;

@@ -160,8 +160,12 @@ QString WebCVImportSheet::text(const QString& key) const
 
 void WebCVImportSheet::paintEvent(QPaintEvent*)
 {
+    // The background, inside the rounded corners of the panel that holds the sheet.
     QPainter p(this);
-    p.fillRect(rect(), AppPalette::background());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppPalette::background());
+    p.drawRoundedRect(QRectF(rect()), 15, 15);
 }
 
 void WebCVImportSheet::showEvent(QShowEvent*)
@@ -170,6 +174,11 @@ void WebCVImportSheet::showEvent(QShowEvent*)
         m_shownOnce = true;
         m_cancel->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void WebCVImportSheet::resizeEvent(QResizeEvent*)
+{
+    refreshFooter();  // the file name is shortened to the width
 }
 
 void WebCVImportSheet::keyPressEvent(QKeyEvent* event)
@@ -229,8 +238,8 @@ void WebCVImportSheet::scheduleRebuild()
 
 void WebCVImportSheet::refreshFooter()
 {
-    m_filename->setText(fontMetrics().elidedText(m_session.filename(), Qt::ElideMiddle,
-                                                 std::max(0, width() - 48)));
+    m_filename->setText(QFontMetrics(m_filename->font()).elidedText(m_session.filename(), Qt::ElideMiddle,
+                                                                    std::max(0, width() - 48)));
     m_filename->setAccessibleName(m_session.filename());
     m_cancel->setEnabled(!m_session.isCommitting());
     m_saving->setVisible(m_session.isCommitting());
@@ -239,12 +248,7 @@ void WebCVImportSheet::refreshFooter()
 
 void WebCVImportSheet::rebuild()
 {
-    QFont filenameFont = kitFont(13);
-    m_filename->setFont(filenameFont);
     refreshFooter();
-    // Shorten the file name with the label's own metrics.
-    m_filename->setText(QFontMetrics(filenameFont).elidedText(m_session.filename(), Qt::ElideMiddle,
-                                                              std::max(0, width() - 48)));
 
     const QString focusedName = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget()->objectName() : QString();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
