@@ -10,6 +10,7 @@
 #include "ui/cv/CVEditorView.h"
 #include "ui/cv/CVEditorViewModel.h"
 #include "ui/cv/WebCVImportSheet.h"
+#include "platform/InterfaceTime.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "webcv/WebCVImportSession.h"
@@ -159,19 +160,19 @@ QList<ShotPage> cvPages()
                       toOverview(view);
                       view->expandSection(CVSectionKey::soloExhibitions);
                       spin(50);
-                      setManualTime(true);
+                      interfaceTime::setManual(true);
                       const QList<CVEntry> entries = c.store.cvEntries(CVSectionKey::soloExhibitions);
                       view->startEntryMove(CVSectionKey::soloExhibitions, 1, entries.size(), entries.value(1), -1);
                   },
                   {},
                   [](ShotContext& c) {
-                      advanceManualTime(130);
+                      interfaceTime::advance(130);
                       // Put the entry back where it was.
                       CVEditorView* view = cvView(c);
                       const QList<CVEntry> entries = c.store.cvEntries(CVSectionKey::soloExhibitions);
                       view->startEntryMove(CVSectionKey::soloExhibitions, 0, entries.size(), entries.value(0), 1);
-                      advanceManualTime(1000);
-                      setManualTime(false);
+                      interfaceTime::advance(1000);
+                      interfaceTime::setManual(false);
                   }});
     pages.append({QStringLiteral("cv-wizard"),
                   [](ShotContext& c) {

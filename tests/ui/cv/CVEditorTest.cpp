@@ -221,14 +221,14 @@ TEST_F(CVEditing, StartingAnotherInlineEditCommitsTheWorkingCopyFirst)
 TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOnAnotherEntry)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());
-    setManualTime(true);
+    interfaceTime::setManual(true);
     EXPECT_FALSE(find(QStringLiteral("cv.entry.up.soloExhibitions-0"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("cv.entry.down.soloExhibitions-2"))->isEnabled());
 
     const CVEntry a = store->cvEntries(kSolo)[0];
     click(QStringLiteral("cv.entry.down.soloExhibitions-0"));
     EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, a, 0));
-    advanceManualTime(60);
+    interfaceTime::advance(60);
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "B", "C"}));
 
     // Between the tap and the store call, an edit or a deletion on the old position is refused.
@@ -237,7 +237,7 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     view->requestEntryDeletion(kSolo, 0);
     EXPECT_FALSE(view->pendingDeleteTarget());
 
-    advanceManualTime(70);
+    interfaceTime::advance(70);
     settle();
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "A", "C"}));
     EXPECT_TRUE(view->movingRowSettling());
@@ -245,11 +245,11 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     // A second move takes the moving look over; the first one's end leaves it alone.
     const CVEntry c = store->cvEntries(kSolo)[2];
     click(QStringLiteral("cv.entry.up.soloExhibitions-2"));
-    advanceManualTime(130);
+    interfaceTime::advance(130);
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "C", "A"}));
-    advanceManualTime(400);  // the first move's end
+    interfaceTime::advance(400);  // the first move's end
     EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, c, 2));
-    advanceManualTime(200);
+    interfaceTime::advance(200);
     EXPECT_FALSE(view->movingRowKey());
 
     // After the move the edit lands on the entry shown at that place.
@@ -305,7 +305,7 @@ TEST_F(CVEditing, DeletingAsksFirstAndCancelKeepsTheEntry)
 TEST_F(CVEditing, BackClosesTheSectionAfterItsFadeAndTheWizardFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());
-    setManualTime(true);
+    interfaceTime::setManual(true);
     click(QStringLiteral("cv.add_entry"));
     ASSERT_TRUE(view->activeDesktopWizardPayload());
     click(QStringLiteral("cv.back"));
@@ -314,7 +314,7 @@ TEST_F(CVEditing, BackClosesTheSectionAfterItsFadeAndTheWizardFirst)
     click(QStringLiteral("cv.back"));
     EXPECT_FALSE(view->isFocusedLayerVisible());
     EXPECT_EQ(view->expandedSectionID(), kSolo);
-    advanceManualTime(200);
+    interfaceTime::advance(200);
     settle();
     EXPECT_FALSE(view->expandedSectionID());
     EXPECT_TRUE(find(QStringLiteral("cv.overview"))->isVisible());

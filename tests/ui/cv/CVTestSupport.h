@@ -2,6 +2,7 @@
 
 #include "store/StoreTestSupport.h"
 #include "ui/cv/CVEditorView.h"
+#include "platform/InterfaceTime.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
@@ -27,7 +28,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        setManualTime(false);
+        interfaceTime::setManual(false);
         store.reset();
     }
 
