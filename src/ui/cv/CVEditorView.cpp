@@ -211,7 +211,6 @@ void CVEditorView::finishInlineEditing()
     m_inlineEditingValues.clear();
     keepFocusOffTheEditor();
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::keepFocusOffTheEditor()
@@ -241,7 +240,6 @@ void CVEditorView::beginInlineEditing(CVSectionKey section, qint64 index, const 
     m_inlineEditingValues = index >= 0 && index < entries.size() ? entries.at(index) : entry;
     m_inlineEditingTarget = target;
     scheduleRefresh();
-    Q_EMIT stateChanged();
     QTimer::singleShot(0, this, [this, section, index, fieldID] { focusInlineField(section, index, fieldID); });
 }
 
@@ -255,7 +253,6 @@ void CVEditorView::focusInlineField(CVSectionKey section, qint64 index, const QS
         if (row->index() == index && m_expandedSectionID == section)
             row->focusEditor();
     }
-    Q_EMIT stateChanged();
 }
 
 QString CVEditorView::inlineValue(const QString& fieldID, const CVEntry& entry) const
@@ -280,7 +277,6 @@ void CVEditorView::setInlineFocusedFieldKey(const std::optional<QString>& key)
     if (!key && m_inlineEditingTarget)
         finishInlineEditing();
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::setHoveredField(const QString& key, bool hovering)
@@ -332,12 +328,9 @@ void CVEditorView::startEntryMove(CVSectionKey section, qint64 index, qint64 ite
             m_movingRowLifted = false;
             m_movingRowSettling = false;
             scheduleRefresh();
-            Q_EMIT stateChanged();
         });
         scheduleRefresh();
-        Q_EMIT stateChanged();
     });
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::requestEntryDeletion(CVSectionKey section, qint64 index)
@@ -346,7 +339,6 @@ void CVEditorView::requestEntryDeletion(CVSectionKey section, qint64 index)
         return;
     m_pendingDeleteTarget = CVRowTarget{section, index};
     openDeleteConfirmation();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::openDeleteConfirmation()
@@ -386,13 +378,11 @@ void CVEditorView::confirmEntryDeletion(CVSectionKey section, qint64 index)
         keepFocusOffTheEditor();
     }
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::cancelEntryDeletion()
 {
     m_pendingDeleteTarget.reset();
-    Q_EMIT stateChanged();
 }
 
 // --- Wizard ---------------------------------------------------------------------------------------
@@ -406,7 +396,6 @@ void CVEditorView::openWizard(const CVWizardPayload& payload)
 {
     m_activeDesktopWizardPayload = payload;
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::submitWizard(const CVEntry& values)
@@ -420,14 +409,12 @@ void CVEditorView::submitWizard(const CVEntry& values)
         m_store.updateCvEntry(payload.section, payload.index, values);
     m_activeDesktopWizardPayload.reset();
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::cancelWizard()
 {
     m_activeDesktopWizardPayload.reset();
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 // --- Sections -------------------------------------------------------------------------------------
@@ -439,7 +426,6 @@ void CVEditorView::setExpandedSectionID(std::optional<CVSectionKey> section)
     m_expandedSectionID = section;
     commitInlineEditing();
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::setFocusedLayerVisible(bool visible)
@@ -448,7 +434,6 @@ void CVEditorView::setFocusedLayerVisible(bool visible)
         return;
     m_isFocusedLayerVisible = visible;
     commitInlineEditing();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::expandSection(CVSectionKey section)
@@ -519,7 +504,6 @@ void CVEditorView::setShowLongHelpPopover(bool show)
         m_popover = nullptr;
         popover->close();
     }
-    Q_EMIT stateChanged();
 }
 
 // --- Empty state and import ---------------------------------------------------------------------------
@@ -528,7 +512,6 @@ void CVEditorView::dismissEmptyState()
 {
     m_hasDismissedEmptyState = true;
     scheduleRefresh();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::startWebCVImport()
@@ -569,7 +552,6 @@ void CVEditorView::setShowJSONImport(bool show)
         return;
     m_showJSONImport = show;
     refreshImportOverlay();
-    Q_EMIT stateChanged();
 }
 
 void CVEditorView::handleProjectChange()

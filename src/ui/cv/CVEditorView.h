@@ -108,9 +108,6 @@ public:
     // Brings the widgets up to the state now (they follow it on the next turn anyway).
     void refreshNow();
 
-Q_SIGNALS:
-    void stateChanged();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -296,7 +296,6 @@ void WebCVImportSheet::rebuild()
     blocks->addStretch(1);
 
     m_scroll->setWidget(content);  // deletes the previous content
-    m_content = content;
     m_scroll->verticalScrollBar()->setValue(scrollValue);
     if (!focusedName.isEmpty()) {
         if (auto* again = findChild<QWidget*>(focusedName))

@@ -72,7 +72,6 @@ private:
     QLabel* m_title;
     QLabel* m_filename;
     QScrollArea* m_scroll;
-    QWidget* m_content = nullptr;
     KitButton* m_cancel;
     BusyIndicator* m_saving;
     KitButton* m_confirm;
