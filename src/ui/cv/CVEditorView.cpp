@@ -129,7 +129,6 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
     buildImportOverlay();
 
     m_picker = new WebCVJSONFilePicker(this, store, [this](bool success, const std::optional<QString>& path) {
-        m_showJSONFilePicker = false;
         handlePickerResult(success, path);
     });
 
@@ -144,7 +143,6 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
     });
     connect(&m_store, &AppStore::projectChanged, this, &CVEditorView::handleProjectChange);
     connect(&m_store, &AppStore::changed, this, &CVEditorView::scheduleRefresh);
-    connect(&m_store, &AppStore::uiLanguageChanged, this, &CVEditorView::retranslate);
     connect(m_viewModel, &CVEditorViewModel::changed, this, &CVEditorView::scheduleRefresh);
     connect(m_importSession, &WebCVImportSession::changed, this, &CVEditorView::scheduleRefresh);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -519,7 +517,6 @@ void CVEditorView::startWebCVImport()
     if (isImportDisabled())
         return;
     m_jsonImportProjectID = m_store.project().id;
-    m_showJSONFilePicker = true;
     m_picker->setPresented(true);
 }
 
@@ -561,7 +558,6 @@ void CVEditorView::handleProjectChange()
     m_projectID = m_store.project().id;
     m_importSession->reset();
     setShowJSONImport(false);
-    m_showJSONFilePicker = false;
     m_picker->setPresented(false);
     m_jsonImportProjectID.reset();
 }
@@ -582,7 +578,6 @@ void CVEditorView::hideEvent(QHideEvent*)
         return;
     m_importSession->reset();
     setShowJSONImport(false);
-    m_showJSONFilePicker = false;
     m_picker->setPresented(false);
     commitInlineEditing();
 }
@@ -951,11 +946,6 @@ void CVEditorView::refreshImportOverlay()
     // While the panel shows, the editor below takes no clicks and is hidden from accessibility.
     m_bar->setEnabled(!m_showJSONImport);
     m_main->setEnabled(!m_showJSONImport);
-}
-
-void CVEditorView::retranslate()
-{
-    refresh();
 }
 
 }  // namespace quorvane

@@ -135,12 +135,10 @@ private:
     void handleProjectChange();
     void openDeleteConfirmation();
     void keepFocusOffTheEditor();
-    void retranslate();
 
     AppStore& m_store;
     std::unique_ptr<WebCVBackgroundPlanning> m_planning;
     WebCVImportSession* m_importSession;
-    bool m_showJSONFilePicker = false;
     bool m_showJSONImport = false;
     std::optional<QString> m_jsonImportProjectID;
     CVEditorViewModel* m_viewModel;

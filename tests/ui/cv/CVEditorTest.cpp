@@ -172,9 +172,6 @@ TEST_F(CVEditing, EveryWayOutOfAnInlineEditCommitsAndUntouchedValuesAreNeverWrit
 
     // Focus leaving the field ends the edit and writes it.
     QTest::keyClicks(inlineField(0, "title"), "2");
-    QWidget other;
-    other.show();
-    QTest::keyClicks(inlineField(0, "title"), "");
     inlineField(0, "title")->clearFocus();
     settle();
     EXPECT_FALSE(view->inlineEditingTarget());
