@@ -30,8 +30,8 @@ TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
     // The reference set, plus "error.project_not_found" for opening a project that no longer
     // exists, plus the window's 13 texts (application name, menu titles, the second-instance
     // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
-    // window, the two dialog titles).
-    EXPECT_EQ(en.size(), 683);
+    // window, the two dialog titles), plus the CV file picker's title and file filter.
+    EXPECT_EQ(en.size(), 685);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
@@ -47,7 +47,7 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 682);
+        EXPECT_EQ(keys.size(), 684);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))
