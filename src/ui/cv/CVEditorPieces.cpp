@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <cmath>
 
@@ -492,8 +493,15 @@ bool CVEntryRow::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             // Leaving the window is no end of editing; the scene-phase rule commits then.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                m_view.setInlineFocusedFieldKey(std::nullopt);
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                // Judged once the event that moved the focus is over: a control that
+                // ends the edit itself (Back, Done) acts on the edit first.
+                QPointer<QWidget> editor = m_editorWidget;
+                QTimer::singleShot(0, this, [this, editor] {
+                    if (editor && editor == m_editorWidget && !editor->hasFocus())
+                        m_view.setInlineFocusedFieldKey(std::nullopt);
+                });
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

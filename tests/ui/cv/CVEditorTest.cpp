@@ -177,14 +177,6 @@ TEST_F(CVEditing, EveryWayOutOfAnInlineEditCommitsAndUntouchedValuesAreNeverWrit
     EXPECT_FALSE(view->inlineEditingTarget());
     EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("A12"));
 
-    // Back during an edit writes and ends it, and the section stays open.
-    clickCell(1, "title");
-    QTest::keyClicks(inlineField(1, "title"), "3");
-    click(QStringLiteral("cv.back"));
-    EXPECT_FALSE(view->inlineEditingTarget());
-    EXPECT_EQ(view->expandedSectionID(), kSolo);
-    EXPECT_EQ(store->cvEntries(kSolo)[1].value("title"), QStringLiteral("B3"));
-
     // The editor disappearing commits.
     clickCell(2, "title");
     QTest::keyClicks(inlineField(2, "title"), "4");
@@ -302,6 +294,15 @@ TEST_F(CVEditing, DeletingAsksFirstAndCancelKeepsTheEntry)
 TEST_F(CVEditing, BackClosesTheSectionAfterItsFadeAndTheWizardFirst)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());
+    // Back during an edit writes and ends it, and the section stays open.
+    clickCell(1, "title");
+    QTest::keyClicks(inlineField(1, "title"), "3");
+    ASSERT_TRUE(view->inlineEditingTarget());
+    click(QStringLiteral("cv.back"));
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(view->expandedSectionID(), kSolo);
+    EXPECT_EQ(store->cvEntries(kSolo)[1].value("title"), QStringLiteral("B3"));
+
     interfaceTime::setManual(true);
     click(QStringLiteral("cv.add_entry"));
     ASSERT_TRUE(view->activeDesktopWizardPayload());

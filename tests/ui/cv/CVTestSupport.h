@@ -41,11 +41,16 @@ protected:
         settle();
     }
 
-    // Lets queued refreshes and focus moves run.
-    static void settle()
+    // Lets queued refreshes and focus moves run, and brings the widgets up to the state
+    // even when a loaded machine delays the queued refresh.
+    void settle()
     {
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
+        if (view) {
+            view->refreshNow();
+            QCoreApplication::processEvents();
+        }
     }
 
     template <class W = QWidget>
