@@ -5,6 +5,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quorvane {
@@ -55,7 +56,8 @@ QHash<QString, QByteArray> loadWebImageMap(const QList<Artwork>& artworks,
 
 QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
                                              const std::shared_ptr<FilesMediaStore>& mediaStore,
-                                             const std::shared_ptr<SnapshotRepository>& repository)
+                                             const std::shared_ptr<SnapshotRepository>& repository,
+                                             const std::function<void(const QString& id)>& afterDerive)
 {
     QHash<QString, QByteArray> map;
     map.reserve(artworks.size());
@@ -74,6 +76,7 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
         }
         if (!QFileInfo::exists(printPath)) {
             std::optional<QByteArray> source;
+            const QString stamp = mediaStore->originalFileStamp(artwork.id);
             const QStringList originals = mediaStore->originalFileURL(artwork.id);
             if (!originals.isEmpty())
                 source = FilesMediaStore::readFileData(originals.constFirst());
@@ -84,6 +87,15 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
             try {
                 const DerivedImageResult derived = optimizer.derive(*source, preset);
                 writeFileAtomically(printPath, derived.data);
+                if (afterDerive)
+                    afterDerive(artwork.id);
+                // Replaced while this ran: this render keeps the image it read, but the
+                // file would serve every later export the old picture.
+                if (mediaStore->originalFileStamp(artwork.id) != stamp) {
+                    QFile::remove(printPath);
+                    map.insert(artwork.id, derived.data);
+                    continue;
+                }
             } catch (...) {
                 continue;  // not decodable or not writable: drawn without an image
             }

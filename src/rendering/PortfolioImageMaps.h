@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,10 +38,13 @@ QHash<QString, QByteArray> loadWebImageMap(const QList<Artwork>& artworks,
 
 // The print derivative (version 1) of each artwork: reused when its file exists,
 // otherwise made from the stored original (or the referenced image) and written
-// first. The bytes are always those of the file as stored.
+// first. The bytes are always those of the file as stored. A derivative made from an
+// original that was replaced meanwhile is used for this map only, not kept.
+// `afterDerive` (tests) runs between making a derivative and checking its original.
 QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
                                              const std::shared_ptr<FilesMediaStore>& mediaStore,
-                                             const std::shared_ptr<SnapshotRepository>& repository);
+                                             const std::shared_ptr<SnapshotRepository>& repository,
+                                             const std::function<void(const QString& id)>& afterDerive = {});
 
 // The renderer of portfolio pages, reading each artwork's image from `images`.
 PortfolioPdfRenderer makePortfolioRenderer(const PdfStrings& labels, const QHash<QString, QByteArray>& images,

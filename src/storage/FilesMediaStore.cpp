@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace quorvane {
 
@@ -175,6 +178,89 @@ void FilesMediaStore::removeAll() const
     try {
         ensurePdfThumbDirectory();
     } catch (const FileSystemError&) {
+    }
+}
+
+namespace {
+
+const QString kPlacedPrefix = QStringLiteral(".placed-");
+
+}  // namespace
+
+QString FilesMediaStore::originalFileStamp(const QString& id) const
+{
+    const QStringList originals = originalFileURL(id);
+    if (originals.isEmpty())
+        return {};
+    struct stat info {};
+    if (::stat(QFile::encodeName(originals.first()).constData(), &info) != 0)
+        return {};
+    return QStringLiteral("%1|%2|%3|%4.%5")
+        .arg(originals.first())
+        .arg(quint64(info.st_ino))
+        .arg(qint64(info.st_size))
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec));
+}
+
+void FilesMediaStore::markPlacedOriginal(const QString& id) const
+{
+    if (!isSafeMediaNameComponent(id))
+        return;
+    QFile marker(m_directory + QLatin1Char('/') + kPlacedPrefix + id);
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
+void FilesMediaStore::forgetPlacedOriginal(const QString& id) const
+{
+    if (isSafeMediaNameComponent(id))
+        QFile::remove(m_directory + QLatin1Char('/') + kPlacedPrefix + id);
+}
+
+QStringList FilesMediaStore::placedOriginalIDs() const
+{
+    QStringList ids;
+    const QStringList names = QDir(m_directory).entryList({kPlacedPrefix + QLatin1Char('*')},
+                                                          QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString id = name.mid(kPlacedPrefix.size());
+        if (isSafeMediaNameComponent(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const
+{
+    const QDir dir(m_directory);
+    // Staged image files are named "." + id + "_orig.staging-" (or "_web.staging-") + token.
+    static const QRegularExpression staging(QStringLiteral("^\\..+_(orig|web)\\.staging-[^/]*$"));
+    const QStringList hidden = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : hidden) {
+        if (staging.match(name).hasMatch())
+            QFile::remove(m_directory + QLatin1Char('/') + name);
+    }
+    const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& id : placedOriginalIDs()) {
+        bool stored = true;
+        try {
+            stored = isStored(id);
+        } catch (...) {
+            continue;  // cannot tell: keep the files and the mark for the next start
+        }
+        if (!stored) {
+            const QRegularExpression own(QStringLiteral("^%1_(web_v1\\.jpg|print_v[0-9]+\\.jpg)$")
+                                             .arg(QRegularExpression::escape(id)));
+            for (const QString& path : originalFileURL(id))
+                QFile::remove(path);
+            for (const QString& name : names) {
+                if (own.match(name).hasMatch())
+                    QFile::remove(m_directory + QLatin1Char('/') + name);
+            }
+            removePdfThumbnail(id);
+        }
+        forgetPlacedOriginal(id);
     }
 }
 

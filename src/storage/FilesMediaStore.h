@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -77,6 +78,22 @@ public:
 
     // Whole content of a file, or none when it cannot be opened or read.
     static std::optional<QByteArray> readFileData(const QString& path);
+
+    // Identifies the artwork's current original (path, inode, size, modification time);
+    // empty when there is none. Work derived from an original compares it before and after
+    // to notice that the image was replaced meanwhile.
+    QString originalFileStamp(const QString& id) const;
+
+    // Images an import has placed in the folder before their artwork record reached the
+    // database: marked before the files move in, forgotten once the record is saved, so a
+    // start after a crash can tell such files from those of stored (or deleted) artworks.
+    void markPlacedOriginal(const QString& id) const;
+    void forgetPlacedOriginal(const QString& id) const;
+    QStringList placedOriginalIDs() const;
+
+    // After a crash: removes hidden staging files of image imports, and the files of every
+    // marked id for which `isStored` says no record exists. Best effort.
+    void removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const;
 
 private:
     void createLayout() const;

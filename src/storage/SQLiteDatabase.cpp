@@ -1,6 +1,7 @@
 #include "storage/SQLiteDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -70,6 +71,7 @@ SQLiteStatement& SQLiteStatement::bindNull(int index)
 int SQLiteStatement::step()
 {
     m_lastResult = sqlite3_step(get());
+    noteDatabaseDamage(sqlite3_db_handle(get()), m_lastResult);
     return m_lastResult;
 }
 
@@ -172,7 +174,8 @@ void SQLiteDatabase::exec(const QString& sql)
         return;
     QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQLite exec error");
     sqlite3_free(message);
-    throw StorageError(StorageError::kDatabaseDomain, 2, text);
+    noteDatabaseDamage(m_db, rc);
+    throw StorageError(StorageError::kDatabaseDomain, 2, text).markDatabaseDamaged(StorageError::isDamageResultCode(rc));
 }
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
@@ -182,7 +185,9 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
     if (rc == SQLITE_OK && statement)
         return SQLiteStatement(statement);
     sqlite3_finalize(statement);
-    throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    noteDatabaseDamage(m_db, rc);
+    throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)))
+        .markDatabaseDamaged(StorageError::isDamageResultCode(rc));
 }
 
 qint64 SQLiteDatabase::changes() const
@@ -201,6 +206,23 @@ QString SQLiteDatabase::databaseFilePath(const QString& fileName)
         throw StorageError(StorageError::kFileSystemDomain, 1,
                            QStringLiteral("Unable to create the folder ") + folder);
     return QDir(folder).filePath(fileName);
+}
+
+QString databaseDamageMarkerPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral("-damaged");
+}
+
+void noteDatabaseDamage(sqlite3* db, int resultCode)
+{
+    if (!db || !StorageError::isDamageResultCode(resultCode))
+        return;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return;  // in memory
+    QFile marker(databaseDamageMarkerPath(QFile::decodeName(file)));
+    if (!marker.exists() && marker.open(QIODevice::WriteOnly))
+        marker.close();
 }
 
 void stepExpectingDone(SQLiteStatement& statement)

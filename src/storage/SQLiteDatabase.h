@@ -95,6 +95,13 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// The file whose presence beside a database says that SQLite found it damaged while the
+// program ran: the next start checks that database before using it.
+QString databaseDamageMarkerPath(const QString& databasePath);
+// Leaves that marker for the file of `db` when `resultCode` says damaged; no-op otherwise
+// and for in-memory databases.
+void noteDatabaseDamage(sqlite3* db, int resultCode);
+
 // One step of a prepared write; anything but SQLITE_DONE throws "SQLiteSnapshotRepository"
 // with the result code. The statement is neither reset nor finalized.
 void stepExpectingDone(SQLiteStatement& statement);

@@ -16,10 +16,9 @@ SQLiteSnapshotRepository::SQLiteSnapshotRepository(std::shared_ptr<SQLiteDatabas
 {
     if (!m_db)
         throw StorageError(StorageError::kDatabaseDomain, 1, QStringLiteral("Unable to open database"));
-    if (!mediaDirectory.isEmpty()) {
-        const QString canonical = QFileInfo(mediaDirectory).canonicalFilePath();
-        m_mediaDirectory = canonical.isEmpty() ? QDir::cleanPath(QDir(mediaDirectory).absolutePath()) : canonical;
-    }
+    // Resolved to its canonical form when first needed: the folder may not exist yet.
+    if (!mediaDirectory.isEmpty())
+        m_mediaDirectory = QDir::cleanPath(QDir(mediaDirectory).absolutePath());
     // The set-up runs before the repository is shared; still, keep the connection on its queue.
     m_queue.sync([this] { inWriteTransaction([this] { schema::migrate(*m_db); }); });
 }

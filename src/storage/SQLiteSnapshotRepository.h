@@ -231,7 +231,7 @@ private:
     void assertOnQueue() const;
 
     std::shared_ptr<SQLiteDatabase> m_db;
-    QString m_mediaDirectory;  // canonical, without trailing separator; empty when none
+    QString m_mediaDirectory;  // absolute, without trailing separator; empty when none
     SerialQueue m_queue;
 
     // What the artworks save last wrote into each media row from a file, so an unchanged

@@ -34,9 +34,11 @@ bool SQLiteSnapshotRepository::isInsideMediaDirectory(const QString& path) const
 {
     if (m_mediaDirectory.isEmpty() || path.isEmpty())
         return false;
-    // Resolves "..", "." and symbolic links, so only a real file under the folder passes.
+    // Resolves "..", "." and symbolic links on both sides, so only a real file under the
+    // folder passes, also when the folder is reached through a link.
+    const QString folder = QFileInfo(m_mediaDirectory).canonicalFilePath();
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && canonical.startsWith(m_mediaDirectory + QLatin1Char('/'));
+    return !folder.isEmpty() && !canonical.isEmpty() && canonical.startsWith(folder + QLatin1Char('/'));
 }
 
 QHash<QString, SQLiteSnapshotRepository::StoredMedia> SQLiteSnapshotRepository::storedMediaOfProject(

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -93,9 +95,19 @@ void SQLiteSnapshotRepository::saveDocuments(const Project& project, const Studi
     assertOnQueue();
     const auto [documents, links] = normalizedDocumentsAndLinks(project, snapshot);
 
+    // Links go only to artworks already stored: a section save must stand on its own while
+    // the artworks save of a just-added image is still pending (that save writes its links).
     QSet<QString> artworkIds;
-    for (const Artwork& artwork : snapshot.artworks.images)
-        artworkIds.insert(artwork.id);
+    SQLiteStatement stored = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ? LIMIT 1"));
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        stored.bindText(1, artwork.id);
+        const int rc = stored.step();
+        if (rc == SQLITE_ROW)
+            artworkIds.insert(artwork.id);
+        else if (rc != SQLITE_DONE)
+            throw StorageError::statementFailed(rc);
+        stored.reset();
+    }
     QSet<QString> documentIds;
     for (const Document& document : documents)
         documentIds.insert(document.id);

@@ -51,6 +51,8 @@ Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
 
 }  // namespace
 
+// A project that is saved is live: a new project stored under the id of a deleted one
+// must not stay hidden with it.
 void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now)
 {
     SQLiteStatement row = m_db->prepare(QStringLiteral(
@@ -59,7 +61,7 @@ void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkL
         "ON CONFLICT(id) DO UPDATE SET kind=excluded.kind, catalogueKind=excluded.catalogueKind, "
         "projectName=excluded.projectName, projectTitle=excluded.projectTitle, projectYear=excluded.projectYear, "
         "locale=excluded.locale, currency=excluded.currency, unit=excluded.unit, orientation=excluded.orientation, "
-        "artworkLayoutMode=excluded.artworkLayoutMode, updatedAt=excluded.updatedAt"));
+        "artworkLayoutMode=excluded.artworkLayoutMode, updatedAt=excluded.updatedAt, archivedAt=NULL"));
     std::optional<QString> catalogue;
     if (project.kind == ProjectKind::catalogue && project.catalogueKind)
         catalogue = toRaw(*project.catalogueKind);

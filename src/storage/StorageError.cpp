@@ -23,8 +23,16 @@ StorageError::StorageError(QString domain, int code, QString description)
 
 StorageError StorageError::statementFailed(int resultCode)
 {
-    return StorageError(kRepositoryDomain, resultCode,
-                        QStringLiteral("SQLite statement failed with code ") + QString::number(resultCode));
+    StorageError error(kRepositoryDomain, resultCode,
+                       QStringLiteral("SQLite statement failed with code ") + QString::number(resultCode));
+    error.markDatabaseDamaged(isDamageResultCode(resultCode));
+    return error;
+}
+
+bool StorageError::isDamageResultCode(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return primary == 11 || primary == 26;  // SQLITE_CORRUPT, SQLITE_NOTADB
 }
 
 StorageError StorageError::webCV(WebCVPersistenceError error)

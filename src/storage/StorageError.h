@@ -42,10 +42,20 @@ public:
     // The web-CV case when this error is one.
     std::optional<WebCVPersistenceError> webCVError() const;
 
+    // True when SQLite called the database file damaged (SQLITE_CORRUPT, SQLITE_NOTADB).
+    bool isDatabaseDamaged() const { return m_databaseDamaged; }
+    StorageError& markDatabaseDamaged(bool damaged = true)
+    {
+        m_databaseDamaged = damaged;
+        return *this;
+    }
+    static bool isDamageResultCode(int resultCode);
+
 private:
     QString m_domain;
     int m_code;
     QString m_description;
+    bool m_databaseDamaged = false;
 };
 
 }  // namespace quorvane

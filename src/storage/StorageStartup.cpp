@@ -166,6 +166,16 @@ OpenedStorage StorageStartup::makePersistentStorage(const StorageLocations& loca
             throwFileError(QStringLiteral("Unable to create folder %1").arg(locations.supportFolder),
                            locations.supportFolder);
         }
+        // SQLite found this database damaged during an earlier run: check it before use, so a
+        // damaged file takes the recovery road instead of failing every save.
+        const QString marker = databaseDamageMarkerPath(locations.databasePath());
+        if (QFileInfo::exists(marker)) {
+            if (inspectDatabaseFile(locations.databasePath()) == DatabaseCondition::damaged)
+                throw StorageError(StorageError::kDatabaseDomain, 1,
+                                   QStringLiteral("The database file failed its integrity check"))
+                    .markDatabaseDamaged();
+            QFile::remove(marker);
+        }
         auto database = std::make_shared<SQLiteDatabase>(locations.databasePath());
         opened.repository = std::make_shared<SQLiteSnapshotRepository>(std::move(database), locations.mediaFolder());
     } catch (...) {
@@ -348,9 +358,28 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
         return booted;
     };
 
+    // Files of image imports that a crash cut short. Only on the database that was in use:
+    // after a recovery its records are in the archive, so nothing is judged against it.
+    auto removeLeftovers = [](const BootedStorage& storage) {
+        auto repository = storage.repository;
+        try {
+            storage.mediaStore->removeImportLeftovers([repository](const QString& id) {
+                return repository
+                    ->onQueue([&] {
+                        return repository->fetchSingleText(
+                            QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"), {id});
+                    })
+                    .has_value();
+            });
+        } catch (...) {
+            // A tidy-up that fails leaves files behind, never the storage unused.
+        }
+        return storage;
+    };
+
     if (mayUsePersistent) {
         try {
-            return adopt(makePersistentStorage(locations), BootedStorage::Outcome::persistent);
+            return removeLeftovers(adopt(makePersistentStorage(locations), BootedStorage::Outcome::persistent));
         } catch (const PersistentStoreBootError& error) {
             if (error.kind() == PersistentStoreBootError::Kind::sqlite) {
                 // Only a file SQLite calls damaged is set aside; any other failure

@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -203,6 +204,14 @@ public:
     std::optional<Instant> savingStateBeganAt;
     std::shared_ptr<DeferredWork> savingStateResetWorkItem;
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
+    // When the oldest request behind each pending item was made: a section that keeps
+    // changing is still written once its first unsaved edit is this old, so that an edit
+    // is stored within about three seconds however long the typing goes on.
+    QHash<SaveSection, Instant> saveWorkItemFirstRequestedAt;
+    static constexpr int maximumSaveDelayMs = 2000;
+    // Section writes that failed, by project: written again with the project's next save,
+    // on a switch away from it and by the flush.
+    QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
     QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
     QHash<QString, QSet<SaveSection>> webCVDeferredSections;
@@ -339,7 +348,8 @@ public:
                           const QVariantList& arguments = {});
     void showErrorMessage(const QString& text);
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
-    static QString describeError(const std::exception_ptr& error);
+    // The error's description; for a damaged database, the plain interface text saying so.
+    QString describeError(const std::exception_ptr& error) const;
 
     // --- Observers and tear-down (AppStore_Observers.cpp)
     void registerLocaleAndMemoryObservers();
@@ -416,9 +426,16 @@ public:
     void stampSection(SaveSection section, Instant date);
     void invalidateSectionRenderCache(SaveSection section);
     void performScheduledSave(const CapturedSave& save);
+    // Queues the write of one captured save (the current state when its project is open).
+    void startSectionWrite(const CapturedSave& save);
+    // Starts every pending or failed save of a project at once, from what it captured.
+    void writePendingSavesOfProject(const QString& projectId);
+    // Drops the pending and failed saves of a project that is gone.
+    void discardPendingSavesOfProject(const QString& projectId);
     void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
                                const Project& written);
-    void failScheduledSave(const QString& projectId, qint64 generation, const QString& description);
+    // `written` is the save as it was written: kept to be written again.
+    void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
     void beginSaveOperation();
     void endSaveOperation();
     void resetSavingStateIfIdle();
@@ -639,6 +656,9 @@ public:
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
     // Images whose preparation is still running (for the screens and tests).
     qint64 runningImagePreparations = 0;
+    // Images that running adds have accepted and not yet put into the snapshot, by project:
+    // they count against the artwork limit of every later add to that project.
+    QHash<QString, qint64> reservedArtworkSlots;
     // Bumped by every reset and project switch seen by a running preparation: a result
     // prepared under an older epoch is dropped with its files.
     qint64 editingEpoch = 0;
@@ -719,6 +739,10 @@ public:
         QString artworkId;
         std::optional<DerivedImageResult> derived;  // only when the web file was written
         std::optional<qint64> originalByteSize;
+        // The derivative waits under a staging name until the main thread has checked that
+        // the original it came from (`originalStamp`) is still the artwork's image.
+        QString stagedWebPath;
+        QString originalStamp;
     };
     void enqueueImportFinalization(const QStringList& artworkIDs);
     // One pass of the worker whose handle is `handle`.

@@ -142,14 +142,27 @@ struct ImageImportRun {
     qint64 epoch = 0;
     bool isArtworkImport = false;
     std::function<void()> done;
+    qint64 reserved = 0;  // this run's share of reservedArtworkSlots
 };
 
 namespace {
+
+void releaseArtworkSlots(AppStore& store, ImageImportRun& run, qint64 count)
+{
+    count = std::min(count, run.reserved);
+    run.reserved -= count;
+    const qint64 left = store.reservedArtworkSlots.value(run.projectId) - count;
+    if (left > 0)
+        store.reservedArtworkSlots.insert(run.projectId, left);
+    else
+        store.reservedArtworkSlots.remove(run.projectId);
+}
 
 void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
 {
     if (run.pending.isEmpty())
         return;
+    releaseArtworkSlots(store, run, run.pending.size());
     store.mutateSnapshot([&](StudioSnapshot& s) {
         const qsizetype base = s.artworks.images.size();
         for (qsizetype i = 0; i < run.pending.size(); ++i) {
@@ -166,8 +179,9 @@ bool runIsCurrent(const AppStore& store, const ImageImportRun& run)
     return store.project().id == run.projectId && store.editingEpoch == run.epoch;
 }
 
-void abandonRun(const AppStore& store, ImageImportRun& run)
+void abandonRun(AppStore& store, ImageImportRun& run)
 {
+    releaseArtworkSlots(store, run, run.reserved);
     // Records not yet in the snapshot belong to the project of the run: their files go.
     for (const Artwork& a : run.pending) {
         if (a.imagePath)
@@ -175,6 +189,7 @@ void abandonRun(const AppStore& store, ImageImportRun& run)
         if (store.mediaStore) {
             for (const QString& original : store.mediaStore->originalFileURL(a.id))
                 QFile::remove(original);
+            store.mediaStore->forgetPlacedOriginal(a.id);
         }
     }
     run.pending.clear();
@@ -190,7 +205,8 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
     };
     if (items.isEmpty())
         return finishNow();
-    const qint64 count = m_snapshot.artworks.images.size();
+    // Images other adds are still preparing take their places first.
+    const qint64 count = m_snapshot.artworks.images.size() + reservedArtworkSlots.value(m_project.id);
     const std::optional<qint64> remaining = remainingArtworkSlots(count);
     const qint64 free = remaining.value_or(items.size());
     const QString language = currentUILanguage();
@@ -205,7 +221,9 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
                                             {QString::number(items.size()), QString::number(free)}));
         run->items = items.mid(0, free);
     }
+    run->reserved = run->items.size();
     run->projectId = m_project.id;
+    reservedArtworkSlots[run->projectId] += run->reserved;
     run->epoch = editingEpoch;
     run->isArtworkImport = isArtworkImport;
     run->done = std::move(done);
@@ -252,9 +270,13 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
                 continue;
             }
             if (outcome.staged && store.mediaStore) {
+                // Marked until the artworks save stores the record, so that a crash before
+                // it leaves no file behind for good.
+                store.mediaStore->markPlacedOriginal(outcome.staged->id);
                 try {
                     commitStagedImageFiles(*outcome.staged, *store.mediaStore);
                 } catch (...) {
+                    store.mediaStore->forgetPlacedOriginal(outcome.staged->id);
                     store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
                     continue;
                 }
@@ -294,6 +316,7 @@ Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 s
 void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
     flushPendingImportedArtworks(*this, *run);
+    releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!run->created.isEmpty()) {

@@ -150,12 +150,16 @@ bool AppStore::deleteCurrentProject()
     if (!repo)
         return false;
     const Project deleted = m_project;
+    // Nothing of the deleted project may be written after it is archived: a late write
+    // would make it live again.
+    drainSaveQueue();
     try {
         repo->onQueue([&] { repo->archiveProject(deleted.id); });
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
+    discardPendingSavesOfProject(deleted.id);
 
     imageDataCache.clear();
     imageDataCacheKeys.clear();

@@ -96,6 +96,8 @@ bool AppStore::resetAllData()
     }
     saveWorkItems.clear();
     saveWorkItemProjectIDs.clear();
+    saveWorkItemFirstRequestedAt.clear();
+    failedSaves.clear();
     clearSavingState();
     setIsSaveWaiting(false);
 
@@ -109,6 +111,7 @@ bool AppStore::resetAllData()
 
     // 4. Work in flight.
     inFlightImportPackages.clear();
+    inFlightImportPackageData.clear();
     inFlightImageLoads.clear();
     inFlightPdfThumbLoads.clear();
     inFlightDocumentPdfThumbLoads.clear();

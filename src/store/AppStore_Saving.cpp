@@ -1,10 +1,13 @@
 #include "store/AppStore.h"
 
+#include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quorvane {
 
@@ -14,6 +17,14 @@ constexpr int kSaveDebounceMs = 900;
 constexpr qint64 kMinimumSavingVisibleMs = 650;
 constexpr int kSavedFlagMs = 2400;
 constexpr qint64 kProjectStatementLimit = 20000;
+
+// The artworks of a written snapshot have their records stored now: their files are no
+// longer an import's leftovers.
+void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& snapshot)
+{
+    for (const Artwork& artwork : snapshot.artworks.images)
+        media.forgetPlacedOriginal(artwork.id);
+}
 
 }  // namespace
 
@@ -77,11 +88,24 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
 
     const qint64 fingerprint = sectionFingerprint(section, m_snapshot, m_project);
     if (auto it = lastSavedSectionFingerprints.constFind(section);
-        it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint)
+        it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint) {
+        if (auto failed = failedSaves.find(m_project.id); failed != failedSaves.end())
+            failed->remove(section);  // what is stored is what the user sees again
         return;
+    }
 
-    if (auto pending = saveWorkItems.value(section))
-        pending->cancel();
+    std::optional<Instant> firstRequestedAt;
+    if (auto pending = saveWorkItems.value(section)) {
+        if (saveWorkItemProjectIDs.value(section) == m_project.id) {
+            pending->cancel();
+            firstRequestedAt = saveWorkItemFirstRequestedAt.value(section);
+        } else {
+            // Another project's edits are written from their captured copy, never dropped.
+            pending->perform();
+        }
+    }
+    if (auto failed = failedSaves.find(m_project.id); failed != failedSaves.end())
+        failed->remove(section);  // the new request writes the section again
 
     invalidateSectionRenderCache(section);
 
@@ -94,60 +118,113 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
     save.generation = webCVSaveGenerations.value(m_project.id, 0);
     save.fingerprint = fingerprint;
 
+    // The debounce never holds a section back longer than the maximum delay in all.
+    const Instant first = firstRequestedAt.value_or(now());
+    const qint64 waitedMs = qint64((now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
+    const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
+
     QPointer<AppStore> weak(this);
-    auto item = DeferredWork::after(kSaveDebounceMs, [weak, save] {
+    auto item = DeferredWork::after(delayMs, [weak, save] {
         if (weak)
             weak->performScheduledSave(save);
     });
     saveWorkItems.insert(section, item);
     saveWorkItemProjectIDs.insert(section, save.projectId);
+    saveWorkItemFirstRequestedAt.insert(section, first);
     setIsSaveWaiting(true);
+    if (delayMs == 0)
+        item->perform();
 }
 
 void AppStore::performScheduledSave(const CapturedSave& save)
 {
     saveWorkItems.remove(save.section);
+    saveWorkItemFirstRequestedAt.remove(save.section);
     setIsSaveWaiting(!saveWorkItems.isEmpty());
+    startSectionWrite(save);
+    // Sections of the project whose last write failed go again with this one.
+    const QHash<SaveSection, CapturedSave> failed = failedSaves.take(save.projectId);
+    for (const CapturedSave& retry : failed) {
+        if (retry.section != save.section)
+            startSectionWrite(retry);
+    }
+}
+
+void AppStore::startSectionWrite(const CapturedSave& save)
+{
     beginSaveOperation();
 
     const bool isCurrent = m_project.id == save.projectId;
-    Project project = isCurrent ? m_project : save.project;
-    const StudioSnapshot snapshot = isCurrent ? m_snapshot : save.snapshot;
-    project.updatedAt = now();
-    project.unit = snapshot.artworks.unit;
+    CapturedSave written = save;
+    if (isCurrent) {
+        written.project = m_project;
+        written.snapshot = m_snapshot;
+    }
+    written.project.updatedAt = now();
+    written.project.unit = written.snapshot.artworks.unit;
 
     QPointer<AppStore> weak(this);
-    const SaveSection section = save.section;
-    const QString projectId = save.projectId;
-    const qint64 generation = save.generation;
-    const qint64 fingerprint = save.fingerprint;
-    auto repository = save.repository;
+    auto media = mediaStore;
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // an edit already on its way to the database is not dropped. Only the report needs the store.
-    saveQueue.async([weak, repository, section, project, snapshot, projectId, generation, fingerprint] {
-        std::optional<QString> failure;
+    saveQueue.async([weak, written, media] {
+        std::exception_ptr failure;
         try {
-            if (auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get()))
-                incremental->saveSection(toRaw(section), project, snapshot);
+            if (auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(written.repository.get()))
+                incremental->saveSection(toRaw(written.section), written.project, written.snapshot);
             else
-                repository->save(project, snapshot);
+                written.repository->save(written.project, written.snapshot);
+            if (media && (written.section == SaveSection::artworks
+                          || !dynamic_cast<IncrementalSnapshotRepository*>(written.repository.get())))
+                forgetPlacedOriginals(*media, written.snapshot);
         } catch (...) {
-            failure = describeError(std::current_exception());
+            failure = std::current_exception();
         }
-        runOnMainThread([weak, failure, section, project, projectId, generation, fingerprint] {
+        runOnMainThread([weak, failure, written] {
             if (!weak)
                 return;
             if (failure)
-                weak->failScheduledSave(projectId, generation, *failure);
+                weak->failScheduledSave(written, failure);
             else
-                weak->completeScheduledSave(projectId, generation, section, fingerprint, project);
+                weak->completeScheduledSave(written.projectId, written.generation, written.section,
+                                            written.fingerprint, written.project);
         });
     });
+}
+
+void AppStore::writePendingSavesOfProject(const QString& projectId)
+{
+    const QList<SaveSection> sections = saveWorkItems.keys();
+    for (SaveSection section : sections) {
+        if (saveWorkItemProjectIDs.value(section) == projectId)
+            saveWorkItems.value(section)->perform();  // also takes the project's failed saves
+    }
+    const QHash<SaveSection, CapturedSave> failed = failedSaves.take(projectId);
+    for (const CapturedSave& retry : failed)
+        startSectionWrite(retry);
+}
+
+void AppStore::discardPendingSavesOfProject(const QString& projectId)
+{
+    const QList<SaveSection> sections = saveWorkItems.keys();
+    for (SaveSection section : sections) {
+        if (saveWorkItemProjectIDs.value(section) != projectId)
+            continue;
+        saveWorkItems.take(section)->cancel();
+        saveWorkItemFirstRequestedAt.remove(section);
+    }
+    failedSaves.remove(projectId);
+    setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
 void AppStore::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
                                      qint64 fingerprint, const Project& written)
 {
+    if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
+        failed->remove(section);  // a later write of the section went through
+        if (failed->isEmpty())
+            failedSaves.erase(failed);
+    }
     const bool counts = m_project.id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
     if (counts) {
         lastSavedSectionFingerprints.insert(section, fingerprint);
@@ -171,12 +248,13 @@ void AppStore::completeScheduledSave(const QString& projectId, qint64 generation
     setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
-void AppStore::failScheduledSave(const QString& projectId, qint64 generation, const QString& description)
+void AppStore::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
 {
-    Q_UNUSED(projectId);
-    Q_UNUSED(generation);
+    // The section stays unsaved until a write of it goes through: it is written again with
+    // the project's next save, when the user leaves the project, and by the flush.
+    failedSaves[written.projectId].insert(written.section, written);
     // A failed write is always shown, also when the user has moved on to another project.
-    showErrorMessage(description);
+    showErrorMessage(describeError(error));
     endSaveOperation();
     setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
@@ -185,19 +263,23 @@ void AppStore::writeDeferredSection(SaveSection section, const Project& project,
                                     const std::shared_ptr<SnapshotRepository>& repository)
 {
     QPointer<AppStore> weak(this);
-    saveQueue.async([weak, repository, section, project, snapshot] {
-        std::optional<QString> failure;
+    auto media = mediaStore;
+    saveQueue.async([weak, repository, section, project, snapshot, media] {
+        std::exception_ptr failure;
         try {
             auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get());
             if (!incremental)
                 throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
             incremental->saveSection(toRaw(section), project, snapshot);
+            if (media && section == SaveSection::artworks)
+                forgetPlacedOriginals(*media, snapshot);
         } catch (...) {
-            failure = describeError(std::current_exception());
+            failure = std::current_exception();
         }
         runOnMainThread([weak, failure] {
             if (weak)
-                weak->completeDeferredSectionSave(failure);
+                weak->completeDeferredSectionSave(failure ? std::optional<QString>(weak->describeError(failure))
+                                                          : std::nullopt);
         });
     });
 }
@@ -353,11 +435,11 @@ void AppStore::flushPendingSaves(bool force)
         return;
     }
 
-    if (!force && saveWorkItems.isEmpty())
+    if (!force && saveWorkItems.isEmpty() && failedSaves.isEmpty())
         return;
 
-    // Pending saves of a project that is no longer current are written from the copies
-    // they captured; the whole-project write below covers those of the current project.
+    // Pending and failed saves of a project that is no longer current are written from the
+    // copies they captured; the whole-project write below covers those of the current project.
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
         auto item = saveWorkItems.value(section);
@@ -365,6 +447,12 @@ void AppStore::flushPendingSaves(bool force)
             item->perform();
         item->cancel();
         saveWorkItems.remove(section);
+        saveWorkItemFirstRequestedAt.remove(section);
+    }
+    const QStringList failedProjects = failedSaves.keys();
+    for (const QString& projectId : failedProjects) {
+        if (projectId != m_project.id)
+            writePendingSavesOfProject(projectId);
     }
     setIsSaveWaiting(!saveWorkItems.isEmpty());
 
@@ -374,9 +462,24 @@ void AppStore::flushPendingSaves(bool force)
     if (!isPlaceholderProject) {
         try {
             snapshotRepository->save(m_project, m_snapshot);
+            if (mediaStore)
+                forgetPlacedOriginals(*mediaStore, m_snapshot);
+            failedSaves.remove(m_project.id);
             seedSavedSectionFingerprints();
             projectShellCacheDirty = true;
         } catch (...) {
+            // Every section stays to be written again, as after a failed section write.
+            for (SaveSection section : allCases<SaveSection>()) {
+                CapturedSave save;
+                save.section = section;
+                save.projectId = m_project.id;
+                save.project = m_project;
+                save.snapshot = m_snapshot;
+                save.repository = snapshotRepository;
+                save.generation = webCVSaveGenerations.value(m_project.id, 0);
+                save.fingerprint = sectionFingerprint(section, m_snapshot, m_project);
+                failedSaves[m_project.id].insert(section, save);
+            }
             showErrorMessage(describeError(std::current_exception()));
         }
     }

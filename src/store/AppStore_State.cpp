@@ -147,6 +147,9 @@ void AppStore::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
+    // The project left behind keeps every edit: its waiting and failed saves are written
+    // now, from what they captured, before anything of the new project can be scheduled.
+    writePendingSavesOfProject(oldValue.id);
     // Another project took the placeholder's place.
     isPlaceholderProject = false;
     setAutosaveBadgePrimedSections(loadAutosaveBadgePrimedSections(m_project.id));

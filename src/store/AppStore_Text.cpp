@@ -80,7 +80,7 @@ bool linkSection(AppStore& store, const QString& type, const QString& assetId)
         repo->linkTextAsset(store.project().id, type, assetId);
         return true;
     } catch (...) {
-        store.showErrorMessage(AppStore::describeError(std::current_exception()));
+        store.showErrorMessage(store.describeError(std::current_exception()));
         return false;
     }
 }

@@ -54,11 +54,13 @@ void AppStore::showErrorMessage(const QString& text)
     emitChanged(&AppStore::errorToastChanged);
 }
 
-QString AppStore::describeError(const std::exception_ptr& error)
+QString AppStore::describeError(const std::exception_ptr& error) const
 {
     try {
         std::rethrow_exception(error);
     } catch (const StorageError& e) {
+        if (e.isDatabaseDamaged())
+            return localizedString(QStringLiteral("storage.database.damaged"), currentUILanguage());
         return e.description();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

@@ -5,9 +5,11 @@
 #include "storage/FilesMediaStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace quorvane {
 
@@ -64,8 +66,11 @@ void AppStore::runImportFinalization(const Task<bool>& handle)
                                              return runImportFinalizationJob(*media, id);
                                          })
         .then(this, [this, handle](const ImportFinalizationOutcome& outcome) {
-            if (handle.isCancelled())
+            if (handle.isCancelled()) {
+                if (!outcome.stagedWebPath.isEmpty())
+                    QFile::remove(outcome.stagedWebPath);
                 return;
+            }
             applyImportFinalizationResult(outcome);
             QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
         });
@@ -80,23 +85,40 @@ AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const Fil
     const QStringList originals = media.originalFileURL(artworkId);
     if (originals.isEmpty())
         return outcome;
+    outcome.originalStamp = media.originalFileStamp(artworkId);
     const std::optional<QByteArray> original = FilesMediaStore::readFileData(originals.first());
     if (!original)
         return outcome;
     outcome.originalByteSize = original->size();
+    const QString staged = QDir(media.directory())
+                               .filePath(QLatin1Char('.') + artworkId + QStringLiteral("_web.staging-") + newIdentifier());
     try {
         DerivedImageResult derived = ImageOptimizer().derive(*original, ImageDerivativePreset::web());
-        writeFileAtomically(QDir(media.directory()).filePath(artworkId + kWebDerivativeSuffix), derived.data);
+        writeFileAtomically(staged, derived.data);
         // Only a written file is ever pointed at.
         outcome.derived = std::move(derived);
+        outcome.stagedWebPath = staged;
     } catch (...) {
+        QFile::remove(staged);
     }
     return outcome;
 }
 
 void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& outcome)
 {
-    if (outcome.derived) {
+    // Replacements commit on the main thread too, so this check and the move below see the
+    // artwork's image as one: a derivative of a replaced original is dropped.
+    bool placed = false;
+    if (outcome.derived && mediaStore && !outcome.stagedWebPath.isEmpty()
+        && mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
+        const auto native = [](const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); };
+        std::error_code error;
+        std::filesystem::rename(native(outcome.stagedWebPath), native(importWebDerivativePath(outcome.artworkId)), error);
+        placed = !error;
+    }
+    if (!placed && !outcome.stagedWebPath.isEmpty())
+        QFile::remove(outcome.stagedWebPath);
+    if (placed) {
         const DerivedImageResult& derived = *outcome.derived;
         const QString webPath = importWebDerivativePath(outcome.artworkId);
         mutateSnapshot([&](StudioSnapshot& s) {

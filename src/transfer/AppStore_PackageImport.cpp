@@ -58,8 +58,8 @@ QString importErrorDescription(const std::exception_ptr& error)
 }
 
 struct ImportRoad {
-    QByteArray packageData;
     qint64 key = 0;
+    qint64 epoch = 0;  // the store's editing epoch when the road began
     Task<std::shared_ptr<void>> parse;
     Task<bool> done;
 };
@@ -96,6 +96,11 @@ void forgetParse(AppStore& store, const ImportRoad& road)
 void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
 {
     forgetParse(store, road);
+    // The user deleted all data while the package was being read: nothing of it is applied.
+    if (store.editingEpoch != road.epoch) {
+        endRoad(store, road, false);
+        return;
+    }
     const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
     store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
     store.debugImportPackageWorkerRunCount += 1;
@@ -195,8 +200,8 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
     setIsImportingProjectPackage(true);
     showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"), currentUILanguage()));
 
-    road.packageData = packageData;
     road.key = importPackageKey(packageData);
+    road.epoch = editingEpoch;
     const auto running = inFlightImportPackages.constFind(road.key);
     if (running != inFlightImportPackages.constEnd() && inFlightImportPackageData.value(road.key) == packageData) {
         road.parse = *running;

@@ -30,8 +30,9 @@ TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
     // The reference set, plus "error.project_not_found" for opening a project that no longer
     // exists, plus the window's 13 texts (application name, menu titles, the second-instance
     // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
-    // window, the two dialog titles), plus the CV file picker's title and file filter.
-    EXPECT_EQ(en.size(), 685);
+    // window, the two dialog titles), plus the three storage texts (recovery, fallback,
+    // damaged database), plus the CV file picker's title and file filter.
+    EXPECT_EQ(en.size(), 688);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
@@ -47,7 +48,7 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 684);
+        EXPECT_EQ(keys.size(), 687);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))
@@ -85,8 +86,8 @@ TEST(LocalizedStrings, LookupFallbacks)
     EXPECT_EQ(localizedString(cancel, QString()), QStringLiteral("Cancel"));
     // Only English holds it, and its text is empty: the empty text comes back, not the key.
     EXPECT_EQ(localizedString(QStringLiteral("cvcfg.field.phone.placeholder"), QStringLiteral("fr")), QString());
-    EXPECT_EQ(localizedString(QStringLiteral("storage.fallback.temporary"), QStringLiteral("de")),
-              QStringLiteral("storage.fallback.temporary"));
+    // A key no table holds comes back as it is.
+    EXPECT_EQ(localizedString(QStringLiteral("no.such.key"), QStringLiteral("de")), QStringLiteral("no.such.key"));
 }
 
 TEST(LocalizedStrings, ConcurrentFirstLookupsAgree)
@@ -110,4 +111,27 @@ TEST(LocalizedStrings, FillPlaceholdersInOrderWithoutPrintf)
     EXPECT_EQ(fillPlaceholders(QStringLiteral("%.1f Mo"), {2.5}, QStringLiteral("fr")), QStringLiteral("2,5 Mo"));
     // Missing arguments and unknown conversions stay harmless.
     EXPECT_EQ(fillPlaceholders(QStringLiteral("%@ and %s %n 100%%"), {}), QStringLiteral(" and %s %n 100%"));
+}
+
+TEST(LocalizedStrings, StartUpAndDamageTextsInEveryLanguage)
+{
+    for (const char* language : {"en", "fr", "it", "de", "es"}) {
+        SCOPED_TRACE(language);
+        const QString lang = QString::fromLatin1(language);
+        const QString recovery = localizedString(QStringLiteral("storage.recovery.archived"), lang);
+        const QString fallback = localizedString(QStringLiteral("storage.fallback.temporary"), lang);
+        const QString damaged = localizedString(QStringLiteral("storage.database.damaged"), lang);
+        for (const QString& text : {recovery, fallback, damaged}) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.startsWith(QStringLiteral("storage.")));
+        }
+        // The archive path is the recovery text's one argument; the others take none.
+        EXPECT_EQ(recovery.count(QStringLiteral("%@")), 1);
+        EXPECT_EQ(fallback.count(QStringLiteral("%@")), 0);
+        EXPECT_EQ(damaged.count(QStringLiteral("%@")), 0);
+        EXPECT_TRUE(fillPlaceholders(recovery, {QStringLiteral("/data/Recovery/x")}, lang)
+                        .contains(QStringLiteral("/data/Recovery/x")));
+        if (lang != QLatin1String("en"))
+            EXPECT_NE(fallback, localizedString(QStringLiteral("storage.fallback.temporary"), QStringLiteral("en")));
+    }
 }

@@ -57,8 +57,10 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
     EXPECT_EQ(images[1].sortIndex, 1);
     EXPECT_EQ(mediaFiles(*env.media, images[1].id), (QStringList{images[1].id + QStringLiteral("_orig.png"),
                                                                  images[1].id + QStringLiteral("_web_v1.jpg")}));
-    // The non-image left nothing behind; no staging file remains either.
-    EXPECT_EQ(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // The non-image left nothing behind; no staging file remains either (only the marks of
+    // the two placed images until their save).
+    EXPECT_EQ(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    EXPECT_EQ(env.media->placedOriginalIDs().size(), 2);
 
     EXPECT_EQ(store->snapshot().documentArtworkLinks.size(), 2);
     EXPECT_EQ(store->debugArtworkThumbnailRefreshRequests.size(), 2);

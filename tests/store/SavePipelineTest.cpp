@@ -197,20 +197,21 @@ TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
     EXPECT_EQ(wrapper->wholeWrites, 2);
 }
 
-TEST_F(SavePipeline, FlushWritesPendingSavesOfAnEarlierProjectFromTheirCopies)
+TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTheQuit)
 {
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
     ASSERT_TRUE(store->openProject(projectId));
     editBiography(QStringLiteral("alpha pending"));
-    ASSERT_TRUE(store->openProject(beta));
-    // The written copy is held briefly; the flush waits for it.
+    // The written copy is held briefly; the quit waits for it.
     wrapper->hold();
+    ASSERT_TRUE(store->openProject(beta));
+    EXPECT_TRUE(store->saveWorkItems.isEmpty());  // the switch started the write
     std::thread([w = wrapper] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         w->release();
     }).detach();
-    store->flushPendingSaves(false);
+    store->handleApplicationWillTerminate();
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }

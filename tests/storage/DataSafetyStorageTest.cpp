@@ -1,0 +1,214 @@
+// Section saves that stand on their own, live projects, media folders behind links,
+// damaged databases and the leftovers of image imports cut short.
+
+#include "RepositoryTestSupport.h"
+
+#include "storage/FilesMediaStore.h"
+#include "storage/StorageStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+using namespace quorvane;
+using namespace quorvane::storagetest;
+
+namespace {
+
+Project project(const QString& id)
+{
+    Project p;
+    p.id = id;
+    p.projectName = id;
+    p.projectTitle = id;
+    p.locale = QStringLiteral("en");
+    return p;
+}
+
+Artwork artwork(const QString& id, const std::optional<QString>& path = std::nullopt)
+{
+    Artwork a;
+    a.id = id;
+    a.title = id;
+    a.imagePath = path;
+    return a;
+}
+
+// A portfolio document linking every artwork of the snapshot, as the store keeps it.
+StudioSnapshot linkedSnapshot(const QList<Artwork>& artworks)
+{
+    StudioSnapshot s;
+    s.artworks.images = artworks;
+    Document d;
+    d.id = QStringLiteral("doc-1");
+    d.projectId = QStringLiteral("p1");
+    d.title = QStringLiteral("Portfolio");
+    s.documents = {d};
+    for (qsizetype i = 0; i < artworks.size(); ++i)
+        s.documentArtworkLinks.append(DocumentArtworkLink{QStringLiteral("link-%1").arg(i), d.id, artworks[i].id, i});
+    return s;
+}
+
+QByteArray pseudoRandom(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = char(seed >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A section save while an added artwork waits for its own save: the section is written and
+// the artwork's links follow with the artworks save.
+TEST(SectionSaves, StandOnTheirOwnWhileAnAddedArtworkIsUnsaved)
+{
+    RepositoryFixture f;
+    f.repo->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("a1"))}));
+
+    StudioSnapshot edited = linkedSnapshot({artwork(QStringLiteral("a1")), artwork(QStringLiteral("added"))});
+    for (const char* section : {"bio", "statement", "cv", "details", "project_statement"}) {
+        SCOPED_TRACE(section);
+        edited.biography = QStringLiteral("written with ") + QLatin1String(section);
+        EXPECT_NO_THROW(f.repo->saveSection(QString::fromLatin1(section), project(QStringLiteral("p1")), edited));
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM document_artworks WHERE artworkId='a1'")), 1);
+    }
+    EXPECT_EQ(f.repo->load(QStringLiteral("p1")).second.biography, QStringLiteral("written with bio"));
+
+    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), edited);
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM document_artworks")), 2);
+}
+
+// A project saved again after it was deleted is live again, whichever save writes it.
+TEST(SectionSaves, ASavedProjectIsLive)
+{
+    RepositoryFixture f;
+    for (const char* section : {"", "bio"}) {
+        SCOPED_TRACE(section);
+        f.repo->save(project(QStringLiteral("single")), StudioSnapshot{});
+        f.repo->onQueue([&] { f.repo->archiveProject(QStringLiteral("single")); });
+        ASSERT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM projects WHERE archivedAt IS NULL")), 0);
+        if (*section)
+            f.repo->saveSection(QString::fromLatin1(section), project(QStringLiteral("single")), StudioSnapshot{});
+        else
+            f.repo->save(project(QStringLiteral("single")), StudioSnapshot{});
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM projects WHERE archivedAt IS NULL")), 1);
+    }
+}
+
+// On a first launch the media folder does not exist yet when the repository is made; a
+// data folder reached through a symbolic link must still have its images stored.
+TEST(SectionSaves, ImagesAreStoredWhenTheDataFolderIsReachedThroughALink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+    StorageLocations locations{dir.filePath(QStringLiteral("linked/Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+
+    BootedStorage booted = StorageStartup::boot(locations);
+    ASSERT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+    const QString path = booted.mediaStore->directory() + QStringLiteral("/a1_web_v1.jpg");
+    writeFileAtomically(path, QByteArray("image bytes"));
+    booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("a1"), path)}));
+    EXPECT_EQ(booted.repository->onQueue([&] { return booted.repository->mediaBlob(QStringLiteral("a1")); }),
+              QByteArray("image bytes"));
+}
+
+// Garbage over the middle pages of a database holding image blobs: the failing write says
+// the database is damaged, and the next start sets it aside and starts afresh.
+TEST(DamagedDatabase, IsReportedAndTakesTheRecoveryRoadAtTheNextStart)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    QList<Artwork> artworks;
+    {
+        BootedStorage booted = StorageStartup::boot(locations);
+        for (int i = 0; i < 12; ++i) {
+            const QString path = booted.mediaStore->directory() + QStringLiteral("/a%1_web_v1.jpg").arg(i);
+            writeFileAtomically(path, pseudoRandom(64 * 1024, quint32(i)));
+            artworks.append(artwork(QStringLiteral("a%1").arg(i), path));
+        }
+        booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot(artworks));
+    }
+    const QString databasePath = locations.databasePath();
+    const qint64 size = QFileInfo(databasePath).size();
+    ASSERT_GT(size, 512 * 1024);
+    {
+        QFile file(databasePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(size * 2 / 5);
+        file.write(pseudoRandom(int(size / 5), 7));
+    }
+
+    // It still opens; the write that meets the damage fails and says so.
+    BootedStorage damaged = StorageStartup::boot(locations);
+    ASSERT_EQ(damaged.outcome, BootedStorage::Outcome::persistent);
+    // New images replace every stored one: the old rows' pages are walked to be freed.
+    for (const Artwork& a : artworks)
+        writeFileAtomically(*a.imagePath, pseudoRandom(32 * 1024, 99));
+    bool sawDamage = false;
+    try {
+        damaged.repository->save(project(QStringLiteral("p1")), linkedSnapshot(artworks));
+    } catch (const StorageError& e) {
+        sawDamage = e.isDatabaseDamaged();
+    }
+    EXPECT_TRUE(sawDamage);
+    damaged = BootedStorage{};
+
+    BootedStorage next = StorageStartup::boot(locations);
+    EXPECT_EQ(next.outcome, BootedStorage::Outcome::persistentRecovered);
+    EXPECT_EQ(next.toastKey, StorageStartup::kRecoveryToastKey);
+    ASSERT_TRUE(next.recoveryArchivePath);
+    EXPECT_TRUE(QFileInfo::exists(*next.recoveryArchivePath + QStringLiteral("/quorvane.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(databaseDamageMarkerPath(databasePath)));
+    next = BootedStorage{};
+
+    // The fresh database is healthy: the start after uses it without any check or toast.
+    EXPECT_EQ(StorageStartup::boot(locations).outcome, BootedStorage::Outcome::persistent);
+}
+
+// A database marked damaged that turns out intact is used as it is.
+TEST(DamagedDatabase, AnIntactDatabaseWithAStaleMarkIsKept)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    StorageStartup::boot(locations).repository->save(project(QStringLiteral("p1")), StudioSnapshot{});
+    writeFileAtomically(databaseDamageMarkerPath(locations.databasePath()), {});
+
+    BootedStorage booted = StorageStartup::boot(locations);
+    EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+    EXPECT_FALSE(QFileInfo::exists(databaseDamageMarkerPath(locations.databasePath())));
+    EXPECT_EQ(booted.repository->onQueue([&] { return booted.repository->fetchProjectList(); }).second.size(), 1);
+}
+
+// What a crash in the middle of image imports leaves is removed by the next start: staged
+// files, and files placed for records that never reached the database. Files of stored
+// artworks, and of deleted ones (never marked), stay.
+TEST(ImportLeftovers, AreRemovedAtTheNextStart)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    QString media;
+    {
+        BootedStorage booted = StorageStartup::boot(locations);
+        media = booted.mediaStore->directory();
+        booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("kept"))}));
+        for (const char* name : {".ghost_orig.staging-ABC", ".ghost_web.staging-ABC", "ghost_orig.png",
+                                 "ghost_web_v1.jpg", "ghost_print_v1.jpg", "kept_orig.jpg", "kept_web_v1.jpg",
+                                 "deleted_orig.jpg", "deleted_web_v1.jpg", "ghost2_orig.jpg"})
+            writeFileAtomically(media + QLatin1Char('/') + QLatin1String(name), QByteArray("x"));
+        booted.mediaStore->markPlacedOriginal(QStringLiteral("ghost"));
+        booted.mediaStore->markPlacedOriginal(QStringLiteral("kept"));  // saved, mark not yet forgotten
+    }
+    BootedStorage booted = StorageStartup::boot(locations);
+    QStringList files = QDir(media).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("deleted_orig.jpg"), QStringLiteral("deleted_web_v1.jpg"),
+                                  QStringLiteral("ghost2_orig.jpg"), QStringLiteral("kept_orig.jpg"),
+                                  QStringLiteral("kept_web_v1.jpg")}));
+    EXPECT_TRUE(booted.mediaStore->placedOriginalIDs().isEmpty());
+}

@@ -1,0 +1,247 @@
+// A store killed with SIGKILL at varied moments while it edits and adds images keeps a
+// sound database, every edit older than three seconds, an image for every artwork, and
+// no import leftovers after the next start.
+//
+// The child is this test executable run again with the filter of CrashChild and the data
+// folder in QUORVANE_CRASH_CHILD_DIR; it reports each edit on its standard output once the
+// store holds it ("E <project> <seq>", "A <project> <artwork>", "P <project>").
+
+#include "store/AppBoot.h"
+#include "store/EditingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace quorvane {
+namespace {
+
+constexpr const char* kChildDirVariable = "QUORVANE_CRASH_CHILD_DIR";
+constexpr const char* kChildSeqVariable = "QUORVANE_CRASH_CHILD_SEQ";
+constexpr double kKeptAfterSeconds = 3.0;
+
+StorageLocations locationsIn(const QString& folder)
+{
+    return StorageLocations{folder + QStringLiteral("/Quorvane"), folder + QStringLiteral("/fallback")};
+}
+
+void report(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The child: edits the biography every 40 ms and adds images one after the other; a
+// project with five artworks makes way for a new one.
+TEST(CrashChild, EditsAndAddsImagesUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kChildDirVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the crash test";
+    qint64 seq = qEnvironmentVariableIntValue(kChildSeqVariable);
+
+    UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+    BootedAppStore booted = bootAppStore(locationsIn(folder), defaults);
+    ASSERT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    const QByteArray image = FilesMediaStore::readFileData(folder + QStringLiteral("/image.jpg")).value_or(QByteArray());
+    report(QStringLiteral("P ") + store.project().id);
+    report(QStringLiteral("R"));
+
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        ++seq;
+        store.mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
+        store.scheduleSave(SaveSection::bio);
+        report(QStringLiteral("E %1 %2").arg(store.project().id).arg(seq));
+    });
+    typing.start(40);
+
+    std::function<void()> addNext = [&] {
+        if (store.snapshot().artworks.images.size() >= 5) {
+            ASSERT_TRUE(store.createProject(QStringLiteral("Project %1").arg(seq)));
+            report(QStringLiteral("P ") + store.project().id);
+        }
+        const qsizetype before = store.snapshot().artworks.images.size();
+        const QString projectId = store.project().id;
+        store.addArtworkImageData({image}, [&, before, projectId] {
+            if (store.project().id == projectId && store.snapshot().artworks.images.size() > before)
+                report(QStringLiteral("A %1 %2").arg(projectId, store.snapshot().artworks.images.last().id));
+            QTimer::singleShot(0, addNext);
+        });
+    };
+    addNext();
+    QEventLoop().exec();  // until killed
+}
+
+// What the parent learned from the child's reports.
+struct Expectations {
+    QHash<QString, qint64> biographySeq;      // project -> seq that must be stored
+    QHash<QString, QSet<QString>> artworks;   // project -> artworks that must be stored
+    qint64 lastSeq = 0;
+};
+
+struct Report {
+    QByteArray line;
+    double at = 0;  // seconds on the parent's clock when it was read
+};
+
+QString queryText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    QString text = QStringLiteral("<error>");
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+QSet<QString> storedArtworkIds(sqlite3* db)
+{
+    QSet<QString> ids;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT id FROM artworks", -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ids.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    }
+    sqlite3_finalize(statement);
+    return ids;
+}
+
+// The checks after one kill; the boot in here is the next start.
+void verifyAfterKill(const StorageLocations& locations, const Expectations& expected)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(locations.databasePath()).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    const QSet<QString> storedIds = storedArtworkIds(db);
+    sqlite3_close(db);
+
+    BootedStorage storage = StorageStartup::boot(locations);
+    ASSERT_EQ(storage.outcome, BootedStorage::Outcome::persistent);
+    auto repository = storage.repository;
+    const FilesMediaStore& media = *storage.mediaStore;
+
+    for (auto it = expected.biographySeq.cbegin(); it != expected.biographySeq.cend(); ++it) {
+        const QString biography = repository->load(it.key()).second.biography;
+        EXPECT_GE(biography.section(QLatin1Char(' '), 1).toLongLong(), it.value())
+            << "project " << it.key().toStdString() << " holds \"" << biography.toStdString() << '"';
+    }
+    for (auto it = expected.artworks.cbegin(); it != expected.artworks.cend(); ++it) {
+        QSet<QString> stored;
+        for (const Artwork& artwork : repository->load(it.key()).second.artworks.images)
+            stored.insert(artwork.id);
+        for (const QString& id : it.value())
+            EXPECT_TRUE(stored.contains(id)) << "artwork " << id.toStdString() << " of " << it.key().toStdString();
+    }
+    for (const ProjectSummary& summary : repository->onQueue([&] { return repository->fetchProjectList(); }).second) {
+        for (const Artwork& artwork : repository->load(summary.id).second.artworks.images) {
+            EXPECT_FALSE(media.originalFileURL(artwork.id).isEmpty()) << "no original for " << artwork.id.toStdString();
+            const bool hasImage = artwork.imagePath
+                && (artwork.imagePath->startsWith(SQLiteSnapshotRepository::kMediaScheme)
+                        ? repository->onQueue([&] { return repository->mediaBlob(artwork.id); }).has_value()
+                        : QFileInfo::exists(*artwork.imagePath));
+            EXPECT_TRUE(hasImage) << "no image for " << artwork.id.toStdString();
+        }
+    }
+    for (const QString& name : QDir(media.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << "leftover " << name.toStdString();
+        const qsizetype orig = name.indexOf(QStringLiteral("_orig."));
+        if (orig > 0)
+            EXPECT_TRUE(storedIds.contains(name.left(orig))) << "original without a record: " << name.toStdString();
+    }
+}
+
+TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const StorageLocations locations = locationsIn(dir.path());
+    writeFileAtomically(dir.filePath(QStringLiteral("image.jpg")), test::makeImage(800, 600, ".jpg"));
+    const int kills = qEnvironmentVariableIsSet("QUORVANE_CRASH_KILLS")
+        ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
+        : 24;
+    // Milliseconds from the child's report of being ready to its kill: mostly short, to hit
+    // saves and imports in every phase, now and then long enough for the three-second rule.
+    const int delays[] = {50, 300, 15, 700, 120, 3300, 30, 450, 900, 200, 3400, 80, 5, 250};
+
+    Expectations expected;
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&] { return double(clock.nsecsElapsed()) / 1e9; };
+
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildDirVariable), dir.path());
+        environment.insert(QString::fromLatin1(kChildSeqVariable), QString::number(expected.lastSeq + 1));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashChild.EditsAndAddsImagesUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+
+        QList<Report> reports;
+        QByteArray buffer;
+        bool ready = false;
+        const auto readLines = [&] {
+            buffer += child.readAllStandardOutput();
+            qsizetype end;
+            while ((end = buffer.indexOf('\n')) >= 0) {
+                const QByteArray line = buffer.left(end);
+                buffer.remove(0, end + 1);
+                if (line == "R")
+                    ready = true;
+                else
+                    reports.append(Report{line, now()});
+            }
+        };
+        const double startedAt = now();
+        while (!ready && child.state() == QProcess::Running && now() - startedAt < 60) {
+            child.waitForReadyRead(100);
+            readLines();
+        }
+        ASSERT_TRUE(ready) << "the child did not get ready";
+        const double killAt = now() + delays[kill % std::size(delays)] / 1000.0;
+        while (now() < killAt && child.state() == QProcess::Running) {
+            child.waitForReadyRead(std::max(1, int((killAt - now()) * 1000)));
+            readLines();
+        }
+        ASSERT_EQ(child.state(), QProcess::Running) << "the child ended on its own";
+        const double killedAt = now();
+        child.kill();  // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+        readLines();
+
+        for (const Report& report : std::as_const(reports)) {
+            const QList<QByteArray> parts = report.line.split(' ');
+            const bool old = report.at <= killedAt - kKeptAfterSeconds;
+            if (parts.value(0) == "E" && parts.size() == 3) {
+                const qint64 seq = parts[2].toLongLong();
+                expected.lastSeq = std::max(expected.lastSeq, seq);
+                if (old)
+                    expected.biographySeq[QString::fromUtf8(parts[1])] = seq;
+            } else if (parts.value(0) == "A" && parts.size() == 3 && old) {
+                expected.artworks[QString::fromUtf8(parts[1])].insert(QString::fromUtf8(parts[2]));
+            }
+        }
+        verifyAfterKill(locations, expected);
+        if (HasFailure())
+            break;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,283 @@
+// Edits that must survive failed writes, project switches, endless typing, deleted
+// projects, concurrent image adds and images replaced while background work ran.
+
+#include "store/AppBoot.h"
+#include "store/EditingTestSupport.h"
+
+#include "model/LocalizedStrings.h"
+#include "rendering/PortfolioImageMaps.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using test::FakeClock;
+using test::InstrumentedRepository;
+using test::makeImage;
+using test::runAndWait;
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+using test::waitUntil;
+
+class SavesKeepEdits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        store = env.makeInstrumentedStore(wrapper, clock.function());
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+    }
+
+    void edit(SaveSection section, const QString& text)
+    {
+        store->mutateSnapshot([&](StudioSnapshot& s) {
+            if (section == SaveSection::bio)
+                s.biography = text;
+            else
+                s.statement = text;
+        });
+        store->scheduleSave(section);
+    }
+
+    StoreEnvironment env;
+    FakeClock clock;
+    std::shared_ptr<InstrumentedRepository> wrapper;
+    std::unique_ptr<AppStore> store;
+    QString projectId;
+};
+
+// A failed section write stays to be written: by the project's next save of any section,
+// or by the quit flush when nothing else waits.
+TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
+{
+    for (const bool byFlush : {false, true}) {
+        SCOPED_TRACE(byFlush ? "quit flush" : "next save");
+        const QString bio = byFlush ? QStringLiteral("bio for the flush") : QStringLiteral("bio for the next save");
+        wrapper->failWrites = true;
+        edit(SaveSection::bio, bio);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ASSERT_TRUE(store->lastErrorMessage());
+        EXPECT_EQ(*store->lastErrorMessage(), QStringLiteral("SQLite statement failed with code 5"));
+        EXPECT_NE(env.stored(projectId).second.biography, bio);
+
+        wrapper->failWrites = false;
+        if (byFlush) {
+            store->handleApplicationWillTerminate();
+        } else {
+            edit(SaveSection::statement, QStringLiteral("statement"));
+            ASSERT_TRUE(waitForSavesToSettle(*store));
+            EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
+        }
+        EXPECT_EQ(env.stored(projectId).second.biography, bio);
+        EXPECT_TRUE(store->failedSaves.isEmpty());
+    }
+}
+
+// Leaving a project writes its waiting edits at once, whichever road leaves it.
+TEST_F(SavesKeepEdits, LeavingAProjectWritesItsWaitingEdits)
+{
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(store->openProject(projectId));
+
+    const QList<std::pair<const char*, std::function<void()>>> roads = {
+        {"open another project", [&] { ASSERT_TRUE(store->openProject(beta)); }},
+        {"create a project", [&] { ASSERT_TRUE(store->createProject(QStringLiteral("Gamma"))); }},
+    };
+    for (const auto& [name, leave] : roads) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(store->openProject(projectId));
+        const QString title = QStringLiteral("Title before: ") + QString::fromLatin1(name);
+        store->mutateSnapshot(
+            [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("art-1"), title)}; });
+        store->scheduleSave(SaveSection::artworks);
+        edit(SaveSection::bio, title);
+        leave();
+        // The new project's own edit of the same section must not drop the old one.
+        edit(SaveSection::bio, QStringLiteral("new project's bio"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        const auto stored = env.stored(projectId).second;
+        ASSERT_EQ(stored.artworks.images.size(), 1);
+        EXPECT_EQ(stored.artworks.images.first().title, title);
+        EXPECT_EQ(stored.biography, title);
+    }
+}
+
+// Typing without a pause for longer than the debounce is still written within the bound.
+TEST_F(SavesKeepEdits, ASectionThatKeepsChangingIsWrittenWithinTheBound)
+{
+    const double stepSeconds = 0.5;
+    int edits = 0;
+    while (double(edits) * stepSeconds * 1000.0 < AppStore::maximumSaveDelayMs) {
+        edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits++));
+        clock.advance(stepSeconds);
+    }
+    EXPECT_TRUE(wrapper->sections().isEmpty());  // no timer ran: the debounce alone never writes
+    edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits));
+    // The bound is reached by this edit: its write starts now, not after another 900 ms.
+    EXPECT_TRUE(waitUntil([&] { return wrapper->sections() == QStringList{QStringLiteral("bio")}; }, 500));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typing %1").arg(edits));
+}
+
+// A database that SQLite calls damaged is named as such, in the interface language.
+TEST_F(SavesKeepEdits, ADamagedDatabaseIsSaidPlainly)
+{
+    StorageError damaged = StorageError::statementFailed(11);
+    EXPECT_TRUE(damaged.isDatabaseDamaged());
+    EXPECT_FALSE(StorageError::statementFailed(19).isDatabaseDamaged());
+    store->setUiLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(store->describeError(std::make_exception_ptr(damaged)),
+              localizedString(QStringLiteral("storage.database.damaged"), QStringLiteral("fr")));
+    EXPECT_EQ(store->describeError(std::make_exception_ptr(StorageError::statementFailed(19))),
+              QStringLiteral("SQLite statement failed with code 19"));
+}
+
+StorageLocations locationsIn(const QString& folder)
+{
+    return StorageLocations{folder + QStringLiteral("/Quorvane"), folder + QStringLiteral("/fallback")};
+}
+
+// Deleting the first project and launching again: the new first project is live, and
+// what the user types in it is there at the launch after.
+TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    const StorageLocations locations = locationsIn(dir.path());
+    {
+        BootedAppStore launch = bootAppStore(locations, defaults);
+        launch.store->bootstrapWorkspace();
+        ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
+        ASSERT_TRUE(launch.store->deleteCurrentProject());
+        launch.store->handleApplicationWillTerminate();
+    }
+    {
+        BootedAppStore launch = bootAppStore(locations, defaults);
+        launch.store->bootstrapWorkspace();
+        ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
+        EXPECT_EQ(launch.store->projectSummaries().size(), 1);
+        launch.store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
+        launch.store->scheduleSave(SaveSection::bio);
+        launch.store->handleApplicationWillTerminate();
+    }
+    BootedAppStore launch = bootAppStore(locations, defaults);
+    launch.store->bootstrapWorkspace();
+    EXPECT_EQ(launch.store->project().id, QStringLiteral("single"));
+    EXPECT_EQ(launch.store->snapshot().biography, QStringLiteral("typed in launch 2"));
+}
+
+// A project deleted while one of its saves waited is not brought back by that save.
+TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Kept")));
+    const QString kept = store->project().id;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Deleted")));
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
+    store->scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(store->deleteCurrentProject());
+    EXPECT_TRUE(store->saveWorkItems.isEmpty());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
+}
+
+class ImageSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Works")));
+    }
+    QString addOne(const QByteArray& image)
+    {
+        EXPECT_TRUE(runAndWait([&](auto done) { store->addArtworkImageData({image}, done); }));
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return store->snapshot().artworks.images.isEmpty() ? QString() : store->snapshot().artworks.images.last().id;
+    }
+    std::pair<int, int> decodedSize(const QString& path)
+    {
+        const std::optional<QByteArray> bytes = FilesMediaStore::readFileData(path);
+        if (!bytes)
+            return {0, 0};
+        vips::VImage image = vips::VImage::new_from_buffer(bytes->constData(), size_t(bytes->size()), "");
+        return {image.width(), image.height()};
+    }
+
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store;
+};
+
+TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
+{
+    QList<Artwork> artworks;
+    for (int i = 0; i < 14; ++i)
+        artworks.append(test::makeArtwork(QStringLiteral("a%1").arg(i), QStringLiteral("Work %1").arg(i)));
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = artworks; });
+
+    int finished = 0;
+    for (int call = 0; call < 3; ++call)
+        store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { ++finished; });
+    ASSERT_TRUE(waitUntil([&] { return finished == 3; }, 20000));
+    EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
+    EXPECT_TRUE(store->reservedArtworkSlots.isEmpty());
+}
+
+// The import finalization worker made a web image from the original that a replacement
+// has since swapped: the replacement's picture stays.
+TEST_F(ImageSafety, AFinalizationResultForAReplacedImageIsDropped)
+{
+    const QString id = addOne(makeImage(300, 200, ".jpg"));
+    ASSERT_FALSE(id.isEmpty());
+    const AppStore::ImportFinalizationOutcome outcome = AppStore::runImportFinalizationJob(*env.media, id);
+    ASSERT_TRUE(outcome.derived);
+    ASSERT_TRUE(runAndWait([&](auto done) { store->replaceArtworkImage(id, makeImage(100, 400, ".jpg"), done); }));
+
+    store->applyImportFinalizationResult(outcome);
+    const Artwork artwork = store->snapshot().artworks.images.last();
+    EXPECT_EQ(std::make_pair(int(artwork.width.value_or(0)), int(artwork.height.value_or(0))), std::make_pair(100, 400));
+    EXPECT_EQ(decodedSize(store->importWebDerivativePath(id)), std::make_pair(100, 400));
+    EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
+
+    // Unreplaced, the same road places its image.
+    const AppStore::ImportFinalizationOutcome fresh = AppStore::runImportFinalizationJob(*env.media, id);
+    store->applyImportFinalizationResult(fresh);
+    EXPECT_EQ(decodedSize(store->importWebDerivativePath(id)), std::make_pair(100, 400));
+    EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
+}
+
+// A print derivative made while its original was replaced serves that render only.
+TEST_F(ImageSafety, APrintDerivativeOfAReplacedOriginalIsNotKept)
+{
+    const QString id = addOne(makeImage(300, 200, ".jpg"));
+    const QList<Artwork> artworks = store->snapshot().artworks.images;
+    const QString printPath = env.media->printDerivativeURL(id, ImageDerivativePreset::print().version);
+
+    const auto map = loadPrintImageMap(artworks, env.media, env.repository, [&](const QString&) {
+        writeFileAtomically(env.media->originalFileURL(id).first(), makeImage(100, 400, ".jpg"));
+    });
+    EXPECT_TRUE(map.contains(id));
+    EXPECT_FALSE(QFileInfo::exists(printPath));
+
+    const auto again = loadPrintImageMap(artworks, env.media, env.repository);
+    EXPECT_TRUE(QFileInfo::exists(printPath));
+    EXPECT_EQ(decodedSize(printPath), std::make_pair(100, 400));
+}
+
+// An added image is marked in the media folder only until its record is stored.
+TEST_F(ImageSafety, AnAddedImageIsMarkedUntilItsRecordIsStored)
+{
+    bool done = false;
+    store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    const QString id = store->snapshot().artworks.images.first().id;
+    EXPECT_EQ(env.media->placedOriginalIDs(), QStringList{id});
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_TRUE(env.media->placedOriginalIDs().isEmpty());
+}
+
+}  // namespace
+}  // namespace quorvane

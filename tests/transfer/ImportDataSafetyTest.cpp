@@ -1,0 +1,52 @@
+// A package import meets a reset, or a project with edits still waiting to be written.
+
+#include "transfer/StorePackageSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using namespace test;
+
+// "Delete all data" while the package is still being read: the import ends without a
+// project, and the store lets go of the package's bytes.
+TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
+    ASSERT_FALSE(store->inFlightImportPackageData.isEmpty());
+    ASSERT_TRUE(store->resetAllData());
+    EXPECT_TRUE(store->inFlightImportPackageData.isEmpty());
+
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    EXPECT_FALSE(store->isImportingProjectPackage());
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
+    EXPECT_TRUE(store->pendingImportFinalizationJobs.isEmpty());
+}
+
+// The import switches to the new project, and its finalization saves artworks at once:
+// the edits the user made just before in the project left behind are stored.
+TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Left behind")));
+    const QString left = store->project().id;
+    store->mutateSnapshot(
+        [](StudioSnapshot& s) { s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Dawn"))}; });
+    store->scheduleSave(SaveSection::artworks);
+
+    ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
+    ASSERT_NE(store->project().id, left);
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QList<Artwork> stored = env.stored(left).second.artworks.images;
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().title, QStringLiteral("Dawn"));
+}
+
+}  // namespace
+}  // namespace quorvane
