@@ -1,5 +1,6 @@
 #include "ui/shell/UiAssembly.h"
 
+#include "ui/cv/CVEditorView.h"
 #include "ui/kit/Palette.h"
 
 #include <QApplication>
@@ -37,9 +38,12 @@ void applyMenuStyle()
 
 }  // namespace
 
-QWidget* UiAssembly::createTabScreen(TabKey, AppStore&, QWidget*)
+QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* parent)
 {
-    return nullptr;
+    switch (tab) {
+    case TabKey::cv: return new CVEditorView(store, parent);
+    default: return nullptr;
+    }
 }
 
 QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)
