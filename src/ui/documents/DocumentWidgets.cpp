@@ -5,6 +5,7 @@
 #include "ui/kit/PressFeedback.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QPointer>
 
 namespace quorvane {
@@ -100,6 +101,19 @@ void PlainTextButton::paintEvent(QPaintEvent*)
     }
 }
 
+void applySlimScrollBars(QAbstractScrollArea* area)
+{
+    const QColor handle = AppPalette::color(AppPalette::Role::textSecondary, 0.45);
+    const QString sheet = QStringLiteral(
+                              "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                              "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; "
+                              "margin: 0 1px; }"
+                              "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                              "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                              .arg(handle.name(QColor::HexArgb));
+    area->verticalScrollBar()->setStyleSheet(sheet);
+}
+
 std::function<void()> presentInWindowOverlay(QWidget* anchor, QWidget* panel, int z,
                                              std::function<QRect(QSize)> placed,
                                              std::function<void()> onBackdropClick)
@@ -114,6 +128,10 @@ std::function<void()> presentInWindowOverlay(QWidget* anchor, QWidget* panel, in
     dim.setAlphaF(AppPalette::appearance() == Appearance::dark ? 0.45 : 0.28);
     layer->present(panel, z, dim, std::move(onBackdropClick), std::move(placed));
     layer->raise();
+    // The keyboard moves into the panel, not to whatever lies under the backdrop.
+    if (panel->focusPolicy() == Qt::NoFocus)
+        panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setFocus();
     QPointer<OverlayLayer> layerRef(layer);
     QPointer<QWidget> panelRef(panel);
     return [layerRef, panelRef] {

@@ -7,6 +7,7 @@
 #include "ui/kit/Palette.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
 
@@ -45,6 +46,10 @@ private:
     QColor m_color;
     int m_trailingPadding = 0;
 };
+
+// Thin rounded scroll bars without arrows, in the current appearance's colours (call
+// again when the appearance changes).
+void applySlimScrollBars(QAbstractScrollArea* area);
 
 // Shows `panel` in the overlay layer of `anchor`'s window (one is made when the window
 // has none), over a dimmed backdrop, placed by `placed` on every resize. Returns a

@@ -117,8 +117,8 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(scroll);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -144,6 +144,8 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    m_list = list;
+    list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
     column->addWidget(scroll, 1);
 
     connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
@@ -154,10 +156,11 @@ QAbstractButton* ReusableTextPickerSheet::cancelButton() const
     return m_cancel;
 }
 
-QRect ReusableTextPickerSheet::placement(const QSize& offered)
+QRect ReusableTextPickerSheet::placement(const QSize& offered) const
 {
     const int width = std::min(520, offered.width() - 48);
-    const int height = std::min(560, offered.height() - 96);
+    const int wanted = 52 + m_list->sizeHint().height() + kRadius;
+    const int height = std::min(std::max(wanted, 220), std::min(560, offered.height() - 96));
     return {(offered.width() - width) / 2, (offered.height() - height) / 2, width, height};
 }
 

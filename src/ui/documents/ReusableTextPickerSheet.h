@@ -31,8 +31,8 @@ public:
     QAbstractButton* cancelButton() const;
     QLabel* titleLabel() const { return m_title; }
 
-    // The sheet's size in a window of `offered` size, centred.
-    static QRect placement(const QSize& offered);
+    // The sheet in a window of `offered` size: centred, as tall as its rows need, 520 wide at most.
+    QRect placement(const QSize& offered) const;
 
 Q_SIGNALS:
     void applied(const quorvane::ReusableTextAsset& asset);
@@ -45,6 +45,7 @@ private:
     QLabel* m_title;
     PlainTextButton* m_cancel;
     QList<QAbstractButton*> m_rows;
+    QWidget* m_list;
 };
 
 }  // namespace quorvane

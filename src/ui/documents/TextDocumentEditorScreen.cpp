@@ -6,13 +6,13 @@
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/KitButton.h"
 #include "ui/kit/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -87,6 +87,65 @@ protected:
         p.setPen(QPen(AppPalette::cardBorder(), 1));
         p.setBrush(AppPalette::cardBackground());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+// The add menu: its title over New, Reuse existing and Cancel, in a small card.
+class AddMenuPanel : public QWidget {
+public:
+    AddMenuPanel(const QString& title, const QString& create, const QString& reuse, const QString& cancel)
+    {
+        setAccessibleName(title);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 18, 20, 20);
+        column->setSpacing(10);
+        auto* heading = new QLabel(title, this);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setFont(kitFont(15, QFont::DemiBold));
+        heading->setAlignment(Qt::AlignCenter);
+        QPalette p = heading->palette();
+        p.setColor(QPalette::WindowText, AppPalette::textSecondary());
+        heading->setPalette(p);
+        column->addWidget(heading);
+        column->addSpacing(4);
+        const auto add = [&](const QString& text, KitButton::Style style, const QString& name) {
+            auto* button = new KitButton(text, style, this);
+            button->setObjectName(name);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            column->addWidget(button);
+            return button;
+        };
+        createButton = add(create, KitButton::Style::prominent, QStringLiteral("textDocument.addMenu.new"));
+        reuseButton = add(reuse, KitButton::Style::bordered, QStringLiteral("textDocument.addMenu.reuse"));
+        cancelButton = add(cancel, KitButton::Style::plain, QStringLiteral("textDocument.addMenu.cancel"));
+        setFixedSize(300, sizeHint().height());
+    }
+
+    static QRect placement(const QSize& offered, const QSize& size)
+    {
+        return {(offered.width() - size.width()) / 2, std::max(24, offered.height() / 3 - size.height() / 2),
+                size.width(), size.height()};
+    }
+
+    KitButton* createButton;
+    KitButton* reuseButton;
+    KitButton* cancelButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppPalette::cardBorder(), 1));
+        p.setBrush(AppPalette::cardBackground());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            cancelButton->click();
+        else
+            QWidget::keyPressEvent(event);
     }
 };
 
@@ -249,11 +308,11 @@ TextDocumentEditorScreen::~TextDocumentEditorScreen()
 {
     if (m_dismissPicker)
         m_dismissPicker();
-    if (m_addMenu)
-        m_addMenu->deleteLater();
+    if (m_dismissAddMenu)
+        m_dismissAddMenu();
 }
 
-QMessageBox* TextDocumentEditorScreen::addMenu() const
+QWidget* TextDocumentEditorScreen::addMenu() const
 {
     return m_addMenu;
 }
@@ -311,6 +370,7 @@ void TextDocumentEditorScreen::recolor()
     setTextColor(m_stats, AppPalette::textSecondary());
     setTextColor(m_guidance, AppPalette::color(AppPalette::Role::textPrimary, 0.78));
     m_editor->setTextStyle(20, AppPalette::uiTextPrimary());
+    applySlimScrollBars(m_editor);
 }
 
 void TextDocumentEditorScreen::changeEvent(QEvent* event)
@@ -399,30 +459,32 @@ void TextDocumentEditorScreen::requestNewTextDocument()
 {
     if (m_addMenu)
         return;  // one menu, however many requests
-    auto* menu = new QMessageBox(this);
+    auto* menu = new AddMenuPanel(text(QStringLiteral("textdoc.add_menu.title")),
+                                  text(QStringLiteral("textdoc.add_menu.new")),
+                                  text(QStringLiteral("textdoc.add_menu.reuse")), text(QStringLiteral("common.cancel")));
     menu->setObjectName(QStringLiteral("textDocument.addMenu.") + sectionSuffix());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setIcon(QMessageBox::NoIcon);
-    menu->setWindowTitle(text(QStringLiteral("textdoc.add_menu.title")));
-    menu->setText(text(QStringLiteral("textdoc.add_menu.title")));
-    QPushButton* create = menu->addButton(text(QStringLiteral("textdoc.add_menu.new")), QMessageBox::AcceptRole);
-    create->setObjectName(QStringLiteral("textDocument.addMenu.new"));
-    QPushButton* reuse = menu->addButton(text(QStringLiteral("textdoc.add_menu.reuse")), QMessageBox::ActionRole);
-    reuse->setObjectName(QStringLiteral("textDocument.addMenu.reuse"));
-    QPushButton* cancel = menu->addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("textDocument.addMenu.cancel"));
-    menu->setDefaultButton(create);
-    menu->setEscapeButton(cancel);
-    connect(menu, &QMessageBox::buttonClicked, this, [this, create, reuse](QAbstractButton* button) {
-        if (button == create) {
-            m_store.createTextDocument(m_config.saveSection);
-            refreshSharedState();
-        } else if (button == reuse) {
-            showReusePicker();
-        }
-    });
+    // Every choice closes the menu first.
+    const auto choose = [this](std::function<void()> then) {
+        return [this, then = std::move(then)] {
+            if (const auto dismiss = std::exchange(m_dismissAddMenu, nullptr))
+                dismiss();
+            m_addMenu = nullptr;
+            if (then)
+                then();
+        };
+    };
+    connect(menu->createButton, &QAbstractButton::clicked, this, choose([this] {
+                m_store.createTextDocument(m_config.saveSection);
+                refreshSharedState();
+            }));
+    connect(menu->reuseButton, &QAbstractButton::clicked, this, choose([this] { showReusePicker(); }));
+    connect(menu->cancelButton, &QAbstractButton::clicked, this, choose({}));
     m_addMenu = menu;
-    menu->open();
+    const QSize size = menu->size();
+    m_dismissAddMenu = presentInWindowOverlay(
+        this, menu, 60, [size](QSize offered) { return AddMenuPanel::placement(offered, size); },
+        [menu] { menu->cancelButton->click(); });
+    menu->createButton->setFocus();
 }
 
 void TextDocumentEditorScreen::showReusePicker()
@@ -449,7 +511,7 @@ void TextDocumentEditorScreen::showReusePicker()
     connect(picker, &ReusableTextPickerSheet::applied, this, &TextDocumentEditorScreen::applyReusedText);
     connect(picker, &ReusableTextPickerSheet::dismissed, this, &TextDocumentEditorScreen::closePicker);
     m_picker = picker;
-    m_dismissPicker = presentInWindowOverlay(this, picker, 60, &ReusableTextPickerSheet::placement,
+    m_dismissPicker = presentInWindowOverlay(this, picker, 60, [picker](QSize offered) { return picker->placement(offered); },
                                              [this] { closePicker(); });
 }
 

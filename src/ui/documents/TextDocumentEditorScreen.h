@@ -17,7 +17,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 
 namespace quorvane {
 
@@ -75,7 +74,7 @@ public:
 
     PlatformTextEditor* editor() const { return m_editor; }
     // The add menu while it is open; the picker while it is shown.
-    QMessageBox* addMenu() const;
+    QWidget* addMenu() const;
     ReusableTextPickerSheet* reusePicker() const;
     QWidget* longHelpPopover() const { return m_helpPopover; }
     bool isEditorFocused() const { return m_isEditorFocused; }
@@ -118,7 +117,8 @@ private:
     PlainTextButton* m_longBadge;
     QWidget* m_editorFrame;
     PlatformTextEditor* m_editor;
-    QPointer<QMessageBox> m_addMenu;
+    QPointer<QWidget> m_addMenu;
+    std::function<void()> m_dismissAddMenu;
     QPointer<ReusableTextPickerSheet> m_picker;
     std::function<void()> m_dismissPicker;
     QPointer<QWidget> m_helpPopover;

@@ -401,8 +401,8 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(m_scroll);
     m_pages = new QStackedWidget;
-    m_pages->setAutoFillBackground(false);
     m_choicePage = new QWidget;
     m_optionsPage = new QWidget;
     m_cataloguePage = new QWidget;
@@ -426,6 +426,7 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     catalogueColumn->addStretch(1);
 
     m_scroll->setWidget(m_pages);
+    m_pages->setAutoFillBackground(false);  // setWidget turned it on: the screen's background shows
     root->addWidget(m_scroll, 1);
 
     connect(m_back, &QAbstractButton::clicked, this, &ExportView::goBack);
@@ -437,6 +438,7 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
                                    || label == m_portfolioGroupTitle;
             setInk(label, secondary ? AppPalette::Role::textSecondary : AppPalette::Role::textPrimary);
         }
+        applySlimScrollBars(m_scroll);
         update();
     });
 
@@ -607,6 +609,16 @@ void ExportView::retranslate()
     refresh();
 }
 
+bool ExportView::isPreviewShown() const
+{
+    return m_previewOverlay != nullptr;
+}
+
+PdfPreviewOverlay* ExportView::previewOverlay() const
+{
+    return m_previewOverlay;
+}
+
 bool ExportView::isCatalogueProject() const
 {
     return m_store.project().kind == ProjectKind::catalogue;
@@ -744,9 +756,9 @@ void ExportView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    p.setPen(QPen(AppPalette::cardBorder(), 1));
     p.setBrush(AppPalette::background());
-    p.drawRoundedRect(rect(), 14, 14);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p.fillRect(QRect(0, kToolbarHeight - 1, width(), 1), hairline(0.85, 0.95));
 }
 
@@ -762,7 +774,7 @@ ExportView* ExportView::present(AppStore& store, QWidget* anchor)
 QRect ExportView::placement(const QSize& offered)
 {
     const int width = std::min(560, offered.width() - 32);
-    const int height = std::min(760, offered.height() - 32);
+    const int height = std::min(680, offered.height() - 32);
     return {(offered.width() - width) / 2, (offered.height() - height) / 2, width, height};
 }
 

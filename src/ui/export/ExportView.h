@@ -56,9 +56,9 @@ public:
     ExportViewModel* viewModel() const { return m_viewModel; }
     std::optional<ExportTarget> selectedTarget() const { return m_selectedTarget; }
     bool isCatalogueProject() const;
-    bool isPreviewShown() const { return m_previewOverlay != nullptr; }
+    bool isPreviewShown() const;
     QString currentPreviewTitleKey() const { return m_previewTitleKey; }
-    PdfPreviewOverlay* previewOverlay() const { return m_previewOverlay; }
+    PdfPreviewOverlay* previewOverlay() const;
     // True from a save press until its dialog is open (or the save ended without one).
     bool isSaving() const { return m_isSaving; }
 

@@ -17,8 +17,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
 using namespace quorvane;
@@ -289,9 +287,9 @@ TEST_F(TextDocuments, ReuseAndDetachOfASharedTextBetweenTwoProjects)
     NotificationCenter::defaultCenter().post(notification::requestNewTextDocument);
     NotificationCenter::defaultCenter().post(notification::requestNewTextDocument);
     ASSERT_NE(view.screen()->addMenu(), nullptr);
-    EXPECT_EQ(view.findChildren<QMessageBox*>().size(), 1);
-    EXPECT_EQ(view.screen()->addMenu()->text(), QStringLiteral("Add"));
-    view.screen()->addMenu()->findChild<QPushButton*>(QStringLiteral("textDocument.addMenu.reuse"))->click();
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("textDocument.addMenu.bio")).size(), 1);
+    EXPECT_EQ(view.screen()->addMenu()->accessibleName(), QStringLiteral("Add"));
+    view.screen()->addMenu()->findChild<QAbstractButton*>(QStringLiteral("textDocument.addMenu.reuse"))->click();
     turn();
     EXPECT_EQ(view.screen()->addMenu(), nullptr);
 
