@@ -1,5 +1,7 @@
 #include "store/StoreTestSupport.h"
 
+#include "app/RootTabView.h"
+#include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
 #include "store/StoreEditing.h"
 #include "ui/documents/DocumentWidgets.h"
@@ -7,9 +9,12 @@
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
 #include "ui/documents/TextDocumentViews.h"
+#include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/shell/UiAssembly.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +374,41 @@ TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
     turn();
     EXPECT_EQ(child<PlatformTextEditor>(view, QStringLiteral("textDocument.editor.statement"))->toPlainText(),
               QStringLiteral("Artist words"));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's preview and export commands reach the shown document.
+TEST_F(TextDocuments, WorkspaceCommandsPreviewAndExportTheShownDocument)
+{
+    ScriptedFileDialogs dialogs;
+    UiAssembly assembly;
+    RootTabView root(*store, assembly);
+    root.resize(1280, 800);
+    root.show();
+    root.selectTab(TabKey::statement);
+    store->setActiveStatementSection(SaveSection::projectStatement);
+    setProjectStatementText(*store, QStringLiteral("About the series."));
+
+    root.handleAppCommand(QStringLiteral("preview"));
+    auto* overlay = root.findChild<PdfPreviewOverlay*>(QStringLiteral("workspace.documentPreview"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isShowingPlaceholder(); }));
+    EXPECT_TRUE(PdfReader(*store->pdfPreviewData()).pageText(0).contains(QStringLiteral("About the series.")));
+    overlay->closeRequested();
+
+    root.handleAppCommand(QStringLiteral("exportPDF"));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    EXPECT_TRUE(dialogs.open.first().suggestedName.contains(QStringLiteral("-project-statement-")));
+    dialogs.answer(std::nullopt);
+
+    root.selectTab(TabKey::bio);
+    root.handleAppCommand(QStringLiteral("exportPDF"));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    EXPECT_TRUE(dialogs.open.first().suggestedName.contains(QStringLiteral("-biography-")));
+    dialogs.answer(std::nullopt);
 }
 
 }  // namespace
