@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -230,8 +229,6 @@ protected:
             p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 17.5, 17.5);
         }
     }
-
-    // Same height as a switch row; the check symbol stands in for the switch.
 };
 
 // The project statement's include row: a check circle and the label.
@@ -604,8 +601,6 @@ void ExportView::retranslate()
     static_cast<ActionButton*>(m_saveButton)->setTitle(text(QStringLiteral("export.save_pdf")));
     m_catalogueTitle->setText(text(QStringLiteral("export.todo_title")));
     m_catalogueText->setText(text(QStringLiteral("export.pro_catalogue_todo")));
-    m_format->setSelection(m_format->selection());  // names in the new language
-    m_language->setSelection(m_language->selection());
     refresh();
 }
 
