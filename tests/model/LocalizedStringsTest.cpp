@@ -27,8 +27,9 @@ QStringList placeholders(const QString& text)
 TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
 {
     const QStringList en = localizedKeys(QStringLiteral("en"));
-    // The reference set, plus "error.project_not_found" for opening a project that no longer exists.
-    EXPECT_EQ(en.size(), 665);
+    // The reference set, plus "error.project_not_found" for opening a project that no longer
+    // exists, the kit's save and toast texts, and the export's unusable-PDF and shortened-text notices.
+    EXPECT_EQ(en.size(), 685);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
@@ -44,7 +45,7 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 664);
+        EXPECT_EQ(keys.size(), 684);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))

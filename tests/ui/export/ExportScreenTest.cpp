@@ -49,6 +49,10 @@ protected:
     {
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);
+        // Closed previews go from the event loop, and the PDF views' scrollers one pass after them.
+        view.reset();
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     template <class T>
