@@ -82,7 +82,7 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state)
         timer.start();
         process.start(QStringLiteral(QUORVANE_WINDOW_START_HELPER), {});
         QByteArray line;
-        if (!readLine(process, "painted", line)) {
+        if (!process.waitForStarted(10000) || !readLine(process, "painted", line)) {
             state.SkipWithError("the window never painted");
             return;
         }

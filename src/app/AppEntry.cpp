@@ -42,12 +42,16 @@ int runApplication(QApplication& app, WorkspaceAssembly& assembly,
         booted = bootAppStore();
     } catch (const StorageBootFailure& failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
+        // The interface language the user chose, else the system's.
+        const QString language = UserDefaults::standard()
+                                     .stringValue(QStringLiteral("quorvane.uiLanguage"))
+                                     .value_or(AppStore::systemUILanguage());
         QString text = failure.message();
         if (failure.kind() == StorageBootFailure::Kind::alreadyRunning)
-            text = localizedString(QStringLiteral("app.already_running"), AppStore::systemUILanguage());
+            text = localizedString(QStringLiteral("app.already_running"), language);
         // Shown from the event loop, so a termination signal still ends the program.
         QMessageBox box(QMessageBox::Critical,
-                        localizedString(QStringLiteral("app.name"), AppStore::systemUILanguage()), text,
+                        localizedString(QStringLiteral("app.name"), language), text,
                         QMessageBox::Ok);
         QObject::connect(&box, &QDialog::finished, &app, &QCoreApplication::quit);
         box.open();

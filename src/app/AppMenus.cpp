@@ -110,7 +110,6 @@ QMenu* AppMenus::addMenu(QMenuBar* bar, const QString& name)
     QMenu* menu = bar->addMenu(QString());
     menu->setObjectName(name);
     m_menus.insert(name.mid(5), menu);
-    m_order.append(menu);
     return menu;
 }
 
@@ -124,11 +123,6 @@ QAction* AppMenus::add(QMenu* menu, const QString& name, const QString& shortcut
     }
     m_actions.insert(name, action);
     return action;
-}
-
-QList<QMenu*> AppMenus::menusInOrder() const
-{
-    return m_order;
 }
 
 void AppMenus::retitle()

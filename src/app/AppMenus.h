@@ -27,7 +27,6 @@ public:
     // "selectTab:<tab>", "toggleInspector".
     QAction* action(const QString& name) const { return m_actions.value(name); }
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
-    QList<QMenu*> menusInOrder() const;
 
     // Looks every title up again in the current interface language.
     void retitle();
@@ -45,7 +44,6 @@ private:
     CatalystUpdriftAdapter& m_updates;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
-    QList<QMenu*> m_order;
     QString m_language;
 };
 

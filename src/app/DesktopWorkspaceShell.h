@@ -65,7 +65,6 @@ public:
     void setInspectorRequested(bool requested);
     void setColors(const WorkspaceColors& colors);
 
-    const ShellGeometry& geometryNow() const { return m_geometry; }
     bool isInspectorShown() const { return m_geometry.inspector.has_value(); }
 
 protected:

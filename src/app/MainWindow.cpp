@@ -57,7 +57,6 @@ void MainWindow::showEvent(QShowEvent* event)
     m_bootstrapped = true;
     // Before the first paint, so the window opens on the project rather than the placeholder.
     m_store.bootstrapWorkspace();
-    Q_EMIT firstShown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

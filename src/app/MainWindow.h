@@ -28,9 +28,6 @@ public:
     // Re-applies the theme of the store everywhere (also called when it changes).
     void applyTheme();
 
-Q_SIGNALS:
-    void firstShown();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

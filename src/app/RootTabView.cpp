@@ -8,7 +8,6 @@
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
 
-#include <QPointer>
 #include <QStackedWidget>
 
 namespace quorvane {

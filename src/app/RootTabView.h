@@ -4,7 +4,6 @@
 #include "app/WorkspaceTypes.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -47,10 +46,6 @@ public:
     std::optional<ProjectToolbarAction> projectToolbarAction() const { return m_projectToolbarAction; }
     bool showProjectOpenDialog() const { return m_showProjectOpenDialog; }
     bool showRootProjectImportPicker() const { return m_showRootProjectImportPicker; }
-    bool isStatementSidebarExpanded() const { return m_isStatementSidebarExpanded; }
-    QString inspectorPreviewTitleKey() const { return m_inspectorPreviewTitleKey; }
-    const ProjectDataDocument& rootProjectDataDocument() const { return m_rootProjectDataDocument; }
-    QString rootProjectDataFilename() const { return m_rootProjectDataFilename; }
 
     void setShowSettingsPanel(bool value);
     void setShowRootProjectImportPicker(bool value);
@@ -70,8 +65,6 @@ public:
     // The window's overlay layer (panels, sheets, dialogs, previews, toasts).
     OverlayLayer* overlayLayer() const { return m_overlay; }
     DesktopWorkspaceShell* workspaceShell() const { return m_shell; }
-    // The screen shown for `tab`, when it was built.
-    QWidget* tabScreen(TabKey tab) const { return m_screens.value(tab); }
     // Re-reads the interface language and the theme colours.
     void refreshAppearance();
 
@@ -102,18 +95,12 @@ private:
 
     TabKey m_selectedTab = TabKey::studio;
     qint64 m_studioResetToken = 0;
-    bool m_showInspectorPreviewOverlay = false;
-    QString m_inspectorPreviewTitleKey = QStringLiteral("menu.preview");
     std::optional<ProjectToolbarAction> m_projectToolbarAction;
     bool m_showProjectOpenDialog = false;
     bool m_showRootProjectImportPicker = false;
-    ProjectDataDocument m_rootProjectDataDocument;
-    QString m_rootProjectDataFilename = QStringLiteral("export.quorvane");
-    bool m_showRootProjectDataExporter = false;
     bool m_showSettingsPanel = false;
     std::optional<SettingsDestructiveConfirmation> m_settingsDestructiveConfirmation;
     bool m_isDesktopInspectorPresented = true;
-    bool m_isStatementSidebarExpanded = false;
 
     QStackedWidget* m_mainArea = nullptr;
     QWidget* m_projectShell = nullptr;

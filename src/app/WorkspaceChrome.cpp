@@ -138,17 +138,6 @@ void SidebarRow::paintEvent(QPaintEvent*)
 
 // --- WorkspaceSidebar
 
-const QList<TabKey>& WorkspaceSidebar::rowTabs()
-{
-    static const QList<TabKey> tabs = [] {
-        QList<TabKey> list;
-        for (const RowSpec& spec : rowSpecs())
-            list.append(spec.tab);
-        return list;
-    }();
-    return tabs;
-}
-
 WorkspaceSidebar::WorkspaceSidebar(AppStore& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)

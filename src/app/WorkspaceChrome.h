@@ -48,9 +48,6 @@ public:
     void setColors(const WorkspaceColors& colors);
     void retitle();
 
-    // The tabs the sidebar lists, in order.
-    static const QList<TabKey>& rowTabs();
-
 Q_SIGNALS:
     void tabChosen(quorvane::TabKey tab);
 

@@ -58,11 +58,6 @@ void setManual(bool manual)
     c.waiting.clear();
 }
 
-bool isManual()
-{
-    return clock().manual;
-}
-
 void advance(int ms)
 {
     ManualClock& c = clock();

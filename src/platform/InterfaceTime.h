@@ -16,7 +16,6 @@ void singleShot(int ms, QObject* context, std::function<void()> action);
 
 // Tests: switch the manual clock on or off (off drops what waits).
 void setManual(bool manual);
-bool isManual();
 // Manual mode: moves the clock on by `ms` and runs, in due order, what became due.
 void advance(int ms);
 // Manual mode: how many calls wait.

@@ -1,8 +1,10 @@
 #include "app/AppLinks.h"
+#include "app/RootTabView.h"
 #include "app/WorkspaceTypes.h"
 #include "platform/Bundle.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "plugin/updater/UpdriftUpdateAvailability.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,21 @@ TEST(NotificationNames, RawStrings)
               QStringLiteral("com.quorvane.catalyst.openTitleCustomizationPanel"));
     EXPECT_EQ(notification::openVaultArtworkPanel, QStringLiteral("com.quorvane.catalyst.openVaultArtworkPanel"));
     EXPECT_EQ(notification::requestCleanWindowReset, QStringLiteral("com.quorvane.catalyst.requestCleanWindowReset"));
+}
+
+TEST(NotificationCenter, CleanWindowResetDropsTheWindowSizeKeyThenAsks)
+{
+    UserDefaults::standard().setBool(RootTabView::firstLaunchWindowSizeKey, true);
+    int posted = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(notification::requestCleanWindowReset, &context,
+                                                    [&](const QVariant&) {
+                                                        EXPECT_FALSE(UserDefaults::standard().boolValue(
+                                                            RootTabView::firstLaunchWindowSizeKey));
+                                                        ++posted;
+                                                    });
+    requestCleanWindowReset();
+    EXPECT_EQ(posted, 1);
 }
 
 TEST(InterfaceTime, ManualClockRunsWhatFallsDueInOrder)

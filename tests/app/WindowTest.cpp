@@ -58,8 +58,9 @@ TEST(ShellGeometry, RegionsAtTheWindowWidths)
         EXPECT_EQ(g.toolbar, QRect(214, 0, c.contentArea, 56)) << c.width;
         EXPECT_EQ(g.contentArea, QRect(214, 56, c.contentArea, 844)) << c.width;
         EXPECT_EQ(g.inspector.has_value(), c.inspector.has_value()) << c.width;
-        if (c.inspector)
+        if (c.inspector) {
             EXPECT_EQ(*g.inspector, QRect(214 + c.contentArea, 0, *c.inspector, 900)) << c.width;
+        }
     }
 }
 
@@ -92,8 +93,9 @@ TEST_F(WindowFixture, WindowPlacesTheRegionsOnEveryResize)
         EXPECT_EQ(toolbar->geometry(), expected.toolbar) << width;
         EXPECT_EQ(content->geometry(), expected.content) << width;
         EXPECT_EQ(inspector->isVisible(), width >= 1054) << width;
-        if (width >= 1054)
+        if (width >= 1054) {
             EXPECT_EQ(inspector->geometry(), *expected.inspector) << width;
+        }
     }
     // Resizing places the same widgets; none is rebuilt.
     EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("workspace.inspector")), builtInspector);
@@ -155,8 +157,9 @@ TEST_F(WindowFixture, ShortcutsOfTheMenus)
         QAction* a = menus().action(QString::fromLatin1(c.action));
         ASSERT_TRUE(a) << c.action;
         EXPECT_EQ(a->shortcut(), c.keys) << c.action;
-        if (!c.keys.isEmpty())
+        if (!c.keys.isEmpty()) {
             EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut) << c.action;
+        }
     }
     // No shortcut selects the settings tab; the application menu lists updates, a divider, settings.
     EXPECT_FALSE(menus().action(QStringLiteral("selectTab:settings")));

@@ -28,7 +28,9 @@ TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
 {
     const QStringList en = localizedKeys(QStringLiteral("en"));
     // The reference set, plus "error.project_not_found" for opening a project that no longer
-    // exists, the kit's save and toast texts, and the export's unusable-PDF and shortened-text notices.
+    // exists, plus the window's 13 texts (application name, menu titles, the second-instance
+    // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
+    // window, the two dialog titles), plus the export's 2 notices (unusable PDF, shortened text).
     EXPECT_EQ(en.size(), 685);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),

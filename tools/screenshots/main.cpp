@@ -42,14 +42,14 @@ int shoot(MainWindow& window, AppStore& store, const QString& folder)
             for (const ShotPage& page : pages) {
                 page.prepare(context);
                 settle();
+                // The popup opens first, so the window shows what opened it (the menu's title).
+                QPoint topLeft;
+                QWidget* popup = page.popup ? page.popup(context, topLeft) : nullptr;
+                settle();
                 QPixmap picture = window.grab();
-                if (page.popup) {
-                    QPoint topLeft;
-                    if (QWidget* popup = page.popup(context, topLeft)) {
-                        settle();
-                        QPainter p(&picture);
-                        p.drawPixmap(topLeft, popup->grab());
-                    }
+                if (popup) {
+                    QPainter p(&picture);
+                    p.drawPixmap(topLeft, popup->grab());
                 }
                 if (page.finish)
                     page.finish(context);

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 
 #include <QImage>
+#include <QWidget>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -40,6 +41,24 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int logicalSize, qr
 }
 
 // One switch for the whole process, shared with the window's own transitions.
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    widget->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                              .arg(color.red())
+                              .arg(color.green())
+                              .arg(color.blue())
+                              .arg(color.alphaF()));
+}
+
+void setTextRole(QWidget* widget, AppPalette::Role role, double opacity)
+{
+    setTextColor(widget, AppPalette::color(role, opacity));
+    // Replaces an earlier binding of the same widget.
+    QObject::disconnect(&AppPalette::instance(), &AppPalette::appearanceChanged, widget, nullptr);
+    QObject::connect(&AppPalette::instance(), &AppPalette::appearanceChanged, widget,
+                     [widget, role, opacity] { setTextColor(widget, AppPalette::color(role, opacity)); });
+}
+
 bool reduceMotion()
 {
     return motion::reduceMotion();

@@ -26,6 +26,8 @@ StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_e
     m_editor->setFont(kitFont(16));
     m_editor->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_editor->setTabChangesFocus(true);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The field's own background shows through the editor.
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));

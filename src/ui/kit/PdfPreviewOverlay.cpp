@@ -183,6 +183,7 @@ PdfPreviewOverlay::PdfPreviewOverlay(AppStore& store, QWidget* parent) : QWidget
     placeholderLayout->addWidget(new Spinner(m_placeholder), 0, Qt::AlignHCenter);
     m_placeholderText = new QLabel(m_placeholder);
     m_placeholderText->setFont(kitFont(15));
+    setTextRole(m_placeholderText, AppPalette::Role::textSecondary);
     m_placeholderText->setAlignment(Qt::AlignCenter);
     placeholderLayout->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
     placeholderLayout->addStretch();

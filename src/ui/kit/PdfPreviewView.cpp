@@ -77,7 +77,11 @@ void PdfPreviewView::applyDisplaySettings()
     const bool continuous = m_options.displayMode == DisplayMode::singlePageContinuous
                             && m_options.displayDirection == Direction::vertical;
     m_view->setPageMode(continuous ? QPdfView::PageMode::MultiPage : QPdfView::PageMode::SinglePage);
-    m_view->setDocumentMargins(kPageBreakMargins);
+    // Pages one at a time keep the top margin that centres them (see applyZoomStep).
+    QMargins margins = kPageBreakMargins;
+    if (!continuous)
+        margins.setTop(m_view->documentMargins().top());
+    m_view->setDocumentMargins(margins);
     m_view->setPageSpacing(continuous ? 12 : 0);
 }
 
@@ -104,13 +108,12 @@ void PdfPreviewView::present(const QByteArray& data, std::optional<int> requeste
     QMetaObject::invokeMethod(this, [this, count] { Q_EMIT pageCountChanged(count); }, Qt::QueuedConnection);
     if (count > 0)
         goToPage(qBound(0, requestedPageIndex.value_or(0), count - 1));
-    if (m_options.zoomOutFactor < kNoZoomStep) {
+    // Fitted first; the zoom step, when there is one, follows after this update.
+    m_view->setZoomMode(m_view->pageMode() == QPdfView::PageMode::MultiPage ? QPdfView::ZoomMode::FitToWidth
+                                                                             : QPdfView::ZoomMode::FitInView);
+    if (m_options.zoomOutFactor < kNoZoomStep)
         m_zoomStep = m_options.zoomOutFactor;
-        QMetaObject::invokeMethod(this, [this] { applyZoomStep(); }, Qt::QueuedConnection);
-    } else {
-        m_view->setZoomMode(m_view->pageMode() == QPdfView::PageMode::MultiPage ? QPdfView::ZoomMode::FitToWidth
-                                                                                 : QPdfView::ZoomMode::FitInView);
-    }
+    QMetaObject::invokeMethod(this, [this] { applyZoomStep(); }, Qt::QueuedConnection);
     reportCurrentPage();
 }
 
@@ -157,7 +160,7 @@ void PdfPreviewView::reportCurrentPage()
 
 void PdfPreviewView::applyZoomStep()
 {
-    if (!m_zoomStep || !hasDocument() || documentPageCount() == 0)
+    if (!hasDocument() || documentPageCount() == 0)
         return;
     // The fitted scale of the current page, as QPdfView's FitInView computes it.
     const QSizeF points = m_document->pagePointSize(qMax(0, currentPageIndex()));
@@ -168,11 +171,21 @@ void PdfPreviewView::applyZoomStep()
     const double height = viewport.height() - m_view->pageSpacing();
     if (points.isEmpty() || width <= 0 || height <= 0)
         return;  // not laid out yet: the first resize applies it
+    const bool single = m_view->pageMode() == QPdfView::PageMode::SinglePage;
     double fit = width / (points.width() * pixelsPerPoint);
-    if (m_view->pageMode() == QPdfView::PageMode::SinglePage)
+    if (single)
         fit = qMin(fit, height / (points.height() * pixelsPerPoint));
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(qBound(kMinZoom, fit * *m_zoomStep, kMaxZoom));
+    double scale = fit;
+    if (m_zoomStep) {
+        scale = qBound(kMinZoom, fit * *m_zoomStep, kMaxZoom);
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(scale);
+    }
+    // A page shown on its own sits in the middle of the view, as it would on paper.
+    QMargins margins = kPageBreakMargins;
+    if (single)
+        margins.setTop(qMax(0, qRound((viewport.height() - points.height() * pixelsPerPoint * scale) / 2)));
+    m_view->setDocumentMargins(margins);
 }
 
 void PdfPreviewView::resizeEvent(QResizeEvent* event)

@@ -184,9 +184,7 @@ void PdfTitleEditButton::buildPopover()
     column->addWidget(m_heading);
     m_locale = new QLabel(m_popover);
     m_locale->setFont(kitFont(12));
-    QPalette secondary = m_locale->palette();
-    secondary.setColor(QPalette::WindowText, AppPalette::textSecondary());
-    m_locale->setPalette(secondary);
+    setTextRole(m_locale, AppPalette::Role::textSecondary);
     column->addWidget(m_locale);
 
     auto* fieldBox = new StyledMultilineEdit(m_popover);
@@ -211,11 +209,6 @@ void PdfTitleEditButton::buildPopover()
     column->addLayout(row);
     connect(m_reset, &QAbstractButton::clicked, this, &PdfTitleEditButton::resetTitle);
     connect(m_close, &QAbstractButton::clicked, this, &PdfTitleEditButton::closePopover);
-    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, m_locale, [this] {
-        QPalette p = m_locale->palette();
-        p.setColor(QPalette::WindowText, AppPalette::textSecondary());
-        m_locale->setPalette(p);
-    });
     retranslate();
 }
 

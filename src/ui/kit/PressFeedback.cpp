@@ -6,6 +6,7 @@
 #include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -13,16 +14,38 @@ namespace quorvane {
 
 namespace {
 
-class PressBounceEffect final : public QGraphicsEffect {
+// Draws its widget scaled about the centre.
+class ScaleEffect final : public QGraphicsEffect {
 public:
-    PressBounceEffect(QWidget* widget, double pressedScale) : m_pressedScale(pressedScale)
+    double scale = 1.0;
+
+protected:
+    void draw(QPainter* painter) override
     {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRectF rect(offset, pixmap.deviceIndependentSize());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(rect.center());
+        painter->scale(scale, scale);
+        painter->translate(-rect.center());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+};
+
+// Watches the presses of one widget. The scaling effect exists only while the widget is
+// not at rest, so widgets at rest carry no effect (effects do not nest well in Qt).
+class PressBounce final : public QObject {
+public:
+    PressBounce(QWidget* widget, double pressedScale) : QObject(widget), m_widget(widget), m_pressedScale(pressedScale)
+    {
+        setObjectName(QStringLiteral("quorvane.pressBounce"));
         m_animation.setDuration(160);
         m_animation.setEasingCurve(QEasingCurve::OutCubic);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_scale = v.toDouble();
-            update();
-        });
+        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& v) { show(v.toDouble()); });
         widget->installEventFilter(this);
     }
 
@@ -43,30 +66,13 @@ protected:
             break;
         case QEvent::Hide:
         case QEvent::EnabledChange:
-            setPressed(false);
+            m_animation.stop();
+            show(1.0);
             break;
         default:
             break;
         }
-        return QGraphicsEffect::eventFilter(watched, event);
-    }
-
-    void draw(QPainter* painter) override
-    {
-        if (qFuzzyCompare(m_scale, 1.0)) {
-            drawSource(painter);
-            return;
-        }
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        const QRectF rect(offset, pixmap.deviceIndependentSize());
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(rect.center());
-        painter->scale(m_scale, m_scale);
-        painter->translate(-rect.center());
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -75,8 +81,7 @@ private:
         const double target = pressed && !reduceMotion() ? m_pressedScale : 1.0;
         m_animation.stop();
         if (reduceMotion() || qFuzzyCompare(target, m_scale)) {
-            m_scale = target;
-            update();
+            show(target);
             return;
         }
         m_animation.setStartValue(m_scale);
@@ -84,6 +89,28 @@ private:
         m_animation.start();
     }
 
+    void show(double scale)
+    {
+        m_scale = scale;
+        if (!m_widget)
+            return;
+        auto* effect = dynamic_cast<ScaleEffect*>(m_widget->graphicsEffect());
+        if (qFuzzyCompare(scale, 1.0)) {
+            if (effect)
+                m_widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!effect && !m_widget->graphicsEffect()) {
+            effect = new ScaleEffect;
+            m_widget->setGraphicsEffect(effect);
+        }
+        if (effect) {
+            effect->scale = scale;
+            effect->update();
+        }
+    }
+
+    QPointer<QWidget> m_widget;
     double m_pressedScale;
     double m_scale = 1.0;
     QVariantAnimation m_animation;
@@ -93,22 +120,21 @@ private:
 
 void applyPressBounce(QWidget* widget, double scale)
 {
-    widget->setGraphicsEffect(new PressBounceEffect(widget, scale));
+    new PressBounce(widget, scale);
 }
 
 void applyClickCursor(QWidget* widget, bool enabled)
 {
     // Qt shows a widget's cursor only while the pointer is over it.
-    if (enabled)
-        widget->setCursor(Qt::PointingHandCursor);
-    else
-        widget->setCursor(Qt::ArrowCursor);
+    widget->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 double pressBounceScale(const QWidget* widget)
 {
-    const auto* effect = dynamic_cast<const PressBounceEffect*>(widget->graphicsEffect());
-    return effect ? effect->scale() : 1.0;
+    const auto* bounce =
+        dynamic_cast<const PressBounce*>(widget->findChild<QObject*>(QStringLiteral("quorvane.pressBounce"),
+                                                                      Qt::FindDirectChildrenOnly));
+    return bounce ? bounce->scale() : 1.0;
 }
 
 }  // namespace quorvane

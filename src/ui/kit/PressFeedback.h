@@ -8,7 +8,7 @@ namespace quorvane {
 
 // While a mouse press that began on `widget` lasts (also after the pointer leaves it), the
 // widget is drawn scaled by `scale` about its centre, eased in and out over 0.16 s. Does
-// nothing while reduceMotion() is on. Uses the widget's graphics effect slot.
+// nothing while reduceMotion() is on. While pressed it takes the widget's graphics effect slot.
 void applyPressBounce(QWidget* widget, double scale = 0.96);
 
 // The pointing-hand pointer over `widget` when `enabled`, the arrow otherwise.

@@ -125,10 +125,8 @@ void AppToastBanner::setContent(const Content& content)
     m_content = content;
     const QColor ink = inkColor();
     m_icon->setPixmap(tintedIcon(symbolFor(content.style), ink, 17, devicePixelRatioF()));
-    QPalette textPalette = m_textGroup->palette();
-    textPalette.setColor(QPalette::WindowText, ink);
-    m_title->setPalette(textPalette);
-    m_message->setPalette(textPalette);
+    setTextColor(m_title, ink);
+    setTextColor(m_message, ink);
     m_title->setText(content.title);
     m_message->setText(content.message);
     m_textGroup->setAccessibleName(announcement());
@@ -147,6 +145,14 @@ QString AppToastBanner::announcement() const
     return m_content.title + QStringLiteral(". ") + m_content.message;
 }
 
+void AppToastBanner::announce()
+{
+    // Qt has no announcement event: an alert on the banner, whose name is the text.
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+    Q_EMIT announced(announcement());
+}
+
 QColor AppToastBanner::inkColor() const
 {
     return m_content.style == ToastStyle::success ? AppPalette::success() : AppPalette::onAccent();
@@ -163,14 +169,12 @@ void AppToastBanner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     if (m_content.style != ToastStyle::success) {
-        // Black at 22 percent, radius 6, 2 points down: stacked soft outlines.
+        // Black at 22 percent, radius 6, 2 points down: six equal layers fading outwards.
         painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.22 / 6)));
         for (int i = 6; i >= 1; --i) {
-            QColor shade(0, 0, 0);
-            shade.setAlphaF(0.22f * 0.5f / 6.0f * float(7 - i));
-            painter.setBrush(shade);
-            const QRectF r = card.translated(0, 2).adjusted(-i / 1.5, -i / 1.5, i / 1.5, i / 1.5);
-            painter.drawRoundedRect(r, kRadius + i / 1.5, kRadius + i / 1.5);
+            const QRectF r = card.translated(0, 2).adjusted(-i, -i, i, i);
+            painter.drawRoundedRect(r, kRadius + i, kRadius + i);
         }
     }
     QPainterPath path;
@@ -253,8 +257,7 @@ void AppToastHost::sync()
     place();
     if (!wasShown)
         animate(true);
-    QAccessibleEvent announcement(m_banner, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announcement);
+    m_banner->announce();
 }
 
 void AppToastHost::place()
@@ -270,32 +273,28 @@ void AppToastHost::place()
 void AppToastHost::animate(bool in)
 {
     m_leaving = !in;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_banner->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_banner);
-        m_banner->setGraphicsEffect(effect);
-    }
     // Finish whatever runs, so the banner starts from its resting place.
     for (QObject* child : m_banner->children())
         if (auto* group = qobject_cast<QParallelAnimationGroup*>(child))
             delete group;
+    m_banner->setGraphicsEffect(nullptr);
     place();
     const QPoint rest = m_banner->pos();
-    const QPoint above(rest.x(), -m_banner->height());
-
     if (in) {
         m_banner->show();
         m_banner->raise();
     }
     if (reduceMotion()) {
-        effect->setOpacity(1);
-        m_banner->move(rest);
         if (!in) {
             m_banner->hide();
             m_leaving = false;
         }
         return;
     }
+    // The fade lives only as long as the move: effects at rest cost and do not nest well.
+    auto* effect = new QGraphicsOpacityEffect(m_banner);
+    m_banner->setGraphicsEffect(effect);
+    const QPoint above(rest.x(), -m_banner->height());
     auto* group = new QParallelAnimationGroup(m_banner);
     auto* fade = new QPropertyAnimation(effect, "opacity", group);
     fade->setDuration(kDuration);
@@ -308,6 +307,7 @@ void AppToastHost::animate(bool in)
     move->setStartValue(in ? above : rest);
     move->setEndValue(in ? rest : above);
     connect(group, &QAbstractAnimation::finished, this, [this, in, rest] {
+        m_banner->setGraphicsEffect(nullptr);
         m_banner->move(rest);
         if (!in) {
             m_banner->hide();

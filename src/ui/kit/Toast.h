@@ -39,6 +39,8 @@ public:
     const Content& content() const { return m_content; }
     // What assistive technologies hear: the title, ". ", the message.
     QString announcement() const;
+    // Posts the announcement (an Alert event on the banner) and emits `announced`.
+    void announce();
 
     // Room around the card for its shadow; the card is the widget's rectangle less this.
     static constexpr int kShadowMargin = 8;
@@ -49,6 +51,7 @@ public:
 Q_SIGNALS:
     void tapped();
     void dismissed();
+    void announced(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -31,14 +31,6 @@ constexpr int kInset = 24;
 constexpr int kTopBarHeight = 52;
 const QString kNameDisplayMode = QStringLiteral("nameDisplayMode");
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QLabel* makeLabel(QWidget* parent, const QFont& font, bool wrap)
 {
     auto* label = new QLabel(parent);
@@ -275,6 +267,7 @@ void WizardFlowView::buildChrome()
     columnLayout->setSpacing(18);
 
     m_counter = makeLabel(column, kitFont(14, QFont::DemiBold), false);
+    setTextRole(m_counter, m_config.theme.secondaryText);
     columnLayout->addWidget(m_counter);
 
     m_page = new QWidget(column);
@@ -319,7 +312,6 @@ void WizardFlowView::refreshChrome()
     const std::optional<QString> counter = stepCounterText();
     m_counter->setVisible(counter.has_value());
     m_counter->setText(counter.value_or(QString()));
-    setTextColor(m_counter, AppPalette::color(m_config.theme.secondaryText));
     m_back->setEnabled(m_stepIndex > 0);
     m_primary->setText(primaryButtonTitle());
     m_primary->setAccessibleName(m_primary->text());
@@ -356,20 +348,20 @@ void WizardFlowView::rebuildPage()
     if (step.kind.type == WizardFieldKind::Type::options && step.id != kNameDisplayMode) {
         auto* caption = makeLabel(m_page, kitFont(11), true);
         caption->setText(step.label.toUpper());
-        setTextColor(caption, AppPalette::textSecondary());
+        setTextRole(caption, AppPalette::Role::textSecondary);
         m_pageLayout->addWidget(caption);
     }
     if (step.help && !step.help->isEmpty()) {
         auto* help = makeLabel(m_page, step.id == kNameDisplayMode ? kitFont(17) : kitFont(13), true);
         help->setText(*step.help);
-        setTextColor(help, AppPalette::color(m_config.theme.secondaryText));
+        setTextRole(help, m_config.theme.secondaryText);
         m_pageLayout->addWidget(help);
     }
 
     const auto caption = [&](QWidget* parent) {
         auto* label = makeLabel(parent, kitFont(13, QFont::DemiBold), false);
         label->setText(QFontMetricsF(label->font()).elidedText(step.label.toUpper(), Qt::ElideRight, kColumnMaxWidth));
-        setTextColor(label, AppPalette::textSecondary());
+        setTextRole(label, AppPalette::Role::textSecondary);
         return label;
     };
 
@@ -390,13 +382,12 @@ void WizardFlowView::rebuildPage()
             column->addWidget(field);
             m_lineEdit = field;
             m_lineKeyboard = step.keyboard;
-            connect(field, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
                 if (m_updatingField)
                     return;
                 // More than one character at once: a paste (or a drop).
                 const qsizetype previous = m_values.value(currentStep().id).size();
                 typed(currentStep().id, text, text.size() - previous > 1);
-                Q_UNUSED(field);
             });
             connect(field, &QLineEdit::returnPressed, this, &WizardFlowView::advance);
             keptCard = card;
