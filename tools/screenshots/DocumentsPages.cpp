@@ -82,14 +82,12 @@ QString filled(Fill fill, const QString& seed)
 
 TextDocumentEditorScreen* shownScreen(ShotContext& c, TabKey tab)
 {
-    QWidget* screen = c.root.tabScreen(tab);
-    if (!screen)
-        return nullptr;
-    if (auto* bio = qobject_cast<BioView*>(screen))
-        return bio->screen();
-    if (auto* statement = qobject_cast<StatementView*>(screen))
-        return statement->screen();
-    return nullptr;
+    if (tab == TabKey::bio) {
+        auto* bio = c.root.findChild<BioView*>();
+        return bio ? bio->screen() : nullptr;
+    }
+    auto* statement = c.root.findChild<StatementView*>();
+    return statement ? statement->screen() : nullptr;
 }
 
 QPointer<ExportView> g_export;
@@ -185,7 +183,7 @@ QList<ShotPage> documentPages()
                           c.store, uiText(c.store, QStringLiteral("bio.reuse_picker.title")), assets,
                           uiText(c.store, QStringLiteral("common.cancel")),
                           uiText(c.store, QStringLiteral("bio.reuse_picker.source")));
-                      dismissPicker = presentInWindowOverlay(c.root.tabScreen(TabKey::bio), picker, 60,
+                      dismissPicker = presentInWindowOverlay(&c.root, picker, 60,
                                                              [picker](QSize offered) { return picker->placement(offered); });
                   },
                   {},
