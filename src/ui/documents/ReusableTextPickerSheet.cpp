@@ -44,6 +44,8 @@ public:
         setFocusPolicy(Qt::TabFocus);
         applyClickCursor(this);
         recolor();
+        connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { recolor(); },
+                Qt::QueuedConnection);  // after the window's restyling
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -59,12 +61,6 @@ protected:
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            recolor();
-        QAbstractButton::changeEvent(event);
-    }
 
 private:
     void recolor()

@@ -292,6 +292,15 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
         refresh();
     });
     connect(&m_store, &AppStore::projectChanged, this, &TextDocumentEditorScreen::refreshSharedState);
+    // Queued: the window restyles its menus right after the palette, and that restyling
+    // puts back the palettes it saw; ours come after it.
+    connect(
+        &AppPalette::instance(), &AppPalette::appearanceChanged, this,
+        [this] {
+            recolor();
+            update();
+        },
+        Qt::QueuedConnection);
     NotificationCenter::defaultCenter().addObserver(notification::requestNewTextDocument, this,
                                                     [this](const QVariant&) {
                                                         if (isVisible())
@@ -371,18 +380,6 @@ void TextDocumentEditorScreen::recolor()
     setTextColor(m_guidance, AppPalette::color(AppPalette::Role::textPrimary, 0.78));
     m_editor->setTextStyle(20, AppPalette::uiTextPrimary());
     applySlimScrollBars(m_editor);
-}
-
-void TextDocumentEditorScreen::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange && m_editor) {
-        // Our own palette writes land here too; only a new appearance needs new colours.
-        if (palette().color(QPalette::Window) != AppPalette::background())
-            recolor();
-        else
-            m_editor->setTextStyle(20, AppPalette::uiTextPrimary());
-    }
-    QWidget::changeEvent(event);
 }
 
 void TextDocumentEditorScreen::refresh()

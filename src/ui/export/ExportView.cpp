@@ -437,7 +437,7 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
         }
         applySlimScrollBars(m_scroll);
         update();
-    });
+    }, Qt::QueuedConnection);  // after the window's restyling, which puts back the palettes it saw
 
     AppToastHost::attach(this, m_store, [this](ToastAction action) { handleToastAction(action); });
     retranslate();

@@ -412,3 +412,28 @@ TEST_F(TextDocuments, WorkspaceCommandsPreviewAndExportTheShownDocument)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextDocuments, ScreensFollowTheAppearance)
+{
+    BioView view(*store);
+    view.resize(1000, 760);
+    view.show();
+    // As the window does: the palette, then the application style sheet of its menus.
+    AppPalette::setAppearance(Appearance::dark);
+    qApp->setStyleSheet(QStringLiteral("QMenu { border: 1px solid %1; }").arg(AppPalette::border().name()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QLabel>(view, QStringLiteral("content.title.bio"))->palette().color(QPalette::WindowText),
+              AppPalette::textPrimary());
+    EXPECT_EQ(view.screen()->palette().color(QPalette::Window), AppPalette::background());
+    EXPECT_EQ(view.screen()->editor()->palette().color(QPalette::Text), AppPalette::textPrimary());
+    AppPalette::setAppearance(Appearance::light);
+    qApp->setStyleSheet(QStringLiteral("QMenu { border: 1px solid %1; }").arg(AppPalette::border().name()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.screen()->palette().color(QPalette::Window), AppPalette::background());
+    EXPECT_EQ(view.screen()->editor()->palette().color(QPalette::Text), AppPalette::textPrimary());
+    qApp->setStyleSheet(QString());
+}
+
+}  // namespace
