@@ -1,6 +1,7 @@
 #include "ui/shell/UiAssembly.h"
 
 #include "ui/cv/CVEditorView.h"
+#include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
 
 #include <QApplication>
@@ -42,6 +43,9 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
 {
     switch (tab) {
     case TabKey::cv: return new CVEditorView(store, parent);
+    case TabKey::bio: return new BioView(store, parent);
+    // The workspace switches the statement from its sidebar, so no kind menu here.
+    case TabKey::statement: return new StatementView(store, false, parent);
     default: return nullptr;
     }
 }
