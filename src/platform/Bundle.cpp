@@ -62,8 +62,14 @@ std::optional<QString> Bundle::builtInPlugInsPath() const
     if (m_path.isEmpty())
         return std::nullopt;
     const QDir base(m_path);
-    if (const auto custom = stringForInfoDictionaryKey(QString::fromLatin1(plugInsDirectoryKey)))
-        return QDir::cleanPath(base.absoluteFilePath(*custom));
+    // The plug-in is code run in-process: an override may only name a folder inside the
+    // bundle, never one elsewhere on the machine.
+    if (const auto custom = stringForInfoDictionaryKey(QString::fromLatin1(plugInsDirectoryKey))) {
+        const QString root = QDir::cleanPath(base.absolutePath());
+        const QString path = QDir::cleanPath(base.absoluteFilePath(*custom));
+        if (path.startsWith(root + QLatin1Char('/')))
+            return path;
+    }
     return base.filePath(QStringLiteral("PlugIns"));
 }
 

@@ -30,7 +30,8 @@ public:
     std::optional<QString> stringForInfoDictionaryKey(const QString& key) const;
 
     // "PlugIns" in the bundle folder, or the folder named by "QuorvanePlugInsDirectory"
-    // (relative to the bundle folder); none for a bundle without a folder.
+    // (relative to the bundle folder, and only when it lies inside it); none for a bundle
+    // without a folder.
     std::optional<QString> builtInPlugInsPath() const;
 
     static inline const char* const infoFileName = "Info.json";

@@ -230,7 +230,15 @@ QString stripHTML(const QString& input)
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression paragraphEnd(QStringLiteral("</p\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression divisionEnd(QStringLiteral("</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    // A tag only where "<" opens real markup: an end tag, a start tag whose attributes
+    // all have values, a comment or a declaration. Anything else ("a < b", "<3",
+    // "a <b and c> d") is text the user typed and stays.
+    static const QRegularExpression tags(QStringLiteral(
+        "<(?:/[A-Za-z][A-Za-z0-9:-]*\\s*"
+        "|[A-Za-z][A-Za-z0-9:-]*(?:\\s+[A-Za-z_:][-A-Za-z0-9_:.]*\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))*\\s*/?"
+        "|!--.*?--"
+        "|![A-Za-z\\[][^>]*)>"),
+        QRegularExpression::DotMatchesEverythingOption);
 
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -21,7 +21,7 @@ TEST(Bundle, ReadsInfoJsonBesideTheProgram)
 {
     QTemporaryDir dir;
     writeInfo(dir.path(), R"({"CFBundleShortVersionString": "2.1", "QUORVANE_DOCS_URL": "",
-                              "QuorvanePlugInsDirectory": "../lib/quorvane/PlugIns", "n": 3})");
+                              "QuorvanePlugInsDirectory": "lib/quorvane/PlugIns", "n": 3})");
     const Bundle b = Bundle::fromDirectory(dir.path());
     EXPECT_EQ(b.bundlePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(b.stringForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")), QStringLiteral("2.1"));
@@ -29,8 +29,17 @@ TEST(Bundle, ReadsInfoJsonBesideTheProgram)
     EXPECT_FALSE(b.stringForInfoDictionaryKey(QStringLiteral("n")));
     EXPECT_EQ(b.objectForInfoDictionaryKey(QStringLiteral("n")).toInt(), 3);
     EXPECT_FALSE(b.objectForInfoDictionaryKey(QStringLiteral("missing")).isValid());
-    EXPECT_EQ(b.builtInPlugInsPath(),
-              QDir::cleanPath(dir.path() + QStringLiteral("/../lib/quorvane/PlugIns")));
+    EXPECT_EQ(b.builtInPlugInsPath(), QDir::cleanPath(dir.path() + QStringLiteral("/lib/quorvane/PlugIns")));
+}
+
+TEST(Bundle, PlugInsOverrideOutsideTheBundleFallsBackToItsOwnFolder)
+{
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("PlugIns"));
+    for (const char* outside : {"../lib/quorvane/PlugIns", "/usr/lib", "lib/../..", ".", "sub/../../x"}) {
+        writeInfo(dir.path(), QByteArray(R"({"QuorvanePlugInsDirectory": ")") + outside + "\"}");
+        EXPECT_EQ(Bundle::fromDirectory(dir.path()).builtInPlugInsPath(), own) << outside;
+    }
 }
 
 TEST(Bundle, MissingOrBrokenInfoReadsAsEmpty)

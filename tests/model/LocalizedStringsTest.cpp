@@ -31,8 +31,9 @@ TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
     // exists, plus the window's 13 texts (application name, menu titles, the second-instance
     // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
     // window, the two dialog titles), plus the three storage texts (recovery, fallback,
-    // damaged database).
-    EXPECT_EQ(en.size(), 686);
+    // damaged database), plus the CV file picker's title and file filter,
+    // plus the export's 2 notices (unusable PDF, shortened text).
+    EXPECT_EQ(en.size(), 690);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
@@ -48,7 +49,7 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 685);
+        EXPECT_EQ(keys.size(), 689);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))

@@ -25,7 +25,12 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
         {QStringLiteral("&amp;lt;"), QStringLiteral("<")},
         {QStringLiteral("&amp;nbsp;"), QStringLiteral("&nbsp;")},
         {QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"), QStringLiteral("<b>bold</b>")},
-        {QStringLiteral("1 < 2 and 3 > 2"), QStringLiteral("1  2")},
+        // "<" opens a tag only before a letter, "/" or "!", and only real markup goes.
+        {QStringLiteral("1 < 2 and 3 > 2"), QStringLiteral("1 < 2 and 3 > 2")},
+        {QStringLiteral("a <b and c> d"), QStringLiteral("a <b and c> d")},
+        {QStringLiteral("I <3 art, x<y>z"), QStringLiteral("I <3 art, xz")},
+        {QStringLiteral("<a href=\"u?a=1&b\" target=_blank>link</a >"), QStringLiteral("link")},
+        {QStringLiteral("<!DOCTYPE html><!-- a > b -->x<br/>"), QStringLiteral("x\n")},
         {QStringLiteral("a\u00ADb\u200Bc\td"), QStringLiteral("abc\td")},
         {QString::fromUcs4(U"x\U000E0001y"), QStringLiteral("xy")},  // a format character outside the basic plane
         {QString(), QString()},

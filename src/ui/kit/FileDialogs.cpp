@@ -67,6 +67,16 @@ void QtFileDialogs::chooseFolder(QWidget* parent, const QString& title, Answer d
     answerOnFinish(dialog, std::move(done));
 }
 
+void QtFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                   Answer done)
+{
+    QFileDialog* dialog = makeDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(nameFilters);
+    answerOnFinish(dialog, std::move(done));
+}
+
 bool QtFileDialogs::openWithDefaultApplication(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -81,6 +91,12 @@ void ScriptedFileDialogs::chooseSaveLocation(QWidget* parent, const QString& tit
 void ScriptedFileDialogs::chooseFolder(QWidget* parent, const QString& title, Answer done)
 {
     open.append({Request::Kind::folder, parent, title, QString(), std::move(done)});
+}
+
+void ScriptedFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                         Answer done)
+{
+    open.append({Request::Kind::open, parent, title, QString(), std::move(done), nameFilters});
 }
 
 bool ScriptedFileDialogs::openWithDefaultApplication(const QString& path)

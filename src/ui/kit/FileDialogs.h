@@ -26,6 +26,10 @@ public:
                                     Answer done) = 0;
     // The same for a folder that receives several files.
     virtual void chooseFolder(QWidget* parent, const QString& title, Answer done) = 0;
+    // The same for one existing file to open, of the types `nameFilters` names
+    // (e.g. "JSON (*.json)").
+    virtual void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                Answer done) = 0;
     // Opens a file in the desktop's default application for its type; false when none could.
     virtual bool openWithDefaultApplication(const QString& path) = 0;
 
@@ -40,6 +44,8 @@ public:
     void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
                             Answer done) override;
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
+    void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                        Answer done) override;
     bool openWithDefaultApplication(const QString& path) override;
 };
 
@@ -47,11 +53,12 @@ public:
 class ScriptedFileDialogs final : public FileDialogs {
 public:
     struct Request {
-        enum class Kind { save, folder } kind = Kind::save;
+        enum class Kind { save, folder, open } kind = Kind::save;
         QPointer<QWidget> parent;
         QString title;
         QString suggestedName;
         Answer done;
+        QStringList nameFilters;  // open
     };
 
     ScriptedFileDialogs() { setCurrent(this); }
@@ -60,6 +67,8 @@ public:
     void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
                             Answer done) override;
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
+    void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                        Answer done) override;
     bool openWithDefaultApplication(const QString& path) override;
 
     // Answers the oldest open request with `path`, or cancels it with nothing.

@@ -132,7 +132,7 @@ bool PdfTitleEditButton::save(const QString& text)
         try {
             m_store.labelOverrides->upsertLabelOverride(t.scope, m_store.exportOptions().exportLocale, t.key, text);
         } catch (...) {
-            m_store.showErrorMessage(AppStore::describeError(std::current_exception()));
+            m_store.showErrorMessage(m_store.describeError(std::current_exception()));
             allWritten = false;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "ui/shell/UiAssembly.h"
 
+#include "ui/cv/CVEditorView.h"
+#include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
 
 #include <QApplication>
@@ -37,9 +39,15 @@ void applyMenuStyle()
 
 }  // namespace
 
-QWidget* UiAssembly::createTabScreen(TabKey, AppStore&, QWidget*)
+QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* parent)
 {
-    return nullptr;
+    switch (tab) {
+    case TabKey::cv: return new CVEditorView(store, parent);
+    case TabKey::bio: return new BioView(store, parent);
+    // The workspace switches the statement from its sidebar, so no kind menu here.
+    case TabKey::statement: return new StatementView(store, false, parent);
+    default: return nullptr;
+    }
 }
 
 QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)

@@ -1,0 +1,44 @@
+#pragma once
+
+// Asks for one JSON file through the kit's file dialogs and reports the outcome once:
+// success with the file, success with nothing (cancelled), or failure (no window to
+// present in). Presentation waits one turn of the event loop; a second request before
+// it runs shows one dialog; a result after `setPresented(false)` or destruction is dropped.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class AppStore;
+
+class WebCVJSONFilePicker : public QObject {
+    Q_OBJECT
+
+public:
+    using Completion = std::function<void(bool success, const std::optional<QString>& path)>;
+
+    WebCVJSONFilePicker(QWidget* anchor, AppStore& store, Completion completion);
+    ~WebCVJSONFilePicker() override;
+
+    bool isPresented() const { return m_isPresented; }
+    void setPresented(bool presented);
+
+private:
+    void present();
+    void finish(bool success, const std::optional<QString>& path);
+
+    QPointer<QWidget> m_anchor;
+    AppStore& m_store;
+    Completion m_completion;
+    bool m_isPresented = false;
+    bool m_presenting = false;
+    std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
+};
+
+}  // namespace quorvane

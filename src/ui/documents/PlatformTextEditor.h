@@ -1,0 +1,51 @@
+#pragma once
+
+// The long-text editor: a plain text view bound both ways to its owner's text. The
+// user's changes go out through `textEdited`; the owner hands the stored text back with
+// `setBoundText`. A text handed back in the same turn as the user's change (the owner
+// normalising it) does not touch what the user sees; the next turn applies it, and an
+// outside replacement keeps the caret or selection while the editor has focus.
+
+#include <QPlainTextEdit>
+
+#include <optional>
+
+namespace quorvane {
+
+class PlatformTextEditor : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit PlatformTextEditor(QWidget* parent = nullptr);
+
+    // The owner's text. Replaces the shown text when it differs, unless the user's own
+    // change is being applied this turn (then it is applied in the next turn).
+    void setBoundText(const QString& text);
+    // Inter at `pixelSize` and the text colour; equal values are not set again.
+    void setTextStyle(int pixelSize, const QColor& color);
+
+    // True from a user change until the next turn of the event loop.
+    bool isApplyingUserEdit() const { return m_applyingUserEdit; }
+
+Q_SIGNALS:
+    // The whole text after each change the user made.
+    void textEdited(const QString& text);
+    // True at once when editing begins, false one turn after it ends.
+    void editingFocusChanged(bool focused);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void userChanged();
+    void replaceText(const QString& text);
+
+    bool m_settingText = false;
+    bool m_applyingUserEdit = false;
+    std::optional<QString> m_deferredBound;  // handed back while the user's change was applied
+    int m_pixelSize = 0;
+    QColor m_color;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,174 @@
+#include "ui/documents/ReusableTextPickerSheet.h"
+
+#include "store/AppStore.h"
+#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PressFeedback.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kRadius = 14;
+
+// One candidate: the title over its source line, the whole row pressable.
+class PickerRow : public QAbstractButton {
+public:
+    PickerRow(const QString& title, const QString& source, QWidget* parent) : QAbstractButton(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 10, 16, 10);
+        column->setSpacing(4);
+        m_title = new QLabel(title, this);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setFont(kitFont(15, QFont::DemiBold));
+        m_title->setWordWrap(true);
+        m_source = new QLabel(source, this);
+        m_source->setTextFormat(Qt::PlainText);
+        m_source->setFont(kitFont(13));
+        m_source->setWordWrap(true);
+        for (QLabel* label : {m_title, m_source})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_title);
+        column->addWidget(m_source);
+        setAccessibleName(title + QStringLiteral(", ") + source);
+        setFocusPolicy(Qt::TabFocus);
+        applyClickCursor(this);
+        recolor();
+        connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { recolor(); },
+                Qt::QueuedConnection);  // after the window's restyling
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (isDown() || underMouse() || hasFocus())
+            p.fillRect(rect(), AppPalette::surfaceMuted());
+        QColor line = AppPalette::border();
+        p.fillRect(QRect(16, height() - 1, width() - 16, 1), line);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    void recolor()
+    {
+        QPalette p = m_title->palette();
+        p.setColor(QPalette::WindowText, AppPalette::textPrimary());
+        m_title->setPalette(p);
+        p.setColor(QPalette::WindowText, AppPalette::textSecondary());
+        m_source->setPalette(p);
+    }
+
+    QLabel* m_title;
+    QLabel* m_source;
+};
+
+}  // namespace
+
+ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString& title,
+                                                 const QList<ReusableTextAsset>& assets, const QString& cancelLabel,
+                                                 const QString& sourceLabel, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("textDocument.reusePicker"));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, kRadius);
+    column->setSpacing(0);
+
+    // The bar: the title centred, Cancel at the trailing end.
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(52);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    m_title = new QLabel(title, bar);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(kitFont(17, QFont::DemiBold));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_cancel = new PlainTextButton(cancelLabel, 15, QFont::DemiBold, bar);
+    m_cancel->setObjectName(QStringLiteral("textDocument.reusePicker.cancel"));
+    m_cancel->setColorRole(AppPalette::Role::accent);
+    auto* balance = new QWidget(bar);  // keeps the title centred
+    balance->setFixedWidth(m_cancel->sizeHint().width());
+    barRow->addWidget(balance);
+    barRow->addWidget(m_title, 1);
+    barRow->addWidget(m_cancel);
+    column->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(scroll);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    if (assets.isEmpty()) {
+        auto* empty = new QLabel(uiText(store, QStringLiteral("text.reuse_picker.empty")), list);
+        empty->setObjectName(QStringLiteral("textDocument.reusePicker.empty"));
+        empty->setFont(kitFont(15));
+        empty->setContentsMargins(16, 14, 16, 14);
+        QPalette p = empty->palette();
+        p.setColor(QPalette::WindowText, AppPalette::textSecondary());
+        empty->setPalette(p);
+        rows->addWidget(empty);
+    }
+    for (const ReusableTextAsset& asset : assets) {
+        auto* row = new PickerRow(asset.title, sourceLabel + QStringLiteral(": ") + asset.sourceProjectName, list);
+        row->setObjectName(QStringLiteral("textDocument.reusePicker.row.") + asset.id);
+        connect(row, &QAbstractButton::clicked, this, [this, asset] {
+            Q_EMIT applied(asset);
+            Q_EMIT dismissed();
+        });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    m_list = list;
+    list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
+    column->addWidget(scroll, 1);
+
+    connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
+}
+
+QAbstractButton* ReusableTextPickerSheet::cancelButton() const
+{
+    return m_cancel;
+}
+
+QRect ReusableTextPickerSheet::placement(const QSize& offered) const
+{
+    const int width = std::min(520, offered.width() - 48);
+    const int wanted = 52 + m_list->sizeHint().height() + kRadius;
+    const int height = std::min(std::max(wanted, 220), std::min(560, offered.height() - 96));
+    return {(offered.width() - width) / 2, (offered.height() - height) / 2, width, height};
+}
+
+void ReusableTextPickerSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(AppPalette::cardBorder(), 1));
+    p.setBrush(AppPalette::cardBackground());
+    p.drawRoundedRect(card, kRadius, kRadius);
+    p.fillRect(QRectF(1, 52, width() - 2, 1), AppPalette::border());
+}
+
+}  // namespace quorvane

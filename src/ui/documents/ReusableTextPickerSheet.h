@@ -1,0 +1,51 @@
+#pragma once
+
+// The sheet that lists texts of other projects to reuse: one row per text (its title,
+// then "<source label>: <project>"), or one line when there is none, and Cancel. Choosing
+// a row calls `applied` and then `dismissed`; Cancel only `dismissed`. The sheet changes
+// no data itself.
+
+#include "model/Project.h"
+
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+
+namespace quorvane {
+
+class AppStore;
+class PlainTextButton;
+
+class ReusableTextPickerSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    // Texts are already localized by the caller, except the empty line.
+    ReusableTextPickerSheet(AppStore& store, const QString& title, const QList<ReusableTextAsset>& assets,
+                            const QString& cancelLabel, const QString& sourceLabel, QWidget* parent = nullptr);
+
+    // The row of asset `index` (rows are named "textDocument.reusePicker.row.<asset id>").
+    QList<QAbstractButton*> rows() const { return m_rows; }
+    QAbstractButton* cancelButton() const;
+    QLabel* titleLabel() const { return m_title; }
+
+    // The sheet in a window of `offered` size: centred, as tall as its rows need, 520 wide at most.
+    QRect placement(const QSize& offered) const;
+
+Q_SIGNALS:
+    void applied(const quorvane::ReusableTextAsset& asset);
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_title;
+    PlainTextButton* m_cancel;
+    QList<QAbstractButton*> m_rows;
+    QWidget* m_list;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,351 @@
+#include "ui/documents/TextDocumentViews.h"
+
+#include "app/OverlayLayer.h"
+#include "app/RootTabView.h"
+#include "store/AppStore.h"
+#include "store/StoreEditing.h"
+#include "ui/documents/TextDocumentEditorScreen.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/kit/SavePanel.h"
+#include "ui/kit/PressFeedback.h"
+
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+// --- Setters
+
+CleanedLongText cleanLongText(const QString& typed)
+{
+    QString stripped = stripHTML(typed);
+    stripped.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
+    const bool wasCut = cut.size() != stripped.size();
+    return {std::move(cut), wasCut};
+}
+
+void showTextShortenedToast(AppStore& store)
+{
+    const QString limit = QLocale(store.currentUILanguage()).toString(kLongTextLimit);
+    store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+                                     uiText(store, QStringLiteral("textdoc.truncated"), {limit}), ToastStyle::info,
+                                     std::nullopt, ToastPlacement::top});
+}
+
+namespace {
+
+void storeLongText(AppStore& store, const QString& typed, SaveSection section, QString StudioSnapshot::*field)
+{
+    const CleanedLongText cleaned = cleanLongText(typed);
+    if (cleaned.wasCut)
+        showTextShortenedToast(store);
+    if (store.snapshot().*field == cleaned.text)
+        return;
+    store.mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
+    store.recordSignificantChanges(1);
+    store.scheduleSave(section, true);
+}
+
+}  // namespace
+
+void setBiographyText(AppStore& store, const QString& typed)
+{
+    storeLongText(store, typed, SaveSection::bio, &StudioSnapshot::biography);
+}
+
+void setArtistStatementText(AppStore& store, const QString& typed)
+{
+    storeLongText(store, typed, SaveSection::statement, &StudioSnapshot::statement);
+}
+
+void setProjectStatementText(AppStore& store, const QString& typed)
+{
+    // The store cleans, compares and saves; only the notice is ours.
+    if (cleanLongText(typed).wasCut)
+        showTextShortenedToast(store);
+    store.updateProjectStatement(typed);
+}
+
+// --- View models
+
+BioViewModel::BioViewModel(AppStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_lastText(store.snapshot().biography)
+    , m_lastDetails(store.snapshot().details)
+{
+    connect(&store, &AppStore::snapshotChanged, this, [this] {
+        const StudioSnapshot& s = m_store.snapshot();
+        if (s.biography == m_lastText && s.details == m_lastDetails)
+            return;
+        m_lastText = s.biography;
+        m_lastDetails = s.details;
+        Q_EMIT changed();
+    });
+}
+
+QString BioViewModel::text() const
+{
+    return m_store.snapshot().biography;
+}
+
+TextStats BioViewModel::stats() const
+{
+    return m_store.validationPolicy.textStats(text());
+}
+
+bool BioViewModel::isLongForPortfolio() const
+{
+    return stats().words >= 201;
+}
+
+StatementViewModel::StatementViewModel(AppStore& store, QObject* parent) : QObject(parent), m_store(store)
+{
+    connect(&store, &AppStore::snapshotChanged, this, &StatementViewModel::changed);
+    connect(&store, &AppStore::pdfWarningsChanged, this, &StatementViewModel::changed);
+    connect(&store, &AppStore::pdfPreviewDataChanged, this, &StatementViewModel::changed);
+}
+
+bool StatementViewModel::isArtistKind() const
+{
+    return m_store.activeStatementSection() != SaveSection::projectStatement;
+}
+
+QString StatementViewModel::text(bool isArtist) const
+{
+    return isArtist ? m_store.snapshot().statement : m_store.snapshot().projectStatement;
+}
+
+TextStats StatementViewModel::stats(bool isArtist) const
+{
+    return m_store.validationPolicy.textStats(text(isArtist));
+}
+
+bool StatementViewModel::isLongForPortfolio(bool isArtist) const
+{
+    return stats(isArtist).words >= 251;
+}
+
+void StatementViewModel::setStatementText(const QString& typed, bool isArtist)
+{
+    if (isArtist)
+        setArtistStatementText(m_store, typed);
+    else
+        setProjectStatementText(m_store, typed);
+}
+
+Task<ExportFilePayload> StatementViewModel::exportStatement(bool isArtist)
+{
+    return exportDocument(m_store, isArtist ? ExportFileKind::statement : ExportFileKind::projectStatement);
+}
+
+// --- Workspace commands
+
+void attachWorkspaceDocumentActions(QWidget* tab, AppStore& store, bool isBiography)
+{
+    if (tab->property("quorvane.workspaceActions").toBool())
+        return;
+    RootTabView* root = nullptr;
+    for (QWidget* w = tab->parentWidget(); w && !root; w = w->parentWidget())
+        root = qobject_cast<RootTabView*>(w);
+    if (!root)
+        return;
+    tab->setProperty("quorvane.workspaceActions", true);
+    const TabKey key = isBiography ? TabKey::bio : TabKey::statement;
+    AppStore* storeRef = &store;
+    const auto isArtist = [storeRef] { return storeRef->activeStatementSection() != SaveSection::projectStatement; };
+
+    QObject::connect(root, &RootTabView::tabPreviewRequested, tab, [=](TabKey requested) {
+        if (requested != key)
+            return;
+        storeRef->setPdfPreviewData(std::nullopt);
+        storeRef->setPdfWarnings({});
+        auto* overlay = new PdfPreviewOverlay(*storeRef);
+        overlay->setObjectName(QStringLiteral("workspace.documentPreview"));
+        overlay->setTitle(uiText(*storeRef, isBiography ? QStringLiteral("bio.preview") : QStringLiteral("statement.preview")));
+        const auto sync = [overlay, storeRef] {
+            overlay->setRendering(storeRef->isPdfRendering());
+            overlay->setPdfData(storeRef->pdfPreviewData());
+        };
+        QObject::connect(storeRef, &AppStore::pdfPreviewDataChanged, overlay, sync);
+        QObject::connect(storeRef, &AppStore::isPdfRenderingChanged, overlay, sync);
+        OverlayLayer* layer = root->overlayLayer();
+        QPointer<OverlayLayer> layerRef(layer);
+        QObject::connect(overlay, &PdfPreviewOverlay::closeRequested, overlay, [layerRef, overlay] {
+            if (layerRef)
+                layerRef->dismiss(overlay);
+        });
+        layer->present(overlay, 50, Qt::transparent, {}, [](QSize size) { return QRect(QPoint(), size); });
+        sync();
+        if (isBiography)
+            storeRef->startBiographyPreviewRender();
+        else if (isArtist())
+            storeRef->startStatementPreviewRender();
+        else
+            storeRef->startProjectStatementPreviewRender();
+    });
+    QObject::connect(root, &RootTabView::tabExportRequested, tab, [=](TabKey requested) {
+        if (requested != key || FileSavePanel::hasActiveSession())
+            return;
+        const ExportFileKind kind = isBiography ? ExportFileKind::biography
+                                    : isArtist() ? ExportFileKind::statement
+                                                 : ExportFileKind::projectStatement;
+        exportDocument(*storeRef, kind).then(storeRef, [storeRef](const ExportFilePayload& payload) {
+            offerExportForSaving(*storeRef, payload);
+        });
+    });
+}
+
+// --- Tabs
+
+namespace {
+
+QVBoxLayout* fillLayout(QWidget* widget)
+{
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+}  // namespace
+
+BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewModel(new BioViewModel(store, this))
+{
+    TextDocumentEditorScreen::Config config;
+    config.screenTitleKey = QStringLiteral("screen.bio");
+    config.introTextKey = QStringLiteral("bio.intro");
+    config.previewButtonKey = QStringLiteral("bio.preview_short");
+    config.exportButtonKey = QStringLiteral("bio.save_file");
+    config.previewSheetTitleKey = QStringLiteral("bio.preview");
+    config.longBadgeKey = QStringLiteral("bio.long");
+    config.longHelpTextKey = QStringLiteral("bio.long_help");
+    config.saveSection = SaveSection::bio;
+
+    BioViewModel* model = m_viewModel;
+    TextDocumentEditorScreen::Binding binding;
+    binding.text = [model] { return model->text(); };
+    binding.setText = [model](const QString& typed) { setBiographyText(model->store(), typed); };
+    binding.stats = [model] { return model->stats(); };
+    binding.isLongForPortfolio = [model] { return model->isLongForPortfolio(); };
+    m_screen = new TextDocumentEditorScreen(store, config, binding, nullptr, this);
+    fillLayout(this)->addWidget(m_screen);
+    connect(m_viewModel, &BioViewModel::changed, m_screen, &TextDocumentEditorScreen::refresh);
+}
+
+void BioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    attachWorkspaceDocumentActions(this, m_viewModel->store(), true);
+}
+
+void StatementView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    attachWorkspaceDocumentActions(this, m_store, false);
+}
+
+StatementView::StatementView(AppStore& store, bool showsKindMenu, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_showsKindMenu(showsKindMenu)
+    , m_viewModel(new StatementViewModel(store, this))
+{
+    fillLayout(this);
+    rebuildScreen();
+    connect(m_viewModel, &StatementViewModel::changed, this, [this] {
+        if (m_screen)
+            m_screen->refresh();
+    });
+    connect(&store, &AppStore::activeStatementSectionChanged, this, [this] {
+        if (m_viewModel->isArtistKind() != m_screenIsArtist)
+            rebuildScreen();
+    });
+}
+
+QString StatementView::projectOptionTitleKey() const
+{
+    return m_store.snapshot().projectStatement.trimmed().isEmpty() ? QStringLiteral("statement.selector.add_project")
+                                                                   : QStringLiteral("statement.selector.project");
+}
+
+void StatementView::selectStatementKind(bool artist)
+{
+    m_store.setActiveStatementSection(artist ? SaveSection::statement : SaveSection::projectStatement);
+    m_store.setPdfPreviewData(std::nullopt);
+    m_store.setPdfWarnings({});
+}
+
+QMenu* StatementView::openKindMenu()
+{
+    if (!m_kindButton)
+        return nullptr;
+    auto* menu = new QMenu(m_kindButton);
+    menu->setObjectName(QStringLiteral("statement.kindMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool artist = m_viewModel->isArtistKind();
+    const QPixmap check = tintedIcon(QStringLiteral("checkmark"), AppPalette::textPrimary(), 14, devicePixelRatioF());
+    QAction* artistItem = menu->addAction(uiText(m_store, QStringLiteral("statement.selector.artist")));
+    artistItem->setObjectName(QStringLiteral("statement.kind.artist"));
+    QAction* projectItem = menu->addAction(uiText(m_store, projectOptionTitleKey()));
+    projectItem->setObjectName(QStringLiteral("statement.kind.project"));
+    (artist ? artistItem : projectItem)->setIcon(QIcon(check));
+    connect(artistItem, &QAction::triggered, this, [this] { selectStatementKind(true); });
+    connect(projectItem, &QAction::triggered, this, [this] { selectStatementKind(false); });
+    menu->popup(m_kindButton->mapToGlobal(QPoint(0, m_kindButton->height() + 4)));
+    return menu;
+}
+
+void StatementView::rebuildScreen()
+{
+    const bool artist = m_viewModel->isArtistKind();
+    m_screenIsArtist = artist;
+    if (m_screen) {
+        m_screen->hide();
+        m_screen->deleteLater();
+        m_kindButton = nullptr;
+    }
+    TextDocumentEditorScreen::Config config;
+    config.screenTitleKey = QStringLiteral("screen.statement");
+    config.introTextKey = artist ? QStringLiteral("statement.intro") : QStringLiteral("statement.project.intro");
+    config.previewButtonKey = QStringLiteral("statement.preview_short");
+    config.exportButtonKey = QStringLiteral("statement.save_file");
+    config.previewSheetTitleKey = QStringLiteral("statement.preview");
+    config.longBadgeKey = QStringLiteral("statement.long");
+    config.longHelpTextKey = QStringLiteral("statement.long_help");
+    config.saveSection = artist ? SaveSection::statement : SaveSection::projectStatement;
+
+    StatementViewModel* model = m_viewModel;
+    AppStore* store = &m_store;
+    TextDocumentEditorScreen::Binding binding;
+    binding.text = [model, artist] { return model->text(artist); };
+    // The kind is read again when the text arrives.
+    binding.setText = [model](const QString& typed) { model->setStatementText(typed, model->isArtistKind()); };
+    binding.stats = [model, artist] { return model->stats(artist); };
+    binding.isLongForPortfolio = [model, artist] { return model->isLongForPortfolio(artist); };
+    binding.explicitScreenTitle = [store, artist]() -> std::optional<QString> {
+        return uiText(*store, artist ? QStringLiteral("statement.title") : QStringLiteral("statement.project.title"));
+    };
+
+    QWidget* accessory = nullptr;
+    if (m_showsKindMenu) {
+        m_kindButton = new IconButton(QStringLiteral("chevron.down.circle"), 15, 28);
+        m_kindButton->setObjectName(QStringLiteral("statement.kindMenu.button"));
+        m_kindButton->setSymbolRole(AppPalette::Role::textSecondary);
+        m_kindButton->setAccessibleName(uiText(m_store, QStringLiteral("statement.selector.help")));
+        m_kindButton->setToolTip(m_kindButton->accessibleName());
+        applyClickCursor(m_kindButton);
+        connect(m_kindButton, &QAbstractButton::clicked, this, [this] { openKindMenu(); });
+        accessory = m_kindButton;
+    }
+    m_screen = new TextDocumentEditorScreen(m_store, config, binding, accessory, this);
+    layout()->addWidget(m_screen);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,131 @@
+#include "ui/export/ExportViewModel.h"
+
+#include "pdf/canvas/PdfReader.h"
+#include "store/AppStore.h"
+#include "ui/kit/SavePanel.h"
+
+namespace quorvane {
+
+namespace {
+
+Task<PdfRenderResult> renderForExport(AppStore& store, ExportFileKind kind)
+{
+    const QString label = QStringLiteral("export");
+    switch (kind) {
+    case ExportFileKind::portfolio: return store.renderPortfolioForExport();
+    case ExportFileKind::cv:
+        return store.cachedPdfRender(store.cvRenderKey(), [&store, label] { return store.renderCvPDF(label); });
+    case ExportFileKind::biography:
+        return store.cachedPdfRender(store.biographyRenderKey(),
+                                     [&store, label] { return store.renderBiographyPDF(label); });
+    case ExportFileKind::statement:
+        return store.cachedPdfRender(store.statementRenderKey(),
+                                     [&store, label] { return store.renderStatementPDF(label); });
+    case ExportFileKind::projectStatement:
+        return store.cachedPdfRender(store.projectStatementRenderKey(),
+                                     [&store, label] { return store.renderProjectStatementPDF(label); });
+    }
+    return Task<PdfRenderResult>::ready({});
+}
+
+}  // namespace
+
+Task<ExportFilePayload> exportDocument(AppStore& store, ExportFileKind kind)
+{
+    auto result = Task<ExportFilePayload>::pending();
+    renderForExport(store, kind).then(&store, [&store, kind, result](const PdfRenderResult& rendered) {
+        store.setPdfWarnings(rendered.warnings);
+        store.setPdfPreviewData(rendered.data);
+        if (kind == ExportFileKind::portfolio)
+            store.recordCompletePortfolioExport();
+        // The name follows the details and language as they are after the render.
+        const QString filename = ExportFileNaming::fileName(kind, store.snapshot().details,
+                                                            store.exportOptions().exportLocale, store.now());
+        result.resolve(ExportFilePayload{QUuid::createUuid(), rendered.data, filename});
+    });
+    return result;
+}
+
+bool isUsablePdf(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return false;
+    const PdfReader reader(data);
+    return reader.isOpen() && reader.pageCount() > 0;
+}
+
+bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload)
+{
+    if (FileSavePanel::hasActiveSession())
+        return false;
+    if (!isUsablePdf(payload.data)) {
+        store.showErrorToast(QStringLiteral("export.pdf_invalid"));
+        return false;
+    }
+    return FileSavePanel::save(store, payload.data, payload.filename);
+}
+
+ExportViewModel::ExportViewModel(AppStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_lastOptions(store.exportOptions())
+    , m_lastDetails(store.snapshot().details)
+{
+    connect(&store, &AppStore::exportOptionsChanged, this, [this] {
+        if (m_store.exportOptions() == m_lastOptions)
+            return;
+        m_lastOptions = m_store.exportOptions();
+        Q_EMIT changed();
+    });
+    connect(&store, &AppStore::pdfWarningsChanged, this, &ExportViewModel::changed);
+    connect(&store, &AppStore::pdfPreviewDataChanged, this, &ExportViewModel::changed);
+    connect(&store, &AppStore::snapshotChanged, this, [this] {
+        if (m_store.snapshot().details == m_lastDetails)
+            return;
+        m_lastDetails = m_store.snapshot().details;
+        Q_EMIT changed();
+    });
+}
+
+namespace {
+
+void changeOption(AppStore& store, const std::function<void(ExportOptions&)>& change)
+{
+    ExportOptions options = store.exportOptions();
+    change(options);
+    store.setExportOptions(options);
+}
+
+}  // namespace
+
+void ExportViewModel::setFormat(PdfFormat format)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.format = format; });
+}
+
+void ExportViewModel::setExportLocale(const QString& locale)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.exportLocale = locale; });
+}
+
+void ExportViewModel::setIncludeCV(bool on)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.includeCV = on; });
+}
+
+void ExportViewModel::setIncludeBiography(bool on)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.includeBiography = on; });
+}
+
+void ExportViewModel::setIncludeStatement(bool on)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.includeStatement = on; });
+}
+
+void ExportViewModel::setIncludeProjectStatement(bool on)
+{
+    changeOption(m_store, [&](ExportOptions& o) { o.includeProjectStatement = on; });
+}
+
+}  // namespace quorvane

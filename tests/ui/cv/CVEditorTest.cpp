@@ -1,0 +1,356 @@
+// The CV tab over a real store: the empty state, the overview, the wizard, inline editing
+// with its commit rules, moving and deleting entries, the back control and the long-CV
+// warning.
+
+#include "CVTestSupport.h"
+
+#include "ui/cv/CVEditorPieces.h"
+#include "ui/cv/CVEditorViewModel.h"
+#include "ui/kit/Wizard.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+const CVSectionKey kSolo = CVSectionKey::soloExhibitions;
+
+CVEntry show(const QString& title, const QString& year = QStringLiteral("2020"))
+{
+    return {{"year", year}, {"title", title}, {"venue", "Kunsthall"}};
+}
+
+QStringList titles(const QList<CVEntry>& entries)
+{
+    QStringList out;
+    for (const CVEntry& e : entries)
+        out.append(e.value("title"));
+    return out;
+}
+
+class CVEditing : public CVEditorTest {
+protected:
+    // Three solo shows, the section open.
+    void openSolo()
+    {
+        addEntries(kSolo, {show("A"), show("B"), show("C")});
+        openView();
+        view->expandSection(kSolo);
+        settle();
+        ASSERT_TRUE(find(QStringLiteral("cv.focused"))->isVisible());
+    }
+    QLineEdit* inlineField(int index, const QString& field)
+    {
+        return find<QLineEdit>(QStringLiteral("cv.inline.") + inlineFocusKey(kSolo, index, field));
+    }
+    void clickCell(int index, const QString& field)
+    {
+        click(QStringLiteral("cv.cell.") + inlineFocusKey(kSolo, index, field));
+    }
+};
+
+TEST_F(CVEditorTest, AnEmptyCVShowsTheEmptyStateUntilTheUserStartsThenTheTwelveTiles)
+{
+    openView();
+    EXPECT_TRUE(find(QStringLiteral("cv.emptyScreen"))->isVisible());
+    EXPECT_NE(shown(QStringLiteral("cv.import.card")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("cv.empty"))->isVisible());
+
+    view->dismissEmptyState();
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("cv.overview"))->isVisible());
+    for (const CVSectionConfig& config : CVSectionConfig::all()) {
+        auto* tile = find<CVSectionTile>(QStringLiteral("cv.section.") + toRaw(config.id));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->actionWord(), QStringLiteral("Add entry"));
+        EXPECT_EQ(tile->subtitle(), uiText(*store, cvSectionEmptyKey(config.id)));
+    }
+
+    // Shown again with the CV still empty: the empty state is back.
+    view->hide();
+    view->show();
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("cv.emptyScreen"))->isVisible());
+}
+
+TEST_F(CVEditorTest, TheWizardOfAnEmptySectionAddsTheEntryAndCancelWritesNothing)
+{
+    openView();
+    view->dismissEmptyState();
+    settle();
+    click(QStringLiteral("cv.section.education"));
+    ASSERT_NE(view->wizard(), nullptr);
+    EXPECT_EQ(view->activeDesktopWizardPayload(), CVWizardPayload::add(CVSectionKey::education));
+    EXPECT_TRUE(find(QStringLiteral("cv.back"))->isVisible());
+
+    // Back closes the wizard without writing.
+    click(QStringLiteral("cv.back"));
+    EXPECT_FALSE(view->activeDesktopWizardPayload());
+    EXPECT_TRUE(store->cvEntries(CVSectionKey::education).isEmpty());
+
+    click(QStringLiteral("cv.section.education"));
+    WizardFlowView* wizard = view->wizard();
+    ASSERT_NE(wizard, nullptr);
+    const QStringList answers = {"2004", "MFA", "Academy", "Oslo", "Norway"};
+    for (const QString& answer : answers) {
+        QLineEdit* field = wizard->lineField();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, answer);
+        wizard->advance();
+        settle();
+    }
+    EXPECT_FALSE(view->activeDesktopWizardPayload());
+    const QList<CVEntry> entries = store->cvEntries(CVSectionKey::education);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].value("institution"), QStringLiteral("Academy"));
+    EXPECT_EQ(stored().cv.education.value(0).value("country"), QStringLiteral("Norway"));
+    // The first entry brings the tile to its edit state.
+    EXPECT_EQ(find<CVSectionTile>(QStringLiteral("cv.section.education"))->subtitle(), QStringLiteral("1 entry saved"));
+}
+
+TEST_F(CVEditing, AnInlineEditReachesTheStoreOnlyWhenCommittedByReturnOrDone)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    clickCell(1, "title");
+    ASSERT_EQ(view->inlineEditingTarget(), (InlineEditingTarget{kSolo, 1, "title"}));
+    QLineEdit* field = inlineField(1, "title");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("B"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(view->inlineFocusedFieldKey(), inlineFocusKey(kSolo, 1, "title"));
+    // Only the edited entry and no add control while editing.
+    EXPECT_EQ(inlineField(0, "title"), nullptr);
+    EXPECT_FALSE(find(QStringLiteral("cv.cell.") + inlineFocusKey(kSolo, 0, "title"))
+                 && find(QStringLiteral("cv.cell.") + inlineFocusKey(kSolo, 0, "title"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("cv.add_entry"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("cv.import.action"))->isEnabled());
+
+    field->selectAll();
+    QTest::keyClicks(field, "Bravo ");
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(view->inlineEditingValues().value("title"), QStringLiteral("Bravo "));
+    EXPECT_TRUE(view->inlineEditingValues().contains("id"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "Bravo", "C"}));  // normalised by the store
+
+    clickCell(2, "venue");
+    QTest::keyClicks(inlineField(2, "venue"), " Nord");
+    click(QStringLiteral("cv.entry.done"));
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(store->cvEntries(kSolo)[2].value("venue"), QStringLiteral("Kunsthall Nord"));
+    EXPECT_EQ(stored().cv.soloExhibitions.value(2).value("venue"), QStringLiteral("Kunsthall Nord"));
+    EXPECT_TRUE(find(QStringLiteral("cv.import.action"))->isEnabled());
+}
+
+TEST_F(CVEditing, EveryWayOutOfAnInlineEditCommitsAndUntouchedValuesAreNeverWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    const qint64 before = store->snapshot().cv.soloExhibitions.size();
+    // A second click on the edited field ends it; nothing typed, nothing written.
+    clickCell(0, "year");
+    view->beginInlineEditing(kSolo, 0, "year", store->cvEntries(kSolo)[0]);
+    settle();
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(store->snapshot().cv.soloExhibitions.size(), before);
+
+    // The application going inactive commits without ending the edit.
+    clickCell(0, "title");
+    QTest::keyClicks(inlineField(0, "title"), "1");
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("A1"));
+    EXPECT_TRUE(view->inlineEditingTarget());
+
+    // Focus leaving the field ends the edit and writes it.
+    QTest::keyClicks(inlineField(0, "title"), "2");
+    inlineField(0, "title")->clearFocus();
+    settle();
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("A12"));
+
+    // The editor disappearing commits.
+    clickCell(2, "title");
+    QTest::keyClicks(inlineField(2, "title"), "4");
+    view->hide();
+    settle();
+    EXPECT_EQ(store->cvEntries(kSolo)[2].value("title"), QStringLiteral("C4"));
+}
+
+TEST_F(CVEditing, StartingAnotherInlineEditCommitsTheWorkingCopyFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    clickCell(0, "title");
+    QTest::keyClicks(inlineField(0, "title"), "lpha");
+    // A cell takes no focus: the field keeps it, so only the new edit can commit.
+    view->beginInlineEditing(kSolo, 0, "venue", store->cvEntries(kSolo)[0]);
+    settle();
+    EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("Alpha"));
+    EXPECT_EQ(view->inlineEditingTarget(), (InlineEditingTarget{kSolo, 0, "venue"}));
+    EXPECT_EQ(view->inlineEditingValues().value("title"), QStringLiteral("Alpha"));
+    QLineEdit* venue = inlineField(0, "venue");
+    ASSERT_NE(venue, nullptr);
+    QTest::keyClicks(venue, "!");
+    QTest::keyClick(venue, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(store->cvEntries(kSolo)[0], (CVEntry{{"id", store->cvEntries(kSolo)[0].value("id")},
+                                                   {"year", "2020"},
+                                                   {"title", "Alpha"},
+                                                   {"venue", "Kunsthall!"}}));
+}
+
+TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOnAnotherEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    interfaceTime::setManual(true);
+    EXPECT_FALSE(find(QStringLiteral("cv.entry.up.soloExhibitions-0"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("cv.entry.down.soloExhibitions-2"))->isEnabled());
+
+    const CVEntry a = store->cvEntries(kSolo)[0];
+    click(QStringLiteral("cv.entry.down.soloExhibitions-0"));
+    EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, a, 0));
+    interfaceTime::advance(60);
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "B", "C"}));
+
+    // Between the tap and the store call, an edit or a deletion on the old position is refused.
+    clickCell(0, "title");
+    EXPECT_FALSE(view->inlineEditingTarget());
+    view->requestEntryDeletion(kSolo, 0);
+    EXPECT_FALSE(view->pendingDeleteTarget());
+
+    interfaceTime::advance(70);
+    settle();
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "A", "C"}));
+    EXPECT_TRUE(view->movingRowSettling());
+
+    // A second move takes the moving look over; the first one's end leaves it alone.
+    const CVEntry c = store->cvEntries(kSolo)[2];
+    click(QStringLiteral("cv.entry.up.soloExhibitions-2"));
+    interfaceTime::advance(130);
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "C", "A"}));
+    interfaceTime::advance(400);  // the first move's end
+    EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, c, 2));
+    interfaceTime::advance(200);
+    EXPECT_FALSE(view->movingRowKey());
+
+    // After the move the edit lands on the entry shown at that place.
+    settle();
+    clickCell(1, "title");
+    QTest::keyClicks(inlineField(1, "title"), "+");
+    QTest::keyClick(inlineField(1, "title"), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "C+", "A"}));
+    EXPECT_EQ(titles(stored().cv.soloExhibitions), QStringList({"B", "C+", "A"}));
+}
+
+TEST_F(CVEditing, DeletingAsksFirstAndCancelKeepsTheEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    click(QStringLiteral("cv.entry.delete.soloExhibitions-1"));
+    auto* box = find<QMessageBox>(QStringLiteral("cv.delete.confirm"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(view->pendingDeleteTarget(), (CVRowTarget{kSolo, 1}));
+    EXPECT_EQ(box->text(), QStringLiteral("Delete entry?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("This action cannot be undone."));
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("cv.delete.confirm.cancel")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(view->pendingDeleteTarget());
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "B", "C"}));
+
+    click(QStringLiteral("cv.entry.delete.soloExhibitions-1"));
+    box = find<QMessageBox>(QStringLiteral("cv.delete.confirm"));
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("cv.delete.confirm.delete")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(view->pendingDeleteTarget());
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "C"}));
+    EXPECT_EQ(titles(stored().cv.soloExhibitions), QStringList({"A", "C"}));
+
+    // Deleting the entry being edited ends the edit without writing its values.
+    clickCell(0, "title");
+    QTest::keyClicks(inlineField(0, "title"), "zzz");
+    view->confirmEntryDeletion(kSolo, 0);
+    settle();
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_TRUE(view->inlineEditingValues().isEmpty());
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"C"}));
+
+    // A single entry has no Up and Down; deleting it leaves the add control alone.
+    settle();
+    EXPECT_EQ(find(QStringLiteral("cv.entry.up.soloExhibitions-0")), nullptr);
+    store->deleteCvEntry(kSolo, 0);
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("cv.add_entry"))->isVisible());
+}
+
+TEST_F(CVEditing, BackClosesTheSectionAfterItsFadeAndTheWizardFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    // Back during an edit writes and ends it, and the section stays open.
+    clickCell(1, "title");
+    QTest::keyClicks(inlineField(1, "title"), "3");
+    ASSERT_TRUE(view->inlineEditingTarget());
+    click(QStringLiteral("cv.back"));
+    EXPECT_FALSE(view->inlineEditingTarget());
+    EXPECT_EQ(view->expandedSectionID(), kSolo);
+    EXPECT_EQ(store->cvEntries(kSolo)[1].value("title"), QStringLiteral("B3"));
+
+    interfaceTime::setManual(true);
+    click(QStringLiteral("cv.add_entry"));
+    ASSERT_TRUE(view->activeDesktopWizardPayload());
+    click(QStringLiteral("cv.back"));
+    EXPECT_FALSE(view->activeDesktopWizardPayload());
+    EXPECT_EQ(view->expandedSectionID(), kSolo);
+    click(QStringLiteral("cv.back"));
+    EXPECT_FALSE(view->isFocusedLayerVisible());
+    EXPECT_EQ(view->expandedSectionID(), kSolo);
+    interfaceTime::advance(200);
+    settle();
+    EXPECT_FALSE(view->expandedSectionID());
+    EXPECT_TRUE(find(QStringLiteral("cv.overview"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("cv.back"))->isVisible());
+}
+
+TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
+{
+    struct Case {
+        const char* name;
+        int entries;
+        bool warns;
+    };
+    for (const Case& c : {Case{"short", 3, false}, Case{"long", 140, true}}) {
+        SCOPED_TRACE(c.name);
+        QList<CVEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.append(show(QStringLiteral("Exhibition %1 with a fairly long title").arg(i), QString::number(1990 + i % 30)));
+        store->setCvEntries(entries, kSolo);
+        openView();
+        view->dismissEmptyState();
+        settle();
+        // The check renders through the cache under the export's key.
+        ASSERT_TRUE(waitUntil([&] { return store->cachedPdfRenderResult(store->cvRenderKey()).has_value(); }, 20000));
+        settle();
+        EXPECT_EQ(view->viewModel().hasLongPdfWarning(), c.warns);
+        EXPECT_EQ(find(QStringLiteral("cv.warning.badge"))->isVisible(), c.warns);
+        if (c.warns) {
+            click(QStringLiteral("cv.warning.badge"));
+            EXPECT_TRUE(view->showLongHelpPopover());
+            view->setShowLongHelpPopover(false);
+            // Not in an expanded section.
+            view->expandSection(kSolo);
+            settle();
+            EXPECT_FALSE(find(QStringLiteral("cv.warning.badge"))->isVisible());
+        }
+        view.reset();
+    }
+}
+
+}  // namespace

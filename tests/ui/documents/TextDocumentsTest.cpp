@@ -1,0 +1,439 @@
+#include "store/StoreTestSupport.h"
+
+#include "app/RootTabView.h"
+#include "pdf/canvas/PdfReader.h"
+#include "platform/NotificationCenter.h"
+#include "store/StoreEditing.h"
+#include "ui/documents/DocumentWidgets.h"
+#include "ui/documents/PlatformTextEditor.h"
+#include "ui/documents/ReusableTextPickerSheet.h"
+#include "ui/documents/TextDocumentEditorScreen.h"
+#include "ui/documents/TextDocumentViews.h"
+#include "ui/kit/FileDialogs.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/shell/UiAssembly.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+// n words of "w", one space apart.
+QString words(int n)
+{
+    QStringList list;
+    for (int i = 0; i < n; ++i)
+        list.append(QStringLiteral("w"));
+    return list.join(QLatin1Char(' '));
+}
+
+void turn()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+class TextDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setReduceMotion(true);
+        AppPalette::setAppearance(Appearance::light);
+        store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+    }
+
+    template <class T>
+    T* child(QWidget& root, const QString& name)
+    {
+        T* found = root.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    // Shows `view` in a window of its own and gives its editor the keyboard focus.
+    PlatformTextEditor* focusedEditor(QWidget& view, const QString& section)
+    {
+        view.resize(1000, 760);
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        auto* editor = child<PlatformTextEditor>(view, QStringLiteral("textDocument.editor.") + section);
+        editor->setFocus();
+        turn();
+        return editor;
+    }
+
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store;
+    QString projectId;
+};
+
+TEST_F(TextDocuments, TypingInTheBiographyReachesTheStoreOnceEachAndSurvivesAReload)
+{
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(view.screen()->isEditorFocused());
+    const qint64 before = store->backupReminderState().changesSinceLastExport;
+
+    QTest::keyClicks(editor, QStringLiteral("Born in Rome"));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome"));
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 12);
+
+    // A tab is stored as a space; the view keeps what was typed this turn, then follows.
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome "));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Born in Rome\t"));
+    turn();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Born in Rome "));
+    EXPECT_EQ(editor->textCursor().position(), 13);
+    QTest::keyClicks(editor, QStringLiteral("in 1970."));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome in 1970."));
+
+    // Guidance gone, counts follow.
+    EXPECT_FALSE(child<QLabel>(view, QStringLiteral("textDocument.emptyGuidance.bio"))->isVisibleTo(&view));
+    EXPECT_EQ(child<QLabel>(view, QStringLiteral("textDocument.stats.bio"))->text(),
+              QStringLiteral("5 words \u00B7 21 characters"));
+
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Born in Rome in 1970."));
+
+    // A new launch on the same database shows the text.
+    view.hide();
+    store.reset();
+    env.reopenRepository();
+    store = env.makeStore();
+    ASSERT_TRUE(store->openProject(projectId));
+    BioView reopened(*store);
+    EXPECT_EQ(child<PlatformTextEditor>(reopened, QStringLiteral("textDocument.editor.bio"))->toPlainText(),
+              QStringLiteral("Born in Rome in 1970."));
+}
+
+TEST_F(TextDocuments, CountsAndTheLongBadgeFollowEachSectionsThreshold)
+{
+    BioView bio(*store);
+    StatementView statement(*store, false);
+    struct Case {
+        SaveSection section;
+        int words;
+        bool isLong;
+    } cases[] = {
+        {SaveSection::bio, 200, false},           {SaveSection::bio, 201, true},
+        {SaveSection::statement, 250, false},     {SaveSection::statement, 251, true},
+        {SaveSection::projectStatement, 250, false}, {SaveSection::projectStatement, 251, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(c.words));
+        const QString text = words(c.words);
+        store->setActiveStatementSection(c.section == SaveSection::projectStatement ? SaveSection::projectStatement
+                                                                                   : SaveSection::statement);
+        store->mutateSnapshot([&](StudioSnapshot& s) {
+            s.biography = text;
+            s.statement = text;
+            s.projectStatement = text;
+        });
+        QWidget& view = c.section == SaveSection::bio ? static_cast<QWidget&>(bio) : statement;
+        const QString suffix = toRaw(c.section);
+        EXPECT_EQ(child<QLabel>(view, QStringLiteral("textDocument.stats.") + suffix)->text(),
+                  QStringLiteral("%1 words \u00B7 %2 characters").arg(c.words).arg(2 * c.words - 1));
+        auto* badge = child<QAbstractButton>(view, QStringLiteral("textDocument.longWarning.") + suffix);
+        EXPECT_EQ(badge->isVisibleTo(&view), c.isLong);
+        if (c.isLong) {
+            EXPECT_EQ(badge->text(), QStringLiteral("Long for a portfolio"));
+        }
+    }
+
+    // Exactly one takes the singular; blank text shows the guidance and the smaller editor.
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("a"); });
+    EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("1 word \u00B7 1 character"));
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral(" \n "); });
+    EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("0 words \u00B7 0 characters"));
+    EXPECT_TRUE(child<QLabel>(bio, QStringLiteral("textDocument.emptyGuidance.bio"))->isVisibleTo(&bio));
+
+    // The badge opens the help, one paragraph per non-empty line.
+    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = words(201); });
+    bio.show();
+    child<QAbstractButton>(bio, QStringLiteral("textDocument.longWarning.bio"))->click();
+    ASSERT_NE(bio.screen()->longHelpPopover(), nullptr);
+    EXPECT_EQ(bio.screen()->longHelpPopover()->findChildren<QLabel*>().size(), 2);
+    bio.screen()->longHelpPopover()->close();
+}
+
+TEST_F(TextDocuments, LayoutRulesAndGuidanceText)
+{
+    using S = TextDocumentEditorScreen;
+    EXPECT_EQ(S::metricsFor({300, 500}, false).cardWidth, 280);
+    EXPECT_EQ(S::metricsFor({1000, 500}, false).cardWidth, 840);
+    EXPECT_EQ(S::metricsFor({700, 500}, true).cardWidth, 660);
+    EXPECT_EQ(S::metricsFor({700, 400}, true).editorHeight, 320);
+    EXPECT_EQ(S::metricsFor({700, 800}, true).editorHeight, 610);
+    EXPECT_EQ(S::metricsFor({700, 400}, false).editorHeight, 420);
+    EXPECT_EQ(S::metricsFor({700, 800}, false).editorHeight, 722);
+    EXPECT_EQ(S::metricsFor({1000, 800}, false).guidanceMaxWidth, 680);
+    EXPECT_EQ(S::guidanceText(QStringLiteral("One.\\\\nTwo.\\n\\nThree.\n\n\nFour.")),
+              QStringLiteral("One.\nTwo.\nThree.\nFour."));
+    EXPECT_EQ(S::helpLines(QStringLiteral(" a \n\n   \nb")), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
+{
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+    QTest::keyClicks(editor, QStringLiteral("Hello world"));
+    turn();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(5);
+    editor->setTextCursor(cursor);
+
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Hello, brave world"); });
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hello, brave world"));
+    EXPECT_EQ(editor->textCursor().position(), 5);
+
+    // A selection that ends past the new text is cut at its end.
+    cursor = editor->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Hello!"); });
+    EXPECT_EQ(editor->textCursor().anchor(), 3);
+    EXPECT_EQ(editor->textCursor().position(), 6);
+
+    // Without focus a replacement restores nothing.
+    editor->clearFocus();
+    turn();
+    EXPECT_FALSE(view.screen()->isEditorFocused());
+    cursor.setPosition(2);
+    editor->setTextCursor(cursor);
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Goodbye"); });
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goodbye"));
+    EXPECT_EQ(editor->textCursor().position(), 7);
+}
+
+TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
+{
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+
+    QTest::keyClicks(editor, QStringLiteral("a <b and c> d, 1 < 2"));
+    turn();
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("a <b and c> d, 1 < 2"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("a <b and c> d, 1 < 2"));
+    EXPECT_FALSE(store->errorToast().has_value());
+
+    editor->selectAll();
+    editor->insertPlainText(QStringLiteral("<p>Real <b>markup</b></p>"));  // a paste
+    turn();
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Real markup\n\n"));
+    EXPECT_EQ(editor->toPlainText(), store->snapshot().biography);
+
+    // Exactly the limit: stored whole, no notice.
+    editor->selectAll();
+    editor->insertPlainText(QString(kLongTextLimit, QLatin1Char('x')));
+    EXPECT_EQ(store->snapshot().biography.size(), kLongTextLimit);
+    EXPECT_FALSE(store->errorToast().has_value());
+    // One over: the first 20000 are kept and an info toast tells why.
+    editor->selectAll();
+    editor->insertPlainText(QStringLiteral("y") + QString(kLongTextLimit, QLatin1Char('x')));
+    turn();
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("y") + QString(kLongTextLimit - 1, QLatin1Char('x')));
+    EXPECT_EQ(editor->toPlainText(), store->snapshot().biography);
+    ASSERT_TRUE(store->errorToast().has_value());
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::info);
+    EXPECT_EQ(store->errorToast()->text, QStringLiteral("The text was shortened to its limit of 20,000 characters."));
+
+    // The project statement goes through the store's own cleaning, with the same notice.
+    store->setErrorToast(std::nullopt);
+    setProjectStatementText(*store, QString(kLongTextLimit + 5, QLatin1Char('p')));
+    EXPECT_EQ(store->snapshot().projectStatement.size(), kLongTextLimit);
+    EXPECT_TRUE(store->errorToast().has_value());
+}
+
+TEST_F(TextDocuments, UnchangedTextWritesNothing)
+{
+    setBiographyText(*store, QStringLiteral("Same"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const qint64 counted = store->backupReminderState().changesSinceLastExport;
+    int published = 0;
+    QObject::connect(store.get(), &AppStore::snapshotChanged, [&] { ++published; });
+    setBiographyText(*store, QStringLiteral("Same"));
+    setArtistStatementText(*store, store->snapshot().statement);
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(store->backupReminderState().changesSinceLastExport, counted);
+    EXPECT_FALSE(store->isSaveWaiting());
+}
+
+// Beta reuses Alpha's biography through the add menu and the picker, then detaches it.
+TEST_F(TextDocuments, ReuseAndDetachOfASharedTextBetweenTwoProjects)
+{
+    setBiographyText(*store, QStringLiteral("Alpha bio"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+
+    BioView view(*store);
+    view.resize(1000, 760);
+    view.show();
+    EXPECT_FALSE(child<QAbstractButton>(view, QStringLiteral("textDocument.detach.bio"))->isVisibleTo(&view));
+
+    // Two requests leave one menu open.
+    NotificationCenter::defaultCenter().post(notification::requestNewTextDocument);
+    NotificationCenter::defaultCenter().post(notification::requestNewTextDocument);
+    ASSERT_NE(view.screen()->addMenu(), nullptr);
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("textDocument.addMenu.bio")).size(), 1);
+    EXPECT_EQ(view.screen()->addMenu()->accessibleName(), QStringLiteral("Add"));
+    view.screen()->addMenu()->findChild<QAbstractButton*>(QStringLiteral("textDocument.addMenu.reuse"))->click();
+    turn();
+    EXPECT_EQ(view.screen()->addMenu(), nullptr);
+
+    ReusableTextPickerSheet* picker = view.screen()->reusePicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->titleLabel()->text(), QStringLiteral("Reuse a biography"));
+    ASSERT_EQ(picker->rows().size(), 1);
+    EXPECT_TRUE(picker->rows().first()->accessibleName().endsWith(QStringLiteral("Source project: Alpha")));
+    picker->rows().first()->click();
+    turn();
+    EXPECT_EQ(view.screen()->reusePicker(), nullptr);
+
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Alpha bio"));
+    EXPECT_EQ(child<PlatformTextEditor>(view, QStringLiteral("textDocument.editor.bio"))->toPlainText(),
+              QStringLiteral("Alpha bio"));
+    auto* detach = child<QAbstractButton>(view, QStringLiteral("textDocument.detach.bio"));
+    EXPECT_TRUE(detach->isVisibleTo(&view));
+    EXPECT_EQ(detach->text(), QStringLiteral("Detach"));
+
+    detach->click();
+    EXPECT_FALSE(detach->isVisibleTo(&view));
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    setBiographyText(*store, QStringLiteral("Beta only"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Alpha bio"));
+    EXPECT_EQ(env.stored(beta).second.biography, QStringLiteral("Beta only"));
+
+    // The statement's picker lists statements; with none it says so.
+    store->setActiveStatementSection(SaveSection::projectStatement);
+    StatementView statement(*store, false);
+    statement.resize(1000, 760);
+    statement.show();
+    statement.screen()->showReusePicker();
+    ASSERT_NE(statement.screen()->reusePicker(), nullptr);
+    EXPECT_EQ(statement.screen()->reusePicker()->titleLabel()->text(), QStringLiteral("Reuse a project statement"));
+    EXPECT_NE(statement.screen()->reusePicker()->findChild<QLabel*>(QStringLiteral("textDocument.reusePicker.empty")),
+              nullptr);
+    statement.screen()->reusePicker()->cancelButton()->click();
+    EXPECT_EQ(statement.screen()->reusePicker(), nullptr);
+}
+
+TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
+{
+    StatementView view(*store, true);
+    view.resize(1000, 760);
+    view.show();
+    EXPECT_EQ(child<QLabel>(view, QStringLiteral("content.title.statement"))->text(), QStringLiteral("Artist Statement"));
+    EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.add_project"));
+
+    setArtistStatementText(*store, QStringLiteral("Artist words"));
+    store->setPdfPreviewData(QByteArray("%PDF"));
+    QMenu* menu = view.openKindMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Add Project Statement..."));
+    menu->actions().at(1)->trigger();
+    menu->close();
+    turn();
+    EXPECT_EQ(store->activeStatementSection(), SaveSection::projectStatement);
+    EXPECT_FALSE(store->pdfPreviewData().has_value());
+    EXPECT_EQ(child<QLabel>(view, QStringLiteral("content.title.project_statement"))->text(),
+              QStringLiteral("Project Statement"));
+
+    // Typing there writes the project statement and switches its include option on.
+    PlatformTextEditor* editor = child<PlatformTextEditor>(view, QStringLiteral("textDocument.editor.project_statement"));
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    editor->insertPlainText(QStringLiteral("About this series"));
+    EXPECT_EQ(store->snapshot().projectStatement, QStringLiteral("About this series"));
+    EXPECT_EQ(store->snapshot().statement, QStringLiteral("Artist words"));
+    EXPECT_TRUE(store->exportOptions().includeProjectStatement);
+    EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.project"));
+
+    // The same kind again still clears the preview.
+    store->setPdfPreviewData(QByteArray("%PDF"));
+    view.selectStatementKind(false);
+    EXPECT_FALSE(store->pdfPreviewData().has_value());
+    view.selectStatementKind(true);
+    turn();
+    EXPECT_EQ(child<PlatformTextEditor>(view, QStringLiteral("textDocument.editor.statement"))->toPlainText(),
+              QStringLiteral("Artist words"));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's preview and export commands reach the shown document.
+TEST_F(TextDocuments, WorkspaceCommandsPreviewAndExportTheShownDocument)
+{
+    ScriptedFileDialogs dialogs;
+    UiAssembly assembly;
+    RootTabView root(*store, assembly);
+    root.resize(1280, 800);
+    root.show();
+    root.selectTab(TabKey::statement);
+    store->setActiveStatementSection(SaveSection::projectStatement);
+    setProjectStatementText(*store, QStringLiteral("About the series."));
+
+    root.handleAppCommand(QStringLiteral("preview"));
+    auto* overlay = root.findChild<PdfPreviewOverlay*>(QStringLiteral("workspace.documentPreview"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isShowingPlaceholder(); }));
+    EXPECT_TRUE(PdfReader(*store->pdfPreviewData()).pageText(0).contains(QStringLiteral("About the series.")));
+    overlay->closeRequested();
+
+    root.handleAppCommand(QStringLiteral("exportPDF"));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    EXPECT_TRUE(dialogs.open.first().suggestedName.contains(QStringLiteral("-project-statement-")));
+    dialogs.answer(std::nullopt);
+
+    root.selectTab(TabKey::bio);
+    root.handleAppCommand(QStringLiteral("exportPDF"));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    EXPECT_TRUE(dialogs.open.first().suggestedName.contains(QStringLiteral("-biography-")));
+    dialogs.answer(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDocuments, ScreensFollowTheAppearance)
+{
+    BioView view(*store);
+    view.resize(1000, 760);
+    view.show();
+    // As the window does: the palette, then the application style sheet of its menus.
+    AppPalette::setAppearance(Appearance::dark);
+    qApp->setStyleSheet(QStringLiteral("QMenu { border: 1px solid %1; }").arg(AppPalette::border().name()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QLabel>(view, QStringLiteral("content.title.bio"))->palette().color(QPalette::WindowText),
+              AppPalette::textPrimary());
+    EXPECT_EQ(view.screen()->palette().color(QPalette::Window), AppPalette::background());
+    EXPECT_EQ(view.screen()->editor()->palette().color(QPalette::Text), AppPalette::textPrimary());
+    AppPalette::setAppearance(Appearance::light);
+    qApp->setStyleSheet(QStringLiteral("QMenu { border: 1px solid %1; }").arg(AppPalette::border().name()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.screen()->palette().color(QPalette::Window), AppPalette::background());
+    EXPECT_EQ(view.screen()->editor()->palette().color(QPalette::Text), AppPalette::textPrimary());
+    qApp->setStyleSheet(QString());
+}
+
+}  // namespace
