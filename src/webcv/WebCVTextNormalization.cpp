@@ -17,10 +17,104 @@ QRegularExpression pattern(const char* source)
     return QRegularExpression(QString::fromUtf8(source), QRegularExpression::UseUnicodePropertiesOption);
 }
 
-const QRegularExpression& scriptOrStyleElement()
+// One character of a tag, as a case-insensitive Unicode match sees it: ASCII letters
+// in either case, and the long s, which folds to "s".
+bool matchesLetter(QChar c, char lower)
 {
-    static const QRegularExpression re = pattern(R"((?is)<(script|style)[^>]*>.*?</\1>)");
-    return re;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z' ? u + 32 : u) == char16_t(lower);
+    return lower == 's' && u == 0x017F;
+}
+
+bool matchesName(const QString& text, qsizetype at, QLatin1StringView name)
+{
+    if (text.size() - at < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!matchesLetter(text[at + i], name[i].toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+// The first position at or after `from` where "</name>" starts, or -1. Positions
+// only grow between calls, so the cached answer stays right while it lies ahead,
+// and a search that found nothing never needs repeating.
+class NextMatch {
+public:
+    NextMatch(const QString& text, QLatin1StringView close)
+        : m_text(text), m_close(close)
+    {
+    }
+
+    qsizetype from(qsizetype position)
+    {
+        if (m_found == -1 || m_found >= position)
+            return m_found;
+        for (qsizetype i = position; i < m_text.size(); ++i) {
+            if (m_text[i] == QLatin1Char('<') && matchesName(m_text, i, m_close)) {
+                m_found = i;
+                return i;
+            }
+        }
+        m_found = -1;
+        return -1;
+    }
+
+private:
+    const QString& m_text;
+    QLatin1StringView m_close;
+    qsizetype m_found = -2;  // not searched yet
+};
+
+// Removes every script and style element with its content: an opening tag "<script"
+// or "<style" in any case, anything up to the first ">", then everything up to the
+// nearest "</script>" or "</style>" of the same name. An opening tag without its
+// closing tag stays. One pass: every search resumes where the last one ended.
+QString withoutScriptAndStyleElements(const QString& text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QString result;
+    NextMatch closeScript(text, QLatin1StringView("</script>"));
+    NextMatch closeStyle(text, QLatin1StringView("</style>"));
+    qsizetype nextGreater = -2;
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != QLatin1Char('<')) {
+            ++i;
+            continue;
+        }
+        NextMatch* close = nullptr;
+        qsizetype nameEnd = 0;
+        if (matchesName(text, i + 1, QLatin1StringView("script"))) {
+            close = &closeScript;
+            nameEnd = i + 7;
+        } else if (matchesName(text, i + 1, QLatin1StringView("style"))) {
+            close = &closeStyle;
+            nameEnd = i + 6;
+        }
+        if (!close) {
+            ++i;
+            continue;
+        }
+        if (nextGreater != -1 && nextGreater < nameEnd)
+            nextGreater = text.indexOf(QLatin1Char('>'), nameEnd);
+        const qsizetype closing = nextGreater == -1 ? -1 : close->from(nextGreater + 1);
+        if (closing == -1) {
+            ++i;
+            continue;
+        }
+        result.append(QStringView(text).mid(copied, i - copied));
+        i = closing + (close == &closeScript ? 9 : 8);
+        copied = i;
+    }
+    if (copied == 0)
+        return text;
+    result.append(QStringView(text).mid(copied));
+    return result;
 }
 
 const QRegularExpression& lineBreakTag()
@@ -132,7 +226,7 @@ QString webCVPlainText(const QString& input, bool multiline)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    text.replace(scriptOrStyleElement(), QString());
+    text = withoutScriptAndStyleElements(text);
     text.replace(lineBreakTag(), QStringLiteral("\n"));
     text.replace(paragraphEnd(), QStringLiteral("\n\n"));
     text.replace(divisionEnd(), QStringLiteral("\n"));

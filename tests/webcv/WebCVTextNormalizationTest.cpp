@@ -2,6 +2,8 @@
 
 #include "common/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -141,6 +143,45 @@ TEST(WebCVTextNormalization, AsciiDigitsAndCharacterCount)
     EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("e\xCC\x81")), 1);             // e + combining acute
     EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")), 1);  // thumbs up + skin tone
     EXPECT_EQ(webCVCharacterCount(QStringLiteral("\r\n")), 1);
+}
+
+// The one-pass removal of script and style elements gives what the shortest-match
+// pattern gives, case rules and unclosed elements included.
+TEST(WebCVTextNormalization, ScriptAndStyleRemovalMatchesThePattern)
+{
+    const QRegularExpression reference(QStringLiteral(R"((?is)<(script|style)[^>]*>.*?</\1>)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    const char* cases[] = {
+        "a<style>x</style>b",
+        "a<STYLE media=\"x\">x\ny</StYlE>b",
+        "<style>a</style><style>b</style>c",
+        "<style>never closed",
+        "<style<style>x</style>",
+        "<style>x</script>y</style>z",
+        "<script>x</style>y</script>z",
+        "<styles>x</style>y",
+        "<scriptx>x</script>",
+        "<style>x</style >y</style>z",
+        "<style>a<style>b</style>c</style>d",
+        "<style x=\"a>b\">c</style>d",
+        "<style",
+        "<style>",
+        "</style><style>",
+        "<\xC5\xBFtyle>long s</style>x",
+        "<\xC4\xB0script>dotted</script>x",
+        "<style>open<script>x</script>y",
+        "<script>a</script><style>b</style><script>c",
+        "<<style>>x</style>>",
+        "plain text",
+    };
+    for (const char* c : cases) {
+        const QString input = QString::fromUtf8(c);
+        QString expected = input;
+        expected.replace(reference, QString());
+        // Only tags are left for the later steps, so compare the element removal alone
+        // through a text that has no other tags.
+        EXPECT_EQ(webCVPlainText(input, true), webCVPlainText(expected, true)) << c;
+    }
 }
 
 }  // namespace
