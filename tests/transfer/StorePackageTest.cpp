@@ -200,6 +200,24 @@ QByteArray summaryPackage()
     return sample.write();
 }
 
+// The full sample with its first artwork (which has an image and a document link)
+// under another identifier.
+QByteArray packageWithArtworkId(const QString& id)
+{
+    SampleProject sample = fullSampleProject();
+    const QString old = QStringLiteral("artwork-0");
+    for (Artwork& a : sample.snapshot.artworks.images) {
+        if (a.id == old)
+            a.id = id;
+    }
+    for (DocumentArtworkLink& link : sample.snapshot.documentArtworkLinks) {
+        if (link.artworkId == old)
+            link.artworkId = id;
+    }
+    sample.images.insert(id, sample.images.take(old));
+    return sample.write();
+}
+
 TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
 {
     StoreEnvironment env;
@@ -289,24 +307,6 @@ QByteArray sixteenArtworkPortfolio()
     }
     sample.snapshot.artworks.images = artworks;
     sample.snapshot.documentArtworkLinks.clear();
-    return sample.write();
-}
-
-// The full sample with its first artwork (which has an image and a document link)
-// under another identifier.
-QByteArray packageWithArtworkId(const QString& id)
-{
-    SampleProject sample = fullSampleProject();
-    const QString old = QStringLiteral("artwork-0");
-    for (Artwork& a : sample.snapshot.artworks.images) {
-        if (a.id == old)
-            a.id = id;
-    }
-    for (DocumentArtworkLink& link : sample.snapshot.documentArtworkLinks) {
-        if (link.artworkId == old)
-            link.artworkId = id;
-    }
-    sample.images.insert(id, sample.images.take(old));
     return sample.write();
 }
 

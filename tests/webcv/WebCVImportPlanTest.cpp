@@ -1,4 +1,5 @@
 #include "webcv/WebCVImportPlanning.h"
+#include "webcv/WebCVReader.h"
 
 #include "WebCVTestFiles.h"
 #include "common/TestSupport.h"

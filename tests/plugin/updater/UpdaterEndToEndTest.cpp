@@ -457,13 +457,17 @@ TEST_F(UpdaterEndToEnd, ScheduledCheckLeavesAFoundUpdateToTheProgramAndShowsNoth
     check();
     EXPECT_EQ(driver->offered.size(), 1);
 
-    // With nothing new, a scheduled check says nothing to the user.
-    start(configuration(QUrl()));
-    controller->updater().checkForUpdatesInBackground();
-    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
-    EXPECT_EQ(delegate.state.availability, A::upToDate);
-    EXPECT_TRUE(driver->errors.isEmpty());
-    EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+    // With nothing new, or nothing to check, a scheduled check says nothing to the user.
+    const QUrl nothingNew =
+        writeFeed(QJsonArray{item(QStringLiteral("1.0"), payloadURL(), payload.size(), key.sign(payload))});
+    for (const auto& [feed, availability] : {std::pair{nothingNew, A::upToDate}, std::pair{QUrl(), A::failed}}) {
+        start(configuration(feed));
+        controller->updater().checkForUpdatesInBackground();
+        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+        EXPECT_EQ(delegate.state.availability, availability);
+        EXPECT_TRUE(driver->errors.isEmpty());
+        EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+    }
 }
 
 TEST(UpdaterConfiguration, ReadsTheBundleInformation)
