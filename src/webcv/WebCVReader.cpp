@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -573,10 +574,11 @@ const WebCVValue* WebCVValue::member(const QString& key) const
     return nullptr;
 }
 
-std::vector<QString> WebCVValue::sortedKeys() const
+std::vector<std::size_t> WebCVValue::sortedMembers() const
 {
-    std::vector<QString> sorted = keys;
-    std::sort(sorted.begin(), sorted.end(), webCVScalarLess);
+    std::vector<std::size_t> sorted(keys.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t(0));
+    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return webCVScalarLess(keys[a], keys[b]); });
     return sorted;
 }
 
@@ -638,11 +640,12 @@ WebCVEnvelope readWebCVEnvelope(const QByteArray& data)
     }
 
     WebCVEnvelope envelope;
-    for (const QString& key : root.sortedKeys()) {
+    for (const std::size_t i : root.sortedMembers()) {
+        const QString& key = root.keys[i];
         if (isRequiredKey(key))
             continue;
         if (const auto expected = transportType(key)) {
-            if (root.member(key)->type != *expected)
+            if (root.children[i].type != *expected)
                 throw WebCVImportError::invalidEnvelope(key);
             envelope.issues.append({WebCVImportGroup::transport, key, QStringLiteral("transportNotImported"),
                                     WebCVImportIssue::Severity::information});

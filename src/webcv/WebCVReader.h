@@ -49,8 +49,9 @@ struct WebCVValue {
 
     // The member `key` of a kept object, or null when there is none.
     const WebCVValue* member(const QString& key) const;
-    // The kept members' keys in ascending order of Unicode scalar values.
-    std::vector<QString> sortedKeys() const;
+    // Indices of the kept members (into keys and children), their keys in ascending
+    // order of Unicode scalar values.
+    std::vector<std::size_t> sortedMembers() const;
 };
 
 // Absent values have no content either.
