@@ -91,8 +91,6 @@ bool isSectionKey(const QString& key)
 // building only the parts of the document that the import reads.
 class ScanHandler {
 public:
-    using string_t = std::string;
-
     std::optional<WebCVImportError> error;
     std::optional<WebCVValue> root;
 
@@ -114,7 +112,7 @@ public:
         return scalar(std::move(v));
     }
 
-    bool string(string_t& value)
+    bool string(const std::string& value)
     {
         WebCVValue v;
         v.type = WebCVValue::Type::string;
@@ -130,7 +128,7 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(string_t& value)
+    bool key(const std::string& value)
     {
         Frame& frame = m_frames.back();
         const QString key = QString::fromStdString(value);
