@@ -12,6 +12,8 @@ CXX=${CXX:-clang++}
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -DQT_NO_KEYWORDS -I"$ROOT/src" $(pkg-config --cflags Qt6Core) \
     "$ROOT/fuzz/webcv_fuzz.cpp" \
+    "$ROOT/src/platform/CanonicalText.cpp" \
+    "$ROOT/src/model/RecordEquality.cpp" \
     "$ROOT/src/webcv/WebCVImportModel.cpp" \
     "$ROOT/src/webcv/WebCVImportPlanning.cpp" \
     "$ROOT/src/webcv/WebCVReader.cpp" \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RecordEquality.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -42,7 +44,9 @@ struct ArtistDetails {
     // Chooses by `nameDisplayMode` without falling back between modes.
     QString composedName(const QString& artist, const QString& first, const QString& last) const;
 
-    bool operator==(const ArtistDetails&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(firstName, lastName, artistName, nameDisplayMode, address, zipcode, currentCity, country, website, email, phone, birthYear, birthPlace, birthCountry); }
+    bool operator==(const ArtistDetails& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // The CV: twelve sections of entries, each in the user's order.
@@ -63,7 +67,9 @@ struct CVData {
     // The CV with twelve empty sections, shared by every new snapshot.
     static const CVData& empty();
 
-    bool operator==(const CVData&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(education, soloExhibitions, groupExhibitions, artFairs, commissions, workExperiences, collections, grantsAwards, residencies, press, bibliography, representationEntries); }
+    bool operator==(const CVData& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 }  // namespace quorvane

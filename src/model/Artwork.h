@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RecordEquality.h"
+
 #include "model/RawValue.h"
 #include "platform/Instant.h"
 
@@ -61,7 +63,9 @@ struct Artwork {
     std::optional<qint64> priceCents;
     std::optional<QString> priceCurrency;
 
-    bool operator==(const Artwork&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, title, medium, year, artworkWidth, artworkHeight, artworkDepth, artworkText, imagePath, mimeType, imageByteSize, originalByteSize, width, height, aspect, sizeWarning, sizeWarningDismissed, nearLimit, sortIndex, status, priceCents, priceCurrency); }
+    bool operator==(const Artwork& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // The artworks section of a snapshot.
@@ -70,7 +74,9 @@ struct ArtworksData {
     ArtworkLayoutMode layoutMode = ArtworkLayoutMode::artwork;
     QList<Artwork> images;
 
-    bool operator==(const ArtworksData&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(unit, layoutMode, images); }
+    bool operator==(const ArtworksData& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // Membership of an artwork in a project, with its order.
@@ -82,7 +88,9 @@ struct ProjectArtwork {
     // "projectId:artworkId"
     QString identity() const { return projectId + QLatin1Char(':') + artworkId; }
 
-    bool operator==(const ProjectArtwork&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(projectId, artworkId, order); }
+    bool operator==(const ProjectArtwork& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // An output document of a project.
@@ -95,7 +103,9 @@ struct Document {
     Instant createdAt;
     Instant updatedAt;
 
-    bool operator==(const Document&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, projectId, type, title, orientation, createdAt, updatedAt); }
+    bool operator==(const Document& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // Places an artwork in a document at a position (from 0).
@@ -105,7 +115,9 @@ struct DocumentArtworkLink {
     QString artworkId;
     qint64 position = 0;
 
-    bool operator==(const DocumentArtworkLink&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, documentId, artworkId, position); }
+    bool operator==(const DocumentArtworkLink& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RecordEquality.h"
+
 #include "model/RawValue.h"
 
 #include <QByteArray>
@@ -56,7 +58,9 @@ struct ExportOptions {
     // (table of contents, project statement, statement, biography, CV).
     QList<PortfolioExportSelectablePage> selectedPages() const;
 
-    bool operator==(const ExportOptions&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(includeCV, includeBiography, includeStatement, includeProjectStatement, includeTableOfContents, showBiographyTitle, showStatementTitle, showProjectStatementTitle, format, exportLocale, imageQuality); }
+    bool operator==(const ExportOptions& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // What a render returns: the PDF bytes and the warnings in the order raised.

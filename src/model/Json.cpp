@@ -475,6 +475,10 @@ T decodeTop(const json& value, DateCoding dates)
 
 json parseJson(const QByteArray& utf8)
 {
+    // The parser takes a NUL byte for the end of the text and would ignore what
+    // follows; JSON allows none anywhere (in strings it must be escaped).
+    if (utf8.contains('\0'))
+        fail(Kind::dataCorrupted, QString(), QStringLiteral("the data is not valid JSON"));
     json parsed = json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
         fail(Kind::dataCorrupted, QString(), QStringLiteral("the data is not valid JSON"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RecordEquality.h"
+
 #include "model/ArtistDetails.h"
 #include "model/Artwork.h"
 #include "model/RawValue.h"
@@ -39,7 +41,9 @@ struct Project {
     Instant createdAt;
     Instant updatedAt;
 
-    bool operator==(const Project&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, kind, catalogueKind, projectName, projectTitle, projectYear, locale, currency, unit, orientation, createdAt, updatedAt); }
+    bool operator==(const Project& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // A row of the project list.
@@ -53,7 +57,9 @@ struct ProjectSummary {
     // Trimmed name, else trimmed title, else "Portfolio".
     QString displayName() const;
 
-    bool operator==(const ProjectSummary&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, projectName, projectTitle, createdAt, updatedAt); }
+    bool operator==(const ProjectSummary& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // The whole content of one project. A default-constructed snapshot is the default
@@ -90,7 +96,9 @@ struct StudioSnapshot {
     QList<Document> documents;
     QList<DocumentArtworkLink> documentArtworkLinks;
 
-    bool operator==(const StudioSnapshot&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(details, detailsCreatedAt, detailsUpdatedAt, cv, cvCreatedAt, cvUpdatedAt, cvTitle, statement, statementCreatedAt, statementUpdatedAt, statementTitle, projectStatement, projectStatementCreatedAt, projectStatementUpdatedAt, projectStatementTitle, biography, biographyCreatedAt, biographyUpdatedAt, biographyTitle, artworks, artworksCreatedAt, artworksUpdatedAt, documents, documentArtworkLinks); }
+    bool operator==(const StudioSnapshot& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // Content of other projects offered for reuse.
@@ -101,7 +109,9 @@ struct ReusableTextAsset {
     QString title;
     QString content;
 
-    bool operator==(const ReusableTextAsset&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, content); }
+    bool operator==(const ReusableTextAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 struct ReusableCVAsset {
@@ -111,7 +121,9 @@ struct ReusableCVAsset {
     QString title;
     CVData cv;
 
-    bool operator==(const ReusableCVAsset&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, cv); }
+    bool operator==(const ReusableCVAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 struct ReusableArtworkAsset {
@@ -120,7 +132,9 @@ struct ReusableArtworkAsset {
     QString sourceProjectName;
     Artwork artwork;
 
-    bool operator==(const ReusableArtworkAsset&) const = default;
+    // Every field, in declared order.
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, artwork); }
+    bool operator==(const ReusableArtworkAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
 // The text trimmed of white space and line breaks when something remains, else the

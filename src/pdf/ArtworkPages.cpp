@@ -4,6 +4,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -396,8 +397,19 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         if (lines.isEmpty())
             continue;
         const double ceiling = rows.isEmpty() ? l.lowerEdge : l.firstRowY - (rows.size() - 1) * style.lineHeight;
-        for (const PlacedDescriptionLine& line : placeDescriptionLines(lines, ceiling, style))
-            context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
+        const QList<PlacedDescriptionLine> placed = placeDescriptionLines(lines, ceiling, style);
+        // A cut text ends with an ellipsis, so that a reader sees that some is missing.
+        const bool cut = !placed.isEmpty()
+            && std::any_of(lines.begin() + placed.last().index + 1, lines.end(),
+                           [](const WrappedArtworkLine& line) { return !line.isSpacer; });
+        for (const PlacedDescriptionLine& line : placed) {
+            QString text = lines.at(line.index).text;
+            if (cut && line.index == placed.last().index) {
+                text = lineWithEllipsis(text, l.descriptionWidth,
+                                        [&](const QString& s) { return context.textEngine().width(s, regular); });
+            }
+            context.drawTextLine(text, l.x, line.y, regular);
+        }
     }
     return pages;
 }

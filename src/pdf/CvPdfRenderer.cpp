@@ -332,7 +332,8 @@ void CvDrawing::drawRepresentation()
 
 void CvDrawing::drawContactBlock(const ArtistDetails& details)
 {
-    const QStringList lines = CvPdfRenderer::contactLines(details);
+    // A multi-line address takes one step per line.
+    const QStringList lines = visualLines(CvPdfRenderer::contactLines(details));
     if (lines.isEmpty())
         return;
     const PdfFont contact = PdfFont::regular(s.bodySize - 1);

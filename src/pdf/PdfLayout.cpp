@@ -10,6 +10,24 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 }
 
+QStringList visualLines(const QStringList& lines)
+{
+    QStringList result;
+    for (const QString& line : lines) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            const char16_t c = i < line.size() ? line.at(i).unicode() : u'\n';
+            if (c != u'\n' && c != u'\r' && c != 0x2028 && c != 0x2029)
+                continue;
+            result.append(line.mid(start, i - start).trimmed());
+            if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    return result;
+}
+
 QStringList splitAtLineFeeds(const QString& text)
 {
     QStringList pieces;
@@ -198,6 +216,21 @@ QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLin
     // Too long for the room under the text above: start right below it, stop at the
     // bottom line.
     return place(ceiling - L, m + L);
+}
+
+QString lineWithEllipsis(const QString& line, double maxWidth, const MeasureWidth& width)
+{
+    const QString ellipsis(QChar(0x2026));
+    QString text = line.trimmed();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    while (!text.isEmpty() && width(text + ellipsis) > maxWidth) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        text = text.left(std::max<qsizetype>(previous, 0)).trimmed();
+        finder = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, text);
+        finder.toEnd();
+    }
+    return text + ellipsis;
 }
 
 CoverLayout coverLayout(QSizeF page, double nameWidth, double titleWidth, const PDFStyle& style)

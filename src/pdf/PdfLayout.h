@@ -23,6 +23,10 @@ using MeasureWidth = std::function<double(const QString&)>;
 QStringList splitAtLineFeeds(const QString& text);
 // The pieces between line feeds, trimmed, without the empty ones.
 QStringList paragraphsOf(const QString& text);
+// Lines that may hold line breaks (an address), split into the lines the text engine
+// would draw: at a line feed, a carriage return, their pair, U+2028 and U+2029. Each
+// piece is trimmed; blank pieces inside a line are kept, as they take a line too.
+QStringList visualLines(const QStringList& lines);
 // Maximal runs of characters that are not white space.
 QStringList wordsOf(const QString& text);
 
@@ -91,6 +95,9 @@ struct PlacedDescriptionLine {
 };
 QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling,
                                                   const PDFStyle& style);
+// The last line left of a cut text: it ends with an ellipsis, characters dropped from
+// its end until the whole fits in `maxWidth`.
+QString lineWithEllipsis(const QString& line, double maxWidth, const MeasureWidth& width);
 
 // Cover page: the shared left edge of name and title, and the name's cursor.
 struct CoverLayout {

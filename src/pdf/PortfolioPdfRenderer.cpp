@@ -127,26 +127,20 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
     }
 
     if (options.includeCV) {
+        // Drawn on this canvas like the CV on its own: a page copied through a PDF
+        // reader loses the widths of some glyphs (the apostrophes).
         QList<PdfWarning> cvWarnings;
-        const QByteArray cvData = PdfCanvas::render(pageSize, [&](PdfCanvas& cvContext) {
-            CvPdfRenderer{style, labels}.drawCvDocument(cvContext, pageSize.width(), pageSize.height(), details, cv,
-                                                       cvWarnings, false);
-        });
+        const int firstPage = context.pageCount();
+        CvPdfRenderer{style, labels}.drawCvDocument(context, pageSize.width(), pageSize.height(), details, cv,
+                                                   cvWarnings, false);
         for (PdfWarning w : cvWarnings) {
             if (!warnings.contains(w))
                 warnings.append(w);
         }
-        PdfReader cvDocument(cvData);
-        if (cvDocument.isOpen()) {
-            const int count = cvDocument.pageCount();
-            if (count > 0)
-                entries.append({labels.text(QStringLiteral("pdf.toc.cv")), pageCounter});
-            for (int i = 0; i < count; ++i) {
-                context.beginPage();
-                context.drawPdfPage(cvDocument, i);
-            }
-            pageCounter += count;
-        }
+        const int count = context.pageCount() - firstPage;
+        if (count > 0)
+            entries.append({labels.text(QStringLiteral("pdf.toc.cv")), pageCounter});
+        pageCounter += count;
     }
 
     const int artworkPages = drawArtworkPages(context, pageSize, artworks);
@@ -203,7 +197,8 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     context.drawTextLine(name, layout.x, layout.nameY, nameFont);
     context.drawTextLine(title, layout.x, layout.titleY, titleFont);
 
-    const QStringList address = details.postalAddressLines();
+    // The address keeps the line breaks typed into it: each of its lines takes a step.
+    const QStringList address = visualLines(details.postalAddressLines());
     const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
     for (qsizetype i = 0; i < address.size(); ++i) {
         const double x = (pageSize.width() - engine.width(address.at(i), addressFont)) * 0.5;

@@ -1,6 +1,10 @@
 #include "platform/SeededHasher.h"
 
+#include "platform/CanonicalText.h"
+
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -38,6 +42,12 @@ void SeededHasher::mixBytes(const void* data, std::size_t size)
 
 SeededHasher& SeededHasher::combine(QStringView text)
 {
+    // Canonically equivalent texts are equal inputs: hash the NFC form.
+    QString canonical;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; })) {
+        canonical = canonicalText(text.toString());
+        text = canonical;
+    }
     // Length first, so ("ab","c") and ("a","bc") differ.
     const std::int64_t n = text.size();
     mixBytes(&n, sizeof n);

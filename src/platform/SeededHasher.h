@@ -12,6 +12,7 @@ class SeededHasher {
 public:
     SeededHasher();
 
+    // Canonically equivalent texts hash equally (NFC and NFD spellings alike).
     SeededHasher& combine(QStringView text);
     SeededHasher& combine(double value);
     SeededHasher& combine(std::int64_t value);

@@ -47,11 +47,11 @@ bool isSafeMediaNameComponent(const QString& name)
     if (name.isEmpty()) {
         return false;
     }
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))
-        || name.contains(QLatin1String(".."))) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))) {
         return false;
     }
-    return name != QLatin1String(".");
+    // Only a whole name of dots is a path step; "a..b" is an ordinary name.
+    return name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 FilesMediaStore::FilesMediaStore() : FilesMediaStore(defaultDirectory()) {}

@@ -29,8 +29,8 @@ private:
     QString m_path;
 };
 
-// True when `name` can be one part of a media file name: not empty, no "/", "\",
-// NUL or "..", so that joined to a folder it stays directly inside that folder.
+// True when `name` can be one part of a media file name: not empty, no "/", "\" or
+// NUL, and not "." or "..", so that joined to a folder it stays directly inside it.
 bool isSafeMediaNameComponent(const QString& name);
 
 // The media folder: originals, derivatives and PDF thumbnails of artworks and

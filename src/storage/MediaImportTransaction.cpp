@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -14,6 +15,10 @@
 namespace quorvane {
 
 namespace {
+
+constexpr qsizetype kMaximumFileNameBytes = 255;
+constexpr qsizetype kLongestDerivedSuffixBytes = 32;  // "_print_v" + 20 digits + ".jpg"
+constexpr qsizetype kTemporarySuffixBytes = 7;        // ".XXXXXX" of a save file
 
 QString fileName(const QString& path)
 {
@@ -37,6 +42,15 @@ void validate(const QList<OriginalMediaImportItem>& items)
         if (!isSafeMediaNameComponent(item.id)) {
             throw FileSystemError(FileSystemError::Kind::invalidName,
                                   QStringLiteral("Refused media identifier \"%1\"").arg(item.id));
+        }
+        // Every name the media folder makes from the identifier must fit the file
+        // system: the longest is "<id>_print_v<version>.jpg", and an atomic write adds
+        // a temporary suffix. Checked before anything is written.
+        const qsizetype suffixBytes =
+            std::max<qsizetype>(kLongestDerivedSuffixBytes, 6 + item.fileExtension.toUtf8().size())
+            + kTemporarySuffixBytes;
+        if (item.id.toUtf8().size() + suffixBytes > kMaximumFileNameBytes) {
+            throw FileSystemError(FileSystemError::Kind::invalidName, QStringLiteral("File name too long"));
         }
         // A bare extension keeps the file findable as this artwork's original.
         if (!isSafeMediaNameComponent(item.fileExtension) || item.fileExtension.contains(QLatin1Char('.'))) {

@@ -19,8 +19,9 @@ QMap<QString, QString> AppStore::effectiveLabelOverrides(const QString& scope, c
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
         const QMap<QString, QString> entries = labelOverrides->labelOverrides(scope, *it);
         for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
+            // Stored as typed; printed without the spaces and line breaks around it.
             if (!isBlank(e.value()))
-                merged.insert(e.key(), e.value());
+                merged.insert(e.key(), e.value().trimmed());
         }
     }
     return merged;

@@ -5,6 +5,7 @@
 #include "webcv/WebCVTextNormalization.h"
 
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -45,6 +46,21 @@ bool isDetailKey(const QString& key)
                        [&](const DetailKey& d) { return key == QLatin1String(d.key); });
 }
 
+// More than `limit` characters; counting stops there, as a text can be very long.
+bool isLongerThan(const QString& text, int limit)
+{
+    // Every character takes at least one UTF-16 unit.
+    if (text.size() <= limit)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++count > limit)
+            return true;
+    }
+    return false;
+}
+
 bool isValidBirthYear(const QString& text, int currentYear)
 {
     if (text.size() != 4 || !isASCIIDigits(text))
@@ -79,7 +95,7 @@ public:
     // around the rules that only some details have.
     QString normalize(WebCVImportGroup group, const QString& path, const QString& original, int limit, bool multiline)
     {
-        if (webCVCharacterCount(original) > limit)
+        if (isLongerThan(original, limit))
             issue(group, path, "textTooLong", Severity::blocking);
         const QString normalized = webCVPlainText(original, multiline);
         if (webCVIsLossy(original))
@@ -90,7 +106,7 @@ public:
     void finish(WebCVImportGroup group, const QString& path, const QString& original, const QString& normalized,
                 int limit, bool multiline)
     {
-        if (webCVCharacterCount(normalized) > limit)
+        if (isLongerThan(normalized, limit))
             issue(group, path, "normalizedTextTooLong", Severity::blocking);
         if (webCVPlainText(normalized, multiline) != normalized)
             issue(group, path, "unstableNormalization", Severity::blocking);
@@ -127,9 +143,10 @@ WebCVImportPlan makeWebCVImportPlan(const QByteArray& data, const ArtistDetails&
     PlanBuilder builder(plan);
 
     const WebCVValue& details = envelope.details;
-    for (const QString& key : details.sortedKeys()) {
+    for (const std::size_t i : details.sortedMembers()) {
+        const QString& key = details.keys[i];
         if (!isDetailKey(key))
-            builder.unknownField(WebCVImportGroup::identity, QStringLiteral("details.") + key, details.member(key));
+            builder.unknownField(WebCVImportGroup::identity, QStringLiteral("details.") + key, &details.children[i]);
     }
 
     ArtistDetails proposed;
@@ -175,11 +192,12 @@ WebCVImportPlan makeWebCVImportPlan(const QByteArray& data, const ArtistDetails&
 
     const WebCVValue& cv = envelope.cv;
     const auto& sections = webCVSections();
-    for (const QString& key : cv.sortedKeys()) {
+    for (const std::size_t i : cv.sortedMembers()) {
+        const QString& key = cv.keys[i];
         const bool isSection = std::any_of(sections.begin(), sections.end(),
                                            [&](const WebCVSection& s) { return s.fileKey == key; });
         if (!isSection)
-            builder.unknownField(WebCVImportGroup::cv, QStringLiteral("cv.") + key, cv.member(key));
+            builder.unknownField(WebCVImportGroup::cv, QStringLiteral("cv.") + key, &cv.children[i]);
     }
 
     QSet<QString> identifiers;
@@ -196,9 +214,10 @@ WebCVImportPlan makeWebCVImportPlan(const QByteArray& data, const ArtistDetails&
             if (!element.isObject())
                 throw WebCVImportError::invalidEnvelope(entryPath);
 
-            for (const QString& key : element.sortedKeys()) {
+            for (const std::size_t k : element.sortedMembers()) {
+                const QString& key = element.keys[k];
                 if (key != QLatin1String("id") && !section.fieldIDs.contains(key))
-                    builder.unknownField(WebCVImportGroup::cv, entryPath + QLatin1Char('.') + key, element.member(key));
+                    builder.unknownField(WebCVImportGroup::cv, entryPath + QLatin1Char('.') + key, &element.children[k]);
             }
 
             CVEntry entry;

@@ -4,16 +4,17 @@
 
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <numeric>
 #include <optional>
+#include <string>
 
 namespace quorvane {
 
 namespace {
-
-using Json = nlohmann::json;
 
 const QString kEnvelopeFailure = QStringLiteral("kind/schemaVersion/details/cv");
 
@@ -88,14 +89,14 @@ bool isSectionKey(const QString& key)
 
 // One pass over the tokens: repeated keys (under canonical equivalence) and depth,
 // building only the parts of the document that the import reads.
-class ScanHandler : public nlohmann::json_sax<Json> {
+class ScanHandler {
 public:
     std::optional<WebCVImportError> error;
     std::optional<WebCVValue> root;
 
-    bool null() override { return scalar(WebCVValue{}); }
+    bool null() { return scalar(WebCVValue{}); }
 
-    bool boolean(bool value) override
+    bool boolean(bool value)
     {
         WebCVValue v;
         v.type = WebCVValue::Type::boolean;
@@ -103,11 +104,15 @@ public:
         return scalar(std::move(v));
     }
 
-    bool number_integer(number_integer_t value) override { return number(double(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return number(double(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return number(value); }
+    bool number(double value)
+    {
+        WebCVValue v;
+        v.type = WebCVValue::Type::number;
+        v.number = value;
+        return scalar(std::move(v));
+    }
 
-    bool string(string_t& value) override
+    bool string(const std::string& value)
     {
         WebCVValue v;
         v.type = WebCVValue::Type::string;
@@ -118,14 +123,12 @@ public:
         return scalar(std::move(v));
     }
 
-    bool binary(binary_t&) override { return fail(WebCVImportError::invalidJSON()); }
+    bool start_object() { return open(WebCVValue::Type::object); }
+    bool start_array() { return open(WebCVValue::Type::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
 
-    bool start_object(std::size_t) override { return open(WebCVValue::Type::object); }
-    bool start_array(std::size_t) override { return open(WebCVValue::Type::array); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-
-    bool key(string_t& value) override
+    bool key(const std::string& value)
     {
         Frame& frame = m_frames.back();
         const QString key = QString::fromStdString(value);
@@ -135,11 +138,6 @@ public:
         frame.keys.insert(canonical);
         frame.pendingKey = key;
         return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
-    {
-        return fail(WebCVImportError::invalidJSON());
     }
 
 private:
@@ -152,6 +150,8 @@ private:
     };
 
     std::vector<Frame> m_frames;
+    qsizetype m_keptValues = 0;
+    qsizetype m_entries = 0;
 
     bool fail(WebCVImportError e)
     {
@@ -207,16 +207,22 @@ private:
         return Role::summary;
     }
 
-    void attach(WebCVValue&& value)
+    // A file over either bound is no export of the generator; the bounds keep the
+    // tree, the preview rows and the issues of any file small.
+    bool refuseAsTooLarge() { return fail(WebCVImportError::invalidEnvelope(m_frames.front().pendingKey)); }
+
+    bool attach(WebCVValue&& value)
     {
         if (m_frames.empty()) {
             root = std::move(value);
-            return;
+            return true;
         }
         Frame& parent = m_frames.back();
         ++parent.value.childCount;
         if (!parentKeepsChildren())
-            return;
+            return true;
+        if (++m_keptValues > kWebCVMaximumKeptValues)
+            return refuseAsTooLarge();
         const bool isObject = value.type == WebCVValue::Type::object;
         parent.value.keys.push_back(parent.value.type == WebCVValue::Type::object ? parent.pendingKey : QString());
         parent.value.children.push_back(std::move(value));
@@ -224,22 +230,14 @@ private:
         // are never read.
         if (parent.role == Role::section && !isObject)
             parent.sectionStopped = true;
-    }
-
-    bool number(double value)
-    {
-        WebCVValue v;
-        v.type = WebCVValue::Type::number;
-        v.number = value;
-        return scalar(std::move(v));
+        return true;
     }
 
     bool scalar(WebCVValue&& value)
     {
         if (!depthAllowed())
             return fail(WebCVImportError::tooDeep());
-        attach(std::move(value));
-        return true;
+        return attach(std::move(value));
     }
 
     bool open(WebCVValue::Type type)
@@ -248,6 +246,8 @@ private:
             return fail(WebCVImportError::tooDeep());
         Frame frame;
         frame.role = roleOfNewContainer(type);
+        if (frame.role == Role::entry && ++m_entries > kWebCVMaximumEntries)
+            return refuseAsTooLarge();
         frame.value.type = type;
         m_frames.push_back(std::move(frame));
         return true;
@@ -257,8 +257,265 @@ private:
     {
         WebCVValue value = std::move(m_frames.back().value);
         m_frames.pop_back();
-        attach(std::move(value));
+        return attach(std::move(value));
+    }
+};
+
+// A strict JSON parser (RFC 8259) without recursion. It checks the syntax to the
+// last byte, so that a broken file is invalid JSON whatever else is wrong with it, and
+// feeds the handler until the handler fails. A raw NUL is no white space and ends
+// nothing; a number beyond the range of a double is valid JSON and reads as infinity.
+class JsonParser {
+public:
+    JsonParser(const QByteArray& data, ScanHandler& handler)
+        : m_p(data.constData()), m_end(data.constData() + data.size()), m_handler(handler)
+    {
+    }
+
+    // True when the bytes are one JSON value with nothing but white space around it.
+    bool parse()
+    {
+        std::vector<bool> objects;  // open containers, true for an object
+        skipWhitespace();
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '{' || *m_p == '[') {
+                const bool isObject = *m_p++ == '{';
+                feed(m_feeding && (isObject ? m_handler.start_object() : m_handler.start_array()));
+                objects.push_back(isObject);
+                skipWhitespace();
+                if (m_p == m_end || *m_p != (isObject ? '}' : ']')) {
+                    if (isObject && !member())
+                        return false;
+                    continue;
+                }
+                ++m_p;
+                objects.pop_back();
+                feed(m_feeding && (isObject ? m_handler.end_object() : m_handler.end_array()));
+            } else if (!scalar()) {
+                return false;
+            }
+            // After a value: close containers until the next value starts.
+            for (;;) {
+                skipWhitespace();
+                if (objects.empty())
+                    return m_p == m_end;
+                if (m_p == m_end)
+                    return false;
+                const bool isObject = objects.back();
+                if (*m_p == ',') {
+                    ++m_p;
+                    skipWhitespace();
+                    if (isObject && !member())
+                        return false;
+                    break;
+                }
+                if (*m_p != (isObject ? '}' : ']'))
+                    return false;
+                ++m_p;
+                objects.pop_back();
+                feed(m_feeding && (isObject ? m_handler.end_object() : m_handler.end_array()));
+            }
+        }
+    }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    ScanHandler& m_handler;
+    bool m_feeding = true;
+    std::string m_text;
+
+    void feed(bool accepted)
+    {
+        if (!accepted)
+            m_feeding = false;
+    }
+
+    void skipWhitespace()
+    {
+        while (m_p != m_end && isJsonWhitespace(*m_p))
+            ++m_p;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // A key, the colon and the white space after it.
+    bool member()
+    {
+        if (m_p == m_end || *m_p != '"' || !string())
+            return false;
+        if (m_feeding)
+            feed(m_handler.key(m_text));
+        skipWhitespace();
+        if (m_p == m_end || *m_p != ':')
+            return false;
+        ++m_p;
+        skipWhitespace();
         return true;
+    }
+
+    bool literal(const char* word)
+    {
+        const std::size_t length = std::strlen(word);
+        if (std::size_t(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0)
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    bool scalar()
+    {
+        switch (*m_p) {
+        case '"':
+            if (!string())
+                return false;
+            if (m_feeding)
+                feed(m_handler.string(m_text));
+            return true;
+        case 't':
+            if (!literal("true"))
+                return false;
+            feed(m_feeding && m_handler.boolean(true));
+            return true;
+        case 'f':
+            if (!literal("false"))
+                return false;
+            feed(m_feeding && m_handler.boolean(false));
+            return true;
+        case 'n':
+            if (!literal("null"))
+                return false;
+            feed(m_feeding && m_handler.null());
+            return true;
+        default:
+            return number();
+        }
+    }
+
+    bool digits()
+    {
+        if (m_p == m_end || !isDigit(*m_p))
+            return false;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        return true;
+    }
+
+    bool number()
+    {
+        const char* start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p != m_end && *m_p == '0')
+            ++m_p;
+        else if (!digits())
+            return false;
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (m_feeding) {
+            double value = 0;
+            if (std::from_chars(start, m_p, value).ec != std::errc())
+                value = std::numeric_limits<double>::infinity();
+            feed(m_handler.number(value));
+        }
+        return true;
+    }
+
+    bool hex4(char32_t& value)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            value <<= 4;
+            if (isDigit(c))
+                value |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= char32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    void appendUtf8(char32_t c)
+    {
+        if (c < 0x80) {
+            m_text += char(c);
+        } else if (c < 0x800) {
+            m_text += char(0xC0 | (c >> 6));
+            m_text += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            m_text += char(0xE0 | (c >> 12));
+            m_text += char(0x80 | ((c >> 6) & 0x3F));
+            m_text += char(0x80 | (c & 0x3F));
+        } else {
+            m_text += char(0xF0 | (c >> 18));
+            m_text += char(0x80 | ((c >> 12) & 0x3F));
+            m_text += char(0x80 | ((c >> 6) & 0x3F));
+            m_text += char(0x80 | (c & 0x3F));
+        }
+    }
+
+    // A string token into m_text; the bytes are known to be valid UTF-8.
+    bool string()
+    {
+        m_text.clear();
+        ++m_p;
+        for (;;) {
+            const char* run = m_p;
+            while (m_p != m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+                ++m_p;
+            m_text.append(run, std::size_t(m_p - run));
+            if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20)
+                return false;
+            if (*m_p++ == '"')
+                return true;
+            if (m_p == m_end)
+                return false;
+            switch (*m_p++) {
+            case '"': m_text += '"'; break;
+            case '\\': m_text += '\\'; break;
+            case '/': m_text += '/'; break;
+            case 'b': m_text += '\b'; break;
+            case 'f': m_text += '\f'; break;
+            case 'n': m_text += '\n'; break;
+            case 'r': m_text += '\r'; break;
+            case 't': m_text += '\t'; break;
+            case 'u': {
+                char32_t c = 0;
+                if (!hex4(c))
+                    return false;
+                if (c >= 0xDC00 && c <= 0xDFFF)
+                    return false;
+                if (c >= 0xD800 && c <= 0xDBFF) {
+                    char32_t low = 0;
+                    if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(c);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
     }
 };
 
@@ -315,10 +572,11 @@ const WebCVValue* WebCVValue::member(const QString& key) const
     return nullptr;
 }
 
-std::vector<QString> WebCVValue::sortedKeys() const
+std::vector<std::size_t> WebCVValue::sortedMembers() const
 {
-    std::vector<QString> sorted = keys;
-    std::sort(sorted.begin(), sorted.end(), webCVScalarLess);
+    std::vector<std::size_t> sorted(keys.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t(0));
+    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return webCVScalarLess(keys[a], keys[b]); });
     return sorted;
 }
 
@@ -353,25 +611,19 @@ WebCVEnvelope readWebCVEnvelope(const QByteArray& data)
     if (!isValidUtf8(data))
         throw WebCVImportError::invalidJSON();
 
-    // The document must be an object or an array; this also refuses a byte-order
-    // mark, which the parser below would skip.
+    // The document must be an object or an array.
     qsizetype first = 0;
     while (first < data.size() && isJsonWhitespace(data[first]))
         ++first;
     if (first == data.size() || (data[first] != '{' && data[first] != '['))
         throw WebCVImportError::invalidJSON();
 
-    const char* begin = data.constData();
-    const char* end = begin + data.size();
-    // Syntax first, so a broken file is invalid JSON whatever else is wrong with it.
-    if (!Json::accept(begin, end))
-        throw WebCVImportError::invalidJSON();
-
     ScanHandler scan;
-    const bool scanned = Json::sax_parse(begin, end, &scan);
+    if (!JsonParser(data, scan).parse())
+        throw WebCVImportError::invalidJSON();
     if (scan.error)
         throw *scan.error;
-    if (!scanned || !scan.root)
+    if (!scan.root)
         throw WebCVImportError::invalidJSON();
 
     WebCVValue& root = *scan.root;
@@ -386,11 +638,12 @@ WebCVEnvelope readWebCVEnvelope(const QByteArray& data)
     }
 
     WebCVEnvelope envelope;
-    for (const QString& key : root.sortedKeys()) {
+    for (const std::size_t i : root.sortedMembers()) {
+        const QString& key = root.keys[i];
         if (isRequiredKey(key))
             continue;
         if (const auto expected = transportType(key)) {
-            if (root.member(key)->type != *expected)
+            if (root.children[i].type != *expected)
                 throw WebCVImportError::invalidEnvelope(key);
             envelope.issues.append({WebCVImportGroup::transport, key, QStringLiteral("transportNotImported"),
                                     WebCVImportIssue::Severity::information});

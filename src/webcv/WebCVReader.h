@@ -15,6 +15,12 @@ inline constexpr qint64 kWebCVMaximumFileSize = 10485760;
 // Deepest level below the envelope at which a value may lie.
 inline constexpr int kWebCVMaximumDepth = 128;
 
+// Bounds far above any real CV: entries in all sections together, and values kept
+// from the envelope, "details", "cv", the sections and their entries. A file over
+// either is refused as not a valid export (the payload names the envelope key).
+inline constexpr qsizetype kWebCVMaximumEntries = 5000;
+inline constexpr qsizetype kWebCVMaximumKeptValues = 50000;
+
 // A JSON value as far as the import reads it. Only the envelope, "details", "cv", the
 // section arrays and their entries keep their children; every other container keeps
 // just its type and the number of its children, so a hostile file cannot make the
@@ -43,8 +49,9 @@ struct WebCVValue {
 
     // The member `key` of a kept object, or null when there is none.
     const WebCVValue* member(const QString& key) const;
-    // The kept members' keys in ascending order of Unicode scalar values.
-    std::vector<QString> sortedKeys() const;
+    // Indices of the kept members (into keys and children), their keys in ascending
+    // order of Unicode scalar values.
+    std::vector<std::size_t> sortedMembers() const;
 };
 
 // Absent values have no content either.

@@ -3,7 +3,6 @@
 #include <QChar>
 #include <QList>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace quorvane {
@@ -17,10 +16,104 @@ QRegularExpression pattern(const char* source)
     return QRegularExpression(QString::fromUtf8(source), QRegularExpression::UseUnicodePropertiesOption);
 }
 
-const QRegularExpression& scriptOrStyleElement()
+// One character of a tag, as a case-insensitive Unicode match sees it: ASCII letters
+// in either case, and the long s, which folds to "s".
+bool matchesLetter(QChar c, char lower)
 {
-    static const QRegularExpression re = pattern(R"((?is)<(script|style)[^>]*>.*?</\1>)");
-    return re;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z' ? u + 32 : u) == char16_t(lower);
+    return lower == 's' && u == 0x017F;
+}
+
+bool matchesName(const QString& text, qsizetype at, QLatin1StringView name)
+{
+    if (text.size() - at < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!matchesLetter(text[at + i], name[i].toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+// The first position at or after `from` where "</name>" starts, or -1. Positions
+// only grow between calls, so the cached answer stays right while it lies ahead,
+// and a search that found nothing never needs repeating.
+class NextMatch {
+public:
+    NextMatch(const QString& text, QLatin1StringView close)
+        : m_text(text), m_close(close)
+    {
+    }
+
+    qsizetype from(qsizetype position)
+    {
+        if (m_found == -1 || m_found >= position)
+            return m_found;
+        for (qsizetype i = position; i < m_text.size(); ++i) {
+            if (m_text[i] == QLatin1Char('<') && matchesName(m_text, i, m_close)) {
+                m_found = i;
+                return i;
+            }
+        }
+        m_found = -1;
+        return -1;
+    }
+
+private:
+    const QString& m_text;
+    QLatin1StringView m_close;
+    qsizetype m_found = -2;  // not searched yet
+};
+
+// Removes every script and style element with its content: an opening tag "<script"
+// or "<style" in any case, anything up to the first ">", then everything up to the
+// nearest "</script>" or "</style>" of the same name. An opening tag without its
+// closing tag stays. One pass: every search resumes where the last one ended.
+QString withoutScriptAndStyleElements(const QString& text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QString result;
+    NextMatch closeScript(text, QLatin1StringView("</script>"));
+    NextMatch closeStyle(text, QLatin1StringView("</style>"));
+    qsizetype nextGreater = -2;
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != QLatin1Char('<')) {
+            ++i;
+            continue;
+        }
+        NextMatch* close = nullptr;
+        qsizetype nameEnd = 0;
+        if (matchesName(text, i + 1, QLatin1StringView("script"))) {
+            close = &closeScript;
+            nameEnd = i + 7;
+        } else if (matchesName(text, i + 1, QLatin1StringView("style"))) {
+            close = &closeStyle;
+            nameEnd = i + 6;
+        }
+        if (!close) {
+            ++i;
+            continue;
+        }
+        if (nextGreater != -1 && nextGreater < nameEnd)
+            nextGreater = text.indexOf(QLatin1Char('>'), nameEnd);
+        const qsizetype closing = nextGreater == -1 ? -1 : close->from(nextGreater + 1);
+        if (closing == -1) {
+            ++i;
+            continue;
+        }
+        result.append(QStringView(text).mid(copied, i - copied));
+        i = closing + (close == &closeScript ? 9 : 8);
+        copied = i;
+    }
+    if (copied == 0)
+        return text;
+    result.append(QStringView(text).mid(copied));
+    return result;
 }
 
 const QRegularExpression& lineBreakTag()
@@ -41,10 +134,59 @@ const QRegularExpression& divisionEnd()
     return re;
 }
 
-const QRegularExpression& anyTag()
+// The first tag at or after `from`, as the pattern "<[^>]+>" finds it: a "<", at least
+// one character that is not ">", and the first ">" after them. Returns the tag's start
+// and sets `end` behind its ">", or -1. Each search moves forward only, so that a text
+// of many "<" without a ">" is not scanned again from every one of them.
+qsizetype nextTag(const QString& text, qsizetype from, qsizetype& end)
 {
-    static const QRegularExpression re = pattern(R"(<[^>]+>)");
-    return re;
+    qsizetype open = text.indexOf(QLatin1Char('<'), from);
+    while (open >= 0) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            return -1;
+        if (close > open + 1) {
+            end = close + 1;
+            return open;
+        }
+        open = text.indexOf(QLatin1Char('<'), close + 1);
+    }
+    return -1;
+}
+
+QString withoutTags(const QString& text)
+{
+    qsizetype end = 0;
+    qsizetype tag = nextTag(text, 0, end);
+    if (tag < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    while (tag >= 0) {
+        result.append(QStringView(text).mid(copied, tag - copied));
+        copied = end;
+        tag = nextTag(text, end, end);
+    }
+    result.append(QStringView(text).mid(copied));
+    return result;
+}
+
+// Every run of three or more line feeds becomes two, in one pass: what replacing
+// "\n\n\n" by "\n\n" until none is left ends with.
+QString withBlankLinesCollapsed(const QString& text)
+{
+    if (!text.contains(QLatin1String("\n\n\n")))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c == QLatin1Char('\n') ? run + 1 : 0;
+        if (run <= 2)
+            result.append(c);
+    }
+    return result;
 }
 
 const QRegularExpression& spaceRun()
@@ -78,38 +220,90 @@ bool isSpaceOrNewline(char32_t scalar)
     return QChar::isSpace(scalar);
 }
 
+// The scalar that ends just before `end` (a surrogate pair counts as one).
+char32_t scalarBefore(const QString& text, qsizetype end, qsizetype& start)
+{
+    start = end - 1;
+    if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate()) {
+        --start;
+        return QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
+    }
+    return text.at(start).unicode();
+}
+
+char32_t scalarAt(const QString& text, qsizetype begin, qsizetype& next)
+{
+    next = begin + 1;
+    if (next < text.size() && text.at(begin).isHighSurrogate() && text.at(next).isLowSurrogate()) {
+        ++next;
+        return QChar::surrogateToUcs4(text.at(begin), text.at(begin + 1));
+    }
+    return text.at(begin).unicode();
+}
+
 template <class Predicate>
 QString trimScalars(const QString& text, Predicate isTrimmed)
 {
-    const QList<uint> scalars = text.toUcs4();
     qsizetype begin = 0;
-    qsizetype end = scalars.size();
-    while (begin < end && isTrimmed(char32_t(scalars[begin])))
-        ++begin;
-    while (end > begin && isTrimmed(char32_t(scalars[end - 1])))
-        --end;
-    if (begin == 0 && end == scalars.size())
+    qsizetype end = text.size();
+    qsizetype next = 0;
+    while (begin < end && isTrimmed(scalarAt(text, begin, next)))
+        begin = next;
+    qsizetype start = 0;
+    while (end > begin && isTrimmed(scalarBefore(text, end, start)))
+        end = start;
+    if (begin == 0 && end == text.size())
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData() + begin), end - begin);
+    return text.mid(begin, end - begin);
 }
 
+// Works on the UTF-16 text itself: a file's text can be ten million characters, and
+// a copy of it as scalars costs more than the whole rule.
 QString withoutControlCharacters(const QString& text)
 {
-    const QList<uint> scalars = text.toUcs4();
-    QList<char32_t> kept;
-    kept.reserve(scalars.size());
-    bool removed = false;
-    for (uint scalar : scalars) {
-        const auto c = char32_t(scalar);
-        if (isControlOrFormat(c) && c != U'\t' && c != U'\n') {
-            removed = true;
+    QString result;
+    qsizetype copied = 0;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < text.size(); i = next) {
+        const char32_t c = scalarAt(text, i, next);
+        if (!isControlOrFormat(c) || c == U'\t' || c == U'\n')
             continue;
-        }
-        kept.append(c);
+        if (copied == 0)
+            result.reserve(text.size());
+        result.append(QStringView(text).mid(copied, i - copied));
+        copied = next;
     }
-    if (!removed)
+    if (copied == 0)
         return text;
-    return QString::fromUcs4(kept.constData(), kept.size());
+    result.append(QStringView(text).mid(copied));
+    return result;
+}
+
+// Each line with its runs of spaces made one and its inline white space trimmed.
+QString withLinesTidied(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        const QString line = trimScalars(text.mid(start, end - start), isInlineSpace);
+        // Trimmed first: the ends then hold no spaces, and the runs inside are the same.
+        bool afterSpace = false;
+        for (QChar c : line) {
+            const bool space = c == QLatin1Char(' ');
+            if (!(space && afterSpace))
+                result.append(c);
+            afterSpace = space;
+        }
+        if (last)
+            return result;
+        result.append(QLatin1Char('\n'));
+        start = end + 1;
+    }
 }
 
 // Scheme and leading slashes removed: the common start of both website rules.
@@ -132,11 +326,11 @@ QString webCVPlainText(const QString& input, bool multiline)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    text.replace(scriptOrStyleElement(), QString());
+    text = withoutScriptAndStyleElements(text);
     text.replace(lineBreakTag(), QStringLiteral("\n"));
     text.replace(paragraphEnd(), QStringLiteral("\n\n"));
     text.replace(divisionEnd(), QStringLiteral("\n"));
-    text.replace(anyTag(), QString());
+    text = withoutTags(text);
 
     // "&amp;" goes before the others, so "&amp;lt;" ends as "<".
     text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
@@ -154,23 +348,17 @@ QString webCVPlainText(const QString& input, bool multiline)
         return trimScalars(text, isSpaceOrNewline);
     }
 
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        line.replace(spaceRun(), QStringLiteral(" "));
-        line = trimScalars(line, isInlineSpace);
-    }
-    text = lines.join(QLatin1Char('\n'));
-    while (text.contains(QLatin1String("\n\n\n")))
-        text.replace(QLatin1String("\n\n\n"), QLatin1String("\n\n"));
-    return text;
+    return withBlankLinesCollapsed(withLinesTidied(text));
 }
 
 bool webCVIsLossy(const QString& text)
 {
-    if (anyTag().match(text).hasMatch())
+    qsizetype end = 0;
+    if (nextTag(text, 0, end) >= 0)
         return true;
-    for (uint scalar : text.toUcs4()) {
-        const auto c = char32_t(scalar);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < text.size(); i = next) {
+        const char32_t c = scalarAt(text, i, next);
         if (isControlOrFormat(c) && c != U'\r' && c != U'\n' && c != U'\t')
             return true;
     }

@@ -113,10 +113,11 @@ TEST_F(AdapterFixture, LoadsTheRealPluginAndMirrorsItsState)
     EXPECT_TRUE(adapter.start(host()));
     EXPECT_EQ(adapter.plugin(), first);
 
-    // A check runs through the plug-in's block back into the published state.
+    // A check runs through the plug-in's block back into the published state: the test
+    // bundle has no update feed, so the check fails rather than claim "up to date".
     adapter.plugin()->checkForUpdates();
     ASSERT_TRUE(test::waitUntil([&] {
-        return adapter.updateState() == CatalystUpdriftUpdateState{2, false, true};
+        return adapter.updateState() == CatalystUpdriftUpdateState{3, false, true};
     }, 5000));
     EXPECT_GE(published.count, 2);
 }

@@ -133,6 +133,38 @@ TEST(ModelRecords, EqualityFollowsEveryField)
     EXPECT_NE(o1, o2);
 }
 
+// "é" precomposed and as "e" with a combining acute: one text in every record.
+TEST(ModelRecords, CanonicallyEquivalentTextsAreEqual)
+{
+    const QString nfc = QString::fromUtf8("Ren\xC3\xA9" "e");
+    const QString nfd = QString::fromUtf8("Rene\xCC\x81" "e");
+    const QString other = QStringLiteral("Renee");
+    ASSERT_NE(nfc, nfd);
+
+    const auto check = [&](const char* name, auto make) {
+        EXPECT_EQ(make(nfc), make(nfd)) << name;
+        EXPECT_NE(make(nfc), make(other)) << name;
+        EXPECT_NE(make(nfd), make(other)) << name;
+    };
+    check("details", [](const QString& t) { ArtistDetails d; d.birthCountry = t; return d; });
+    check("artwork title", [](const QString& t) { Artwork a; a.title = t; return a; });
+    check("artwork optional text", [](const QString& t) { Artwork a; a.priceCurrency = t; return a; });
+    check("artworks list", [](const QString& t) { ArtworksData d; d.images = {Artwork{}, Artwork{}}; d.images[1].medium = t; return d; });
+    check("cv entry text", [](const QString& t) { CVData c; c.press = {CVEntry{{"title", t}}}; return c; });
+    check("cv entry key", [](const QString& t) { CVData c; c.press = {CVEntry{{t, "x"}, {"year", "2020"}}}; return c; });
+    check("project", [](const QString& t) { Project p; p.projectName = t; return p; });
+    check("summary", [](const QString& t) { ProjectSummary p; p.projectTitle = t; return p; });
+    check("snapshot title", [](const QString& t) { StudioSnapshot s; s.cvTitle = t; return s; });
+    check("snapshot details", [](const QString& t) { StudioSnapshot s; s.details.address = t; return s; });
+    check("document", [](const QString& t) { Document d; d.title = t; return d; });
+    check("link", [](const QString& t) { DocumentArtworkLink l; l.artworkId = t; return l; });
+    check("project artwork", [](const QString& t) { ProjectArtwork a; a.projectId = t; return a; });
+    check("text asset", [](const QString& t) { ReusableTextAsset a; a.content = t; return a; });
+    check("cv asset", [](const QString& t) { ReusableCVAsset a; a.cv.education = {CVEntry{{"institution", t}}}; return a; });
+    check("artwork asset", [](const QString& t) { ReusableArtworkAsset a; a.artwork.artworkText = t; return a; });
+    check("export options", [](const QString& t) { ExportOptions o; o.exportLocale = t; return o; });
+}
+
 TEST(ModelRecords, SelectedPagesFollowCaseOrder)
 {
     using P = PortfolioExportSelectablePage;

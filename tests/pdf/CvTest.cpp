@@ -195,6 +195,24 @@ TEST(CvPdf, ContactBlockAtTheFootOrOnANewPageNeverOverTheCv)
     EXPECT_TRUE(embedded.find(0, QStringLiteral("ada@example.org")).isEmpty());
 }
 
+TEST(CvPdf, MultiLineAddressTakesOneLinePerLineInTheContactBlock)
+{
+    ArtistDetails d;
+    d.firstName = QStringLiteral("Ada");
+    d.address = QStringLiteral("Atelier 4\nCour des Arts\r\n12 rue Longue");
+    d.currentCity = QStringLiteral("Lyon");
+    d.email = QStringLiteral("ada@example.org");
+    OpenedPdf pdf(renderCvPdf(renderer(QStringLiteral("en")), PdfFormat::a4, d, collections(3)).data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_EQ(test::overprintedWords(pdf, 0), QStringList());
+    const QStringList lines = pdf.lines(0);
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(lines.size() - 5),
+              (QStringList{"Atelier 4", "Cour des Arts", "12 rue Longue", "Lyon", "ada@example.org"}));
+    // The block still ends where a one-line address ends it.
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("ada@example.org")).value(0).bottom(), 841.89 - 71, 2.5);
+}
+
 TEST(CvPdf, EmptyCvIsOneBlankPage)
 {
     const PdfRenderResult r = renderCvPdf(renderer(QStringLiteral("en")), PdfFormat::a4, ArtistDetails{}, CVData{});

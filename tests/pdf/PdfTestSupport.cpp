@@ -123,6 +123,56 @@ QList<QRectF> OpenedPdf::find(int page, const QString& needle) const
     return boxes;
 }
 
+QList<OpenedPdf::Word> OpenedPdf::words(int page) const
+{
+    QList<Word> words;
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return words;
+    char* raw = poppler_page_get_text(p);
+    const QList<uint> characters = QString::fromUtf8(raw).toUcs4();
+    g_free(raw);
+    PopplerRectangle* rects = nullptr;
+    guint count = 0;
+    if (poppler_page_get_text_layout(p, &rects, &count)) {
+        Word current;
+        const auto flush = [&] {
+            if (!current.text.isEmpty())
+                words.append(current);
+            current = Word{};
+        };
+        // One rectangle per character of the page's text, already top-down.
+        for (qsizetype i = 0; i < characters.size() && i < qsizetype(count); ++i) {
+            const char32_t c = characters.at(i);
+            if (QChar::isSpace(c)) {
+                flush();
+                continue;
+            }
+            const QRectF box(QPointF(rects[i].x1, rects[i].y1), QPointF(rects[i].x2, rects[i].y2));
+            current.text += QString::fromUcs4(&c, 1);
+            current.box = current.box.isNull() ? box : current.box.united(box);
+        }
+        flush();
+        g_free(rects);
+    }
+    g_object_unref(p);
+    return words;
+}
+
+QStringList overprintedWords(const OpenedPdf& pdf, int page)
+{
+    QStringList pairs;
+    const auto words = pdf.words(page);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            // A little slack: neighbouring lines may touch.
+            if (words[i].box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(words[j].box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                pairs.append(words[i].text + QStringLiteral(" / ") + words[j].text);
+        }
+    }
+    return pairs;
+}
+
 unsigned OpenedPdf::pixel(int page, double x, double y) const
 {
     PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;

@@ -24,6 +24,13 @@ public:
     QStringList lines(int page) const;
     // Boxes of every occurrence of `needle` on the page, in top-down page coordinates.
     QList<QRectF> find(int page, const QString& needle) const;
+    // Every word of the page (a run of characters without white space) with the union of
+    // its characters' boxes, top-down, as poppler lays the text out.
+    struct Word {
+        QString text;
+        QRectF box;
+    };
+    QList<Word> words(int page) const;
     // Colour (0xRRGGBB) at a point (points, top-down) of the page rendered at 1 pixel per point.
     unsigned pixel(int page, double x, double y) const;
 
@@ -31,6 +38,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Pairs of words of the page whose boxes overlap (text printed over text), as
+// "first / second"; none on a clean page.
+QStringList overprintedWords(const OpenedPdf& pdf, int page);
 
 // Test images made with libvips. Colours are 0xRRGGBB.
 QByteArray makeJpeg(int width, int height, unsigned color, int orientation = 1);

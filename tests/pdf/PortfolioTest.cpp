@@ -174,6 +174,28 @@ TEST(PortfolioPdf, OnlyOuterPagesAndOnePageDocuments)
     EXPECT_EQ(r.insertTableOfContents(QByteArray("junk"), {}, QSizeF(595.28, 841.89)), QByteArray("junk"));
 }
 
+TEST(PortfolioPdf, CoverGivesEachLineOfAMultiLineAddressItsOwnLine)
+{
+    const Fixture f;
+    const auto r = f.renderer();
+    ArtistDetails d = f.details;
+    d.address = QStringLiteral("Atelier 4\nCour des Arts\r12 rue Longue");
+    d.zipcode = QStringLiteral("69001");
+    d.currentCity = QStringLiteral("Lyon");
+    d.country = QStringLiteral("France");
+    const QSizeF page(595.28, 841.89);
+    OpenedPdf pdf(PdfCanvas::render(page, [&](PdfCanvas& c) { r.drawCoverPage(c, page, d, QStringLiteral("Works")); }));
+    EXPECT_EQ(test::overprintedWords(pdf, 0), QStringList());
+    EXPECT_EQ(pdf.lines(0), (QStringList{"Ada Lind", "Works", "Atelier 4", "Cour des Arts", "12 rue Longue 69001 Lyon",
+                                         "France"}));
+    // Every line centred on its own; the last ends on the bottom margin as before.
+    for (const QString& line : {QStringLiteral("Atelier 4"), QStringLiteral("12 rue Longue 69001 Lyon")}) {
+        const QRectF box = pdf.find(0, line).value(0);
+        EXPECT_NEAR(box.center().x(), page.width() / 2, 1.0) << line.toStdString();
+    }
+    EXPECT_LE(pdf.find(0, QStringLiteral("France")).value(0).bottom(), page.height() - 60 + 2.5);
+}
+
 TEST(PortfolioPdf, ArtworkPagesSkipImagesThatDoNotDecodeAndKeepJpegBytes)
 {
     Fixture f;
@@ -243,10 +265,95 @@ TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
     ASSERT_FALSE(first.isEmpty());
     EXPECT_GT(first[0].top(), year[0].bottom());
     EXPECT_TRUE(pdf.find(1, QStringLiteral("word399")).isEmpty());
+    // The cut text ends with an ellipsis inside the text width; the whole one has none.
+    const QStringList landscapeLines = pdf.lines(1);
+    ASSERT_FALSE(landscapeLines.isEmpty());
+    EXPECT_TRUE(landscapeLines.last().endsWith(QChar(0x2026))) << landscapeLines.last().toStdString();
+    EXPECT_EQ(pdf.text(1).count(QChar(0x2026)), 1);
+    EXPECT_EQ(pdf.text(0).count(QChar(0x2026)), 0);
+    const QRectF ellipsis = pdf.find(1, QString(QChar(0x2026))).value(0);
+    EXPECT_LE(ellipsis.right(), 595.28 - 60 + 0.5);
     for (const QString& line : pdf.lines(1)) {
         if (line.startsWith(QStringLiteral("word"))) {
             EXPECT_LE(pdf.find(1, line).value(0).bottom(), 841.89 - 74 + 2.5);
         }
+    }
+}
+
+// The portfolio's CV pages are the CV's own pages: the same words in the same boxes,
+// and no word leaves the text column, whatever apostrophes the texts hold.
+TEST(PortfolioPdf, CvPagesAreTheCvsOwnAndStayInsideTheTextColumn)
+{
+    ArtistDetails details;
+    details.firstName = QStringLiteral("Siobh\u00E1n");
+    details.lastName = QStringLiteral("O'Brien");
+    details.currentCity = QStringLiteral("L\u2019Isle-sur-la-Sorgue");
+    CVData cv;
+    for (int i = 0; i < 12; ++i) {
+        cv.artFairs.append({{"year", QString::number(2010 + i)},
+                            {"fair", QStringLiteral("Foire d\u2019art contemporain de l\u2019\u00EEle d'O'Brien")},
+                            {"gallery", QStringLiteral("Galerie d\u2019Arcy & O'Neill")},
+                            {"place", QStringLiteral("L'Aquila")},
+                            {"country", QStringLiteral("Italia")}});
+        cv.groupExhibitions.append(
+            {{"year", QString::number(2000 + i)},
+             {"title", QStringLiteral("L\u2019arte dell\u2019incisione nell\u2019Italia dell'Ottocento e l'eredit\u00E0 "
+                                      "degli artisti d\u2019oggi: un\u2019indagine sull\u2019opera di O\u2019Brien")},
+             {"venue", QStringLiteral("Museo d'Arte")},
+             {"place", QStringLiteral("Sant'Angelo")}});
+    }
+    cv.press.append({{"author", QStringLiteral("D'Arcy O'Brien")},
+                     {"title", QStringLiteral("Qu\u2019est-ce que l\u2019art d\u2019aujourd\u2019hui ? L'\u00E9t\u00E9 "
+                                              "d'O'Brien, l\u2019hiver d\u2019Ang\u00E8le et l'automne d'Aur\u00E9lie")},
+                     {"outlet", QStringLiteral("L\u2019\u0152il")},
+                     {"year", QStringLiteral("2023")}});
+
+    ExportOptions only;
+    only.includeBiography = false;
+    only.includeStatement = false;
+    only.includeProjectStatement = false;
+    const QSizeF page = pageSizeFor(only.format);
+    for (const char* locale : {"en", "fr", "it", "de", "es"}) {
+        SCOPED_TRACE(locale);
+        PortfolioPdfRenderer portfolio;
+        portfolio.labels.locale = QString::fromLatin1(locale);
+        portfolio.labels.scope = QStringLiteral("portfolio");
+        const PdfRenderResult result = renderPortfolioPdf(portfolio, false, details, std::nullopt, only, QString(),
+                                                          QString(), QString(), cv, ArtworksData{});
+        QList<PdfWarning> warnings;
+        const QByteArray alone = PdfCanvas::render(page, [&](PdfCanvas& c) {
+            CvPdfRenderer{portfolio.style, portfolio.labels}.drawCvDocument(c, page.width(), page.height(), details,
+                                                                           cv, warnings, false);
+        });
+        const double margin = portfolio.style.margin;
+        OpenedPdf pdf(result.data);
+        OpenedPdf cvPdf(alone);
+        ASSERT_GE(pdf.pageCount(), 2);
+        ASSERT_EQ(pdf.pageCount(), cvPdf.pageCount());
+        for (int i = 0; i < pdf.pageCount(); ++i) {
+            const auto words = pdf.words(i);
+            const auto own = cvPdf.words(i);
+            ASSERT_EQ(words.size(), own.size()) << "page " << i;
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                EXPECT_EQ(words[w].text, own[w].text);
+                EXPECT_NEAR(words[w].box.left(), own[w].box.left(), 0.01) << words[w].text.toStdString();
+                EXPECT_NEAR(words[w].box.right(), own[w].box.right(), 0.01) << words[w].text.toStdString();
+                EXPECT_NEAR(words[w].box.top(), own[w].box.top(), 0.01) << words[w].text.toStdString();
+                EXPECT_GE(words[w].box.left(), margin - 0.5) << words[w].text.toStdString();
+                EXPECT_LE(words[w].box.right(), page.width() - margin + 0.5) << words[w].text.toStdString();
+            }
+        }
+        const auto onSomePage = [&](const QString& text) {
+            for (int i = 0; i < pdf.pageCount(); ++i) {
+                if (!pdf.find(i, text).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        if (QByteArrayView(locale) == "fr")
+            EXPECT_TRUE(onSomePage(QStringLiteral("Foires d'art")));
+        if (QByteArrayView(locale) == "it")
+            EXPECT_TRUE(onSomePage(QStringLiteral("Fiere d'arte")));
     }
 }
 

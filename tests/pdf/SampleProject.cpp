@@ -48,7 +48,7 @@ SampleProject makeSampleProject(int artworkCount, int longEdge, int jpegQuality)
     ArtistDetails& d = p.details;
     d.firstName = QStringLiteral("Maren");
     d.lastName = QStringLiteral("Østergaard");
-    d.address = QStringLiteral("Rue des Ateliers 14");
+    d.address = QStringLiteral("Atelier 3\nRue des Ateliers 14");
     d.zipcode = QStringLiteral("75011");
     d.currentCity = QStringLiteral("Paris");
     d.country = QStringLiteral("France");

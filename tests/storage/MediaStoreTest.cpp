@@ -133,7 +133,7 @@ TEST_F(MediaStoreTest, RefusesIdentifiersThatCouldLeaveTheFolder)
     writeFile(temp.path() + "/x_pdfthumb_v1.jpg", "keep");
 
     const QStringList bad = {"", ".", "..", "../victim", "a/b", "a\\b", "/etc/passwd", QString("a") + QChar(0) + "b",
-                             "..\\victim", "a..b"};
+                             "..\\victim"};
     for (const QString& id : bad) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_FALSE(isSafeMediaNameComponent(id));
@@ -149,7 +149,9 @@ TEST_F(MediaStoreTest, RefusesIdentifiersThatCouldLeaveTheFolder)
     EXPECT_EQ(readFile(temp.path() + "/victim_print_v1.jpg"), QByteArray("keep"));
     EXPECT_EQ(readFile(temp.path() + "/x_pdfthumb_v1.jpg"), QByteArray("keep"));
     EXPECT_EQ(store.originalFileURL("../victim"), QStringList());
-    for (const QString& good : {QString("a1"), QString("doc:cv"), QString("2F1C-ab_9.x")}) {
+    // Dots inside a name are no path step.
+    for (const QString& good : {QString("a1"), QString("doc:cv"), QString("2F1C-ab_9.x"), QString("a..b"),
+                                QString("a.."), QString("...")}) {
         EXPECT_TRUE(isSafeMediaNameComponent(good)) << good.toStdString();
     }
 }

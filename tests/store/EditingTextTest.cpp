@@ -315,5 +315,34 @@ TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
               AppStore::sectionFingerprint(SaveSection::details, a, renamed));
 }
 
+// Equal snapshots must not look changed to the save skipping, nor changed ones equal.
+TEST(Fingerprints, CanonicallyEquivalentTextsFingerprintEqually)
+{
+    const QString nfc = QString::fromUtf8("Caf\xC3\xA9");
+    const QString nfd = QString::fromUtf8("Cafe\xCC\x81");
+    const auto snapshot = [](const QString& t) {
+        StudioSnapshot s;
+        s.details.currentCity = t;
+        s.cv.press = {CVEntry{{"outlet", t}}};
+        s.biography = t;
+        s.statementTitle = t;
+        s.projectStatement = t;
+        Artwork a;
+        a.title = t;
+        s.artworks.images = {a};
+        return s;
+    };
+    const Project p;
+    ASSERT_EQ(snapshot(nfc), snapshot(nfd));
+    for (SaveSection section : {SaveSection::artworks, SaveSection::bio, SaveSection::statement, SaveSection::cv,
+                                SaveSection::details, SaveSection::projectStatement}) {
+        SCOPED_TRACE(toRaw(section).toStdString());
+        EXPECT_EQ(AppStore::sectionFingerprint(section, snapshot(nfc), p),
+                  AppStore::sectionFingerprint(section, snapshot(nfd), p));
+        EXPECT_NE(AppStore::sectionFingerprint(section, snapshot(nfc), p),
+                  AppStore::sectionFingerprint(section, snapshot(QStringLiteral("Cafe")), p));
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -368,7 +368,7 @@ TEST(StoreLabels, OverrideResolutionOrder)
     const QString scope = QStringLiteral("portfolio");
     repo.upsertLabelOverride(scope, "fr", "pdf.cv.title", "Parcours");
     repo.upsertLabelOverride(scope, "en", "pdf.cv.title", "Career");
-    repo.upsertLabelOverride(scope, "en", "pdf.bio.title", "About");
+    repo.upsertLabelOverride(scope, "en", "pdf.bio.title", " \tAbout \n");
     repo.upsertLabelOverride(scope, "fr_ca", "pdf.statement.title", "Démarche");
     repo.upsertLabelOverride(scope, "fr_CA", "pdf.contact.title", "Exact only");
     repo.upsertLabelOverride(scope, "fr", "pdf.blank", "   ");

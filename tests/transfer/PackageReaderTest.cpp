@@ -159,6 +159,12 @@ TEST_F(PackageReaderTable, DamagedAndHostilePackagesAreRefusedWithTheirError)
             return makeZip(e);
         });
     };
+    const auto appendToEntry = [&](const QString& name, const QByteArray& tail) {
+        return Edit([=](QList<ZipEntry>& e, QuorvaneTransferService&) {
+            setEntry(e, name, entryData(e, name) + tail);
+            return makeZip(e);
+        });
+    };
     const auto without = [&](const QString& name) {
         return Edit([=](QList<ZipEntry>& e, QuorvaneTransferService&) {
             setEntry(e, name, std::nullopt);
@@ -248,6 +254,19 @@ TEST_F(PackageReaderTable, DamagedAndHostilePackagesAreRefusedWithTheirError)
              return zip(e);
          },
          "decoding"},
+        // The parser stops at a NUL byte: nothing may follow a JSON file's value but white space.
+        {"manifest with junk after NUL", appendToEntry("manifest.json", QByteArray(1, '\0') + "junk"), "decoding"},
+        {"manifest with a second one after NUL",
+         [&](QList<ZipEntry>& e, QuorvaneTransferService&) {
+             setEntry(e, "manifest.json", entryData(e, "manifest.json") + QByteArray(1, '\0') + entryData(e, "manifest.json"));
+             return zip(e);
+         },
+         "decoding"},
+        {"project.json with junk after NUL", appendToEntry(proj, QByteArray(1, '\0') + "x"), "decoding"},
+        {"artworks.json with a NUL after", appendToEntry(art, QByteArray(1, '\0')), "decoding"},
+        {"project_artworks.json with junk after NUL", appendToEntry(rel, QByteArray(1, '\0') + "[]"), "decoding"},
+        {"label_overrides.json with junk after NUL", appendToEntry("data/label_overrides.json", QByteArray(1, '\0') + "x"),
+         E::invalidLabelOverrides},
         {"manifest counts without textBlocks", manifest([](json& m) { m["counts"].erase("textBlocks"); }), "decoding"},
         {"manifest createdAt as text", manifest([](json& m) { m["project"]["createdAt"] = "2025-01-01T00:00:00Z"; }),
          "decoding"},

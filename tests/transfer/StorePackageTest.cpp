@@ -200,6 +200,24 @@ QByteArray summaryPackage()
     return sample.write();
 }
 
+// The full sample with its first artwork (which has an image and a document link)
+// under another identifier.
+QByteArray packageWithArtworkId(const QString& id)
+{
+    SampleProject sample = fullSampleProject();
+    const QString old = QStringLiteral("artwork-0");
+    for (Artwork& a : sample.snapshot.artworks.images) {
+        if (a.id == old)
+            a.id = id;
+    }
+    for (DocumentArtworkLink& link : sample.snapshot.documentArtworkLinks) {
+        if (link.artworkId == old)
+            link.artworkId = id;
+    }
+    sample.images.insert(id, sample.images.take(old));
+    return sample.write();
+}
+
 TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
 {
     StoreEnvironment env;
@@ -219,6 +237,19 @@ TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
     EXPECT_EQ(done.placement, ToastPlacement::center);
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     EXPECT_FALSE(store->lastErrorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+TEST(StorePackageImport, DotsInsideAnIdentifierAreNoPathStep)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ToastLog log(*store);
+    const QString id = QStringLiteral("a..b");
+    ASSERT_TRUE(awaitTask(store->importProjectPackage(packageWithArtworkId(id))));
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    EXPECT_EQ(env.media->originalFileURL(id).size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
@@ -367,6 +398,12 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     },
                     kInvalid},
+        // 100 three-byte letters: a valid identifier whose media file name the file
+        // system refuses.
+        RefusalCase{"IdentifierTooLongForAFileName",
+                    [] { return packageWithArtworkId(QString(100, QChar(0x5B57))); },
+                    "This file could not be imported. Please make sure it is a valid .quorvane file exported from "
+                    "Quorvane.\nFile name too long"},
         RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

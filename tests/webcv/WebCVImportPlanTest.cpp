@@ -1,4 +1,5 @@
 #include "webcv/WebCVImportPlanning.h"
+#include "webcv/WebCVReader.h"
 
 #include "WebCVTestFiles.h"
 #include "common/TestSupport.h"
@@ -362,6 +363,42 @@ TEST(WebCVImportPlan, SelectionFollowsBlockingIssues)
     EXPECT_FALSE(unknown.canReplaceIdentity());
     EXPECT_FALSE(unknown.canReplaceCV());
     EXPECT_NO_THROW(unknown.selection(C::keep, C::keep));
+}
+
+QByteArray entries(int count)
+{
+    return webCVFile("{}", webCVObject({{"press", "[" + QStringList(count, "{}").join(",") + "]"}}));
+}
+
+TEST(WebCVImportPlan, AbsurdlyLargeFilesAreRefusedOrBlocked)
+{
+    EXPECT_EQ(plan(entries(int(kWebCVMaximumEntries))).fields.size(), 14 + kWebCVMaximumEntries * 5);
+    const auto refused = [](const QByteArray& data) -> std::optional<WebCVImportError> {
+        try {
+            plan(data);
+        } catch (const WebCVImportError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(refused(entries(int(kWebCVMaximumEntries) + 1)), WebCVImportError::invalidEnvelope("cv"));
+
+    QStringList keys;
+    for (int i = 0; i <= kWebCVMaximumKeptValues; ++i)
+        keys.append(QStringLiteral("\"k%1\":0").arg(i));
+    const QString object = "{" + keys.join(",") + "}";
+    EXPECT_EQ(refused(webCVFile(object)), WebCVImportError::invalidEnvelope("details"));
+    EXPECT_EQ(refused(webCVFile("{}", webCVObject({{"press", "[" + object + "]"}}))),
+              WebCVImportError::invalidEnvelope("cv"));
+    // Transport data is never kept, so its size does not count.
+    EXPECT_NO_THROW(plan(webCVFile("{}", webCVObject(), {{"metadata", object}})));
+
+    // The two files that froze the import: ten million bytes of empty entries, and
+    // two million of opening style tags in one field, which is blocked as too long.
+    EXPECT_EQ(refused(test::webCVEmptyEntriesFile(kWebCVMaximumFileSize)), WebCVImportError::invalidEnvelope("cv"));
+    const auto styled = plan(test::webCVStyleTagsFile(2'000'000));
+    EXPECT_TRUE(codesAt(styled, "details.address").contains("textTooLong"));
+    EXPECT_FALSE(styled.canReplaceIdentity());
 }
 
 TEST(WebCVImportModel, EqualityAndRawValues)

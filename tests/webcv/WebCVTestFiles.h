@@ -53,4 +53,20 @@ inline QByteArray webCVFile(const QString& details = QStringLiteral("{}"), const
     return (QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
 }
 
+// The two files that used to freeze the import, grown to `size` bytes: one field of
+// nothing but opening style tags, and a section of nothing but empty entries.
+inline QByteArray webCVStyleTagsFile(qsizetype size)
+{
+    QByteArray file = webCVFile(QStringLiteral("{\"address\":\"@\"}"));
+    const qsizetype tags = (size - file.size()) / 7;
+    return file.replace("@", QByteArray("<style>").repeated(tags));
+}
+
+inline QByteArray webCVEmptyEntriesFile(qsizetype size)
+{
+    QByteArray file = webCVFile(QStringLiteral("{}"), webCVObject({{"press", "[@{}]"}}));
+    const qsizetype entries = (size - file.size()) / 3;
+    return file.replace("@", QByteArray("{},").repeated(entries));
+}
+
 }  // namespace quorvane::test

@@ -2,6 +2,8 @@
 
 #include "common/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -141,6 +143,103 @@ TEST(WebCVTextNormalization, AsciiDigitsAndCharacterCount)
     EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("e\xCC\x81")), 1);             // e + combining acute
     EXPECT_EQ(webCVCharacterCount(QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")), 1);  // thumbs up + skin tone
     EXPECT_EQ(webCVCharacterCount(QStringLiteral("\r\n")), 1);
+}
+
+// The steps as regular expressions, the way the rules state them: quadratic on hostile
+// text, so the code does them in one pass each; both must agree.
+QString referencePlainText(const QString& input, bool multiline)
+{
+    const auto re = [](const char* p) {
+        return QRegularExpression(QString::fromUtf8(p), QRegularExpression::UseUnicodePropertiesOption);
+    };
+    QString text = input;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(re(R"((?is)<(script|style)[^>]*>.*?</\1>)"), QString());
+    text.replace(re(R"((?i)<br\s*/?>)"), QStringLiteral("\n"));
+    text.replace(re(R"((?i)</p\s*>)"), QStringLiteral("\n\n"));
+    text.replace(re(R"((?i)</div\s*>)"), QStringLiteral("\n"));
+    text.replace(re(R"(<[^>]+>)"), QString());
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    QList<uint> kept;
+    for (uint c : text.toUcs4()) {
+        const auto category = QChar::category(char32_t(c));
+        if ((category == QChar::Other_Control || category == QChar::Other_Format) && c != '\t' && c != '\n')
+            continue;
+        kept.append(c);
+    }
+    text = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const auto trim = [](QString t, bool newlines) {
+        const auto trimmed = [&](QChar c) {
+            return newlines ? c.isSpace() : (c == QLatin1Char('\t') || c.category() == QChar::Separator_Space);
+        };
+        while (!t.isEmpty() && trimmed(t.front()))
+            t.remove(0, 1);
+        while (!t.isEmpty() && trimmed(t.back()))
+            t.chop(1);
+        return t;
+    };
+    if (!multiline) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text.replace(re(" {2,}"), QStringLiteral(" "));
+        return trim(text, true);
+    }
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = trim(line.replace(re(" {2,}"), QStringLiteral(" ")), false);
+    text = lines.join(QLatin1Char('\n'));
+    while (text.contains(QLatin1String("\n\n\n")))
+        text.replace(QLatin1String("\n\n\n"), QLatin1String("\n\n"));
+    return text;
+}
+
+TEST(WebCVTextNormalization, OnePassStepsMatchThePatterns)
+{
+    const char* cases[] = {
+        "a<style>x</style>b",
+        "a<STYLE media=\"x\">x\ny</StYlE>b",
+        "<style>a</style><style>b</style>c",
+        "<style>never closed",
+        "<style<style>x</style>",
+        "<style>x</script>y</style>z",
+        "<script>x</style>y</script>z",
+        "<styles>x</style>y",
+        "<scriptx>x</script>",
+        "<style>x</style >y</style>z",
+        "<style>a<style>b</style>c</style>d",
+        "<style x=\"a>b\">c</style>d",
+        "<style",
+        "<style>",
+        "</style><style>",
+        "<\xC5\xBFtyle>long s</style>x",
+        "<\xC4\xB0script>dotted</script>x",
+        "<style>open<script>x</script>y",
+        "<script>a</script><style>b</style><script>c",
+        "<<style>>x</style>>",
+        "a<>b<<>>c<<x>d<",
+        "x<b\ny>z<",
+        "<a<b<c",
+        "a>b<c>d",
+        "<>",
+        "a\n\n\n\nb\n\n\n\n\nc\n\n",
+        "\n\n\n",
+        "  a  \n\n\n\n  b \xC2\xA0\n\t\n\nc",
+        "x\xE2\x80\xA8y\xF0\x9D\x90\x80\xE3\x80\x80",
+        "\xE3\x80\x80 a \xE3\x80\x80",
+        "plain text",
+    };
+    for (const char* c : cases) {
+        const QString input = QString::fromUtf8(c);
+        for (bool multiline : {false, true})
+            EXPECT_EQ(webCVPlainText(input, multiline), referencePlainText(input, multiline)) << c << multiline;
+        if (QRegularExpression(QStringLiteral("<[^>]+>")).match(input).hasMatch())
+            EXPECT_TRUE(webCVIsLossy(input)) << c;
+    }
 }
 
 }  // namespace

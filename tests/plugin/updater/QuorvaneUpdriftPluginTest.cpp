@@ -80,7 +80,8 @@ TEST_F(PluginFixture, StartsReadyWithNothingKnown)
     EXPECT_EQ(stored.boolValue(updater::automaticChecksKey), true);
 }
 
-TEST_F(PluginFixture, CheckReportsOnTheMainThreadAndEndsUpToDate)
+// The test build ships no update settings: the check cannot run and says so.
+TEST_F(PluginFixture, CheckReportsOnTheMainThreadAndSaysItCouldNotCheck)
 {
     int calls = 0;
     std::vector<std::tuple<qint64, bool, bool>> seen;
@@ -98,12 +99,13 @@ TEST_F(PluginFixture, CheckReportsOnTheMainThreadAndEndsUpToDate)
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }, 5000));
     test::spin(50);
-    EXPECT_EQ(plugin->updateAvailability(), 2);
+    EXPECT_EQ(plugin->updateAvailability(), 3);
     EXPECT_TRUE(plugin->canCheckForUpdates());
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), std::make_tuple(qint64{2}, false, true));
+    EXPECT_EQ(seen.back(), std::make_tuple(qint64{3}, false, true));
     // The framework's own window says so.
     ASSERT_EQ(messageBoxes().size(), 1);
+    EXPECT_TRUE(messageBoxes().front()->text().contains(QStringLiteral("could not be checked")));
 }
 
 TEST_F(PluginFixture, CheckWhileASessionRunsIsIgnored)
@@ -126,7 +128,7 @@ TEST_F(PluginFixture, ClearedBlockIsNeverCalled)
     ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }, 5000));
     test::spin(50);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(plugin->updateAvailability(), 2);
+    EXPECT_EQ(plugin->updateAvailability(), 3);
 }
 
 TEST_F(PluginFixture, PendingReportsAreDroppedWithThePlugin)

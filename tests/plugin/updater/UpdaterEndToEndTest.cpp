@@ -202,12 +202,23 @@ TEST_F(UpdaterEndToEnd, NoNewerVersionIsNoUpdateFoundAndUpToDate)
     EXPECT_GT(blockCalls, 0);
 }
 
-TEST_F(UpdaterEndToEnd, WithoutAFeedAddressNoUpdateIsEverFound)
+// A check that could not run says so; it never answers "up to date" nor offers anything.
+TEST_F(UpdaterEndToEnd, WithoutAFeedAddressOrAPublicKeyTheCheckFails)
 {
-    start(configuration(QUrl()));
-    check();
-    EXPECT_EQ(delegate.state.availability, A::upToDate);
-    expectLastError(u::noUpdateError);
+    for (const bool withFeed : {false, true}) {
+        SCOPED_TRACE(withFeed ? "feed without a key" : "no feed");
+        auto c = configuration(withFeed ? writeFeed() : QUrl());
+        if (withFeed)
+            c.publicEdKey.clear();
+        start(c);
+        driver->choice = u::installChoice;
+        check();
+        EXPECT_EQ(delegate.state.availability, A::failed);
+        expectLastError(u::notConfiguredError);
+        EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+        EXPECT_FALSE(driver->events.contains(QStringLiteral("found")));
+        EXPECT_TRUE(entries(path(QStringLiteral("downloads"))).isEmpty());
+    }
 }
 
 TEST_F(UpdaterEndToEnd, OnlyHTTPSFeedsAreReadOutsideTests)
@@ -287,17 +298,6 @@ TEST_F(UpdaterEndToEnd, SignatureFromAnotherKeyOrWrongLengthIsRefused)
         EXPECT_TRUE(entries(path(QStringLiteral("downloads"))).isEmpty());
         EXPECT_TRUE(entries(path(QStringLiteral("work"))).isEmpty());
     }
-}
-
-TEST_F(UpdaterEndToEnd, WithoutAPublicKeyNothingVerifies)
-{
-    auto c = configuration(writeFeed());
-    c.publicEdKey.clear();
-    start(c);
-    driver->choice = u::installChoice;
-    check();
-    expectLastError(u::signatureError);
-    EXPECT_TRUE(entries(path(QStringLiteral("downloads"))).isEmpty());
 }
 
 TEST_F(UpdaterEndToEnd, SkipIsUpToDateAndTheVersionIsNotOfferedAgainButANewerOneIs)
@@ -457,13 +457,17 @@ TEST_F(UpdaterEndToEnd, ScheduledCheckLeavesAFoundUpdateToTheProgramAndShowsNoth
     check();
     EXPECT_EQ(driver->offered.size(), 1);
 
-    // With nothing new, a scheduled check says nothing to the user.
-    start(configuration(QUrl()));
-    controller->updater().checkForUpdatesInBackground();
-    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
-    EXPECT_EQ(delegate.state.availability, A::upToDate);
-    EXPECT_TRUE(driver->errors.isEmpty());
-    EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+    // With nothing new, or nothing to check, a scheduled check says nothing to the user.
+    const QUrl nothingNew =
+        writeFeed(QJsonArray{item(QStringLiteral("1.0"), payloadURL(), payload.size(), key.sign(payload))});
+    for (const auto& [feed, availability] : {std::pair{nothingNew, A::upToDate}, std::pair{QUrl(), A::failed}}) {
+        start(configuration(feed));
+        controller->updater().checkForUpdatesInBackground();
+        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+        EXPECT_EQ(delegate.state.availability, availability);
+        EXPECT_TRUE(driver->errors.isEmpty());
+        EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));
+    }
 }
 
 TEST(UpdaterConfiguration, ReadsTheBundleInformation)

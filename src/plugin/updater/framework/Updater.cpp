@@ -185,13 +185,16 @@ UserUpdateState Updater::userState(UserUpdateStage stage) const
 void Updater::fetchFeed()
 {
     const quint64 id = m_session->id;
-    if (m_config.feedUrl.isEmpty()) {
-        // No feed means nothing to offer; answer on the next turn, as a fetch would.
-        QTimer::singleShot(0, this, [this, id] {
-            if (!isCurrent(id))
-                return;
-            m_delegate->updaterDidNotFindUpdate();
-            endSession(makeError(noUpdateError, tr("You're up to date.")));
+    // Without a feed nothing can be checked, and without a key nothing it offers could
+    // be verified: either way the check did not happen, which is no "up to date".
+    // Answered on the next turn, as a fetch would.
+    if (m_config.feedUrl.isEmpty() || m_config.publicEdKey.isEmpty()) {
+        const QString reason = m_config.feedUrl.isEmpty()
+            ? tr("Updates could not be checked: this copy has no update feed configured.")
+            : tr("Updates could not be checked: this copy has no key to verify updates with.");
+        QTimer::singleShot(0, this, [this, id, reason] {
+            if (isCurrent(id))
+                endSession(makeError(notConfiguredError, reason));
         });
         return;
     }

@@ -13,6 +13,7 @@ enum ErrorCode : int {
     feedError = 2001,              // the feed could not be read
     invalidFeedError = 2002,       // the feed is not a valid feed document
     insecureURLError = 2003,       // an address that is not HTTPS
+    notConfiguredError = 2004,     // no feed, or no key to verify what it offers: nothing was checked
     downloadError = 3001,          // the download failed
     downloadLengthError = 3002,    // the download has another length than the feed says
     signatureError = 3003,         // the download's signature does not verify
