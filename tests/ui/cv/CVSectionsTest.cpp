@@ -99,9 +99,10 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     store->labelOverrides->upsertLabelOverride("cv", "en", key, "Shows");
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Selected solo exhibitions"));
 
+    // Stored as typed, shown trimmed as the PDF prints it.
     store->labelOverrides->upsertLabelOverride("cv", "fr", key, " Expos ");
     store->setIsEditTitlesEnabled(true);
-    EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral(" Expos "));
+    EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expos"));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::press), QStringLiteral("Selected press"));
 
     store->setIsEditTitlesEnabled(false);
