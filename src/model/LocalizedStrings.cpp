@@ -34,13 +34,18 @@ using Tables = QHash<QString, Table>;
 Table parseTable(const unsigned char* data, unsigned long size)
 {
     Table table;
-    // The data is ours and checked by the tests; a broken file yields an empty table, never a crash.
+    // The data is ours and checked by the tests (an array of tables, one per screen area, no key
+    // in two of them); a broken file yields an empty table, never a crash.
     const auto json = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (!json.is_object())
+    if (!json.is_array())
         return table;
-    for (const auto& [key, value] : json.items()) {
-        if (value.is_string())
-            table.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+    for (const auto& part : json) {
+        if (!part.is_object())
+            continue;
+        for (const auto& [key, value] : part.items()) {
+            if (value.is_string())
+                table.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+        }
     }
     return table;
 }

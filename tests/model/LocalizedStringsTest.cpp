@@ -4,6 +4,11 @@
 
 #include "common/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -24,19 +29,42 @@ QStringList placeholders(const QString& text)
 
 }  // namespace
 
-TEST(LocalizedStrings, EnglishTableHasTheReferenceKeySet)
+TEST(LocalizedStrings, EnglishTableHasTheReferenceKeys)
 {
     const QStringList en = localizedKeys(QStringLiteral("en"));
-    // The reference set, plus "error.project_not_found" for opening a project that no longer
-    // exists, plus the window's 13 texts (application name, menu titles, the second-instance
-    // dialog, the empty page), plus the kit's 5 texts of the save road (two failures, no
-    // window, the two dialog titles), plus the three storage texts (recovery, fallback,
-    // damaged database), plus the CV file picker's title and file filter,
-    // plus the export's 2 notices (unusable PDF, shortened text).
-    EXPECT_EQ(en.size(), 690);
+    EXPECT_GE(en.size(), 690);
     EXPECT_EQ(localizedString(QStringLiteral("works.count"), QStringLiteral("en")), QStringLiteral("%@ / 15 artworks"));
     EXPECT_EQ(localizedString(QStringLiteral("cv.import.summary"), QStringLiteral("en")),
               QStringLiteral("%d entries in %d sections"));
+}
+
+// The main table and every screen area's table are joined into one; a key in two of them would
+// silently take whichever comes last.
+TEST(LocalizedStrings, NoKeyIsInTwoTablesOfOneLanguage)
+{
+    const QDir texts(QStringLiteral(QUORVANE_SOURCE_DIR "/src/model/texts"));
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("de"),
+                                QStringLiteral("es")}) {
+        QStringList files{texts.filePath(lang + QStringLiteral(".json"))};
+        for (const QString& area : texts.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists(texts.filePath(area + QLatin1Char('/') + lang + QStringLiteral(".json"))))
+                files << texts.filePath(area + QLatin1Char('/') + lang + QStringLiteral(".json"));
+        QHash<QString, QString> owner;
+        int total = 0;
+        for (const QString& path : files) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+            ASSERT_FALSE(table.isEmpty()) << path.toStdString();
+            for (const QString& key : table.keys()) {
+                EXPECT_FALSE(owner.contains(key)) << key.toStdString() << " in " << path.toStdString() << " and "
+                                                  << owner.value(key).toStdString();
+                owner.insert(key, path);
+            }
+            total += table.size();
+        }
+        EXPECT_EQ(localizedKeys(lang).size(), total) << lang.toStdString();
+    }
 }
 
 TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithTheSamePlaceholders)
@@ -49,7 +77,6 @@ TEST(LocalizedStrings, EveryLanguageHasTheEnglishKeysButThePhonePlaceholderWithT
         SCOPED_TRACE(lang.toStdString());
         const QStringList keys = localizedKeys(lang);
         QSet<QString> actual(keys.begin(), keys.end());
-        EXPECT_EQ(keys.size(), 689);
         EXPECT_EQ(actual, expected);
         for (const QString& key : keys) {
             EXPECT_EQ(placeholders(localizedString(key, lang)), placeholders(localizedString(key, QStringLiteral("en"))))
