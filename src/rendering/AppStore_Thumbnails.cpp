@@ -31,7 +31,8 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
         [job, finished = std::move(finished)] {
             finished(job);
             job.resolve(true);
-        });
+        },
+        store.clock);
     return job;
 }
 

@@ -21,6 +21,7 @@
 #include "model/ExportOptions.h"
 #include "model/Project.h"
 #include "model/TextStats.h"
+#include "platform/Clock.h"
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
 #include "platform/Task.h"
@@ -85,7 +86,6 @@ public:
     using BackupReminderFrequency = quorvane::BackupReminderFrequency;
     using BackupReminderLevel = quorvane::BackupReminderLevel;
     using CVAddDialogMode = quorvane::CVAddDialogMode;
-    using Clock = std::function<Instant()>;
     using SectionFlags = QHash<SaveSection, bool>;
     using VersionByID = QHash<QString, qint64>;
     using SignatureByID = QHash<QString, QString>;
@@ -112,10 +112,12 @@ public:
     // Arguments in the store's order: the repository as snapshot repository and as label
     // override repository (the start-up passes one SQLite repository as both), the media
     // store and the initial interface language. `defaults` and `clock` are injected so
-    // tests run on a temporary file and a fixed time.
+    // tests run on a temporary file and on time they move themselves (no clock: the
+    // system clock and Qt timers).
     AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
              std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
-             const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(), Clock clock = {},
+             const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(),
+             std::shared_ptr<Clock> clock = {},
              QObject* parent = nullptr);
     ~AppStore() override;
 
@@ -274,7 +276,7 @@ public:
     std::shared_ptr<ImageOptimizer> imageOptimizer;  // set by the rendering subsystem
     const ArtworkValidationPolicy validationPolicy{};
     UserDefaults& userDefaults;
-    const Clock clock;
+    const std::shared_ptr<Clock> clock;  // never null
 
     // Observer registrations (null until registered).
     std::optional<QMetaObject::Connection> localeDidChangeObserver;

@@ -5,7 +5,6 @@
 #include "storage/StorageError.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -124,7 +123,7 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
     QPointer<AppStore> weak(this);
-    auto item = DeferredWork::after(delayMs, [weak, save] {
+    auto item = clock->after(delayMs, [weak, save] {
         if (weak)
             weak->performScheduledSave(save);
     });
@@ -325,7 +324,7 @@ void AppStore::endSaveOperation()
     }
     if (remaining > 0) {
         QPointer<AppStore> weak(this);
-        savingStateResetWorkItem = DeferredWork::after(int(remaining), [weak] {
+        savingStateResetWorkItem = clock->after(int(remaining), [weak] {
             if (weak)
                 weak->resetSavingStateIfIdle();
         });
@@ -360,7 +359,11 @@ void AppStore::markSectionSaved(SaveSection section)
     SectionFlags flags = m_savedFlags;
     flags.insert(section, true);
     setSavedFlags(flags);
-    QTimer::singleShot(kSavedFlagMs, this, [this, section] { clearSavedFlag(section); });
+    QPointer<AppStore> weak(this);
+    clock->after(kSavedFlagMs, [weak, section] {
+        if (weak)
+            weak->clearSavedFlag(section);
+    });
 }
 
 void AppStore::clearSavedFlag(SaveSection section)

@@ -40,13 +40,14 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
 
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
-                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
+                   const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<Clock> clock_,
+                   QObject* parent)
     : QObject(parent),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
       userDefaults(defaults),
-      clock(std::move(clock_))
+      clock(clock_ ? std::move(clock_) : Clock::system())
 {
     // Step 3: stored flags and texts.
     const bool storedOnboarding = userDefaults.boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")).value_or(false);
@@ -132,7 +133,7 @@ AppStore::~AppStore()
 
 Instant AppStore::now() const
 {
-    return clock ? clock() : Instant::now();
+    return clock->now();
 }
 
 void AppStore::setProject(const Project& value)

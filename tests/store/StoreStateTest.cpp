@@ -257,9 +257,8 @@ TEST(StoreLimits, NormalisationAndBackfill)
 TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
 {
     StoreEnvironment env;
-    test::FakeClock clock;
-    auto store = env.makeStore(clock.function());
-    const Instant now = *clock.current;
+    auto store = env.makeStore();
+    const Instant now = env.clock->now();
     auto days = [&](double d) { return now.addingSeconds(-d * 86400.0); };
 
     struct Case {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
+#include "platform/Clock.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -15,17 +16,6 @@
 #include <mutex>
 
 namespace quorvane::test {
-
-// A controllable clock for the store.
-struct FakeClock {
-    std::shared_ptr<Instant> current = std::make_shared<Instant>(Instant::fromSecondsSince1970(1'700'000'000));
-    AppStore::Clock function() const
-    {
-        auto c = current;
-        return [c] { return *c; };
-    }
-    void advance(double seconds) { *current = current->addingSeconds(seconds); }
-};
 
 // Wraps the real SQLite repository: counts writes, can fail them, can hold them.
 class InstrumentedRepository final : public IncrementalSnapshotRepository, public AtomicWebCVImportRepository {
@@ -113,17 +103,18 @@ public:
             std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
     }
 
-    std::unique_ptr<AppStore> makeStore(AppStore::Clock clock = {})
+    // Stores run on the environment's manual clock unless given another.
+    std::unique_ptr<AppStore> makeStore(std::shared_ptr<Clock> storeClock = {})
     {
         return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
-                                          std::move(clock));
+                                          storeClock ? std::move(storeClock) : clock);
     }
 
     std::unique_ptr<AppStore> makeInstrumentedStore(const std::shared_ptr<InstrumentedRepository>& wrapper,
-                                                    AppStore::Clock clock = {})
+                                                    std::shared_ptr<Clock> storeClock = {})
     {
         return std::make_unique<AppStore>(wrapper, repository, media, QStringLiteral("en"), *defaults,
-                                          std::move(clock));
+                                          storeClock ? std::move(storeClock) : clock);
     }
 
     std::pair<Project, StudioSnapshot> stored(const QString& projectId)
@@ -142,15 +133,24 @@ public:
     }
 
     QTemporaryDir dir;
+    const std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<FilesMediaStore> media;
     std::shared_ptr<SQLiteSnapshotRepository> repository;
 };
 
-// Waits until the store has no pending, running or visible save.
+// Waits until the store has no pending or running save. On a manual clock, time moves
+// to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
 {
-    return waitUntil([&] { return !store.isSaveWaiting() && store.activeSaveOperations == 0; }, timeoutMs);
+    auto manual = std::dynamic_pointer_cast<ManualClock>(store.clock);
+    return waitUntil(
+        [&] {
+            if (manual && store.isSaveWaiting())
+                manual->advanceToNext();
+            return !store.isSaveWaiting() && store.activeSaveOperations == 0;
+        },
+        timeoutMs);
 }
 
 inline Artwork makeArtwork(const QString& id, const QString& title)
