@@ -314,8 +314,14 @@ public:
     const QString backupReminderStateDefaultsKey = QStringLiteral("quorvane.backupReminder.state.v1");
     const QString autosaveBadgePrimedSectionsDefaultsKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1");
 
-    // Test record of the document-thumbnail refreshes asked for (section, reason), in order.
-    QList<std::pair<SaveSection, QString>> debugDocumentThumbnailRefreshRequests;
+    // The thumbnail refreshes asked for, in order: kept only by a store made while
+    // `recordThumbnailRefreshes` was on (tests); null otherwise.
+    struct ThumbnailRefreshLog {
+        QList<std::pair<QString, QString>> artworks;         // (artwork id, reason)
+        QList<std::pair<SaveSection, QString>> documents;    // (section, reason)
+    };
+    std::shared_ptr<ThumbnailRefreshLog> thumbnailRefreshLog;
+    static inline bool recordThumbnailRefreshes = false;
 
     // ================================================================================
     // Operations
@@ -683,7 +689,6 @@ public:
     void invalidateArtworkThumbnailCache(const QString& id);
     void bumpArtworkThumbnailVersion(const QString& id);
     std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
-    QList<std::pair<QString, QString>> debugArtworkThumbnailRefreshRequests;
 
     // ==== Package export and import, post-import finalization ======================
     // (src/transfer/AppStore_Package*.cpp)

@@ -49,6 +49,8 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
       userDefaults(defaults),
       clock(clock_ ? std::move(clock_) : Clock::system())
 {
+    if (recordThumbnailRefreshes)
+        thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
     const bool storedOnboarding = userDefaults.boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")).value_or(false);
     const std::optional<QString> storedTheme = userDefaults.stringValue(QStringLiteral("quorvane.themeMode"));

@@ -63,7 +63,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
               QStringList{QStringLiteral("bio")});
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests.last(),
+    EXPECT_EQ(store->thumbnailRefreshLog->documents.last(),
               std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
 }
 
@@ -171,11 +171,11 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
     store->scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
 
     store->mutateSnapshot([](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
     store->scheduleSave(SaveSection::details);
@@ -186,7 +186,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
         {SaveSection::statement, QStringLiteral("autosave_details_commit")},
         {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
     };
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, expected);
+    EXPECT_EQ(store->thumbnailRefreshLog->documents, expected);
 }
 
 TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)

@@ -90,6 +90,7 @@ class StoreEnvironment {
 public:
     StoreEnvironment()
     {
+        AppStore::recordThumbnailRefreshes = true;  // stores made here record their refreshes
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
         reopenRepository();
@@ -103,6 +104,7 @@ public:
             std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
     }
 
+    // Stores run on the environment's manual clock unless given another.
     // Stores run on the environment's manual clock unless given another.
     std::unique_ptr<AppStore> makeStore(std::shared_ptr<Clock> storeClock = {})
     {

@@ -3,7 +3,7 @@
 #include "store/AppStore.h"
 
 #include "rendering/AsyncPermitLimiter.h"
-#include "rendering/ThumbnailRuns.h"
+#include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
 
