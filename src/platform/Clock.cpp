@@ -1,6 +1,5 @@
 #include "platform/Clock.h"
 
-
 #include <algorithm>
 #include <limits>
 
@@ -17,12 +16,30 @@ public:
     }
 };
 
+class NowFunctionClock final : public Clock {
+public:
+    explicit NowFunctionClock(std::function<Instant()> now) : m_now(std::move(now)) {}
+    Instant now() const override { return m_now(); }
+    std::shared_ptr<DeferredWork> after(int delayMs, std::function<void()> work) override
+    {
+        return DeferredWork::after(delayMs, std::move(work));
+    }
+
+private:
+    std::function<Instant()> m_now;
+};
+
 }  // namespace
 
 std::shared_ptr<Clock> Clock::system()
 {
     static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     return clock;
+}
+
+std::shared_ptr<Clock> Clock::withNow(std::function<Instant()> now)
+{
+    return std::make_shared<NowFunctionClock>(std::move(now));
 }
 
 ManualClock::ManualClock(Instant start) : m_now(start) {}

@@ -24,6 +24,8 @@ public:
 
     // The wall clock and Qt timers; shared by everything that was given no clock.
     static std::shared_ptr<Clock> system();
+    // The instants of `now`, with the delays of the system clock.
+    static std::shared_ptr<Clock> withNow(std::function<Instant()> now);
 };
 
 // A clock that moves only when told. `advance` moves it and runs the work that fell

@@ -86,6 +86,8 @@ public:
     using BackupReminderFrequency = quorvane::BackupReminderFrequency;
     using BackupReminderLevel = quorvane::BackupReminderLevel;
     using CVAddDialogMode = quorvane::CVAddDialogMode;
+    // The instant source of the first constructor (delays then run on Qt timers).
+    using Clock = std::function<Instant()>;
     using SectionFlags = QHash<SaveSection, bool>;
     using VersionByID = QHash<QString, qint64>;
     using SignatureByID = QHash<QString, QString>;
@@ -111,13 +113,17 @@ public:
 
     // Arguments in the store's order: the repository as snapshot repository and as label
     // override repository (the start-up passes one SQLite repository as both), the media
-    // store and the initial interface language. `defaults` and `clock` are injected so
-    // tests run on a temporary file and on time they move themselves (no clock: the
-    // system clock and Qt timers).
+    // store and the initial interface language. `defaults` and the time are injected so
+    // tests run on a temporary file and a fixed time: `clock` gives the instants only,
+    // `timeSource` also runs the delays (a test moves it instead of sleeping). Without
+    // either: the system clock and Qt timers.
     AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
              std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
-             const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(),
-             std::shared_ptr<Clock> clock = {},
+             const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(), Clock clock = {},
+             QObject* parent = nullptr);
+    AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
+             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
+             const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<quorvane::Clock> timeSource,
              QObject* parent = nullptr);
     ~AppStore() override;
 
@@ -276,7 +282,8 @@ public:
     std::shared_ptr<ImageOptimizer> imageOptimizer;  // set by the rendering subsystem
     const ArtworkValidationPolicy validationPolicy{};
     UserDefaults& userDefaults;
-    const std::shared_ptr<Clock> clock;  // never null
+    const Clock clock;  // as injected; empty when the store was given a time source or nothing
+    const std::shared_ptr<quorvane::Clock> timeSource;  // never null
 
     // Observer registrations (null until registered).
     std::optional<QMetaObject::Connection> localeDidChangeObserver;
@@ -815,6 +822,12 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    struct TimeInjection {};
+    AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,
+             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
+             const QString& initialLanguage, UserDefaults& defaults, Clock clock,
+             std::shared_ptr<quorvane::Clock> timeSource, QObject* parent);
+
     template <class T>
     bool assign(T& field, const T& value, void (AppStore::*changedSignal)())
     {

@@ -123,7 +123,7 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
     QPointer<AppStore> weak(this);
-    auto item = clock->after(delayMs, [weak, save] {
+    auto item = timeSource->after(delayMs, [weak, save] {
         if (weak)
             weak->performScheduledSave(save);
     });
@@ -324,7 +324,7 @@ void AppStore::endSaveOperation()
     }
     if (remaining > 0) {
         QPointer<AppStore> weak(this);
-        savingStateResetWorkItem = clock->after(int(remaining), [weak] {
+        savingStateResetWorkItem = timeSource->after(int(remaining), [weak] {
             if (weak)
                 weak->resetSavingStateIfIdle();
         });
@@ -360,7 +360,7 @@ void AppStore::markSectionSaved(SaveSection section)
     flags.insert(section, true);
     setSavedFlags(flags);
     QPointer<AppStore> weak(this);
-    clock->after(kSavedFlagMs, [weak, section] {
+    timeSource->after(kSavedFlagMs, [weak, section] {
         if (weak)
             weak->clearSavedFlag(section);
     });

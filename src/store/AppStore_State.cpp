@@ -40,14 +40,32 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
 
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
-                   const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<Clock> clock_,
-                   QObject* parent)
+                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
+    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
+               initialLanguage, defaults, clock_, clock_ ? quorvane::Clock::withNow(clock_) : nullptr, parent)
+{
+}
+
+AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
+                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
+                   const QString& initialLanguage, UserDefaults& defaults,
+                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
+    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
+               initialLanguage, defaults, {}, std::move(timeSource_), parent)
+{
+}
+
+AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository_,
+                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
+                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_,
+                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
       userDefaults(defaults),
-      clock(clock_ ? std::move(clock_) : Clock::system())
+      clock(std::move(clock_)),
+      timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
 {
     if (recordThumbnailRefreshes)
         thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
@@ -135,7 +153,7 @@ AppStore::~AppStore()
 
 Instant AppStore::now() const
 {
-    return clock->now();
+    return timeSource->now();
 }
 
 void AppStore::setProject(const Project& value)

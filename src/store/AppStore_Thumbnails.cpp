@@ -32,7 +32,7 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
             finished(job);
             job.resolve(true);
         },
-        store.clock);
+        store.timeSource);
     return job;
 }
 

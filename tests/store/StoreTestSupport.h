@@ -17,6 +17,17 @@
 
 namespace quorvane::test {
 
+// A fixed instant that a test moves; the store's delays still run on Qt timers.
+struct FakeClock {
+    std::shared_ptr<Instant> current = std::make_shared<Instant>(Instant::fromSecondsSince1970(1'700'000'000));
+    AppStore::Clock function() const
+    {
+        auto c = current;
+        return [c] { return *c; };
+    }
+    void advance(double seconds) { *current = current->addingSeconds(seconds); }
+};
+
 // Wraps the real SQLite repository: counts writes, can fail them, can hold them.
 class InstrumentedRepository final : public IncrementalSnapshotRepository, public AtomicWebCVImportRepository {
 public:
@@ -104,19 +115,23 @@ public:
             std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
     }
 
-    // Stores run on the environment's manual clock unless given another.
-    // Stores run on the environment's manual clock unless given another.
-    std::unique_ptr<AppStore> makeStore(std::shared_ptr<Clock> storeClock = {})
+    // Stores run on the environment's manual clock unless given another time source.
+    std::unique_ptr<AppStore> makeStore(std::shared_ptr<Clock> timeSource = {})
     {
         return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
-                                          storeClock ? std::move(storeClock) : clock);
+                                          timeSource ? std::move(timeSource) : clock);
+    }
+    std::unique_ptr<AppStore> makeStore(AppStore::Clock now)
+    {
+        return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
+                                          std::move(now));
     }
 
     std::unique_ptr<AppStore> makeInstrumentedStore(const std::shared_ptr<InstrumentedRepository>& wrapper,
-                                                    std::shared_ptr<Clock> storeClock = {})
+                                                    std::shared_ptr<Clock> timeSource = {})
     {
         return std::make_unique<AppStore>(wrapper, repository, media, QStringLiteral("en"), *defaults,
-                                          storeClock ? std::move(storeClock) : clock);
+                                          timeSource ? std::move(timeSource) : clock);
     }
 
     std::pair<Project, StudioSnapshot> stored(const QString& projectId)
@@ -145,7 +160,7 @@ public:
 // to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
 {
-    auto manual = std::dynamic_pointer_cast<ManualClock>(store.clock);
+    auto manual = std::dynamic_pointer_cast<ManualClock>(store.timeSource);
     return waitUntil(
         [&] {
             if (manual && store.isSaveWaiting())
