@@ -11,7 +11,10 @@
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
-// value also emits `changed()` (the store's single change notification). The setters of
+// value also emits `changed()` (the store's single change notification). One edit gives
+// one notification: an edit runs in a change batch, which emits each changed field's
+// signal once and `changed()` once when it ends. Beside the fields, finer signals say
+// which artworks and sections a snapshot change touched, so a view updates only those. The setters of
 // `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
 // their after-write actions (also when the value did not change, where that is the rule).
 // Store code changes the snapshot with `mutateSnapshot`. Plain fields are public members
@@ -127,6 +130,21 @@ public:
              QObject* parent = nullptr);
     ~AppStore() override;
 
+    // Holds back the change signals while an edit runs; the outermost batch emits each
+    // changed field's signal once and `changed()` once. The store's own edits open one;
+    // a screen that makes one edit of several calls (change, then schedule the save)
+    // opens one around them.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
+        ~ChangeBatch() { m_store.endChangeBatch(); }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        AppStore& m_store;
+    };
+
     // ================================================================================
     // Published fields
     // ================================================================================
@@ -135,7 +153,7 @@ public:
     const Project& project() const { return m_project; }
     void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const { return m_snapshot; }
-    void setSnapshot(const StudioSnapshot& value) { assign(m_snapshot, value, &AppStore::snapshotChanged); }
+    void setSnapshot(const StudioSnapshot& value) { publishSnapshot(value); }
     // Applies `change` to a copy of the snapshot and publishes it when it differs.
     void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
 
@@ -779,7 +797,18 @@ public:
     // ==== END Package
 
 Q_SIGNALS:
-    void changed();  // after every change of a published field
+    void changed();  // once per edit (or per change of a published field outside an edit)
+
+    // Finer snapshot notifications, emitted with snapshotChanged. An artwork whose fields
+    // changed in place; artworks added or removed (ids in snapshot order); the artwork
+    // order changed; a section's content or times changed (documents and placements
+    // count as `artworks`).
+    void artworkChanged(const QString& id);
+    void artworksInserted(const QStringList& ids);
+    void artworksRemoved(const QStringList& ids);
+    void artworksMoved();
+    void sectionChanged(quorvane::SaveSection section);
+
     void projectChanged();
     void snapshotChanged();
     void uiLanguageChanged();
@@ -828,21 +857,26 @@ private:
              const QString& initialLanguage, UserDefaults& defaults, Clock clock,
              std::shared_ptr<quorvane::Clock> timeSource, QObject* parent);
 
+    using FieldSignal = void (AppStore::*)();
+
     template <class T>
-    bool assign(T& field, const T& value, void (AppStore::*changedSignal)())
+    bool assign(T& field, const T& value, FieldSignal changedSignal)
     {
         if (field == value)
             return false;
         field = value;
-        Q_EMIT(this->*changedSignal)();
-        Q_EMIT changed();
+        emitChanged(changedSignal);
         return true;
     }
-    void emitChanged(void (AppStore::*changedSignal)())
-    {
-        Q_EMIT(this->*changedSignal)();
-        Q_EMIT changed();
-    }
+    void emitChanged(FieldSignal changedSignal);
+    void endChangeBatch();
+    // Publishes a new snapshot with its finer notifications; nothing when it is equal.
+    void publishSnapshot(const StudioSnapshot& next);
+
+    int m_batchDepth = 0;
+    QList<FieldSignal> m_heldFieldSignals;
+    QStringList m_heldChangedArtworkIDs;
+    QList<SaveSection> m_heldChangedSections;
     void projectDidSet(const Project& oldValue);
     void uiLanguageDidSet();
     void themeModeDidSet();

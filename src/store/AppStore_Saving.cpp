@@ -72,6 +72,7 @@ void AppStore::invalidateSectionRenderCache(SaveSection section)
 
 void AppStore::scheduleSave(SaveSection section, bool stamp)
 {
+    const ChangeBatch batch(*this);
     if (stamp)
         stampSection(section, now());
 
@@ -219,6 +220,7 @@ void AppStore::discardPendingSavesOfProject(const QString& projectId)
 void AppStore::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
                                      qint64 fingerprint, const Project& written)
 {
+    const ChangeBatch batch(*this);
     if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
         failed->remove(section);  // a later write of the section went through
         if (failed->isEmpty())
@@ -492,6 +494,7 @@ void AppStore::flushPendingSaves(bool force)
 
 void AppStore::updateProjectStatement(const QString& input)
 {
+    const ChangeBatch batch(*this);
     QString text = stripHTML(input);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = truncatedToGraphemes(text, kProjectStatementLimit);
