@@ -1,5 +1,5 @@
 # Every outside library, found once here so that each subsystem only links targets.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Pdf PdfWidgets Svg)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Pdf PdfWidgets Svg Test)
 find_package(Qt6 QUIET COMPONENTS Multimedia MultimediaWidgets)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

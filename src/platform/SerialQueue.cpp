@@ -69,6 +69,12 @@ void SerialQueue::sync(const std::function<void()>& work)
         std::rethrow_exception(error);
 }
 
+std::size_t SerialQueue::pendingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_items.size();
+}
+
 bool SerialQueue::isCurrent() const
 {
     return std::this_thread::get_id() == m_threadId;

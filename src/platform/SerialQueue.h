@@ -44,13 +44,15 @@ public:
     }
 
     bool isCurrent() const;
+    // Work submitted and not yet started (what a caller blocked in `sync` waits behind).
+    std::size_t pendingCount() const;
     const QString& label() const { return m_label; }
 
 private:
     void run();
 
     QString m_label;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_items;
     bool m_stopping = false;

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quorvane {
 
 void runOnMainThread(std::function<void()> fn)
@@ -22,12 +24,14 @@ bool isMainThread()
 std::shared_ptr<DeferredWork> DeferredWork::after(int delayMs, std::function<void()> work)
 {
     std::shared_ptr<DeferredWork> item(new DeferredWork(std::move(work)));
-    std::weak_ptr<DeferredWork> weak = item;
-    QTimer::singleShot(delayMs, QCoreApplication::instance(), [weak] {
-        if (auto strong = weak.lock())
-            strong->perform();
-    });
+    // The timer holds the work: a caller may drop the handle of work it never cancels.
+    QTimer::singleShot(std::max(delayMs, 0), QCoreApplication::instance(), [item] { item->perform(); });
     return item;
+}
+
+std::shared_ptr<DeferredWork> DeferredWork::make(std::function<void()> work)
+{
+    return std::shared_ptr<DeferredWork>(new DeferredWork(std::move(work)));
 }
 
 void DeferredWork::perform()

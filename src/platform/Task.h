@@ -141,10 +141,13 @@ private:
 };
 
 // A cancellable piece of work for the main thread after a delay; `perform` runs
-// it at once instead (used when pending work must be flushed).
+// it at once instead (used when pending work must be flushed). The timer keeps it alive
+// until it is due; the handle is needed only to cancel or perform it.
 class DeferredWork {
 public:
     static std::shared_ptr<DeferredWork> after(int delayMs, std::function<void()> work);
+    // Work that runs only when `perform` is called (a clock decides when).
+    static std::shared_ptr<DeferredWork> make(std::function<void()> work);
 
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }

@@ -1,5 +1,7 @@
 #include "rendering/AsyncPermitLimiter.h"
 
+#include "platform/Clock.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -10,7 +12,7 @@ inline namespace rendering {
 
 void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimiter> limiter, int delayMs,
                                CancellationFlag cancellation, PermitLimitedPipeline pipeline,
-                               std::function<void()> afterRelease)
+                               std::function<void()> afterRelease, const std::shared_ptr<Clock>& clock)
 {
     if (!owner || !limiter)
         return;
@@ -46,6 +48,10 @@ void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimite
             pipeline(done);
         });
     };
+    if (clock) {
+        clock->after(delayMs, std::move(sleptOut));  // the guard ends the job when the owner went
+        return;
+    }
     // The owner is the timer's context: when it goes during the sleep, the job ends there.
     QTimer::singleShot(std::max(delayMs, 0), owner, std::move(sleptOut));
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 namespace quorvane {
+
+class Clock;
 // Own namespace for the symbols: the store may include this header on its own (the
 // class is header-only), and no other definition of the name can mix with it at link time.
 inline namespace rendering {
@@ -72,10 +74,10 @@ using PermitLimitedPipeline = std::function<void(std::function<void()> done)>;
 // superseded it) or `owner` is gone. Otherwise it takes a permit, runs `pipeline` (a job
 // cancelled while it waits for its permit still runs it; the pipeline sees the flag),
 // and after `done` releases the permit from the event loop and then calls
-// `afterRelease` while `owner` still exists.
+// `afterRelease` while `owner` still exists. The delay runs on `clock` when one is given.
 void startPermitLimitedRefresh(QObject* owner, std::shared_ptr<AsyncPermitLimiter> limiter, int delayMs,
                                CancellationFlag cancellation, PermitLimitedPipeline pipeline,
-                               std::function<void()> afterRelease);
+                               std::function<void()> afterRelease, const std::shared_ptr<Clock>& clock = {});
 
 }  // namespace rendering
 }  // namespace quorvane

@@ -11,7 +11,10 @@
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
-// value also emits `changed()` (the store's single change notification). The setters of
+// value also emits `changed()` (the store's single change notification). One edit gives
+// one notification: an edit runs in a change batch, which emits each changed field's
+// signal once and `changed()` once when it ends. Beside the fields, finer signals say
+// which artworks and sections a snapshot change touched, so a view updates only those. The setters of
 // `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
 // their after-write actions (also when the value did not change, where that is the rule).
 // Store code changes the snapshot with `mutateSnapshot`. Plain fields are public members
@@ -21,6 +24,7 @@
 #include "model/ExportOptions.h"
 #include "model/Project.h"
 #include "model/TextStats.h"
+#include "platform/Clock.h"
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
 #include "platform/Task.h"
@@ -85,6 +89,7 @@ public:
     using BackupReminderFrequency = quorvane::BackupReminderFrequency;
     using BackupReminderLevel = quorvane::BackupReminderLevel;
     using CVAddDialogMode = quorvane::CVAddDialogMode;
+    // The instant source of the first constructor (delays then run on Qt timers).
     using Clock = std::function<Instant()>;
     using SectionFlags = QHash<SaveSection, bool>;
     using VersionByID = QHash<QString, qint64>;
@@ -111,13 +116,34 @@ public:
 
     // Arguments in the store's order: the repository as snapshot repository and as label
     // override repository (the start-up passes one SQLite repository as both), the media
-    // store and the initial interface language. `defaults` and `clock` are injected so
-    // tests run on a temporary file and a fixed time.
+    // store and the initial interface language. `defaults` and the time are injected so
+    // tests run on a temporary file and a fixed time: `clock` gives the instants only,
+    // `timeSource` also runs the delays (a test moves it instead of sleeping). Without
+    // either: the system clock and Qt timers.
     AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
              std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
              const QString& initialLanguage, UserDefaults& defaults = UserDefaults::standard(), Clock clock = {},
              QObject* parent = nullptr);
+    AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository,
+             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
+             const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<quorvane::Clock> timeSource,
+             QObject* parent = nullptr);
     ~AppStore() override;
+
+    // Holds back the change signals while an edit runs; the outermost batch emits each
+    // changed field's signal once and `changed()` once. The store's own edits open one;
+    // a screen that makes one edit of several calls (change, then schedule the save)
+    // opens one around them.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
+        ~ChangeBatch() { m_store.endChangeBatch(); }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        AppStore& m_store;
+    };
 
     // ================================================================================
     // Published fields
@@ -127,7 +153,7 @@ public:
     const Project& project() const { return m_project; }
     void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const { return m_snapshot; }
-    void setSnapshot(const StudioSnapshot& value) { assign(m_snapshot, value, &AppStore::snapshotChanged); }
+    void setSnapshot(const StudioSnapshot& value) { publishSnapshot(value); }
     // Applies `change` to a copy of the snapshot and publishes it when it differs.
     void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
 
@@ -274,7 +300,8 @@ public:
     std::shared_ptr<ImageOptimizer> imageOptimizer;  // set by the rendering subsystem
     const ArtworkValidationPolicy validationPolicy{};
     UserDefaults& userDefaults;
-    const Clock clock;
+    const Clock clock;  // as injected; empty when the store was given a time source or nothing
+    const std::shared_ptr<quorvane::Clock> timeSource;  // never null
 
     // Observer registrations (null until registered).
     std::optional<QMetaObject::Connection> localeDidChangeObserver;
@@ -312,8 +339,14 @@ public:
     const QString backupReminderStateDefaultsKey = QStringLiteral("quorvane.backupReminder.state.v1");
     const QString autosaveBadgePrimedSectionsDefaultsKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1");
 
-    // Test record of the document-thumbnail refreshes asked for (section, reason), in order.
-    QList<std::pair<SaveSection, QString>> debugDocumentThumbnailRefreshRequests;
+    // The thumbnail refreshes asked for, in order: kept only by a store made while
+    // `recordThumbnailRefreshes` was on (tests); null otherwise.
+    struct ThumbnailRefreshLog {
+        QList<std::pair<QString, QString>> artworks;         // (artwork id, reason)
+        QList<std::pair<SaveSection, QString>> documents;    // (section, reason)
+    };
+    std::shared_ptr<ThumbnailRefreshLog> thumbnailRefreshLog;
+    static inline bool recordThumbnailRefreshes = false;
 
     // ================================================================================
     // Operations
@@ -681,7 +714,6 @@ public:
     void invalidateArtworkThumbnailCache(const QString& id);
     void bumpArtworkThumbnailVersion(const QString& id);
     std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
-    QList<std::pair<QString, QString>> debugArtworkThumbnailRefreshRequests;
 
     // ==== Package export and import, post-import finalization ======================
     // (src/transfer/AppStore_Package*.cpp)
@@ -765,7 +797,18 @@ public:
     // ==== END Package
 
 Q_SIGNALS:
-    void changed();  // after every change of a published field
+    void changed();  // once per edit (or per change of a published field outside an edit)
+
+    // Finer snapshot notifications, emitted with snapshotChanged. An artwork whose fields
+    // changed in place; artworks added or removed (ids in snapshot order); the artwork
+    // order changed; a section's content or times changed (documents and placements
+    // count as `artworks`).
+    void artworkChanged(const QString& id);
+    void artworksInserted(const QStringList& ids);
+    void artworksRemoved(const QStringList& ids);
+    void artworksMoved();
+    void sectionChanged(quorvane::SaveSection section);
+
     void projectChanged();
     void snapshotChanged();
     void uiLanguageChanged();
@@ -808,21 +851,32 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    struct TimeInjection {};
+    AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,
+             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
+             const QString& initialLanguage, UserDefaults& defaults, Clock clock,
+             std::shared_ptr<quorvane::Clock> timeSource, QObject* parent);
+
+    using FieldSignal = void (AppStore::*)();
+
     template <class T>
-    bool assign(T& field, const T& value, void (AppStore::*changedSignal)())
+    bool assign(T& field, const T& value, FieldSignal changedSignal)
     {
         if (field == value)
             return false;
         field = value;
-        Q_EMIT(this->*changedSignal)();
-        Q_EMIT changed();
+        emitChanged(changedSignal);
         return true;
     }
-    void emitChanged(void (AppStore::*changedSignal)())
-    {
-        Q_EMIT(this->*changedSignal)();
-        Q_EMIT changed();
-    }
+    void emitChanged(FieldSignal changedSignal);
+    void endChangeBatch();
+    // Publishes a new snapshot with its finer notifications; nothing when it is equal.
+    void publishSnapshot(const StudioSnapshot& next);
+
+    int m_batchDepth = 0;
+    QList<FieldSignal> m_heldFieldSignals;
+    QStringList m_heldChangedArtworkIDs;
+    QList<SaveSection> m_heldChangedSections;
     void projectDidSet(const Project& oldValue);
     void uiLanguageDidSet();
     void themeModeDidSet();

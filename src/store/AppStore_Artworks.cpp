@@ -47,6 +47,7 @@ void editArtwork(AppStore& store, const QString& id, const std::function<void(Ar
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
+    const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
         *this, id,
@@ -62,6 +63,7 @@ void AppStore::updateArtwork(const QString& idArgument, const std::function<void
 
 void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 {
+    const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
         *this, id,
@@ -77,6 +79,7 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 
 void AppStore::setArtworksUnit(UnitSystem unit)
 {
+    const ChangeBatch batch(*this);
     if (m_snapshot.artworks.unit == unit)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
@@ -86,6 +89,7 @@ void AppStore::setArtworksUnit(UnitSystem unit)
 
 void AppStore::setArtworksLayoutMode(ArtworkLayoutMode mode)
 {
+    const ChangeBatch batch(*this);
     if (m_snapshot.artworks.layoutMode == mode)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
@@ -106,6 +110,7 @@ void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
 
 void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
 {
+    const ChangeBatch batch(*this);
     SignatureByID map = artworkPdfThumbGeneratedSignatureByID();
     if (signature)
         map.insert(id, *signature);
@@ -116,6 +121,7 @@ void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signat
 
 void AppStore::deleteArtwork(const QString& idArgument)
 {
+    const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index >= 0) {

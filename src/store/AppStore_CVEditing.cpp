@@ -18,11 +18,13 @@ QList<CVEntry> AppStore::cvEntries(CVSectionKey key) const
 
 void AppStore::setCvEntries(const QList<CVEntry>& entries, CVSectionKey key)
 {
+    const ChangeBatch batch(*this);
     mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
 }
 
 void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
 {
+    const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
     QList<CVEntry> entries = cvEntries(key);
@@ -37,6 +39,7 @@ void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
 
 void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry)
 {
+    const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
     QList<CVEntry> entries = cvEntries(key);
@@ -58,6 +61,7 @@ void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entr
 
 void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
 {
+    const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
     QList<CVEntry> entries = cvEntries(key);
@@ -71,6 +75,7 @@ void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
 
 void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
 {
+    const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
     QList<CVEntry> entries = cvEntries(key);
@@ -86,6 +91,7 @@ void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
 
 void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
 {
+    const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
     const ArtistDetails before = m_snapshot.details;

@@ -315,6 +315,7 @@ Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 s
 
 void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
+    const ChangeBatch batch(*this);
     flushPendingImportedArtworks(*this, *run);
     releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
@@ -430,6 +431,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
 
 void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount)
 {
+    const ChangeBatch batch(*this);
     const Artwork old = m_snapshot.artworks.images.at(index);
     if (const auto key = imageDataCacheKey(old)) {
         imageDataCache.remove(*key);

@@ -8,6 +8,7 @@ namespace quorvane {
 
 void AppStore::refreshArtworkLinks()
 {
+    const ChangeBatch batch(*this);
     mutateSnapshot([](StudioSnapshot& s) {
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
             s.artworks.images[i].sortIndex = i;
@@ -17,6 +18,7 @@ void AppStore::refreshArtworkLinks()
 
 bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId)
 {
+    const ChangeBatch batch(*this);
     normalizeSnapshot();
     const auto& images = m_snapshot.artworks.images;
     if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == artworkId; }))
@@ -48,6 +50,7 @@ bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::option
 
 qint64 AppStore::linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId)
 {
+    const ChangeBatch batch(*this);
     const qint64 before = m_snapshot.documentArtworkLinks.size();
     for (const QString& id : artworkIds)
         linkArtworkToDocument(id, documentId);
@@ -56,6 +59,7 @@ qint64 AppStore::linkArtworksToDocument(const QStringList& artworkIds, const std
 
 qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets, const std::optional<QString>& documentId)
 {
+    const ChangeBatch batch(*this);
     QStringList added;
     bool refusedByLimit = false;
     for (const ReusableArtworkAsset& asset : assets) {

@@ -19,6 +19,7 @@ QString cleanedProjectText(const QString& text)
 
 bool AppStore::setProjectTitle(const QString& title)
 {
+    const ChangeBatch batch(*this);
     const QString value = cleanedProjectText(title);
     if (value == m_project.projectTitle)
         return true;
@@ -32,6 +33,7 @@ bool AppStore::setProjectTitle(const QString& title)
 
 bool AppStore::renameProject(const QString& name)
 {
+    const ChangeBatch batch(*this);
     const QString value = cleanedProjectText(name);
     if (value == m_project.projectName)
         return true;
@@ -44,6 +46,7 @@ bool AppStore::renameProject(const QString& name)
 
 bool AppStore::setPageOrientation(DocumentOrientation requested)
 {
+    const ChangeBatch batch(*this);
     const DocumentOrientation effective =
         requested == DocumentOrientation::landscape && m_project.kind == ProjectKind::catalogue
             ? DocumentOrientation::landscape

@@ -5,7 +5,6 @@
 #include "storage/StorageError.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -73,6 +72,7 @@ void AppStore::invalidateSectionRenderCache(SaveSection section)
 
 void AppStore::scheduleSave(SaveSection section, bool stamp)
 {
+    const ChangeBatch batch(*this);
     if (stamp)
         stampSection(section, now());
 
@@ -124,7 +124,7 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
     QPointer<AppStore> weak(this);
-    auto item = DeferredWork::after(delayMs, [weak, save] {
+    auto item = timeSource->after(delayMs, [weak, save] {
         if (weak)
             weak->performScheduledSave(save);
     });
@@ -220,6 +220,7 @@ void AppStore::discardPendingSavesOfProject(const QString& projectId)
 void AppStore::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
                                      qint64 fingerprint, const Project& written)
 {
+    const ChangeBatch batch(*this);
     if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
         failed->remove(section);  // a later write of the section went through
         if (failed->isEmpty())
@@ -325,7 +326,7 @@ void AppStore::endSaveOperation()
     }
     if (remaining > 0) {
         QPointer<AppStore> weak(this);
-        savingStateResetWorkItem = DeferredWork::after(int(remaining), [weak] {
+        savingStateResetWorkItem = timeSource->after(int(remaining), [weak] {
             if (weak)
                 weak->resetSavingStateIfIdle();
         });
@@ -360,7 +361,11 @@ void AppStore::markSectionSaved(SaveSection section)
     SectionFlags flags = m_savedFlags;
     flags.insert(section, true);
     setSavedFlags(flags);
-    QTimer::singleShot(kSavedFlagMs, this, [this, section] { clearSavedFlag(section); });
+    QPointer<AppStore> weak(this);
+    timeSource->after(kSavedFlagMs, [weak, section] {
+        if (weak)
+            weak->clearSavedFlag(section);
+    });
 }
 
 void AppStore::clearSavedFlag(SaveSection section)
@@ -489,6 +494,7 @@ void AppStore::flushPendingSaves(bool force)
 
 void AppStore::updateProjectStatement(const QString& input)
 {
+    const ChangeBatch batch(*this);
     QString text = stripHTML(input);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = truncatedToGraphemes(text, kProjectStatementLimit);

@@ -41,13 +41,34 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
                    const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
+    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
+               initialLanguage, defaults, clock_, clock_ ? quorvane::Clock::withNow(clock_) : nullptr, parent)
+{
+}
+
+AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
+                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
+                   const QString& initialLanguage, UserDefaults& defaults,
+                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
+    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
+               initialLanguage, defaults, {}, std::move(timeSource_), parent)
+{
+}
+
+AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository_,
+                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
+                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_,
+                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
       userDefaults(defaults),
-      clock(std::move(clock_))
+      clock(std::move(clock_)),
+      timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
 {
+    if (recordThumbnailRefreshes)
+        thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
     const bool storedOnboarding = userDefaults.boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")).value_or(false);
     const std::optional<QString> storedTheme = userDefaults.stringValue(QStringLiteral("quorvane.themeMode"));
@@ -132,7 +153,7 @@ AppStore::~AppStore()
 
 Instant AppStore::now() const
 {
-    return clock ? clock() : Instant::now();
+    return timeSource->now();
 }
 
 void AppStore::setProject(const Project& value)
@@ -159,7 +180,115 @@ void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change
 {
     StudioSnapshot copy = m_snapshot;
     change(copy);
-    assign(m_snapshot, copy, &AppStore::snapshotChanged);
+    publishSnapshot(copy);
+}
+
+// --- Change notification -----------------------------------------------------------------------
+
+void AppStore::emitChanged(FieldSignal changedSignal)
+{
+    if (m_batchDepth > 0) {
+        if (!m_heldFieldSignals.contains(changedSignal))
+            m_heldFieldSignals.append(changedSignal);
+        return;
+    }
+    Q_EMIT(this->*changedSignal)();
+    Q_EMIT changed();
+}
+
+void AppStore::endChangeBatch()
+{
+    if (--m_batchDepth > 0)
+        return;
+    const QStringList artworkIDs = std::exchange(m_heldChangedArtworkIDs, {});
+    const QList<SaveSection> sections = std::exchange(m_heldChangedSections, {});
+    const QList<FieldSignal> fieldSignals = std::exchange(m_heldFieldSignals, {});
+    for (const QString& id : artworkIDs)
+        Q_EMIT artworkChanged(id);
+    for (SaveSection section : sections)
+        Q_EMIT sectionChanged(section);
+    for (FieldSignal fieldSignal : fieldSignals)
+        Q_EMIT(this->*fieldSignal)();
+    if (!fieldSignals.isEmpty())
+        Q_EMIT changed();
+}
+
+namespace {
+
+QList<SaveSection> changedSections(const StudioSnapshot& a, const StudioSnapshot& b)
+{
+    QList<SaveSection> sections;
+    if (a.details != b.details || a.detailsCreatedAt != b.detailsCreatedAt || a.detailsUpdatedAt != b.detailsUpdatedAt)
+        sections.append(SaveSection::details);
+    if (a.biography != b.biography || a.biographyTitle != b.biographyTitle ||
+        a.biographyCreatedAt != b.biographyCreatedAt || a.biographyUpdatedAt != b.biographyUpdatedAt)
+        sections.append(SaveSection::bio);
+    if (a.statement != b.statement || a.statementTitle != b.statementTitle ||
+        a.statementCreatedAt != b.statementCreatedAt || a.statementUpdatedAt != b.statementUpdatedAt)
+        sections.append(SaveSection::statement);
+    if (a.projectStatement != b.projectStatement || a.projectStatementTitle != b.projectStatementTitle ||
+        a.projectStatementCreatedAt != b.projectStatementCreatedAt ||
+        a.projectStatementUpdatedAt != b.projectStatementUpdatedAt)
+        sections.append(SaveSection::projectStatement);
+    if (a.cv != b.cv || a.cvTitle != b.cvTitle || a.cvCreatedAt != b.cvCreatedAt || a.cvUpdatedAt != b.cvUpdatedAt)
+        sections.append(SaveSection::cv);
+    if (a.artworks != b.artworks || a.artworksCreatedAt != b.artworksCreatedAt ||
+        a.artworksUpdatedAt != b.artworksUpdatedAt || a.documents != b.documents ||
+        a.documentArtworkLinks != b.documentArtworkLinks)
+        sections.append(SaveSection::artworks);
+    return sections;
+}
+
+}  // namespace
+
+void AppStore::publishSnapshot(const StudioSnapshot& next)
+{
+    if (m_snapshot == next)
+        return;
+    const StudioSnapshot before = std::exchange(m_snapshot, next);
+    const ChangeBatch batch(*this);
+
+    // Artworks: what was added, removed or reordered, and what changed in place.
+    const QList<Artwork>& old = before.artworks.images;
+    const QList<Artwork>& now = m_snapshot.artworks.images;
+    if (old != now) {
+        QHash<QString, const Artwork*> oldByID;
+        for (const Artwork& a : old)
+            oldByID.insert(a.id, &a);
+        QSet<QString> nowIDs;
+        QStringList inserted;
+        QStringList keptOrder;
+        for (const Artwork& a : now) {
+            nowIDs.insert(a.id);
+            const Artwork* previous = oldByID.value(a.id);
+            if (!previous) {
+                inserted.append(a.id);
+                continue;
+            }
+            keptOrder.append(a.id);
+            if (*previous != a && !m_heldChangedArtworkIDs.contains(a.id))
+                m_heldChangedArtworkIDs.append(a.id);
+        }
+        QStringList removed;
+        QStringList oldKeptOrder;
+        for (const Artwork& a : old) {
+            if (!nowIDs.contains(a.id))
+                removed.append(a.id);
+            else
+                oldKeptOrder.append(a.id);
+        }
+        if (!removed.isEmpty())
+            Q_EMIT artworksRemoved(removed);
+        if (!inserted.isEmpty())
+            Q_EMIT artworksInserted(inserted);
+        if (keptOrder != oldKeptOrder)
+            Q_EMIT artworksMoved();
+    }
+    for (SaveSection section : changedSections(before, m_snapshot)) {
+        if (!m_heldChangedSections.contains(section))
+            m_heldChangedSections.append(section);
+    }
+    emitChanged(&AppStore::snapshotChanged);
 }
 
 QString AppStore::systemUILanguage()

@@ -89,6 +89,7 @@ bool linkSection(AppStore& store, const QString& type, const QString& assetId)
 
 bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 {
+    const ChangeBatch batch(*this);
     if (!linkSection(*this, QStringLiteral("bio"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
@@ -104,6 +105,7 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 
 bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 {
+    const ChangeBatch batch(*this);
     if (!linkSection(*this, QStringLiteral("statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
@@ -119,6 +121,7 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 
 bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 {
+    const ChangeBatch batch(*this);
     if (!linkSection(*this, QStringLiteral("project_statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
@@ -129,6 +132,7 @@ bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
+    const ChangeBatch batch(*this);
     if (!linkSection(*this, QStringLiteral("cv"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
@@ -189,6 +193,7 @@ NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool wit
 
 bool AppStore::detachSharedText(SaveSection section)
 {
+    const ChangeBatch batch(*this);
     SQLiteSnapshotRepository* repo = sqliteRepository();
     if (!repo || !hasDocumentThumbnail(section))
         return false;
@@ -198,6 +203,7 @@ bool AppStore::detachSharedText(SaveSection section)
 
 bool AppStore::createTextDocument(SaveSection section)
 {
+    const ChangeBatch batch(*this);
     SQLiteSnapshotRepository* repo = sqliteRepository();
     if (!repo || !hasDocumentThumbnail(section))
         return false;
@@ -245,6 +251,7 @@ bool AppStore::createTextDocument(SaveSection section)
 bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                                   const std::optional<QString>& json, bool scheduleSectionSave)
 {
+    const ChangeBatch batch(*this);
     SQLiteSnapshotRepository* repo = sqliteRepository();
     if (!repo)
         return false;

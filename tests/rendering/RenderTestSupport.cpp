@@ -63,7 +63,7 @@ void ManualRenderer::finishWith(int i, const PdfRenderResult& result)
 
 RenderFixture::RenderFixture()
 {
-    store = env.makeStore();
+    store = env.makeStore(Clock::system());  // thumbnail delays run on real timers here
     store->createProject(QStringLiteral("Render test"));
 }
 

@@ -3,7 +3,7 @@
 #include "RenderTestSupport.h"
 #include "RenderingTestImages.h"
 
-#include "rendering/ThumbnailRuns.h"
+#include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 
 #include <QDir>
@@ -299,7 +299,7 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     noImage.imagePath.reset();
 
     EXPECT_FALSE(await(s.loadArtworkThumbnailData(noImage)).has_value());
-    EXPECT_TRUE(s.debugArtworkThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(s.thumbnailRefreshLog->artworks.isEmpty());
 
     ASSERT_TRUE(await(s.runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
@@ -312,22 +312,22 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     EXPECT_EQ(await(first), onDisk);
     EXPECT_EQ(await(second), onDisk);
     EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
-    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests,
+    EXPECT_EQ(s.thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
     EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), onDisk);  // from memory
     EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
     ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }, 20000));
 
     // Another paper format makes the accepted signature stale.
-    s.debugArtworkThumbnailRefreshRequests.clear();
+    s.thumbnailRefreshLog->artworks.clear();
     ExportOptions options = s.exportOptions();
     options.format = PdfFormat::letter;
     s.setExportOptions(options);
     EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests,
+    EXPECT_EQ(s.thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("signature_mismatch_on_load")}}));
     EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.debugArtworkThumbnailRefreshRequests.size(), 1);  // the job is still recorded
+    EXPECT_EQ(s.thumbnailRefreshLog->artworks.size(), 1);  // the job is still recorded
 
     // Invalidation drops every cached entry of the artwork and leaves image bytes alone.
     s.imageDataCache.insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
@@ -379,12 +379,12 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     using Requests = QList<std::pair<SaveSection, QString>>;
 
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::details)).has_value());
-    EXPECT_TRUE(s.debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(s.thumbnailRefreshLog->documents.isEmpty());
 
     // First load: nothing shown, one bootstrap job; a second load asks for nothing more.
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
-    EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests,
+    EXPECT_EQ(s.thumbnailRefreshLog->documents,
               (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
 
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }, 20000));
@@ -396,10 +396,10 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     ASSERT_TRUE(waitUntil([&] { return s.standaloneDocumentPdfThumbTasks.isEmpty(); }));
 
     // Changed content: the stale file is not shown and a refresh is asked for.
-    s.debugDocumentThumbnailRefreshRequests.clear();
+    s.thumbnailRefreshLog->documents.clear();
     s.mutateSnapshot([](StudioSnapshot& snap) { snap.cv.education.clear(); });
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests,
+    EXPECT_EQ(s.thumbnailRefreshLog->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
 }
 

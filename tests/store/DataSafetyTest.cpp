@@ -12,7 +12,6 @@
 namespace quorvane {
 namespace {
 
-using test::FakeClock;
 using test::InstrumentedRepository;
 using test::makeImage;
 using test::runAndWait;
@@ -25,7 +24,7 @@ protected:
     void SetUp() override
     {
         wrapper = std::make_shared<InstrumentedRepository>(env.repository);
-        store = env.makeInstrumentedStore(wrapper, clock.function());
+        store = env.makeInstrumentedStore(wrapper);
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         projectId = store->project().id;
     }
@@ -42,7 +41,6 @@ protected:
     }
 
     StoreEnvironment env;
-    FakeClock clock;
     std::shared_ptr<InstrumentedRepository> wrapper;
     std::unique_ptr<AppStore> store;
     QString projectId;
@@ -112,7 +110,7 @@ TEST_F(SavesKeepEdits, ASectionThatKeepsChangingIsWrittenWithinTheBound)
     int edits = 0;
     while (double(edits) * stepSeconds * 1000.0 < AppStore::maximumSaveDelayMs) {
         edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits++));
-        clock.advance(stepSeconds);
+        env.clock->advance(stepSeconds);
     }
     EXPECT_TRUE(wrapper->sections().isEmpty());  // no timer ran: the debounce alone never writes
     edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits));

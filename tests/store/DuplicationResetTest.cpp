@@ -145,15 +145,18 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     });
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
+    env.clock->advance(0.9);
     ASSERT_TRUE(test::waitUntil([&] { return store->activeSaveOperations > 0; }, 5000));  // queued behind it
-    // The reset waits for the write under way; it is released from another thread.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The reset waits for the write under way; it is released from another thread once
+    // the reset waits behind it.
+    std::thread releaser([&, &queue = store->saveQueue] {
+        while (queue.pendingCount() < 2)
+            std::this_thread::yield();
         released = true;
     });
     EXPECT_TRUE(store->resetAllData());
     releaser.join();
-    test::spin(300);
+    ASSERT_TRUE(test::waitForSavesToSettle(*store));
     EXPECT_TRUE(env.storedProjectIds().isEmpty());
     const auto repo = env.repository;
     const auto count = repo->onQueue([repo] {

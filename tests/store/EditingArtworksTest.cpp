@@ -63,7 +63,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
     EXPECT_EQ(env.media->placedOriginalIDs().size(), 2);
 
     EXPECT_EQ(store->snapshot().documentArtworkLinks.size(), 2);
-    EXPECT_EQ(store->debugArtworkThumbnailRefreshRequests.size(), 2);
+    EXPECT_EQ(store->thumbnailRefreshLog->artworks.size(), 2);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 2);
 
     const QList<Artwork> stored = storedArtworks();
@@ -132,7 +132,7 @@ TEST_F(ArtworkImages, ReplacementSwapsTheFilesOnlyWhenTheNewImageIsGood)
     EXPECT_EQ(replaced.height, 20);
     EXPECT_EQ(mediaFiles(*env.media, id), (QStringList{id + QStringLiteral("_orig.png"), id + QStringLiteral("_web_v1.jpg")}));
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id), version + 1);
-    EXPECT_EQ(store->debugArtworkThumbnailRefreshRequests.last(), std::make_pair(id, QStringLiteral("replace_image")));
+    EXPECT_EQ(store->thumbnailRefreshLog->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
     EXPECT_EQ(storedArtworks().first().width, 80);
 }
 
@@ -169,14 +169,14 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
     store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
-    store->debugArtworkThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_EQ(store->debugArtworkThumbnailRefreshRequests,
+    EXPECT_EQ(store->thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{QStringLiteral("a"), QStringLiteral("artworks_layout_mode_changed")},
                                                   {QStringLiteral("c"), QStringLiteral("artworks_layout_mode_changed")}}));
-    store->debugArtworkThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_TRUE(store->debugArtworkThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
     store->mutateSnapshot([&](StudioSnapshot& s) {

@@ -153,8 +153,8 @@ TEST(StoreProjects, OpeningAMissingProjectIsNotFoundAndWritesNoPhantom)
 TEST(StoreProjects, ProjectListIsCachedForFourSecondsUnlessDirtyOrForced)
 {
     StoreEnvironment env;
-    test::FakeClock clock;
-    auto store = env.makeStore(clock.function());
+    auto& clock = *env.clock;
+    auto store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     store->refreshProjectSummaries(true);
     ASSERT_EQ(store->projectSummaries().size(), 1);

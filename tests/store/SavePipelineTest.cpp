@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
+#include <QCoreApplication>
 
-#include <chrono>
 #include <thread>
 
 namespace quorvane {
@@ -12,9 +11,15 @@ namespace {
 
 using test::InstrumentedRepository;
 using test::StoreEnvironment;
-using test::spin;
 using test::waitForSavesToSettle;
 using test::waitUntil;
+
+// Blocks the calling thread until work waits on the queue behind the item it runs.
+void waitUntilQueued(const SerialQueue& queue)
+{
+    while (queue.pendingCount() == 0)
+        std::this_thread::yield();
+}
 
 class SavePipeline : public ::testing::Test {
 protected:
@@ -42,13 +47,15 @@ protected:
 TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
 {
     editBiography(QStringLiteral("one"));
-    spin(300);
+    env.clock->advance(0.3);
     editBiography(QStringLiteral("two"));
-    spin(300);
+    env.clock->advance(0.3);
     editBiography(QStringLiteral("three"));
     EXPECT_TRUE(store->isSaveWaiting());
-    spin(600);  // 900 ms after the first edit, 600 ms after the last
+    env.clock->advance(0.89);  // 1.49 s after the first edit, 0.89 s after the last
+    store->drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());
+    EXPECT_EQ(env.clock->pendingCount(), 1);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections(), QStringList{QStringLiteral("bio")});
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("three"));
@@ -56,7 +63,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
               QStringList{QStringLiteral("bio")});
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests.last(),
+    EXPECT_EQ(store->thumbnailRefreshLog->documents.last(),
               std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
 }
 
@@ -69,7 +76,8 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     // Same content and times: nothing is scheduled or written.
     store->scheduleSave(SaveSection::bio, false);
     EXPECT_FALSE(store->isSaveWaiting());
-    spin(1100);
+    env.clock->advance(1.1);
+    store->drainSaveQueue();
     EXPECT_EQ(wrapper->sections().size(), 1);
 
     // Stamping moves updatedAt, so the same text is written again.
@@ -87,7 +95,7 @@ TEST_F(SavePipeline, StampingOnlyTouchesSectionsWithContent)
     editBiography(QStringLiteral("text"));
     const auto created = store->snapshot().biographyCreatedAt;
     ASSERT_TRUE(created);
-    spin(20);
+    env.clock->advance(0.02);
     store->scheduleSave(SaveSection::bio, true);
     EXPECT_EQ(store->snapshot().biographyCreatedAt, created);
     EXPECT_GT(*store->snapshot().biographyUpdatedAt, *created);
@@ -97,6 +105,7 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
 {
     wrapper->failWrites = true;
     editBiography(QStringLiteral("kept"));
+    env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
@@ -118,6 +127,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
 {
     wrapper->hold();
     editBiography(QStringLiteral("bio"));
+    env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));
     const Instant before = store->project().updatedAt;
 
@@ -154,17 +164,18 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
     editBiography(QStringLiteral("alpha again"));
     wrapper->failWrites = true;
     ASSERT_TRUE(store->openProject(beta));
+    env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
 }
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
     store->scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
 
     store->mutateSnapshot([](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
     store->scheduleSave(SaveSection::details);
@@ -175,7 +186,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
         {SaveSection::statement, QStringLiteral("autosave_details_commit")},
         {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
     };
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, expected);
+    EXPECT_EQ(store->thumbnailRefreshLog->documents, expected);
 }
 
 TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
@@ -190,7 +201,8 @@ TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
     EXPECT_FALSE(store->isSaveWaiting());
     EXPECT_FALSE(store->isSaving());
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("flushed"));
-    spin(1100);
+    env.clock->advance(1.1);
+    store->drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());  // the cancelled section save never ran
 
     store->flushPendingSaves(true);  // forced: writes even with nothing pending
@@ -203,15 +215,16 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     const QString beta = store->project().id;
     ASSERT_TRUE(store->openProject(projectId));
     editBiography(QStringLiteral("alpha pending"));
-    // The written copy is held briefly; the quit waits for it.
+    // The written copy is held until the quit waits behind it.
     wrapper->hold();
     ASSERT_TRUE(store->openProject(beta));
     EXPECT_TRUE(store->saveWorkItems.isEmpty());  // the switch started the write
-    std::thread([w = wrapper] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread releaser([w = wrapper, &queue = store->saveQueue] {
+        waitUntilQueued(queue);
         w->release();
-    }).detach();
+    });
     store->handleApplicationWillTerminate();
+    releaser.join();
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
@@ -220,17 +233,16 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
 {
     editBiography(QStringLiteral("old"));
     wrapper->hold();
+    env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));  // "old" waits on the save queue
     store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
-    // Release the queued write shortly, while the flush waits for it.
-    QTimer::singleShot(0, [w = wrapper] {
-        std::thread([w] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            w->release();
-        }).detach();
+    // Release the queued write once the flush waits behind it.
+    std::thread releaser([w = wrapper, &queue = store->saveQueue] {
+        waitUntilQueued(queue);
+        w->release();
     });
-    spin(10);
     store->flushPendingSaves(true);
+    releaser.join();
     ASSERT_TRUE(waitUntil([&] { return wrapper->sections().size() == 1; }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("new"));
@@ -238,8 +250,8 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
 
 TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
 {
-    test::FakeClock clock;
-    auto timed = env.makeInstrumentedStore(wrapper, clock.function());
+    auto& clock = *env.clock;
+    auto timed = env.makeInstrumentedStore(wrapper);
 
     // A short save keeps the indicator until 650 ms after it began.
     timed->beginSaveOperation();
@@ -247,9 +259,10 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
     timed->endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
     ASSERT_TRUE(timed->savingStateResetWorkItem);
-    spin(300);
+    clock.advance(0.549);
     EXPECT_TRUE(timed->isSaving());
-    ASSERT_TRUE(waitUntil([&] { return !timed->isSaving(); }, 2000));
+    clock.advance(0.001);
+    EXPECT_FALSE(timed->isSaving());
 
     // A save that begins while the reset waits keeps it on; overlapping saves end at the last.
     timed->beginSaveOperation();
@@ -316,14 +329,17 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
     wrapper->hold();
     store->saveWorkItems.value(SaveSection::bio)->perform();        // running, held
     store->saveWorkItems.value(SaveSection::statement)->perform();  // queued behind it
-    std::thread([w = wrapper] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Released once the store's tear-down has begun (its lifetime token expires first).
+    std::thread releaser([w = wrapper, token = store->lifetimeToken()] {
+        while (!token.expired())
+            std::this_thread::yield();
         w->release();
-    }).detach();
+    });
     store.reset();  // the save queue drains on tear-down
+    releaser.join();
     EXPECT_EQ(env.stored(id).second.biography, QStringLiteral("first"));
     EXPECT_EQ(env.stored(id).second.statement, QStringLiteral("on its way"));
-    test::spin(50);  // the completion finds no store and does nothing
+    QCoreApplication::processEvents();  // the completions find no store and do nothing
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(StoreInit, FirstStartDefaults)
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].id, QStringLiteral("doc:single:default"));
     EXPECT_EQ(store->backupReminderState(), BackupReminderState{});
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
     // The restored options are written back.
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.export.locale")), QStringLiteral("en"));
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeCV")), true);
@@ -52,7 +52,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"locale trimmed", [](UserDefaults& d) { d.setString("quorvane.export.locale", " fr \n"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("fr"));
-             EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests, threeRefreshes("export_locale_changed"));
+             EXPECT_EQ(s.thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
          }},
         {"empty locale takes the UI language",
          [](UserDefaults& d) {
@@ -69,7 +69,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "letter"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().format, PdfFormat::letter);
-             EXPECT_EQ(s.debugDocumentThumbnailRefreshRequests, threeRefreshes("export_format_changed"));
+             EXPECT_EQ(s.thumbnailRefreshLog->documents, threeRefreshes("export_format_changed"));
          }},
         {"theme light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "light"); },
          [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::light); }},
@@ -123,27 +123,27 @@ TEST(StoreSettings, AfterWriteActions)
     d.remove("quorvane.themeMode");
     store->setThemeMode(ThemeMode::dark);  // unchanged value is still written
     EXPECT_EQ(d.stringValue("quorvane.themeMode"), QStringLiteral("dark"));
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
 
     store->setIsEditTitlesEnabled(true);
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
     store->setIsEditTitlesEnabled(false);
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, threeRefreshes("pdf_labels_changed"));
+    EXPECT_EQ(store->thumbnailRefreshLog->documents, threeRefreshes("pdf_labels_changed"));
     EXPECT_EQ(d.boolValue("quorvane.editTitlesEnabled"), false);
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
 
     ExportOptions o = store->exportOptions();
     o.exportLocale = "it";
     o.format = PdfFormat::letter;
     o.showBiographyTitle = false;
     store->setExportOptions(o);
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, threeRefreshes("export_locale_changed"));
+    EXPECT_EQ(store->thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
     EXPECT_EQ(d.boolValue("quorvane.export.showBiographyTitle"), false);
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     o.includeTableOfContents = true;
     o.showBiographyTitle.reset();
     store->setExportOptions(o);
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.isEmpty());
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
     EXPECT_FALSE(d.contains("quorvane.export.showBiographyTitle"));
     EXPECT_EQ(d.boolValue("quorvane.export.includeTableOfContents"), true);
 
@@ -151,7 +151,7 @@ TEST(StoreSettings, AfterWriteActions)
     store->refreshThumbnailsForLabelScope(QStringLiteral("cv-asset"));
     Refreshes expected{{SaveSection::statement, "pdf_labels_changed"}};
     expected += threeRefreshes("pdf_labels_changed");
-    EXPECT_EQ(store->debugDocumentThumbnailRefreshRequests, expected);
+    EXPECT_EQ(store->thumbnailRefreshLog->documents, expected);
 }
 
 TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
@@ -257,9 +257,8 @@ TEST(StoreLimits, NormalisationAndBackfill)
 TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
 {
     StoreEnvironment env;
-    test::FakeClock clock;
-    auto store = env.makeStore(clock.function());
-    const Instant now = *clock.current;
+    auto store = env.makeStore();
+    const Instant now = env.clock->now();
     auto days = [&](double d) { return now.addingSeconds(-d * 86400.0); };
 
     struct Case {

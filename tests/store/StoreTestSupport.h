@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
+#include "platform/Clock.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -16,7 +17,7 @@
 
 namespace quorvane::test {
 
-// A controllable clock for the store.
+// A fixed instant that a test moves; the store's delays still run on Qt timers.
 struct FakeClock {
     std::shared_ptr<Instant> current = std::make_shared<Instant>(Instant::fromSecondsSince1970(1'700'000'000));
     AppStore::Clock function() const
@@ -100,6 +101,7 @@ class StoreEnvironment {
 public:
     StoreEnvironment()
     {
+        AppStore::recordThumbnailRefreshes = true;  // stores made here record their refreshes
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
         reopenRepository();
@@ -113,17 +115,23 @@ public:
             std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
     }
 
-    std::unique_ptr<AppStore> makeStore(AppStore::Clock clock = {})
+    // Stores run on the environment's manual clock unless given another time source.
+    std::unique_ptr<AppStore> makeStore(std::shared_ptr<Clock> timeSource = {})
     {
         return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
-                                          std::move(clock));
+                                          timeSource ? std::move(timeSource) : clock);
+    }
+    std::unique_ptr<AppStore> makeStore(AppStore::Clock now)
+    {
+        return std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults,
+                                          std::move(now));
     }
 
     std::unique_ptr<AppStore> makeInstrumentedStore(const std::shared_ptr<InstrumentedRepository>& wrapper,
-                                                    AppStore::Clock clock = {})
+                                                    std::shared_ptr<Clock> timeSource = {})
     {
         return std::make_unique<AppStore>(wrapper, repository, media, QStringLiteral("en"), *defaults,
-                                          std::move(clock));
+                                          timeSource ? std::move(timeSource) : clock);
     }
 
     std::pair<Project, StudioSnapshot> stored(const QString& projectId)
@@ -142,15 +150,24 @@ public:
     }
 
     QTemporaryDir dir;
+    const std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<FilesMediaStore> media;
     std::shared_ptr<SQLiteSnapshotRepository> repository;
 };
 
-// Waits until the store has no pending, running or visible save.
+// Waits until the store has no pending or running save. On a manual clock, time moves
+// to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
 {
-    return waitUntil([&] { return !store.isSaveWaiting() && store.activeSaveOperations == 0; }, timeoutMs);
+    auto manual = std::dynamic_pointer_cast<ManualClock>(store.timeSource);
+    return waitUntil(
+        [&] {
+            if (manual && store.isSaveWaiting())
+                manual->advanceToNext();
+            return !store.isSaveWaiting() && store.activeSaveOperations == 0;
+        },
+        timeoutMs);
 }
 
 inline Artwork makeArtwork(const QString& id, const QString& title)

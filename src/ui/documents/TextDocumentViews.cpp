@@ -47,6 +47,7 @@ void storeLongText(AppStore& store, const QString& typed, SaveSection section, Q
         showTextShortenedToast(store);
     if (store.snapshot().*field == cleaned.text)
         return;
+    const AppStore::ChangeBatch edit(store);
     store.mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
     store.recordSignificantChanges(1);
     store.scheduleSave(section, true);

@@ -4,7 +4,7 @@
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
-#include "rendering/RenderKeyHasher.h"
+#include "store/RenderKeyHasher.h"
 #include "storage/FilesMediaStore.h"
 
 #include <algorithm>

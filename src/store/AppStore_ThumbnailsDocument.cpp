@@ -3,7 +3,7 @@
 // change meanwhile, and a loader that shows only confirmed thumbnails.
 #include "store/AppStore.h"
 
-#include "rendering/ThumbnailRuns.h"
+#include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "store/StoreEditing.h"
 
@@ -26,7 +26,8 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
 {
     if (!hasDocumentThumbnail(section))
         return;
-    debugDocumentThumbnailRefreshRequests.append({section, reason});
+    if (thumbnailRefreshLog)
+        thumbnailRefreshLog->documents.append({section, reason});
     if (auto it = standaloneDocumentPdfThumbTasks.constFind(section); it != standaloneDocumentPdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     const bool autosave =

@@ -1,4 +1,4 @@
-#include "rendering/RenderKeyHasher.h"
+#include "store/RenderKeyHasher.h"
 
 #include "store/StoreEditing.h"
 

@@ -5,7 +5,7 @@
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
-#include "rendering/ThumbnailRuns.h"
+#include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 
 namespace quorvane {
@@ -62,7 +62,8 @@ std::optional<QString> AppStore::currentArtworkThumbnailSignature(const QString&
 
 void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason)
 {
-    debugArtworkThumbnailRefreshRequests.append({id, reason});
+    if (thumbnailRefreshLog)
+        thumbnailRefreshLog->artworks.append({id, reason});
     if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     // The inspector's artwork would go first on a platform with task priorities; here

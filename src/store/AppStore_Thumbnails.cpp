@@ -3,7 +3,7 @@
 #include "store/AppStore.h"
 
 #include "rendering/AsyncPermitLimiter.h"
-#include "rendering/ThumbnailRuns.h"
+#include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
 
@@ -31,7 +31,8 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
         [job, finished = std::move(finished)] {
             finished(job);
             job.resolve(true);
-        });
+        },
+        store.timeSource);
     return job;
 }
 

@@ -3,7 +3,7 @@
 #include "store/AppStore.h"
 
 #include "pdf/PdfRenders.h"
-#include "rendering/RenderKeyHasher.h"
+#include "store/RenderKeyHasher.h"
 
 namespace quorvane {
 

@@ -1,0 +1,113 @@
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace quorvane {
+namespace {
+
+using test::makeArtwork;
+using test::StoreEnvironment;
+
+class ChangeSignals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Signals")));
+        store->mutateSnapshot([](StudioSnapshot& s) {
+            s.artworks.images = {makeArtwork("A1", "One"), makeArtwork("A2", "Two"), makeArtwork("A3", "Three")};
+        });
+    }
+
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store;
+};
+
+TEST_F(ChangeSignals, ATitleEditIsOneNotificationNamingTheArtworkAndItsSection)
+{
+    QSignalSpy changed(store.get(), &AppStore::changed);
+    QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
+    QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
+    QSignalSpy section(store.get(), &AppStore::sectionChanged);
+    QSignalSpy inserted(store.get(), &AppStore::artworksInserted);
+    QSignalSpy removed(store.get(), &AppStore::artworksRemoved);
+    QSignalSpy moved(store.get(), &AppStore::artworksMoved);
+
+    // The edit also stamps the section, counts a change and schedules the save.
+    store->updateArtwork(QStringLiteral("A2"), [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
+    EXPECT_TRUE(store->isSaveWaiting());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(snapshot.count(), 1);
+    ASSERT_EQ(artwork.count(), 1);
+    EXPECT_EQ(artwork.at(0).at(0).toString(), QStringLiteral("A2"));
+    ASSERT_EQ(section.count(), 1);
+    EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::artworks);
+    EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
+
+    // An edit that changes nothing says nothing.
+    store->updateArtwork(QStringLiteral("A2"), [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
+{
+    QSignalSpy inserted(store.get(), &AppStore::artworksInserted);
+    QSignalSpy removed(store.get(), &AppStore::artworksRemoved);
+    QSignalSpy moved(store.get(), &AppStore::artworksMoved);
+    QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
+    QSignalSpy changed(store.get(), &AppStore::changed);
+
+    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(0).toStringList(), QStringList{QStringLiteral("A4")});
+
+    store->deleteArtwork(QStringLiteral("A1"));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toStringList(), QStringList{QStringLiteral("A1")});
+
+    artwork.clear();  // the deletion renumbered the others
+    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.move(0, 2); });
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(artwork.count(), 0);  // a move changes no artwork
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(changed.count(), 3);  // one per edit
+}
+
+TEST_F(ChangeSignals, ATextEditNamesOnlyItsSection)
+{
+    QSignalSpy section(store.get(), &AppStore::sectionChanged);
+    QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
+    QSignalSpy changed(store.get(), &AppStore::changed);
+    QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
+    store->updateProjectStatement(QStringLiteral("A statement"));  // also turns an export option on
+    ASSERT_EQ(section.count(), 1);
+    EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::projectStatement);
+    EXPECT_EQ(snapshot.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(artwork.count(), 0);
+}
+
+TEST_F(ChangeSignals, AScreenEditOfSeveralCallsInABatchIsOneNotification)
+{
+    QSignalSpy changed(store.get(), &AppStore::changed);
+    QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
+    QSignalSpy section(store.get(), &AppStore::sectionChanged);
+    {
+        const AppStore::ChangeBatch edit(*store);
+        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
+        store->recordSignificantChanges(1);
+        store->scheduleSave(SaveSection::bio);  // stamps the section: a second snapshot change
+        EXPECT_EQ(changed.count(), 0);          // held until the edit ends
+    }
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(snapshot.count(), 1);
+    ASSERT_EQ(section.count(), 1);
+    EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::bio);
+    EXPECT_TRUE(store->isSaveWaiting());
+}
+
+}  // namespace
+}  // namespace quorvane
