@@ -336,8 +336,8 @@ void WorksView::buildTopBar(QVBoxLayout* layout)
     selectionPill->setObjectName(QStringLiteral("works.selectionCount"));
     selectionPill->setLook(Pill::Look::accent);
     m_selectionPill = selectionPill;
-    actions->addWidget(m_countPill);
-    actions->addWidget(m_selectionPill);
+    actions->addWidget(m_countPill, 0, Qt::AlignVCenter);
+    actions->addWidget(m_selectionPill, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     auto button = [&](const QString& name, KitButton::Style style, void (WorksView::*action)()) {
         auto* b = new KitButton(QString(), style, actionRow);
@@ -904,8 +904,12 @@ void WorksView::showDeleteConfirm()
 {
     if (m_deleteBox)
         m_deleteBox->close();
+    // The title shows in the box itself too: a window-modal sheet has no title bar of its own.
     auto* box = new QMessageBox(QMessageBox::Warning, text(QStringLiteral("works.edit.delete.confirm_title")),
-                                text(QStringLiteral("works.edit.delete.confirm_message")), QMessageBox::NoButton, this);
+                                text(QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton, this);
+    box->setInformativeText(text(QStringLiteral("works.edit.delete.confirm_message")));
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
+                                      "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
     box->setObjectName(QStringLiteral("works.deleteConfirm"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = box->addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
@@ -927,8 +931,12 @@ void WorksView::showDeleteSelectionConfirm()
 {
     if (m_deleteSelectionBox)
         m_deleteSelectionBox->close();
+    // The title shows in the box itself too: a window-modal sheet has no title bar of its own.
     auto* box = new QMessageBox(QMessageBox::Warning, text(QStringLiteral("works.delete_selection.confirm_title")),
-                                text(QStringLiteral("works.delete_selection.confirm_message")), QMessageBox::NoButton, this);
+                                text(QStringLiteral("works.delete_selection.confirm_title")), QMessageBox::NoButton, this);
+    box->setInformativeText(text(QStringLiteral("works.delete_selection.confirm_message")));
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
+                                      "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
     box->setObjectName(QStringLiteral("works.deleteSelectionConfirm"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = box->addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);

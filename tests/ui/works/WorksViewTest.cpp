@@ -316,7 +316,8 @@ TEST_F(WorksViewTest, ClicksSelectForTheInspectorOrToggleInSelectionModeAndDelet
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("works.deleteSelection")), Qt::LeftButton);
     auto* box = find<QMessageBox>(QStringLiteral("works.deleteSelectionConfirm"));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("This will remove the selected artworks from this project only."));
+    EXPECT_EQ(box->text(), QStringLiteral("Delete selected artworks?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("This will remove the selected artworks from this project only."));
     QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("works.deleteSelectionConfirm.cancel")), Qt::LeftButton);
     settle();
     EXPECT_EQ(store->snapshot().artworks.images.size(), 5);

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -412,6 +413,8 @@ void WorksDesktopGrid::setArtworks(const QList<Artwork>& artworks, ArtworkLayout
         }
         for (auto it = m_cards.begin(); it != m_cards.end();) {
             if (!keep.contains(it.key())) {
+                update(it.value()->geometry().adjusted(-20, -20, 20, 20));
+                m_shadows.remove(it.key());
                 delete it.value();
                 it = m_cards.erase(it);
             } else {
@@ -535,6 +538,7 @@ void WorksDesktopGrid::refreshStates()
 {
     const bool active = isReorderDragActive();
     const bool reduce = reduceMotion();
+    QRegion dirty;
     for (const QString& id : m_ids) {
         WorksDesktopGridCard* card = m_cards.value(id);
         if (!card)
@@ -555,9 +559,19 @@ void WorksDesktopGrid::refreshStates()
                              int(std::round(frame.width())), int(std::round(frame.height())));
         if (card->geometry() != geometry)
             card->setGeometry(geometry);
+        // Only the shadows that changed are painted again (and the cards over them).
+        const ShadowKey key{geometry, card->isHovering(), state.isDragging};
+        const auto previous = m_shadows.constFind(id);
+        if (previous == m_shadows.constEnd() || !(*previous == key)) {
+            if (previous != m_shadows.constEnd())
+                dirty += previous->geometry.adjusted(-20, -20, 20, 20);
+            dirty += geometry.adjusted(-20, -20, 20, 20);
+            m_shadows.insert(id, key);
+        }
     }
     refreshOverlays();
-    update();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void WorksDesktopGrid::refreshOverlays()

@@ -166,6 +166,13 @@ private:
     double m_contentWidth = 0;
     int m_contentHeight = 0;
     std::optional<QString> m_dragOverCard;
+    struct ShadowKey {
+        QRect geometry;
+        bool hovering = false;
+        bool dragging = false;
+        bool operator==(const ShadowKey&) const = default;
+    };
+    QHash<QString, ShadowKey> m_shadows;  // what each card's shadow was painted for
 
     QWidget* m_indicator;
     QWidget* m_hoverCard;
