@@ -57,6 +57,9 @@ public:
     enum class Look { normal, warning, accent };
     void setLook(Look look)
     {
+        if (look == m_look && m_lookSet)
+            return;
+        m_lookSet = true;
         m_look = look;
         setTextColor(this, look == Look::warning ? kWarningText : AppPalette::textPrimary());
         update();
@@ -100,6 +103,7 @@ protected:
 
 private:
     Look m_look = Look::normal;
+    bool m_lookSet = false;
 };
 
 // The legacy overflow banner: fixed warning colours in both appearances.
@@ -132,6 +136,8 @@ public:
     }
     void setTitle(const QString& title)
     {
+        if (title == text())
+            return;
         setText(title);
         setAccessibleName(title);
         updateGeometry();
@@ -263,6 +269,7 @@ WorksView::WorksView(WorksViewModel& viewModel, QWidget* parent)
     for (auto signal : {&AppStore::projectChanged, &AppStore::uiLanguageChanged, &AppStore::importFinalizationStatusChanged,
                         &AppStore::lastProjectDataImportAtChanged})
         connect(&m_store, signal, this, &WorksView::refresh);
+    connect(&m_store, &AppStore::uiLanguageChanged, m_grid, &WorksDesktopGrid::retranslate);
     // Documents decide the vault entries.
     connect(&m_store, &AppStore::snapshotChanged, this, &WorksView::refreshAddRow);
     connect(&m_store, &AppStore::worksInspectorArtworkIDChanged, this, &WorksView::refreshGridSelection);

@@ -211,6 +211,12 @@ void WorksDesktopGridCard::refreshAccessibility()
     setAccessibleDescription(QString::number(m_index));
 }
 
+void WorksDesktopGridCard::retranslate()
+{
+    refreshAccessibility();
+    update();
+}
+
 void WorksDesktopGridCard::setState(const State& state)
 {
     if (m_state == state)
@@ -474,6 +480,12 @@ void WorksDesktopGrid::setUseInsertionIndicators(bool use)
         return;
     m_useInsertion = use;
     refreshStates();
+}
+
+void WorksDesktopGrid::retranslate()
+{
+    for (WorksDesktopGridCard* card : std::as_const(m_cards))
+        card->retranslate();
 }
 
 QSize WorksDesktopGrid::sizeHint() const

@@ -41,6 +41,8 @@ public:
     void setState(const State& state);
     const Artwork& artwork() const;
     int index() const { return m_index; }
+    // Texts again in the interface language now chosen.
+    void retranslate();
     const State& state() const { return m_state; }
     bool isHovering() const { return m_hovering; }
     // The context menu, or null in selection mode (no menu then).
@@ -99,6 +101,7 @@ public:
     void setSelectionMode(bool on);
     void setAllowsReorder(bool allows);
     void setUseInsertionIndicators(bool use);
+    void retranslate();
 
     WorksDesktopGridCard* card(const QString& id) const { return m_cards.value(id); }
     const QStringList& ids() const { return m_ids; }
