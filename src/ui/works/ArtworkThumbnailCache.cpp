@@ -86,6 +86,7 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
     if (auto hit = object(key))
         return Task<std::optional<QImage>>::ready(hit);
     auto result = Task<std::optional<QImage>>::pending();
+    ++m_loadsInFlight;
     QPointer<AppStore> weak(&store);
     auto decodeAndFinish = [result, key, maxPixel](const std::optional<QByteArray>& bytes) {
         Task<std::optional<QImage>>::run(TaskPriority::utility, [bytes, maxPixel](const CancellationFlag&) {
@@ -93,6 +94,7 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
         }).then(nullptr, [result, key](const std::optional<QImage>& image) {
             if (image)
                 shared().insert(key, *image);
+            --shared().m_loadsInFlight;
             result.resolve(image);
         });
     };
@@ -100,8 +102,10 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
                                                              const std::optional<QByteArray>& thumb) {
         if (thumb && !thumb->isEmpty())
             return decodeAndFinish(thumb);
-        if (!weak)
+        if (!weak) {
+            --shared().m_loadsInFlight;
             return result.resolve(std::nullopt);
+        }
         weak->loadArtworkImageData(artwork).then(weak, [decodeAndFinish](const std::optional<QByteArray>& data) {
             decodeAndFinish(data);
         });

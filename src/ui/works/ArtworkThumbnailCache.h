@@ -51,8 +51,9 @@ public:
     // decoded at that size. None for missing or undecodable bytes.
     static std::optional<QImage> decodeThumbnail(const std::optional<QByteArray>& data, int maxPixel);
 
-    // Decodes run (for tests and the benchmark).
+    // Decodes run, and loads not finished yet (for tests and the benchmark).
     static std::atomic<qint64> decodeCount;
+    int loadsInFlight() const { return m_loadsInFlight; }
 
 private:
     ArtworkThumbnailCache() = default;
@@ -66,6 +67,7 @@ private:
     QHash<QString, Entry> m_entries;
     std::list<QString> m_order;  // most recent first
     qint64 m_totalCost = 0;
+    int m_loadsInFlight = 0;
 };
 
 // One artwork's cover thumbnail for a view: loads when active and its key changes, keeps

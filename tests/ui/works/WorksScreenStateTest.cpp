@@ -120,6 +120,8 @@ TEST_F(WorksViewTest, HoverShowsTheMetadataCardBelowTheCardAndOnlyItsOwnEndHides
 TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
 {
     addArtworks(13);
+    // Page thumbnails land first: their versions are part of the cache keys checked below.
+    ASSERT_TRUE(waitUntil([&] { return store->artworkPdfThumbVersionByID().size() == 13; }, 60000));
     ArtworkThumbnailCache::shared().removeAll();
     openView();
     const QList<Artwork> images = store->snapshot().artworks.images;

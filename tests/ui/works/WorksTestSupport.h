@@ -5,6 +5,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 #include "ui/works/import/WorksImportQueue.h"
@@ -30,8 +31,13 @@ protected:
     }
     void TearDown() override
     {
-        if (store)
+        if (store) {
             waitIdle();
+            // Thumbnail loads end before the store does.
+            waitUntil([] { return ArtworkThumbnailCache::shared().loadsInFlight() == 0; }, 20000);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        }
         view.reset();
         interfaceTime::setManual(false);
         store.reset();

@@ -53,8 +53,9 @@ TEST_F(WorksViewTest, PickingThreeFilesAddsThreeArtworksInPickOrderWithProgress)
 {
     openView();
     EXPECT_TRUE(shown(QStringLiteral("works.empty")));
+    QObject listener;  // ends the connection with the test body
     QList<std::optional<Progress>> progress;
-    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, [&] { progress.append(queue().importProgress()); });
+    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, &listener, [&] { progress.append(queue().importProgress()); });
     interfaceTime::setManual(true);
 
     view->createNewArtworks();
@@ -162,8 +163,9 @@ TEST_F(WorksViewTest, DroppedFilesAndImageDataBecomeArtworksAndDropFilesGo)
 TEST_F(WorksViewTest, TwoQuickImportsRunOneAfterTheOtherAndBothAreSaved)
 {
     openView();
+    QObject listener;  // ends the connection with the test body
     QList<std::optional<Progress>> progress;
-    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, [&] { progress.append(queue().importProgress()); });
+    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, &listener, [&] { progress.append(queue().importProgress()); });
     view->processFinderImagePaths({image("one.png", 30, 30)});
     view->processFinderImagePaths({image("two.png", 31, 30), image("three.png", 32, 30)});
     ASSERT_TRUE(waitIdle());
@@ -178,8 +180,9 @@ TEST_F(WorksViewTest, TwoQuickImportsRunOneAfterTheOtherAndBothAreSaved)
 TEST_F(WorksViewTest, AnImportStopsWhenAnotherProjectOpensAndKeepsWhatItAdded)
 {
     openView();
+    QObject listener;  // ends the connection with the test body
     bool switched = false;
-    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, [&] {
+    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, &listener, [&] {
         if (!switched && queue().importProgress() == Progress{1, 3}) {
             switched = true;
             ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
