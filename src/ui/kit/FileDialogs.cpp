@@ -77,6 +77,21 @@ void QtFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, const 
     answerOnFinish(dialog, std::move(done));
 }
 
+void QtFileDialogs::chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                    const QString& directory, bool multiple, ManyAnswer done)
+{
+    QFileDialog* dialog = makeDialog(parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(nameFilters);
+    if (!directory.isEmpty())
+        dialog->setDirectory(directory);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
+}
+
 bool QtFileDialogs::openWithDefaultApplication(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -99,6 +114,27 @@ void ScriptedFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, 
     open.append({Request::Kind::open, parent, title, QString(), std::move(done), nameFilters});
 }
 
+void ScriptedFileDialogs::chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                          const QString& directory, bool multiple, ManyAnswer done)
+{
+    Request request{Request::Kind::openMany, parent, title, QString(), {}, nameFilters};
+    request.directory = directory;
+    request.multiple = multiple;
+    request.manyDone = std::move(done);
+    open.append(request);
+}
+
+void ScriptedFileDialogs::answerMany(const QStringList& paths)
+{
+    if (open.isEmpty())
+        return;
+    const Request request = open.takeFirst();
+    if (request.manyDone)
+        request.manyDone(paths);
+    else if (request.done)
+        request.done(paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first()));
+}
+
 bool ScriptedFileDialogs::openWithDefaultApplication(const QString& path)
 {
     opened.append(path);
@@ -110,7 +146,10 @@ void ScriptedFileDialogs::answer(const std::optional<QString>& path)
     if (open.isEmpty())
         return;
     const Request request = open.takeFirst();
-    request.done(path);
+    if (request.manyDone)
+        request.manyDone(path ? QStringList{*path} : QStringList());
+    else
+        request.done(path);
 }
 
 }  // namespace quorvane

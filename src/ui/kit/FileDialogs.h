@@ -17,6 +17,7 @@ namespace quorvane {
 class FileDialogs {
 public:
     using Answer = std::function<void(std::optional<QString> path)>;
+    using ManyAnswer = std::function<void(QStringList paths)>;
 
     virtual ~FileDialogs() = default;
 
@@ -30,6 +31,10 @@ public:
     // (e.g. "JSON (*.json)").
     virtual void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
                                 Answer done) = 0;
+    // Existing files to open, starting in `directory`: many at once when `multiple`, else
+    // at most one. `done` gets the paths in the order chosen, empty when cancelled.
+    virtual void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                 const QString& directory, bool multiple, ManyAnswer done) = 0;
     // Opens a file in the desktop's default application for its type; false when none could.
     virtual bool openWithDefaultApplication(const QString& path) = 0;
 
@@ -46,6 +51,8 @@ public:
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
     void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
                         Answer done) override;
+    void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                         const QString& directory, bool multiple, ManyAnswer done) override;
     bool openWithDefaultApplication(const QString& path) override;
 };
 
@@ -53,12 +60,15 @@ public:
 class ScriptedFileDialogs final : public FileDialogs {
 public:
     struct Request {
-        enum class Kind { save, folder, open } kind = Kind::save;
+        enum class Kind { save, folder, open, openMany } kind = Kind::save;
         QPointer<QWidget> parent;
         QString title;
         QString suggestedName;
         Answer done;
-        QStringList nameFilters;  // open
+        QStringList nameFilters;  // open, openMany
+        QString directory;        // openMany
+        bool multiple = false;    // openMany
+        ManyAnswer manyDone;      // openMany
     };
 
     ScriptedFileDialogs() { setCurrent(this); }
@@ -69,10 +79,14 @@ public:
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
     void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
                         Answer done) override;
+    void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                         const QString& directory, bool multiple, ManyAnswer done) override;
     bool openWithDefaultApplication(const QString& path) override;
 
     // Answers the oldest open request with `path`, or cancels it with nothing.
     void answer(const std::optional<QString>& path);
+    // Answers the oldest open request with `paths` (empty: cancelled).
+    void answerMany(const QStringList& paths);
 
     QList<Request> open;
     QStringList opened;            // paths handed to openWithDefaultApplication

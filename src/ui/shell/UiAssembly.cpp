@@ -3,6 +3,7 @@
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
+#include "ui/works/WorksView.h"
 
 #include <QApplication>
 
@@ -46,6 +47,7 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
     case TabKey::bio: return new BioView(store, parent);
     // The workspace switches the statement from its sidebar, so no kind menu here.
     case TabKey::statement: return new StatementView(store, false, parent);
+    case TabKey::works: return new WorksView(WorksViewModel::forStore(store), parent);
     default: return nullptr;
     }
 }

@@ -1,0 +1,147 @@
+// The works tab's smaller states: banners and labels, the regenerate button with its
+// stored marker, the hover card, and the cover-thumbnail prefetch.
+
+#include "WorksTestSupport.h"
+
+#include "ui/works/ArtworkThumbnailCache.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+TEST_F(WorksViewTest, BannersFollowTheStoreAndBlankTitlesReadAsPositions)
+{
+    putArtworks(3);
+    store->updateArtwork(QStringLiteral("plain2"), [](Artwork& a) { a.title = QStringLiteral("  "); });
+    openView();
+    EXPECT_EQ(view->grid()->card(QStringLiteral("plain2"))->accessibleName(), QStringLiteral("Artwork 3"));
+
+    // A project with room shows any warning.
+    store->setImageSizeWarning(QStringLiteral("Limit reached: 15 artworks."));
+    settle();
+    EXPECT_TRUE(shown(QStringLiteral("works.imageSizeWarning")));
+
+    ImportFinalizationStatus status;
+    status.done = 0;
+    status.total = 4;
+    status.isPaused = true;
+    store->setImportFinalizationStatus(status);
+    settle();
+    auto* section = find(QStringLiteral("works.finalizationProgress"));
+    ASSERT_TRUE(section->isVisibleTo(view.get()));
+    EXPECT_FALSE(section->findChild<QProgressBar*>()->isVisibleTo(view.get()));
+    auto labels = section->findChildren<QLabel*>();
+    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Import complete. Web optimization deferred."));
+
+    status.done = 3;
+    status.total = 10;
+    status.message = QStringLiteral("Optimization paused to protect your device.");
+    store->setImportFinalizationStatus(status);
+    settle();
+    EXPECT_TRUE(section->findChild<QProgressBar*>()->isVisibleTo(view.get()));
+    EXPECT_EQ(section->findChild<QProgressBar*>()->value(), 3);
+    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Finalizing images 3/10"));
+    EXPECT_TRUE(labels.at(1)->isVisibleTo(view.get()));
+    store->setImportFinalizationStatus(std::nullopt);
+    settle();
+    EXPECT_FALSE(section->isVisibleTo(view.get()));
+
+    // A catalogue: no limit, plain pill, the add row always (but not in selection mode).
+    Project p = store->project();
+    p.kind = ProjectKind::catalogue;
+    store->setProject(p);
+    settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("works.capacity"))->text(), QStringLiteral("3 artworks"));
+    EXPECT_TRUE(shown(QStringLiteral("works.addRow")));
+    view->enterSelectionMode();
+    EXPECT_FALSE(shown(QStringLiteral("works.addRow")));
+}
+
+TEST_F(WorksViewTest, RegenerateThumbnailsIsOfferedUntilARunForTheCurrentImportEnds)
+{
+    addArtworks(1);
+    openView();
+    auto* regenerate = find<QAbstractButton>(QStringLiteral("works.regenerateThumbnails"));
+    ASSERT_TRUE(regenerate->isVisibleTo(view.get()));
+    QTest::mouseClick(regenerate, Qt::LeftButton);
+    EXPECT_TRUE(view->isRegeneratingThumbnails());
+    EXPECT_FALSE(regenerate->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !view->isRegeneratingThumbnails(); }, 30000));
+    settle();
+    EXPECT_FALSE(regenerate->isVisibleTo(view.get()));
+    EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.works.thumbnailsRegenImportMarker")),
+              QStringLiteral("no-import"));
+
+    // A project import changes the marker: offered again.
+    store->markProjectDataImported(Instant::fromSecondsSince1970(1700000000));
+    settle();
+    EXPECT_EQ(view->thumbnailsImportMarker(), QStringLiteral("import-1700000000.0"));
+    EXPECT_TRUE(regenerate->isVisibleTo(view.get()));
+}
+
+TEST_F(WorksViewTest, HoverShowsTheMetadataCardBelowTheCardAndOnlyItsOwnEndHidesIt)
+{
+    putArtworks(3);
+    openView();
+    WorksDesktopGrid* grid = view->grid();
+    auto* first = grid->card(QStringLiteral("plain0"));
+    auto* second = grid->card(QStringLiteral("plain1"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(first, &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(second, &leave);  // a late end from another card
+    settle();
+    QWidget* card = grid->hoverMetaCard();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_GT(card->geometry().top(), first->geometry().bottom());
+    EXPECT_LT(card->geometry().top(), first->geometry().bottom() + 16);
+    const QStringList texts = [&] {
+        QStringList out;
+        for (QLabel* l : card->findChildren<QLabel*>())
+            out.append(l->text());
+        return out;
+    }();
+    EXPECT_EQ(texts, (QStringList{"Plain 0", "20 x 10 cm", "2020"}));
+    QCoreApplication::sendEvent(first, &leave);
+    settle();
+    EXPECT_FALSE(card->isVisible());
+
+    // Selection mode reports no hover at all.
+    view->enterSelectionMode();
+    QCoreApplication::sendEvent(first, &enter);
+    settle();
+    EXPECT_FALSE(grid->hoverMetaCard()->isVisible());
+}
+
+TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
+{
+    addArtworks(13);
+    // Page thumbnails land first: their versions are part of the cache keys checked below.
+    ASSERT_TRUE(waitUntil([&] { return store->artworkPdfThumbVersionByID().size() == 13; }, 60000));
+    ArtworkThumbnailCache::shared().removeAll();
+    openView();
+    const QList<Artwork> images = store->snapshot().artworks.images;
+    auto cached = [&](int i) {
+        return ArtworkThumbnailCache::shared()
+            .object(ArtworkThumbnailCache::cacheKey(images.at(i), *store, works::kPrefetchThumbPixels))
+            .has_value();
+    };
+    ASSERT_TRUE(waitUntil([&] { return cached(11); }, 20000));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(cached(i)) << i;
+    EXPECT_FALSE(cached(12));
+    EXPECT_EQ(view->lastPrefetchedThumbnailKey(), works::thumbnailPrefetchKey(images));
+
+    // A title edit keeps the key: nothing is loaded again.
+    ArtworkThumbnailCache::shared().removeAll();
+    store->updateArtwork(images.at(0).id, [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
+    view->hide();
+    view->show();
+    settle();
+    spin(200);
+    EXPECT_FALSE(cached(0));
+}
