@@ -3,8 +3,12 @@
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
+#include "ui/settings/GlobalMenuDesktopSheet.h"
+
+#include "app/RootTabView.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace quorvane {
 
@@ -46,6 +50,22 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
     case TabKey::bio: return new BioView(store, parent);
     // The workspace switches the statement from its sidebar, so no kind menu here.
     case TabKey::statement: return new StatementView(store, false, parent);
+    case TabKey::settings: {
+        // The settings tab asks the workspace for its delete and reset confirmations.
+        QWidget* root = parent;
+        while (root && !qobject_cast<RootTabView*>(root))
+            root = root->parentWidget();
+        QPointer<RootTabView> workspace(qobject_cast<RootTabView*>(root));
+        const auto confirm = [workspace](SettingsDestructiveConfirmation step) {
+            return [workspace, step] {
+                if (workspace)
+                    workspace->setSettingsDestructiveConfirmation(step);
+            };
+        };
+        return new SettingsWorkspaceView(
+            store, {confirm(SettingsDestructiveConfirmation::deleteData), confirm(SettingsDestructiveConfirmation::devReset)},
+            parent);
+    }
     default: return nullptr;
     }
 }
