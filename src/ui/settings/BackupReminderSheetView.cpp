@@ -2,9 +2,9 @@
 
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/KitButton.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/settings/ProjectPackageExporter.h"
+#include "ui/settings/SettingsLayout.h"
 #include "ui/settings/SettingsTexts.h"
 
 #include <QHBoxLayout>
@@ -86,9 +86,8 @@ BackupReminderSheetView::BackupReminderSheetView(AppStore& store, Callbacks call
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 8, 20, 8);
     barRow->addStretch(1);
-    m_close = new KitButton(QString(), KitButton::Style::plain, bar);
+    m_close = new AccentTextButton(bar);
     m_close->setObjectName(QStringLiteral("backupReminder.close"));
-    setTextColor(m_close, AppPalette::accent());
     barRow->addWidget(m_close);
     outer->addWidget(bar);
     connect(m_close, &QAbstractButton::clicked, this, &BackupReminderSheetView::notNow);
@@ -97,8 +96,12 @@ BackupReminderSheetView::BackupReminderSheetView(AppStore& store, Callbacks call
     connect(escape, &QShortcut::activated, this, &BackupReminderSheetView::notNow);
 
     outer->addStretch(1);
+    // The content column: at most 900 wide plus its padding, at the leading edge.
+    auto* band = new QHBoxLayout;
+    band->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget(this);
     content->setMaximumWidth(900 + 48);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(16);
@@ -120,7 +123,9 @@ BackupReminderSheetView::BackupReminderSheetView(AppStore& store, Callbacks call
     buttons->addWidget(exportButton);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    outer->addWidget(content, 0, Qt::AlignLeft);
+    band->addWidget(content, 1);
+    band->addStretch(0);
+    outer->addLayout(band);
     outer->addStretch(1);
     connect(notNowButton, &QAbstractButton::clicked, this, &BackupReminderSheetView::notNow);
     connect(exportButton, &QAbstractButton::clicked, this, &BackupReminderSheetView::exportProject);

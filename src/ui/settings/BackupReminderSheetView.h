@@ -14,7 +14,7 @@ class QLabel;
 namespace quorvane {
 
 class AppStore;
-class KitButton;
+class AccentTextButton;
 enum class PackageExportResult;
 
 class BackupReminderSheetView : public QWidget {
@@ -52,7 +52,7 @@ private:
     QString m_projectDataFilename = QStringLiteral("export.quorvane");
     bool m_showProjectDataExporter = false;
 
-    KitButton* m_close;
+    AccentTextButton* m_close;
     QLabel* m_title;
     QLabel* m_message;
     QLabel* m_subtext;

@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
+#include "ui/documents/DocumentWidgets.h"
 #include "store/AppStore.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -108,7 +109,10 @@ GlobalMenuDesktopSheet::GlobalMenuDesktopSheet(AppStore& store, Callbacks callba
                         &AppStore::lastProjectDataExportAtChanged, &AppStore::lastProjectDataImportAtChanged,
                         &AppStore::isImportingProjectPackageChanged})
         connect(&m_store, signal, this, &GlobalMenuDesktopSheet::refreshState);
-    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { update(); });
+    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] {
+        applySlimScrollBars(m_scroll);
+        update();
+    });
     retranslate();
 }
 
@@ -130,10 +134,8 @@ void GlobalMenuDesktopSheet::build()
         auto* barRow = new QHBoxLayout(bar);
         barRow->setContentsMargins(24, 8, 20, 8);
         barRow->addStretch(1);
-        m_closeButton = new KitButton(QString(), KitButton::Style::plain, bar);
+        m_closeButton = new AccentTextButton(bar);
         m_closeButton->setObjectName(QStringLiteral("settings.close"));
-        m_closeButton->setFont(kitFont(16, QFont::DemiBold));
-        setTextColor(m_closeButton, AppPalette::accent());
         barRow->addWidget(m_closeButton);
         connect(m_closeButton, &QAbstractButton::clicked, this, &GlobalMenuDesktopSheet::closeSettings);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -177,6 +179,8 @@ void GlobalMenuDesktopSheet::build()
     sections->addWidget(buildAbout());
     sections->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // the page paints the window background
+    applySlimScrollBars(m_scroll);
     outer->addWidget(m_scroll, 1);
 
     m_anchor = new QWidget(this);
@@ -325,7 +329,7 @@ QWidget* GlobalMenuDesktopSheet::buildAbout()
     m_about->addRow(m_contactRow);
 
     const auto linkButton = [this](const QString& name, const QUrl& (*url)()) {
-        auto* button = new IconButton(QStringLiteral("safari"), 15, 28);
+        auto* button = new IconButton(QStringLiteral("safari"), 19, 28);
         button->setObjectName(name);
         button->setSymbolRole(AppPalette::Role::accent);
         applyClickCursor(button);

@@ -19,6 +19,7 @@ class QScrollArea;
 
 namespace quorvane {
 
+class AccentTextButton;
 class AppStore;
 class Bundle;
 class BusyKitButton;
@@ -128,7 +129,7 @@ private:
     bool m_isImportingProjectData = false;
 
     QWidget* m_anchor = nullptr;
-    KitButton* m_closeButton = nullptr;
+    AccentTextButton* m_closeButton = nullptr;
     QLabel* m_pageTitle = nullptr;
     QScrollArea* m_scroll = nullptr;
     SettingsSectionCard* m_personalization = nullptr;

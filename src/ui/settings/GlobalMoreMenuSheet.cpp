@@ -76,13 +76,17 @@ GlobalMoreMenuSheet::GlobalMoreMenuSheet(AppStore& store, Callbacks callbacks, Q
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(m_scroll);
     outer->addWidget(m_scroll);
 
     for (auto signal : {&AppStore::uiLanguageChanged, &AppStore::themeModeChanged, &AppStore::exportOptionsChanged,
                         &AppStore::projectChanged, &AppStore::isImportingProjectPackageChanged,
                         &AppStore::isEditTitlesEnabledChanged})
         connect(&m_store, signal, this, &GlobalMoreMenuSheet::rebuild);
-    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { update(); });
+    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] {
+        applySlimScrollBars(m_scroll);
+        update();
+    });
     AppToastHost::attach(this, m_store, [this](ToastAction action) {
         if (action == ToastAction::openExportView)
             showExportView();
@@ -99,9 +103,12 @@ void GlobalMoreMenuSheet::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A sheet rises from the bottom edge: only its top corners are round.
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 30, 30);
-    p.fillPath(path, MoreMenuSurfaceColors::current().background);
+    path.addRect(QRectF(0, height() / 2.0, width(), height() / 2.0));
+    path.setFillRule(Qt::WindingFill);
+    p.fillPath(path.simplified(), MoreMenuSurfaceColors::current().background);
 }
 
 void GlobalMoreMenuSheet::dismiss()
@@ -135,6 +142,7 @@ void GlobalMoreMenuSheet::rebuild()
     column->addSpacing(16);
     column->addStretch(1);
     m_scroll->setWidget(m_column);
+    m_column->setAutoFillBackground(false);  // the sheet paints its own background
 }
 
 // --- Language names
@@ -199,6 +207,7 @@ QWidget* GlobalMoreMenuSheet::rootPanel()
     editTitles->setObjectName(QStringLiteral("moreMenu.editTitles"));
     editTitles->setFocusPolicy(Qt::NoFocus);
     editTitles->setCursor(Qt::ArrowCursor);
+    editTitles->content()->setContentsMargins(16, 4, 12, 4);  // the switch is taller than a label
     editTitles->addRowLabel(QStringLiteral("pencil.line"), text(QStringLiteral("menu.edit_titles")));
     editTitles->addStretch();
     auto* toggle = new SettingsSwitch(editTitles);

@@ -205,6 +205,34 @@ void BusyKitButton::setBusy(bool busy)
     setSymbol(busy ? QStringLiteral("progress.indicator") : QString());
 }
 
+// --- AccentTextButton
+
+AccentTextButton::AccentTextButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyClickCursor(this);
+    applyPressBounce(this);
+}
+
+QSize AccentTextButton::sizeHint() const
+{
+    return {QFontMetrics(kitFont(16, QFont::DemiBold)).horizontalAdvance(text()) + 16, 32};
+}
+
+void AccentTextButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
+    p.setFont(kitFont(16, QFont::DemiBold));
+    p.setPen(AppPalette::accent());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
 // --- DestructiveKitButton
 
 DestructiveKitButton::DestructiveKitButton(const QString& title, QWidget* parent)
@@ -229,7 +257,10 @@ void DestructiveKitButton::paintEvent(QPaintEvent*)
     }
     const QFont font = kitFont(15, QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(AppPalette::danger());
+    // The dark palette's red is a fill colour; as text it needs the lighter red.
+    painter.setPen(AppPalette::appearance() == Appearance::dark
+                       ? AppPalette::color(AppPalette::Role::danger, Appearance::light).lighter(135)
+                       : AppPalette::danger());
     painter.drawText(rect(), Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 28));
 }
 

@@ -104,6 +104,18 @@ private:
     bool m_busy = false;
 };
 
+// A plain text button in the accent colour, 16 px semibold (the sheets' Close).
+class AccentTextButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit AccentTextButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The bordered destructive button: red label on a faint red fill.
 class DestructiveKitButton : public KitButton {
     Q_OBJECT
