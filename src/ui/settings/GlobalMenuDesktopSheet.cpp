@@ -100,8 +100,10 @@ QString mediumDateFormat(const QLocale& locale)
 }  // namespace
 
 GlobalMenuDesktopSheet::GlobalMenuDesktopSheet(AppStore& store, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_store(store), m_callbacks(std::move(callbacks)), m_uiLanguages(settingsUILanguages),
-      m_contactEmailAddress(supportContactEmailAddress)
+    : QWidget(parent), m_store(store), m_callbacks(std::move(callbacks)),
+      m_uiLanguages(m_callbacks.uiLanguages.isEmpty() ? settingsUILanguages : m_callbacks.uiLanguages),
+      m_contactEmailAddress(m_callbacks.contactEmailAddress.isEmpty() ? supportContactEmailAddress
+                                                                      : m_callbacks.contactEmailAddress)
 {
     build();
     connect(&m_store, &AppStore::uiLanguageChanged, this, &GlobalMenuDesktopSheet::retranslate);

@@ -49,6 +49,9 @@ public:
         std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
         // The host opens its package import picker itself.
         std::function<void()> onRequestImportData;
+        // The interface languages offered and the support address; empty gives the defaults.
+        QStringList uiLanguages;
+        QString contactEmailAddress;
     };
 
     static constexpr int actionDelayMs = 120;

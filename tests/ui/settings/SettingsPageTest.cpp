@@ -351,3 +351,41 @@ TEST_F(SettingsPage, TheColumnStaysAtMost900WideAndCentred)
 }  // namespace
 
 }  // namespace quorvane::test
+
+#include "ui/settings/BackupReminderSheetView.h"
+#include "ui/shell/HostedPieces.h"
+
+namespace quorvane::test {
+
+namespace {
+
+TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
+{
+    int closes = 0;
+    GlobalMenuDesktopSheetHost panelHost;
+    panelHost.onClose = [&] { ++closes; };
+    panelHost.uiLanguages = {QStringLiteral("fr"), QStringLiteral("de")};
+    panelHost.contactEmailAddress = QStringLiteral("help@example.org");
+    QWidget* panel = show(createGlobalMenuDesktopSheet(*store, panelHost, nullptr));
+    auto* sheet = qobject_cast<GlobalMenuDesktopSheet*>(panel);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->uiLanguages(), panelHost.uiLanguages);
+    EXPECT_EQ(sheet->contactEmailAddress(), QStringLiteral("help@example.org"));
+    click(panel, QStringLiteral("settings.close"));
+    EXPECT_EQ(closes, 1);
+
+    QWidget* tab = show(createSettingsWorkspaceView(*store, {}, nullptr));
+    EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("settings.close")), nullptr);
+    EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("screen.settings")), nullptr);
+
+    int dismissals = 0;
+    store->setShowBackupReminderSheet(true);
+    QWidget* reminder = show(createBackupReminderSheetView(*store, {[&] { ++dismissals; }}, nullptr));
+    click(reminder, QStringLiteral("backupReminder.notNow"));
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(store->showBackupReminderSheet());
+}
+
+}  // namespace
+
+}  // namespace quorvane::test
