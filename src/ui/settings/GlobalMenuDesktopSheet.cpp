@@ -379,14 +379,14 @@ void GlobalMenuDesktopSheet::retranslate()
 
     m_exportRow->setTitle(t("settings.desktop.export_data"));
     m_exportButton->setText(t("settings.desktop.action.save"));
-    m_exportButton->setAccessibleName(t("settings.desktop.export_data"));
+    m_exportButton->setAccessibleName(t("settings.desktop.action.save"));
     m_importRow->setTitle(t("settings.desktop.import_data"));
     m_importButton->setText(t("settings.desktop.action.import"));
-    m_importButton->setAccessibleName(t("settings.desktop.import_data"));
+    m_importButton->setAccessibleName(t("settings.desktop.action.import"));
     m_deleteRow->setTitle(t("settings.desktop.delete_data"));
     m_deleteRow->setCaption(t("settings.desktop.delete_helper"));
     m_deleteButton->setText(t("settings.desktop.delete_action"));
-    m_deleteButton->setAccessibleName(t("settings.desktop.delete_data"));
+    m_deleteButton->setAccessibleName(t("settings.desktop.delete_action"));
     for (KitButton* button : {static_cast<KitButton*>(m_exportButton), static_cast<KitButton*>(m_importButton),
                               static_cast<KitButton*>(m_deleteButton)})
         button->updateGeometry();

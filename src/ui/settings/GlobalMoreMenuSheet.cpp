@@ -198,9 +198,14 @@ QWidget* GlobalMoreMenuSheet::rootPanel()
 
     navigation("moreMenu.language", QStringLiteral("globe"), QStringLiteral("menu.studio_language"),
                MenuPanel::language);
-    if (m_callbacks.documentActions)
+    if (m_callbacks.documentActions) {
         navigation("moreMenu.document", QStringLiteral("doc.text"), QStringLiteral("menu.portfolio_pdf"),
                    MenuPanel::document);
+        // Both rows read the same; the document's own name tells them apart for assistive technologies.
+        rows->itemAt(rows->count() - 1)->widget()->setAccessibleName(
+            text(QStringLiteral("menu.portfolio_pdf")) + QStringLiteral(": ") +
+            text(m_callbacks.documentActions->sectionTitleKey));
+    }
 
     // The edit-titles switch on a capsule of the sheet's colours.
     auto* editTitles = new MenuPill(MenuPill::Colors::surface, panel);

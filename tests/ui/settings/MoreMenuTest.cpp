@@ -62,8 +62,18 @@ TEST_F(MoreMenu, RootRowsWithAndWithoutDocumentActions)
     widgets.clear();
     GlobalMoreMenuSheet* sheet = menu(true);
     EXPECT_EQ(rows(sheet, QStringLiteral("moreMenu.")).size(), 7);
-    EXPECT_EQ(find<MenuPill>(sheet, QStringLiteral("moreMenu.document"))->accessibleName(),
-              find<MenuPill>(sheet, QStringLiteral("moreMenu.portfolio"))->accessibleName());
+    // Both rows read "Portfolio PDF"; only their symbols (and accessible names) differ.
+    const auto shownTitle = [&](const char* row) {
+        QStringList texts;
+        for (QLabel* label : find(sheet, QString::fromLatin1(row))->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    };
+    EXPECT_EQ(shownTitle("moreMenu.document"), QStringList{"Portfolio PDF"});
+    EXPECT_EQ(shownTitle("moreMenu.portfolio"), QStringList{"Portfolio PDF"});
+    EXPECT_NE(find(sheet, QStringLiteral("moreMenu.document"))->accessibleName(),
+              find(sheet, QStringLiteral("moreMenu.portfolio"))->accessibleName());
     click(sheet, QStringLiteral("moreMenu.close"));
     EXPECT_EQ(dismissals, 1);
 }

@@ -389,3 +389,23 @@ TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
 }  // namespace
 
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+
+namespace {
+
+TEST_F(SettingsPage, ALongRowTitleStaysOnOneLineAndKeepsItsDistanceToTheControl)
+{
+    auto* row = new SettingsRow(QStringLiteral("globe"), new SettingsSwitch);
+    row->setTitle(QStringLiteral("A remarkably long settings title that cannot fit beside its switch"));
+    show(row, QSize(300, 60));
+    const QString shown = row->titleLabel()->shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_EQ(row->titleLabel()->height(), row->titleLabel()->sizeHint().height());
+    const int titleRight = row->titleLabel()->geometry().right();
+    EXPECT_GE(row->trailing()->geometry().left() - titleRight, 8);
+}
+
+}  // namespace
+
+}  // namespace quorvane::test
