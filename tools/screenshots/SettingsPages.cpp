@@ -12,6 +12,7 @@
 #include "ui/settings/BackupReminderSheetView.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/settings/GlobalMoreMenuSheet.h"
+#include "ui/settings/SettingsLayout.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -118,6 +119,20 @@ QList<ShotPage> settingsPages()
                   [](ShotContext& c) { scrollSettings(settingsTab(c), false); }, {}, {}});
     pages.append({QStringLiteral("settings-tab-about"),
                   [](ShotContext& c) { scrollSettings(settingsTab(c), true); }, {}, {}});
+    // The data card while a backup is being prepared and an import is asked for.
+    const auto setBusy = [](ShotContext& c, bool busy) {
+        for (const char* name : {"settings.exportData", "settings.importData"})
+            if (auto* button = c.window.findChild<BusyKitButton*>(QString::fromLatin1(name))) {
+                button->setBusy(busy);
+                button->setEnabled(!busy);
+            }
+    };
+    pages.append({QStringLiteral("settings-tab-busy"),
+                  [setBusy](ShotContext& c) {
+                      scrollSettings(settingsTab(c), false);
+                      setBusy(c, true);
+                  },
+                  {}, [setBusy](ShotContext& c) { setBusy(c, false); }});
     pages.append({QStringLiteral("settings-tab-language-menu"),
                   [](ShotContext& c) { scrollSettings(settingsTab(c), false); },
                   [](ShotContext& c, QPoint& topLeft) -> QWidget* {

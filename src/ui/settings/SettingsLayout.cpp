@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quorvane {
 
@@ -195,14 +196,52 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
 
 // --- BusyKitButton
 
-BusyKitButton::BusyKitButton(const QString& title, Style style, QWidget* parent) : KitButton(title, style, parent) {}
+BusyKitButton::BusyKitButton(const QString& title, Style style, QWidget* parent)
+    : KitButton(title, style, parent), m_prominent(style == Style::prominent)
+{
+    m_spin = new QVariantAnimation(this);
+    m_spin->setStartValue(0);
+    m_spin->setEndValue(360);
+    m_spin->setDuration(900);
+    m_spin->setLoopCount(-1);
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_angle = value.toInt();
+        update();
+    });
+}
 
 void BusyKitButton::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
-    setSymbol(busy ? QStringLiteral("progress.indicator") : QString());
+    // The kit button keeps the place of a symbol that it does not find; the spinner is drawn there.
+    setSymbol(busy ? QStringLiteral("spinner.placeholder") : QString());
+    if (busy && !reduceMotion())
+        m_spin->start();
+    else
+        m_spin->stop();
+}
+
+void BusyKitButton::paintEvent(QPaintEvent* event)
+{
+    KitButton::paintEvent(event);
+    if (!m_busy)
+        return;
+    // The symbol's place as the kit button lays it out: 13 px, 5 px before the title.
+    const QFontMetricsF fm(kitFont(15, QFont::DemiBold));
+    const qreal symbol = 13 + 5;
+    const QString title = fm.elidedText(text(), Qt::ElideRight, width() - 28 - symbol);
+    const qreal x = (width() - symbol - fm.horizontalAdvance(title)) / 2;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    // White on the accent fill, accent on the bordered button.
+    const QColor ink = m_prominent ? AppPalette::onAccent() : AppPalette::accent();
+    p.translate(x + 6.5, height() / 2.0);
+    p.rotate(m_angle);
+    p.drawPixmap(QPointF(-6.5, -6.5), tintedIcon(QStringLiteral("progress.indicator"), ink, 13, devicePixelRatioF()));
 }
 
 // --- AccentTextButton

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace quorvane {
 
@@ -100,8 +101,14 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    bool m_prominent;
     bool m_busy = false;
+    int m_angle = 0;
+    QVariantAnimation* m_spin = nullptr;
 };
 
 // A plain text button in the accent colour, 16 px semibold (the sheets' Close).
