@@ -4,8 +4,8 @@
 #include "platform/Bundle.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "store/AppStore.h"
+#include "ui/documents/DocumentWidgets.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -26,10 +26,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTimeZone>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace quorvane {

@@ -534,7 +534,10 @@ QWidget* GlobalMoreMenuSheet::documentPanel()
 
 void GlobalMoreMenuSheet::showExportView()
 {
-    ExportView::present(m_store, this);
+    // Over the sheet, which itself lies above the window's export screen layer.
+    auto* view = new ExportView(new ExportViewModel(m_store));
+    const std::function<void()> remove = presentInWindowOverlay(this, view, exportViewLayer, &ExportView::placement);
+    connect(view, &ExportView::dismissRequested, view, [remove] { remove(); });
 }
 
 // --- The toolbar button
@@ -571,7 +574,7 @@ void ExportToolbarButton::present()
     callbacks.exportLanguages = settingsUILanguages;
     m_sheet = new GlobalMoreMenuSheet(m_store, std::move(callbacks));
     m_removeSheet = presentInWindowOverlay(
-        this, m_sheet, 90,
+        this, m_sheet, sheetLayer,
         [](QSize offered) {
             const int width = std::min(440, offered.width() - 32);
             const int height = std::min(760, offered.height() - 32);

@@ -35,6 +35,8 @@ class GlobalMoreMenuSheet : public QWidget {
 
 public:
     enum class MenuPanel { root, language, theme, project, portfolio, document };
+    // The overlay layer of the export screen that the sheet opens over itself.
+    static constexpr int exportViewLayer = 96;
 
     struct Callbacks {
         std::optional<MoreMenuDocumentActions> documentActions;
@@ -100,6 +102,7 @@ public:
     using DocumentActions = MoreMenuDocumentActions;
     static constexpr int portfolioExportDelayMs = 200;
     static constexpr int importPickerDelayMs = 150;
+    static constexpr int sheetLayer = 92;
 
     ExportToolbarButton(AppStore& store, std::optional<DocumentActions> documentActions, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "platform/NotificationCenter.h"
+#include "ui/export/ExportView.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/settings/GlobalMoreMenuSheet.h"
 #include "ui/settings/MoreMenuRows.h"
@@ -228,6 +229,17 @@ TEST_F(MoreMenu, TheToolbarButtonOpensTheMenuAndAsksForTheImportPickerOnce)
     GlobalMoreMenuSheet* sheet = button->sheet();
     EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("moreMenu.close")), nullptr);
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("moreMenu.document")), nullptr);
+
+    // Export PDF opens the export screen over the sheet.
+    click(sheet, QStringLiteral("moreMenu.exportPdf"));
+    auto* exportView = host->findChild<ExportView*>();
+    ASSERT_NE(exportView, nullptr);
+    EXPECT_TRUE(exportView->isVisible());
+    EXPECT_TRUE(button->isPresented());
+    EXPECT_GT(exportView->parentWidget()->parentWidget()->children().indexOf(exportView->parentWidget()),
+              sheet->parentWidget()->parentWidget()->children().indexOf(sheet->parentWidget()));
+    exportView->goBack();
+    QCoreApplication::processEvents();
 
     int posts = 0;
     QObject guard;
