@@ -193,7 +193,7 @@ void BackupReminderSheetView::exportProject()
     if (!package)
         return;  // the store has shown why; the sheet stays
     m_projectDataDocument = *package;
-    m_projectDataFilename = defaultProjectDataFilename();
+    m_projectDataFilename = defaultProjectDataFilename(m_store);
     m_showProjectDataExporter = true;
     QPointer<BackupReminderSheetView> self(this);
     const bool shown = ProjectPackageExporter::save(m_store, this, m_projectDataDocument, m_projectDataFilename,

@@ -518,7 +518,7 @@ void GlobalMenuDesktopSheet::startProjectDataExport()
             return;
         }
         m_projectDataDocument = *package;
-        m_projectDataFilename = defaultProjectDataFilename();
+        m_projectDataFilename = defaultProjectDataFilename(m_store);
         if (m_callbacks.onRequestExportData) {
             setExporting(false);
             m_callbacks.onRequestExportData(m_projectDataDocument, m_projectDataFilename);

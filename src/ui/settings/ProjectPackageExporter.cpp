@@ -68,7 +68,7 @@ bool ProjectPackageExporter::exportCurrentProject(AppStore& store, QWidget* pare
             done(PackageExportResult::failed);
         return true;
     }
-    return save(store, parent, *package, defaultProjectDataFilename(), std::move(done));
+    return save(store, parent, *package, defaultProjectDataFilename(store), std::move(done));
 }
 
 }  // namespace quorvane

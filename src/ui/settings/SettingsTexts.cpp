@@ -3,6 +3,9 @@
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -35,9 +38,10 @@ QString projectDataFilename(const QDate& day)
         .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString defaultProjectDataFilename()
+QString defaultProjectDataFilename(const AppStore& store)
 {
-    return projectDataFilename(QDate::currentDate());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(store.now().millisecondsSince1970(), QTimeZone::systemTimeZone());
+    return projectDataFilename(now.date());
 }
 
 }  // namespace quorvane

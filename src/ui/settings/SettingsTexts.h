@@ -20,8 +20,8 @@ QStringList sortedByLanguageDisplayName(const AppStore& store, QStringList codes
 
 // "export-" + `day` as yyyy-MM-dd (ASCII digits, Gregorian) + ".quorvane".
 QString projectDataFilename(const QDate& day);
-// The same for today in the device's time zone.
-QString defaultProjectDataFilename();
+// The same for the store's today in the device's time zone.
+QString defaultProjectDataFilename(const AppStore& store);
 
 // The interface languages the settings offer, in their given order.
 inline const QStringList settingsUILanguages = {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("de"),

@@ -55,7 +55,7 @@ TEST_F(ReminderSheet, ExportRecordsTheBackupOnlyOnceTheFileIsWritten)
     BackupReminderSheetView* view = sheet(BackupReminderLevel::strong);
     click(view, QStringLiteral("backupReminder.export"));
     ASSERT_EQ(dialogs.open.size(), 1);
-    EXPECT_EQ(dialogs.open.first().suggestedName, projectDataFilename(QDate::currentDate()));
+    EXPECT_EQ(dialogs.open.first().suggestedName, packageName());
     EXPECT_FALSE(store->lastProjectDataExportAt());
     EXPECT_TRUE(store->showBackupReminderSheet());
 

@@ -254,6 +254,24 @@ TEST_F(MoreMenu, TheToolbarButtonOpensTheMenuAndAsksForTheImportPickerOnce)
     EXPECT_EQ(posts, 1);
 }
 
+TEST_F(MoreMenu, DownloadClosesTheSheetThenOffersThePortfolioNoEarlierThanTheDelay)
+{
+    auto* host = show(new QWidget, QSize(1100, 900));
+    auto* button = new ExportToolbarButton(*store, std::nullopt, host);
+    button->present();
+    button->sheet()->navigate(Panel::portfolio);
+    click(button->sheet(), QStringLiteral("globalExport.download"));
+    EXPECT_FALSE(button->isPresented());
+    interfaceTime::advance(ExportToolbarButton::portfolioExportDelayMs - 1);
+    EXPECT_TRUE(dialogs.open.isEmpty());
+    interfaceTime::advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 30000));
+    EXPECT_TRUE(dialogs.open.first().suggestedName.endsWith(
+        QStringLiteral("-portfolio-") + packageName().mid(7, 10) + ".pdf"))
+        << dialogs.open.first().suggestedName.toStdString();
+    dialogs.answer(std::nullopt);
+}
+
 }  // namespace
 
 }  // namespace quorvane::test

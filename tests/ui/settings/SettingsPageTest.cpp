@@ -121,7 +121,7 @@ TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
     GlobalMenuDesktopSheet* sheet = page();
     backUp(sheet);
     ASSERT_EQ(dialogs.open.size(), 1);
-    EXPECT_EQ(dialogs.open.first().suggestedName, projectDataFilename(QDate::currentDate()));
+    EXPECT_EQ(dialogs.open.first().suggestedName, packageName());
     EXPECT_TRUE(sheet->showProjectDataExporter());
     EXPECT_FALSE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
     EXPECT_FALSE(store->lastProjectDataExportAt());
@@ -201,7 +201,7 @@ TEST_F(SettingsPage, PanelCallbacksReceiveThePackageAndTheImportRequest)
     backUp(sheet);
     EXPECT_TRUE(dialogs.open.isEmpty());
     EXPECT_FALSE(handed.isEmpty());
-    EXPECT_EQ(name, projectDataFilename(QDate::currentDate()));
+    EXPECT_EQ(name, packageName());
     EXPECT_FALSE(busyWhenHanded);
     EXPECT_FALSE(store->lastProjectDataExportAt());  // the host records its own save
 
@@ -407,5 +407,15 @@ TEST_F(SettingsPage, ALongRowTitleStaysOnOneLineAndKeepsItsDistanceToTheControl)
 }
 
 }  // namespace
+
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+
+TEST(SettingsTexts, PackageFileNamesCarryTheDayInAsciiDigits)
+{
+    EXPECT_EQ(projectDataFilename(QDate(2026, 3, 5)), QStringLiteral("export-2026-03-05.quorvane"));
+    EXPECT_EQ(projectDataFilename(QDate(987, 12, 10)), QStringLiteral("export-0987-12-10.quorvane"));
+}
 
 }  // namespace quorvane::test

@@ -5,10 +5,13 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/settings/SettingsTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,13 @@ protected:
     {
         UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
         return AppStore::decodeBackupReminderState(reread.dataValue(store->backupReminderStateDefaultsKey));
+    }
+
+    // The package name of the fixed clock's day.
+    QString packageName() const
+    {
+        return projectDataFilename(
+            QDateTime::fromMSecsSinceEpoch(clock.current->millisecondsSince1970(), QTimeZone::systemTimeZone()).date());
     }
 
     bool hasErrorToast() const
