@@ -32,6 +32,9 @@ protected:
     }
     void TearDown() override
     {
+        // A dialog left open would keep the next test's package save from opening one.
+        while (!dialogs.open.isEmpty())
+            dialogs.answer(std::nullopt);
         widgets.clear();
         interfaceTime::setManual(false);
         store.reset();
