@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QThread>
 
 namespace quorvane {
 
@@ -66,6 +67,7 @@ void reset(ShotContext& c, TabKey tab)
     c.store.setCvAddDialogMode(std::nullopt);
     c.store.setShowBackupReminderSheet(false);
     c.root.setDesktopInspectorPresented(true);
+    c.root.setStatementSidebarExpanded(false);
     c.root.selectTab(tab);
 }
 
@@ -143,6 +145,13 @@ QList<ShotPage> shellPages()
     }));
     pages.append(page(QStringLiteral("shell-project-open-dialog"), [](ShotContext& c) {
         reset(c, TabKey::studio);
+        // Another project to open.
+        c.store.refreshProjectSummaries(true);
+        if (c.store.projectSummaries().size() < 2) {
+            const QString current = c.store.project().id;
+            c.store.createProject(QStringLiteral("Harbour Studies"));
+            c.store.openProject(current);
+        }
         c.root.presentProjectShell(ProjectToolbarAction::openProject);
     }));
     pages.append(page(QStringLiteral("shell-cv-add-dialog"), [](ShotContext& c) {
@@ -157,6 +166,11 @@ QList<ShotPage> shellPages()
         reset(c, TabKey::bio);
         c.root.openTabPreview(TabKey::bio);
         spinUntil([&] { return c.store.pdfPreviewData().has_value() && !c.store.isPdfRendering(); });
+        // The pages render on worker threads: give them time to arrive.
+        for (int i = 0; i < 40; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(25);
+        }
     }));
     pages.append(page(QStringLiteral("shell-backup-reminder"), [](ShotContext& c) {
         reset(c, TabKey::studio);

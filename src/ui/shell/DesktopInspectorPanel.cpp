@@ -71,7 +71,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (m_destructive) {
-            QColor red = AppPalette::danger();
+            QColor red(255, 59, 48);  // the system red
             red.setAlphaF(isDown() ? 0.9 : 0.78);
             p.setPen(Qt::NoPen);
             p.setBrush(red);
@@ -172,13 +172,15 @@ DesktopInspectorPanel::DesktopInspectorPanel(AppStore& store, TabKey selectedTab
     column->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("inspector.content"));
+    m_scroll->setObjectName(QStringLiteral("inspectorContent"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
+    body->setObjectName(QStringLiteral("inspectorBody"));
+    // The column's own background shows through.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#inspectorContent, QWidget#inspectorBody { background: transparent; }"));
     m_sectionColumn = new QVBoxLayout(body);
     m_sectionColumn->setContentsMargins(0, 4, 0, 18);
     m_sectionColumn->setSpacing(14);

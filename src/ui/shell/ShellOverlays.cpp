@@ -89,7 +89,9 @@ DialogOverlay::DialogOverlay(Config config, QWidget* content, QWidget* parent)
     }
     if (m_config.scrollableContent) {
         auto* scroll = new QScrollArea(m_card);
-        scroll->setObjectName(QStringLiteral("overlay.dialog.scroll"));
+        scroll->setObjectName(QStringLiteral("dialogScroll"));
+        content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("dialogContent") : content->objectName());
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#dialogScroll, QScrollArea#dialogScroll > QWidget > QWidget { background: transparent; }"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

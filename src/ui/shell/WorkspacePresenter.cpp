@@ -359,6 +359,7 @@ QWidget* WorkspacePresenter::buildCvAddContent(bool isReuse)
         }
         if (assets.isEmpty())
             column->addWidget(emptyLine(m_store, content));
+        column->addStretch(1);
     }
     return content;
 }
@@ -535,6 +536,8 @@ void WorkspacePresenter::syncDestructiveAlert()
     }
     // The title as the alert's text: a window title is not shown on every desktop.
     auto* box = new QMessageBox(m_root.window());
+    box->setStyleSheet(QStringLiteral("QMessageBox { background: %1; border: 1px solid %2; }")
+                           .arg(AppPalette::cardBackground().name(), AppPalette::cardBorder().name()));
     box->setIcon(QMessageBox::Warning);
     box->setText(title);
     box->setInformativeText(message);

@@ -4,7 +4,6 @@
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/KitButton.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QLabel>
@@ -16,6 +15,43 @@ namespace quorvane {
 namespace {
 
 constexpr int kUpdateAvailable = 1;
+
+// A bordered button tinted with the warning colour: a light wash of it, its text in it.
+class WarningTintedButton : public QAbstractButton {
+public:
+    explicit WarningTintedButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFont(kitFont(13, QFont::DemiBold));
+        setFocusPolicy(Qt::TabFocus);
+        applyClickCursor(this);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24, 28}; }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            applyClickCursor(this, isEnabled());
+        QAbstractButton::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = AppPalette::warning();
+        if (!isEnabled())
+            ink.setAlphaF(0.45);
+        QColor wash = AppPalette::warning();
+        wash.setAlphaF(isDown() ? 0.28 : 0.16);
+        p.setPen(hasFocus() ? QPen(AppPalette::accent(), 1.5) : Qt::NoPen);
+        p.setBrush(wash);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
+        p.setPen(ink);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 }  // namespace
 
@@ -111,10 +147,8 @@ SidebarUpdateCard::SidebarUpdateCard(CatalystUpdriftAdapter& adapter, QWidget* p
     m_message->setTextFormat(Qt::PlainText);
     setTextRole(m_message, AppPalette::Role::warning);
     column->addWidget(m_message);
-    m_action = new KitButton(QString(), KitButton::Style::prominent, this);
+    m_action = new WarningTintedButton(this);
     m_action->setObjectName(QStringLiteral("sidebar.update.action"));
-    m_action->setTint(AppPalette::Role::warning);
-    m_action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     column->addWidget(m_action, 0, Qt::AlignLeft);
     connect(m_action, &QAbstractButton::clicked, this, &SidebarUpdateCard::performUpdateAction);
     connect(&m_adapter, &CatalystUpdriftAdapter::updateStateChanged, this, &SidebarUpdateCard::refresh);

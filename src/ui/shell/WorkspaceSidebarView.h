@@ -18,7 +18,6 @@ namespace quorvane {
 
 class AppStore;
 class CatalystUpdriftAdapter;
-class KitButton;
 class RootTabView;
 
 // A section row: a symbol and a title on the sidebar's selection highlight.
@@ -50,7 +49,7 @@ public:
     void setTexts(const QString& message, const QString& actionTitle);
     // Asks the plug-in itself (not the published state) before it checks.
     void performUpdateAction();
-    KitButton* actionButton() const { return m_action; }
+    QAbstractButton* actionButton() const { return m_action; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +59,7 @@ private:
 
     CatalystUpdriftAdapter& m_adapter;
     QLabel* m_message;
-    KitButton* m_action;
+    QAbstractButton* m_action;
 };
 
 class WorkspaceSidebarView : public QWidget {

@@ -5,7 +5,7 @@
 #include "ui/shell/DesktopInspectorPanel.h"
 #include "ui/shell/ShellDates.h"
 #include "ui/shell/WorkspaceSidebarView.h"
-#include "ui/kit/KitButton.h"
+
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/shell/WorkspaceToolbar.h"
 
