@@ -9,7 +9,6 @@
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
 
-#include <QPointer>
 #include <QStackedWidget>
 
 namespace quorvane {
@@ -367,9 +366,7 @@ void RootTabView::openPortfolioPreviewOverlay()
 {
     openPreview(QStringLiteral("export.preview_portfolio"));
     // One turn of the event loop first, so the overlay shows before the render starts.
-    QPointer<RootTabView> self(this);
-    QMetaObject::invokeMethod(
-        this, [self] { if (self) self->m_store.startPortfolioRender(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { m_store.startPortfolioRender(); }, Qt::QueuedConnection);
     Q_EMIT portfolioPreviewRequested();
 }
 
@@ -387,13 +384,10 @@ void RootTabView::openTabPreview(TabKey tab)
     openPreview(key);
     if (tab == TabKey::bio || tab == TabKey::statement)
         commitTextDocumentDraftIfNeeded(tab);
-    QPointer<RootTabView> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, tab] {
-            if (!self)
-                return;
-            AppStore& store = self->m_store;
+        [this, tab] {
+            AppStore& store = m_store;
             switch (tab) {
             case TabKey::cv: store.startCvPreviewRender(); break;
             case TabKey::bio: store.startBiographyPreviewRender(); break;

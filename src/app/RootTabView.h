@@ -114,8 +114,6 @@ public:
     void toggleStatementSidebar() { setStatementSidebarExpanded(!m_isStatementSidebarExpanded); }
     // Puts the interface layer's chrome in place of the plain one (any may be null: kept).
     void setChrome(QWidget* sidebar, QWidget* toolbar, QWidget* inspector);
-    // The screen of a tab, when it was built.
-    QWidget* tabScreen(TabKey tab) const { return m_screens.value(tab); }
     // The window's overlay layer (panels, sheets, dialogs, previews, toasts).
     OverlayLayer* overlayLayer() const { return m_overlay; }
     DesktopWorkspaceShell* workspaceShell() const { return m_shell; }

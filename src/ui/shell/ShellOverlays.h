@@ -11,7 +11,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 
 namespace quorvane {
 
@@ -69,7 +68,6 @@ class CatalystInsetPanel : public QWidget {
 public:
     CatalystInsetPanel(int maxWidth, int maxHeight, int margin, QWidget* content, QWidget* parent = nullptr);
 
-    QWidget* content() const { return m_content; }
     QRect panelRect(const QSize& size) const;
 
 protected:

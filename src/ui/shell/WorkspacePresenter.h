@@ -32,11 +32,12 @@ public:
     static constexpr int previewZ = 50;
     static constexpr int projectOpenDialogZ = 54;
     static constexpr int cvAddDialogZ = 55;
-    static constexpr int backupReminderZ = 60;
     static constexpr int settingsPanelZ = 73;
     static constexpr int exportSheetZ = 90;
     static constexpr int vaultPanelZ = 95;
     static constexpr int titlePanelZ = 100;
+    // A sheet of the window: above everything the workspace shows.
+    static constexpr int backupReminderZ = 110;
 
     WorkspacePresenter(RootTabView& root, AppStore& store);
 
@@ -79,7 +80,6 @@ private:
     AppStore& m_store;
     QPointer<QWidget> m_settingsPanel;
     QPointer<PdfPreviewOverlay> m_preview;
-    QPointer<QWidget> m_previewEntry;
     QPointer<QWidget> m_projectOpenDialog;
     QPointer<QWidget> m_cvAddDialog;
     std::optional<CVAddDialogMode> m_cvAddMode;

@@ -57,6 +57,46 @@ protected:
     QTemporaryDir out;
 };
 
+TEST(DialogOverlayTest, CloseButtonBackdropAndEscapeFollowTheConfiguration)
+{
+    setReduceMotion(true);
+    struct Case {
+        bool hasOnClose;
+        bool hasTitle;
+        bool closeButton;
+        bool backdropCloses;
+    };
+    const Case cases[] = {{true, true, true, true}, {true, false, false, true}, {false, true, false, false}};
+    for (const Case& c : cases) {
+        int closes = 0;
+        DialogOverlay::Config config;
+        config.title = QStringLiteral("Open a project");
+        config.width = 400;
+        config.minHeight = 400;
+        config.maxHeight = 400;
+        if (c.hasTitle)
+            config.closeButtonTitle = QStringLiteral("Cancel");
+        if (c.hasOnClose)
+            config.onClose = [&] { ++closes; };
+        DialogOverlay dialog(config, new QLabel(QStringLiteral("body")));
+        dialog.resize(1000, 800);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.closeButton() != nullptr, c.closeButton);
+        EXPECT_EQ(dialog.card()->geometry(), QRect(300, 200, 400, 400));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(500, 400));  // on the card
+        EXPECT_EQ(closes, 0);
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(20, 20));  // on the backdrop
+        EXPECT_EQ(closes, c.backdropCloses ? 1 : 0);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(closes, (c.backdropCloses ? 1 : 0) + (c.closeButton ? 1 : 0));
+        // A narrow window keeps 24 points free on each side.
+        dialog.resize(300, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.card()->width(), 300 - 48);
+    }
+}
+
 TEST_F(OverlaysTest, TabPreviewTitlesTheOverlayAndShowsTheLatestRender)
 {
     struct Case {
