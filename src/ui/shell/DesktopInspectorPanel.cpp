@@ -6,6 +6,7 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/shell/HostedPieces.h"
 #include "ui/shell/ShellDates.h"
+#include "ui/shell/ShellOverlays.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -348,6 +349,7 @@ void DesktopInspectorPanel::requestDeleteProject()
     box->setText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_title"), {label}));
     box->setInformativeText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_message"), {label}));
     box->setObjectName(QStringLiteral("inspector.deleteProjectConfirm"));
+    styleAlert(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("inspector.deleteProjectConfirm.cancel"));

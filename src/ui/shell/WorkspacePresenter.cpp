@@ -536,8 +536,7 @@ void WorkspacePresenter::syncDestructiveAlert()
     }
     // The title as the alert's text: a window title is not shown on every desktop.
     auto* box = new QMessageBox(m_root.window());
-    box->setStyleSheet(QStringLiteral("QMessageBox { background: %1; border: 1px solid %2; }")
-                           .arg(AppPalette::cardBackground().name(), AppPalette::cardBorder().name()));
+    styleAlert(box);
     box->setIcon(QMessageBox::Warning);
     box->setText(title);
     box->setInformativeText(message);
