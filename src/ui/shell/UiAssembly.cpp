@@ -1,14 +1,16 @@
 #include "ui/shell/UiAssembly.h"
 
+#include "app/RootTabView.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
-#include "ui/settings/GlobalMenuDesktopSheet.h"
-
-#include "app/RootTabView.h"
+#include "ui/shell/DesktopInspectorPanel.h"
+#include "ui/shell/HostedPieces.h"
+#include "ui/shell/WorkspacePresenter.h"
+#include "ui/shell/WorkspaceSidebarView.h"
+#include "ui/shell/WorkspaceToolbar.h"
 
 #include <QApplication>
-#include <QPointer>
 
 namespace quorvane {
 
@@ -51,19 +53,13 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
     // The workspace switches the statement from its sidebar, so no kind menu here.
     case TabKey::statement: return new StatementView(store, false, parent);
     case TabKey::settings: {
-        // The settings tab asks the workspace for its delete and reset confirmations.
-        QWidget* root = parent;
-        while (root && !qobject_cast<RootTabView*>(root))
-            root = root->parentWidget();
-        QPointer<RootTabView> workspace(qobject_cast<RootTabView*>(root));
-        const auto confirm = [workspace](SettingsDestructiveConfirmation step) {
-            return [workspace, step] {
-                if (workspace)
-                    workspace->setSettingsDestructiveConfirmation(step);
-            };
-        };
-        return new SettingsWorkspaceView(
-            store, {confirm(SettingsDestructiveConfirmation::deleteData), confirm(SettingsDestructiveConfirmation::devReset)},
+        if (!m_root)
+            return nullptr;
+        RootTabView* root = m_root;
+        return createSettingsWorkspaceView(
+            store,
+            {[root] { root->setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::deleteData); },
+             [root] { root->setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::devReset); }},
             parent);
     }
     default: return nullptr;
@@ -73,6 +69,19 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
 QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)
 {
     return nullptr;
+}
+
+void UiAssembly::attachChrome(RootTabView& root, AppStore& store)
+{
+    m_root = &root;
+    RootTabView* r = &root;
+    auto* inspector = new DesktopInspectorPanel(
+        store, root.selectedTab(),
+        {[r](TabKey tab) { r->openTabPreview(tab); }, [r](TabKey tab) { r->requestInspectorExport(tab); },
+         [r] { r->openSelectedArtworkPreview(); }});
+    QObject::connect(&root, &RootTabView::selectedTabChanged, inspector, &DesktopInspectorPanel::setSelectedTab);
+    root.setChrome(new WorkspaceSidebarView(root, store), new WorkspaceToolbar(root, store), inspector);
+    new WorkspacePresenter(root, store);
 }
 
 void UiAssembly::applyTheme(ThemeMode mode, bool)
