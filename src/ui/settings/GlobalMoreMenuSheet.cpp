@@ -559,6 +559,12 @@ ExportToolbarButton::ExportToolbarButton(AppStore& store, std::optional<Document
     connect(button, &QAbstractButton::clicked, this, &ExportToolbarButton::present);
 }
 
+ExportToolbarButton::~ExportToolbarButton()
+{
+    // The sheet's requests come back here.
+    dismissSheet();
+}
+
 void ExportToolbarButton::present()
 {
     if (m_sheet)

@@ -105,6 +105,7 @@ public:
     static constexpr int sheetLayer = 92;
 
     ExportToolbarButton(AppStore& store, std::optional<DocumentActions> documentActions, QWidget* parent = nullptr);
+    ~ExportToolbarButton() override;
 
     bool isPresented() const { return m_sheet != nullptr; }
     GlobalMoreMenuSheet* sheet() const { return m_sheet; }
