@@ -28,7 +28,7 @@ MainWindow::MainWindow(AppStore& store, WorkspaceAssembly& assembly, CatalystUpd
 
     m_menus = new AppMenus(m_store, updates, menuBar(), this);
     applyTheme();
-    m_root = new RootTabView(m_store, m_assembly, this);
+    m_root = new RootTabView(m_store, m_assembly, updates, this);
     setCentralWidget(m_root);
     connect(&m_store, &AppStore::themeModeChanged, this, &MainWindow::applyTheme);
 

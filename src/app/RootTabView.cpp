@@ -1,5 +1,6 @@
 #include "app/RootTabView.h"
 
+#include "app/CatalystUpdriftAdapter.h"
 #include "app/OverlayLayer.h"
 #include "app/WorkspaceAssembly.h"
 #include "app/WorkspaceChrome.h"
@@ -43,10 +44,15 @@ QString screenIdentifier(TabKey tab)
 
 }  // namespace
 
-RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* parent)
+const QStringList RootTabView::exportLanguages = {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("de"),
+                                                  QStringLiteral("it"), QStringLiteral("es")};
+
+RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, CatalystUpdriftAdapter& updates,
+                         QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_assembly(assembly)
+    , m_updates(updates)
 {
     setObjectName(QStringLiteral("root.workspace"));
     m_isDesktopInspectorPresented = m_store.userDefaults.boolValue(inspectorPresentedKey).value_or(true);
@@ -73,6 +79,8 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* 
     m_emptyPages.append(inspector);
     m_inspector = inspector;
     m_inspector->setObjectName(QStringLiteral("workspace.inspector"));
+    m_sidebarRegion = m_sidebar;
+    m_toolbarRegion = m_toolbar;
     m_shell->setRegions(m_sidebar, m_toolbar, m_content, m_inspector);
     m_shell->setInspectorRequested(m_isDesktopInspectorPresented);
     m_mainArea->addWidget(m_shell);
@@ -102,11 +110,26 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* 
         else
             handleAppCommand(std::nullopt);
     });
+    center.addObserver(notification::openPortfolioExportSheet, this,
+                       [this](const QVariant&) { setShowPortfolioExportSheet(true); });
+    center.addObserver(notification::openTitleCustomizationPanel, this, [this](const QVariant& object) {
+        // Only a section value opens the panel (its raw string does not).
+        if (object.metaType() == QMetaType::fromType<SaveSection>())
+            setTitleCustomizationSection(object.value<SaveSection>(), true);
+    });
+    center.addObserver(notification::openVaultArtworkPanel, this,
+                       [this](const QVariant&) { setShowVaultArtworkPanel(true); });
 
     showTabContent(m_selectedTab);
     m_sidebar->setSelectedTab(m_selectedTab);
+    m_assembly.attachChrome(*this, m_store);
     refreshAppearance();
     updateMainArea();
+}
+
+RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* parent)
+    : RootTabView(store, assembly, CatalystUpdriftAdapter::shared(), parent)
+{
 }
 
 RootTabView::~RootTabView() = default;
@@ -122,10 +145,14 @@ void RootTabView::refreshAppearance()
     m_appliedLanguage = m_store.currentUILanguage();
     const WorkspaceColors colors = m_assembly.colors();
     m_shell->setColors(colors);
-    m_sidebar->setColors(colors);
-    m_sidebar->retitle();
-    m_toolbar->setColors(colors);
-    m_toolbar->setInspectorPresented(m_isDesktopInspectorPresented, m_appliedLanguage);
+    if (m_sidebar) {
+        m_sidebar->setColors(colors);
+        m_sidebar->retitle();
+    }
+    if (m_toolbar) {
+        m_toolbar->setColors(colors);
+        m_toolbar->setInspectorPresented(m_isDesktopInspectorPresented, m_appliedLanguage);
+    }
     for (EmptyTabPage* page : std::as_const(m_emptyPages)) {
         page->setColors(colors);
         page->retitle(m_appliedLanguage);
@@ -164,7 +191,8 @@ void RootTabView::setSelectedTab(TabKey tab)
         return;
     m_selectedTab = tab;
     showTabContent(tab);
-    m_sidebar->setSelectedTab(tab);
+    if (m_sidebar)
+        m_sidebar->setSelectedTab(tab);
     handleSelectedTabChange(tab);
     Q_EMIT selectedTabChanged(tab);
 }
@@ -177,7 +205,8 @@ void RootTabView::selectTab(TabKey tab)
         m_store.evaluateBackupReminder(m_store.now());
     }
     setSelectedTab(tab);
-    m_sidebar->setSelectedTab(m_selectedTab);
+    if (m_sidebar)
+        m_sidebar->setSelectedTab(m_selectedTab);
 }
 
 void RootTabView::handleSelectedTabChange(TabKey tab)
@@ -208,9 +237,9 @@ void RootTabView::handleAppCommand(const std::optional<QString>& command)
         if (m_store.isPdfRendering())
             return;
         if (m_selectedTab == TabKey::works)
-            Q_EMIT portfolioPreviewRequested();
+            openPortfolioPreviewOverlay();
         else
-            Q_EMIT tabPreviewRequested(m_selectedTab);
+            openTabPreview(m_selectedTab);
     } else if (c == QLatin1String("exportPDF")) {
         if (m_store.isPdfRendering())
             return;
@@ -319,8 +348,193 @@ void RootTabView::setDesktopInspectorPresented(bool value)
     m_isDesktopInspectorPresented = value;
     m_store.userDefaults.setBool(inspectorPresentedKey, value);
     m_shell->setInspectorRequested(value);
-    m_toolbar->setInspectorPresented(value, m_store.currentUILanguage());
+    if (m_toolbar)
+        m_toolbar->setInspectorPresented(value, m_store.currentUILanguage());
     Q_EMIT inspectorPresentedChanged(value);
+}
+
+void RootTabView::openPreview(const QString& titleKey)
+{
+    m_store.setPdfPreviewData(std::nullopt);
+    m_store.setPdfWarnings({});
+    m_inspectorPreviewTitleKey = titleKey;
+    m_showInspectorPreviewOverlay = true;
+    Q_EMIT previewOverlayChanged();
+}
+
+void RootTabView::openPortfolioPreviewOverlay()
+{
+    openPreview(QStringLiteral("export.preview_portfolio"));
+    // One turn of the event loop first, so the overlay shows before the render starts.
+    QMetaObject::invokeMethod(this, [this] { m_store.startPortfolioRender(); }, Qt::QueuedConnection);
+    Q_EMIT portfolioPreviewRequested();
+}
+
+void RootTabView::openTabPreview(TabKey tab)
+{
+    QString key;
+    switch (tab) {
+    case TabKey::studio: return;
+    case TabKey::cv: key = QStringLiteral("cv.preview"); break;
+    case TabKey::bio: key = QStringLiteral("bio.preview"); break;
+    case TabKey::statement: key = QStringLiteral("statement.preview"); break;
+    case TabKey::works: key = QStringLiteral("works.preview_artworks"); break;
+    case TabKey::settings: key = QStringLiteral("menu.preview"); break;
+    }
+    openPreview(key);
+    if (tab == TabKey::bio || tab == TabKey::statement)
+        commitTextDocumentDraftIfNeeded(tab);
+    QMetaObject::invokeMethod(
+        this,
+        [this, tab] {
+            AppStore& store = m_store;
+            switch (tab) {
+            case TabKey::cv: store.startCvPreviewRender(); break;
+            case TabKey::bio: store.startBiographyPreviewRender(); break;
+            case TabKey::statement:
+                // Which statement is read when the render starts.
+                if (store.activeStatementSection() == SaveSection::projectStatement)
+                    store.startProjectStatementPreviewRender();
+                else
+                    store.startStatementPreviewRender();
+                break;
+            case TabKey::works: store.startArtworksPagesPreviewRender(); break;
+            case TabKey::studio:
+            case TabKey::settings: break;
+            }
+        },
+        Qt::QueuedConnection);
+    Q_EMIT tabPreviewRequested(tab);
+}
+
+void RootTabView::openSelectedArtworkPreview()
+{
+    const std::optional<QString> id = m_store.worksInspectorArtworkID();
+    if (!id)
+        return;
+    openPreview(QStringLiteral("menu.preview"));
+    m_store.startSingleArtworkPreviewRender(*id);
+}
+
+void RootTabView::closePreviewOverlay()
+{
+    if (!m_showInspectorPreviewOverlay)
+        return;
+    m_showInspectorPreviewOverlay = false;
+    Q_EMIT previewOverlayChanged();
+}
+
+void RootTabView::requestInspectorExport(TabKey tab)
+{
+    if (tab == TabKey::studio)
+        return;
+    if (tab == TabKey::works)
+        Q_EMIT portfolioExportRequested();
+    else
+        Q_EMIT tabExportRequested(tab);
+}
+
+void RootTabView::closeSettingsPanel()
+{
+    setShowSettingsPanel(false);
+}
+
+void RootTabView::closeSettingsPanelThen(std::function<void()> action)
+{
+    setShowSettingsPanel(false);
+    interfaceTime::singleShot(settingsHandOffDelayMs, this, std::move(action));
+}
+
+void RootTabView::presentProjectDataExporter(const QByteArray& data, const QString& filename)
+{
+    m_rootProjectDataDocument = ProjectDataDocument{data};
+    m_rootProjectDataFilename = filename;
+    setShowRootProjectDataExporter(true);
+}
+
+void RootTabView::setShowRootProjectDataExporter(bool value)
+{
+    if (value == m_showRootProjectDataExporter)
+        return;
+    m_showRootProjectDataExporter = value;
+    Q_EMIT projectDataExporterChanged(value);
+}
+
+void RootTabView::closeProjectOpenDialog()
+{
+    setShowProjectOpenDialog(false);
+    m_projectToolbarAction.reset();
+}
+
+void RootTabView::openProjectFromDialog(const QString& projectId)
+{
+    setShowProjectOpenDialog(false);
+    m_projectToolbarAction.reset();
+    m_store.openProject(projectId);
+}
+
+void RootTabView::advanceDestructiveConfirmation(SettingsDestructiveConfirmation from)
+{
+    std::optional<SettingsDestructiveConfirmation> next;
+    if (from == SettingsDestructiveConfirmation::deleteData)
+        next = SettingsDestructiveConfirmation::deleteDataFinal;
+    setSettingsDestructiveConfirmation(std::nullopt);
+    interfaceTime::singleShot(destructiveStepDelayMs, this, [this, next] { setSettingsDestructiveConfirmation(next); });
+}
+
+void RootTabView::setStatementSidebarExpanded(bool value)
+{
+    if (value == m_isStatementSidebarExpanded)
+        return;
+    m_isStatementSidebarExpanded = value;
+    Q_EMIT statementSidebarExpandedChanged(value);
+}
+
+void RootTabView::setShowPortfolioExportSheet(bool value)
+{
+    if (value == m_showPortfolioExportSheet)
+        return;
+    m_showPortfolioExportSheet = value;
+    Q_EMIT insetPanelsChanged();
+}
+
+void RootTabView::setTitleCustomizationSection(std::optional<SaveSection> section, bool showsExportLanguage)
+{
+    m_titleCustomizationShowsExportLanguage = showsExportLanguage;
+    m_titleCustomizationSection = section;
+    Q_EMIT insetPanelsChanged();
+}
+
+void RootTabView::setShowVaultArtworkPanel(bool value)
+{
+    if (value == m_showVaultArtworkPanel)
+        return;
+    m_showVaultArtworkPanel = value;
+    Q_EMIT insetPanelsChanged();
+}
+
+void RootTabView::setChrome(QWidget* sidebar, QWidget* toolbar, QWidget* inspector)
+{
+    // The plain chrome goes: its rows and buttons carry the same names.
+    if (sidebar) {
+        delete m_sidebar;
+        m_sidebar = nullptr;
+        m_sidebarRegion = sidebar;
+    }
+    if (toolbar) {
+        delete m_toolbar;
+        m_toolbar = nullptr;
+        m_toolbarRegion = toolbar;
+    }
+    if (inspector) {
+        m_emptyPages.removeIf([old = m_inspector](EmptyTabPage* page) { return page == old; });
+        delete m_inspector;
+        m_inspector = inspector;
+        m_inspector->setObjectName(QStringLiteral("workspace.inspector"));
+    }
+    m_shell->setRegions(m_sidebarRegion, m_toolbarRegion, m_content, m_inspector);
+    m_sidebarRegion->show();
+    m_toolbarRegion->show();
 }
 
 void requestCleanWindowReset()

@@ -2,10 +2,13 @@
 
 #include "app/DesktopWorkspaceShell.h"
 #include "app/WorkspaceTypes.h"
+#include "store/StoreTypes.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QStackedWidget;
@@ -13,6 +16,7 @@ class QStackedWidget;
 namespace quorvane {
 
 class AppStore;
+class CatalystUpdriftAdapter;
 class EmptyTabPage;
 class OverlayLayer;
 class WorkspaceAssembly;
@@ -30,7 +34,16 @@ public:
     static inline const QString firstLaunchWindowSizeKey =
         QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1");
     static constexpr int importPickerDelayMs = 180;
+    // From the settings panel's closing to the presentation it hands on to.
+    static constexpr int settingsHandOffDelayMs = 180;
+    // Between the first and the second delete question.
+    static constexpr int destructiveStepDelayMs = 120;
+    // The languages the settings panel, the inspector and the export sheet offer, in order.
+    static const QStringList exportLanguages;
 
+    RootTabView(AppStore& store, WorkspaceAssembly& assembly, CatalystUpdriftAdapter& updates,
+                QWidget* parent = nullptr);
+    // With the application's shared update adapter.
     RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* parent = nullptr);
     ~RootTabView() override;
 
@@ -46,11 +59,31 @@ public:
     std::optional<ProjectToolbarAction> projectToolbarAction() const { return m_projectToolbarAction; }
     bool showProjectOpenDialog() const { return m_showProjectOpenDialog; }
     bool showRootProjectImportPicker() const { return m_showRootProjectImportPicker; }
+    bool showInspectorPreviewOverlay() const { return m_showInspectorPreviewOverlay; }
+    const QString& inspectorPreviewTitleKey() const { return m_inspectorPreviewTitleKey; }
+    bool isStatementSidebarExpanded() const { return m_isStatementSidebarExpanded; }
+    // The project package waiting for the package save panel.
+    const ProjectDataDocument& rootProjectDataDocument() const { return m_rootProjectDataDocument; }
+    const QString& rootProjectDataFilename() const { return m_rootProjectDataFilename; }
+    bool showRootProjectDataExporter() const { return m_showRootProjectDataExporter; }
+    // The inset panels.
+    bool showPortfolioExportSheet() const { return m_showPortfolioExportSheet; }
+    std::optional<SaveSection> titleCustomizationSection() const { return m_titleCustomizationSection; }
+    bool titleCustomizationShowsExportLanguage() const { return m_titleCustomizationShowsExportLanguage; }
+    bool showVaultArtworkPanel() const { return m_showVaultArtworkPanel; }
+    AppStore& store() const { return m_store; }
+    CatalystUpdriftAdapter& updates() const { return m_updates; }
 
     void setShowSettingsPanel(bool value);
     void setShowRootProjectImportPicker(bool value);
     void setSettingsDestructiveConfirmation(std::optional<SettingsDestructiveConfirmation> value);
     void setDesktopInspectorPresented(bool value);
+    void setStatementSidebarExpanded(bool value);
+    void setShowRootProjectDataExporter(bool value);
+    void setShowPortfolioExportSheet(bool value);
+    // Opens the title panel for `section` (none closes it).
+    void setTitleCustomizationSection(std::optional<SaveSection> section, bool showsExportLanguage = true);
+    void setShowVaultArtworkPanel(bool value);
 
     // --- Operations
     // The one way the tab changes.
@@ -62,6 +95,25 @@ public:
     void openProjectShell(ProjectToolbarAction action);
     void presentProjectShell(std::optional<ProjectToolbarAction> action);
     void commitTextDocumentDraftIfNeeded(TabKey tab);
+    // Previews: each clears the store's last preview, titles and opens the overlay, then
+    // starts the render; only the latest request's PDF reaches the overlay.
+    void openPortfolioPreviewOverlay();
+    void openTabPreview(TabKey tab);
+    void openSelectedArtworkPreview();
+    void closePreviewOverlay();
+    // The inspector's export: nothing on the studio tab.
+    void requestInspectorExport(TabKey tab);
+    void closeSettingsPanel();
+    // Closes the settings panel, then runs `action` after the hand-off delay.
+    void closeSettingsPanelThen(std::function<void()> action);
+    void presentProjectDataExporter(const QByteArray& data, const QString& filename);
+    void closeProjectOpenDialog();
+    void openProjectFromDialog(const QString& projectId);
+    // The confirmed first delete question leads to the second one after the step delay.
+    void advanceDestructiveConfirmation(SettingsDestructiveConfirmation from);
+    void toggleStatementSidebar() { setStatementSidebarExpanded(!m_isStatementSidebarExpanded); }
+    // Puts the interface layer's chrome in place of the plain one (any may be null: kept).
+    void setChrome(QWidget* sidebar, QWidget* toolbar, QWidget* inspector);
     // The window's overlay layer (panels, sheets, dialogs, previews, toasts).
     OverlayLayer* overlayLayer() const { return m_overlay; }
     DesktopWorkspaceShell* workspaceShell() const { return m_shell; }
@@ -75,6 +127,10 @@ Q_SIGNALS:
     void showRootProjectImportPickerChanged(bool shown);
     void settingsDestructiveConfirmationChanged();
     void projectOpenDialogChanged(bool shown);
+    void previewOverlayChanged();
+    void statementSidebarExpandedChanged(bool expanded);
+    void projectDataExporterChanged(bool shown);
+    void insetPanelsChanged();
     // The preview and export actions of the commands; their screens carry them out.
     void portfolioPreviewRequested();
     void tabPreviewRequested(quorvane::TabKey tab);
@@ -89,9 +145,11 @@ private:
     void showTabContent(TabKey tab);
     void updateMainArea();
     void setShowProjectOpenDialog(bool value);
+    void openPreview(const QString& titleKey);
 
     AppStore& m_store;
     WorkspaceAssembly& m_assembly;
+    CatalystUpdriftAdapter& m_updates;
 
     TabKey m_selectedTab = TabKey::studio;
     qint64 m_studioResetToken = 0;
@@ -101,12 +159,24 @@ private:
     bool m_showSettingsPanel = false;
     std::optional<SettingsDestructiveConfirmation> m_settingsDestructiveConfirmation;
     bool m_isDesktopInspectorPresented = true;
+    bool m_showInspectorPreviewOverlay = false;
+    QString m_inspectorPreviewTitleKey = QStringLiteral("menu.preview");
+    bool m_isStatementSidebarExpanded = false;
+    ProjectDataDocument m_rootProjectDataDocument;
+    QString m_rootProjectDataFilename = QStringLiteral("export.quorvane");
+    bool m_showRootProjectDataExporter = false;
+    bool m_showPortfolioExportSheet = false;
+    std::optional<SaveSection> m_titleCustomizationSection;
+    bool m_titleCustomizationShowsExportLanguage = true;
+    bool m_showVaultArtworkPanel = false;
 
     QStackedWidget* m_mainArea = nullptr;
     QWidget* m_projectShell = nullptr;
     DesktopWorkspaceShell* m_shell = nullptr;
     WorkspaceSidebar* m_sidebar = nullptr;
     WorkspaceToolbarStrip* m_toolbar = nullptr;
+    QWidget* m_sidebarRegion = nullptr;
+    QWidget* m_toolbarRegion = nullptr;
     QStackedWidget* m_content = nullptr;
     QWidget* m_inspector = nullptr;
     OverlayLayer* m_overlay = nullptr;

@@ -16,6 +16,8 @@ QWidget* WorkspaceAssembly::createProjectShell(AppStore&, QWidget*)
 
 void WorkspaceAssembly::applyTheme(ThemeMode, bool) {}
 
+void WorkspaceAssembly::attachChrome(RootTabView&, AppStore&) {}
+
 WorkspaceColors WorkspaceAssembly::colors() const
 {
     return WorkspaceColors::fromPalette(QApplication::palette());

@@ -9,6 +9,7 @@ class QWidget;
 namespace quorvane {
 
 class AppStore;
+class RootTabView;
 
 // What the window needs from the interface layer above it (the palette, the screens).
 // The application declares it; the program's entry hands in the interface layer's
@@ -28,6 +29,9 @@ public:
     virtual void applyTheme(ThemeMode mode, bool systemIsDark);
     // The frame colours of the theme last applied.
     virtual WorkspaceColors colors() const;
+    // Puts the interface layer's toolbar, sidebar and inspector into `root` and presents
+    // what the window shows over its content; the default keeps the plain chrome.
+    virtual void attachChrome(RootTabView& root, AppStore& store);
 };
 
 }  // namespace quorvane

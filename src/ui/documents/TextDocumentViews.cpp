@@ -146,63 +146,6 @@ Task<ExportFilePayload> StatementViewModel::exportStatement(bool isArtist)
     return exportDocument(m_store, isArtist ? ExportFileKind::statement : ExportFileKind::projectStatement);
 }
 
-// --- Workspace commands
-
-void attachWorkspaceDocumentActions(QWidget* tab, AppStore& store, bool isBiography)
-{
-    if (tab->property("quorvane.workspaceActions").toBool())
-        return;
-    RootTabView* root = nullptr;
-    for (QWidget* w = tab->parentWidget(); w && !root; w = w->parentWidget())
-        root = qobject_cast<RootTabView*>(w);
-    if (!root)
-        return;
-    tab->setProperty("quorvane.workspaceActions", true);
-    const TabKey key = isBiography ? TabKey::bio : TabKey::statement;
-    AppStore* storeRef = &store;
-    const auto isArtist = [storeRef] { return storeRef->activeStatementSection() != SaveSection::projectStatement; };
-
-    QObject::connect(root, &RootTabView::tabPreviewRequested, tab, [=](TabKey requested) {
-        if (requested != key)
-            return;
-        storeRef->setPdfPreviewData(std::nullopt);
-        storeRef->setPdfWarnings({});
-        auto* overlay = new PdfPreviewOverlay(*storeRef);
-        overlay->setObjectName(QStringLiteral("workspace.documentPreview"));
-        overlay->setTitle(uiText(*storeRef, isBiography ? QStringLiteral("bio.preview") : QStringLiteral("statement.preview")));
-        const auto sync = [overlay, storeRef] {
-            overlay->setRendering(storeRef->isPdfRendering());
-            overlay->setPdfData(storeRef->pdfPreviewData());
-        };
-        QObject::connect(storeRef, &AppStore::pdfPreviewDataChanged, overlay, sync);
-        QObject::connect(storeRef, &AppStore::isPdfRenderingChanged, overlay, sync);
-        OverlayLayer* layer = root->overlayLayer();
-        QPointer<OverlayLayer> layerRef(layer);
-        QObject::connect(overlay, &PdfPreviewOverlay::closeRequested, overlay, [layerRef, overlay] {
-            if (layerRef)
-                layerRef->dismiss(overlay);
-        });
-        layer->present(overlay, 50, Qt::transparent, {}, [](QSize size) { return QRect(QPoint(), size); });
-        sync();
-        if (isBiography)
-            storeRef->startBiographyPreviewRender();
-        else if (isArtist())
-            storeRef->startStatementPreviewRender();
-        else
-            storeRef->startProjectStatementPreviewRender();
-    });
-    QObject::connect(root, &RootTabView::tabExportRequested, tab, [=](TabKey requested) {
-        if (requested != key || FileSavePanel::hasActiveSession())
-            return;
-        const ExportFileKind kind = isBiography ? ExportFileKind::biography
-                                    : isArtist() ? ExportFileKind::statement
-                                                 : ExportFileKind::projectStatement;
-        exportDocument(*storeRef, kind).then(storeRef, [storeRef](const ExportFilePayload& payload) {
-            offerExportForSaving(*storeRef, payload);
-        });
-    });
-}
-
 // --- Tabs
 
 namespace {
@@ -238,18 +181,6 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     m_screen = new TextDocumentEditorScreen(store, config, binding, nullptr, this);
     fillLayout(this)->addWidget(m_screen);
     connect(m_viewModel, &BioViewModel::changed, m_screen, &TextDocumentEditorScreen::refresh);
-}
-
-void BioView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    attachWorkspaceDocumentActions(this, m_viewModel->store(), true);
-}
-
-void StatementView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    attachWorkspaceDocumentActions(this, m_store, false);
 }
 
 StatementView::StatementView(AppStore& store, bool showsKindMenu, QWidget* parent)

@@ -85,11 +85,6 @@ private:
     AppStore& m_store;
 };
 
-// Carries out the workspace's preview and export commands for the biography or the
-// statement tab that `tab` shows (the window emits them; its tab screens act on them).
-// Done once, the first time the tab is shown inside the workspace.
-void attachWorkspaceDocumentActions(QWidget* tab, AppStore& store, bool isBiography);
-
 // The biography tab ("screen.bio").
 class BioView : public QWidget {
     Q_OBJECT
@@ -98,9 +93,6 @@ public:
     BioView(AppStore& store, QWidget* parent = nullptr);
     BioViewModel* viewModel() const { return m_viewModel; }
     TextDocumentEditorScreen* screen() const { return m_screen; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     BioViewModel* m_viewModel;
@@ -123,9 +115,6 @@ public:
     void selectStatementKind(bool artist);
     // "statement.selector.project" once the project statement has text, else the add title.
     QString projectOptionTitleKey() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildScreen();

@@ -64,13 +64,29 @@ ExportedDataItem::~ExportedDataItem()
 
 QString ExportedDataItem::fileNameFor(const QString& filename)
 {
-    if (filename.trimmed().isEmpty())
-        return QStringLiteral("export.bin");
-    if (filename == QLatin1String(".") || filename == QLatin1String(".."))
-        return QStringLiteral("export.bin");
-    QString name = filename;
-    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
-    return name;
+    // A proposal built from user data: one plain name inside the item's folder.
+    QString name = filename.trimmed();
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    }
+    // No hidden file, no "." or "..".
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    constexpr qsizetype maxBytes = 255;
+    if (name.toUtf8().size() > maxBytes) {
+        // Keep a short extension; cut the stem at a character boundary.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        QString stem = extension.isEmpty() ? name : name.left(dot);
+        while (!stem.isEmpty() && (stem + extension).toUtf8().size() > maxBytes) {
+            stem.chop(1);
+            if (!stem.isEmpty() && stem.back().isHighSurrogate())
+                stem.chop(1);
+        }
+        name = stem + extension;
+    }
+    return name.trimmed().isEmpty() ? QStringLiteral("export.bin") : name;
 }
 
 void ExportedDataItem::scheduleCleanupIfNeeded()

@@ -36,8 +36,9 @@ public:
     // Whether the folder and the file were written.
     bool isWritten() const { return m_written; }
 
-    // The name of the file on disk: `filename`, or "export.bin" when it is blank; path
-    // separators become "_" so the file stays inside its folder.
+    // The name of the file on disk: one safe name made from `filename` (separators and
+    // control characters become "_", no leading dot, at most 255 bytes), or "export.bin"
+    // when nothing is left.
     static QString fileNameFor(const QString& filename);
 
     // Removes the folder 30 seconds from now, once (the share road's deferred clean-up).

@@ -1,9 +1,15 @@
 #include "ui/shell/UiAssembly.h"
 
+#include "app/RootTabView.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/Palette.h"
 #include "ui/works/WorksView.h"
+#include "ui/shell/DesktopInspectorPanel.h"
+#include "ui/shell/HostedPieces.h"
+#include "ui/shell/WorkspacePresenter.h"
+#include "ui/shell/WorkspaceSidebarView.h"
+#include "ui/shell/WorkspaceToolbar.h"
 
 #include <QApplication>
 
@@ -48,6 +54,16 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
     // The workspace switches the statement from its sidebar, so no kind menu here.
     case TabKey::statement: return new StatementView(store, false, parent);
     case TabKey::works: return new WorksView(WorksViewModel::forStore(store), parent);
+    case TabKey::settings: {
+        if (!m_root)
+            return nullptr;
+        RootTabView* root = m_root;
+        return createSettingsWorkspaceView(
+            store,
+            {[root] { root->setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::deleteData); },
+             [root] { root->setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::devReset); }},
+            parent);
+    }
     default: return nullptr;
     }
 }
@@ -55,6 +71,19 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
 QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)
 {
     return nullptr;
+}
+
+void UiAssembly::attachChrome(RootTabView& root, AppStore& store)
+{
+    m_root = &root;
+    RootTabView* r = &root;
+    auto* inspector = new DesktopInspectorPanel(
+        store, root.selectedTab(),
+        {[r](TabKey tab) { r->openTabPreview(tab); }, [r](TabKey tab) { r->requestInspectorExport(tab); },
+         [r] { r->openSelectedArtworkPreview(); }});
+    QObject::connect(&root, &RootTabView::selectedTabChanged, inspector, &DesktopInspectorPanel::setSelectedTab);
+    root.setChrome(new WorkspaceSidebarView(root, store), new WorkspaceToolbar(root, store), inspector);
+    new WorkspacePresenter(root, store);
 }
 
 void UiAssembly::applyTheme(ThemeMode mode, bool)

@@ -11,6 +11,10 @@ public:
     QWidget* createProjectShell(AppStore& store, QWidget* parent) override;
     void applyTheme(ThemeMode mode, bool systemIsDark) override;
     WorkspaceColors colors() const override;
+    void attachChrome(RootTabView& root, AppStore& store) override;
+
+private:
+    RootTabView* m_root = nullptr;  // the window whose chrome was attached
 };
 
 }  // namespace quorvane

@@ -393,7 +393,7 @@ TEST_F(TextDocuments, WorkspaceCommandsPreviewAndExportTheShownDocument)
     setProjectStatementText(*store, QStringLiteral("About the series."));
 
     root.handleAppCommand(QStringLiteral("preview"));
-    auto* overlay = root.findChild<PdfPreviewOverlay*>(QStringLiteral("workspace.documentPreview"));
+    auto* overlay = root.findChild<PdfPreviewOverlay*>(QStringLiteral("overlay.pdfPreview"));
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !overlay->isShowingPlaceholder(); }));
     EXPECT_TRUE(PdfReader(*store->pdfPreviewData()).pageText(0).contains(QStringLiteral("About the series.")));

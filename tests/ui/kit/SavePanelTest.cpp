@@ -54,8 +54,15 @@ TEST_F(SavePanelTest, ItemWritesOneFileInAFolderOfItsOwnAndRemovesItWhenReleased
         {QStringLiteral("portfolio.pdf"), QStringLiteral("portfolio.pdf")},
         {QString(), QStringLiteral("export.bin")},
         {QStringLiteral(" \n\t "), QStringLiteral("export.bin")},
-        {QStringLiteral(" spaced.pdf "), QStringLiteral(" spaced.pdf ")},
-        {QStringLiteral("../escape.pdf"), QStringLiteral(".._escape.pdf")},
+        {QStringLiteral(" spaced.pdf "), QStringLiteral("spaced.pdf")},
+        {QStringLiteral("Maren Østergaard – CV – fr.pdf"), QStringLiteral("Maren Østergaard – CV – fr.pdf")},
+        // A proposal made from user data stays one plain name inside the folder.
+        {QStringLiteral("../escape.pdf"), QStringLiteral("_escape.pdf")},
+        {QStringLiteral("a/b\\c.pdf"), QStringLiteral("a_b_c.pdf")},
+        {QStringLiteral(".."), QStringLiteral("export.bin")},
+        {QStringLiteral(".hidden.pdf"), QStringLiteral("hidden.pdf")},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral(".pdf"), QStringLiteral("nul_.pdf")},
+        {QString(300, QChar(0x00F8)) + QStringLiteral(".pdf"), QString(125, QChar(0x00F8)) + QStringLiteral(".pdf")},
     };
     static const QRegularExpression folderName(
         QStringLiteral("^quorvane-export-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));

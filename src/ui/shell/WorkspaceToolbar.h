@@ -1,0 +1,65 @@
+#pragma once
+
+// The strip above the tab content: the saved badge of the document on screen, the project
+// menu and the new-document button, the portfolio export button and the inspector toggle.
+// It keeps no state: it re-reads the root workspace and the store on their signals, and
+// takes its compact form on the works tab or when the strip is narrower than 900.
+
+#include "app/WorkspaceTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+namespace quorvane {
+
+class AppStore;
+class AutosaveBadge;
+class DesktopDocumentActionButton;
+class KitButton;
+class PopoverActionSelector;
+class RootTabView;
+struct PopoverActionItem;
+
+class WorkspaceToolbar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int compactBelowWidth = 900;
+
+    WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* parent = nullptr);
+
+    static bool isCompactFor(TabKey tab, int stripWidth);
+    bool isCompact() const { return m_compact; }
+
+    // As the toolbar computes them from the current state.
+    bool showsToolbarAutosaveBadge() const;
+    bool currentDocumentHasContent() const;
+    QString newDocumentActionTitle() const;
+    QList<PopoverActionItem> projectMenuActions() const;
+    QString inspectorToggleTitle() const;
+    void performNewDocumentAction();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    RootTabView& m_root;
+    AppStore& m_store;
+    bool m_compact = false;
+    QHBoxLayout* m_row;
+    QHBoxLayout* m_contextualRow;
+    AutosaveBadge* m_badge;
+    PopoverActionSelector* m_projectMenu;
+    DesktopDocumentActionButton* m_newDocument;
+    KitButton* m_newDocumentCompact;
+    KitButton* m_export;
+    QAbstractButton* m_inspectorToggle;
+};
+
+}  // namespace quorvane

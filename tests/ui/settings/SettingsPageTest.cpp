@@ -1,0 +1,421 @@
+#include "SettingsTestSupport.h"
+
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/PopoverSelectors.h"
+#include "ui/settings/GlobalMenuDesktopSheet.h"
+#include "ui/settings/SettingsLayout.h"
+#include "ui/settings/SettingsTexts.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+
+namespace quorvane::test {
+
+namespace {
+
+class SettingsPage : public SettingsFixture {
+protected:
+    GlobalMenuDesktopSheet* page(GlobalMenuDesktopSheet::Callbacks callbacks = {})
+    {
+        return show(new GlobalMenuDesktopSheet(*store, std::move(callbacks)));
+    }
+    // The back-up button after its 0.12 s wait.
+    void backUp(GlobalMenuDesktopSheet* sheet)
+    {
+        click(sheet, QStringLiteral("settings.exportData"));
+        EXPECT_TRUE(sheet->isExportingProjectData());
+        EXPECT_TRUE(dialogs.open.isEmpty());
+        interfaceTime::advance(GlobalMenuDesktopSheet::actionDelayMs);
+    }
+    QString target(const QString& name) const { return env.dir.filePath(name); }
+};
+
+TEST_F(SettingsPage, TheTabHasTitleAndNoCloseThePanelClosesByButtonAndEscape)
+{
+    GlobalMenuDesktopSheet* tab = page();
+    EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("settings.close")), nullptr);
+    EXPECT_EQ(find<QLabel>(tab, QStringLiteral("settings.title"))->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(find(tab, QStringLiteral("screen.settings"))->accessibleName(), QStringLiteral("Settings"));
+    QTest::keyClick(find(tab, QStringLiteral("settings.exportData")), Qt::Key_Escape);
+    EXPECT_TRUE(tab->isVisible());
+
+    int closes = 0;
+    GlobalMenuDesktopSheet* panel = page({.showsCloseAction = true, .onClose = [&] { ++closes; }});
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("settings.title")), nullptr);
+    click(panel, QStringLiteral("settings.close"));
+    QTest::keyClick(find(panel, QStringLiteral("settings.exportData")), Qt::Key_Escape);
+    EXPECT_EQ(closes, 2);
+
+    // Without its own close handler the panel asks its presenter.
+    GlobalMenuDesktopSheet* bare = page({.showsCloseAction = true});
+    int dismissals = 0;
+    QObject::connect(bare, &GlobalMenuDesktopSheet::dismissRequested, [&] { ++dismissals; });
+    click(bare, QStringLiteral("settings.close"));
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(SettingsPage, CardsAndRowsFollowTheInterfaceLanguageAtOnce)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    auto* personalization = find<SettingsSectionCard>(sheet, QStringLiteral("settings.section.personalization"));
+    EXPECT_EQ(personalization->titleLabel()->text(), QStringLiteral("Personalization"));
+    auto* language = find<ExportLanguagePopoverSelector>(sheet, QStringLiteral("settings.interfaceLanguage"));
+    EXPECT_EQ(language->text(), QStringLiteral("English"));
+    language->choose(QStringLiteral("de"));
+    EXPECT_EQ(store->uiLanguage(), std::optional<QString>(QStringLiteral("de")));
+    EXPECT_EQ(language->text(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(find<QLabel>(sheet, QStringLiteral("settings.title"))->text(), uiText(*store, "settings.desktop.title"));
+    EXPECT_NE(find<QLabel>(sheet, QStringLiteral("settings.title"))->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(find<PopoverActionSelector>(sheet, QStringLiteral("settings.contact"))->text(),
+              uiText(*store, "settings.desktop.contact.choose"));
+    // Names and order of the languages stay the same in every interface language.
+    QStringList shown;
+    for (const QVariant& code : QVariantList{"de", "en", "es", "fr", "it"})
+        shown << language->shownName(code);
+    EXPECT_EQ(shown, (QStringList{"Deutsch", "English", "Español", "Français", "Italiano"}));
+    EXPECT_EQ(sortedByLanguageDisplayName(*store, settingsUILanguages), (QStringList{"de", "en", "es", "fr", "it"}));
+}
+
+TEST_F(SettingsPage, SelectedInterfaceLanguageFollowsTheOverrideCaseBlindElseEnglish)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    const struct {
+        std::optional<QString> stored;
+        QString shown;
+    } cases[] = {{QStringLiteral("FR"), "fr"}, {QStringLiteral("pt"), "en"}, {QStringLiteral("it"), "it"},
+                 {QStringLiteral("es-MX"), "es"}};
+    for (const auto& c : cases) {
+        store->setUiLanguage(c.stored);
+        EXPECT_EQ(sheet->selectedInterfaceLanguage(), c.shown) << c.stored->toStdString();
+    }
+}
+
+TEST_F(SettingsPage, AppearanceButtonsSelectTheStoredModeAndSystemSelectsNone)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    auto* dark = find<QAbstractButton>(sheet, QStringLiteral("settings.appearance.dark"));
+    auto* light = find<QAbstractButton>(sheet, QStringLiteral("settings.appearance.light"));
+    EXPECT_TRUE(dark->isChecked());
+    EXPECT_EQ(dark->text(), QStringLiteral("dark"));
+    click(sheet, QStringLiteral("settings.appearance.light"));
+    EXPECT_EQ(store->themeMode(), ThemeMode::light);
+    EXPECT_TRUE(light->isChecked());
+    EXPECT_FALSE(dark->isChecked());
+    UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
+    EXPECT_EQ(reread.stringValue(QStringLiteral("quorvane.themeMode")), std::optional<QString>("light"));
+    store->setThemeMode(ThemeMode::system);
+    EXPECT_FALSE(light->isChecked());
+    EXPECT_FALSE(dark->isChecked());
+    // The raw words in every language.
+    store->setUiLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(light->text(), QStringLiteral("light"));
+}
+
+TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    backUp(sheet);
+    ASSERT_EQ(dialogs.open.size(), 1);
+    EXPECT_EQ(dialogs.open.first().suggestedName, packageName());
+    EXPECT_TRUE(sheet->showProjectDataExporter());
+    EXPECT_FALSE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+    EXPECT_FALSE(store->lastProjectDataExportAt());
+
+    clock.advance(60);
+    const QString path = target(QStringLiteral("backup.quorvane"));
+    dialogs.answer(path);
+    EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
+    EXPECT_EQ(persistedReminderState().lastExportAt, std::optional<Instant>(*clock.current));
+    EXPECT_EQ(persistedReminderState().changesSinceLastExport, 0);
+    EXPECT_FALSE(sheet->isExportingProjectData());
+    EXPECT_TRUE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+    EXPECT_TRUE(sheet->isVisible());  // the tab stays
+    EXPECT_TRUE(sheet->exportCaption().contains(QStringLiteral("Last backup on")));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    StoreEnvironment other;
+    auto fresh = other.makeStore();
+    const Task<bool> road = fresh->importProjectPackage(file.readAll());
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }, 20000));
+    ASSERT_TRUE(road.result().value_or(false));
+    EXPECT_EQ(fresh->project().projectName, QStringLiteral("Alpha"));
+    EXPECT_EQ(fresh->snapshot().biography, QStringLiteral("Born by the sea."));
+}
+
+TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    backUp(sheet);
+    dialogs.answer(std::nullopt);
+    EXPECT_FALSE(store->lastProjectDataExportAt());
+    EXPECT_FALSE(store->errorToast());
+    EXPECT_TRUE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+
+    backUp(sheet);
+    dialogs.answer(target(QStringLiteral("missing-folder/backup.quorvane")));
+    EXPECT_FALSE(store->lastProjectDataExportAt());
+    EXPECT_FALSE(persistedReminderState().lastExportAt);
+    EXPECT_TRUE(hasErrorToast());
+    EXPECT_TRUE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+}
+
+TEST_F(SettingsPage, APanelWithASuccessfulBackUpCloses)
+{
+    int closes = 0;
+    GlobalMenuDesktopSheet* sheet = page({.showsCloseAction = true, .onClose = [&] { ++closes; }});
+    backUp(sheet);
+    dialogs.answer(std::nullopt);
+    EXPECT_EQ(closes, 0);
+    backUp(sheet);
+    dialogs.answer(target(QStringLiteral("b.quorvane")));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(store->lastProjectDataExportAt());
+}
+
+TEST_F(SettingsPage, PanelCallbacksReceiveThePackageAndTheImportRequest)
+{
+    QByteArray handed;
+    QString name;
+    bool busyWhenHanded = true;
+    int imports = 0;
+    GlobalMenuDesktopSheet* sheet = nullptr;
+    sheet = page({.showsCloseAction = true,
+                  .onClose = [] {},
+                  .onRequestExportData =
+                      [&](const QByteArray& data, const QString& file) {
+                          handed = data;
+                          name = file;
+                          busyWhenHanded = sheet->isExportingProjectData();
+                      },
+                  .onRequestImportData = [&] { ++imports; }});
+    int posts = 0;
+    QObject guard;
+    NotificationCenter::defaultCenter().addObserver(notification::requestProjectImportPicker, &guard,
+                                                    [&](const QVariant&) { ++posts; });
+    backUp(sheet);
+    EXPECT_TRUE(dialogs.open.isEmpty());
+    EXPECT_FALSE(handed.isEmpty());
+    EXPECT_EQ(name, packageName());
+    EXPECT_FALSE(busyWhenHanded);
+    EXPECT_FALSE(store->lastProjectDataExportAt());  // the host records its own save
+
+    click(sheet, QStringLiteral("settings.importData"));
+    EXPECT_TRUE(sheet->isImportingProjectData());
+    interfaceTime::advance(GlobalMenuDesktopSheet::actionDelayMs + GlobalMenuDesktopSheet::importPickerDelayMs);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(posts, 0);
+}
+
+TEST_F(SettingsPage, TabRestorePostsTheImportPickerOnceAfterBothWaits)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    int posts = 0;
+    QObject guard;
+    NotificationCenter::defaultCenter().addObserver(notification::requestProjectImportPicker, &guard,
+                                                    [&](const QVariant&) { ++posts; });
+    click(sheet, QStringLiteral("settings.importData"));
+    EXPECT_FALSE(find(sheet, QStringLiteral("settings.importData"))->isEnabled());
+    interfaceTime::advance(GlobalMenuDesktopSheet::actionDelayMs);
+    EXPECT_TRUE(find(sheet, QStringLiteral("settings.importData"))->isEnabled());
+    interfaceTime::advance(GlobalMenuDesktopSheet::importPickerDelayMs - 1);
+    EXPECT_EQ(posts, 0);
+    interfaceTime::advance(1);
+    EXPECT_EQ(posts, 1);
+
+    // While the store imports, back up and restore wait; delete does not.
+    store->setIsImportingProjectPackage(true);
+    EXPECT_FALSE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+    EXPECT_FALSE(find(sheet, QStringLiteral("settings.importData"))->isEnabled());
+    EXPECT_TRUE(find(sheet, QStringLiteral("settings.deleteData"))->isEnabled());
+}
+
+TEST_F(SettingsPage, DeleteAsksTheHostAndCaptionsShowTheLastTimes)
+{
+    int deletes = 0;
+    GlobalMenuDesktopSheet* sheet = page({.onRequestDeleteData = [&] { ++deletes; }});
+    click(sheet, QStringLiteral("settings.deleteData"));
+    EXPECT_EQ(deletes, 1);
+
+    EXPECT_EQ(sheet->importCaption(), QStringLiteral("Restore a project backup."));
+    store->markProjectDataImported(Instant::fromSecondsSince1970(1'772'700'000));  // 5 March 2026
+    EXPECT_TRUE(sheet->importCaption().startsWith(QStringLiteral("Restore a project backup.\nLast import on Mar")));
+    store->setUiLanguage(QStringLiteral("fr"));
+    EXPECT_TRUE(sheet->importCaption().contains(QStringLiteral("mars 2026"))) << sheet->importCaption().toStdString();
+}
+
+TEST_F(SettingsPage, ReminderControlsWriteAndPersistTheState)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    auto* reminders = find<QAbstractButton>(sheet, QStringLiteral("settings.backupReminders"));
+    auto* largeEdits = find<QAbstractButton>(sheet, QStringLiteral("settings.largeEdits"));
+    auto* frequency = find(sheet, QStringLiteral("settings.backupFrequency"))->findChild<PopoverValueSelector*>();
+    EXPECT_TRUE(reminders->isChecked());
+    EXPECT_FALSE(largeEdits->isChecked());
+    EXPECT_EQ(frequency->text(), QStringLiteral("Balanced"));
+
+    store->setShowBackupReminderSheet(true);
+    store->setActiveBackupReminderLevel(BackupReminderLevel::soft);
+    click(sheet, QStringLiteral("settings.backupReminders"));
+    EXPECT_FALSE(store->showBackupReminderSheet());
+    EXPECT_FALSE(store->activeBackupReminderLevel());
+    frequency->choose(QStringLiteral("frequent"));
+    click(sheet, QStringLiteral("settings.largeEdits"));
+    const BackupReminderState persisted = persistedReminderState();
+    EXPECT_FALSE(persisted.remindersEnabled);
+    EXPECT_EQ(persisted.frequency, BackupReminderFrequency::frequent);
+    EXPECT_TRUE(persisted.remindBeforeLargeEdits);
+    QMenu* menu = frequency->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->findChild<QObject*>(QStringLiteral("settings.backupFrequency.option.minimal")), nullptr);
+    menu->close();
+}
+
+TEST_F(SettingsPage, TheFrequencyDecidesWhenASoftReminderComes)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    auto* frequency = find(sheet, QStringLiteral("settings.backupFrequency"))->findChild<PopoverValueSelector*>();
+    store->setCompletePortfolioExportCount(3);
+    store->markProjectDataExported(*clock.current);
+    BackupReminderState state = store->backupReminderState();
+    state.changesSinceLastExport = 12;
+    store->setBackupReminderState(state);
+    clock.advance(6 * 86400.0);
+
+    store->evaluateBackupReminder(*clock.current);  // balanced: 15 changes and 7 days
+    EXPECT_FALSE(store->showBackupReminderSheet());
+    frequency->choose(QStringLiteral("frequent"));  // 10 changes and 5 days
+    store->evaluateBackupReminder(*clock.current);
+    EXPECT_TRUE(store->showBackupReminderSheet());
+    EXPECT_EQ(store->activeBackupReminderLevel(), std::optional<BackupReminderLevel>(BackupReminderLevel::soft));
+}
+
+TEST_F(SettingsPage, AboutVersionMailAndLinks)
+{
+    const struct {
+        QJsonObject info;
+        QString version;
+    } versions[] = {{{}, "1.0"},
+                    {{{"CFBundleShortVersionString", 3}}, "1.0"},
+                    {{{"CFBundleShortVersionString", " 2.4.1"}}, " 2.4.1"},
+                    {{{"CFBundleShortVersionString", ""}}, ""}};
+    for (const auto& v : versions)
+        EXPECT_EQ(GlobalMenuDesktopSheet::appVersion(Bundle(QString(), v.info)), v.version);
+
+    EXPECT_EQ(GlobalMenuDesktopSheet::contactMailURL(QStringLiteral("support@quorvane.app")).toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:support@quorvane.app?subject=Contact%20from%20MacOS%20App"));
+    // An address cannot add recipients, headers or a body of its own.
+    const QUrl hostile = GlobalMenuDesktopSheet::contactMailURL(QStringLiteral("a@b.org?bcc=x@y.org&body=hi"));
+    EXPECT_EQ(hostile.query(QUrl::FullyEncoded), QStringLiteral("subject=Contact%20from%20MacOS%20App"));
+    EXPECT_EQ(hostile.path(), QStringLiteral("a@b.org?bcc=x@y.org&body=hi"));
+    EXPECT_FALSE(GlobalMenuDesktopSheet::contactMailURL(QStringLiteral("not an address")).isValid());
+
+    QList<QUrl> opened;
+    GlobalMenuDesktopSheet::setURLOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    GlobalMenuDesktopSheet* sheet = page();
+    sheet->openContactMail();
+    sheet->openLegalLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    sheet->openLegalLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    click(sheet, QStringLiteral("settings.terms"));
+    GlobalMenuDesktopSheet::setURLOpener({});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+
+    sheet->copyContactEmail();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), supportContactEmailAddress);
+    ASSERT_TRUE(store->errorToast());
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
+    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Email address saved."));
+}
+
+TEST_F(SettingsPage, TheColumnStaysAtMost900WideAndCentred)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    sheet->resize(1600, 900);
+    QCoreApplication::processEvents();
+    QWidget* column = find(sheet, QStringLiteral("settings.sectionList"));
+    EXPECT_LE(column->width(), GlobalMenuDesktopSheet::maximumColumnWidth);
+    const QPoint centre = column->mapTo(sheet, column->rect().center());
+    EXPECT_NEAR(centre.x(), sheet->width() / 2, 12);
+}
+
+}  // namespace
+
+}  // namespace quorvane::test
+
+#include "ui/settings/BackupReminderSheetView.h"
+#include "ui/shell/HostedPieces.h"
+
+namespace quorvane::test {
+
+namespace {
+
+TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
+{
+    int closes = 0;
+    GlobalMenuDesktopSheetHost panelHost;
+    panelHost.onClose = [&] { ++closes; };
+    panelHost.uiLanguages = {QStringLiteral("fr"), QStringLiteral("de")};
+    panelHost.contactEmailAddress = QStringLiteral("help@example.org");
+    QWidget* panel = show(createGlobalMenuDesktopSheet(*store, panelHost, nullptr));
+    auto* sheet = qobject_cast<GlobalMenuDesktopSheet*>(panel);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->uiLanguages(), panelHost.uiLanguages);
+    EXPECT_EQ(sheet->contactEmailAddress(), QStringLiteral("help@example.org"));
+    click(panel, QStringLiteral("settings.close"));
+    EXPECT_EQ(closes, 1);
+
+    QWidget* tab = show(createSettingsWorkspaceView(*store, {}, nullptr));
+    EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("settings.close")), nullptr);
+    EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("screen.settings")), nullptr);
+
+    int dismissals = 0;
+    store->setShowBackupReminderSheet(true);
+    QWidget* reminder = show(createBackupReminderSheetView(*store, {[&] { ++dismissals; }}, nullptr));
+    click(reminder, QStringLiteral("backupReminder.notNow"));
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(store->showBackupReminderSheet());
+}
+
+}  // namespace
+
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+
+namespace {
+
+TEST_F(SettingsPage, ALongRowTitleStaysOnOneLineAndKeepsItsDistanceToTheControl)
+{
+    auto* row = new SettingsRow(QStringLiteral("globe"), new SettingsSwitch);
+    row->setTitle(QStringLiteral("A remarkably long settings title that cannot fit beside its switch"));
+    show(row, QSize(300, 60));
+    const QString shown = row->titleLabel()->shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_EQ(row->titleLabel()->height(), row->titleLabel()->sizeHint().height());
+    const int titleRight = row->titleLabel()->geometry().right();
+    EXPECT_GE(row->trailing()->geometry().left() - titleRight, 8);
+}
+
+}  // namespace
+
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+
+TEST(SettingsTexts, PackageFileNamesCarryTheDayInAsciiDigits)
+{
+    EXPECT_EQ(projectDataFilename(QDate(2026, 3, 5)), QStringLiteral("export-2026-03-05.quorvane"));
+    EXPECT_EQ(projectDataFilename(QDate(987, 12, 10)), QStringLiteral("export-0987-12-10.quorvane"));
+}
+
+}  // namespace quorvane::test
