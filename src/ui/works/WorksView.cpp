@@ -718,6 +718,8 @@ void WorksView::selectArtwork(const Artwork& artwork)
 
 void WorksView::moveArtworks(const QList<int>& sources, int destination)
 {
+    // One move, one notification, however many store calls it takes.
+    const AppStore::ChangeBatch edit(m_store);
     m_store.mutateSnapshot([&](StudioSnapshot& s) {
         s.artworks.images = works::movedElements(s.artworks.images, sources, destination);
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
