@@ -445,6 +445,8 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
         (*value)->setWordWrap(true);
         (*value)->setFont(kitFont(15, primary ? QFont::DemiBold : QFont::Normal));
         setTextRole(*value, primary ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);
+        if (primary)  // at most two lines
+            (*value)->setMaximumHeight(2 * (*value)->fontMetrics().lineSpacing() + 2);
         valueRow->addWidget(*value, 1);
         if (primary) {
             auto* rename = new IconButton(QStringLiteral("square.and.pencil"), 15, 24, row);

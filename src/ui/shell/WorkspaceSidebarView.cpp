@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -81,6 +82,13 @@ void ShellSidebarRow::enterEvent(QEnterEvent* event)
     QAbstractButton::enterEvent(event);
 }
 
+void ShellSidebarRow::focusInEvent(QFocusEvent* event)
+{
+    // The ring marks where the keyboard is; a click or the window opening draws none.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void ShellSidebarRow::leaveEvent(QEvent* event)
 {
     m_hovered = false;
@@ -101,7 +109,7 @@ void ShellSidebarRow::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(AppPalette::accent(), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
@@ -124,7 +132,7 @@ void ShellSidebarRow::paintEvent(QPaintEvent*)
     QFont f = font();
     f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);
-    p.setPen(AppPalette::textPrimary());
+    p.setPen(AppPalette::color(textRole));
     const QRectF textRect(left + 28, 0, right - left - 28, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
@@ -257,6 +265,7 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     settings->setCheckable(false);
     settings->setObjectName(QStringLiteral("sidebar.settings"));
     settings->setFixedHeight(36);
+    settings->textRole = AppPalette::Role::textSecondary;
     connect(settings, &QAbstractButton::clicked, this, [this] { m_root.setShowSettingsPanel(true); });
     m_settings = settings;
     column->addWidget(m_settings);

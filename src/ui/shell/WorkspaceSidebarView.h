@@ -6,6 +6,7 @@
 // the root workspace's isStatementSidebarExpanded; the highlighted row follows the tab.
 
 #include "app/WorkspaceTypes.h"
+#include "ui/kit/Palette.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -28,17 +29,21 @@ public:
     QSize sizeHint() const override { return {190, 34}; }
     // The group header's chevron: none for a plain row, else its expansion.
     void setChevron(std::optional<bool> expanded);
+    // The title's colour (textPrimary unless set).
+    AppPalette::Role textRole = AppPalette::Role::textPrimary;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString m_symbol;
     int m_indent;
     std::optional<bool> m_chevron;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 // Shows itself only while an update is available; its button starts the update.

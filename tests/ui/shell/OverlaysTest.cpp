@@ -130,6 +130,28 @@ TEST_F(OverlaysTest, TabPreviewTitlesTheOverlayAndShowsTheLatestRender)
     EXPECT_FALSE(root().showInspectorPreviewOverlay());
 }
 
+TEST_F(OverlaysTest, OnlyTheLatestOfTwoQuickPreviewsReachesTheOverlay)
+{
+    root().selectTab(TabKey::cv);
+    root().openTabPreview(TabKey::cv);
+    root().selectTab(TabKey::bio);
+    root().openTabPreview(TabKey::bio);
+    settle();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().pdfPreviewData().has_value() && !store().isPdfRendering();
+    }, 20000));
+    PdfPreviewOverlay* overlay = presenter()->previewOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Preview Biography PDF"));
+    EXPECT_TRUE(PdfReader(*store().pdfPreviewData()).pageText(0).contains(QStringLiteral("Bergen")));
+    // The title follows the interface language while the overlay is open.
+    store().setUiLanguage(QStringLiteral("fr"));
+    settle();
+    EXPECT_EQ(overlay->titleLabel()->text(), localizedString(QStringLiteral("bio.preview"), QStringLiteral("fr")));
+    store().setUiLanguage(QStringLiteral("en"));
+}
+
 TEST_F(OverlaysTest, ExportsReachTheSavePanelAsPdfsThatOpen)
 {
     struct Case {
