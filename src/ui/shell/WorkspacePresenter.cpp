@@ -1,5 +1,7 @@
 #include "ui/shell/WorkspacePresenter.h"
 
+#include "ui/settings/ProjectPackageExporter.h"
+
 #include "app/OverlayLayer.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
@@ -12,17 +14,16 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
+#include "ui/settings/ProjectPackageExporter.h"
 #include "ui/shell/HostedPieces.h"
 #include "ui/shell/ShellDates.h"
 #include "ui/shell/ShellOverlays.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -608,24 +609,15 @@ void WorkspacePresenter::importProjectPackage(const QString& path)
 
 void WorkspacePresenter::openPackageExporter()
 {
-    const QByteArray data = m_root.rootProjectDataDocument().data;
     QPointer<WorkspacePresenter> self(this);
-    FileDialogs::current().chooseSaveLocation(
-        m_root.window(), uiText(m_store, QStringLiteral("settings.desktop.export_data")),
-        ExportedDataItem::fileNameFor(m_root.rootProjectDataFilename()), [self, data](std::optional<QString> path) {
-            if (!self)
-                return;
-            self->m_root.setShowRootProjectDataExporter(false);
-            if (!path || path->isEmpty())
-                return;
-            QSaveFile file(*path);
-            if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) {
-                self->m_store.markProjectDataExported(self->m_store.now());
-                return;
-            }
-            self->m_store.showErrorMessage(
-                uiText(self->m_store, QStringLiteral("export.save_failed"), {QFileInfo(*path).fileName()}));
+    const bool opened = ProjectPackageExporter::save(
+        m_store, m_root.window(), m_root.rootProjectDataDocument().data, m_root.rootProjectDataFilename(),
+        [self](PackageExportResult) {
+            if (self)
+                self->m_root.setShowRootProjectDataExporter(false);
         });
+    if (!opened)
+        m_root.setShowRootProjectDataExporter(false);
 }
 
 // --- PDF exports
