@@ -321,7 +321,7 @@ void ArtworkInlineEditor::build()
     section->setSpacing(0);
     auto* holder = new QWidget(m_textSection);
     auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 12, 0, 0);
+    holderLayout->setContentsMargins(0, 16, 0, 0);  // room for the caption above the field
     m_text = new StyledMultilineEdit(holder);
     m_text->editor()->setObjectName(QStringLiteral("artworkText"));
     m_text->setMinimumHeight(68);
@@ -330,7 +330,7 @@ void ArtworkInlineEditor::build()
     m_text->editor()->installEventFilter(this);
     holderLayout->addWidget(m_text);
     m_textCaption = new RoleLabel(QString(), kitFont(11, QFont::Medium), AppPalette::Role::textSecondary, holder);
-    m_textCaption->move(8, 0);
+    m_textCaption->move(8, 1);
     m_textCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
     section->addWidget(holder);
     auto* bottom = new QWidget(m_textSection);

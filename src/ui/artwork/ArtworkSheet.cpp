@@ -712,6 +712,8 @@ void ArtworkBoardEditorSheet::requestDelete()
                                 uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
                                 this);
     box->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm"));
+    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
+                                  devicePixelRatioF()));
     box->setInformativeText(uiText(m_store, QStringLiteral("works.edit.delete.confirm_message")));
     QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPushButton* destroy =

@@ -462,9 +462,10 @@ void WorksInspectorArtworkEditor::build()
     textBox->setContentsMargins(12, 12, 12, 12);
     m_text = new StyledMultilineEdit(body);
     m_text->editor()->setObjectName(QStringLiteral("artworkText"));
+    // Between 96 and 180 high: the editor grows with the text up to seven lines.
     m_text->setMinimumHeight(96);
     m_text->setMaximumHeight(180);
-    m_text->setEditorHeight(104);
+    m_text->setGrowsWithText(7);
     textBox->addWidget(m_text);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)
@@ -745,6 +746,8 @@ void WorksInspectorArtworkEditor::showDeleteConfirm()
                                 uiText(store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
                                 this);
     box->setObjectName(QStringLiteral("works.inspector.deleteConfirm"));
+    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
+                                  devicePixelRatioF()));
     box->setInformativeText(uiText(store, QStringLiteral("works.edit.delete.confirm_message")));
     QPushButton* cancel = box->addButton(uiText(store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPushButton* destroy =

@@ -297,3 +297,15 @@ TEST_F(Inspector, ReplaceReadsThePickedFileAndRefusesFoldersAndCancels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
+{
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
+    store->setWorksInspectorArtworkID(QStringLiteral("A"));
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
+}
+
+}  // namespace
