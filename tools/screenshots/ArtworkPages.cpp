@@ -121,6 +121,16 @@ void roundCorners(QWidget* widget)
 // The inspector's sections in a scrolling panel, as the inspector shows them.
 void showInspector(ShotContext& c, std::optional<QString> artworkID)
 {
+    // Every artwork's page thumbnail first (the seeded project makes them on its start).
+    spinUntil(
+        [&] {
+            for (const Artwork& a : c.store.snapshot().artworks.images) {
+                if (c.store.artworkPdfThumbVersionByID().value(a.id, 0) == 0)
+                    return false;
+            }
+            return true;
+        },
+        90000);
     Stage* stage = newStage(c, Stage::Kind::inspector);
     c.store.setWorksInspectorArtworkID(artworkID);
     auto* scroll = new QScrollArea(stage);

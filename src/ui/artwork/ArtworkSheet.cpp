@@ -694,7 +694,6 @@ void ArtworkBoardEditorSheet::paintEvent(QPaintEvent*)
 
 void ArtworkBoardEditorSheet::requestReplace()
 {
-    QPointer<ArtworkBoardEditorSheet> self(this);
     AppStore* store = &m_store;
     const QString id = m_artwork.id;  // captured when the pick starts
     FileDialogs::current().chooseOpenFile(this, uiText(m_store, QStringLiteral("works.edit.menu.replace_artwork")),

@@ -509,7 +509,9 @@ void WorksInspectorArtworkEditor::build()
     connect(m_replace, &QAbstractButton::clicked, this, &WorksInspectorArtworkEditor::startReplace);
     actions->addWidget(m_replace, 1);
 
-    m_delete = filledButton(body, QString(), buttonFont, AppPalette::Role::danger, 0.78, AppPalette::Role::onAccent, 8, 9);
+    // The palette's red is softer than the platform's: at the platform's 0.78 the button
+    // reads as disabled on the light background, so it is drawn opaque.
+    m_delete = filledButton(body, QString(), buttonFont, AppPalette::Role::danger, 1.0, AppPalette::Role::onAccent, 8, 9);
     m_delete->setObjectName(QStringLiteral("works.inspector.delete"));
     connect(m_delete, &QAbstractButton::clicked, this, &WorksInspectorArtworkEditor::showDeleteConfirm);
     actions->addWidget(m_delete, 1);
