@@ -198,7 +198,6 @@ void ArtworkImageReplacer::replace(const QString& artworkID, const QString& path
     const quint64 pick = ++m_picks;
     m_newestPick.insert(artworkID, pick);
     m_running[artworkID] += 1;
-    Q_EMIT replacingChanged(artworkID);
     auto read = Task<std::optional<QByteArray>>::run(
         TaskPriority::userInitiated, [reader = m_reader, path](const CancellationFlag&) { return reader(path); });
     read.then(this, [this, artworkID, pick, done](const std::optional<QByteArray>& data) {
@@ -241,7 +240,6 @@ void ArtworkImageReplacer::finish(const QString& artworkID, const std::function<
 {
     if (--m_running[artworkID] <= 0)
         m_running.remove(artworkID);
-    Q_EMIT replacingChanged(artworkID);
     if (done)
         done();
 }

@@ -82,9 +82,6 @@ public:
     void replace(const QString& artworkID, const QString& path, std::function<void()> done = {});
     bool isReplacing(const QString& artworkID) const { return m_running.value(artworkID) > 0; }
 
-Q_SIGNALS:
-    void replacingChanged(const QString& artworkID);
-
 private:
     struct Read {
         quint64 pick = 0;

@@ -231,12 +231,12 @@ ArtworkQuickSummaryList::ArtworkQuickSummaryList(AppStore& store, const Artwork&
                                                  ArtworkLayoutMode layoutMode,
                                                  std::function<void(ArtworkQuickEditTarget)> onTapRow, QWidget* parent)
     : QWidget(parent)
+    , m_store(store)
     , m_artwork(artwork)
     , m_unit(unit)
     , m_layoutMode(layoutMode)
     , m_onTapRow(std::move(onTapRow))
 {
-    Q_UNUSED(store);
     setObjectName(QStringLiteral("artwork.summary"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -305,8 +305,17 @@ QAbstractButton* ArtworkQuickSummaryList::row(ArtworkQuickEditTarget target) con
 
 void ArtworkQuickSummaryList::refresh()
 {
+    // Each row is named by its caption and its text, so two empty rows stay apart.
+    static const QHash<ArtworkQuickEditTarget, QString> captions = {
+        {ArtworkQuickEditTarget::title, QStringLiteral("works.wizard.field.title")},
+        {ArtworkQuickEditTarget::medium, QStringLiteral("works.wizard.field.medium")},
+        {ArtworkQuickEditTarget::dimensions, QStringLiteral("artwork.inspector.card.dimensions")},
+        {ArtworkQuickEditTarget::year, QStringLiteral("works.wizard.field.year")},
+        {ArtworkQuickEditTarget::text, QStringLiteral("works.edit.field.artwork_description")}};
     auto set = [this](ArtworkQuickEditTarget target, const QString& text) {
-        static_cast<SummaryRow*>(m_rows.value(target))->setRowText(text);
+        auto* row = static_cast<SummaryRow*>(m_rows.value(target));
+        row->setRowText(text);
+        row->setAccessibleName(uiText(m_store, captions.value(target)) + QStringLiteral(": ") + text);
     };
     set(ArtworkQuickEditTarget::title, displayValue(m_artwork.title));
     set(ArtworkQuickEditTarget::medium, displayValue(m_artwork.medium));
@@ -433,6 +442,23 @@ namespace {
 
 constexpr int kBarHeight = 52;
 
+class ClickArea : public QWidget {
+public:
+    ClickArea(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
 }  // namespace
 
 ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork& artwork, int position, UnitSystem unit,
@@ -511,6 +537,7 @@ ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork&
     m_hero->setAttribute(Qt::WA_TransparentForMouseEvents);
     heroLayout->addWidget(m_hero);
     connect(heroButton, &QAbstractButton::clicked, this, [this] { setImageFullscreen(true); });
+    m_heroButton = heroButton;
     column->addWidget(heroButton);
     auto* summaryBox = new QVBoxLayout;
     summaryBox->setContentsMargins(16, 0, 16, 0);
@@ -529,6 +556,7 @@ ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork&
             setOversizedImagesPopoverShown(true);
     });
     connect(&m_store, &AppStore::uiLanguageChanged, this, &ArtworkBoardEditorSheet::refresh);
+    connect(&m_store, &AppStore::savedFlagsChanged, this, &ArtworkBoardEditorSheet::refresh);
     refresh();
 }
 
@@ -559,6 +587,8 @@ void ArtworkBoardEditorSheet::refresh()
 {
     m_title->setText(title());
     m_title->setAccessibleName(m_title->text());
+    m_heroButton->setAccessibleName(uiText(m_store, QStringLiteral("works.section_artwork"), {QString::number(m_position)}) +
+                                    QStringLiteral(": ") + ArtworkQuickSummaryList::displayValue(m_artwork.title));
     m_back->setVisible(m_sideEditorTarget.has_value());
     m_back->setAccessibleName(uiText(m_store, QStringLiteral("wizard.back")));
     m_menuButton->setVisible(!m_sideEditorTarget);
@@ -628,10 +658,10 @@ void ArtworkBoardEditorSheet::setImageFullscreen(bool shown)
         m_fullscreen->setAttribute(Qt::WA_StyledBackground);
         m_fullscreen->setStyleSheet(QStringLiteral("#artwork\\.sheet\\.fullscreen { background: black; }"));
         applyClickCursor(m_fullscreen);
-        auto* backdrop = new PaintedButton([](QPainter&, const PaintedButton&) {}, QSize(10, 10), m_fullscreen, false);
+        // A click anywhere closes the layer; the close button is the control with a name.
+        auto* backdrop = new ClickArea([this] { setImageFullscreen(false); }, m_fullscreen);
         backdrop->setObjectName(QStringLiteral("artwork.sheet.fullscreen.backdrop"));
-        backdrop->setAccessibleName(uiText(m_store, QStringLiteral("common.close")));
-        connect(backdrop, &QAbstractButton::clicked, this, [this] { setImageFullscreen(false); });
+        applyClickCursor(backdrop);
         m_fullscreenImage = new ArtworkSheetHeroPreview(m_store, m_artwork, 2048,
                                                         ArtworkSheetHeroPreview::ContentMode::fit, Qt::black, Qt::black,
                                                         QStringLiteral("artwork-image-") + m_artwork.id, m_fullscreen);

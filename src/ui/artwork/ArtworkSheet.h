@@ -90,6 +90,7 @@ public:
 private:
     void refresh();
 
+    const AppStore& m_store;
     Artwork m_artwork;
     UnitSystem m_unit;
     ArtworkLayoutMode m_layoutMode;
@@ -203,6 +204,7 @@ private:
     KitButton* m_ok;
     QMenu* m_menu;
     QWidget* m_main;
+    QAbstractButton* m_heroButton = nullptr;
     ArtworkSheetHeroPreview* m_hero;
     ArtworkQuickSummaryList* m_summary;
     ArtworkInlineSidePanel* m_sidePanel = nullptr;
