@@ -116,18 +116,28 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
+    // The edited cell's line takes the accent, so the open field stands out.
+    void setEditing(bool editing)
+    {
+        if (editing != m_editing) {
+            m_editing = editing;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QColor line = m_editing ? AppPalette::accent() : AppPalette::cardBorder();
         if (m_wrapped) {
-            p.setPen(QPen(AppPalette::cardBorder(), 1));
+            p.setPen(QPen(line, 1));
             p.setBrush(AppPalette::cardBackground());
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         } else {
             p.fillRect(rect(), AppPalette::cardBackground());
-            p.fillRect(QRect(0, height() - 1, width(), 1), AppPalette::cardBorder());
+            p.fillRect(QRect(0, height() - 1, width(), 1), line);
         }
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -139,6 +149,7 @@ protected:
 
 private:
     bool m_wrapped;
+    bool m_editing = false;
     std::function<void()> m_onTap;
 };
 
@@ -402,6 +413,7 @@ void ArtworkInlineEditor::sync()
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
         const QString& id = it.key();
         const bool editing = m_state.editingFieldID == id;
+        static_cast<FieldCell*>(it.value())->setEditing(editing);
         bool placeholder = false;
         RoleLabel* value = m_values.value(id);
         value->setText(m_state.displayValue(id, optional, &placeholder));

@@ -666,14 +666,19 @@ void ArtworkBoardEditorSheet::setImageFullscreen(bool shown)
                                                         ArtworkSheetHeroPreview::ContentMode::fit, Qt::black, Qt::black,
                                                         QStringLiteral("artwork-image-") + m_artwork.id, m_fullscreen);
         m_fullscreenImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* close = new IconButton(QStringLiteral("xmark"), 14, 32, m_fullscreen);
+        // The close button: the white glyph on a faint white circle, 32 points.
+        auto* close = new PaintedButton(
+            [](QPainter& p, const PaintedButton& b) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(AppPalette::color(AppPalette::Role::onAccent, 0.12));
+                p.drawEllipse(QRectF(b.rect()));
+                p.drawPixmap(QPoint((b.width() - 14) / 2, (b.height() - 14) / 2),
+                             tintedIcon(QStringLiteral("xmark"), AppPalette::onAccent(), 14, b.devicePixelRatioF()));
+            },
+            QSize(32, 32), m_fullscreen);
         close->setObjectName(QStringLiteral("artwork.sheet.fullscreen.close"));
-        close->setSymbolRole(AppPalette::Role::onAccent);
         close->setAccessibleName(uiText(m_store, QStringLiteral("common.close")));
-        applyClickCursor(close);
-        applyPressBounce(close, 0.96);
         connect(close, &QAbstractButton::clicked, this, [this] { setImageFullscreen(false); });
-        close->setStyleSheet(QString());
         backdrop->lower();
     }
     if (m_fullscreen) {
