@@ -584,6 +584,8 @@ public:
     QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
     std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
     // `cancellation`: the refresh job's flag, tested after the PDF and after the raster.
+    // User-initiated for the artwork the works inspector shows, utility for the others.
+    TaskPriority artworkThumbnailRefreshPriority(const QString& id) const;
     Task<bool> runArtworkThumbnailPipeline(const QString& id, const QString& reason,
                                            const CancellationFlag& cancellation = {});
     Task<std::optional<QByteArray>> renderStandaloneArtworkPDFData(const QString& artworkID);

@@ -38,7 +38,7 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
 
 void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, const CancellationFlag& cancellation,
                         std::function<bool()> stillCurrent, const QString& fileID, std::function<void()> accept,
-                        const Task<bool>& done)
+                        const Task<bool>& done, TaskPriority priority)
 {
     if (!pdf || cancellation.isCancelled() || !stillCurrent()) {
         done.resolve(false);
@@ -47,18 +47,18 @@ void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, c
     // Raster and write run detached: they neither see the cancellation nor touch the store.
     const QByteArray pdfData = *pdf;
     auto raster = Task<std::optional<PdfThumbRasterizedResult>>::run(
-        TaskPriority::utility,
+        priority,
         [pdfData](const CancellationFlag&) { return encodeThumbnailImage(pdfData, kThumbnailMaxWidth, kThumbnailQuality); });
     std::shared_ptr<FilesMediaStore> media = store.mediaStore;
-    raster.then(&store, [&store, media, cancellation, stillCurrent, fileID, accept,
-                         done](const std::optional<PdfThumbRasterizedResult>& image) {
+    raster.then(&store, [&store, media, cancellation, stillCurrent, fileID, accept, done,
+                         priority](const std::optional<PdfThumbRasterizedResult>& image) {
         if (!image || cancellation.isCancelled() || !stillCurrent()) {
             done.resolve(false);
             return;
         }
         const PdfThumbRasterizedResult encoded = *image;
         auto write = Task<std::optional<QString>>::run(
-            TaskPriority::utility, [media, fileID, encoded](const CancellationFlag&) -> std::optional<QString> {
+            priority, [media, fileID, encoded](const CancellationFlag&) -> std::optional<QString> {
                 if (!media)
                     return std::nullopt;
                 try {

@@ -66,8 +66,6 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
         thumbnailRefreshLog->artworks.append({id, reason});
     if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
-    // The inspector's artwork would go first on a platform with task priorities; here
-    // the job lives on the main thread and its raster and write steps run at utility.
     const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
                               reason == QLatin1String("finalize_artwork_dimensions");
     const int delay = metadataEdit ? kArtworkMetadataThumbnailDelayMs : kDefaultThumbnailDelayMs;
@@ -82,6 +80,11 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
                 standalonePdfThumbTasks.erase(it);
         });
     standalonePdfThumbTasks.insert(id, job);
+}
+
+TaskPriority AppStore::artworkThumbnailRefreshPriority(const QString& id) const
+{
+    return m_worksInspectorArtworkID == id ? TaskPriority::userInitiated : TaskPriority::utility;
 }
 
 Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QString& reason,
@@ -100,15 +103,17 @@ Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QStrin
         return now && *now == startSignature;
     };
 
+    // The thread-pool steps of the inspector's artwork go ahead of the other artworks'.
+    const TaskPriority priority = artworkThumbnailRefreshPriority(id);
     auto done = Task<bool>::pending();
     renderStandaloneArtworkPDFData(id).then(
-        this, [this, id, cancellation, stillCurrent, startSignature, done](const std::optional<QByteArray>& pdf) {
+        this, [this, id, cancellation, stillCurrent, startSignature, done, priority](const std::optional<QByteArray>& pdf) {
             finishThumbnailRun(*this, pdf, cancellation, stillCurrent, id,
                                [this, id, startSignature] {
                                    setArtworkGeneratedSignature(startSignature, id);
                                    bumpArtworkThumbnailVersion(id);
                                },
-                               done);
+                               done, priority);
         });
     return done;
 }

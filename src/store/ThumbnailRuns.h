@@ -42,10 +42,11 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
 // The stages after the PDF, for both kinds: end when there is no PDF, the run was
 // cancelled or `stillCurrent` says the content changed; rasterize off the main thread;
 // check again; write the file as `fileID` off the main thread; check again; then
-// `accept`. `done` gets true only when the thumbnail was accepted.
+// `accept`. The two thread-pool steps run at `priority`. `done` gets true only when the thumbnail was accepted.
 void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, const CancellationFlag& cancellation,
                         std::function<bool()> stillCurrent, const QString& fileID, std::function<void()> accept,
-                        const Task<bool>& done);
+                        const Task<bool>& done,
+                        TaskPriority priority = TaskPriority::utility);
 
 // A shared read of a thumbnail file into the image cache: a cached key answers at once,
 // a read in flight under `key` in `inFlight` is joined, otherwise one read of `path` off

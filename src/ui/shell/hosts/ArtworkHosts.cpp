@@ -1,18 +1,19 @@
-// The works tab's inspector sections, as the workspace hosts them. Each returns null
-// until its section exists.
+// The works tab's inspector sections, as the workspace hosts them.
 
 #include "ui/shell/HostedPieces.h"
 
+#include "ui/artwork/WorksInspector.h"
+
 namespace quorvane {
 
-QWidget* createWorksInspectorArtworkSection(AppStore&, const WorksInspectorSectionHost&, QWidget*)
+QWidget* createWorksInspectorArtworkSection(AppStore& store, const WorksInspectorSectionHost& host, QWidget* parent)
 {
-    return nullptr;
+    return new WorksInspectorArtworkSection(store, {host.onRequestPreview}, parent);
 }
 
-QWidget* createWorksInspectorSettingsSection(AppStore&, const WorksInspectorSectionHost&, QWidget*)
+QWidget* createWorksInspectorSettingsSection(AppStore& store, const WorksInspectorSectionHost& host, QWidget* parent)
 {
-    return nullptr;
+    return new WorksInspectorSettingsSection(store, {host.onRequestPreview}, parent);
 }
 
 }  // namespace quorvane

@@ -1,0 +1,43 @@
+#pragma once
+
+// Generic controls the artwork editors need and the kit lacks: a segmented picker.
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+namespace quorvane {
+
+class PaintedButton;
+
+// Two or more segments side by side, one selected; each segment is a real button named
+// `objectName() + "." + value`, with its title as accessible name.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    using Option = QPair<QString, QString>;  // value, title
+    explicit SegmentedPicker(QWidget* parent = nullptr);
+
+    void setOptions(const QList<Option>& options);
+    void setTitles(const QStringList& titles);
+    void setValue(const QString& value);
+    QString value() const { return m_value; }
+    PaintedButton* segment(const QString& value) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The user picked `value` (also when it is already the selected one).
+    void picked(const QString& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<Option> m_options;
+    QList<PaintedButton*> m_segments;
+    QString m_value;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,260 @@
+#include "ui/artwork/ArtworkFields.h"
+
+#include "rendering/ImageOptimizer.h"
+#include "store/AppStore.h"
+#include "ui/kit/Kit.h"
+
+#include <vips/vips8>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <memory>
+
+namespace quorvane {
+
+namespace artworkfields {
+
+const QStringList& commitOrder()
+{
+    static const QStringList ids = {QStringLiteral("title"),        QStringLiteral("medium"),
+                                    QStringLiteral("artworkHeight"), QStringLiteral("artworkWidth"),
+                                    QStringLiteral("artworkDepth"),  QStringLiteral("year"),
+                                    QStringLiteral("artworkText")};
+    return ids;
+}
+
+const QStringList& dimensionIDs()
+{
+    static const QStringList ids = {QStringLiteral("artworkHeight"), QStringLiteral("artworkWidth"),
+                                    QStringLiteral("artworkDepth")};
+    return ids;
+}
+
+bool isDimension(const QString& id)
+{
+    return dimensionIDs().contains(id);
+}
+
+namespace {
+
+QString* field(Artwork& a, const QString& id)
+{
+    if (id == QLatin1String("title"))
+        return &a.title;
+    if (id == QLatin1String("medium"))
+        return &a.medium;
+    if (id == QLatin1String("year"))
+        return &a.year;
+    if (id == QLatin1String("artworkHeight"))
+        return &a.artworkHeight;
+    if (id == QLatin1String("artworkWidth"))
+        return &a.artworkWidth;
+    if (id == QLatin1String("artworkDepth"))
+        return &a.artworkDepth;
+    if (id == QLatin1String("artworkText"))
+        return &a.artworkText;
+    return nullptr;
+}
+
+}  // namespace
+
+QString value(const Artwork& artwork, const QString& id)
+{
+    const QString* text = field(const_cast<Artwork&>(artwork), id);
+    return text ? *text : QString();
+}
+
+bool setValue(Artwork& artwork, const QString& id, const QString& text)
+{
+    QString* target = field(artwork, id);
+    if (!target)
+        return false;
+    *target = text;
+    return true;
+}
+
+QHash<QString, QString> values(const Artwork& artwork)
+{
+    QHash<QString, QString> out;
+    for (const QString& id : commitOrder())
+        out.insert(id, value(artwork, id));
+    return out;
+}
+
+QString unitText(UnitSystem unit)
+{
+    return unit == UnitSystem::in ? QStringLiteral("in") : QStringLiteral("cm");
+}
+
+QString captionKey(const QString& id)
+{
+    if (id == QLatin1String("artworkHeight"))
+        return QStringLiteral("works.wizard.field.height");
+    if (id == QLatin1String("artworkWidth"))
+        return QStringLiteral("works.wizard.field.width");
+    if (id == QLatin1String("artworkDepth"))
+        return QStringLiteral("works.wizard.field.depth");
+    if (id == QLatin1String("artworkText"))
+        return QStringLiteral("works.edit.field.artwork_description");
+    return QStringLiteral("works.wizard.field.") + id;
+}
+
+QString caption(const AppStore& store, const QString& id, UnitSystem unit)
+{
+    if (isDimension(id))
+        return uiText(store, captionKey(id), {unitText(unit)});
+    return uiText(store, captionKey(id));
+}
+
+QString upper(const QString& text)
+{
+    return text.toUpper();  // QString::toUpper ignores the locale
+}
+
+std::optional<Artwork> currentArtwork(const AppStore& store, const QString& id)
+{
+    for (const Artwork& a : store.snapshot().artworks.images) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+}  // namespace artworkfields
+
+std::optional<QByteArray> readImageFile(const QString& path, qint64 maximumBytes)
+{
+    const QFileInfo info(path);
+    // QFileInfo follows links: a link to a regular file is read, a link to a folder is not.
+    if (!info.exists() || !info.isFile() || info.size() > maximumBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return std::nullopt;
+    // Read at most one byte past the limit: a file that grew meanwhile is refused too.
+    QByteArray data = file.read(maximumBytes + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > maximumBytes)
+        return std::nullopt;
+    return data;
+}
+
+std::optional<QImage> decodeDisplayImage(const QByteArray& data, int maxPixel, qint64 maximumPixels)
+{
+    if (data.isEmpty() || maxPixel <= 0)
+        return std::nullopt;
+    // The header alone: only the accepted formats, and the pixel count before any decode.
+    const auto size = ImageOptimizer().imageMetadata(data);
+    if (!size || size->first * size->second > maximumPixels)
+        return std::nullopt;
+    ensureImageLibrary();
+    try {
+        // The blob borrows the bytes, which outlive every image made from them here.
+        std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
+            vips_blob_new(nullptr, data.constData(), size_t(data.size())),
+            [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
+        vips::VImage image = vips::VImage::thumbnail_buffer(
+            blob.get(), maxPixel, vips::VImage::option()->set("height", maxPixel)->set("size", VIPS_SIZE_DOWN));
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (image.bands() == 2 || image.bands() > 4)
+            image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() == 2 ? 1 : 4));
+        if (image.bands() == 1)
+            image = image.bandjoin({image, image});
+        if (image.format() != VIPS_FORMAT_UCHAR)
+            image = image.cast(VIPS_FORMAT_UCHAR);
+        const bool alpha = image.bands() == 4;
+        size_t length = 0;
+        void* pixels = image.write_to_memory(&length);
+        QImage out(image.width(), image.height(), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        const int rowBytes = image.width() * image.bands();
+        const auto* source = static_cast<const uchar*>(pixels);
+        for (int y = 0; y < out.height(); ++y)
+            std::memcpy(out.scanLine(y), source + size_t(y) * size_t(rowBytes), size_t(rowBytes));
+        g_free(pixels);
+        return out;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+Task<std::optional<QImage>> decodeDisplayImageAsync(const QByteArray& data, int maxPixel)
+{
+    return Task<std::optional<QImage>>::run(TaskPriority::utility, [data, maxPixel](const CancellationFlag&) {
+        return decodeDisplayImage(data, maxPixel);
+    });
+}
+
+ArtworkImageReplacer::ArtworkImageReplacer(AppStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_reader([](const QString& path) { return readImageFile(path); })
+{
+}
+
+void ArtworkImageReplacer::replace(const QString& artworkID, const QString& path, std::function<void()> done)
+{
+    const quint64 pick = ++m_picks;
+    m_newestPick.insert(artworkID, pick);
+    m_running[artworkID] += 1;
+    auto read = Task<std::optional<QByteArray>>::run(
+        TaskPriority::userInitiated, [reader = m_reader, path](const CancellationFlag&) { return reader(path); });
+    read.then(this, [this, artworkID, pick, done](const std::optional<QByteArray>& data) {
+        // A newer pick for the same artwork wins, whichever read ends first.
+        if (!data || m_newestPick.value(artworkID) != pick)
+            return finish(artworkID, done);
+        apply(artworkID, {pick, *data, done});
+    });
+}
+
+void ArtworkImageReplacer::apply(const QString& artworkID, Read read)
+{
+    // One store replacement per artwork at a time, so the newest pick is also the last
+    // one stored, whatever the preparations' durations.
+    if (m_storeBusy.contains(artworkID)) {
+        if (auto it = m_waiting.find(artworkID); it != m_waiting.end()) {
+            const auto superseded = it->done;
+            m_waiting.erase(it);
+            finish(artworkID, superseded);
+        }
+        m_waiting.insert(artworkID, std::move(read));
+        return;
+    }
+    m_storeBusy.insert(artworkID);
+    m_store.replaceArtworkImage(artworkID, read.data, [this, artworkID, done = read.done] {
+        m_storeBusy.remove(artworkID);
+        finish(artworkID, done);
+        if (auto it = m_waiting.find(artworkID); it != m_waiting.end()) {
+            Read next = std::move(*it);
+            m_waiting.erase(it);
+            if (next.pick == m_newestPick.value(artworkID))
+                apply(artworkID, std::move(next));
+            else
+                finish(artworkID, next.done);
+        }
+    });
+}
+
+void ArtworkImageReplacer::finish(const QString& artworkID, const std::function<void()>& done)
+{
+    if (--m_running[artworkID] <= 0)
+        m_running.remove(artworkID);
+    if (done)
+        done();
+}
+
+ArtworkImageReplacer& artworkImageReplacer(AppStore& store)
+{
+    if (auto* existing = store.findChild<ArtworkImageReplacer*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new ArtworkImageReplacer(store, &store);
+}
+
+QStringList imageNameFilters(const AppStore& store)
+{
+    return {uiText(store, QStringLiteral("artwork.picker.images")) +
+            QStringLiteral(" (*.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif *.heic *.heif *.avif)")};
+}
+
+}  // namespace quorvane

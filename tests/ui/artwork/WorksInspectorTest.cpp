@@ -1,0 +1,311 @@
+// The works inspector over a real store: drafts and their commits (debounce, Return, focus,
+// hiding, selection change), dimensions finalized, the layouts, the labels, the settings
+// section, replace and delete with real files, and the preview's loads.
+
+#include "ArtworkTestSupport.h"
+
+#include "ui/artwork/ArtworkControls.h"
+#include "ui/artwork/ArtworkFields.h"
+#include "ui/artwork/WorksInspector.h"
+#include "ui/cv/CVWidgets.h"
+#include "ui/kit/FileDialogs.h"
+
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class Inspector : public ArtworkTest {
+protected:
+    void open(const QString& selected = QStringLiteral("A"))
+    {
+        store->setWorksInspectorArtworkID(selected);
+        section = showInWindow(new WorksInspectorArtworkSection(*store, {[this] { ++previews; }}));
+    }
+    WorksInspectorArtworkEditor* editor() const { return section->editor(); }
+    QLineEdit* line(const QString& id) const { return editor()->findChild<QLineEdit*>(id); }
+    QPlainTextEdit* text() const { return editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")); }
+    void type(const QString& id, const QString& keys)
+    {
+        line(id)->setFocus();
+        settle();
+        QTest::keyClicks(line(id), keys);
+    }
+
+    WorksInspectorArtworkSection* section = nullptr;
+    int previews = 0;
+};
+
+TEST_F(Inspector, EachFieldReachesTheStoreOneDebounceAfterItsLastKeystroke)
+{
+    open();
+    struct Case {
+        const char* field;
+        const char* keys;
+        QString Artwork::*member;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"title", " one", &Artwork::title, "Alpha one"},
+        {"medium", "Oil", &Artwork::medium, "Oil"},
+        {"year", "1", &Artwork::year, "20201"},
+        {"artworkHeight", "5", &Artwork::artworkHeight, "205"},
+        {"artworkWidth", ",50", &Artwork::artworkWidth, "10.5"},  // finalized on commit
+        {"artworkDepth", "3", &Artwork::artworkDepth, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = artwork("A").*c.member;
+        line(field)->end(false);
+        type(field, QString::fromLatin1(c.keys));
+        interfaceTime::advance(179);
+        EXPECT_EQ(artwork("A").*c.member, before);
+        EXPECT_TRUE(editor()->hasPendingCommit(field));
+        interfaceTime::advance(1);
+        EXPECT_EQ(artwork("A").*c.member, QString::fromLatin1(c.stored));
+        EXPECT_FALSE(editor()->hasPendingCommit(field));
+    }
+    // A burst restarts the field's own timer only.
+    type(QStringLiteral("medium"), QStringLiteral(" on"));
+    interfaceTime::advance(100);
+    QTest::keyClicks(line(QStringLiteral("medium")), QStringLiteral(" linen"));
+    interfaceTime::advance(100);
+    EXPECT_EQ(artwork("A").medium, QStringLiteral("Oil"));
+    interfaceTime::advance(80);
+    EXPECT_EQ(artwork("A").medium, QStringLiteral("Oil on linen"));
+}
+
+TEST_F(Inspector, ReturnFocusLossAndHidingCommitAtOnce)
+{
+    open();
+    // Writes that changed artwork A.
+    int changes = 0;
+    Artwork last = artwork("A");
+    QObject::connect(store.get(), &AppStore::snapshotChanged, [&] {
+        if (artwork("A") != last)
+            ++changes;
+        last = artwork("A");
+    });
+
+    type(QStringLiteral("year"), QStringLiteral("9"));
+    QTest::keyClick(line(QStringLiteral("year")), Qt::Key_Return);
+    EXPECT_EQ(artwork("A").year, QStringLiteral("20209"));
+    EXPECT_EQ(changes, 1);
+    interfaceTime::advance(500);
+    EXPECT_EQ(changes, 1) << "the cancelled debounce must not write again";
+
+    // Focus leaving the form commits; a move between two fields does not.
+    type(QStringLiteral("medium"), QStringLiteral("Ink"));
+    line(QStringLiteral("title"))->setFocus();
+    settle();
+    EXPECT_EQ(artwork("A").medium, QString());
+    outside->setFocus();
+    settle();
+    EXPECT_EQ(artwork("A").medium, QStringLiteral("Ink"));
+    EXPECT_EQ(changes, 2) << "unchanged fields write nothing";
+    QTest::keyClick(outside, Qt::Key_Return);
+
+    // Equal text: nothing on Return.
+    line(QStringLiteral("title"))->setFocus();
+    QTest::keyClick(line(QStringLiteral("title")), Qt::Key_Return);
+    EXPECT_EQ(changes, 2);
+
+    // Hiding the form.
+    type(QStringLiteral("title"), QStringLiteral("!"));
+    editor()->hide();
+    EXPECT_EQ(artwork("A").title, QStringLiteral("Alpha!"));
+}
+
+TEST_F(Inspector, SwitchingArtworksCommitsTheDraftsToTheArtworkTheyWereTypedFor)
+{
+    open();
+    type(QStringLiteral("title"), QStringLiteral(" late"));
+    QTest::keyClicks(line(QStringLiteral("artworkWidth")), QString());
+    interfaceTime::advance(50);
+    store->setWorksInspectorArtworkID(QStringLiteral("B"));  // the click on another card
+    settle();
+
+    EXPECT_EQ(artwork("A").title, QStringLiteral("Alpha late"));
+    EXPECT_EQ(artwork("B").title, QStringLiteral("Beta"));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->objectName(), QStringLiteral("works.inspector.editor.B"));
+    EXPECT_EQ(line(QStringLiteral("title"))->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(line(QStringLiteral("artworkHeight"))->text(), QStringLiteral("20"));
+    interfaceTime::advance(1000);
+    EXPECT_EQ(artwork("B").title, QStringLiteral("Beta"));
+
+    // Filling the drafts writes nothing; typing for B goes to B.
+    type(QStringLiteral("title"), QStringLiteral("2"));
+    store->setWorksInspectorArtworkID(std::nullopt);  // cleared within the debounce
+    settle();
+    EXPECT_EQ(artwork("B").title, QStringLiteral("Beta2"));
+    EXPECT_EQ(section->editor(), nullptr);
+    EXPECT_EQ(artwork("A").title, QStringLiteral("Alpha late"));
+}
+
+TEST_F(Inspector, APendingCommitOfADeletedArtworkWritesNothingAndUnknownSelectionsShowNothing)
+{
+    open();
+    type(QStringLiteral("title"), QStringLiteral("x"));
+    store->deleteArtwork(QStringLiteral("A"));
+    settle();
+    interfaceTime::advance(500);
+    EXPECT_EQ(section->editor(), nullptr);
+    EXPECT_EQ(store->snapshot().artworks.images.size(), 2);
+
+    store->setWorksInspectorArtworkID(QStringLiteral("missing"));
+    settle();
+    EXPECT_EQ(section->editor(), nullptr);
+    store->setWorksInspectorArtworkID(QStringLiteral("C"));
+    settle();
+    ASSERT_NE(section->editor(), nullptr);
+    EXPECT_EQ(line(QStringLiteral("title"))->text(), QStringLiteral("Gamma"));
+}
+
+TEST_F(Inspector, TheDescriptionCardFollowsTheLayoutAndLabelsCarryTheUnit)
+{
+    auto* settings = new WorksInspectorSettingsSection(*store, {});
+    open();
+    auto* window = widgets.back().get();
+    settings->setParent(window);
+    settings->show();
+    EXPECT_FALSE(text()->isVisibleTo(window));
+    EXPECT_EQ(editor()->findChild<RoleLabel*>()->text().isEmpty(), false);
+
+    type(QStringLiteral("title"), QStringLiteral(" kept"));
+    QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("works.inspector.layout.artwork_text")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(store->snapshot().artworks.layoutMode, ArtworkLayoutMode::artworkText);
+    EXPECT_TRUE(text()->isVisibleTo(window));
+    EXPECT_EQ(line(QStringLiteral("title"))->text(), QStringLiteral("Alpha kept"));
+
+    // Return in the description is a line break; the text still commits by debounce.
+    text()->setFocus();
+    QTest::keyClicks(text(), QStringLiteral("One"));
+    QTest::keyClick(text(), Qt::Key_Return);
+    QTest::keyClicks(text(), QStringLiteral("Two"));
+    interfaceTime::advance(180);
+    EXPECT_EQ(artwork("A").artworkText, QStringLiteral("One\nTwo"));
+
+    auto labels = [&] {
+        QStringList out;
+        for (RoleLabel* label : editor()->findChildren<RoleLabel*>())
+            out.append(label->text());
+        return out;
+    };
+    EXPECT_TRUE(labels().contains(QStringLiteral("HEIGHT (CM)")));
+    QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("works.inspector.unit.in")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(store->snapshot().artworks.unit, UnitSystem::in);
+    for (const char* label : {"HEIGHT (IN)", "WIDTH (IN)", "DEPTH (IN)", "METADATA", "DIMENSIONS", "ACTIONS"})
+        EXPECT_TRUE(labels().contains(QString::fromLatin1(label))) << label;
+    EXPECT_EQ(line(QStringLiteral("artworkDepth"))->placeholderText(), QStringLiteral("Optional"));
+
+    // Picking the selected segment again changes nothing.
+    int changes = 0;
+    QObject::connect(store.get(), &AppStore::snapshotChanged, [&] { ++changes; });
+    QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("works.inspector.unit.in")), Qt::LeftButton);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(Inspector, PreviewButtonsCallTheHostAndWaitWhileAPdfRenders)
+{
+    auto* settings = new WorksInspectorSettingsSection(*store, {[this] { previews += 10; }});
+    open();
+    settings->setParent(widgets.back().get());
+    settings->show();
+    auto* editorButton = editor()->findChild<QAbstractButton*>(QStringLiteral("works.inspector.preview.button"));
+    auto* settingsButton = settings->findChild<QAbstractButton*>(QStringLiteral("works.inspector.settings.preview"));
+    QTest::mouseClick(editorButton, Qt::LeftButton);
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    EXPECT_EQ(previews, 11);
+    store->setIsPdfRendering(true);
+    EXPECT_FALSE(editorButton->isEnabled());
+    EXPECT_FALSE(settingsButton->isEnabled());
+    store->setIsPdfRendering(false);
+    EXPECT_TRUE(editorButton->isEnabled());
+    EXPECT_TRUE(settingsButton->isEnabled());
+}
+
+TEST_F(Inspector, DeleteAsksFirstThenRemovesTheArtworkAndClearsTheSelection)
+{
+    open();
+    QTest::mouseClick(editor()->findChild<QWidget*>(QStringLiteral("works.inspector.delete")), Qt::LeftButton);
+    QMessageBox* box = editor()->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete artwork?"));
+    box->findChild<QPushButton*>(QStringLiteral("works.inspector.deleteConfirm.cancel"))->click();
+    settle();
+    EXPECT_EQ(store->snapshot().artworks.images.size(), 3);
+    EXPECT_EQ(store->worksInspectorArtworkID(), QStringLiteral("A"));
+
+    QTest::mouseClick(editor()->findChild<QWidget*>(QStringLiteral("works.inspector.delete")), Qt::LeftButton);
+    editor()->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("works.inspector.deleteConfirm.delete"))->click();
+    settle();
+    EXPECT_EQ(store->snapshot().artworks.images.size(), 2);
+    EXPECT_EQ(store->worksInspectorArtworkID(), std::nullopt);
+    EXPECT_EQ(section->editor(), nullptr);
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.artworks.images.size(), 2);
+}
+
+TEST_F(Inspector, ReplaceReadsThePickedFileAndRefusesFoldersAndCancels)
+{
+    const QStringList ids = addImages({colourImage(40, 60, Qt::red)});
+    store->setWorksInspectorArtworkID(ids.first());
+    section = showInWindow(new WorksInspectorArtworkSection(*store, {}));
+    ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    const QString picked = dir.filePath(QStringLiteral("new.png"));
+    const QByteArray replacement = colourImage(90, 30, Qt::blue);
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(replacement);
+    }
+    auto* replace = editor()->findChild<QAbstractButton*>(QStringLiteral("works.inspector.replace"));
+    const Artwork before = artwork(ids.first());
+
+    // Cancelled, then a folder: nothing changes and the button is free again.
+    for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>(dir.path())}) {
+        QTest::mouseClick(replace, Qt::LeftButton);
+        ASSERT_EQ(dialogs.open.size(), 1);
+        dialogs.answer(answer);
+        ASSERT_TRUE(waitUntil([&] { return !editor()->isReplacingArtworkImage(); }));
+        EXPECT_EQ(artwork(ids.first()).imagePath, before.imagePath);
+        EXPECT_TRUE(replace->isEnabled());
+    }
+
+    QTest::mouseClick(replace, Qt::LeftButton);
+    dialogs.answer(picked);
+    EXPECT_TRUE(editor()->isReplacingArtworkImage());
+    EXPECT_FALSE(replace->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !editor()->isReplacingArtworkImage(); }, 20000));
+    EXPECT_TRUE(replace->isEnabled());
+    EXPECT_EQ(artwork(ids.first()).width, 90);
+    EXPECT_EQ(artwork(ids.first()).originalByteSize, replacement.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
+{
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
+    store->setWorksInspectorArtworkID(QStringLiteral("A"));
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
+    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
+}
+
+}  // namespace
