@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -86,9 +86,6 @@ TextDocumentTitleCustomizationSheet::TextDocumentTitleCustomizationSheet(AppStor
         if (m_store.exportOptions().exportLocale != m_loadedLocale)
             reloadDrafts();
     });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &TextDocumentTitleCustomizationSheet::requestClose);
     reloadDrafts();
 }
 
@@ -490,6 +487,16 @@ void TextDocumentTitleCustomizationSheet::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_banner->isVisible())
         placeBanner();
+}
+
+void TextDocumentTitleCustomizationSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Escape anywhere in the panel (the editors leave it to us) is the header's Close.
+    if (event->key() == Qt::Key_Escape) {
+        requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace quorvane

@@ -78,9 +78,10 @@ TEST_F(Inspector, ReadonlyTitlesListOnlyCustomisedTitlesOfTheDocument)
               (QList<Field>{{"cv.education", "Studies"}, {"cv.press", "Reviews"}}));
     settle();
     EXPECT_NE(section->findChild<QAbstractButton*>("inspector.title.cv.press"), nullptr);
-    // Another export language: its own titles (none here).
+    // Another export language: its own titles first.
     setExportLocale(QStringLiteral("fr"));
-    EXPECT_TRUE(section->readonlyTitleFields().isEmpty());
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.education"}}, "fr", "Études"));
+    EXPECT_EQ(section->readonlyTitleFields().first(), (Field{"cv.education", "Études"}));
 }
 
 TEST_F(Inspector, EditTitlesSwitchAndRowsAskForThePanelOfTheDocument)

@@ -70,7 +70,7 @@ protected:
         auto repo = env.repository;
         repo->onQueue([&] {
             for (const char* when : {"INSERT", "UPDATE"}) {
-                repo->database().exec(QStringLiteral("CREATE TEMP TRIGGER fail_%1 BEFORE %1 ON main.label_overrides "
+                repo->database().exec(QStringLiteral("CREATE TEMP TRIGGER fail_%1_%2 BEFORE %1 ON main.label_overrides "
                                                      "WHEN NEW.scope = '%2' BEGIN SELECT RAISE(ABORT, 'disk is full'); END;")
                                           .arg(QLatin1String(when), scope));
             }
