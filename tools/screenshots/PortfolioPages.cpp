@@ -13,14 +13,12 @@
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTest>
 
 namespace quorvane {
 
@@ -96,13 +94,16 @@ PortfolioExportSheetView* presentSheet(ShotContext& c, int width = 0, bool waitF
             r = QRect((offered.width() - width) / 2, 16, width, offered.height() - 32);
         return r;
     });
-    if (waitForDocument)
+    if (waitForDocument) {
         waitFor([sheet] { return !sheet->isPreviewRendering(); });
+        waitFor([] { return false; }, 1500);  // the PDF view draws its page on a thread of its own
+    }
     return sheet;
 }
 
 TextDocumentTitleCustomizationSheet* presentPanel(ShotContext& c, SaveSection section, bool showsLanguage)
 {
+    c.store.setIsEditTitlesEnabled(true);
     TextDocumentTitleCustomizationSheet::Config config;
     config.section = section;
     config.showsExportLanguage = showsLanguage;
@@ -156,6 +157,7 @@ QList<ShotPage> portfolioPages()
                       PortfolioExportSheetView* sheet = presentSheet(c);
                       sheet->requestPreviewPage(2);
                       waitFor([sheet] { return sheet->previewPageIndex() == 2; }, 5000);
+                      waitFor([] { return false; }, 1500);
                   },
                   {}, takeDown});
     pages.append({QStringLiteral("portfolio-export-sheet-rendering"),

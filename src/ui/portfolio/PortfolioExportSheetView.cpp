@@ -91,7 +91,7 @@ public:
     {
         setFont(kitFont(13, QFont::DemiBold));
         setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         applyClickCursor(this);
     }
     QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 6 + 11 + 4, 24}; }
@@ -321,6 +321,7 @@ void PortfolioExportSheetView::build()
     m_options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_options->setWidget(buildOptions());
     m_options->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(m_options);
     m_bodyDivider = new Hairline(Qt::Vertical, AppPalette::Role::border, 0.8, this);
     m_previewColumn = buildPreviewColumn();
     m_body->addWidget(m_options);
@@ -440,7 +441,7 @@ QWidget* PortfolioExportSheetView::buildPagesSection(QWidget* parent)
             sub->setSpacing(12);
             row.showTitle = new SwitchRow(kitFont(13, QFont::DemiBold), row.titleRow);
             row.showTitle->setCompact(true);
-            row.showTitle->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+            row.showTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             row.showTitle->setObjectName(QStringLiteral("portfolioExport.titles.") + toRaw(page)
                                          + QStringLiteral(".show"));
             connect(row.showTitle, &QAbstractButton::clicked, this,

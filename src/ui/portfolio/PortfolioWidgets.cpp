@@ -88,13 +88,16 @@ int SwitchRow::textWidth(int width) const
 
 QSize SwitchRow::sizeHint() const
 {
-    const int width = textLeft() + QFontMetrics(font()).horizontalAdvance(text()) + kTrackGap
+    const int width = textLeft() + QFontMetrics(font()).horizontalAdvance(text()) + 2 + kTrackGap
                       + int(trackSize().width());
     return {width, heightForWidth(width)};
 }
 
 QSize SwitchRow::minimumSizeHint() const
 {
+    // A fixed row keeps its title on one line.
+    if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+        return sizeHint();
     return {textLeft() + 60 + int(trackSize().width()), int(trackSize().height())};
 }
 

@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QKeyEvent>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -58,11 +57,13 @@ protected:
 private:
     void fit()
     {
-        int lines = 0;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        lines = std::clamp(lines, 1, kEditorMaxLines);
-        const int height = lines * QFontMetrics(font()).lineSpacing() + 4;
+        // Measured at the field's width; the editor's own layout may not have caught up yet.
+        const QFontMetrics metrics(font());
+        const int width = std::max(40, viewport()->width() - 4);
+        const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
+        const int measured = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+        const int lines = std::clamp((measured + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 1, kEditorMaxLines);
+        const int height = lines * metrics.lineSpacing() + 4;
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -251,6 +252,9 @@ void TextDocumentTitleCustomizationSheet::requestClose()
                                         text(QStringLiteral("edit_titles.unsaved.title")), QMessageBox::NoButton, this);
             box->setObjectName(QStringLiteral("titleCustomization.unsaved"));
             box->setInformativeText(text(QStringLiteral("edit_titles.unsaved.message")));
+            // Room for the question on two or three lines, the title set off in bold.
+            box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
+                                              "QLabel#qt_msgbox_informativelabel { min-width: 320px; }"));
             QPushButton* stay =
                 box->addButton(text(QStringLiteral("edit_titles.unsaved.stay")), QMessageBox::RejectRole);
             stay->setObjectName(QStringLiteral("titleCustomization.unsaved.stay"));
