@@ -5,7 +5,6 @@
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
 #include "ui/documents/DocumentWidgets.h"
-#include "ui/export/ExportViewModel.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -614,8 +613,11 @@ void PortfolioExportSheetView::retranslate()
     m_export->setAccessibleName(m_export->text());
     for (const PageRow& row : m_rows) {
         row.toggle->setTitle(pageTitle(row.page));
-        if (row.showTitle)
+        if (row.showTitle) {
             row.showTitle->setTitle(text(QStringLiteral("export.titles.show")));
+            // Three switches share the title: each is named with its page.
+            row.showTitle->setAccessibleName(row.showTitle->text() + QStringLiteral(" \u2013 ") + pageTitle(row.page));
+        }
         if (row.editTitle)
             row.editTitle->setAccessibleName(text(QStringLiteral("menu.edit_titles")) + QStringLiteral(" \u2013 ")
                                              + pageTitle(row.page));
@@ -953,14 +955,6 @@ void PortfolioExportSheetView::hideEvent(QHideEvent* event)
 void PortfolioExportSheetView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), AppPalette::background());
-}
-
-void exportPortfolioThroughSavePanel(AppStore& store)
-{
-    AppStore* target = &store;
-    exportDocument(store, ExportFileKind::portfolio).then(&store, [target](const ExportFilePayload& payload) {
-        offerExportForSaving(*target, payload);
-    });
 }
 
 }  // namespace quorvane

@@ -171,9 +171,4 @@ private:
     QAbstractButton* m_export = nullptr;
 };
 
-// The host's export after the sheet asked for it: the portfolio with the current options
-// (from the render cache when the preview already rendered it), offered in the save panel
-// only when it opens as a PDF with at least one page; otherwise an error toast.
-void exportPortfolioThroughSavePanel(AppStore& store);
-
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #include "PortfolioTestSupport.h"
 
+#include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
@@ -24,9 +25,10 @@ protected:
     {
         PortfolioExportSheetView::Callbacks callbacks;
         callbacks.onClose = [this] { ++closes; };
+        // As the workspace does: the portfolio export, offered in the save panel.
         callbacks.onExport = [this] {
             ++exports;
-            exportPortfolioThroughSavePanel(*store);
+            exportPortfolio();
         };
         callbacks.onRequestTitleCustomization = [this](SaveSection s) { titleRequests.append(s); };
         sheet = std::make_unique<PortfolioExportSheetView>(*store, callbacks);
@@ -76,6 +78,14 @@ protected:
             held.draws.append(draw);
             return task;
         };
+    }
+
+    void exportPortfolio()
+    {
+        AppStore* target = store.get();
+        exportDocument(*store, ExportFileKind::portfolio).then(nullptr, [target](const ExportFilePayload& payload) {
+            offerExportForSaving(*target, payload);
+        });
     }
 
     std::unique_ptr<PortfolioExportSheetView> sheet;
@@ -313,7 +323,7 @@ TEST_F(ExportSheet, AnExportWithoutPagesIsNotOffered)
     store->pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray(), {}});
     };
-    exportPortfolioThroughSavePanel(*store);
+    exportPortfolio();
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_TRUE(dialogs.open.isEmpty());
 }
