@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -369,13 +368,15 @@ QWidget* PortfolioExportSheetView::buildOptions()
     m_language->setCodes(exportLanguageOptions());
     m_language->setDisplayName([](const QVariant& v) { return exportLanguageDisplayName(v.toString()); });
     m_language->setUppercaseLabel(true);
+    m_language->setContentFit(false);
+    m_language->setLabelRole(AppPalette::Role::textSecondary);
     applyClickCursor(m_language);
     connect(m_language, &PopoverValueSelector::selectionChosen, this, [this](const QVariant& v) {
         const QString code = v.toString();
         changeOptions([code](ExportOptions& o) { o.exportLocale = code; });
     });
     languageGroup->addWidget(m_languageCaption);
-    languageGroup->addWidget(m_language, 0, Qt::AlignLeft);
+    languageGroup->addWidget(m_language);
     column->addLayout(languageGroup);
 
     column->addWidget(buildPagesSection(content));

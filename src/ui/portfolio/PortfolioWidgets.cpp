@@ -3,7 +3,6 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QVariantAnimation;

@@ -93,15 +93,6 @@ protected:
     }
 };
 
-// The edit-titles switch on its card.
-class SwitchCard final : public RoundedCard {
-public:
-    explicit SwitchCard(QWidget* parent) : RoundedCard(kRadius, AppPalette::Role::cardBackground,
-                                                       AppPalette::Role::cardBorder, 1.0, parent)
-    {
-    }
-};
-
 }  // namespace
 
 // ---- Placeholder -------------------------------------------------------------------
@@ -371,16 +362,18 @@ void TextDocumentInspectorPreviewSection::build()
     m_language->setCodes(sortedByExportLanguageDisplayName(defaultExportLanguages()));
     m_language->setDisplayName([](const QVariant& v) { return exportLanguageDisplayName(v.toString()); });
     m_language->setUppercaseLabel(true);
+    m_language->setContentFit(false);
     applyClickCursor(m_language);
     connect(m_language, &PopoverValueSelector::selectionChosen, this, [this](const QVariant& v) {
         ExportOptions o = m_store.exportOptions();
         o.exportLocale = v.toString();
         m_store.setExportOptions(o);
     });
-    language->addWidget(m_language, 0, Qt::AlignLeft);
+    language->addWidget(m_language);
 
     QVBoxLayout* personalization = group(m_personalizationCaption);
-    auto* card = new SwitchCard(this);
+    // The edit-titles switch on its card.
+    auto* card = new RoundedCard(kRadius, AppPalette::Role::cardBackground, AppPalette::Role::cardBorder, 1.0, this);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(10, 8, 10, 8);
     m_editTitles = new SwitchRow(kitFont(15), card);

@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QKeyEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -151,13 +150,14 @@ void TextDocumentTitleCustomizationSheet::build()
     m_language->setCodes(sortedByExportLanguageDisplayName(m_config.exportLanguages));
     m_language->setDisplayName([](const QVariant& v) { return exportLanguageDisplayName(v.toString()); });
     m_language->setUppercaseLabel(true);
+    m_language->setContentFit(false);
     connect(m_language, &PopoverValueSelector::selectionChosen, this, [this](const QVariant& v) {
         ExportOptions options = m_store.exportOptions();
         options.exportLocale = v.toString();
         m_store.setExportOptions(options);
     });
     language->addWidget(m_languageCaption);
-    language->addWidget(m_language, 0, Qt::AlignLeft);
+    language->addWidget(m_language);
     m_languageGroup->setVisible(m_config.showsExportLanguage);
     column->addWidget(m_languageGroup);
 
