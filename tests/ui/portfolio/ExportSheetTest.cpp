@@ -72,7 +72,11 @@ protected:
     };
     void holdRenders(HeldRenders& held)
     {
-        store->pdfRenderExecutor = [&held](const QString&, std::function<PdfRenderResult()> draw) {
+        AppStore* target = store.get();
+        store->pdfRenderExecutor = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
+            // Only the portfolio waits; the document thumbnails render as usual.
+            if (name != QLatin1String("renderPortfolioPDF"))
+                return target->drawOnPdfRenderQueue(name, std::move(draw));
             auto task = Task<PdfRenderResult>::pending();
             held.pending.append(task);
             held.draws.append(draw);

@@ -40,6 +40,10 @@ protected:
     void TearDown() override
     {
         interfaceTime::setManual(false);
+        // Thumbnail work still under way ends before the store goes.
+        waitUntil([&] {
+            return store->inFlightDocumentPdfThumbLoads.isEmpty() && store->standaloneDocumentPdfThumbTasks.isEmpty();
+        }, 15000);
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);
         for (int pass = 0; pass < 3; ++pass)
