@@ -72,6 +72,8 @@ public:
                              const QString& value) override;
     void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) override;
     QMap<QString, QString> labelOverrides(const QString& scope, const QString& locale) override;
+    // In one write transaction.
+    void upsertLabelOverrides(const QList<LabelOverrideEntry>& entries) override;
 
     // --- IncrementalSnapshotRepository
     void saveSection(const QString& section, const Project& project, const StudioSnapshot& snapshot) override;

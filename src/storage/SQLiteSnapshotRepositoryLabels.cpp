@@ -45,21 +45,39 @@ std::optional<QString> SQLiteSnapshotRepository::labelOverride(const QString& sc
     });
 }
 
+namespace {
+
+void upsertRow(SQLiteDatabase& db, const LabelOverrideEntry& entry, qint64 now)
+{
+    SQLiteStatement row = db.prepare(QStringLiteral(
+        "INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?) "
+        "ON CONFLICT(scope,locale,key) DO UPDATE SET value=excluded.value, updatedAt=excluded.updatedAt"));
+    row.bindText(1, newRowId())
+        .bindText(2, entry.scope)
+        .bindText(3, entry.locale)
+        .bindText(4, entry.key)
+        .bindText(5, entry.value)
+        .bindInt64(6, now);
+    // A value the database did not take is an error, not a silent no-op.
+    row.stepExpectingDone();
+}
+
+}  // namespace
+
 void SQLiteSnapshotRepository::upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
                                                    const QString& value)
 {
+    onQueue([&] { upsertRow(*m_db, LabelOverrideEntry{scope, locale, key, value}, nowMilliseconds()); });
+}
+
+void SQLiteSnapshotRepository::upsertLabelOverrides(const QList<LabelOverrideEntry>& entries)
+{
     onQueue([&] {
-        SQLiteStatement row = m_db->prepare(QStringLiteral(
-            "INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?) "
-            "ON CONFLICT(scope,locale,key) DO UPDATE SET value=excluded.value, updatedAt=excluded.updatedAt"));
-        row.bindText(1, newRowId())
-            .bindText(2, scope)
-            .bindText(3, locale)
-            .bindText(4, key)
-            .bindText(5, value)
-            .bindInt64(6, nowMilliseconds());
-        // A value the database did not take is an error, not a silent no-op.
-        row.stepExpectingDone();
+        const qint64 now = nowMilliseconds();
+        inWriteTransaction([&] {
+            for (const LabelOverrideEntry& entry : entries)
+                upsertRow(*m_db, entry, now);
+        });
     });
 }
 

@@ -69,6 +69,13 @@ public:
                                      const QString& value) = 0;
     virtual void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) = 0;
     virtual QMap<QString, QString> labelOverrides(const QString& scope, const QString& locale) = 0;
+    // Upserts every entry, all or none: when one write fails, none is kept. This default
+    // writes one by one and cannot promise that; a transactional repository overrides it.
+    virtual void upsertLabelOverrides(const QList<LabelOverrideEntry>& entries)
+    {
+        for (const LabelOverrideEntry& e : entries)
+            upsertLabelOverride(e.scope, e.locale, e.key, e.value);
+    }
 };
 
 class IncrementalSnapshotRepository : public virtual SnapshotRepository {

@@ -446,6 +446,13 @@ public:
     bool hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const;
     void hydrateEditTitlesAvailability();
 
+    // --- Section titles (AppStore_Titles.cpp)
+    // Writes `value` as it stands under every (scope, key) of `targets` in `locale`, all
+    // in one transaction. On success refreshes the thumbnails of each target's scope and
+    // announces the change; on failure nothing is kept, the error is shown, and false.
+    bool writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
+                           const QString& value);
+
     // --- Identifier remapping of copied content (AppStore_Remap.cpp)
     static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map);
     static QList<Document> remapDocumentsForCopy(const QList<Document>& documents,

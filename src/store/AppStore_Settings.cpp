@@ -85,6 +85,9 @@ void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scop
         sections = {SaveSection::bio};
     else if (scope == QStringLiteral("statement"))
         sections = {SaveSection::statement};
+    // The project statement's own page prints these titles too.
+    else if (scope == QStringLiteral("project_statement") || scope == QStringLiteral("portfolio"))
+        sections.append(SaveSection::projectStatement);
     for (SaveSection s : sections)
         enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
 }

@@ -11,6 +11,7 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
+#include "ui/portfolio/SectionTitles.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -53,23 +54,6 @@ template <> QList<ExportTarget> allCases<ExportTarget>()
 namespace {
 
 constexpr int kToolbarHeight = 52;
-
-// The export language's own name; other codes upper-cased.
-QString exportLanguageName(const QString& code)
-{
-    const QString lower = code.toLower();
-    if (lower == QLatin1String("en"))
-        return QStringLiteral("English");
-    if (lower == QLatin1String("fr"))
-        return QStringLiteral("Fran\u00E7ais");
-    if (lower == QLatin1String("de"))
-        return QStringLiteral("Deutsch");
-    if (lower == QLatin1String("es"))
-        return QStringLiteral("Espa\u00F1ol");
-    if (lower == QLatin1String("it"))
-        return QStringLiteral("Italiano");
-    return code.toUpper();
-}
 
 // The border of boxes and dividers, a little stronger in dark.
 QColor hairline(qreal lightOpacity, qreal darkOpacity)
@@ -357,11 +341,7 @@ QString ExportView::previewTitleKey(std::optional<ExportTarget> target)
 
 QStringList ExportView::sortedExportLocales()
 {
-    QStringList codes = exportLocales;
-    std::sort(codes.begin(), codes.end(), [](const QString& a, const QString& b) {
-        return exportLanguageName(a) < exportLanguageName(b);
-    });
-    return codes;
+    return sortedByExportLanguageDisplayName(exportLocales);
 }
 
 ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
@@ -503,7 +483,7 @@ void ExportView::buildOptions(QWidget* page)
     m_language->setContentFit(false);
     m_language->setMinimumWidth(150);
     m_language->setCodes(sortedExportLocales());
-    m_language->setDisplayName([](const QVariant& v) { return exportLanguageName(v.toString()); });
+    m_language->setDisplayName([](const QVariant& v) { return exportLanguageDisplayName(v.toString()); });
     formatBox->add(optionRow(formatBox, m_formatRowTitle, m_format));
     formatBox->add(new Divider(formatBox));
     formatBox->add(optionRow(formatBox, m_languageRowTitle, m_language));

@@ -1,0 +1,173 @@
+#include "PortfolioTestSupport.h"
+
+#include "platform/NotificationCenter.h"
+#include "ui/kit/PopoverSelectors.h"
+#include "ui/portfolio/PortfolioWidgets.h"
+#include "ui/portfolio/SectionTitles.h"
+#include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
+
+#include <QAbstractButton>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+using Field = TextDocumentInspectorPreviewSection::InspectorReadonlyTitleField;
+
+class Inspector : public PortfolioFixture {
+protected:
+    void open(TabKey tab)
+    {
+        TextDocumentInspectorPreviewSection::Callbacks callbacks;
+        callbacks.onRequestPreview = [this](TabKey t) { previews.append(t); };
+        callbacks.onRequestExport = [this](TabKey t) { exportRequests.append(t); };
+        section = std::make_unique<TextDocumentInspectorPreviewSection>(*store, tab, callbacks);
+        section->resize(300, 900);
+        section->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        section.reset();
+        PortfolioFixture::TearDown();
+    }
+    template <class T = QAbstractButton>
+    T* child(const QString& name)
+    {
+        T* found = section->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    std::unique_ptr<TextDocumentInspectorPreviewSection> section;
+    QList<TabKey> previews, exportRequests;
+};
+
+TEST_F(Inspector, ReadonlyTitlesListOnlyCustomisedTitlesOfTheDocument)
+{
+    open(TabKey::bio);
+    store->setIsEditTitlesEnabled(true);
+    EXPECT_TRUE(section->readonlyTitleFields().isEmpty());
+
+    // Only the portfolio heading is customised: the row shows the biography's own title.
+    ASSERT_TRUE(store->writeSectionTitle({{"portfolio", "pdf.portfolio.section.biography_title"}}, "en", "Life"));
+    EXPECT_EQ(section->readonlyTitleFields(), (QList<Field>{{"bio.title", "Biography"}}));
+    ASSERT_TRUE(store->writeSectionTitle({{"bio", "pdf.biography.title"}}, "en", "  Path  "));
+    EXPECT_EQ(section->readonlyTitleFields(), (QList<Field>{{"bio.title", "Path"}}));
+    // An override that is its own key shows the interface title instead.
+    ASSERT_TRUE(store->writeSectionTitle({{"bio", "pdf.biography.title"}}, "en", "pdf.biography.title"));
+    EXPECT_EQ(section->readonlyTitleFields(), (QList<Field>{{"bio.title", "Biography"}}));
+
+    // Statement tab: the statement the screen shows; blanks are no override.
+    section->setSelectedTab(TabKey::statement);
+    ASSERT_TRUE(store->writeSectionTitle({{"statement", "pdf.statement.title"}}, "en", "   "));
+    EXPECT_TRUE(section->readonlyTitleFields().isEmpty());
+    ASSERT_TRUE(store->writeSectionTitle({{"project_statement", "pdf.project_statement.title"}}, "en", "Project"));
+    store->setActiveStatementSection(SaveSection::projectStatement);
+    EXPECT_EQ(section->documentSection(), SaveSection::projectStatement);
+    EXPECT_EQ(section->readonlyTitleFields(), (QList<Field>{{"project_statement.title", "Project"}}));
+
+    // CV: a customised section is listed only while it has entries.
+    section->setSelectedTab(TabKey::cv);
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.press"}}, "en", "Reviews"));
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.education"}}, "en", "Studies"));
+    EXPECT_EQ(section->readonlyTitleFields(), (QList<Field>{{"cv.education", "Studies"}}));
+    store->addCvEntry(CVSectionKey::press, {{QStringLiteral("title"), QStringLiteral("Review")}});
+    EXPECT_EQ(section->readonlyTitleFields(),
+              (QList<Field>{{"cv.education", "Studies"}, {"cv.press", "Reviews"}}));
+    settle();
+    EXPECT_NE(section->findChild<QAbstractButton*>("inspector.title.cv.press"), nullptr);
+    // Another export language: its own titles first.
+    setExportLocale(QStringLiteral("fr"));
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.education"}}, "fr", "Études"));
+    EXPECT_EQ(section->readonlyTitleFields().first(), (Field{"cv.education", "Études"}));
+}
+
+TEST_F(Inspector, EditTitlesSwitchAndRowsAskForThePanelOfTheDocument)
+{
+    QList<QVariant> posted;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(notification::openTitleCustomizationPanel, &context,
+                                                    [&](const QVariant& object) { posted.append(object); });
+    store->setActiveStatementSection(SaveSection::projectStatement);
+    open(TabKey::statement);
+    auto* toggle = child("inspector.editTitles");
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(store->isEditTitlesEnabled());
+    EXPECT_EQ(env.defaults->boolValue("quorvane.editTitlesEnabled"), std::optional<bool>(true));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].value<SaveSection>(), SaveSection::projectStatement);
+    EXPECT_EQ(posted[0].metaType(), QMetaType::fromType<SaveSection>());
+
+    ASSERT_TRUE(store->writeSectionTitle({{"project_statement", "pdf.project_statement.title"}}, "en", "Project"));
+    settle();
+    child("inspector.title.project_statement.title")->click();
+    EXPECT_EQ(posted.size(), 2);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(store->isEditTitlesEnabled());
+    EXPECT_EQ(posted.size(), 2);
+    EXPECT_EQ(section->findChild<QAbstractButton*>("inspector.title.project_statement.title"), nullptr);
+}
+
+TEST_F(Inspector, SettingsWriteTheStoreAndButtonsWaitForRendering)
+{
+    open(TabKey::cv);
+    child<SegmentedControl>("inspector.format")->segment(1)->click();
+    child<ExportLanguagePopoverSelector>("export.language")->choose(QStringLiteral("de"));
+    EXPECT_EQ(store->exportOptions().format, PdfFormat::letter);
+    EXPECT_EQ(store->exportOptions().exportLocale, QStringLiteral("de"));
+    settle();
+    EXPECT_EQ(child<ExportLanguagePopoverSelector>("export.language")->selectedCode(), QStringLiteral("de"));
+    EXPECT_EQ(child<SegmentedControl>("inspector.format")->currentIndex(), 1);
+
+    child("inspector.preview")->click();
+    child("inspector.savePdf")->click();
+    EXPECT_EQ(previews, QList<TabKey>{TabKey::cv});
+    EXPECT_EQ(exportRequests, QList<TabKey>{TabKey::cv});
+    store->setIsPdfRendering(true);
+    settle();
+    EXPECT_FALSE(child("inspector.preview")->isEnabled());
+    EXPECT_FALSE(child("inspector.savePdf")->isEnabled());
+    store->setIsPdfRendering(false);
+    settle();
+    EXPECT_TRUE(child("inspector.savePdf")->isEnabled());
+}
+
+TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
+{
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("  \n "); });
+    ExportOptions o = store->exportOptions();
+    o.format = PdfFormat::letter;
+    o.exportLocale = QStringLiteral("de");
+    store->setExportOptions(o);
+    TextDocumentInspectorThumbPreview bio(*store, SaveSection::bio, true);
+    EXPECT_EQ(bio.previewKey(), QStringLiteral("bio|0|letter|de"));
+    EXPECT_TRUE(bio.showsPlaceholder());
+    EXPECT_EQ(bio.loadCount(), 0);
+    TextDocumentInspectorThumbPreview details(*store, SaveSection::details, true);
+    EXPECT_TRUE(details.showsPlaceholder());
+
+    // The CV has an entry: progress until the store has written its thumbnail, then the picture.
+    TextDocumentInspectorThumbPreview cv(*store, SaveSection::cv, true);
+    EXPECT_TRUE(cv.showsProgress());
+    ASSERT_TRUE(waitUntil([&] { return !cv.image().isNull(); }, 20000));
+    EXPECT_TRUE(cv.imageVisible());
+    EXPECT_GT(cv.image().height(), cv.image().width());
+    EXPECT_EQ(cv.loadedPreviewKey(), std::optional<QString>(cv.previewKey()));
+
+    // Another export language: a new load, the old picture stays until the new one is there.
+    const QImage before = cv.image();
+    const int loads = cv.loadCount();
+    setExportLocale(QStringLiteral("fr"));
+    EXPECT_EQ(cv.loadCount(), loads + 1);
+    EXPECT_FALSE(cv.image().isNull());
+    EXPECT_TRUE(cv.imageVisible());
+    ASSERT_TRUE(waitUntil([&] { return cv.loadedPreviewKey() == std::optional<QString>(cv.previewKey()); }, 20000));
+}
+
+}  // namespace
