@@ -24,6 +24,7 @@ protected:
     {
         setReduceMotion(true);
         AppPalette::setAppearance(Appearance::light);
+        AppStore::recordThumbnailRefreshes = true;  // the title tests read which thumbnails were asked for
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},

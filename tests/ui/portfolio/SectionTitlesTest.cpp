@@ -83,7 +83,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     open(SaveSection::bio);
     type(QStringLiteral("bio.title"), QStringLiteral("Parcours"));
     EXPECT_TRUE(sheet->isDirty(QStringLiteral("bio.title")));
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     click(QStringLiteral("titleCustomization.save.bio.title"));
 
     // One field: closed at once, without a banner, the flag untouched.
@@ -94,7 +94,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     EXPECT_EQ(storedOverride("portfolio", "fr", "pdf.portfolio.section.biography_title"),
               std::optional<QString>("Parcours"));
     EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::nullopt);
-    EXPECT_TRUE(store->debugDocumentThumbnailRefreshRequests.contains({SaveSection::bio, "pdf_labels_changed"}));
+    EXPECT_TRUE(store->thumbnailRefreshLog->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
 
     // The title prints in the French biography and portfolio only (with title editing on).
     store->setIsEditTitlesEnabled(true);
@@ -140,14 +140,14 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
     store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
-    const auto& asked = store->debugDocumentThumbnailRefreshRequests;
+    const auto& asked = store->thumbnailRefreshLog->documents;
     // Once for the document's own scope, once for the portfolio heading.
     EXPECT_EQ(asked.count({SaveSection::projectStatement, "pdf_labels_changed"}), 2);
     EXPECT_TRUE(asked.contains({SaveSection::cv, "pdf_labels_changed"}));
 
-    store->debugDocumentThumbnailRefreshRequests.clear();
+    store->thumbnailRefreshLog->documents.clear();
     store->refreshThumbnailsForLabelScope(QStringLiteral("bio"));
     EXPECT_EQ(asked, (QList<std::pair<SaveSection, QString>>{{SaveSection::bio, "pdf_labels_changed"}}));
 }
