@@ -32,7 +32,10 @@ void settle()
 int shoot(MainWindow& window, AppStore& store, const QString& folder)
 {
     ShotContext context{window, store, *window.root()};
-    const QList<ShotPage> pages = allScreenshotPages();
+    // QUORVANE_SCREENSHOT_ONLY=<prefix> limits a run to the pages whose name starts with it.
+    const QString only = qEnvironmentVariable("QUORVANE_SCREENSHOT_ONLY");
+    QList<ShotPage> pages = allScreenshotPages();
+    pages.removeIf([&only](const ShotPage& page) { return !page.name.startsWith(only); });
     const QList<QSize> sizes = {QSize(1280, 800), QSize(1680, 1050)};
     int written = 0;
     for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {

@@ -105,11 +105,14 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     connect(m_values, &DetailsValuesBinding::changed, this, &HomeView::refreshListMarks);
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
     // The workspace resets the studio by raising its counter and clearing the store's flow
-    // flag; the flag's change is the moment to read the counter.
+    // flag's change is the moment to read the counter (taken silently while the flow opens).
     connect(&store, &AppStore::isStudioProfileFlowActiveChanged, this, [this] {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
             if (auto* root = qobject_cast<RootTabView*>(w)) {
-                setResetNavigationToken(root->studioResetToken());
+                if (m_store.isStudioProfileFlowActive())
+                    m_resetNavigationToken = root->studioResetToken();
+                else
+                    setResetNavigationToken(root->studioResetToken());
                 return;
             }
         }
@@ -645,6 +648,7 @@ QWidget* HomeView::buildDashboard()
     HomeButton::Look plainCard;
     plainCard.height = 0;
     plainCard.bounce = false;
+    plainCard.stretch = true;
     const QString buttonText = text(nextActionTextKey(summary.nextAction, QStringLiteral(".button")));
     auto* next = new HomeButton(buttonText, plainCard, nextFrame);
     next->setObjectName(QStringLiteral("studio.dashboard.nextAction.button"));

@@ -35,6 +35,8 @@ public:
     explicit OnboardingDocumentsAnimationView(std::function<void(double)> onElapsedChanged, QWidget* parent = nullptr);
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Tests and pictures: the story's start on the clock.
+    void setStartDate(double start) { m_startDate = start; }
     void setAnimating(bool animating);
     bool isAnimating() const { return m_animating; }
     // The frame shown now; the resting picture while not animating.
