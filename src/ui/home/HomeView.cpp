@@ -431,7 +431,9 @@ void HomeView::refreshNow()
 void HomeView::setPage(QWidget* page, PageKind kind)
 {
     if (m_page) {
+        // Out of the tree at once, so lookups meet only the live page.
         m_page->hide();
+        m_page->setParent(nullptr);
         m_page->deleteLater();
     }
     m_page = page;

@@ -154,6 +154,8 @@ public:
     static QColor hoverFill();
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
+    QSize minimumSizeHint() const override { return {140, heightForWidth(width() > 0 ? width() : 300)}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;

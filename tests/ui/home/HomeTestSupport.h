@@ -3,6 +3,7 @@
 #include "store/StoreTestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "ui/home/HomeView.h"
+#include "ui/home/HomeWidgets.h"
 #include "ui/home/ProfileEditors.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
