@@ -179,8 +179,10 @@ QList<ShotPage> homePages()
                           c.store.setSnapshot(StudioSnapshot{});
                           HomeView* view = showOnboarding(c);
                           if (auto* animation = view->findChild<OnboardingDocumentsAnimationView*>()) {
+                              // The driver turns motion off; the picture shows the running story.
                               animation->setStartDate(0);
                               animation->setClock([t] { return t; });
+                              animation->setAnimating(true);
                               animation->update();
                           }
                       },

@@ -510,6 +510,8 @@ void HomeView::layoutChildren()
         m_listColumn->setFixedWidth(columnWidth(m_onboardingMode ? 560 : 960));
     if (m_emptyState)
         m_emptyState->setLargeLayout(onboardingIsLargeLayout(width()));
+    if (m_artistColumn)
+        m_artistColumn->setFixedWidth(columnWidth(560));
 }
 
 void HomeView::resizeEvent(QResizeEvent*)
@@ -948,7 +950,8 @@ QWidget* HomeView::buildArtistColumn()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(content);
     column->setObjectName(QStringLiteral("studio.artistColumn"));
-    column->setMaximumWidth(std::max(0, std::min(width() - 32, 560)) + 32);
+    column->setFixedWidth(columnWidth(560));
+    m_artistColumn = column;
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(16);
@@ -1033,7 +1036,13 @@ public:
     QSize sizeHint() const override { return {m_minimum, heightForWidth(std::max(width(), m_minimum))}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    // The grid takes the height its rows need at its width.
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int h = place(width(), true);
+        if (h != height())
+            setFixedHeight(h);
+    }
 
 private:
     int place(int w, bool apply) const

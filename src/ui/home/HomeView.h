@@ -120,6 +120,7 @@ private:
     std::optional<ProfileSection> m_pageSection;
     QPointer<QWidget> m_dashboardColumn;
     QPointer<QWidget> m_listColumn;
+    QPointer<QWidget> m_artistColumn;
     QPointer<OnboardingEmptyStateView> m_emptyState;
     // Onboarding mode: the pushed screens, bottom first.
     struct Pushed {

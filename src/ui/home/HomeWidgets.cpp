@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QtMath>
 
 namespace quorvane {
@@ -20,6 +21,26 @@ QLabel* makeLabel(const QString& text, int size, QFont::Weight weight, AppPalett
     label->setTextFormat(Qt::PlainText);
     setTextRole(label, role, opacity);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+    style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}
+
+ElidedLabel* makeElidedLabel(const QString& text, int size, QFont::Weight weight, AppPalette::Role role,
+                             QWidget* parent, double opacity)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(kitFont(size, weight));
+    label->setTextFormat(Qt::PlainText);
+    setTextRole(label, role, opacity);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -53,6 +74,15 @@ void SymbolView::paintEvent(QPaintEvent*)
 void paintBox(QPainter& painter, const QRectF& rect, const BoxStyle& style)
 {
     painter.save();
+    if (!style.border && style.radius <= 0 && !style.capsule) {
+        // A plain fill (a rule, a page): no path, so a 1-point rule keeps its line.
+        if (style.customFill)
+            painter.fillRect(rect, *style.customFill);
+        else if (style.fill)
+            painter.fillRect(rect, AppPalette::color(*style.fill, style.fillOpacity));
+        painter.restore();
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;

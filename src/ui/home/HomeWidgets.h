@@ -20,6 +20,21 @@ class AppStore;
 QLabel* makeLabel(const QString& text, int size, QFont::Weight weight, AppPalette::Role role, QWidget* parent = nullptr,
                   double opacity = 1.0);
 
+// A one-line label cut at the tail with an ellipsis when it is too long.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// `makeLabel` for an ElidedLabel.
+ElidedLabel* makeElidedLabel(const QString& text, int size, QFont::Weight weight, AppPalette::Role role,
+                             QWidget* parent = nullptr, double opacity = 1.0);
+
 // A tinted symbol; the name is kept in the "symbolName" property for tests.
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -360,7 +360,7 @@ void DetailsInlineEditor::rebuild()
     connect(row, &QAbstractButton::clicked, this, [this, id] { tapRow(id); });
     if (!editing) {
         const bool empty = detailsValueIsEmpty(*f, values);
-        m_valueLabel = makeLabel(detailsDisplayText(*f, values), 17, QFont::Normal,
+        m_valueLabel = makeElidedLabel(detailsDisplayText(*f, values), 17, QFont::Normal,
                                  empty ? AppPalette::Role::textSecondary : AppPalette::Role::textPrimary, row,
                                  empty ? 0.72 : 1.0);
         rowLayout->addWidget(m_valueLabel);
@@ -454,14 +454,11 @@ DetailsInlineSidePanel::DetailsInlineSidePanel(AppStore& store, DetailsValuesBin
     , m_activeFieldID(config.initialActiveFieldID)
 {
     setObjectName(QStringLiteral("detailsInlinePanel"));
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(620);
+    m_column = column;
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 18, 16, 16);
     columnLayout->setSpacing(10);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
 
     DetailsInlineEditor::Config editorConfig;
     editorConfig.fields = config.fields;
@@ -483,6 +480,13 @@ DetailsInlineSidePanel::DetailsInlineSidePanel(AppStore& store, DetailsValuesBin
     columnLayout->addWidget(m_editor);
     columnLayout->addStretch(1);
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void DetailsInlineSidePanel::resizeEvent(QResizeEvent*)
+{
+    // A column at most 620 wide, centred at the top.
+    const int w = std::min(width(), 620);
+    m_column->setGeometry((width() - w) / 2, 0, w, height());
 }
 
 void DetailsInlineSidePanel::collapse()
@@ -526,8 +530,8 @@ DetailsSectionSummaryList::DetailsSectionSummaryList(const QList<DetailsEditorFi
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(4);
-        layout->addWidget(makeLabel(f.label.toUpper(), 11, QFont::Normal, AppPalette::Role::textSecondary, card));
-        auto* value = makeLabel(QString(), 15, QFont::Normal, AppPalette::Role::textPrimary, card);
+        layout->addWidget(makeElidedLabel(f.label.toUpper(), 11, QFont::Normal, AppPalette::Role::textSecondary, card));
+        auto* value = makeElidedLabel(QString(), 15, QFont::Normal, AppPalette::Role::textPrimary, card);
         layout->addWidget(value);
         m_valueLabels.append(value);
         m_cards.append(card);

@@ -134,8 +134,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    QWidget* m_column;
     DetailsInlineEditor* m_editor;
     std::optional<QString> m_activeFieldID;
 };
