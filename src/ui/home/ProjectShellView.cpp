@@ -171,6 +171,7 @@ void ProjectShellView::rebuild()
 {
     if (m_actions) {
         m_actions->hide();
+        m_actions->setParent(nullptr);
         m_actions->deleteLater();
     }
     m_actions = new QWidget(m_column);
@@ -203,6 +204,7 @@ void ProjectShellView::rebuildPanel()
     const bool hadFocus = m_nameField && m_nameField->hasFocus();
     if (m_panel) {
         m_panel->hide();
+        m_panel->setParent(nullptr);
         m_panel->deleteLater();
     }
     m_nameField = nullptr;
