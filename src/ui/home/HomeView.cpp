@@ -755,6 +755,7 @@ QWidget* HomeView::buildSectionList(bool pushed)
         HomeButton::Look look;
         look.box = BoxStyle{AppPalette::Role::cardBackground, 1.0, AppPalette::Role::cardBorder, 1.0, 10};
         look.height = 44;
+        look.stretch = true;
         auto* row = new HomeButton(text(sectionTitleKey(section)), look, column);
         row->setObjectName(QStringLiteral("studio.profile.section.") + toRaw(section));
         auto* rowLayout = new QHBoxLayout(row);
@@ -901,8 +902,15 @@ QWidget* HomeView::buildDetailsWizardScreen()
             merged.insert(it.key(), it.value());
         m_values->setValues(merged);
     });
+    // The bar above carries Close; the wizard's own copy would repeat it.
+    if (auto* ownClose = wizard->findChild<QWidget*>(QStringLiteral("wizard.close")))
+        ownClose->hide();
     wizard->setMaximumWidth(960);
-    layout->addWidget(wizard, 1, Qt::AlignLeft);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(wizard, 1);
+    row->addStretch(0);
+    layout->addLayout(row, 1);
     return screen;
 }
 

@@ -177,3 +177,59 @@ TEST_F(OnboardingTest, ArtistNameStepAndSkip)
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+TEST_F(OnboardingTest, PushedSectionListAndDestinations)
+{
+    setDetails([](ArtistDetails& d) { d.email = QStringLiteral("ada@example.com"); });
+    openHome(true);
+    // Identity content: the artist column; its button pushes the section list.
+    click(QStringLiteral("studio.artistCard.edit"));
+    EXPECT_TRUE(home->showDetailsSectionPicker());
+    ASSERT_NE(find(QStringLiteral("studio.profile.list")), nullptr);
+    click(QStringLiteral("studio.profile.section.contact"));
+    auto* editor = home->findChild<ProfileSectionEditorHost*>();
+    ASSERT_NE(editor, nullptr);  // contact has content in the baseline
+    EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("profileSectionEditor.next")), nullptr);
+    home->workingCopy().setValue(QStringLiteral("phone"), QStringLiteral("+1 555"));
+    editor->handleCloseAll();  // commits and pops the list with the section above it
+    settle();
+    EXPECT_FALSE(home->showDetailsSectionPicker());
+    EXPECT_EQ(stored().details.phone, QStringLiteral("+1 555"));
+    EXPECT_FALSE(store->isOnboardingCompleted());  // the list does not touch onboarding
+}
+
+TEST_F(OnboardingTest, NumericFieldUpdatesOnlyWhatDiffers)
+{
+    int done = 0;
+    QStringList written;
+    DetailsNumericAccessoryTextField::Callbacks callbacks;
+    callbacks.onTextChanged = [&](const QString& t) { written.append(t); };
+    callbacks.onDone = [&] { ++done; };
+    DetailsNumericAccessoryTextField field(QStringLiteral("birthYear"), callbacks);
+    field.show();
+    field.setText(QStringLiteral("19"));
+    field.lineEdit()->setCursorPosition(1);
+    field.setText(QStringLiteral("19"));  // equal: left alone
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), 1);
+    field.setDoneTitle(QStringLiteral("OK"));
+    EXPECT_EQ(field.doneButton()->text(), QStringLiteral("OK"));
+    field.setKeyboardType(WizardKeyboard::phonePad);
+    EXPECT_EQ(field.lineEdit()->inputMethodHints(), Qt::ImhDialableCharactersOnly);
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("8"));
+    EXPECT_EQ(written, QStringList{QStringLiteral("189")});
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    QTest::mouseClick(field.doneButton(), Qt::LeftButton);
+    EXPECT_EQ(done, 2);
+    // First responder one turn later; giving it up is immediate.
+    field.activateWindow();
+    field.setShouldBecomeFirstResponder(true);
+    interfaceTime::advance(1);
+    field.setShouldBecomeFirstResponder(false);
+    EXPECT_FALSE(field.lineEdit()->hasFocus());
+}
+
+}  // namespace
+}  // namespace quorvane::test
