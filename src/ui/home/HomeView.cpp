@@ -286,10 +286,6 @@ void HomeView::closeProfileFlow(const DetailsValues& values)
     // working copy from the store on the next opening and drop the edits.
     if (!commitDetailsValues(values))
         return;
-    if (m_onboardingMode) {
-        setShowDetailsSectionPicker(false);
-        return;
-    }
     setShowDetailsSectionPicker(false);
 }
 
@@ -967,14 +963,12 @@ QWidget* HomeView::buildArtistColumn()
         col->addWidget(buildArtistCard());
         col->addWidget(buildSummarySections());
     } else {
-        const QString language = m_store.currentUILanguage();
         const StartDetailsText start = startDetailsText(text(QStringLiteral("studio.start_details")).split(QLatin1Char('\n')));
         auto* empty = new DesktopDocumentEmptyState(start.title, start.paragraphs,
                                                     text(QStringLiteral("studio.add_artist_details")), column);
         empty->setObjectName(QStringLiteral("studio.artistEmptyState"));
         connect(empty, &DesktopDocumentEmptyState::actionClicked, this, &HomeView::openDetailsSectionPicker);
         col->addWidget(empty);
-        Q_UNUSED(language);
     }
     outer->addWidget(column, 0, Qt::AlignTop | Qt::AlignLeft);
     outer->addStretch(1);

@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-class QScrollArea;
-
 namespace quorvane {
 
 class AppStore;

@@ -228,7 +228,6 @@ OnboardingEmptyStateView::OnboardingEmptyStateView(Config config, QWidget* paren
 {
     setObjectName(QStringLiteral("onboarding.emptyState"));
     m_animation = new OnboardingDocumentsAnimationView([this](double t) { m_animationElapsed = t; }, this);
-    m_animation->setAccessibleName(QString());
     m_kicker = makeLabel(m_config.kicker, 15, QFont::DemiBold, AppPalette::Role::textSecondary, this);
     m_headline = makeLabel(m_config.headline, 28, QFont::DemiBold, AppPalette::Role::textPrimary, this);
     m_subline = makeLabel(m_config.subline, 19, QFont::Normal, AppPalette::Role::textSecondary, this);

@@ -274,7 +274,7 @@ void DetailsInlineEditor::finishEditing()
 
 void DetailsInlineEditor::closeKeyboard()
 {
-    // Same as Done, with the collapse spring (immediate here: the row simply closes).
+    // Done's steps; the row closes at once (the desktop has no keyboard to slide away).
     finishEditing();
 }
 

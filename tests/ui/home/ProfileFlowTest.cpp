@@ -29,7 +29,6 @@ TEST_F(ProfileFlowTest, ListSectionListAndBackWithoutEditsWritesNothing)
     setDetails([](ArtistDetails& d) { d.email = QStringLiteral("ada@example.com"); });
     store->flushPendingSaves(true);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    const int significantBefore = int(store->snapshot().details == ArtistDetails{});
     openHome();
     ASSERT_NE(find(QStringLiteral("content.baseline.studio")), nullptr);
     click(QStringLiteral("studio.dashboard.identityAction"));
@@ -56,7 +55,6 @@ TEST_F(ProfileFlowTest, ListSectionListAndBackWithoutEditsWritesNothing)
     EXPECT_FALSE(home->showDetailsSectionPicker());
     EXPECT_FALSE(store->isStudioProfileFlowActive());
     EXPECT_FALSE(store->isSaveWaiting());
-    Q_UNUSED(significantBefore);
 }
 
 TEST_F(ProfileFlowTest, MovingToTheNextSectionCommitsAndFlushes)
