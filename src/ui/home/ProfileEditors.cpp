@@ -349,6 +349,7 @@ void DetailsInlineEditor::rebuild()
     rowLook.height = 0;
     rowLook.minimumHeight = 54;
     rowLook.bounce = false;
+    rowLook.stretch = true;
     auto* row = new HomeButton(f->label, rowLook, group);
     row->setObjectName(QStringLiteral("field-") + f->id);
     auto* rowLayout = new QVBoxLayout(row);
