@@ -120,7 +120,16 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     refresh();
 }
 
-HomeView::~HomeView() = default;
+HomeView::~HomeView()
+{
+    // The screens under this one report to it when they go away (their last values):
+    // let them do so while it is whole, and not afterwards.
+    hide();
+    *m_alive = false;
+    for (const Pushed& p : std::as_const(m_pushed))
+        delete p.widget.data();
+    delete m_page.data();
+}
 
 QString HomeView::text(const QString& key, const QVariantList& args) const
 {
@@ -809,8 +818,8 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
     QWidget* screen = nullptr;
     if (sectionHasContent(section, m_baseline)) {
         ProfileSectionEditorHost::Callbacks callbacks;
-        callbacks.onApplyValues = [this](const DetailsValues& v) { applyDetailsToStore(v); };
-        callbacks.onCloseAll = [this](const DetailsValues& v) { closeProfileFlow(v); };
+        callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
+        callbacks.onCloseAll = guarded([this](const DetailsValues& v) { closeProfileFlow(v); });
         if (!pushed) {
             if (const auto previous = previousProfileSection(section)) {
                 callbacks.previousSectionTitle = text(sectionTitleKey(*previous));
@@ -828,13 +837,13 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
                                               this);
     } else {
         ProfileSectionWizardHost::Callbacks callbacks;
-        callbacks.onApplyValues = [this](const DetailsValues& v) { applyDetailsToStore(v); };
-        callbacks.onCloseAll = [this](const DetailsValues& v) { closeProfileFlow(v); };
+        callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
+        callbacks.onCloseAll = guarded([this](const DetailsValues& v) { closeProfileFlow(v); });
         if (!pushed) {
-            callbacks.onSubmitAndDismiss = [this](const DetailsValues& v) { submitProfileSection(v); };
+            callbacks.onSubmitAndDismiss = guarded([this](const DetailsValues& v) { submitProfileSection(v); });
             callbacks.onDismiss = [this] { backToList(); };
         } else {
-            callbacks.onSubmitAndDismiss = [this](const DetailsValues& v) { commitDetailsValues(v); };
+            callbacks.onSubmitAndDismiss = guarded([this](const DetailsValues& v) { commitDetailsValues(v); });
             callbacks.dismiss = [this] { popPushedScreen(); };
         }
         screen = new ProfileSectionWizardHost(m_store, title, wizardSteps(section, language), *m_values, callbacks,
@@ -850,9 +859,9 @@ QWidget* HomeView::buildDetailsWizardScreen()
     const QString language = m_store.currentUILanguage();
     if (sectionHasContent(ProfileSection::identity, m_baseline)) {
         ProfileSectionEditorHost::Callbacks callbacks;
-        callbacks.onApplyValues = [this](const DetailsValues& v) { applyDetailsToStore(v); };
-        callbacks.onCloseAll = [this](const DetailsValues& v) { submitDetailsWizard(v); };
-        callbacks.dismiss = [this] { popPushedScreen(); };
+        callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
+        callbacks.onCloseAll = guarded([this](const DetailsValues& v) { submitDetailsWizard(v); });
+        callbacks.dismiss = guarded([this] { popPushedScreen(); });
         return new ProfileSectionEditorHost(m_store, text(sectionTitleKey(ProfileSection::identity)),
                                             detailsFields(ProfileSection::identity, language), *m_values, callbacks,
                                             this);
@@ -876,9 +885,9 @@ QWidget* HomeView::buildDetailsWizardScreen()
     config.steps = identityWizardSteps(language);
     config.autofocusOnAppear = true;
     config.onValuesChangeDebounceMs = 900;
-    config.onValuesChange = [this](const WizardValues& v) { applyDetailsToStore(v); };
-    config.onCancel = [this](const WizardValues& v) { cancelDetailsWizard(v); };
-    config.onSubmit = [this](const WizardValues& v) { submitDetailsWizard(v); };
+    config.onValuesChange = guarded([this](const WizardValues& v) { applyDetailsToStore(v); });
+    config.onCancel = guarded([this](const WizardValues& v) { cancelDetailsWizard(v); });
+    config.onSubmit = guarded([this](const WizardValues& v) { submitDetailsWizard(v); });
     config.showsTopBarBackButton = false;
     config.stepCounterTextResolver = [this](const WizardStep& step, int, const QList<WizardStep>&, const WizardValues&) {
         return firstRunStepCounter(step.id, m_store.currentUILanguage());

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace quorvane {
 
@@ -99,6 +100,18 @@ private:
     QString text(const QString& key, const QVariantList& args = {}) const;
     int columnWidth(int maximum) const;
 
+    // A callback for a screen under this one: it does nothing once this screen is going,
+    // since those screens report their last values while they are torn down.
+    template <class F>
+    auto guarded(F f) const
+    {
+        return [alive = m_alive, f](auto&&... args) {
+            if (*alive)
+                f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     AppStore& m_store;
     HomeViewModel* m_model;
     bool m_onboardingMode;

@@ -671,7 +671,11 @@ ProfileSectionEditorHost::ProfileSectionEditorHost(AppStore& store, const QStrin
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
-ProfileSectionEditorHost::~ProfileSectionEditorHost() = default;
+ProfileSectionEditorHost::~ProfileSectionEditorHost()
+{
+    if (isVisible())
+        hide();  // the last apply runs while the callbacks still exist
+}
 
 QString ProfileSectionEditorHost::navigationTitle() const
 {
@@ -885,6 +889,12 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
         m_values.setValues(merged);
     });
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+ProfileSectionWizardHost::~ProfileSectionWizardHost()
+{
+    if (isVisible())
+        hide();  // the wizard hands its values over while the callbacks still exist
 }
 
 void ProfileSectionWizardHost::leave()

@@ -237,6 +237,7 @@ public:
     };
     ProfileSectionWizardHost(AppStore& store, const QString& title, const QList<WizardStep>& steps,
                              DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent = nullptr);
+    ~ProfileSectionWizardHost() override;
     WizardFlowView* wizard() const { return m_wizard; }
     void back();
 
