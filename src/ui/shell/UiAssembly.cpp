@@ -3,6 +3,8 @@
 #include "app/RootTabView.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
+#include "ui/home/HomeView.h"
+#include "ui/home/ProjectShellView.h"
 #include "ui/kit/Palette.h"
 #include "ui/works/WorksView.h"
 #include "ui/shell/DesktopInspectorPanel.h"
@@ -49,6 +51,7 @@ void applyMenuStyle()
 QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* parent)
 {
     switch (tab) {
+    case TabKey::studio: return new HomeView(store, false, parent);
     case TabKey::cv: return new CVEditorView(store, parent);
     case TabKey::bio: return new BioView(store, parent);
     // The workspace switches the statement from its sidebar, so no kind menu here.
@@ -68,9 +71,9 @@ QWidget* UiAssembly::createTabScreen(TabKey tab, AppStore& store, QWidget* paren
     }
 }
 
-QWidget* UiAssembly::createProjectShell(AppStore&, QWidget*)
+QWidget* UiAssembly::createProjectShell(AppStore& store, QWidget* parent)
 {
-    return nullptr;
+    return new ProjectShellView(store, parent);
 }
 
 void UiAssembly::attachChrome(RootTabView& root, AppStore& store)

@@ -1,0 +1,174 @@
+// The project shell over a real store: its actions and panels with their enabled states,
+// create and open through the store, the selection kept valid, and unknown ids refused.
+
+#include "HomeTestSupport.h"
+
+#include "ui/home/ProjectShellView.h"
+#include "ui/kit/PopoverSelectors.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace quorvane::test {
+namespace {
+
+class ProjectShellTest : public HomeTest {
+protected:
+    void openShell()
+    {
+        shell = std::make_unique<ProjectShellView>(*store);
+        shell->resize(900, 700);
+        shell->show();
+        settle();
+    }
+    template <class W = QWidget>
+    W* shown(const QString& name) const
+    {
+        for (W* w : shell->findChildren<W*>(name)) {
+            if (w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    void press(const QString& name)
+    {
+        QWidget* w = shown(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        HomeTest::TearDown();
+    }
+    std::unique_ptr<ProjectShellView> shell;
+};
+
+TEST_F(ProjectShellTest, OnlyNewProjectWithoutSavedProjects)
+{
+    // A store on an empty database lists nothing.
+    StoreEnvironment empty;
+    auto bare = empty.makeStore();
+    ProjectShellView view(*bare);
+    view.show();
+    settle();
+    EXPECT_EQ(bare->projectSummaries().size(), 0);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("projectShell.newProject")), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("projectShell.openProject")), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("projectShell.openRecentProject")), nullptr);
+}
+
+TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
+{
+    openShell();
+    press(QStringLiteral("projectShell.newProject"));
+    EXPECT_EQ(shell->mode(), ProjectShellView::Mode::newType);
+    auto* catalogue = shown(QStringLiteral("projectShell.catalogue"));
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_FALSE(catalogue->isEnabled());
+    press(QStringLiteral("projectShell.portfolio"));
+    EXPECT_EQ(shell->mode(), ProjectShellView::Mode::newName);
+    EXPECT_FALSE(shell->isNameFieldFocused());
+    interfaceTime::advance(230);
+    EXPECT_TRUE(shell->isNameFieldFocused());  // 0.22 s after the choice
+
+    auto* name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
+    auto* create = shown(QStringLiteral("projectShell.create"));
+    ASSERT_TRUE(name && create);
+    EXPECT_FALSE(create->isEnabled());
+    QTest::keyClicks(name, QStringLiteral("   "));
+    EXPECT_FALSE(create->isEnabled());
+    const QString before = store->project().id;
+    QTest::keyClick(name, Qt::Key_Return);  // blanks: nothing happens
+    EXPECT_EQ(store->project().id, before);
+    EXPECT_EQ(shell->mode(), ProjectShellView::Mode::newName);
+    // Back keeps the text; New Project and Portfolio show it again.
+    press(QStringLiteral("projectShell.back"));
+    EXPECT_EQ(shell->mode(), ProjectShellView::Mode::dashboard);
+    EXPECT_FALSE(shell->isNameFieldFocused());
+    press(QStringLiteral("projectShell.newProject"));
+    press(QStringLiteral("projectShell.portfolio"));
+    name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
+    EXPECT_EQ(name->text(), QStringLiteral("   "));
+    QTest::keyClicks(name, QStringLiteral("Tides "));
+    create = shown(QStringLiteral("projectShell.create"));
+    EXPECT_TRUE(create->isEnabled());
+    store->setIsProjectShellActive(true);
+    press(QStringLiteral("projectShell.create"));
+    EXPECT_NE(store->project().id, before);
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Tides"));  // the store cleans the name
+    EXPECT_FALSE(store->isProjectShellActive());
+    EXPECT_TRUE(shell->newProjectName().isEmpty());
+}
+
+TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
+{
+    const QString alpha = projectId;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    store->refreshProjectSummaries(true);
+    openShell();
+    // Preselected: the most recent project.
+    EXPECT_EQ(shell->selectedProjectId(), beta);
+    press(QStringLiteral("projectShell.openProject"));
+    auto* selector = shown<PopoverValueSelector>(QStringLiteral("projectSelector"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(shell->projectRowText(beta).startsWith(QStringLiteral("Beta \u00B7 ")));
+    EXPECT_EQ(shell->projectRowText(QStringLiteral("gone")), QStringLiteral("gone"));
+    QMenu* menu = selector->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->findChild<QObject*>(QStringLiteral("projectSelector.option.") + alpha), nullptr);
+    menu->close();
+    selector->choose(alpha);
+    EXPECT_EQ(shell->selectedProjectId(), alpha);
+    store->setIsProjectShellActive(true);
+    press(QStringLiteral("projectShell.open"));
+    EXPECT_EQ(store->project().id, alpha);
+    EXPECT_FALSE(store->isProjectShellActive());
+
+    // The selected project leaves the list: the first one of the new list is selected.
+    QList<ProjectSummary> list = store->projectSummaries();
+    list.removeIf([&](const ProjectSummary& s) { return s.id == alpha; });
+    store->setProjectSummaries(list);
+    settle();
+    EXPECT_EQ(shell->selectedProjectId(), beta);
+    store->setProjectSummaries({});
+    settle();
+    EXPECT_EQ(shell->selectedProjectId(), std::nullopt);
+    EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("projectShell.openProject")), nullptr);
+}
+
+// An id that the freshly read list no longer holds is "not found", never a stand-in project.
+TEST_F(ProjectShellTest, UnknownIdIsNotFound)
+{
+    openShell();
+    const QString before = store->project().id;
+    shell->setSelectedProjectId(QStringLiteral("no-such-project"));
+    store->setIsProjectShellActive(true);
+    shell->openSelected();
+    EXPECT_EQ(store->project().id, before);
+    EXPECT_TRUE(store->isProjectShellActive());
+    ASSERT_TRUE(store->errorToast().has_value());
+}
+
+TEST_F(ProjectShellTest, RecentPanelShowsTheFirstProject)
+{
+    openShell();
+    press(QStringLiteral("projectShell.openRecentProject"));
+    auto* name = shown<QLabel>(QStringLiteral("projectShell.recentName"));
+    auto* date = shown<QLabel>(QStringLiteral("projectShell.recentDate"));
+    ASSERT_TRUE(name && date);
+    EXPECT_EQ(name->text(), QStringLiteral("Alpha"));
+    EXPECT_NE(date->text(), QStringLiteral("-"));
+    ProjectSummary undated;
+    undated.id = QStringLiteral("x");
+    EXPECT_EQ(shell->dateText(undated), QStringLiteral("-"));
+    store->setIsProjectShellActive(true);
+    press(QStringLiteral("projectShell.openRecent"));
+    EXPECT_FALSE(store->isProjectShellActive());
+}
+
+}  // namespace
+}  // namespace quorvane::test
