@@ -3,6 +3,7 @@
 #include "store/AppStore.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/SavePanel.h"
 #include "ui/settings/SettingsTexts.h"
 
 #include <QFileInfo>
@@ -36,7 +37,8 @@ bool ProjectPackageExporter::save(AppStore& store, QWidget* parent, const QByteA
     g_saving = true;
     QPointer<AppStore> storeRef(&store);
     FileDialogs::current().chooseSaveLocation(
-        parent ? parent->window() : nullptr, uiText(store, QStringLiteral("export.save_dialog_title")), filename,
+        parent ? parent->window() : nullptr, uiText(store, QStringLiteral("export.save_dialog_title")),
+        ExportedDataItem::fileNameFor(filename),
         [storeRef, data, done = std::move(done)](std::optional<QString> target) {
             g_saving = false;
             PackageExportResult result = PackageExportResult::cancelled;

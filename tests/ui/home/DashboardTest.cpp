@@ -24,6 +24,10 @@ public:
         ++opened;
         done(answer);
     }
+    void chooseOpenFiles(QWidget*, const QString&, const QStringList&, const QString&, bool, ManyAnswer done) override
+    {
+        done({});
+    }
     bool openWithDefaultApplication(const QString&) override { return false; }
 };
 

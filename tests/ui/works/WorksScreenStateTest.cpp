@@ -121,7 +121,11 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
 {
     addArtworks(13);
     // Page thumbnails land first: their versions are part of the cache keys checked below.
-    ASSERT_TRUE(waitUntil([&] { return store->artworkPdfThumbVersionByID().size() == 13; }, 60000));
+    // The store's thumbnail delays run on the environment's manual clock.
+    ASSERT_TRUE(waitUntil([&] {
+        env.clock->advanceMs(500);
+        return store->artworkPdfThumbVersionByID().size() == 13;
+    }, 60000));
     ArtworkThumbnailCache::shared().removeAll();
     openView();
     const QList<Artwork> images = store->snapshot().artworks.images;
