@@ -50,6 +50,10 @@ protected:
     }
     void TearDown() override
     {
+        // Thumbnail work still under way ends before the store goes.
+        waitUntil([&] {
+            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty();
+        }, 15000);
         window.reset();
         interfaceTime::setManual(false);
     }
