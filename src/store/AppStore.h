@@ -695,6 +695,7 @@ public:
     void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
     void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
     void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
+    void applyFinishedArtworkImport(ImageImportRun& run);
     Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
     // Images whose preparation is still running (for the screens and tests).

@@ -315,7 +315,19 @@ Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 s
 
 void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
-    const ChangeBatch batch(*this);
+    {
+        // The caller's completion runs after the batch has delivered its notifications: it
+        // may read published state or start an event loop of its own.
+        const ChangeBatch batch(*this);
+        applyFinishedArtworkImport(*run);
+    }
+    if (run->done)
+        run->done();
+}
+
+void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
+{
+    ImageImportRun* run = &importRun;
     flushPendingImportedArtworks(*this, *run);
     releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
@@ -332,8 +344,6 @@ void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
             scheduleSave(SaveSection::artworks, true);
         }
     }
-    if (run->done)
-        run->done();
 }
 
 void AppStore::addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done)

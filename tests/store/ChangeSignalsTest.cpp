@@ -1,3 +1,4 @@
+#include "store/EditingTestSupport.h"
 #include "store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TEST_F(ChangeSignals, AScreenEditOfSeveralCallsInABatchIsOneNotification)
     ASSERT_EQ(section.count(), 1);
     EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::bio);
     EXPECT_TRUE(store->isSaveWaiting());
+}
+
+// A completion may read what the store published or run an event loop of its own: the
+// import's notifications reach everyone before it runs.
+TEST_F(ChangeSignals, AnImportsCompletionRunsAfterItsNotifications)
+{
+    QSignalSpy inserted(store.get(), &AppStore::artworksInserted);
+    QSignalSpy theme(store.get(), &AppStore::themeModeChanged);
+    int insertedBeforeDone = -1;
+    bool done = false;
+    store->addArtworkImageData({test::makeImage(16, 16, ".jpg")}, [&] {
+        insertedBeforeDone = int(inserted.count());
+        store->setThemeMode(store->themeMode() == ThemeMode::light ? ThemeMode::dark : ThemeMode::light);
+        done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    EXPECT_EQ(insertedBeforeDone, 1);
+    EXPECT_EQ(theme.count(), 1);  // not held by a batch still open around the completion
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ QString css(const QColor& c)
 }
 
 // Menus, the menu bar and tool tips in the palette: a card with a hairline border,
-// rounded rows, the accent behind the highlighted row.
+// rounded rows, the accent behind the highlighted row. Scroll bars are slim handles
+// without arrows, the same in every screen.
 void applyMenuStyle()
 {
     using P = AppPalette;
@@ -39,10 +40,18 @@ void applyMenuStyle()
             "QMenu::item:selected { background: %7; color: %8; }"
             "QMenu::item:disabled { color: %9; }"
             "QMenu::separator { height: 1px; background: %3; margin: 5px 8px; }"
-            "QToolTip { background: %5; color: %2; border: 1px solid %6; padding: 4px 8px; }")
+            "QToolTip { background: %5; color: %2; border: 1px solid %6; padding: 4px 8px; }"
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+            "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
+            "QScrollBar::handle { background: %10; border-radius: 3px; margin: 1px; }"
+            "QScrollBar::handle:vertical { min-height: 32px; }"
+            "QScrollBar::handle:horizontal { min-width: 32px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
             .arg(css(P::surface()), css(P::textPrimary()), css(P::border()), css(P::surfaceMuted()),
                  css(P::cardBackground()), css(P::cardBorder()), css(P::accent()), css(P::onAccent()),
-                 css(P::textSecondary()));
+                 css(P::textSecondary()))
+            .arg(AppPalette::color(AppPalette::Role::textSecondary, 0.45).name(QColor::HexArgb));
     qApp->setStyleSheet(sheet);
 }
 
