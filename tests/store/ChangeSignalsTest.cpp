@@ -117,15 +117,17 @@ TEST_F(ChangeSignals, AnImportsCompletionRunsAfterItsNotifications)
     QSignalSpy inserted(store.get(), &AppStore::artworksInserted);
     QSignalSpy theme(store.get(), &AppStore::themeModeChanged);
     int insertedBeforeDone = -1;
+    int themeInDone = -1;
     bool done = false;
     store->addArtworkImageData({test::makeImage(16, 16, ".jpg")}, [&] {
         insertedBeforeDone = int(inserted.count());
         store->setThemeMode(store->themeMode() == ThemeMode::light ? ThemeMode::dark : ThemeMode::light);
+        themeInDone = int(theme.count());  // not held by a batch still open around the completion
         done = true;
     });
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
     EXPECT_EQ(insertedBeforeDone, 1);
-    EXPECT_EQ(theme.count(), 1);  // not held by a batch still open around the completion
+    EXPECT_EQ(themeInDone, 1);
 }
 
 }  // namespace
