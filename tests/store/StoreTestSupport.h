@@ -139,6 +139,14 @@ public:
         return repository->load(projectId);
     }
 
+    // What the database holds, read on a new connection as a new launch would.
+    StudioSnapshot reloadedSnapshot(const QString& projectId)
+    {
+        SQLiteSnapshotRepository reader(
+            std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
+        return reader.load(projectId).second;
+    }
+
     QStringList storedProjectIds()
     {
         auto repo = repository;

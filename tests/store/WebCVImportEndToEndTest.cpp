@@ -89,10 +89,7 @@ public:
     // What the database holds, read on a new connection as a new launch would.
     StudioSnapshot stored(const QString& id = {})
     {
-        SQLiteSnapshotRepository reader(
-            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
-            env.media->directory());
-        return reader.load(id.isEmpty() ? projectId : id).second;
+        return env.reloadedSnapshot(id.isEmpty() ? projectId : id);
     }
 
     StoreEnvironment env;

@@ -92,10 +92,7 @@ protected:
     {
         store->flushPendingSaves(true);
         EXPECT_TRUE(waitForSavesToSettle(*store));
-        SQLiteSnapshotRepository reader(
-            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
-            env.media->directory());
-        return reader.load(projectId).second;
+        return env.reloadedSnapshot(projectId);
     }
 
     StoreEnvironment env;

@@ -76,10 +76,7 @@ protected:
     // What the database holds for the project, read on a new connection.
     StudioSnapshot stored()
     {
-        SQLiteSnapshotRepository reader(
-            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
-            env.media->directory());
-        return reader.load(projectId).second;
+        return env.reloadedSnapshot(projectId);
     }
 
     StoreEnvironment env;

@@ -123,9 +123,7 @@ protected:
     {
         store->flushPendingSaves(true);
         EXPECT_TRUE(waitForSavesToSettle(*store));
-        SQLiteSnapshotRepository reader(
-            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
-        return reader.load(id).second;
+        return env.reloadedSnapshot(id);
     }
 
     template <class W = QWidget>
