@@ -134,6 +134,11 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, QWidget* 
 
 RootTabView::~RootTabView() = default;
 
+QWidget* RootTabView::workspaceArea() const
+{
+    return m_mainArea;
+}
+
 void RootTabView::resizeEvent(QResizeEvent*)
 {
     m_mainArea->setGeometry(rect());

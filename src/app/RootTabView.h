@@ -116,6 +116,8 @@ public:
     void setChrome(QWidget* sidebar, QWidget* toolbar, QWidget* inspector);
     // The window's overlay layer (panels, sheets, dialogs, previews, toasts).
     OverlayLayer* overlayLayer() const { return m_overlay; }
+    // Everything below the overlay layer: the project shell or the workspace.
+    QWidget* workspaceArea() const;
     DesktopWorkspaceShell* workspaceShell() const { return m_shell; }
     // Re-reads the interface language and the theme colours.
     void refreshAppearance();

@@ -1,7 +1,6 @@
 #include "ui/shell/WorkspacePresenter.h"
 
-#include "ui/settings/ProjectPackageExporter.h"
-
+#include "app/AccessibilityHiding.h"
 #include "app/OverlayLayer.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
@@ -476,6 +475,11 @@ void WorkspacePresenter::syncInsetPanels()
         m_vaultPanel = panel;
         m_root.overlayLayer()->present(panel, vaultPanelZ, QColor(0, 0, 0, 40), {}, fill);
     }
+    // Screen readers see only the topmost panel, as under a modal sheet.
+    const bool titlePanelShown = m_root.titleCustomizationSection().has_value();
+    setHiddenFromAccessibility(m_root.workspaceArea(), m_root.showPortfolioExportSheet() || titlePanelShown
+                                                           || m_root.showVaultArtworkPanel());
+    setHiddenFromAccessibility(m_exportSheet, titlePanelShown);
 }
 
 // --- Backup reminder

@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "pdf/canvas/PdfReader.h"
+#include "store/StoreTestSupport.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/SavePanel.h"
 #include "model/LocalizedStrings.h"
@@ -11,6 +12,8 @@
 #include "ui/shell/ShellOverlays.h"
 #include "ui/shell/WorkspacePresenter.h"
 
+#include <QAccessible>
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -402,6 +405,51 @@ TEST_F(OverlaysTest, CvAddDialogAddsOrReusesAndOnlyOnTheCvTab)
     QTest::keyClick(presenter()->cvAddDialog(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(store().cvAddDialogMode().has_value());
+}
+
+TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWorkspaceFromScreenReaders)
+{
+    auto png = [](QColor colour) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    store().addArtworkImageData({png(Qt::red), png(Qt::green), png(Qt::blue)});
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().snapshot().artworks.images.size() == 3;
+    }, 20000));
+    QStringList alpha;
+    for (const Artwork& artwork : store().snapshot().artworks.images)
+        alpha.append(artwork.id);
+    store().flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+    settle();
+
+    QWidget* workspace = root().workspaceArea();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(workspace)->state().invisible);
+    NotificationCenter::defaultCenter().post(notification::openVaultArtworkPanel);
+    settle();
+    ASSERT_NE(find(QStringLiteral("overlay.vaultPanel")), nullptr);
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(workspace);
+    EXPECT_TRUE(hidden->state().invisible);
+    EXPECT_EQ(hidden->childCount(), 0);
+
+    click(QStringLiteral("works.vaultPicker.artwork.") + alpha.at(0));
+    click(QStringLiteral("works.vaultPicker.artwork.") + alpha.at(2));
+    click(QStringLiteral("works.vaultPicker.add"));
+    EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr);
+    EXPECT_EQ(store().snapshot().artworks.images.size(), 2);
+    ASSERT_TRUE(store().errorToast().has_value());
+    EXPECT_EQ(store().errorToast()->style, ToastStyle::success);
+    const QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(workspace);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_GT(shown->childCount(), 0);
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ TEST_F(WorksViewTest, AnEditRepaintsOnlyTheCardOfThatArtwork)
     EXPECT_EQ(view->grid()->card(QStringLiteral("plain4"))->accessibleName(), QStringLiteral("Renamed"));
 }
 
-TEST_F(WorksViewTest, TheVaultPickerAddsTheTickedArtworksOfOtherProjects)
+TEST_F(WorksViewTest, TheVaultPickerOffersTheArtworksOfOtherProjectsAndReportsTheTickedOnes)
 {
     addArtworks(3);
     const QStringList alpha = order();
@@ -408,8 +408,6 @@ TEST_F(WorksViewTest, TheVaultPickerAddsTheTickedArtworksOfOtherProjects)
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(QSet<QString>(added.begin(), added.end()), (QSet<QString>{alpha.at(0), alpha.at(2)}));
 
-    EXPECT_EQ(WorksFromQuorvanePicker::addPicked(*store, store->libraryArtworks(), added), 2);
-    EXPECT_EQ(store->snapshot().artworks.images.size(), 2);
     QTest::keyClick(&picker, Qt::Key_Escape);
     EXPECT_TRUE(cancelled);
 }

@@ -251,20 +251,4 @@ void WorksFromQuorvanePicker::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-qint64 WorksFromQuorvanePicker::addPicked(AppStore& store, const QList<ReusableArtworkAsset>& assets,
-                                          const QStringList& ids)
-{
-    if (store.snapshot().documents.isEmpty())
-        return 0;
-    QList<ReusableArtworkAsset> picked;
-    for (const ReusableArtworkAsset& asset : assets) {
-        if (ids.contains(asset.artwork.id))
-            picked.append(asset);
-    }
-    const qint64 added = store.addArtworksFromLibrary(picked, store.snapshot().documents.first().id);
-    if (added > 0)
-        store.showSuccessToast(QStringLiteral("works.quorvane_picker.added"), std::nullopt, {QString::number(added)});
-    return added;
-}
-
 }  // namespace quorvane

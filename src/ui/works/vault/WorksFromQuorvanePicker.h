@@ -18,7 +18,6 @@ namespace quorvane {
 
 class AppStore;
 class KitButton;
-struct ReusableArtworkAsset;
 
 class WorksFromQuorvanePicker : public QWidget {
     Q_OBJECT
@@ -46,10 +45,6 @@ public:
     const QSet<QString>& selectedIDs() const { return m_selected; }
     void toggleSelection(const QString& id);
     void confirmAdd();
-
-    // The workspace's Add: the records of `assets` whose artwork is among `ids`, in list
-    // order, into the first document; the success toast when any was added.
-    static qint64 addPicked(AppStore& store, const QList<ReusableArtworkAsset>& assets, const QStringList& ids);
 
 protected:
     void keyPressEvent(class QKeyEvent* event) override;
