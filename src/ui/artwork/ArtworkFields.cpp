@@ -3,11 +3,10 @@
 #include "rendering/ImageOptimizer.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
+#include "ui/works/import/ImageFileReading.h"
 
 #include <vips/vips8>
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <memory>
@@ -124,22 +123,6 @@ std::optional<Artwork> currentArtwork(const AppStore& store, const QString& id)
 
 }  // namespace artworkfields
 
-std::optional<QByteArray> readImageFile(const QString& path, qint64 maximumBytes)
-{
-    const QFileInfo info(path);
-    // QFileInfo follows links: a link to a regular file is read, a link to a folder is not.
-    if (!info.exists() || !info.isFile() || info.size() > maximumBytes)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return std::nullopt;
-    // Read at most one byte past the limit: a file that grew meanwhile is refused too.
-    QByteArray data = file.read(maximumBytes + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > maximumBytes)
-        return std::nullopt;
-    return data;
-}
-
 std::optional<QImage> decodeDisplayImage(const QByteArray& data, int maxPixel, qint64 maximumPixels)
 {
     if (data.isEmpty() || maxPixel <= 0)
@@ -189,7 +172,7 @@ Task<std::optional<QImage>> decodeDisplayImageAsync(const QByteArray& data, int 
 ArtworkImageReplacer::ArtworkImageReplacer(AppStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
-    , m_reader([](const QString& path) { return readImageFile(path); })
+    , m_reader([](const QString& path) { return works::readImageFile(path, kMaximumImageFileBytes); })
 {
 }
 

@@ -51,10 +51,9 @@ std::optional<Artwork> currentArtwork(const AppStore& store, const QString& id);
 
 }  // namespace artworkfields
 
-// A picked image file: a regular file (links followed) of at most kMaximumImageFileBytes,
-// read whole; none for a folder, a device, a larger file or a failed read. Any thread.
+// The largest picked image file read for a replacement (by works::readImageFile, which
+// reads regular files only, links followed, and never blocks on a FIFO).
 inline constexpr qint64 kMaximumImageFileBytes = 536870912;
-std::optional<QByteArray> readImageFile(const QString& path, qint64 maximumBytes = kMaximumImageFileBytes);
 
 // A picture decoded for display: at most `maxPixel` on its longer side, upright, never
 // enlarged. The header is read first and a source of more than `maximumPixels` pixels is

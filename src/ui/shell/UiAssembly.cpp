@@ -7,6 +7,7 @@
 #include "ui/home/ProjectShellView.h"
 #include "ui/kit/Palette.h"
 #include "ui/works/WorksView.h"
+#include "ui/works/import/ImageFileReading.h"
 #include "ui/shell/DesktopInspectorPanel.h"
 #include "ui/shell/HostedPieces.h"
 #include "ui/shell/WorkspacePresenter.h"
@@ -87,6 +88,13 @@ QWidget* UiAssembly::createProjectShell(AppStore& store, QWidget* parent)
 
 void UiAssembly::attachChrome(RootTabView& root, AppStore& store)
 {
+    // Drop files of an earlier run that ended before reading them. The window is made only
+    // once the data folder is ours, so no other running instance owns them.
+    static bool cleared = false;
+    if (!cleared) {
+        cleared = true;
+        works::clearDropFileLeftovers();
+    }
     m_root = &root;
     RootTabView* r = &root;
     auto* inspector = new DesktopInspectorPanel(

@@ -214,12 +214,6 @@ WorksViewModel::WorksViewModel(AppStore& store, QObject* parent)
     : QObject(parent), m_store(store), m_queue(new WorksImportQueue(store, this)),
       m_artworks(store.snapshot().artworks), m_warning(store.imageSizeWarning())
 {
-    // Drop files of an earlier run that ended before reading them.
-    static bool cleared = false;
-    if (!cleared) {
-        cleared = true;
-        works::clearDropFileLeftovers();
-    }
     connect(&store, &AppStore::snapshotChanged, this, [this] {
         const ArtworksData& now = m_store.snapshot().artworks;
         if (now == m_artworks)
