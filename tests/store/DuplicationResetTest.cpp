@@ -7,7 +7,7 @@
 
 #include <QTemporaryFile>
 
-#include <chrono>
+#include <future>
 #include <thread>
 
 namespace quorvane {
@@ -216,11 +216,8 @@ TEST_F(Resets, EachResetClearsItsOwnDefaultsAndKeepsTheRest)
 TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
-    std::atomic_bool released{false};
-    store->saveQueue.async([&] {
-        while (!released)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    std::promise<void> release;
+    store->saveQueue.async([released = release.get_future().share()] { released.wait(); });
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
@@ -230,7 +227,7 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     std::thread releaser([&, &queue = store->saveQueue] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
-        released = true;
+        release.set_value();
     });
     EXPECT_TRUE(store->resetAllData());
     releaser.join();
