@@ -5,6 +5,7 @@
 #include "model/LocalizedStrings.h"
 #include "platform/Bundle.h"
 #include "store/AppBoot.h"
+#include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ int runApplication(QApplication& app, WorkspaceAssembly& assembly,
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
         // The interface language the user chose, else the system's.
         const QString language = UserDefaults::standard()
-                                     .stringValue(QStringLiteral("quorvane.uiLanguage"))
+                                     .stringValue(settings_keys::uiLanguage)
                                      .value_or(AppStore::systemUILanguage());
         QString text = failure.message();
         if (failure.kind() == StorageBootFailure::Kind::alreadyRunning)

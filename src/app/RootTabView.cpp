@@ -8,6 +8,7 @@
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/SettingsKeys.h"
 
 #include <QStackedWidget>
 
@@ -55,7 +56,7 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, CatalystU
     , m_updates(updates)
 {
     setObjectName(QStringLiteral("root.workspace"));
-    m_isDesktopInspectorPresented = m_store.userDefaults.boolValue(inspectorPresentedKey).value_or(true);
+    m_isDesktopInspectorPresented = settings_keys::read(m_store.userDefaults, settings_keys::desktopInspectorPresented);
 
     m_mainArea = new QStackedWidget(this);
     m_projectShell = m_assembly.createProjectShell(m_store, m_mainArea);
@@ -351,7 +352,7 @@ void RootTabView::setDesktopInspectorPresented(bool value)
     if (value == m_isDesktopInspectorPresented)
         return;
     m_isDesktopInspectorPresented = value;
-    m_store.userDefaults.setBool(inspectorPresentedKey, value);
+    m_store.userDefaults.setBool(settings_keys::desktopInspectorPresented.key, value);
     m_shell->setInspectorRequested(value);
     if (m_toolbar)
         m_toolbar->setInspectorPresented(value, m_store.currentUILanguage());
@@ -544,7 +545,7 @@ void RootTabView::setChrome(QWidget* sidebar, QWidget* toolbar, QWidget* inspect
 
 void requestCleanWindowReset()
 {
-    UserDefaults::standard().remove(RootTabView::firstLaunchWindowSizeKey);
+    UserDefaults::standard().remove(settings_keys::firstLaunchWindowSizeApplied);
     NotificationCenter::defaultCenter().post(notification::requestCleanWindowReset);
 }
 

@@ -30,9 +30,6 @@ class WorkspaceToolbarStrip;
 class RootTabView : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString inspectorPresentedKey = QStringLiteral("quorvane.desktopInspectorPresented");
-    static inline const QString firstLaunchWindowSizeKey =
-        QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1");
     static constexpr int importPickerDelayMs = 180;
     // From the settings panel's closing to the presentation it hands on to.
     static constexpr int settingsHandOffDelayMs = 180;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace quorvane {
 
 // One CV entry: field identifier ("year", "title", "institution", ...) to text.
@@ -66,6 +68,14 @@ struct CVData {
 
     // The CV with twelve empty sections, shared by every new snapshot.
     static const CVData& empty();
+
+    // The twelve sections in declared order: the order fingerprints and render keys feed them.
+    static constexpr std::array<QList<CVEntry> CVData::*, 12> sections()
+    {
+        return {&CVData::education,   &CVData::soloExhibitions, &CVData::groupExhibitions, &CVData::artFairs,
+                &CVData::commissions, &CVData::workExperiences, &CVData::collections,      &CVData::grantsAwards,
+                &CVData::residencies, &CVData::press,           &CVData::bibliography,     &CVData::representationEntries};
+    }
 
     // Every field, in declared order.
     auto fields() const { return std::tie(education, soloExhibitions, groupExhibitions, artFairs, commissions, workExperiences, collections, grantsAwards, residencies, press, bibliography, representationEntries); }

@@ -68,6 +68,37 @@ struct Artwork {
     bool operator==(const Artwork& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
+// The fields an artwork shares with its project-package entry (transfer/PackageFormat.h),
+// in declared order, each under its JSON key, which is also its name in both records. The
+// stored snapshot's JSON, the package's JSON and the copies between artwork and entry all
+// take the list from here; `imagePath` (stored JSON only) and the entry's
+// `originalMediaFile` are each coding's own. Calls visit(key, record.field...) per field.
+template <class Visit, class... Records>
+void forEachSharedArtworkField(Visit&& visit, Records&... records)
+{
+    visit("id", records.id...);
+    visit("title", records.title...);
+    visit("medium", records.medium...);
+    visit("year", records.year...);
+    visit("artworkWidth", records.artworkWidth...);
+    visit("artworkHeight", records.artworkHeight...);
+    visit("artworkDepth", records.artworkDepth...);
+    visit("artworkText", records.artworkText...);
+    visit("mimeType", records.mimeType...);
+    visit("imageByteSize", records.imageByteSize...);
+    visit("originalByteSize", records.originalByteSize...);
+    visit("width", records.width...);
+    visit("height", records.height...);
+    visit("aspect", records.aspect...);
+    visit("sizeWarning", records.sizeWarning...);
+    visit("sizeWarningDismissed", records.sizeWarningDismissed...);
+    visit("nearLimit", records.nearLimit...);
+    visit("sortIndex", records.sortIndex...);
+    visit("status", records.status...);
+    visit("priceCents", records.priceCents...);
+    visit("priceCurrency", records.priceCurrency...);
+}
+
 // The artworks section of a snapshot.
 struct ArtworksData {
     UnitSystem unit = UnitSystem::cm;

@@ -273,28 +273,8 @@ QUORVANE_FIELDS(CVData)
 
 QUORVANE_FIELDS(Artwork)
 {
-    v("id", r.id);
-    v("title", r.title);
-    v("medium", r.medium);
-    v("year", r.year);
-    v("artworkWidth", r.artworkWidth);
-    v("artworkHeight", r.artworkHeight);
-    v("artworkDepth", r.artworkDepth);
-    v("artworkText", r.artworkText);
+    forEachSharedArtworkField(v, r);
     v("imagePath", r.imagePath);
-    v("mimeType", r.mimeType);
-    v("imageByteSize", r.imageByteSize);
-    v("originalByteSize", r.originalByteSize);
-    v("width", r.width);
-    v("height", r.height);
-    v("aspect", r.aspect);
-    v("sizeWarning", r.sizeWarning);
-    v("sizeWarningDismissed", r.sizeWarningDismissed);
-    v("nearLimit", r.nearLimit);
-    v("sortIndex", r.sortIndex);
-    v("status", r.status);
-    v("priceCents", r.priceCents);
-    v("priceCurrency", r.priceCurrency);
 }
 };
 

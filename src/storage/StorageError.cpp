@@ -1,5 +1,7 @@
 #include "storage/StorageError.h"
 
+#include "model/LocalizedStrings.h"
+
 namespace quorvane {
 
 QString toString(WebCVPersistenceError error)
@@ -46,6 +48,21 @@ std::optional<WebCVPersistenceError> StorageError::webCVError() const
     if (m_domain != kWebCVDomain || m_code < 1 || m_code > 4)
         return std::nullopt;
     return static_cast<WebCVPersistenceError>(m_code - 1);
+}
+
+QString describeError(const std::exception_ptr& error, const QString& language)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        if (e.isDatabaseDamaged())
+            return localizedString(QStringLiteral("storage.database.damaged"), language);
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -57,5 +58,9 @@ private:
     QString m_description;
     bool m_databaseDamaged = false;
 };
+
+// The text a person reads for a failure: a damaged database's explanation in `language`,
+// else a storage error's description or another exception's message, else "Unknown error".
+QString describeError(const std::exception_ptr& error, const QString& language);
 
 }  // namespace quorvane

@@ -23,17 +23,10 @@ namespace quorvane {
 
 namespace {
 
+// Boot failures are told in English, as the message they follow.
 QString describe(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StorageError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return describeError(error, QStringLiteral("en"));
 }
 
 [[noreturn]] void throwFileError(const QString& description, const QString& path)

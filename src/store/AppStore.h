@@ -321,24 +321,6 @@ public:
     QHash<QString, qint64> debugPdfWorkerRunCounts;
     QStringList debugLastPortfolioRenderArtworkIDs;
 
-    // User-defaults keys.
-    const QString importFinalizationPendingIDsDefaultsKey = QStringLiteral("quorvane.importFinalization.pendingArtworkIds");
-    const QString exportLocaleDefaultsKey = QStringLiteral("quorvane.export.locale");
-    const QString exportFormatDefaultsKey = QStringLiteral("quorvane.export.format");
-    const QString exportIncludeCVDefaultsKey = QStringLiteral("quorvane.export.includeCV");
-    const QString exportIncludeBiographyDefaultsKey = QStringLiteral("quorvane.export.includeBiography");
-    const QString exportIncludeStatementDefaultsKey = QStringLiteral("quorvane.export.includeStatement");
-    const QString exportIncludeProjectStatementDefaultsKey = QStringLiteral("quorvane.export.includeProjectStatement");
-    const QString exportIncludeTableOfContentsDefaultsKey = QStringLiteral("quorvane.export.includeTableOfContents");
-    const QString exportShowBiographyTitleDefaultsKey = QStringLiteral("quorvane.export.showBiographyTitle");
-    const QString exportShowStatementTitleDefaultsKey = QStringLiteral("quorvane.export.showStatementTitle");
-    const QString exportShowProjectStatementTitleDefaultsKey =
-        QStringLiteral("quorvane.export.showProjectStatementTitle");
-    const QString worksGuidelinesSeenDefaultsKey = QStringLiteral("quorvane.works.guidelinesSeen");
-    const QString currentProjectIdDefaultsKey = QStringLiteral("quorvane.currentProjectId");
-    const QString backupReminderStateDefaultsKey = QStringLiteral("quorvane.backupReminder.state.v1");
-    const QString autosaveBadgePrimedSectionsDefaultsKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1");
-
     // The thumbnail refreshes asked for, in order: kept only by a store made while
     // `recordThumbnailRefreshes` was on (tests); null otherwise.
     struct ThumbnailRefreshLog {

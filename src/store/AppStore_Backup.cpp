@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "store/SettingsKeys.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -114,7 +116,7 @@ void AppStore::dismissBackupReminder()
 void AppStore::markProjectDataExported(Instant date)
 {
     setLastProjectDataExportAt(date);
-    userDefaults.setDouble(QStringLiteral("quorvane.projectData.lastExportAt"), date.secondsSince1970());
+    userDefaults.setDouble(settings_keys::lastProjectDataExportAt, date.secondsSince1970());
     BackupReminderState next = m_backupReminderState;
     next.lastExportAt = date;
     next.changesSinceLastExport = 0;
@@ -131,7 +133,7 @@ void AppStore::markProjectDataExported(Instant date)
 void AppStore::markProjectDataImported(Instant date)
 {
     setLastProjectDataImportAt(date);
-    userDefaults.setDouble(QStringLiteral("quorvane.projectData.lastImportAt"), date.secondsSince1970());
+    userDefaults.setDouble(settings_keys::lastProjectDataImportAt, date.secondsSince1970());
 }
 
 void AppStore::setBackupRemindersEnabled(bool enabled)
@@ -148,13 +150,13 @@ void AppStore::setBackupRemindersEnabled(bool enabled)
 
 void AppStore::persistBackupReminderState()
 {
-    userDefaults.setData(backupReminderStateDefaultsKey, m_backupReminderState.encoded());
+    userDefaults.setData(settings_keys::backupReminderState, m_backupReminderState.encoded());
 }
 
 void AppStore::recordCompletePortfolioExport()
 {
     setCompletePortfolioExportCount(m_completePortfolioExportCount + 1);
-    userDefaults.setInteger(QStringLiteral("quorvane.completePortfolioExportCount"), m_completePortfolioExportCount);
+    userDefaults.setInteger(settings_keys::completePortfolioExportCount.key, m_completePortfolioExportCount);
 }
 
 qint64 AppStore::daysSinceLastProjectDataExport(Instant at) const
@@ -168,13 +170,13 @@ qint64 AppStore::daysSinceLastProjectDataExport(Instant at) const
 
 std::optional<Instant> AppStore::loadLastProjectDataExportAt(UserDefaults& defaults)
 {
-    const auto seconds = defaults.doubleValue(QStringLiteral("quorvane.projectData.lastExportAt"));
+    const auto seconds = defaults.doubleValue(settings_keys::lastProjectDataExportAt);
     return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
 }
 
 std::optional<Instant> AppStore::loadLastProjectDataImportAt(UserDefaults& defaults)
 {
-    const auto seconds = defaults.doubleValue(QStringLiteral("quorvane.projectData.lastImportAt"));
+    const auto seconds = defaults.doubleValue(settings_keys::lastProjectDataImportAt);
     return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/LocalizedStrings.h"
 #include "platform/ProcessInfo.h"
+#include "store/SettingsKeys.h"
 
 namespace quorvane {
 
@@ -30,9 +31,9 @@ void AppStore::persistPendingImportFinalizationIDs()
     for (const ImportFinalizationJob& job : std::as_const(pendingImportFinalizationJobs))
         ids.append(job.artworkId);
     if (ids.isEmpty())
-        userDefaults.remove(importFinalizationPendingIDsDefaultsKey);
+        userDefaults.remove(settings_keys::importFinalizationPendingIDs);
     else
-        userDefaults.setStringList(importFinalizationPendingIDsDefaultsKey, ids);
+        userDefaults.setStringList(settings_keys::importFinalizationPendingIDs, ids);
 }
 
 }  // namespace quorvane

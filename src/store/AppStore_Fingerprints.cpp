@@ -40,10 +40,8 @@ qint64 AppStore::sectionFingerprint(SaveSection section, const StudioSnapshot& s
         h.combine(QStringView(s.statementTitle));
         break;
     case SaveSection::cv:
-        for (const auto* list : {&s.cv.education, &s.cv.soloExhibitions, &s.cv.groupExhibitions, &s.cv.artFairs,
-                                 &s.cv.commissions, &s.cv.workExperiences, &s.cv.collections, &s.cv.grantsAwards,
-                                 &s.cv.residencies, &s.cv.press, &s.cv.bibliography, &s.cv.representationEntries})
-            hashEntryList(*list, h);
+        for (const auto section : CVData::sections())
+            hashEntryList(s.cv.*section, h);
         feedTime(h, s.cvCreatedAt);
         feedTime(h, s.cvUpdatedAt);
         h.combine(QStringView(s.cvTitle));

@@ -1,6 +1,7 @@
 #include "store/AppStore.h"
 
 #include "storage/SnapshotRepository.h"
+#include "store/SettingsKeys.h"
 
 namespace quorvane {
 
@@ -52,8 +53,7 @@ void AppStore::hydrateEditTitlesAvailability()
 {
     if (hasHydratedEditTitlesAvailability)
         return;
-    const QString key = QStringLiteral("quorvane.editTitlesEnabled");
-    const bool stored = userDefaults.boolValue(key).value_or(false);
+    const bool stored = settings_keys::read(userDefaults, settings_keys::editTitlesEnabled);
     bool anySet = false;
     if (labelOverrides) {
         for (const LabelOverrideEntry& entry : labelOverrides->allLabelOverrides()) {
@@ -65,7 +65,7 @@ void AppStore::hydrateEditTitlesAvailability()
     }
     setIsEditTitlesEnabled(anySet ? stored : false);
     if (!anySet && stored)
-        userDefaults.setBool(key, false);
+        userDefaults.setBool(settings_keys::editTitlesEnabled.key, false);
     hasHydratedEditTitlesAvailability = true;
 }
 

@@ -1,6 +1,7 @@
 #include "store/AppStore.h"
 
 #include "platform/ProcessInfo.h"
+#include "store/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -85,7 +86,7 @@ void AppStore::handleMemoryWarning()
 
 void AppStore::resumePendingImportFinalization()
 {
-    const QStringList ids = userDefaults.stringListValue(importFinalizationPendingIDsDefaultsKey).value_or(QStringList());
+    const QStringList ids = userDefaults.stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
     if (ids.isEmpty())
         return;
     QSet<QString> present;
@@ -97,7 +98,7 @@ void AppStore::resumePendingImportFinalization()
             kept.append(ImportFinalizationJob{id});
     }
     if (kept.isEmpty()) {
-        userDefaults.remove(importFinalizationPendingIDsDefaultsKey);
+        userDefaults.remove(settings_keys::importFinalizationPendingIDs);
         return;
     }
     pendingImportFinalizationJobs = kept;

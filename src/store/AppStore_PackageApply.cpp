@@ -6,6 +6,7 @@
 #include "storage/MediaImportTransaction.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "store/SettingsKeys.h"
 
 #include <QDir>
 #include <QUuid>
@@ -129,7 +130,7 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
                 done.resolve(error);
                 return;
             }
-            userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+            userDefaults.setString(settings_keys::currentProjectId, m_project.id);
             clearAutosaveBadgePrimedSections(m_project.id);
             setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
                                        localizedString(QStringLiteral("success.project_imported"), currentUILanguage()),

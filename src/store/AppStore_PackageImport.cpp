@@ -4,6 +4,7 @@
 #include "model/LocalizedStrings.h"
 #include "storage/MediaImportTransaction.h"
 #include "storage/StorageError.h"
+#include "store/SettingsKeys.h"
 #include "transfer/ArtworkLimitError.h"
 #include "transfer/PackageReader.h"
 
@@ -138,11 +139,11 @@ void finishImport(AppStore& store, const ImportRoad& road, const ImportedProject
         else
             store.userDefaults.remove(key);
     };
-    storeTime(QStringLiteral("quorvane.projectData.lastExportAt"), package.lastProjectDataExportAt);
-    storeTime(QStringLiteral("quorvane.projectData.lastImportAt"), package.lastProjectDataImportAt);
+    storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
+    storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
     store.persistBackupReminderState();
 
-    store.userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), true);
+    store.userDefaults.setBool(settings_keys::projectShellCompleted, true);
     store.setIsProjectShellActive(false);
     store.projectShellCacheDirty = true;
     store.refreshProjectSummaries(true);

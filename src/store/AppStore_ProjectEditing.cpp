@@ -4,6 +4,7 @@
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
+#include "store/SettingsKeys.h"
 
 namespace quorvane {
 
@@ -167,8 +168,8 @@ bool AppStore::deleteCurrentProject()
     imageDataCache.clear();
     imageDataCacheKeys.clear();
     clearPdfRenderCache();
-    userDefaults.remove(currentProjectIdDefaultsKey);
-    userDefaults.setBool(QStringLiteral("quorvane.proProjectShell.completed"), false);
+    userDefaults.remove(settings_keys::currentProjectId);
+    userDefaults.setBool(settings_keys::projectShellCompleted, false);
 
     const Instant time = now();
     const Project placeholder = placeholderProject(deleted.locale, deleted.unit, time);

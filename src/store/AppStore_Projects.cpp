@@ -2,6 +2,7 @@
 
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/SnapshotRepository.h"
+#include "store/SettingsKeys.h"
 
 #include <QUuid>
 
@@ -76,7 +77,7 @@ bool AppStore::openProject(const QString& projectId)
     mutateSnapshot(applyDefaultTitles);
     normalizeSnapshot();
     backfillSectionTimestamps();
-    userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+    userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
     if (!didResumePendingImportFinalization) {
         resumePendingImportFinalization();
@@ -151,7 +152,7 @@ bool AppStore::createProject(const QString& name)
     }
     seedSavedSectionFingerprints();
     projectShellCacheDirty = true;
-    userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+    userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
     refreshProjectSummaries(false);
     if (!didResumePendingImportFinalization) {
@@ -167,7 +168,7 @@ void AppStore::completeOnboarding(const QString& reason)
     Q_UNUSED(reason);
     if (!m_isOnboardingCompleted) {
         setIsOnboardingCompleted(true);
-        userDefaults.setBool(QStringLiteral("quorvane.freeOnboardingCompleted"), true);
+        userDefaults.setBool(settings_keys::freeOnboardingCompleted.key, true);
     }
     setIsOnboardingNavigationRevealed(true);
 }
@@ -187,7 +188,7 @@ void AppStore::bootstrapWorkspace()
     if (isPlaceholderProject) {
         // Reopen the last project, else the newest one. The placeholder itself is never
         // written over a stored project.
-        const std::optional<QString> storedId = userDefaults.stringValue(currentProjectIdDefaultsKey);
+        const std::optional<QString> storedId = userDefaults.stringValue(settings_keys::currentProjectId);
         if (storedId && !storedId->isEmpty() && projectExists(*storedId) && openProject(*storedId))
             return;
         refreshProjectSummaries(true);
@@ -208,7 +209,7 @@ void AppStore::bootstrapWorkspace()
         isPlaceholderProject = false;
         seedSavedSectionFingerprints();
         projectShellCacheDirty = true;
-        userDefaults.setString(currentProjectIdDefaultsKey, m_project.id);
+        userDefaults.setString(settings_keys::currentProjectId, m_project.id);
         setIsProjectShellActive(false);
         refreshProjectSummaries(false);
     } else {

@@ -3,6 +3,7 @@
 #include "platform/TemporaryFolder.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
+#include "store/SettingsKeys.h"
 
 #include <cmath>
 #include <limits>
@@ -162,12 +163,8 @@ bool AppStore::resetAllData()
     setErrorToast(std::nullopt);
 
     // 9. User defaults.
-    for (const char* key :
-         {"quorvane.editTitlesEnabled", "quorvane.completePortfolioExportCount", "quorvane.works.guidelinesSeen",
-          "quorvane.proProjectShell.completed", "quorvane.currentProjectId",
-          "quorvane.importFinalization.pendingArtworkIds", "quorvane.projectData.lastExportAt",
-          "quorvane.projectData.lastImportAt", "quorvane.backupReminder.state.v1"})
-        userDefaults.remove(QString::fromLatin1(key));
+    for (const QString& key : settings_keys::clearedByDataReset())
+        userDefaults.remove(key);
 
     // 10. Flags (the setter's after-write action stores false and refreshes thumbnails).
     setIsEditTitlesEnabled(false);
@@ -198,7 +195,7 @@ bool AppStore::resetAllData()
 
     // 16-17.
     Q_EMIT changed();
-    userDefaults.remove(QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1"));
+    userDefaults.remove(settings_keys::firstLaunchWindowSizeApplied);
     return true;
 }
 
@@ -213,16 +210,11 @@ bool AppStore::resetAllDataAndSettings()
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    for (const char* key :
-         {"quorvane.uiLanguage", "quorvane.themeMode", "quorvane.freeOnboardingCompleted", "quorvane.export.locale",
-          "quorvane.export.format", "quorvane.export.includeCV", "quorvane.export.includeBiography",
-          "quorvane.export.includeStatement", "quorvane.export.includeProjectStatement",
-          "quorvane.export.includeTableOfContents", "quorvane.export.showBiographyTitle",
-          "quorvane.export.showStatementTitle", "quorvane.export.showProjectStatementTitle"})
-        userDefaults.remove(QString::fromLatin1(key));
+    for (const QString& key : settings_keys::clearedBySettingsReset())
+        userDefaults.remove(key);
     setUiLanguage(std::nullopt);
     setThemeMode(ThemeMode::dark);
-    userDefaults.setString(QStringLiteral("quorvane.themeMode"), QStringLiteral("dark"));
+    userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
     setIsOnboardingCompleted(false);
     setIsOnboardingNavigationRevealed(false);
     const QString language = systemUILanguage();

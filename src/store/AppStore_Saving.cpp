@@ -3,6 +3,7 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "store/SettingsKeys.h"
 
 #include <QPointer>
 
@@ -391,21 +392,21 @@ void AppStore::persistAutosaveBadgePrimedSections(const QString& projectId, cons
     for (SaveSection s : sections)
         raw.append(toRaw(s));
     raw.sort();
-    userDefaults.setStringList(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId, raw);
+    userDefaults.setStringList(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId, raw);
 }
 
 void AppStore::clearAutosaveBadgePrimedSections(const QString& projectId)
 {
     if (projectId == m_project.id)
         setAutosaveBadgePrimedSections({});
-    userDefaults.remove(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId);
+    userDefaults.remove(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
 }
 
 void AppStore::clearAllAutosaveBadgePrimedSections()
 {
     setAutosaveBadgePrimedSections({});
-    userDefaults.remove(autosaveBadgePrimedSectionsDefaultsKey);
-    const QString prefix = autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.');
+    userDefaults.remove(settings_keys::autosaveBadgePrimedSections);
+    const QString prefix = settings_keys::autosaveBadgePrimedSections + QLatin1Char('.');
     for (const QString& key : userDefaults.allKeys()) {
         if (key.startsWith(prefix))
             userDefaults.remove(key);

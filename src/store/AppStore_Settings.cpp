@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "store/SettingsKeys.h"
+
 namespace quorvane {
 
 namespace {
@@ -21,11 +23,10 @@ void AppStore::setUiLanguage(const std::optional<QString>& value)
 
 void AppStore::uiLanguageDidSet()
 {
-    const QString key = QStringLiteral("quorvane.uiLanguage");
     if (m_uiLanguage)
-        userDefaults.setString(key, *m_uiLanguage);
+        userDefaults.setString(settings_keys::uiLanguage, *m_uiLanguage);
     else
-        userDefaults.remove(key);
+        userDefaults.remove(settings_keys::uiLanguage);
 }
 
 void AppStore::setThemeMode(ThemeMode value)
@@ -36,7 +37,7 @@ void AppStore::setThemeMode(ThemeMode value)
 
 void AppStore::themeModeDidSet()
 {
-    userDefaults.setString(QStringLiteral("quorvane.themeMode"), toRaw(m_themeMode));
+    userDefaults.setString(settings_keys::themeMode, toRaw(m_themeMode));
 }
 
 void AppStore::setIsEditTitlesEnabled(bool value)
@@ -48,7 +49,7 @@ void AppStore::setIsEditTitlesEnabled(bool value)
 
 void AppStore::isEditTitlesEnabledDidSet(bool oldValue)
 {
-    userDefaults.setBool(QStringLiteral("quorvane.editTitlesEnabled"), m_isEditTitlesEnabled);
+    userDefaults.setBool(settings_keys::editTitlesEnabled.key, m_isEditTitlesEnabled);
     if (oldValue && !m_isEditTitlesEnabled) {
         for (SaveSection s : kLabelSections)
             enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
@@ -94,24 +95,16 @@ void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scop
 
 void AppStore::persistExportOptions(const ExportOptions& o)
 {
-    userDefaults.setString(exportLocaleDefaultsKey, o.exportLocale);
-    userDefaults.setString(exportFormatDefaultsKey, o.format == PdfFormat::letter ? QStringLiteral("letter")
-                                                                                   : QStringLiteral("a4"));
-    userDefaults.setBool(exportIncludeCVDefaultsKey, o.includeCV);
-    userDefaults.setBool(exportIncludeBiographyDefaultsKey, o.includeBiography);
-    userDefaults.setBool(exportIncludeStatementDefaultsKey, o.includeStatement);
-    userDefaults.setBool(exportIncludeProjectStatementDefaultsKey, o.includeProjectStatement);
-    userDefaults.setBool(exportIncludeTableOfContentsDefaultsKey, o.includeTableOfContents);
-    const std::pair<const QString*, const std::optional<bool>*> titles[] = {
-        {&exportShowBiographyTitleDefaultsKey, &o.showBiographyTitle},
-        {&exportShowStatementTitleDefaultsKey, &o.showStatementTitle},
-        {&exportShowProjectStatementTitleDefaultsKey, &o.showProjectStatementTitle},
-    };
-    for (const auto& [key, flag] : titles) {
-        if (*flag)
-            userDefaults.setBool(*key, **flag);
+    userDefaults.setString(settings_keys::exportLocale, o.exportLocale);
+    userDefaults.setString(settings_keys::exportFormat, o.format == PdfFormat::letter ? QStringLiteral("letter")
+                                                                                      : QStringLiteral("a4"));
+    for (const auto& [key, member] : settings_keys::exportSwitches)
+        userDefaults.setBool(key, o.*member);
+    for (const auto& [key, member] : settings_keys::exportTitleSwitches) {
+        if (o.*member)
+            userDefaults.setBool(key, *(o.*member));
         else
-            userDefaults.remove(*key);
+            userDefaults.remove(key);
     }
 }
 

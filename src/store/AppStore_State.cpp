@@ -4,6 +4,7 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/SnapshotRepository.h"
+#include "store/SettingsKeys.h"
 
 #include <QLocale>
 
@@ -15,23 +16,19 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
                                     const QString& initialLanguage)
 {
     ExportOptions o;
-    const QString storedLocale = d.stringValue(QStringLiteral("quorvane.export.locale")).value_or(QString()).trimmed();
+    const QString storedLocale = d.stringValue(settings_keys::exportLocale).value_or(QString()).trimmed();
     if (!storedLocale.isEmpty())
         o.exportLocale = storedLocale;
     else if (storedUILanguage)
         o.exportLocale = *storedUILanguage;
     else
         o.exportLocale = initialLanguage;
-    o.format = d.stringValue(QStringLiteral("quorvane.export.format")) == QStringLiteral("letter") ? PdfFormat::letter
-                                                                                                  : PdfFormat::a4;
-    o.includeCV = d.boolValue(QStringLiteral("quorvane.export.includeCV")).value_or(true);
-    o.includeBiography = d.boolValue(QStringLiteral("quorvane.export.includeBiography")).value_or(true);
-    o.includeStatement = d.boolValue(QStringLiteral("quorvane.export.includeStatement")).value_or(true);
-    o.includeProjectStatement = d.boolValue(QStringLiteral("quorvane.export.includeProjectStatement")).value_or(false);
-    o.includeTableOfContents = d.boolValue(QStringLiteral("quorvane.export.includeTableOfContents")).value_or(false);
-    o.showBiographyTitle = d.boolValue(QStringLiteral("quorvane.export.showBiographyTitle"));
-    o.showStatementTitle = d.boolValue(QStringLiteral("quorvane.export.showStatementTitle"));
-    o.showProjectStatementTitle = d.boolValue(QStringLiteral("quorvane.export.showProjectStatementTitle"));
+    o.format = d.stringValue(settings_keys::exportFormat) == QStringLiteral("letter") ? PdfFormat::letter
+                                                                                       : PdfFormat::a4;
+    for (const auto& [key, member] : settings_keys::exportSwitches)
+        o.*member = d.boolValue(key).value_or(o.*member);
+    for (const auto& [key, member] : settings_keys::exportTitleSwitches)
+        o.*member = d.boolValue(key);
     o.imageQuality = ExportImageQuality::webOptimized;
     return o;
 }
@@ -70,23 +67,22 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     if (recordThumbnailRefreshes)
         thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
-    const bool storedOnboarding = userDefaults.boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")).value_or(false);
-    const std::optional<QString> storedTheme = userDefaults.stringValue(QStringLiteral("quorvane.themeMode"));
-    m_uiLanguage = userDefaults.stringValue(QStringLiteral("quorvane.uiLanguage"));
+    const bool storedOnboarding = settings_keys::read(userDefaults, settings_keys::freeOnboardingCompleted);
+    const std::optional<QString> storedTheme = userDefaults.stringValue(settings_keys::themeMode);
+    m_uiLanguage = userDefaults.stringValue(settings_keys::uiLanguage);
 
     // Step 4: export options (assigned in step 13).
     const ExportOptions restored = restoredExportOptions(userDefaults, m_uiLanguage, initialLanguage);
 
     // Steps 5-7.
     m_isProjectShellActive = true;
-    m_completePortfolioExportCount =
-        userDefaults.integerValue(QStringLiteral("quorvane.completePortfolioExportCount")).value_or(0);
+    m_completePortfolioExportCount = settings_keys::read(userDefaults, settings_keys::completePortfolioExportCount);
     m_isOnboardingCompleted = storedOnboarding;
     m_isOnboardingNavigationRevealed = storedOnboarding;
     m_lastProjectDataExportAt = loadLastProjectDataExportAt(userDefaults);
     m_lastProjectDataImportAt = loadLastProjectDataImportAt(userDefaults);
     try {
-        m_backupReminderState = decodeBackupReminderState(userDefaults.dataValue(backupReminderStateDefaultsKey));
+        m_backupReminderState = decodeBackupReminderState(userDefaults.dataValue(settings_keys::backupReminderState));
     } catch (...) {
         m_backupReminderState = BackupReminderState{};
     }
@@ -311,7 +307,7 @@ QString AppStore::systemUILanguage()
 
 UnitSystem AppStore::initialUnit(UserDefaults& defaults)
 {
-    const QString key = QStringLiteral("quorvane.initialUnit");
+    const QString& key = settings_keys::initialUnit;
     const std::optional<QString> stored = defaults.stringValue(key);
     if (stored == QStringLiteral("cm"))
         return UnitSystem::cm;
@@ -345,7 +341,7 @@ std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
 QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QString& projectId) const
 {
     QSet<SaveSection> out;
-    const auto stored = userDefaults.stringListValue(autosaveBadgePrimedSectionsDefaultsKey + QLatin1Char('.') + projectId);
+    const auto stored = userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
     if (!stored)
         return out;
     for (const QString& raw : *stored) {

@@ -56,17 +56,7 @@ void AppStore::showErrorMessage(const QString& text)
 
 QString AppStore::describeError(const std::exception_ptr& error) const
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StorageError& e) {
-        if (e.isDatabaseDamaged())
-            return localizedString(QStringLiteral("storage.database.damaged"), currentUILanguage());
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return quorvane::describeError(error, currentUILanguage());
 }
 
 }  // namespace quorvane

@@ -41,10 +41,8 @@ RenderKeyHasher& RenderKeyHasher::cvSection(const QList<CVEntry>& entries)
 
 RenderKeyHasher& RenderKeyHasher::cv(const CVData& c)
 {
-    for (const QList<CVEntry>* section :
-         {&c.education, &c.soloExhibitions, &c.groupExhibitions, &c.artFairs, &c.commissions, &c.workExperiences,
-          &c.collections, &c.grantsAwards, &c.residencies, &c.press, &c.bibliography, &c.representationEntries})
-        cvSection(*section);
+    for (const auto section : CVData::sections())
+        cvSection(c.*section);
     return *this;
 }
 

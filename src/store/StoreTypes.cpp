@@ -213,10 +213,8 @@ bool hasArtistIdentityContent(const ArtistDetails& d)
 
 bool cvHasEntries(const CVData& cv)
 {
-    for (const auto* list : {&cv.education, &cv.soloExhibitions, &cv.groupExhibitions, &cv.artFairs,
-                             &cv.commissions, &cv.workExperiences, &cv.collections, &cv.grantsAwards,
-                             &cv.residencies, &cv.press, &cv.bibliography, &cv.representationEntries}) {
-        if (!list->isEmpty())
+    for (const auto section : CVData::sections()) {
+        if (!(cv.*section).isEmpty())
             return true;
     }
     return false;

@@ -57,6 +57,32 @@ void putNumber(json& out, const char* key, const std::optional<double>& value, c
         putNumber(out, key, *value, path);
 }
 
+// A field by its type, for the records that list their fields in a table.
+void putField(json& out, const char* key, const QString& value, const QString&)
+{
+    putText(out, key, value);
+}
+void putField(json& out, const char* key, const std::optional<QString>& value, const QString&)
+{
+    putText(out, key, value);
+}
+void putField(json& out, const char* key, const std::optional<qint64>& value, const QString&)
+{
+    putInteger(out, key, value);
+}
+void putField(json& out, const char* key, const std::optional<double>& value, const QString& path)
+{
+    putNumber(out, key, value, path);
+}
+void putField(json& out, const char* key, bool value, const QString&)
+{
+    out[key] = value;
+}
+void putField(json& out, const char* key, qint64 value, const QString&)
+{
+    out[key] = std::int64_t(value);
+}
+
 }  // namespace
 
 qint64 packageMilliseconds(Instant instant, const QString& path)
@@ -190,27 +216,7 @@ json encodeArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries)
         const ArtworkDataFileV1Entry& e = entries[i];
         const QString path = QStringLiteral("artworks.json[%1]").arg(i);
         json o = json::object();
-        putText(o, "id", e.id);
-        putText(o, "title", e.title);
-        putText(o, "medium", e.medium);
-        putText(o, "year", e.year);
-        putText(o, "artworkWidth", e.artworkWidth);
-        putText(o, "artworkHeight", e.artworkHeight);
-        putText(o, "artworkDepth", e.artworkDepth);
-        putText(o, "artworkText", e.artworkText);
-        putText(o, "mimeType", e.mimeType);
-        putInteger(o, "imageByteSize", e.imageByteSize);
-        putInteger(o, "originalByteSize", e.originalByteSize);
-        putInteger(o, "width", e.width);
-        putInteger(o, "height", e.height);
-        putNumber(o, "aspect", e.aspect, path);
-        putText(o, "sizeWarning", e.sizeWarning);
-        o["sizeWarningDismissed"] = e.sizeWarningDismissed;
-        o["nearLimit"] = e.nearLimit;
-        o["sortIndex"] = std::int64_t(e.sortIndex);
-        putText(o, "status", e.status);
-        putInteger(o, "priceCents", e.priceCents);
-        putText(o, "priceCurrency", e.priceCurrency);
+        forEachSharedArtworkField([&](const char* key, const auto& value) { putField(o, key, value, path); }, e);
         putText(o, "originalMediaFile", e.originalMediaFile);
         out.push_back(std::move(o));
     }
@@ -340,6 +346,14 @@ public:
         const json* value = optional(key);
         return value ? std::optional(number(*value, keyPath(key))) : std::nullopt;
     }
+
+    // A field by its type: required unless optional.
+    void read(const char* key, QString& field) const { field = text(key); }
+    void read(const char* key, qint64& field) const { field = integer(key); }
+    void read(const char* key, bool& field) const { field = boolean(key); }
+    void read(const char* key, std::optional<QString>& field) const { field = optionalText(key); }
+    void read(const char* key, std::optional<qint64>& field) const { field = optionalInteger(key); }
+    void read(const char* key, std::optional<double>& field) const { field = optionalNumber(key); }
 
     // A record of the model, decoded by the model's strict coding.
     template <class T>
@@ -503,27 +517,7 @@ QList<ArtworkDataFileV1Entry> decodeArtworkEntries(const json& value)
     return decodeList<ArtworkDataFileV1Entry>(value, QString(), [](const json& element, const QString& path) {
         const Reader r(element, path);
         ArtworkDataFileV1Entry e;
-        e.id = r.text("id");
-        e.title = r.text("title");
-        e.medium = r.text("medium");
-        e.year = r.text("year");
-        e.artworkWidth = r.text("artworkWidth");
-        e.artworkHeight = r.text("artworkHeight");
-        e.artworkDepth = r.text("artworkDepth");
-        e.artworkText = r.text("artworkText");
-        e.mimeType = r.text("mimeType");
-        e.imageByteSize = r.optionalInteger("imageByteSize");
-        e.originalByteSize = r.optionalInteger("originalByteSize");
-        e.width = r.optionalInteger("width");
-        e.height = r.optionalInteger("height");
-        e.aspect = r.optionalNumber("aspect");
-        e.sizeWarning = r.text("sizeWarning");
-        e.sizeWarningDismissed = r.boolean("sizeWarningDismissed");
-        e.nearLimit = r.boolean("nearLimit");
-        e.sortIndex = r.integer("sortIndex");
-        e.status = r.optionalText("status");
-        e.priceCents = r.optionalInteger("priceCents");
-        e.priceCurrency = r.optionalText("priceCurrency");
+        forEachSharedArtworkField([&](const char* key, auto& field) { r.read(key, field); }, e);
         e.originalMediaFile = r.optionalText("originalMediaFile");
         return e;
     });

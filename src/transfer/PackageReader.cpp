@@ -65,28 +65,14 @@ QString nonBlankOr(const QString& text, const QString& fallback)
 Artwork QuorvaneTransferService::importedArtwork(const ArtworkDataFileV1Entry& entry)
 {
     Artwork artwork;
-    artwork.id = entry.id;
-    artwork.title = entry.title;
-    artwork.medium = entry.medium;
-    artwork.year = entry.year;
-    artwork.artworkWidth = entry.artworkWidth;
-    artwork.artworkHeight = entry.artworkHeight;
-    artwork.artworkDepth = entry.artworkDepth;
-    artwork.artworkText = entry.artworkText;
-    artwork.imagePath = std::nullopt;
-    artwork.mimeType = entry.mimeType;
-    artwork.imageByteSize = entry.imageByteSize;
-    artwork.originalByteSize = entry.originalByteSize;
-    artwork.width = entry.width;
-    artwork.height = entry.height;
-    artwork.aspect = entry.aspect;
-    artwork.sizeWarning = entry.sizeWarning;
-    artwork.sizeWarningDismissed = entry.sizeWarningDismissed;
-    artwork.nearLimit = entry.nearLimit;
-    artwork.sortIndex = entry.sortIndex;
-    artwork.status = entry.status ? fromRaw<ArtworkStatus>(*entry.status) : std::nullopt;
-    artwork.priceCents = entry.priceCents;
-    artwork.priceCurrency = entry.priceCurrency;
+    forEachSharedArtworkField(
+        [](const char*, auto& field, const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<ArtworkStatus>>)
+                field = value ? fromRaw<ArtworkStatus>(*value) : std::nullopt;  // an unknown status is none
+            else
+                field = value;
+        },
+        artwork, entry);
     return artwork;
 }
 

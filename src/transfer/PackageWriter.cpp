@@ -26,11 +26,6 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     return data;
 }
 
-QString statusText(ArtworkStatus status)
-{
-    return toRaw(status);
-}
-
 }  // namespace
 
 OriginalMediaSource packageImageSource(std::function<QStringList(const QString& artworkId)> originalFiles,
@@ -59,28 +54,14 @@ ArtworkDataFileV1Entry QuorvaneTransferService::exportedArtworkEntry(const Artwo
                                                                      const QHash<QString, qint64>& mediaByArtworkId)
 {
     ArtworkDataFileV1Entry entry;
-    entry.id = artwork.id;
-    entry.title = artwork.title;
-    entry.medium = artwork.medium;
-    entry.year = artwork.year;
-    entry.artworkWidth = artwork.artworkWidth;
-    entry.artworkHeight = artwork.artworkHeight;
-    entry.artworkDepth = artwork.artworkDepth;
-    entry.artworkText = artwork.artworkText;
-    entry.mimeType = artwork.mimeType;
-    entry.imageByteSize = artwork.imageByteSize;
-    entry.originalByteSize = artwork.originalByteSize;
-    entry.width = artwork.width;
-    entry.height = artwork.height;
-    entry.aspect = artwork.aspect;
-    entry.sizeWarning = artwork.sizeWarning;
-    entry.sizeWarningDismissed = artwork.sizeWarningDismissed;
-    entry.nearLimit = artwork.nearLimit;
-    entry.sortIndex = artwork.sortIndex;
-    if (artwork.status)
-        entry.status = statusText(*artwork.status);
-    entry.priceCents = artwork.priceCents;
-    entry.priceCurrency = artwork.priceCurrency;
+    forEachSharedArtworkField(
+        [](const char*, auto& field, const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<ArtworkStatus>>)
+                field = value ? std::optional(toRaw(*value)) : std::nullopt;
+            else
+                field = value;
+        },
+        entry, artwork);
     if (mediaByArtworkId.contains(artwork.id))
         entry.originalMediaFile = packagedMediaPath(artwork.id);
     return entry;

@@ -55,13 +55,13 @@ TEST(NotificationNames, RawStrings)
 
 TEST(NotificationCenter, CleanWindowResetDropsTheWindowSizeKeyThenAsks)
 {
-    UserDefaults::standard().setBool(RootTabView::firstLaunchWindowSizeKey, true);
+    UserDefaults::standard().setBool(QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1"), true);
     int posted = 0;
     QObject context;
     NotificationCenter::defaultCenter().addObserver(notification::requestCleanWindowReset, &context,
                                                     [&](const QVariant&) {
                                                         EXPECT_FALSE(UserDefaults::standard().boolValue(
-                                                            RootTabView::firstLaunchWindowSizeKey));
+                                                            QStringLiteral("quorvane.catalyst.firstLaunchWindowSizeApplied.v1")));
                                                         ++posted;
                                                     });
     requestCleanWindowReset();

@@ -302,7 +302,7 @@ TEST_F(WindowFixture, PanelAndStateCommands)
     command(QStringLiteral("toggleInspector"));
     EXPECT_FALSE(root().isDesktopInspectorPresented());
     EXPECT_FALSE(root().workspaceShell()->isInspectorShown());
-    EXPECT_EQ(defaults->boolValue(RootTabView::inspectorPresentedKey), std::optional<bool>(false));
+    EXPECT_EQ(defaults->boolValue(QStringLiteral("quorvane.desktopInspectorPresented")), std::optional<bool>(false));
     command(QStringLiteral("toggleInspector"));
     EXPECT_TRUE(root().isDesktopInspectorPresented());
     EXPECT_TRUE(root().workspaceShell()->isInspectorShown());

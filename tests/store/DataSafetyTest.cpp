@@ -106,18 +106,20 @@ TEST_F(SavesKeepEdits, LeavingAProjectWritesItsWaitingEdits)
 // Typing without a pause for longer than the debounce is still written within the bound.
 TEST_F(SavesKeepEdits, ASectionThatKeepsChangingIsWrittenWithinTheBound)
 {
-    const double stepSeconds = 0.5;
-    int edits = 0;
-    while (double(edits) * stepSeconds * 1000.0 < AppStore::maximumSaveDelayMs) {
-        edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits++));
-        env.clock->advance(stepSeconds);
+    // An edit every half second: each one alone would wait 900 ms more.
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            env.clock->advance(0.5);
+        edit(SaveSection::bio, QStringLiteral("typing %1").arg(i));
     }
-    EXPECT_TRUE(wrapper->sections().isEmpty());  // no timer ran: the debounce alone never writes
-    edit(SaveSection::bio, QStringLiteral("typing %1").arg(edits));
-    // The bound is reached by this edit: its write starts now, not after another 900 ms.
-    EXPECT_TRUE(waitUntil([&] { return wrapper->sections() == QStringList{QStringLiteral("bio")}; }, 500));
+    env.clock->advance(0.25);
+    EXPECT_TRUE(wrapper->sections().isEmpty());
+    // Two seconds after the first edit the write starts, with the last text.
+    env.clock->advance(0.25);
+    EXPECT_TRUE(waitUntil([&] { return wrapper->sections() == QStringList{QStringLiteral("bio")}; }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typing %1").arg(edits));
+    EXPECT_EQ(wrapper->sections(), QStringList{QStringLiteral("bio")});
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typing 3"));
 }
 
 // A database that SQLite calls damaged is named as such, in the interface language.

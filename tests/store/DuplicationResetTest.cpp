@@ -7,7 +7,7 @@
 
 #include <QTemporaryFile>
 
-#include <chrono>
+#include <future>
 #include <thread>
 
 namespace quorvane {
@@ -135,14 +135,89 @@ TEST_F(Resets, DeleteAllDataEmptiesOnlyWhatIsOurs)
     QFile::remove(ownTemp + QStringLiteral("/.keep"));
 }
 
+// Writes and reads a user default by the value's type; an invalid QVariant is an absent key.
+void writeDefault(UserDefaults& d, const QString& key, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: d.setBool(key, value.toBool()); break;
+    case QMetaType::LongLong: d.setInteger(key, value.toLongLong()); break;
+    case QMetaType::Double: d.setDouble(key, value.toDouble()); break;
+    case QMetaType::QStringList: d.setStringList(key, value.toStringList()); break;
+    case QMetaType::QByteArray: d.setData(key, value.toByteArray()); break;
+    default: d.setString(key, value.toString()); break;
+    }
+}
+
+QVariant readDefault(const UserDefaults& d, const QString& key, const QVariant& like)
+{
+    const auto wrap = [](const auto& value) { return value ? QVariant::fromValue(*value) : QVariant(); };
+    switch (like.typeId()) {
+    case QMetaType::Bool: return wrap(d.boolValue(key));
+    case QMetaType::LongLong: return wrap(d.integerValue(key));
+    case QMetaType::Double: return wrap(d.doubleValue(key));
+    case QMetaType::QStringList: return wrap(d.stringListValue(key));
+    case QMetaType::QByteArray: return wrap(d.dataValue(key));
+    default: return wrap(d.stringValue(key));
+    }
+}
+
+TEST_F(Resets, EachResetClearsItsOwnDefaultsAndKeepsTheRest)
+{
+    const QVariant absent;
+    const QString badgeKey = QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + original;
+    const QString language = AppStore::systemUILanguage();
+    struct Case {
+        QString key;
+        QVariant stored, afterDataReset, afterSettingsReset;
+    };
+    const Case cases[] = {
+        // Choices: kept by resetAllData; resetAllDataAndSettings removes them or stores the defaults.
+        {"quorvane.uiLanguage", "fr", "fr", absent},
+        {"quorvane.themeMode", "light", "light", "dark"},
+        {"quorvane.freeOnboardingCompleted", true, true, absent},
+        {"quorvane.export.locale", "de", "de", language},
+        {"quorvane.export.format", "letter", "letter", "a4"},
+        {"quorvane.export.includeCV", false, false, true},
+        {"quorvane.export.includeBiography", false, false, true},
+        {"quorvane.export.includeStatement", false, false, true},
+        {"quorvane.export.includeProjectStatement", true, true, false},
+        {"quorvane.export.includeTableOfContents", true, true, false},
+        {"quorvane.export.showBiographyTitle", false, false, absent},
+        {"quorvane.export.showStatementTitle", true, true, absent},
+        {"quorvane.export.showProjectStatementTitle", false, false, absent},
+        // Data and progress: both resets.
+        {"quorvane.editTitlesEnabled", true, false, false},
+        {"quorvane.completePortfolioExportCount", qint64(4), absent, absent},
+        {"quorvane.works.guidelinesSeen", true, absent, absent},
+        {"quorvane.proProjectShell.completed", true, absent, absent},
+        {"quorvane.currentProjectId", original, absent, absent},
+        {"quorvane.importFinalization.pendingArtworkIds", QStringList{"a"}, absent, absent},
+        {"quorvane.projectData.lastExportAt", 1.5e9, absent, absent},
+        {"quorvane.projectData.lastImportAt", 1.5e9, absent, absent},
+        {"quorvane.backupReminder.state.v1", QByteArray("{}"), absent, absent},
+        {"quorvane.catalyst.firstLaunchWindowSizeApplied.v1", true, absent, absent},
+        {badgeKey, QStringList{"bio"}, absent, absent},
+        // Neither.
+        {"quorvane.desktopInspectorPresented", false, false, false},
+        {"quorvane.initialUnit", "in", "in", "in"},
+        {"quorvane.works.thumbnailsRegenImportMarker", "m", "m", "m"},
+    };
+    for (const Case& c : cases)
+        writeDefault(*env.defaults, c.key, c.stored);
+
+    ASSERT_TRUE(store->resetAllData());
+    for (const Case& c : cases)
+        EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterDataReset) << c.key.toStdString();
+    ASSERT_TRUE(store->resetAllDataAndSettings());
+    for (const Case& c : cases)
+        EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterSettingsReset) << c.key.toStdString();
+}
+
 TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
-    std::atomic_bool released{false};
-    store->saveQueue.async([&] {
-        while (!released)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    std::promise<void> release;
+    store->saveQueue.async([released = release.get_future().share()] { released.wait(); });
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
@@ -152,7 +227,7 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     std::thread releaser([&, &queue = store->saveQueue] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
-        released = true;
+        release.set_value();
     });
     EXPECT_TRUE(store->resetAllData());
     releaser.join();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <csignal>
 
 namespace quorvane {
@@ -477,7 +479,7 @@ TEST(TerminationSignals, SignalBecomesAQuitThroughTheEventLoop)
     installTerminationSignalHandlers([&] { ++second; });
     std::raise(SIGINT);
     EXPECT_TRUE(waitUntil([&] { return second == 1; }, 2000));
-    test::spin(50);
+    QCoreApplication::processEvents();  // a call of the replaced reaction would be delivered by now
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(second, 1);
     installTerminationSignalHandlers([] {});  // forget this test's counters

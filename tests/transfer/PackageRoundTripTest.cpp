@@ -296,3 +296,88 @@ TEST(PackageWriter, NonFiniteNumbersFailToEncode)
     sample.snapshot.cvCreatedAt = Instant(1e300);
     EXPECT_THROW(sample.write(), JsonEncodingError);
 }
+
+// The artworks file's text is the package format: packages written before read the same,
+// and a package written now is what it was.
+TEST(PackageFormat, ArtworkEntriesKeepTheirText)
+{
+    Artwork full;
+    full.id = QStringLiteral("a-1");
+    full.title = QStringLiteral("Tide");
+    full.medium = QStringLiteral("Oil");
+    full.year = QStringLiteral("2021");
+    full.artworkWidth = QStringLiteral("40");
+    full.artworkHeight = QStringLiteral("30.5");
+    full.artworkDepth = QStringLiteral("2");
+    full.artworkText = QStringLiteral("Line\nTwo");
+    full.imagePath = QStringLiteral("sqlite-media://a-1");
+    full.mimeType = QStringLiteral("image/png");
+    full.imageByteSize = 1200;
+    full.originalByteSize = 3400;
+    full.width = 800;
+    full.height = 600;
+    full.aspect = 1.25;
+    full.sizeWarning = QStringLiteral("big");
+    full.sizeWarningDismissed = true;
+    full.nearLimit = true;
+    full.sortIndex = 3;
+    full.status = ArtworkStatus::inProgress;
+    full.priceCents = 150000;
+    full.priceCurrency = QStringLiteral("EUR");
+    Artwork bare;
+    bare.id = QStringLiteral("b");
+
+    const QHash<QString, qint64> media{{full.id, 3400}};
+    const QByteArray text = packageJsonText(encodeArtworkEntries(
+        {QuorvaneTransferService::exportedArtworkEntry(full, media),
+         QuorvaneTransferService::exportedArtworkEntry(bare, media)}));
+    const QByteArray expected = R"([
+  {
+    "artworkDepth": "2",
+    "artworkHeight": "30.5",
+    "artworkText": "Line\nTwo",
+    "artworkWidth": "40",
+    "aspect": 1.25,
+    "height": 600,
+    "id": "a-1",
+    "imageByteSize": 1200,
+    "medium": "Oil",
+    "mimeType": "image/png",
+    "nearLimit": true,
+    "originalByteSize": 3400,
+    "originalMediaFile": "media/original/a-1.jpg",
+    "priceCents": 150000,
+    "priceCurrency": "EUR",
+    "sizeWarning": "big",
+    "sizeWarningDismissed": true,
+    "sortIndex": 3,
+    "status": "in_progress",
+    "title": "Tide",
+    "width": 800,
+    "year": "2021"
+  },
+  {
+    "artworkDepth": "",
+    "artworkHeight": "",
+    "artworkText": "",
+    "artworkWidth": "",
+    "id": "b",
+    "medium": "",
+    "mimeType": "image/jpeg",
+    "nearLimit": false,
+    "sizeWarning": "",
+    "sizeWarningDismissed": false,
+    "sortIndex": 0,
+    "title": "",
+    "year": ""
+  }
+])";
+    EXPECT_EQ(text, expected);
+
+    const QList<ArtworkDataFileV1Entry> read = decodeArtworkEntries(parseJson(expected));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].originalMediaFile, QStringLiteral("media/original/a-1.jpg"));
+    full.imagePath.reset();  // the image travels in the media folder
+    EXPECT_EQ(QuorvaneTransferService::importedArtwork(read[0]), full);
+    EXPECT_EQ(QuorvaneTransferService::importedArtwork(read[1]), bare);
+}

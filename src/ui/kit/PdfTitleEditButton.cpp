@@ -127,19 +127,10 @@ bool PdfTitleEditButton::hasPendingSave() const
 
 bool PdfTitleEditButton::save(const QString& text)
 {
-    bool allWritten = true;
-    for (const Target& t : targets()) {
-        try {
-            m_store.labelOverrides->upsertLabelOverride(t.scope, m_store.exportOptions().exportLocale, t.key, text);
-        } catch (...) {
-            m_store.showErrorMessage(m_store.describeError(std::current_exception()));
-            allWritten = false;
-            continue;
-        }
-        m_store.refreshThumbnailsForLabelScope(t.scope);
-        Q_EMIT m_store.changed();
-    }
-    return allWritten;
+    QList<std::pair<QString, QString>> places;
+    for (const Target& t : targets())
+        places.append({t.scope, t.key});
+    return m_store.writeSectionTitle(places, m_store.exportOptions().exportLocale, text);
 }
 
 bool PdfTitleEditButton::isPresented() const

@@ -36,8 +36,8 @@ public:
     // Replaces the pending save by one of `text`, 250 ms from now.
     void scheduleSave(const QString& text);
     void cancelPendingSave();
-    // Writes `text` to every label of the list now; a failing write gives an error toast
-    // and the next labels are still written. True when every write succeeded.
+    // Writes `text` to every label of the list now, all or none: a failing write leaves
+    // every label as it was and gives an error toast. True when written.
     bool save(const QString& text);
 
     // Seeds the draft with the stored title and opens the popover (what a click does).

@@ -3,6 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/SettingsKeys.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -37,7 +38,6 @@ namespace {
 const QColor kWarningText(0x9E, 0x61, 0x1A);
 const QColor kWarningFill(0xF2, 0xE4, 0xCE);
 const QColor kWarningStroke(0xD8, 0xC2, 0xA1);
-const QString kMarkerKey = QStringLiteral("quorvane.works.thumbnailsRegenImportMarker");
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -580,7 +580,7 @@ void WorksView::refreshToolbar()
         ->setPillText(works::selectionCountText(m_selectedIDs.size(), m_store.currentUILanguage()));
     m_selectionPill->setVisible(m_selectionMode);
 
-    const QString stored = m_store.userDefaults.stringValue(kMarkerKey).value_or(QString());
+    const QString stored = m_store.userDefaults.stringValue(settings_keys::thumbnailsRegenImportMarker).value_or(QString());
     m_regenerateButton->setText(text(QStringLiteral("works.regenerate_thumbnails")));
     m_regenerateButton->setVisible(hasArtworks && !m_selectionMode && stored != thumbnailsImportMarker());
     m_regenerateButton->setEnabled(!m_isRegenerating);
@@ -783,7 +783,7 @@ void WorksView::regenerateThumbnails()
         .then(this, [this](const bool& worked) {
             m_isRegenerating = false;
             if (worked)
-                m_store.userDefaults.setString(kMarkerKey, thumbnailsImportMarker());
+                m_store.userDefaults.setString(settings_keys::thumbnailsRegenImportMarker, thumbnailsImportMarker());
             refreshToolbar();
         });
 }

@@ -202,7 +202,7 @@ TEST_F(ExportScreen, OptionsAreTheStoresExportOptions)
     ExportOptions expected = before;
     expected.format = PdfFormat::letter;
     EXPECT_EQ(store->exportOptions(), expected);
-    EXPECT_EQ(store->userDefaults.stringValue(store->exportFormatDefaultsKey), std::optional<QString>(QStringLiteral("letter")));
+    EXPECT_EQ(store->userDefaults.stringValue(QStringLiteral("quorvane.export.format")), std::optional<QString>(QStringLiteral("letter")));
 
     auto* language = child<ExportLanguagePopoverSelector>(QStringLiteral("export.language"));
     EXPECT_EQ(ExportView::sortedExportLocales(),

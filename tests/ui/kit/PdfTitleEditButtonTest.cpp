@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QTest>
 
 using namespace quorvane;
@@ -14,7 +13,7 @@ using namespace quorvane::test;
 
 namespace {
 
-// The real label overrides, with every write recorded and chosen scopes failing.
+// The real label overrides, with every write recorded.
 class RecordingLabels final : public LabelOverrideRepository {
 public:
     explicit RecordingLabels(std::shared_ptr<LabelOverrideRepository> inner) : inner(std::move(inner)) {}
@@ -27,10 +26,12 @@ public:
     void upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
                              const QString& value) override
     {
-        if (failingScopes.contains(scope))
-            throw StorageError(StorageError::kRepositoryDomain, 5, QStringLiteral("label write failed for ") + scope);
-        writes.append({scope, locale, key, value});
-        inner->upsertLabelOverride(scope, locale, key, value);
+        upsertLabelOverrides({{scope, locale, key, value}});
+    }
+    void upsertLabelOverrides(const QList<LabelOverrideEntry>& entries) override
+    {
+        writes.append(entries);
+        inner->upsertLabelOverrides(entries);
     }
     void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) override
     {
@@ -42,8 +43,7 @@ public:
     }
 
     std::shared_ptr<LabelOverrideRepository> inner;
-    QList<LabelOverrideEntry> writes;
-    QSet<QString> failingScopes;
+    QList<LabelOverrideEntry> writes;  // asked for, whether or not the database took them
 };
 
 const PdfTitleEditButton::Target kBio{QStringLiteral("bio"), QStringLiteral("pdf.biography.title")};
@@ -149,15 +149,22 @@ TEST_F(PdfTitleEditButtonTest, ResetWritesTheEmptyTitleConfirmsAndWritesItOnceMo
     EXPECT_EQ(writesOf(QString()).size(), 4);
 }
 
-TEST_F(PdfTitleEditButtonTest, AFailedWriteIsReportedTheMirrorStillWrittenAndResetKeepsTheError)
+TEST_F(PdfTitleEditButtonTest, AFailedWriteLeavesEveryLabelAsItWasAndResetKeepsTheError)
 {
-    labels->failingScopes.insert(QStringLiteral("bio"));
-    EXPECT_FALSE(button->save(QStringLiteral("Bio")));
+    ASSERT_TRUE(button->save(QStringLiteral("Old")));
+    // The database refuses the mirror's row, the second of the two.
+    SQLiteDatabase(env.dir.filePath(QStringLiteral("quorvane.sqlite")))
+        .exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON label_overrides WHEN NEW.scope = 'portfolio' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                             "CREATE TRIGGER refuse_update BEFORE UPDATE ON label_overrides WHEN NEW.scope = 'portfolio' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_FALSE(button->save(QStringLiteral("New")));
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_TRUE(store->errorToast()->text.contains(QStringLiteral("label write failed for bio")));
-    EXPECT_EQ(labels->writes.size(), 1);
-    EXPECT_EQ(labels->writes.first().scope, QStringLiteral("portfolio"));
+    SQLiteSnapshotRepository reread(std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
+                                    env.media->directory());
+    EXPECT_EQ(reread.labelOverride(kBio.scope, QStringLiteral("fr"), kBio.key), QStringLiteral("Old"));
+    EXPECT_EQ(reread.labelOverride(kMirror.scope, QStringLiteral("fr"), kMirror.key), QStringLiteral("Old"));
 
     store->setErrorToast(std::nullopt);
     button->click();

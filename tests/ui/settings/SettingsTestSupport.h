@@ -71,7 +71,7 @@ protected:
     BackupReminderState persistedReminderState()
     {
         UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
-        return AppStore::decodeBackupReminderState(reread.dataValue(store->backupReminderStateDefaultsKey));
+        return AppStore::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
     }
 
     // The package name of the fixed clock's day.
