@@ -55,7 +55,7 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, CatalystU
     , m_updates(updates)
 {
     setObjectName(QStringLiteral("root.workspace"));
-    m_isDesktopInspectorPresented = m_store.userDefaults.boolValue(inspectorPresentedKey).value_or(true);
+    m_isDesktopInspectorPresented = m_store.defaults().boolValue(inspectorPresentedKey).value_or(true);
 
     m_mainArea = new QStackedWidget(this);
     m_projectShell = m_assembly.createProjectShell(m_store, m_mainArea);
@@ -346,7 +346,7 @@ void RootTabView::setDesktopInspectorPresented(bool value)
     if (value == m_isDesktopInspectorPresented)
         return;
     m_isDesktopInspectorPresented = value;
-    m_store.userDefaults.setBool(inspectorPresentedKey, value);
+    m_store.defaults().setBool(inspectorPresentedKey, value);
     m_shell->setInspectorRequested(value);
     if (m_toolbar)
         m_toolbar->setInspectorPresented(value, m_store.currentUILanguage());

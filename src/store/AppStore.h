@@ -362,6 +362,9 @@ public:
     void seedSavedSectionFingerprints();
     void clearPdfRenderCache();
     void recordSignificantChanges(qint64 count);
+    // The user defaults the store was made with; screens keep their own view state there
+    // (a test's store writes to its temporary file, never to the user's).
+    UserDefaults& defaults() const { return userDefaults; }
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
     // The SQLite repository behind `snapshotRepository`, or null for another kind.
@@ -444,6 +447,8 @@ public:
     QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const;
     bool hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const;
     bool hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const;
+    // The stored override of one title, as stored; none without a label override repository.
+    std::optional<QString> labelOverride(const QString& scope, const QString& locale, const QString& key) const;
     void hydrateEditTitlesAvailability();
 
     // --- Section titles (AppStore_Titles.cpp)
@@ -504,6 +509,9 @@ public:
     // unless the apply ends before it waits for the save queue.
     void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
                           std::function<void(std::exception_ptr)> done) override;
+    // The repository's web-CV context of the current project, for a prepare made outside the
+    // store. Throws StorageError (unsupportedRepository) when the repository cannot import.
+    WebCVPersistenceContext webCVPersistenceContext() const;
     void finishWebCVImport(const QString& projectId);
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
 
@@ -518,6 +526,9 @@ public:
     // Runs one drawing away from the main thread; `name` names the render function.
     using PdfRenderExecutor =
         std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
+    // Replaces the drawing of every render (null: the render queue again); the screenshot
+    // tool holds renders with it.
+    void setPdfRenderExecutor(PdfRenderExecutor executor) { pdfRenderExecutor = std::move(executor); }
 
     // Every render function draws through this; by default one work item on
     // `pdfRenderQueue`. Tests replace it with one that finishes on command.
@@ -691,6 +702,12 @@ public:
     };
     void addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done = {});
     void addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done = {});
+    // A file import session: opened before its first `addArtworkImages` with the import
+    // flag, ended by `endArtworkImportSession`, which records what it added.
+    // `discardArtworkImportSession` forgets its counts unrecorded (its project has closed).
+    void beginArtworkImportSession();
+    bool artworkImportSessionHasUnsavedAdds() const { return artworkImportSessionHasMutations; }
+    void discardArtworkImportSession();
     void endArtworkImportSession();
     void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
     void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);

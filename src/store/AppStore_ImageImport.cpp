@@ -354,6 +354,19 @@ void AppStore::addArtworkImageData(const QList<QByteArray>& images, std::functio
     addArtworkImages(items, false, std::move(done));
 }
 
+void AppStore::beginArtworkImportSession()
+{
+    artworkImportSessionHasMutations = false;
+    artworkImportSessionSignificantChangeCount = 0;
+    artworkImportSessionOversizedNotices.clear();
+}
+
+void AppStore::discardArtworkImportSession()
+{
+    artworkImportSessionHasMutations = false;
+    artworkImportSessionSignificantChangeCount = 0;
+}
+
 void AppStore::endArtworkImportSession()
 {
     if (!artworkImportSessionHasMutations)

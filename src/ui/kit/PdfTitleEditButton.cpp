@@ -103,7 +103,7 @@ QString PdfTitleEditButton::storedTitle() const
 {
     for (const Target& t : targets()) {
         const std::optional<QString> value =
-            m_store.labelOverrides->labelOverride(t.scope, m_store.exportOptions().exportLocale, t.key);
+            m_store.labelOverride(t.scope, m_store.exportOptions().exportLocale, t.key);
         if (value && !value->isEmpty())
             return *value;
     }
@@ -127,18 +127,11 @@ bool PdfTitleEditButton::hasPendingSave() const
 
 bool PdfTitleEditButton::save(const QString& text)
 {
+    // One write per target: a target that fails does not hold back the others.
     bool allWritten = true;
-    for (const Target& t : targets()) {
-        try {
-            m_store.labelOverrides->upsertLabelOverride(t.scope, m_store.exportOptions().exportLocale, t.key, text);
-        } catch (...) {
-            m_store.showErrorMessage(m_store.describeError(std::current_exception()));
-            allWritten = false;
-            continue;
-        }
-        m_store.refreshThumbnailsForLabelScope(t.scope);
-        Q_EMIT m_store.changed();
-    }
+    for (const Target& t : targets())
+        allWritten = m_store.writeSectionTitle({{t.scope, t.key}}, m_store.exportOptions().exportLocale, text)
+                     && allWritten;
     return allWritten;
 }
 
