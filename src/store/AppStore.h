@@ -75,6 +75,7 @@ using PreparedWebCVImport = WebCVPreparedImport;
 
 class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
+    friend class AppStoreTestAccess;
 
 public:
     using ThemeMode = quorvane::ThemeMode;

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/EditingTestSupport.h"
 
 #include "platform/TemporaryFolder.h"
@@ -139,17 +140,17 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::atomic_bool released{false};
-    store->saveQueue.async([&] {
+    internals(*store).saveQueue().async([&] {
         while (!released)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return store->activeSaveOperations > 0; }, 5000));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }, 5000));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
-    std::thread releaser([&, &queue = store->saveQueue] {
+    std::thread releaser([&, &queue = internals(*store).saveQueue()] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
         released = true;
