@@ -12,6 +12,7 @@
 //   title-edit WORK                one title edit of that catalogue, saved
 //   derive DIR OUT                 web and print derivatives of the photos, one after another
 
+#include "common/AppStoreTestAccess.h"
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
@@ -304,7 +305,7 @@ int exportPackage(const QString& work, const QString& out)
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    if (!site->store->exportProjectPackageToFile(out))
+    if (!internals(*site->store).exportProjectPackageToFile(out))
         fail("the export failed");
     say("seconds", timer.nsecsElapsed() / 1e9);
     say("baseline_MiB", baselineKiB / 1024.0);
@@ -363,7 +364,7 @@ int importPackage(const QString& package, const QString& work)
     say("finalize_seconds", timer.nsecsElapsed() / 1e9);
     heartbeat.stop();
     site.store->flushPendingSaves(true);
-    waitUntil([&] { return site.store->activeSaveOperations == 0; });
+    waitUntil([&] { return internals(*site.store).activeSaveOperations() == 0; });
     return 0;
 }
 
@@ -376,9 +377,9 @@ int titleEdit(const QString& work)
     const auto editAndSave = [&](const QString& title) {
         store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
         store.scheduleSave(SaveSection::artworks);
-        if (auto item = store.saveWorkItems.value(SaveSection::artworks))
+        if (auto item = internals(store).saveWorkItems().value(SaveSection::artworks))
             item->perform();  // skip the debounce
-        waitUntil([&] { return store.activeSaveOperations == 0; });
+        waitUntil([&] { return internals(store).activeSaveOperations() == 0; });
     };
     editAndSave(QStringLiteral("Warm-up"));
     const qint64 writtenBefore = procField("/proc/self/io", "wchar");

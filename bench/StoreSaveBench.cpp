@@ -1,6 +1,7 @@
 // Time from an edit to its committed write through the store's autosave road, without the
 // 900 ms debounce (the pending work item is run at once): scheduling, the save queue, the
 // repository's section write, and the completion back on the main thread.
+#include "common/AppStoreTestAccess.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -53,7 +54,7 @@ struct Catalogue {
             }
             s.documentArtworkLinks.clear();
         });
-        store->rebuildDocumentArtworkLinks();
+        internals(*store).rebuildDocumentArtworkLinks();
         store->flushPendingSaves(true);
     }
 
@@ -67,9 +68,9 @@ struct Catalogue {
                 s.biography = QStringLiteral("Biography edit %1").arg(round);
         });
         store->scheduleSave(section);
-        if (auto item = store->saveWorkItems.value(section))
+        if (auto item = internals(*store).saveWorkItems().value(section))
             item->perform();  // skip the debounce
-        while (store->activeSaveOperations > 0)
+        while (internals(*store).activeSaveOperations() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
 };

@@ -1,6 +1,7 @@
 // Process start to the first painted window, with a 200-artwork catalogue in the data
 // folder, and the resident memory of the idle window. The program runs as a process of
 // its own on the offscreen platform; its start-up reads the catalogue from the database.
+#include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ struct Folder {
             }
         });
         store.scheduleSave(SaveSection::artworks);
-        store.handleApplicationWillTerminate();
+        internals(store).handleApplicationWillTerminate();
     }
 
     QProcessEnvironment environment() const

@@ -44,7 +44,7 @@ struct Catalogue {
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
-        const QString path = store.mediaStore->directory() + QStringLiteral("/bench-picture.jpg");
+        const QString path = booted.storage.mediaStore->directory() + QStringLiteral("/bench-picture.jpg");
         picture.save(path, "JPEG", 85);
         const qint64 size = QFileInfo(path).size();
         store.mutateSnapshot([&](StudioSnapshot& s) {

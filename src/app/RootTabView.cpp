@@ -56,7 +56,7 @@ RootTabView::RootTabView(AppStore& store, WorkspaceAssembly& assembly, CatalystU
     , m_updates(updates)
 {
     setObjectName(QStringLiteral("root.workspace"));
-    m_isDesktopInspectorPresented = settings_keys::read(m_store.userDefaults, settings_keys::desktopInspectorPresented);
+    m_isDesktopInspectorPresented = settings_keys::read(m_store.defaults(), settings_keys::desktopInspectorPresented);
 
     m_mainArea = new QStackedWidget(this);
     m_projectShell = m_assembly.createProjectShell(m_store, m_mainArea);
@@ -352,7 +352,7 @@ void RootTabView::setDesktopInspectorPresented(bool value)
     if (value == m_isDesktopInspectorPresented)
         return;
     m_isDesktopInspectorPresented = value;
-    m_store.userDefaults.setBool(settings_keys::desktopInspectorPresented.key, value);
+    m_store.defaults().setBool(settings_keys::desktopInspectorPresented.key, value);
     m_shell->setInspectorRequested(value);
     if (m_toolbar)
         m_toolbar->setInspectorPresented(value, m_store.currentUILanguage());

@@ -4,10 +4,12 @@
 // content, the settings, the save and feedback state, and the state of rendering and
 // imports. Every screen reads and changes the current project through it.
 //
-// Layout: this header declares the whole class; the definitions are split by concern over
+// Layout: the public part is the screens' API: the published fields, the change signals
+// and the operations that the screens and the application call. Everything else (the save,
+// render, thumbnail and import pipelines and their state) is private; tests reach it only
+// through `AppStoreTestAccess` (tests/common). The definitions are split by concern over
 // AppStore_<Concern>.cpp files (State, Settings, Toasts, Observers, Projects, Limits,
-// Backup, Labels, Remap, Saving, WebCV, ...). A later concern adds its members to the
-// marked section of this header and defines them in its own AppStore_<Concern>.cpp.
+// Backup, Labels, Remap, Saving, WebCV, ...).
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
@@ -17,7 +19,7 @@
 // which artworks and sections a snapshot change touched, so a view updates only those. The setters of
 // `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
 // their after-write actions (also when the value did not change, where that is the rule).
-// Store code changes the snapshot with `mutateSnapshot`. Plain fields are public members
+// Store code changes the snapshot with `mutateSnapshot`. Plain fields are private members
 // named as in the store's design; they are touched on the main thread only.
 
 #include "model/ArtistDetails.h"
@@ -75,6 +77,7 @@ using PreparedWebCVImport = WebCVPreparedImport;
 
 class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
+    friend class AppStoreTestAccess;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -101,17 +104,6 @@ public:
     struct ProjectShellData {
         std::optional<ArtistDetails> details;
         QList<ProjectSummary> projects;
-    };
-
-    // The context of one pending section save, fixed when it was scheduled.
-    struct CapturedSave {
-        SaveSection section = SaveSection::artworks;
-        QString projectId;
-        Project project;
-        StudioSnapshot snapshot;
-        std::shared_ptr<SnapshotRepository> repository;
-        qint64 generation = 0;
-        qint64 fingerprint = 0;
     };
 
     // Arguments in the store's order: the repository as snapshot repository and as label
@@ -215,6 +207,303 @@ public:
     // Package import and post-import finalization.
     QUORVANE_PUBLISHED(std::optional<ImportFinalizationStatus>, importFinalizationStatus, ImportFinalizationStatus)
     QUORVANE_PUBLISHED(bool, isImportingProjectPackage, IsImportingProjectPackage)
+
+    // ================================================================================
+    // Operations: the screens' API
+    // ================================================================================
+
+    // --- State (AppStore_State.cpp)
+    Instant now() const;
+    static QString systemUILanguage();
+    void clearPdfRenderCache();
+    void recordSignificantChanges(qint64 count);
+    // The user defaults the store was made with; screens keep their own view state there
+    // (a test's store writes to its temporary file, never to the user's).
+    UserDefaults& defaults() const { return userDefaults; }
+
+    // --- Settings (AppStore_Settings.cpp)
+    QString currentUILanguage() const;
+    void refreshThumbnailsForLabelScope(const std::optional<QString>& scope);
+
+    // --- Toasts (AppStore_Toasts.cpp)
+    void showErrorToast(const QString& key, const QVariantList& arguments = {});
+    void showSuccessToast(const QString& key, std::optional<ToastAction> action = std::nullopt,
+                          const QVariantList& arguments = {});
+    void showErrorMessage(const QString& text);
+    // The user-facing description of a caught error (repository, web-CV, JSON, ...).
+    // The error's description; for a damaged database, the plain interface text saying so.
+    QString describeError(const std::exception_ptr& error) const;
+
+    // --- Document thumbnail refresh (AppStore_ThumbnailsDocument.cpp)
+    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
+
+    // --- Projects (AppStore_Projects.cpp)
+    std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
+    void refreshProjectSummaries(bool forceRefresh);
+    bool openProject(const QString& projectId);
+    bool openFirstProject();
+    void showProjectShell();
+    bool createProject(const QString& name);
+    void completeOnboarding(const QString& reason);
+    bool consumePendingProjectImportRequest();
+    void bootstrapWorkspace();
+
+    // --- Limits and normalisation (AppStore_Limits.cpp)
+    bool canAddArtwork(qint64 count) const;
+    std::optional<qint64> artworkLimit() const;
+    std::optional<qint64> remainingArtworkSlots(qint64 count) const;
+    qint64 artworksOverLimitCount() const;
+    qint64 completeArtworkCount() const;
+
+    // --- Backup reminders (AppStore_Backup.cpp)
+    void evaluateBackupReminder(Instant now);
+    void dismissBackupReminder();
+    void markProjectDataExported(Instant date);
+    void markProjectDataImported(Instant date);
+    void setBackupRemindersEnabled(bool enabled);
+    void persistBackupReminderState();
+    void recordCompletePortfolioExport();
+
+    // --- Label overrides (AppStore_Labels.cpp)
+    QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const;
+    bool hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const;
+    bool hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const;
+    // The stored override of one title, as stored; none without a label override repository.
+    std::optional<QString> labelOverride(const QString& scope, const QString& locale, const QString& key) const;
+
+    // --- Section titles (AppStore_Titles.cpp)
+    // Writes `value` as it stands under every (scope, key) of `targets` in `locale`, all
+    // in one transaction. On success refreshes the thumbnails of each target's scope and
+    // announces the change; on failure nothing is kept, the error is shown, and false.
+    bool writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
+                           const QString& value);
+
+    // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
+    void scheduleSave(SaveSection section, bool stamp = true);
+    bool showsAutosaveBadge(SaveSection section) const;
+    void flushPendingSaves(bool force);
+    void updateProjectStatement(const QString& text);
+
+    // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
+    QString currentProjectID() const override { return m_project.id; }
+    ArtistDetails currentDetails() const override { return m_snapshot.details; }
+    CVData currentCV() const override { return m_snapshot.cv; }
+    QString currentCVTitle() const override { return m_snapshot.cvTitle; }
+    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData) override;
+    // Main thread; `done` receives null on success or the error, from the event loop
+    // unless the apply ends before it waits for the save queue.
+    void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
+                          std::function<void(std::exception_ptr)> done) override;
+    // The repository's web-CV context of the current project, for a prepare made outside the
+    // store. Throws StorageError (unsupportedRepository) when the repository cannot import.
+    WebCVPersistenceContext webCVPersistenceContext() const;
+
+    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
+    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
+    // Asynchronous operations return a Task that finishes on the main thread.
+    using PortfolioImageMap = QHash<QString, QByteArray>;
+    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
+    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
+    // Runs one drawing away from the main thread; `name` names the render function.
+    using PdfRenderExecutor =
+        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
+    // Replaces the drawing of every render (null: the render queue again); the screenshot
+    // tool holds renders with it.
+    void setPdfRenderExecutor(PdfRenderExecutor executor) { pdfRenderExecutor = std::move(executor); }
+
+    // --- Render cache (AppStore_RenderCache.cpp)
+    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
+
+    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
+    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
+    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
+    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
+                                             const QString& debugMode);
+
+    // --- Preview and export requests (AppStore_RenderRequests.cpp)
+    void startPortfolioRender();
+    void startArtworksPagesPreviewRender();
+    void startSingleArtworkPreviewRender(const QString& artworkID);
+    Task<PdfRenderResult> renderPortfolioForExport();
+
+    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
+    QString cvRenderKey() const;
+    QString biographyRenderKey() const;
+    QString statementRenderKey() const;
+    QString projectStatementRenderKey() const;
+    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
+    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
+    void startCvPreviewRender();
+    void startBiographyPreviewRender();
+    void startStatementPreviewRender();
+    void startProjectStatementPreviewRender();
+
+    // --- Artwork image data (AppStore_ImageData.cpp)
+    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
+
+    // ==== Thumbnails: artwork and document page thumbnails ===========================
+    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
+    // task value is true only when it accepted a new thumbnail.
+    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
+    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
+    // True when every named artwork that exists ended with a current thumbnail.
+    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
+
+    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
+    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
+
+    // ==== Editing operations ======================================================
+    // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    QList<ReusableTextAsset> reusableBiographyAssets();
+    QList<ReusableTextAsset> reusableStatementAssets();
+    QList<ReusableTextAsset> reusableProjectStatementAssets();
+    QList<ReusableCVAsset> reusableCVAssets();
+    bool reuseBiographyAsset(const ReusableTextAsset& asset);
+    bool reuseStatementAsset(const ReusableTextAsset& asset);
+    bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
+    bool reuseCVAsset(const ReusableCVAsset& asset);
+    bool isTextSharedFromAnotherProject(SaveSection section);
+    bool detachSharedText(SaveSection section);
+    bool createTextDocument(SaveSection section);
+    QString cvLabelScope();
+
+    // --- Library artworks and statistics (AppStore_Library.cpp)
+    QList<ReusableArtworkAsset> libraryArtworks();
+    LibraryKPIOverview libraryStatistics();
+
+    // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
+    bool setProjectTitle(const QString& title);
+    bool renameProject(const QString& name);
+    bool setPageOrientation(DocumentOrientation requested);
+    bool duplicateCurrentProject();
+    bool deleteCurrentProject();
+
+    // --- Document-artwork links and artwork order (AppStore_Links.cpp)
+    qint64 addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets,
+                                  const std::optional<QString>& documentId = std::nullopt);
+    void refreshArtworkLinks();
+
+    // --- CV entries and artist details (AppStore_CVEditing.cpp)
+    QList<CVEntry> cvEntries(CVSectionKey key) const;
+    void addCvEntry(CVSectionKey key, const CVEntry& entry);
+    void updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry);
+    void deleteCvEntry(CVSectionKey key, qint64 index);
+    void moveCvEntry(CVSectionKey key, qint64 index, qint64 offset);
+    void updateArtistDetails(const QMap<QString, QString>& values);
+
+    // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
+    void updateArtwork(const QString& id, const std::function<void(Artwork&)>& edit);
+    void finalizeArtworkDimensions(const QString& id);
+    void setArtworksUnit(UnitSystem unit);
+    void setArtworksLayoutMode(ArtworkLayoutMode mode);
+    void deleteArtwork(const QString& id);
+
+    // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
+    // main thread, two images at a time; `done` runs on the main thread when the call ends.
+    struct PickedImage {
+        QByteArray data;
+        std::optional<QString> displayName;
+    };
+    void addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done = {});
+    void addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done = {});
+    // A file import session: opened before its first `addArtworkImages` with the import
+    // flag, ended by `endArtworkImportSession`, which records what it added.
+    // `discardArtworkImportSession` forgets its counts unrecorded (its project has closed).
+    void beginArtworkImportSession();
+    bool artworkImportSessionHasUnsavedAdds() const { return artworkImportSessionHasMutations; }
+    void discardArtworkImportSession();
+    void endArtworkImportSession();
+    void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
+
+    // --- Data resets (AppStore_Resets.cpp)
+    // False when the database could not be wiped (the error is shown, nothing else changes).
+    bool resetAllData();
+    void deleteAllData();
+    void developerReset();
+
+    // --- Thumbnail and image-data entry points used by editing
+    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
+    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
+
+    // ==== Package export and import ================================================
+    // --- Export (AppStore_PackageExport.cpp)
+    // The package bytes of the current project, or none when the writer fails; a failure
+    // is shown as an error toast and records nothing (the caller records a saved export).
+    std::optional<QByteArray> exportProjectPackage();
+
+    // --- Import road (AppStore_PackageImport.cpp)
+    // Reads, prepares, places and applies a package as a new project, with a toast per
+    // stage; every failure ends in one error toast and leaves database, media folder and
+    // current project as they were. The task finishes (true on success) when the road ends.
+    Task<bool> importProjectPackage(const QByteArray& packageData);
+
+Q_SIGNALS:
+    void changed();  // once per edit (or per change of a published field outside an edit)
+
+    // Finer snapshot notifications, emitted with snapshotChanged. An artwork whose fields
+    // changed in place; artworks added or removed (ids in snapshot order); the artwork
+    // order changed; a section's content or times changed (documents and placements
+    // count as `artworks`).
+    void artworkChanged(const QString& id);
+    void artworksInserted(const QStringList& ids);
+    void artworksRemoved(const QStringList& ids);
+    void artworksMoved();
+    void sectionChanged(quorvane::SaveSection section);
+
+    void projectChanged();
+    void snapshotChanged();
+    void uiLanguageChanged();
+    void themeModeChanged();
+    void isEditTitlesEnabledChanged();
+    void exportOptionsChanged();
+    void isSavingChanged();
+    void isSaveWaitingChanged();
+    void savedFlagsChanged();
+    void autosaveBadgePrimedSectionsChanged();
+    void webCVImportTargetIDChanged();
+    void lastErrorMessageChanged();
+    void errorToastChanged();
+    void imageSizeWarningChanged();
+    void oversizedImageNoticesChanged();
+    void showOversizedImagesHelperChanged();
+    void projectSummariesChanged();
+    void isProjectShellActiveChanged();
+    void isOnboardingCompletedChanged();
+    void isOnboardingNavigationRevealedChanged();
+    void pendingProjectImportRequestChanged();
+    void isStudioProfileFlowActiveChanged();
+    void completePortfolioExportCountChanged();
+    void lastProjectDataExportAtChanged();
+    void lastProjectDataImportAtChanged();
+    void backupReminderStateChanged();
+    void activeBackupReminderLevelChanged();
+    void showBackupReminderSheetChanged();
+    void cvAddDialogModeChanged();
+    void worksInspectorArtworkIDChanged();
+    void activeStatementSectionChanged();
+    void pdfPreviewDataChanged();
+    void pdfWarningsChanged();
+    void isPdfRenderingChanged();
+    void artworkPdfThumbVersionByIDChanged();
+    void artworkPdfThumbGeneratedSignatureByIDChanged();
+    void documentPdfThumbVersionBySectionChanged();
+    void documentPdfThumbGeneratedSignatureBySectionChanged();
+    void importFinalizationStatusChanged();
+    void isImportingProjectPackageChanged();
+
+private:
+    // The context of one pending section save, fixed when it was scheduled.
+    struct CapturedSave {
+        SaveSection section = SaveSection::artworks;
+        QString projectId;
+        Project project;
+        StudioSnapshot snapshot;
+        std::shared_ptr<SnapshotRepository> repository;
+        qint64 generation = 0;
+        qint64 fingerprint = 0;
+    };
 
     // ================================================================================
     // Plain fields (main thread only)
@@ -331,19 +620,15 @@ public:
     static inline bool recordThumbnailRefreshes = false;
 
     // ================================================================================
-    // Operations
+    // Internal operations
     // ================================================================================
 
     // --- State (AppStore_State.cpp)
-    Instant now() const;
-    static QString systemUILanguage();
     static UnitSystem initialUnit(UserDefaults& defaults);
     static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     std::optional<ProjectShellData> loadStartupProjectList();
     QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
     void seedSavedSectionFingerprints();
-    void clearPdfRenderCache();
-    void recordSignificantChanges(qint64 count);
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
     // The SQLite repository behind `snapshotRepository`, or null for another kind.
@@ -352,20 +637,11 @@ public:
     std::weak_ptr<void> lifetimeToken() const { return m_lifetime; }
 
     // --- Settings (AppStore_Settings.cpp)
-    QString currentUILanguage() const;
-    void refreshThumbnailsForLabelScope(const std::optional<QString>& scope);
     void persistExportOptions(const ExportOptions& options);
 
     // --- Toasts (AppStore_Toasts.cpp)
-    void showErrorToast(const QString& key, const QVariantList& arguments = {});
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
-    void showSuccessToast(const QString& key, std::optional<ToastAction> action = std::nullopt,
-                          const QVariantList& arguments = {});
-    void showErrorMessage(const QString& text);
-    // The user-facing description of a caught error (repository, web-CV, JSON, ...).
-    // The error's description; for a damaged database, the plain interface text saying so.
-    QString describeError(const std::exception_ptr& error) const;
 
     // --- Observers and tear-down (AppStore_Observers.cpp)
     void registerLocaleAndMemoryObservers();
@@ -381,59 +657,25 @@ public:
     void persistPendingImportFinalizationIDs();
     void startImportFinalizationWorker();
 
-    // --- Document thumbnail refresh (src/rendering/AppStore_ThumbnailsDocument.cpp)
-    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
-
     // --- Projects (AppStore_Projects.cpp)
-    std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
-    void refreshProjectSummaries(bool forceRefresh);
-    bool openProject(const QString& projectId);
-    bool openFirstProject();
-    void showProjectShell();
-    bool createProject(const QString& name);
-    void completeOnboarding(const QString& reason);
-    bool consumePendingProjectImportRequest();
-    void bootstrapWorkspace();
     // False when the repository can tell that no live project has the id.
     bool projectExists(const QString& projectId);
     static QString cleanedProjectName(const QString& name);
 
     // --- Limits and normalisation (AppStore_Limits.cpp)
-    bool canAddArtwork(qint64 count) const;
-    std::optional<qint64> artworkLimit() const;
-    std::optional<qint64> remainingArtworkSlots(qint64 count) const;
-    qint64 artworksOverLimitCount() const;
-    qint64 completeArtworkCount() const;
     void normalizeSnapshot();
     void backfillSectionTimestamps();
     bool snapshotHasContent() const;
     static Document defaultDocument(const Project& project, Instant now);
 
     // --- Backup reminders (AppStore_Backup.cpp)
-    void evaluateBackupReminder(Instant now);
-    void dismissBackupReminder();
-    void markProjectDataExported(Instant date);
-    void markProjectDataImported(Instant date);
-    void setBackupRemindersEnabled(bool enabled);
-    void persistBackupReminderState();
-    void recordCompletePortfolioExport();
     qint64 daysSinceLastProjectDataExport(Instant now) const;
     static std::optional<Instant> loadLastProjectDataExportAt(UserDefaults& defaults);
     static std::optional<Instant> loadLastProjectDataImportAt(UserDefaults& defaults);
     static BackupReminderState decodeBackupReminderState(const std::optional<QByteArray>& data);
 
     // --- Label overrides (AppStore_Labels.cpp)
-    QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const;
-    bool hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const;
-    bool hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const;
     void hydrateEditTitlesAvailability();
-
-    // --- Section titles (AppStore_Titles.cpp)
-    // Writes `value` as it stands under every (scope, key) of `targets` in `locale`, all
-    // in one transaction. On success refreshes the thumbnails of each target's scope and
-    // announces the change; on failure nothing is kept, the error is shown, and false.
-    bool writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
-                           const QString& value);
 
     // --- Identifier remapping of copied content (AppStore_Remap.cpp)
     static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map);
@@ -445,7 +687,6 @@ public:
                                                                 const QHash<QString, QString>& artworkMap);
 
     // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
-    void scheduleSave(SaveSection section, bool stamp = true);
     void stampSection(SaveSection section, Instant date);
     void invalidateSectionRenderCache(SaveSection section);
     void performScheduledSave(const CapturedSave& save);
@@ -470,37 +711,15 @@ public:
     void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
     void clearAutosaveBadgePrimedSections(const QString& projectId);
     void clearAllAutosaveBadgePrimedSections();
-    bool showsAutosaveBadge(SaveSection section) const;
-    void flushPendingSaves(bool force);
-    void updateProjectStatement(const QString& text);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
-    QString currentProjectID() const override { return m_project.id; }
-    ArtistDetails currentDetails() const override { return m_snapshot.details; }
-    CVData currentCV() const override { return m_snapshot.cv; }
-    QString currentCVTitle() const override { return m_snapshot.cvTitle; }
-    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData) override;
-    // Main thread; `done` receives null on success or the error, from the event loop
-    // unless the apply ends before it waits for the save queue.
-    void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
-                          std::function<void(std::exception_ptr)> done) override;
     void finishWebCVImport(const QString& projectId);
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
 
-    // ---- Later concerns add their members below, each with its own AppStore_<Concern>.cpp.
-
     // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (src/rendering/AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Asynchronous operations return a Task that finishes on the main thread.
-    using PortfolioImageMap = QHash<QString, QByteArray>;
-    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
-    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
-    // Runs one drawing away from the main thread; `name` names the render function.
-    using PdfRenderExecutor =
-        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
-
+    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
     // Every render function draws through this; by default one work item on
     // `pdfRenderQueue`. Tests replace it with one that finishes on command.
     PdfRenderExecutor pdfRenderExecutor;
@@ -510,7 +729,6 @@ public:
     Task<PdfRenderResult> drawPdf(const QString& name, std::function<PdfRenderResult()> draw);
 
     // --- Render cache (AppStore_RenderCache.cpp)
-    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
     std::optional<PdfRenderResult> cachedPdfRenderResult(const QString& key);
     void touchPdfRenderCacheKey(const QString& key);
     void storePdfRenderResult(const PdfRenderResult& result, const QString& key);
@@ -521,13 +739,9 @@ public:
     // --- Portfolio render (AppStore_RenderPortfolio.cpp)
     ArtworksData portfolioArtworksData() const;
     QString pdfLabelSignature(const QString& scope, const QString& locale) const;
-    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
-    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
     QString selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const;
     Task<PortfolioImageMap> portfolioImageMap(const QList<Artwork>& artworks, ExportImageQuality imageQuality);
     Task<PortfolioImageMap> portfolioWebImageMap(const QList<Artwork>& artworks);
-    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
-                                             const QString& debugMode);
     // `options`: the page-preview options its caller prepared.
     Task<PdfRenderResult> renderSelectedArtworkPagePreviewPDF(const QString& artworkID, const ExportOptions& options,
                                                               const QString& debugMode);
@@ -535,39 +749,21 @@ public:
     // --- Preview and export requests (AppStore_RenderRequests.cpp)
     // The export options with the four include flags off.
     ExportOptions pagePreviewOptions() const;
-    void startPortfolioRender();
-    void startArtworksPagesPreviewRender();
-    void startSingleArtworkPreviewRender(const QString& artworkID);
     Task<PdfRenderResult> cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode);
-    Task<PdfRenderResult> renderPortfolioForExport();
     // The preview flow: a new request id, then `request` (a cached render), whose result
     // is published only while it is still the latest request.
     void runPdfPreview(const std::function<Task<PdfRenderResult>()>& request);
-
-    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
-    QString cvRenderKey() const;
-    QString biographyRenderKey() const;
-    QString statementRenderKey() const;
-    QString projectStatementRenderKey() const;
-    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
-    void startCvPreviewRender();
-    void startBiographyPreviewRender();
-    void startStatementPreviewRender();
-    void startProjectStatementPreviewRender();
 
     // --- Artwork image data (AppStore_ImageData.cpp)
     // "sqlite:" + id for a database reference, else "file:" + path.
     static QString imageCacheKey(const QString& artworkID, const QString& imagePath);
     std::optional<QByteArray> readImageData(const Artwork& artwork, const QString& imagePath) const;
     Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
-    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
+
     // ==== END Rendering
 
     // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (src/rendering/AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
+    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
     // task value is true only when it accepted a new thumbnail.
     // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
     QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
@@ -580,9 +776,6 @@ public:
     Task<std::optional<QByteArray>> renderStandaloneArtworkPDFData(const QString& artworkID);
     static QString artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
                                             qint64 version, const QString& path);
-    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
-    // True when every named artwork that exists ended with a current thumbnail.
-    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
 
     // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
     // The section's render key; none for `artworks` and `details`.
@@ -592,89 +785,45 @@ public:
     Task<std::optional<QByteArray>> documentThumbnailPdfData(SaveSection section);
     void recordDocumentThumbnailSignature(SaveSection section, const QString& signature);
     void bumpDocumentThumbnailVersion(SaveSection section);
-    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
-
     // Thumbnail file reads started (not joined, not served from memory); for tests.
     qint64 debugThumbnailFileReadCount = 0;
+
     // ==== END Thumbnails
 
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
-    QList<ReusableTextAsset> reusableBiographyAssets();
-    QList<ReusableTextAsset> reusableStatementAssets();
-    QList<ReusableTextAsset> reusableProjectStatementAssets();
-    QList<ReusableCVAsset> reusableCVAssets();
-    bool reuseBiographyAsset(const ReusableTextAsset& asset);
-    bool reuseStatementAsset(const ReusableTextAsset& asset);
-    bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
-    bool reuseCVAsset(const ReusableCVAsset& asset);
-    bool isTextSharedFromAnotherProject(SaveSection section);
-    bool detachSharedText(SaveSection section);
-    bool createTextDocument(SaveSection section);
-    QString cvLabelScope();
     // Creates an asset owned by the current project and links the section to it; false
     // (error shown) when the repository refuses. Schedules the section's save on success.
     bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                             const std::optional<QString>& json, bool scheduleSectionSave = true);
 
-    // --- Library artworks and statistics (AppStore_Library.cpp)
-    QList<ReusableArtworkAsset> libraryArtworks();
-    LibraryKPIOverview libraryStatistics();
-
     // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
-    bool setProjectTitle(const QString& title);
-    bool renameProject(const QString& name);
-    bool setPageOrientation(DocumentOrientation requested);
-    bool duplicateCurrentProject();
-    bool deleteCurrentProject();
     // The project whose portfolio title the user has edited.
     std::optional<QString> editedTitlePersistenceProjectID;
 
     // --- Document-artwork links and artwork order (AppStore_Links.cpp)
-    qint64 addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets,
-                                  const std::optional<QString>& documentId = std::nullopt);
-    void refreshArtworkLinks();
     qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
     bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
     void normalizeDocumentArtworkLinkPositions();
 
     // --- CV entries and artist details (AppStore_CVEditing.cpp)
-    QList<CVEntry> cvEntries(CVSectionKey key) const;
     void setCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
-    void addCvEntry(CVSectionKey key, const CVEntry& entry);
-    void updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry);
-    void deleteCvEntry(CVSectionKey key, qint64 index);
-    void moveCvEntry(CVSectionKey key, qint64 index, qint64 offset);
-    void updateArtistDetails(const QMap<QString, QString>& values);
 
     // --- Render cache (AppStore_Artworks.cpp)
     void dropCachedRenders(const QStringList& prefixes);
 
     // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
-    void updateArtwork(const QString& id, const std::function<void(Artwork&)>& edit);
-    void finalizeArtworkDimensions(const QString& id);
-    void setArtworksUnit(UnitSystem unit);
-    void setArtworksLayoutMode(ArtworkLayoutMode mode);
     void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
-    void deleteArtwork(const QString& id);
     void setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id);
 
     // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
     // main thread, two images at a time; `done` runs on the main thread when the call ends.
-    struct PickedImage {
-        QByteArray data;
-        std::optional<QString> displayName;
-    };
     struct PreparedImportItem {
         qint64 sourceDataCount = 0;
         DerivedImageResult derivedWeb;
         QString path;
         QString id;
     };
-    void addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done = {});
-    void addArtworkImageData(const QList<QByteArray>& images, std::function<void()> done = {});
-    void endArtworkImportSession();
-    void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
     void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
     void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
     void applyFinishedArtworkImport(ImageImportRun& run);
@@ -690,10 +839,6 @@ public:
     qint64 editingEpoch = 0;
 
     // --- Data resets (AppStore_Resets.cpp)
-    // False when the database could not be wiped (the error is shown, nothing else changes).
-    bool resetAllData();
-    void deleteAllData();
-    void developerReset();
     // The shared core of deleteAllData and developerReset; false when it stopped on an error.
     bool resetAllDataAndSettings();
     void publishPlaceholder(const QString& locale);
@@ -701,18 +846,15 @@ public:
     void clearSavingIndicatorIfIdle() { resetSavingStateIfIdle(); }
 
     // --- Thumbnail and image-data entry points used by editing
-    // (src/rendering/AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
+    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
     void invalidateArtworkThumbnailCache(const QString& id);
     void bumpArtworkThumbnailVersion(const QString& id);
     std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
 
     // ==== Package export and import, post-import finalization ======================
-    // (src/transfer/AppStore_Package*.cpp)
+    // (AppStore_Package*.cpp)
+
     // --- Export (AppStore_PackageExport.cpp)
-    // The package bytes of the current project, or none when the writer fails; a failure
-    // is shown as an error toast and records nothing (the caller records a saved export).
-    std::optional<QByteArray> exportProjectPackage();
     // The same package streamed into the file at `filePath` (replaced only when complete),
     // holding one image at a time, whatever the package's size. False on failure, shown
     // as for exportProjectPackage.
@@ -722,10 +864,6 @@ public:
     OriginalMediaSource packageOriginalMediaSource();
 
     // --- Import road (AppStore_PackageImport.cpp)
-    // Reads, prepares, places and applies a package as a new project, with a toast per
-    // stage; every failure ends in one error toast and leaves database, media folder and
-    // current project as they were. The task finishes (true on success) when the road ends.
-    Task<bool> importProjectPackage(const QByteArray& packageData);
     void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
                                  const QString& stepText);
     void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
@@ -786,63 +924,16 @@ public:
     void finishImportFinalizationRun();
     // The web derivative's path in the media folder: id + "_web_v1.jpg".
     QString importWebDerivativePath(const QString& artworkId) const;
-    // ==== END Package
 
-Q_SIGNALS:
-    void changed();  // once per edit (or per change of a published field outside an edit)
+    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
+    // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.
+    struct ImageReads;
+    struct ImageImportSteps;
+    struct PackageImportRoad;
+    struct TextAssetLinks;
+    struct TextDocumentRenders;
+    struct ThumbnailRuns;
 
-    // Finer snapshot notifications, emitted with snapshotChanged. An artwork whose fields
-    // changed in place; artworks added or removed (ids in snapshot order); the artwork
-    // order changed; a section's content or times changed (documents and placements
-    // count as `artworks`).
-    void artworkChanged(const QString& id);
-    void artworksInserted(const QStringList& ids);
-    void artworksRemoved(const QStringList& ids);
-    void artworksMoved();
-    void sectionChanged(quorvane::SaveSection section);
-
-    void projectChanged();
-    void snapshotChanged();
-    void uiLanguageChanged();
-    void themeModeChanged();
-    void isEditTitlesEnabledChanged();
-    void exportOptionsChanged();
-    void isSavingChanged();
-    void isSaveWaitingChanged();
-    void savedFlagsChanged();
-    void autosaveBadgePrimedSectionsChanged();
-    void webCVImportTargetIDChanged();
-    void lastErrorMessageChanged();
-    void errorToastChanged();
-    void imageSizeWarningChanged();
-    void oversizedImageNoticesChanged();
-    void showOversizedImagesHelperChanged();
-    void projectSummariesChanged();
-    void isProjectShellActiveChanged();
-    void isOnboardingCompletedChanged();
-    void isOnboardingNavigationRevealedChanged();
-    void pendingProjectImportRequestChanged();
-    void isStudioProfileFlowActiveChanged();
-    void completePortfolioExportCountChanged();
-    void lastProjectDataExportAtChanged();
-    void lastProjectDataImportAtChanged();
-    void backupReminderStateChanged();
-    void activeBackupReminderLevelChanged();
-    void showBackupReminderSheetChanged();
-    void cvAddDialogModeChanged();
-    void worksInspectorArtworkIDChanged();
-    void activeStatementSectionChanged();
-    void pdfPreviewDataChanged();
-    void pdfWarningsChanged();
-    void isPdfRenderingChanged();
-    void artworkPdfThumbVersionByIDChanged();
-    void artworkPdfThumbGeneratedSignatureByIDChanged();
-    void documentPdfThumbVersionBySectionChanged();
-    void documentPdfThumbGeneratedSignatureBySectionChanged();
-    void importFinalizationStatusChanged();
-    void isImportingProjectPackageChanged();
-
-private:
     struct TimeInjection {};
     AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,
              std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,

@@ -145,57 +145,55 @@ struct ImageImportRun {
     qint64 reserved = 0;  // this run's share of reservedArtworkSlots
 };
 
-namespace {
-
-void releaseArtworkSlots(AppStore& store, ImageImportRun& run, qint64 count)
-{
-    count = std::min(count, run.reserved);
-    run.reserved -= count;
-    const qint64 left = store.reservedArtworkSlots.value(run.projectId) - count;
-    if (left > 0)
-        store.reservedArtworkSlots.insert(run.projectId, left);
-    else
-        store.reservedArtworkSlots.remove(run.projectId);
-}
-
-void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
-{
-    if (run.pending.isEmpty())
-        return;
-    releaseArtworkSlots(store, run, run.pending.size());
-    store.mutateSnapshot([&](StudioSnapshot& s) {
-        const qsizetype base = s.artworks.images.size();
-        for (qsizetype i = 0; i < run.pending.size(); ++i) {
-            Artwork a = run.pending.at(i);
-            a.sortIndex = base + i;
-            s.artworks.images.append(a);
-        }
-    });
-    run.pending.clear();
-}
-
-bool runIsCurrent(const AppStore& store, const ImageImportRun& run)
-{
-    return store.project().id == run.projectId && store.editingEpoch == run.epoch;
-}
-
-void abandonRun(AppStore& store, ImageImportRun& run)
-{
-    releaseArtworkSlots(store, run, run.reserved);
-    // Records not yet in the snapshot belong to the project of the run: their files go.
-    for (const Artwork& a : run.pending) {
-        if (a.imagePath)
-            QFile::remove(*a.imagePath);
-        if (store.mediaStore) {
-            for (const QString& original : store.mediaStore->originalFileURL(a.id))
-                QFile::remove(original);
-            store.mediaStore->forgetPlacedOriginal(a.id);
-        }
+struct AppStore::ImageImportSteps {
+    static void releaseArtworkSlots(AppStore& store, ImageImportRun& run, qint64 count)
+    {
+        count = std::min(count, run.reserved);
+        run.reserved -= count;
+        const qint64 left = store.reservedArtworkSlots.value(run.projectId) - count;
+        if (left > 0)
+            store.reservedArtworkSlots.insert(run.projectId, left);
+        else
+            store.reservedArtworkSlots.remove(run.projectId);
     }
-    run.pending.clear();
-}
 
-}  // namespace
+    static void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
+    {
+        if (run.pending.isEmpty())
+            return;
+        releaseArtworkSlots(store, run, run.pending.size());
+        store.mutateSnapshot([&](StudioSnapshot& s) {
+            const qsizetype base = s.artworks.images.size();
+            for (qsizetype i = 0; i < run.pending.size(); ++i) {
+                Artwork a = run.pending.at(i);
+                a.sortIndex = base + i;
+                s.artworks.images.append(a);
+            }
+        });
+        run.pending.clear();
+    }
+
+    static bool runIsCurrent(const AppStore& store, const ImageImportRun& run)
+    {
+        return store.project().id == run.projectId && store.editingEpoch == run.epoch;
+    }
+
+    static void abandonRun(AppStore& store, ImageImportRun& run)
+    {
+        releaseArtworkSlots(store, run, run.reserved);
+        // Records not yet in the snapshot belong to the project of the run: their files go.
+        for (const Artwork& a : run.pending) {
+            if (a.imagePath)
+                QFile::remove(*a.imagePath);
+            if (store.mediaStore) {
+                for (const QString& original : store.mediaStore->originalFileURL(a.id))
+                    QFile::remove(original);
+                store.mediaStore->forgetPlacedOriginal(a.id);
+            }
+        }
+        run.pending.clear();
+    }
+};
 
 void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkImport, std::function<void()> done)
 {
@@ -232,8 +230,8 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
 
 void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
-    if (!runIsCurrent(*this, *run)) {
-        abandonRun(*this, *run);
+    if (!ImageImportSteps::runIsCurrent(*this, *run)) {
+        ImageImportSteps::abandonRun(*this, *run);
         if (run->done)
             run->done();
         return;
@@ -261,7 +259,7 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
         store.runningImagePreparations -= batchSize;
         std::sort(outcomes.begin(), outcomes.end(),
                   [](const PreparationOutcome& a, const PreparationOutcome& b) { return a.index < b.index; });
-        const bool current = runIsCurrent(store, *run);
+        const bool current = ImageImportSteps::runIsCurrent(store, *run);
         for (const PreparationOutcome& outcome : outcomes) {
             if (!current) {
                 // Prepared for a project that is no longer open (or data that were reset).
@@ -283,7 +281,7 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
                 run->pending.append(store.importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
                 run->created.append(outcome.staged->id);
                 if (run->pending.size() >= 3)
-                    flushPendingImportedArtworks(store, *run);
+                    ImageImportSteps::flushPendingImportedArtworks(store, *run);
             } else {
                 store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
             }
@@ -328,8 +326,8 @@ void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
 {
     ImageImportRun* run = &importRun;
-    flushPendingImportedArtworks(*this, *run);
-    releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
+    ImageImportSteps::flushPendingImportedArtworks(*this, *run);
+    ImageImportSteps::releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!run->created.isEmpty()) {
@@ -352,6 +350,19 @@ void AppStore::addArtworkImageData(const QList<QByteArray>& images, std::functio
     for (const QByteArray& data : images)
         items.append(PickedImage{data, std::nullopt});
     addArtworkImages(items, false, std::move(done));
+}
+
+void AppStore::beginArtworkImportSession()
+{
+    artworkImportSessionHasMutations = false;
+    artworkImportSessionSignificantChangeCount = 0;
+    artworkImportSessionOversizedNotices.clear();
+}
+
+void AppStore::discardArtworkImportSession()
+{
+    artworkImportSessionHasMutations = false;
+    artworkImportSessionSignificantChangeCount = 0;
 }
 
 void AppStore::endArtworkImportSession()

@@ -40,6 +40,13 @@ bool AppStore::hasLabelOverride(const QString& scope, const QString& locale, con
     return false;
 }
 
+std::optional<QString> AppStore::labelOverride(const QString& scope, const QString& locale, const QString& key) const
+{
+    if (!labelOverrides)
+        return std::nullopt;
+    return labelOverrides->labelOverride(scope, locale, key);
+}
+
 bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const
 {
     for (const QString& language : kOverrideLanguages) {

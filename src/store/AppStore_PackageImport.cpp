@@ -92,18 +92,6 @@ void endRoad(AppStore& store, const ImportRoad& road, bool success)
     road.done.resolve(success);
 }
 
-void failRoad(AppStore& store, const ImportRoad& road, const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ArtworkLimitError&) {
-        store.showErrorToast(QStringLiteral("warn.artworks_limit"));
-    } catch (...) {
-        store.showImportErrorToast(importErrorDescription(error));
-    }
-    endRoad(store, road, false);
-}
-
 // A package's buffers are let go on a pool thread: handing hundreds of megabytes back to
 // the system takes the main thread tens of milliseconds.
 template <class T>
@@ -112,140 +100,155 @@ void releaseOffMainThread(T value)
     QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
 }
 
-void forgetParse(AppStore& store, const ImportRoad& road)
-{
-    // Only this road's parse: a later parse of the same bytes may already be registered.
-    const auto it = store.inFlightImportPackages.constFind(road.key);
-    if (it != store.inFlightImportPackages.constEnd() && *it == road.parse) {
-        store.inFlightImportPackages.remove(road.key);
-        releaseOffMainThread(store.inFlightImportPackageData.take(road.key));
-    }
-}
-
-// The package's bookkeeping once the project is written; the road ends successfully.
-void finishImport(AppStore& store, const ImportRoad& road, const ImportedProjectPackage& package,
-                  const AppStore::HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
-{
-    // The package's backup bookkeeping becomes this machine's.
-    store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
-    store.setLastProjectDataImportAt(package.lastProjectDataImportAt);
-    BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
-    if (!reminder.lastExportAt)
-        reminder.lastExportAt = package.lastProjectDataExportAt;
-    store.setBackupReminderState(reminder);
-    const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
-        if (time)
-            store.userDefaults.setDouble(key, time->secondsSince1970());
-        else
-            store.userDefaults.remove(key);
-    };
-    storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
-    storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
-    store.persistBackupReminderState();
-
-    store.userDefaults.setBool(settings_keys::projectShellCompleted, true);
-    store.setIsProjectShellActive(false);
-    store.projectShellCacheDirty = true;
-    store.refreshProjectSummaries(true);
-
-    store.enqueueImportFinalization(hydrated.pendingArtworkIDs);
-    store.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
-    endRoad(store, road, true);
-}
-
-// After the parse: the steps run in order; the heavy ones off the main thread.
-void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
-{
-    forgetParse(store, road);
-    // The road's continuations share the outcome; its images go once the road ends.
-    const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
-    const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
-    // The user deleted all data while the package was being read: nothing of it is applied.
-    if (store.editingEpoch != road.epoch) {
-        releaseImages();
-        endRoad(store, road, false);
-        return;
-    }
-    store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
-    store.debugImportPackageWorkerRunCount += 1;
-    if (!outcome->package) {
-        failRoad(store, road, outcome->error);
-        return;
-    }
-    const ImportedProjectPackage& package = *outcome->package;
-    const QString language = store.currentUILanguage();
-
-    const qint64 cvCount = cvHasEntries(package.snapshot.cv) ? 1 : 0;
-    const qint64 bioCount = isBlank(package.snapshot.biography) ? 0 : 1;
-    const qint64 artworkCount = package.snapshot.artworks.images.size();
-    store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
-                                  localizedString(QStringLiteral("import.toast.step.hydrating"), language));
-
-    AppStore::PreparedImportedProject prepared;
-    try {
-        prepared = store.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
-    } catch (...) {
-        releaseImages();
-        failRoad(store, road, std::current_exception());
-        return;
-    }
-
-    // Placing the originals writes every image: off the main thread. Only the media store
-    // is used there, which never changes.
-    struct Hydration {
-        StudioSnapshot snapshot;
-        AppStore::HydratedImportMedia hydrated;
-        std::exception_ptr error;
-    };
-    Task<Hydration>::run(TaskPriority::userInitiated,
-                         [mediaStore = store.mediaStore, snapshot = prepared.snapshot,
-                          media = prepared.mediaByArtworkId](const CancellationFlag&) {
-                             Hydration result{snapshot, {}, {}};
-                             try {
-                                 result.hydrated = AppStore::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
-                             } catch (...) {
-                                 result.error = std::current_exception();
-                             }
-                             return result;
-                         })
-        .then(&store, [&store, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
-                       artworkCount, language](const Hydration& h) {
-            if (h.error) {
-                releaseImages();
-                failRoad(store, road, h.error);
-                return;
-            }
-            // All data was deleted while the originals were placed: they go, nothing is applied.
-            if (store.editingEpoch != road.epoch) {
-                if (h.hydrated.transaction)
-                    h.hydrated.transaction->rollback();
-                releaseImages();
-                endRoad(store, road, false);
-                return;
-            }
-            store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
-                                          localizedString(QStringLiteral("import.toast.step.applying"), language));
-            const AppStore::HydratedImportMedia hydrated = h.hydrated;
-            store.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
-                .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
-                               bioCount](const std::exception_ptr& error) {
-                    if (error) {
-                        // Whole or nothing: the placed originals go and the ones they displaced come back.
-                        if (hydrated.transaction)
-                            hydrated.transaction->rollback();
-                        releaseImages();
-                        failRoad(store, road, error);
-                        return;
-                    }
-                    if (hydrated.transaction)
-                        hydrated.transaction->cleanup();
-                    finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
-                    releaseImages();
-                });
-        });
-}
-
 }  // namespace
+
+// The steps of an import road after its parse.
+struct AppStore::PackageImportRoad {
+    static void failRoad(AppStore& store, const ImportRoad& road, const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ArtworkLimitError&) {
+            store.showErrorToast(QStringLiteral("warn.artworks_limit"));
+        } catch (...) {
+            store.showImportErrorToast(importErrorDescription(error));
+        }
+        endRoad(store, road, false);
+    }
+
+    static void forgetParse(AppStore& store, const ImportRoad& road)
+    {
+        // Only this road's parse: a later parse of the same bytes may already be registered.
+        const auto it = store.inFlightImportPackages.constFind(road.key);
+        if (it != store.inFlightImportPackages.constEnd() && *it == road.parse) {
+            store.inFlightImportPackages.remove(road.key);
+            releaseOffMainThread(store.inFlightImportPackageData.take(road.key));
+        }
+    }
+
+    // The package's bookkeeping once the project is written; the road ends successfully.
+    static void finishImport(AppStore& store, const ImportRoad& road, const ImportedProjectPackage& package,
+                      const AppStore::HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
+    {
+        // The package's backup bookkeeping becomes this machine's.
+        store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
+        store.setLastProjectDataImportAt(package.lastProjectDataImportAt);
+        BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
+        if (!reminder.lastExportAt)
+            reminder.lastExportAt = package.lastProjectDataExportAt;
+        store.setBackupReminderState(reminder);
+        const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
+            if (time)
+                store.userDefaults.setDouble(key, time->secondsSince1970());
+            else
+                store.userDefaults.remove(key);
+        };
+        storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
+        storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
+        store.persistBackupReminderState();
+
+        store.userDefaults.setBool(settings_keys::projectShellCompleted, true);
+        store.setIsProjectShellActive(false);
+        store.projectShellCacheDirty = true;
+        store.refreshProjectSummaries(true);
+
+        store.enqueueImportFinalization(hydrated.pendingArtworkIDs);
+        store.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
+        endRoad(store, road, true);
+    }
+
+    // After the parse: the steps run in order; the heavy ones off the main thread.
+    static void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
+    {
+        forgetParse(store, road);
+        // The road's continuations share the outcome; its images go once the road ends.
+        const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
+        const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
+        // The user deleted all data while the package was being read: nothing of it is applied.
+        if (store.editingEpoch != road.epoch) {
+            releaseImages();
+            endRoad(store, road, false);
+            return;
+        }
+        store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
+        store.debugImportPackageWorkerRunCount += 1;
+        if (!outcome->package) {
+            failRoad(store, road, outcome->error);
+            return;
+        }
+        const ImportedProjectPackage& package = *outcome->package;
+        const QString language = store.currentUILanguage();
+
+        const qint64 cvCount = cvHasEntries(package.snapshot.cv) ? 1 : 0;
+        const qint64 bioCount = isBlank(package.snapshot.biography) ? 0 : 1;
+        const qint64 artworkCount = package.snapshot.artworks.images.size();
+        store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
+                                      localizedString(QStringLiteral("import.toast.step.hydrating"), language));
+
+        AppStore::PreparedImportedProject prepared;
+        try {
+            prepared = store.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
+        } catch (...) {
+            releaseImages();
+            failRoad(store, road, std::current_exception());
+            return;
+        }
+
+        // Placing the originals writes every image: off the main thread. Only the media store
+        // is used there, which never changes.
+        struct Hydration {
+            StudioSnapshot snapshot;
+            AppStore::HydratedImportMedia hydrated;
+            std::exception_ptr error;
+        };
+        Task<Hydration>::run(TaskPriority::userInitiated,
+                             [mediaStore = store.mediaStore, snapshot = prepared.snapshot,
+                              media = prepared.mediaByArtworkId](const CancellationFlag&) {
+                                 Hydration result{snapshot, {}, {}};
+                                 try {
+                                     result.hydrated = AppStore::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
+                                 } catch (...) {
+                                     result.error = std::current_exception();
+                                 }
+                                 return result;
+                             })
+            .then(&store, [&store, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
+                           artworkCount, language](const Hydration& h) {
+                if (h.error) {
+                    releaseImages();
+                    failRoad(store, road, h.error);
+                    return;
+                }
+                // All data was deleted while the originals were placed: they go, nothing is applied.
+                if (store.editingEpoch != road.epoch) {
+                    if (h.hydrated.transaction)
+                        h.hydrated.transaction->rollback();
+                    releaseImages();
+                    endRoad(store, road, false);
+                    return;
+                }
+                store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
+                                              localizedString(QStringLiteral("import.toast.step.applying"), language));
+                const AppStore::HydratedImportMedia hydrated = h.hydrated;
+                store.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
+                    .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
+                                   bioCount](const std::exception_ptr& error) {
+                        if (error) {
+                            // Whole or nothing: the placed originals go and the ones they displaced come back.
+                            if (hydrated.transaction)
+                                hydrated.transaction->rollback();
+                            releaseImages();
+                            failRoad(store, road, error);
+                            return;
+                        }
+                        if (hydrated.transaction)
+                            hydrated.transaction->cleanup();
+                        finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
+                        releaseImages();
+                    });
+            });
+    }
+};
 
 qint64 AppStore::importPackageKey(const QByteArray& packageData)
 {
@@ -294,7 +297,7 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
     const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
     chain.last = road.done;
     road.parse.then(this, [this, road, before](const std::shared_ptr<void>& outcome) {
-        before.then(this, [this, road, outcome](bool) { continueImport(*this, road, outcome); });
+        before.then(this, [this, road, outcome](bool) { PackageImportRoad::continueImport(*this, road, outcome); });
     });
     return road.done;
 }

@@ -45,81 +45,95 @@ QString renderName(TextDocument document)
     return {};
 }
 
-QString documentRenderKey(const AppStore& store, TextDocument document)
-{
-    const ExportOptions& options = store.exportOptions();
-    const StudioSnapshot& snapshot = store.snapshot();
-    const QString kind = kindWord(document);
-    RenderKeyHasher h;
-    h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
-    h.text(store.pdfLabelSignature(kind, options.exportLocale));
-    h.details(snapshot.details);
-    if (document == TextDocument::cv)
-        h.cv(snapshot.cv);
-    else
-        h.text(documentText(document, snapshot));
-    return h.key(kind + QLatin1Char(':'));
-}
-
-Task<PdfRenderResult> renderDocument(AppStore& store, TextDocument document)
-{
-    const ExportOptions& options = store.exportOptions();
-    const QString kind = kindWord(document);
-    const PdfStrings labels{options.exportLocale, kind, store.effectiveLabelOverrides(kind, options.exportLocale)};
-    const PdfFormat format = options.format;
-    const PDFStyle style = PDFStyle::standard();
-    std::function<PdfRenderResult()> draw;
-    switch (document) {
-    case TextDocument::cv: {
-        CvPdfRenderer renderer;
-        renderer.style = style;
-        renderer.labels = labels;
-        draw = [renderer, format, details = store.snapshot().details, cv = store.snapshot().cv] {
-            return renderCvPdf(renderer, format, details, cv);
-        };
-        break;
-    }
-    case TextDocument::biography:
-        draw = [style, labels, format, text = store.snapshot().biography] {
-            return renderBiographyPdf(style, labels, format, text);
-        };
-        break;
-    case TextDocument::statement:
-    case TextDocument::projectStatement: {
-        const QString titleKey = document == TextDocument::statement ? QStringLiteral("pdf.statement.title")
-                                                                     : QStringLiteral("pdf.project_statement.title");
-        draw = [style, labels, format, titleKey, text = documentText(document, store.snapshot())] {
-            return renderStatementPdf(style, labels, format, titleKey, text);
-        };
-        break;
-    }
-    }
-    return store.drawPdf(renderName(document), std::move(draw));
-}
-
 }  // namespace
 
-QString AppStore::cvRenderKey() const { return documentRenderKey(*this, TextDocument::cv); }
-QString AppStore::biographyRenderKey() const { return documentRenderKey(*this, TextDocument::biography); }
-QString AppStore::statementRenderKey() const { return documentRenderKey(*this, TextDocument::statement); }
+struct AppStore::TextDocumentRenders {
+    static QString documentRenderKey(const AppStore& store, TextDocument document)
+    {
+        const ExportOptions& options = store.exportOptions();
+        const StudioSnapshot& snapshot = store.snapshot();
+        const QString kind = kindWord(document);
+        RenderKeyHasher h;
+        h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
+        h.text(store.pdfLabelSignature(kind, options.exportLocale));
+        h.details(snapshot.details);
+        if (document == TextDocument::cv)
+            h.cv(snapshot.cv);
+        else
+            h.text(documentText(document, snapshot));
+        return h.key(kind + QLatin1Char(':'));
+    }
+
+    static Task<PdfRenderResult> renderDocument(AppStore& store, TextDocument document)
+    {
+        const ExportOptions& options = store.exportOptions();
+        const QString kind = kindWord(document);
+        const PdfStrings labels{options.exportLocale, kind, store.effectiveLabelOverrides(kind, options.exportLocale)};
+        const PdfFormat format = options.format;
+        const PDFStyle style = PDFStyle::standard();
+        std::function<PdfRenderResult()> draw;
+        switch (document) {
+        case TextDocument::cv: {
+            CvPdfRenderer renderer;
+            renderer.style = style;
+            renderer.labels = labels;
+            draw = [renderer, format, details = store.snapshot().details, cv = store.snapshot().cv] {
+                return renderCvPdf(renderer, format, details, cv);
+            };
+            break;
+        }
+        case TextDocument::biography:
+            draw = [style, labels, format, text = store.snapshot().biography] {
+                return renderBiographyPdf(style, labels, format, text);
+            };
+            break;
+        case TextDocument::statement:
+        case TextDocument::projectStatement: {
+            const QString titleKey = document == TextDocument::statement ? QStringLiteral("pdf.statement.title")
+                                                                         : QStringLiteral("pdf.project_statement.title");
+            draw = [style, labels, format, titleKey, text = documentText(document, store.snapshot())] {
+                return renderStatementPdf(style, labels, format, titleKey, text);
+            };
+            break;
+        }
+        }
+        return store.drawPdf(renderName(document), std::move(draw));
+    }
+};
+
+QString AppStore::cvRenderKey() const
+{
+    return TextDocumentRenders::documentRenderKey(*this, TextDocument::cv);
+}
+QString AppStore::biographyRenderKey() const
+{
+    return TextDocumentRenders::documentRenderKey(*this, TextDocument::biography);
+}
+QString AppStore::statementRenderKey() const
+{
+    return TextDocumentRenders::documentRenderKey(*this, TextDocument::statement);
+}
 QString AppStore::projectStatementRenderKey() const
 {
-    return documentRenderKey(*this, TextDocument::projectStatement);
+    return TextDocumentRenders::documentRenderKey(*this, TextDocument::projectStatement);
 }
 
 // `debugMode` names the caller only; it changes no page and no key.
-Task<PdfRenderResult> AppStore::renderCvPDF(const QString&) { return renderDocument(*this, TextDocument::cv); }
+Task<PdfRenderResult> AppStore::renderCvPDF(const QString&)
+{
+    return TextDocumentRenders::renderDocument(*this, TextDocument::cv);
+}
 Task<PdfRenderResult> AppStore::renderBiographyPDF(const QString&)
 {
-    return renderDocument(*this, TextDocument::biography);
+    return TextDocumentRenders::renderDocument(*this, TextDocument::biography);
 }
 Task<PdfRenderResult> AppStore::renderStatementPDF(const QString&)
 {
-    return renderDocument(*this, TextDocument::statement);
+    return TextDocumentRenders::renderDocument(*this, TextDocument::statement);
 }
 Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
 {
-    return renderDocument(*this, TextDocument::projectStatement);
+    return TextDocumentRenders::renderDocument(*this, TextDocument::projectStatement);
 }
 
 void AppStore::startCvPreviewRender()

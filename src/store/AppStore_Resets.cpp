@@ -52,7 +52,6 @@ void clearPreviewAndSavedMarks(AppStore& store)
     for (SaveSection s : allCases<SaveSection>())
         flags.insert(s, false);
     store.setSavedFlags(flags);
-    store.clearAllAutosaveBadgePrimedSections();
 }
 
 }  // namespace
@@ -191,6 +190,7 @@ bool AppStore::resetAllData()
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
+    clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
 
     // 16-17.
@@ -223,6 +223,7 @@ bool AppStore::resetAllDataAndSettings()
     options.exportLocale = language;
     setExportOptions(options);
     clearPreviewAndSavedMarks(*this);
+    clearAllAutosaveBadgePrimedSections();
     setIsSaveWaiting(false);
     clearSavingState();
     Q_EMIT changed();

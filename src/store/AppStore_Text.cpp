@@ -68,29 +68,27 @@ QList<ReusableCVAsset> AppStore::reusableCVAssets()
                                         });
 }
 
-namespace {
-
-// Links the section to the asset; false (with the error shown) when the repository refuses.
-bool linkSection(AppStore& store, const QString& type, const QString& assetId)
-{
-    SQLiteSnapshotRepository* repo = store.sqliteRepository();
-    if (!repo)
-        return true;
-    try {
-        repo->linkTextAsset(store.project().id, type, assetId);
-        return true;
-    } catch (...) {
-        store.showErrorMessage(store.describeError(std::current_exception()));
-        return false;
+struct AppStore::TextAssetLinks {
+    // Links the section to the asset; false (with the error shown) when the repository refuses.
+    static bool linkSection(AppStore& store, const QString& type, const QString& assetId)
+    {
+        SQLiteSnapshotRepository* repo = store.sqliteRepository();
+        if (!repo)
+            return true;
+        try {
+            repo->linkTextAsset(store.project().id, type, assetId);
+            return true;
+        } catch (...) {
+            store.showErrorMessage(store.describeError(std::current_exception()));
+            return false;
+        }
     }
-}
-
-}  // namespace
+};
 
 bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!linkSection(*this, QStringLiteral("bio"), asset.id))
+    if (!TextAssetLinks::linkSection(*this, QStringLiteral("bio"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
     mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
@@ -106,7 +104,7 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!linkSection(*this, QStringLiteral("statement"), asset.id))
+    if (!TextAssetLinks::linkSection(*this, QStringLiteral("statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
     mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
@@ -122,7 +120,7 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!linkSection(*this, QStringLiteral("project_statement"), asset.id))
+    if (!TextAssetLinks::linkSection(*this, QStringLiteral("project_statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
     mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
@@ -133,7 +131,7 @@ bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!linkSection(*this, QStringLiteral("cv"), asset.id))
+    if (!TextAssetLinks::linkSection(*this, QStringLiteral("cv"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
     mutateSnapshot([&](StudioSnapshot& s) {

@@ -14,9 +14,9 @@ QString documentKey(SaveSection section)
     return QStringLiteral("document_") + toRaw(section);
 }
 
-Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
-                                    std::function<Task<bool>(const CancellationFlag&)> pipeline,
-                                    std::function<void(const Task<bool>& job)> finished)
+Task<bool> AppStore::ThumbnailRuns::startThumbnailRefreshJob(AppStore& store, int delayMs,
+                                                             std::function<Task<bool>(const CancellationFlag&)> pipeline,
+                                                             std::function<void(const Task<bool>& job)> finished)
 {
     auto job = Task<bool>::pending();
     const CancellationFlag cancellation = *job.flag();
@@ -36,9 +36,10 @@ Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
     return job;
 }
 
-void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, const CancellationFlag& cancellation,
-                        std::function<bool()> stillCurrent, const QString& fileID, std::function<void()> accept,
-                        const Task<bool>& done, TaskPriority priority)
+void AppStore::ThumbnailRuns::finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf,
+                                                 const CancellationFlag& cancellation, std::function<bool()> stillCurrent,
+                                                 const QString& fileID, std::function<void()> accept,
+                                                 const Task<bool>& done, TaskPriority priority)
 {
     if (!pdf || cancellation.isCancelled() || !stillCurrent()) {
         done.resolve(false);
@@ -79,9 +80,8 @@ void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf, c
     });
 }
 
-Task<std::optional<QByteArray>> readThumbnailFile(AppStore& store,
-                                                  QHash<QString, Task<std::optional<QByteArray>>>& inFlight,
-                                                  const QString& key, const QString& path)
+Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
+    AppStore& store, QHash<QString, Task<std::optional<QByteArray>>>& inFlight, const QString& key, const QString& path)
 {
     using Result = std::optional<QByteArray>;
     if (const QByteArray* cached = store.imageDataCache.object(key))

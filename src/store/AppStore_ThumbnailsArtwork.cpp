@@ -69,7 +69,7 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
     const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
                               reason == QLatin1String("finalize_artwork_dimensions");
     const int delay = metadataEdit ? kArtworkMetadataThumbnailDelayMs : kDefaultThumbnailDelayMs;
-    Task<bool> job = startThumbnailRefreshJob(
+    Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
         [this, id, reason](const CancellationFlag& cancellation) {
             return runArtworkThumbnailPipeline(id, reason, cancellation);
@@ -108,7 +108,7 @@ Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QStrin
     auto done = Task<bool>::pending();
     renderStandaloneArtworkPDFData(id).then(
         this, [this, id, cancellation, stillCurrent, startSignature, done, priority](const std::optional<QByteArray>& pdf) {
-            finishThumbnailRun(*this, pdf, cancellation, stillCurrent, id,
+            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, id,
                                [this, id, startSignature] {
                                    setArtworkGeneratedSignature(startSignature, id);
                                    bumpArtworkThumbnailVersion(id);
@@ -188,7 +188,7 @@ Task<std::optional<QByteArray>> AppStore::loadArtworkThumbnailData(const Artwork
     if (path.isEmpty())
         return Task<Result>::ready(std::nullopt);
     const qint64 version = m_artworkPdfThumbVersionByID.value(id, 0);
-    return readThumbnailFile(*this, inFlightPdfThumbLoads,
+    return ThumbnailRuns::readThumbnailFile(*this, inFlightPdfThumbLoads,
                              artworkThumbnailCacheKey(id, format, signature, version, path), path);
 }
 

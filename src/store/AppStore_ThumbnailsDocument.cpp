@@ -33,7 +33,7 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
     const bool autosave =
         reason == QLatin1String("autosave_commit") || reason == QLatin1String("autosave_details_commit");
     const int delay = autosave ? kDocumentAutosaveThumbnailDelayMs : kDefaultThumbnailDelayMs;
-    Task<bool> job = startThumbnailRefreshJob(
+    Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
         [this, section, reason](const CancellationFlag& cancellation) {
             return runDocumentThumbnailPipeline(section, reason, cancellation);
@@ -58,7 +58,7 @@ Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QSt
     auto done = Task<bool>::pending();
     documentThumbnailPdfData(section).then(
         this, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
-            finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
+            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
                                [this, section, start] {
                                    recordDocumentThumbnailSignature(section, *start);
                                    bumpDocumentThumbnailVersion(section);
@@ -134,7 +134,7 @@ Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection 
     const QString key = QStringList{QStringLiteral("docpdfthumb"), toRaw(section), *signature,
                                     QString::number(version), path}
                             .join(QLatin1Char('|'));
-    return readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
+    return ThumbnailRuns::readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
 }
 
 }  // namespace quorvane

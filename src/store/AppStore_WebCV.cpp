@@ -40,6 +40,14 @@ PreparedWebCVImport AppStore::prepareWebCVImport(const QByteArray& fileData)
     return prepared;
 }
 
+WebCVPersistenceContext AppStore::webCVPersistenceContext() const
+{
+    auto* atomic = dynamic_cast<AtomicWebCVImportRepository*>(snapshotRepository.get());
+    if (!atomic)
+        fail(WebCVPersistenceError::unsupportedRepository);
+    return atomic->webCVPersistenceContext(m_project.id);
+}
+
 void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
                                 std::function<void(std::exception_ptr)> done)
 {

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "app/DesktopWorkspaceShell.h"
 #include "app/OverlayLayer.h"
@@ -409,10 +410,10 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
     const QString id = store().project().id;
     store().mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
     store().scheduleSave(SaveSection::statement);
-    ASSERT_FALSE(store().saveWorkItems.isEmpty());
+    ASSERT_FALSE(internals(store()).saveWorkItems().isEmpty());
     window->close();
-    EXPECT_TRUE(store().saveWorkItems.isEmpty());
-    store().drainSaveQueue();
+    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
+    internals(store()).drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
 }
 
@@ -423,8 +424,8 @@ TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
     store().scheduleSave(SaveSection::statement);
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    EXPECT_TRUE(store().saveWorkItems.isEmpty());
-    store().drainSaveQueue();
+    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
+    internals(store()).drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);
 }

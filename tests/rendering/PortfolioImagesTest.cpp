@@ -2,6 +2,7 @@
 // loads through the shared image cache.
 #include "RenderTestSupport.h"
 #include "RenderingTestImages.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "rendering/ImageOptimizer.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -118,14 +119,14 @@ TEST(PortfolioImages, WebMapReadsFilesAndDatabaseBlobs)
     artworks.append(artworkWithPath(QStringLiteral("gone"), webDerivativePath(f, QStringLiteral("gone"))));
     artworks.append(artworkWithPath(QStringLiteral("outside"), QDir::tempPath() + QStringLiteral("/x.jpg")));
 
-    const auto map = await(s.portfolioWebImageMap(artworks));
+    const auto map = await(internals(s).portfolioWebImageMap(artworks));
     EXPECT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(QStringLiteral("art-0")),
               *FilesMediaStore::readFileData(webDerivativePath(f, QStringLiteral("art-0"))));
     EXPECT_EQ(map.value(QStringLiteral("art-1")), stored);
 
     // Print quality through the store writes the derivative from the blob.
-    const auto print = await(s.portfolioImageMap(artworks, ExportImageQuality::printQuality));
+    const auto print = await(internals(s).portfolioImageMap(artworks, ExportImageQuality::printQuality));
     EXPECT_EQ(jpegSize(print.value(QStringLiteral("art-1"))), (std::pair<qint64, qint64>{800, 600}));
     EXPECT_TRUE(QFile::exists(f.env.media->directory() + QStringLiteral("/art-1_print_v1.jpg")));
 }
@@ -140,52 +141,52 @@ TEST(ArtworkImageData, DisplayLoadsShareOneReadOfTheWebDerivative)
 
     // No web derivative: nothing to show, although the source exists.
     EXPECT_FALSE(await(s.loadArtworkImageData(a)).has_value());
-    EXPECT_TRUE(s.readImageData(a, source).has_value());
+    EXPECT_TRUE(internals(s).readImageData(a, source).has_value());
 
     const QByteArray web = jpegBytes(50, 40);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("d")), web);
-    const qint64 readsBefore = s.debugImageDataDiskReadCount;
+    const qint64 readsBefore = internals(s).debugImageDataDiskReadCount();
     auto first = s.loadArtworkImageData(a);
     auto second = s.loadArtworkImageData(a);
     EXPECT_EQ(await(first), std::optional<QByteArray>(web));
     EXPECT_EQ(await(second), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.debugImageDataDiskReadCount - readsBefore, 1);
+    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 1);
     const QString key = QStringLiteral("file:") + webDerivativePath(f, QStringLiteral("d"));
-    EXPECT_TRUE(s.inFlightImageLoads.isEmpty());
-    EXPECT_TRUE(s.imageDataCacheKeys.contains(key));
-    EXPECT_EQ(s.debugImageDataLoadWorkerIsMainThread, std::optional<bool>(false));
+    EXPECT_TRUE(internals(s).inFlightImageLoads().isEmpty());
+    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(key));
+    EXPECT_EQ(internals(s).debugImageDataLoadWorkerIsMainThread(), std::optional<bool>(false));
 
     // Served from memory now; after the cache lost the entry the key stays known
     // and the next request reads again.
     EXPECT_EQ(await(s.loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.debugImageDataDiskReadCount - readsBefore, 1);
-    s.imageDataCache.remove(key);
+    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 1);
+    internals(s).imageDataCache().remove(key);
     EXPECT_EQ(await(s.loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.debugImageDataDiskReadCount - readsBefore, 2);
+    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 2);
 }
 
 TEST(ArtworkImageData, ReferencedLoadsAndKeys)
 {
     RenderFixture f;
     AppStore& s = *f.store;
-    EXPECT_EQ(AppStore::imageCacheKey(QStringLiteral("id1"), QStringLiteral("sqlite-media://other")),
+    EXPECT_EQ(AppStoreTestAccess::imageCacheKey(QStringLiteral("id1"), QStringLiteral("sqlite-media://other")),
               QStringLiteral("sqlite:id1"));
-    EXPECT_EQ(AppStore::imageCacheKey(QStringLiteral("id1"), QStringLiteral("/m/x_web_v1.jpg")),
+    EXPECT_EQ(AppStoreTestAccess::imageCacheKey(QStringLiteral("id1"), QStringLiteral("/m/x_web_v1.jpg")),
               QStringLiteral("file:/m/x_web_v1.jpg"));
 
     // No image: no bytes and no key.
     EXPECT_FALSE(await(s.loadArtworkImageData(artworkWithPath(QStringLiteral("e"), std::nullopt))).has_value());
-    EXPECT_TRUE(s.imageDataCacheKeys.isEmpty());
+    EXPECT_TRUE(internals(s).imageDataCacheKeys().isEmpty());
 
     // A web derivative path is read as it is.
     const QByteArray web = jpegBytes(30, 20);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("e")), web);
     const Artwork e = artworkWithPath(QStringLiteral("e"), webDerivativePath(f, QStringLiteral("e")));
     EXPECT_EQ(await(s.loadArtworkImageData(e)), std::optional<QByteArray>(web));
-    EXPECT_TRUE(s.imageDataCacheKeys.contains(QStringLiteral("file:") + *e.imagePath));
+    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:") + *e.imagePath));
 
     // A failed read caches nothing.
     const Artwork missing = artworkWithPath(QStringLiteral("m"), webDerivativePath(f, QStringLiteral("m")));
-    EXPECT_FALSE(await(s.loadReferencedImageData(missing)).has_value());
-    EXPECT_FALSE(s.imageDataCacheKeys.contains(QStringLiteral("file:") + *missing.imagePath));
+    EXPECT_FALSE(await(internals(s).loadReferencedImageData(missing)).has_value());
+    EXPECT_FALSE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:") + *missing.imagePath));
 }

@@ -1,6 +1,7 @@
 // The render cache: one render per key in flight, eight results least recently used
 // first out, and drops by the prefixes each section names.
 #include "RenderTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,16 @@ TEST(RenderCache, EqualKeysInFlightShareOneRender)
     auto b = s.cachedPdfRender(QStringLiteral("cv:1"), second.closure());
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 0);
-    EXPECT_TRUE(s.inFlightPdfRenders.contains(QStringLiteral("cv:1")));
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().contains(QStringLiteral("cv:1")));
 
     first.task.resolve(fakeResult("one"));
     EXPECT_EQ(await(a).data, QByteArray("one"));
     EXPECT_EQ(await(b).data, QByteArray("one"));
-    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
 
     // Now cached: no closure call, no in-flight entry.
     auto c = s.cachedPdfRender(QStringLiteral("cv:1"), failIfCalled());
-    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
     EXPECT_EQ(await(c).data, QByteArray("one"));
 }
 
@@ -71,24 +72,24 @@ TEST(RenderCache, NinthKeyEvictsLeastRecentlyUsed)
     RenderFixture f;
     AppStore& s = *f.store;
     for (int i = 0; i < 8; ++i)
-        s.storePdfRenderResult(fakeResult("x"), QStringLiteral("k%1").arg(i));
-    ASSERT_EQ(s.pdfRenderCache.size(), 8);
+        internals(s).storePdfRenderResult(fakeResult("x"), QStringLiteral("k%1").arg(i));
+    ASSERT_EQ(internals(s).pdfRenderCache().size(), 8);
 
     // A hit makes k0 the most recent: k1 is the oldest now.
-    ASSERT_TRUE(s.cachedPdfRenderResult(QStringLiteral("k0")));
-    s.storePdfRenderResult(fakeResult("x"), QStringLiteral("k8"));
-    EXPECT_EQ(s.pdfRenderCache.size(), 8);
-    EXPECT_FALSE(s.pdfRenderCache.contains(QStringLiteral("k1")));
-    EXPECT_TRUE(s.pdfRenderCache.contains(QStringLiteral("k0")));
-    EXPECT_EQ(s.pdfRenderCacheOrder.constFirst(), QStringLiteral("k2"));
-    EXPECT_EQ(s.pdfRenderCacheOrder.constLast(), QStringLiteral("k8"));
+    ASSERT_TRUE(internals(s).cachedPdfRenderResult(QStringLiteral("k0")));
+    internals(s).storePdfRenderResult(fakeResult("x"), QStringLiteral("k8"));
+    EXPECT_EQ(internals(s).pdfRenderCache().size(), 8);
+    EXPECT_FALSE(internals(s).pdfRenderCache().contains(QStringLiteral("k1")));
+    EXPECT_TRUE(internals(s).pdfRenderCache().contains(QStringLiteral("k0")));
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constFirst(), QStringLiteral("k2"));
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constLast(), QStringLiteral("k8"));
 
     // Replacing a cached key evicts nothing and makes it the most recent.
-    s.storePdfRenderResult(fakeResult("new"), QStringLiteral("k2"));
-    EXPECT_EQ(s.pdfRenderCache.size(), 8);
-    EXPECT_EQ(s.pdfRenderCacheOrder.constLast(), QStringLiteral("k2"));
-    EXPECT_EQ(s.pdfRenderCache.value(QStringLiteral("k2")).data, QByteArray("new"));
-    EXPECT_EQ(s.pdfRenderCacheOrder.size(), 8);
+    internals(s).storePdfRenderResult(fakeResult("new"), QStringLiteral("k2"));
+    EXPECT_EQ(internals(s).pdfRenderCache().size(), 8);
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constLast(), QStringLiteral("k2"));
+    EXPECT_EQ(internals(s).pdfRenderCache().value(QStringLiteral("k2")).data, QByteArray("new"));
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder().size(), 8);
 }
 
 TEST(RenderCache, SectionSavesDropTheirPrefixes)
@@ -113,19 +114,19 @@ TEST(RenderCache, SectionSavesDropTheirPrefixes)
     for (const Case& c : cases) {
         s.clearPdfRenderCache();
         for (const QString& key : all)
-            s.storePdfRenderResult(fakeResult("x"), key);
+            internals(s).storePdfRenderResult(fakeResult("x"), key);
         // The store drops when a changed section is scheduled for saving.
-        s.invalidateSectionRenderCache(c.section);
-        EXPECT_EQ(s.pdfRenderCacheOrder, c.survivors) << toRaw(c.section).toStdString();
-        EXPECT_EQ(s.pdfRenderCache.size(), c.survivors.size());
+        internals(s).invalidateSectionRenderCache(c.section);
+        EXPECT_EQ(internals(s).pdfRenderCacheOrder(), c.survivors) << toRaw(c.section).toStdString();
+        EXPECT_EQ(internals(s).pdfRenderCache().size(), c.survivors.size());
     }
 
     // The store's own drop keeps the order of the survivors.
     s.clearPdfRenderCache();
     for (const QString& key : all)
-        s.storePdfRenderResult(fakeResult("x"), key);
-    s.dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(s.pdfRenderCacheOrder, (QStringList{all[1], all[3], all[4], all[5]}));
+        internals(s).storePdfRenderResult(fakeResult("x"), key);
+    internals(s).dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder(), (QStringList{all[1], all[3], all[4], all[5]}));
 }
 
 TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
@@ -133,15 +134,15 @@ TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
     RenderFixture f;
     AppStore& s = *f.store;
     HeldRender r;
-    s.storePdfRenderResult(fakeResult("old"), QStringLiteral("bio:9"));
+    internals(s).storePdfRenderResult(fakeResult("old"), QStringLiteral("bio:9"));
     auto a = s.cachedPdfRender(QStringLiteral("bio:1"), r.closure());
     s.clearPdfRenderCache();
-    EXPECT_TRUE(s.pdfRenderCache.isEmpty());
+    EXPECT_TRUE(internals(s).pdfRenderCache().isEmpty());
     auto joined = s.cachedPdfRender(QStringLiteral("bio:1"), failIfCalled());
     r.task.resolve(fakeResult("fresh"));
     EXPECT_EQ(await(joined).data, QByteArray("fresh"));
     await(a);
-    EXPECT_EQ(s.pdfRenderCacheOrder, QStringList{QStringLiteral("bio:1")});
+    EXPECT_EQ(internals(s).pdfRenderCacheOrder(), QStringList{QStringLiteral("bio:1")});
 }
 
 TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
@@ -153,7 +154,7 @@ TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
     std::atomic_bool onMain{false};
     QList<Task<PdfRenderResult>> tasks;
     for (int i = 0; i < 5; ++i) {
-        tasks.append(s.drawPdf(QStringLiteral("test"), [&, i] {
+        tasks.append(internals(s).drawPdf(QStringLiteral("test"), [&, i] {
             if (isMainThread())
                 onMain = true;
             std::lock_guard lock(m);
@@ -165,5 +166,5 @@ TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
         await(t);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(onMain);
-    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("test")), 5);
+    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("test")), 5);
 }

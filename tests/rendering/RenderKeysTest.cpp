@@ -1,6 +1,7 @@
 // Render keys change with every input a render draws, and with nothing else; the
 // portfolio shows the first document's linked artworks in position order.
 #include "RenderTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,14 @@ namespace {
 
 struct Keys {
     QString portfolio, portfolioNoOuter, signature, selected0, selected1, cv, bio, statement, projectStatement;
-    static Keys of(const AppStore& s)
+    static Keys of(AppStore& s)
     {
         const ExportOptions o = s.exportOptions();
         return {s.portfolioRenderKey(o, true),
                 s.portfolioRenderKey(o, false),
                 s.portfolioPreviewInputSignature(o),
-                s.selectedArtworkRenderKey(QStringLiteral("art-0"), o),
-                s.selectedArtworkRenderKey(QStringLiteral("art-1"), o),
+                internals(s).selectedArtworkRenderKey(QStringLiteral("art-0"), o),
+                internals(s).selectedArtworkRenderKey(QStringLiteral("art-1"), o),
                 s.cvRenderKey(),
                 s.biographyRenderKey(),
                 s.statementRenderKey(),
@@ -125,17 +126,17 @@ TEST(RenderKeys, LabelSignature)
 {
     RenderFixture f;
     AppStore& s = *f.store;
-    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
     s.setIsEditTitlesEnabled(true);
-    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
+    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
     f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.z"),
                                           QStringLiteral("Zed"));
     f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.a"),
                                           QStringLiteral("Ay"));
-    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
+    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
               QStringLiteral("enabled|pdf.a=Ay|pdf.z=Zed"));
     s.setIsEditTitlesEnabled(false);
-    EXPECT_EQ(s.pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
 }
 
 TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
@@ -145,7 +146,7 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
     AppStore& s = *f.store;
     auto ids = [&] {
         QStringList out;
-        for (const Artwork& a : s.portfolioArtworksData().images)
+        for (const Artwork& a : internals(s).portfolioArtworksData().images)
             out.append(a.id);
         return out;
     };
@@ -158,7 +159,7 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
 
     s.mutateSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
     EXPECT_TRUE(ids().isEmpty());
-    EXPECT_EQ(s.portfolioArtworksData().unit, s.snapshot().artworks.unit);
+    EXPECT_EQ(internals(s).portfolioArtworksData().unit, s.snapshot().artworks.unit);
 
     s.mutateSnapshot([](StudioSnapshot& x) { x.documents.clear(); });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2")}));

@@ -1,6 +1,7 @@
 // Preview and export requests: only the latest preview publishes, exports share the
 // cache, and every document kind produces the PDF its page renderer draws.
 #include "RenderTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "pdf/PdfRenders.h"
 #include "platform/ProcessInfo.h"
@@ -74,7 +75,7 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     // Both results are cached all the same.
-    EXPECT_TRUE(s.pdfRenderCache.contains(s.biographyRenderKey()));
+    EXPECT_TRUE(internals(s).pdfRenderCache().contains(s.biographyRenderKey()));
 }
 
 TEST(PreviewRequests, InactiveApplicationRequestsNothing)
@@ -83,15 +84,15 @@ TEST(PreviewRequests, InactiveApplicationRequestsNothing)
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
-    s.isAppActiveForFinalization = false;
-    const qint64 before = s.latestPreviewRequestID;
+    internals(s).isAppActiveForFinalization() = false;
+    const qint64 before = internals(s).latestPreviewRequestID();
     s.startCvPreviewRender();
     s.startPortfolioRender();
     spin(50);
-    EXPECT_EQ(s.latestPreviewRequestID, before);
+    EXPECT_EQ(internals(s).latestPreviewRequestID(), before);
     EXPECT_FALSE(s.isPdfRendering());
     EXPECT_EQ(renderer.count(), 0);
-    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
 }
 
 TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
@@ -105,9 +106,9 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     s.startCvPreviewRender();
     ASSERT_EQ(renderer.count(), 1);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    ASSERT_TRUE(waitUntil([&] { return !s.isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return !internals(s).isAppActiveForFinalization(); }));
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
 
     // A request for the same key now starts a second render.
     auto second = s.cachedPdfRender(s.cvRenderKey(), [&] { return s.renderCvPDF(QStringLiteral("export")); });
@@ -116,14 +117,14 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     renderer.finishWith(0, fakeResult("cv"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_TRUE(s.pdfRenderCache.contains(s.cvRenderKey()));
+    EXPECT_TRUE(internals(s).pdfRenderCache().contains(s.cvRenderKey()));
     // The abandoned render finishing does not take the newer render's entry away.
-    EXPECT_TRUE(s.inFlightPdfRenders.contains(s.cvRenderKey()));
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().contains(s.cvRenderKey()));
     renderer.finishWith(1, fakeResult("cv2"));
     EXPECT_EQ(await(second).data, QByteArray("cv2"));
 
     AppLifecycle::shared().setState(AppLifecycle::State::active);
-    ASSERT_TRUE(waitUntil([&] { return s.isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).isAppActiveForFinalization(); }));
     s.startCvPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(renderer.count(), 2);  // served from the cache
@@ -215,7 +216,7 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
     s.startPortfolioRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(*s.pdfPreviewData(), exported.data);
-    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderPortfolioPDF")), 1);
+    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderPortfolioPDF")), 1);
 }
 
 TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
@@ -310,13 +311,13 @@ TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
     ManualRenderer renderer;
     renderer.install(s);
     s.startBiographyPreviewRender();
-    const qint64 request = s.latestPreviewRequestID;
-    s.abandonPdfRendersOnResignActive();
-    EXPECT_EQ(s.latestPreviewRequestID, request + 1);
+    const qint64 request = internals(s).latestPreviewRequestID();
+    internals(s).abandonPdfRendersOnResignActive();
+    EXPECT_EQ(internals(s).latestPreviewRequestID(), request + 1);
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(s.inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
     renderer.finishWith(0, fakeResult("bio"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_EQ(s.cachedPdfRenderResult(s.biographyRenderKey())->data, QByteArray("bio"));
+    EXPECT_EQ(internals(s).cachedPdfRenderResult(s.biographyRenderKey())->data, QByteArray("bio"));
 }

@@ -1,4 +1,5 @@
 #include "RenderTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "RenderingTestImages.h"
 #include "storage/FilesMediaStore.h"
@@ -43,7 +44,7 @@ PdfFacts readPdf(const QByteArray& data)
 
 void ManualRenderer::install(AppStore& store)
 {
-    store.pdfRenderExecutor = [this](const QString& name, std::function<PdfRenderResult()> draw) {
+    internals(store).pdfRenderExecutor() = [this](const QString& name, std::function<PdfRenderResult()> draw) {
         auto task = Task<PdfRenderResult>::pending();
         m_pending.push_back({name, std::move(draw), task});
         return task;

@@ -2,6 +2,7 @@
 // edits, the two permits, the loaders and the files they read.
 #include "RenderTestSupport.h"
 #include "RenderingTestImages.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
@@ -60,32 +61,32 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
 
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
     const QString path = thumbPath(f, id);
     ASSERT_TRUE(QFile::exists(path));
     const QByteArray before = fileBytes(path);
     const vips::VImage page = decode(before);
     EXPECT_EQ(page.width(), 595);  // an A4 page, not enlarged to 600
     EXPECT_EQ(page.height(), 842);
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
 
     QElapsedTimer clock;
     clock.start();
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("An entirely different and much longer title"); });
-    ASSERT_TRUE(s.standalonePdfThumbTasks.contains(id));
+    ASSERT_TRUE(internals(s).standalonePdfThumbTasks().contains(id));
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }, 20000));
     EXPECT_GE(clock.elapsed(), 1400);  // the metadata delay was waited out
     const QByteArray after = fileBytes(thumbPath(f, id));
     EXPECT_NE(before, after);
     EXPECT_GT(meanDifference(before, after), 0.0);
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
 
     // A field outside the signature leaves the thumbnail current.
-    const QString signature = *s.currentArtworkThumbnailSignature(id, PdfFormat::a4);
+    const QString signature = *internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4);
     StudioSnapshot snap = s.snapshot();
     snap.artworks.images[0].priceCents = 120000;
     s.setSnapshot(snap);
-    EXPECT_EQ(s.currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
+    EXPECT_EQ(internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
 }
 
 TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
@@ -100,13 +101,13 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }, 5000));
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
-    EXPECT_EQ(s.standalonePdfThumbLimiter->availablePermits(), 1);
+    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
 
     // The edit cancels the running job and asks for a new one.
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Renamed while rendering"); });
     renderer.finish(0);
     // The abandoned run gives its permit back without writing or publishing anything.
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->availablePermits() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
     spin(300);
     EXPECT_EQ(artworkVersion(s, id), 0);
     EXPECT_FALSE(s.artworkPdfThumbGeneratedSignatureByID().contains(id));
@@ -115,9 +116,9 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }, 5000));
     renderer.finish(1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
     EXPECT_TRUE(QFile::exists(thumbPath(f, id)));
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
 }
 
 TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
@@ -131,9 +132,9 @@ TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
     EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("nobody")}, QStringLiteral("m"))));
     EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("art-1"), QStringLiteral("art-1")},
                                                     QStringLiteral("manual_regenerate_thumbnails"))));
-    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(artworkVersion(s, QStringLiteral("art-1")), 1);
-    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());  // no job, no permit
+    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());  // no job, no permit
 
     ManualRenderer renderer;
     renderer.install(s);
@@ -162,7 +163,7 @@ TEST(ArtworkThumbnails, AFailedWriteLeavesSignatureAndVersion)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    EXPECT_FALSE(await(s.runArtworkThumbnailPipeline(QStringLiteral("art-0"), QStringLiteral("add_image"))));
+    EXPECT_FALSE(await(internals(s).runArtworkThumbnailPipeline(QStringLiteral("art-0"), QStringLiteral("add_image"))));
     EXPECT_EQ(artworkVersion(s, QStringLiteral("art-0")), 0);
     EXPECT_TRUE(s.artworkPdfThumbGeneratedSignatureByID().isEmpty());
 }
@@ -186,8 +187,8 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     // A document job queues behind the artworks: the permits count across both kinds.
     s.enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("export_format_changed"));
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->waiterCount() == 4; }));
-    EXPECT_EQ(s.standalonePdfThumbLimiter->availablePermits(), 0);
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->waiterCount() == 4; }));
+    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 0);
 
     const int total = 6;
     for (int finished = 0; finished < total; ++finished) {
@@ -206,10 +207,10 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     EXPECT_EQ(QSet<QString>(published.cbegin(), published.cbegin() + 2),
               (QSet<QString>{QStringLiteral("art-0"), QStringLiteral("art-1")}));
     EXPECT_EQ(published.mid(2), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-3"), QStringLiteral("art-4")}));
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbLimiter->availablePermits() == 2; }));
-    EXPECT_EQ(s.standalonePdfThumbLimiter->waiterCount(), 0);
-    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());
-    EXPECT_TRUE(s.standaloneDocumentPdfThumbTasks.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
+    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->waiterCount(), 0);
+    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
+    EXPECT_TRUE(internals(s).standaloneDocumentPdfThumbTasks().isEmpty());
 }
 
 TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
@@ -223,13 +224,13 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
         spin(40);
     }
     s.enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
-    EXPECT_FALSE(s.standaloneDocumentPdfThumbTasks.contains(SaveSection::details));
+    EXPECT_FALSE(internals(s).standaloneDocumentPdfThumbTasks().contains(SaveSection::details));
     ASSERT_TRUE(waitUntil([&] {
         return documentVersion(s, SaveSection::bio) == 1 && artworkVersion(s, QStringLiteral("art-0")) == 1;
     }, 20000));
     spin(400);
-    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderBiographyPDF")), 1);
-    EXPECT_EQ(s.debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderBiographyPDF")), 1);
+    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
 }
 
@@ -280,7 +281,7 @@ TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
     ManualRenderer renderer;
     renderer.install(s);
 
-    auto run = s.runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
+    auto run = internals(s).runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
     ASSERT_EQ(renderer.count(), 1);
     s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
     renderer.finish(0);
@@ -299,43 +300,43 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     noImage.imagePath.reset();
 
     EXPECT_FALSE(await(s.loadArtworkThumbnailData(noImage)).has_value());
-    EXPECT_TRUE(s.thumbnailRefreshLog->artworks.isEmpty());
+    EXPECT_TRUE(internals(s).thumbnailRefreshLog()->artworks.isEmpty());
 
-    ASSERT_TRUE(await(s.runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    ASSERT_TRUE(await(internals(s).runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
 
     // A new launch knows no signature: the file is shown and one refresh is asked for.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
-    const qint64 reads = s.debugThumbnailFileReadCount;
+    const qint64 reads = internals(s).debugThumbnailFileReadCount();
     auto first = s.loadArtworkThumbnailData(art);
     auto second = s.loadArtworkThumbnailData(art);  // joins the same read
     EXPECT_EQ(await(first), onDisk);
     EXPECT_EQ(await(second), onDisk);
-    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
-    EXPECT_EQ(s.thumbnailRefreshLog->artworks,
+    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
+    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
     EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), onDisk);  // from memory
-    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return s.standalonePdfThumbTasks.isEmpty(); }, 20000));
+    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }, 20000));
 
     // Another paper format makes the accepted signature stale.
-    s.thumbnailRefreshLog->artworks.clear();
+    internals(s).thumbnailRefreshLog()->artworks.clear();
     ExportOptions options = s.exportOptions();
     options.format = PdfFormat::letter;
     s.setExportOptions(options);
     EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.thumbnailRefreshLog->artworks,
+    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("signature_mismatch_on_load")}}));
     EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.thumbnailRefreshLog->artworks.size(), 1);  // the job is still recorded
+    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks.size(), 1);  // the job is still recorded
 
     // Invalidation drops every cached entry of the artwork and leaves image bytes alone.
-    s.imageDataCache.insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
-    s.imageDataCacheKeys.insert(QStringLiteral("file:/elsewhere"));
-    s.invalidateArtworkThumbnailCache(art.id);
-    for (const QString& key : std::as_const(s.imageDataCacheKeys))
+    internals(s).imageDataCache().insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
+    internals(s).imageDataCacheKeys().insert(QStringLiteral("file:/elsewhere"));
+    internals(s).invalidateArtworkThumbnailCache(art.id);
+    for (const QString& key : std::as_const(internals(s).imageDataCacheKeys()))
         EXPECT_FALSE(key.startsWith(art.id + QLatin1Char('|'))) << key.toStdString();
-    EXPECT_TRUE(s.imageDataCacheKeys.contains(QStringLiteral("file:/elsewhere")));
+    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:/elsewhere")));
 }
 
 TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
@@ -344,16 +345,16 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     populate(f, 1);
     AppStore& s = *f.store;
     const Artwork art = s.snapshot().artworks.images.at(0);
-    ASSERT_TRUE(await(s.runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
-    ASSERT_TRUE(await(s.runDocumentThumbnailPipeline(SaveSection::cv, QStringLiteral("bootstrap_on_load"))));
+    ASSERT_TRUE(await(internals(s).runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    ASSERT_TRUE(await(internals(s).runDocumentThumbnailPipeline(SaveSection::cv, QStringLiteral("bootstrap_on_load"))));
 
     // Both files are gone; while the signatures still match nothing is asked for.
     f.env.media->removePdfThumbnail(art.id);
     f.env.media->removePdfThumbnail(documentKey(SaveSection::cv));
     EXPECT_FALSE(await(s.loadArtworkThumbnailData(art)).has_value());
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_TRUE(s.standalonePdfThumbTasks.isEmpty());
-    EXPECT_TRUE(s.standaloneDocumentPdfThumbTasks.isEmpty());
+    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
+    EXPECT_TRUE(internals(s).standaloneDocumentPdfThumbTasks().isEmpty());
 
     // After a launch (no signatures) the first load makes each thumbnail again.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
@@ -379,27 +380,27 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     using Requests = QList<std::pair<SaveSection, QString>>;
 
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::details)).has_value());
-    EXPECT_TRUE(s.thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(s).thumbnailRefreshLog()->documents.isEmpty());
 
     // First load: nothing shown, one bootstrap job; a second load asks for nothing more.
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
-    EXPECT_EQ(s.thumbnailRefreshLog->documents,
+    EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
 
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }, 20000));
     const QByteArray file = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
-    const qint64 reads = s.debugThumbnailFileReadCount;
+    const qint64 reads = internals(s).debugThumbnailFileReadCount();
     EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
     EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
-    EXPECT_EQ(s.debugThumbnailFileReadCount, reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return s.standaloneDocumentPdfThumbTasks.isEmpty(); }));
+    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standaloneDocumentPdfThumbTasks().isEmpty(); }));
 
     // Changed content: the stale file is not shown and a refresh is asked for.
-    s.thumbnailRefreshLog->documents.clear();
+    internals(s).thumbnailRefreshLog()->documents.clear();
     s.mutateSnapshot([](StudioSnapshot& snap) { snap.cv.education.clear(); });
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_EQ(s.thumbnailRefreshLog->documents,
+    EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
 }
 
@@ -411,9 +412,9 @@ TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
     renderer.install(*f.store);
     f.store->setArtworksUnit(UnitSystem::in);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return f.store->standalonePdfThumbLimiter->waiterCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return internals(*f.store).standalonePdfThumbLimiter()->waiterCount() == 2; }));
     f.store->enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));  // still asleep
-    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = f.store->standalonePdfThumbLimiter;
+    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = internals(*f.store).standalonePdfThumbLimiter();
 
     f.store.reset();
     // Renders that outlive the store publish nowhere and hold nothing.

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 #include "store/StoreTestSupport.h"
 
@@ -30,7 +31,7 @@ TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
         projectId = booted.store->project().id;
         booted.store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
         booted.store->scheduleSave(SaveSection::statement);
-        booted.store->handleApplicationWillTerminate();
+        internals(*booted.store).handleApplicationWillTerminate();
     }
     BootedAppStore second = bootAppStore(locationsIn(dir), defaults);
     second.store->bootstrapWorkspace();

@@ -1,6 +1,7 @@
 // Edits that must survive failed writes, project switches, endless typing, deleted
 // projects, concurrent image adds and images replaced while background work ran.
 
+#include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"
 
@@ -62,14 +63,14 @@ TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
 
         wrapper->failWrites = false;
         if (byFlush) {
-            store->handleApplicationWillTerminate();
+            internals(*store).handleApplicationWillTerminate();
         } else {
             edit(SaveSection::statement, QStringLiteral("statement"));
             ASSERT_TRUE(waitForSavesToSettle(*store));
             EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
         }
         EXPECT_EQ(env.stored(projectId).second.biography, bio);
-        EXPECT_TRUE(store->failedSaves.isEmpty());
+        EXPECT_TRUE(internals(*store).failedSaves().isEmpty());
     }
 }
 
@@ -152,7 +153,7 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         launch.store->bootstrapWorkspace();
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         ASSERT_TRUE(launch.store->deleteCurrentProject());
-        launch.store->handleApplicationWillTerminate();
+        internals(*launch.store).handleApplicationWillTerminate();
     }
     {
         BootedAppStore launch = bootAppStore(locations, defaults);
@@ -161,7 +162,7 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         EXPECT_EQ(launch.store->projectSummaries().size(), 1);
         launch.store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
         launch.store->scheduleSave(SaveSection::bio);
-        launch.store->handleApplicationWillTerminate();
+        internals(*launch.store).handleApplicationWillTerminate();
     }
     BootedAppStore launch = bootAppStore(locations, defaults);
     launch.store->bootstrapWorkspace();
@@ -180,7 +181,7 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::bio);
     ASSERT_TRUE(store->deleteCurrentProject());
-    EXPECT_TRUE(store->saveWorkItems.isEmpty());
+    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
 }
@@ -223,7 +224,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
         store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { ++finished; });
     ASSERT_TRUE(waitUntil([&] { return finished == 3; }, 20000));
     EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
-    EXPECT_TRUE(store->reservedArtworkSlots.isEmpty());
+    EXPECT_TRUE(internals(*store).reservedArtworkSlots().isEmpty());
 }
 
 // The import finalization worker made a web image from the original that a replacement
@@ -232,20 +233,20 @@ TEST_F(ImageSafety, AFinalizationResultForAReplacedImageIsDropped)
 {
     const QString id = addOne(makeImage(300, 200, ".jpg"));
     ASSERT_FALSE(id.isEmpty());
-    const AppStore::ImportFinalizationOutcome outcome = AppStore::runImportFinalizationJob(*env.media, id);
+    const AppStoreTestAccess::ImportFinalizationOutcome outcome = AppStoreTestAccess::runImportFinalizationJob(*env.media, id);
     ASSERT_TRUE(outcome.derived);
     ASSERT_TRUE(runAndWait([&](auto done) { store->replaceArtworkImage(id, makeImage(100, 400, ".jpg"), done); }));
 
-    store->applyImportFinalizationResult(outcome);
+    internals(*store).applyImportFinalizationResult(outcome);
     const Artwork artwork = store->snapshot().artworks.images.last();
     EXPECT_EQ(std::make_pair(int(artwork.width.value_or(0)), int(artwork.height.value_or(0))), std::make_pair(100, 400));
-    EXPECT_EQ(decodedSize(store->importWebDerivativePath(id)), std::make_pair(100, 400));
+    EXPECT_EQ(decodedSize(internals(*store).importWebDerivativePath(id)), std::make_pair(100, 400));
     EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
 
     // Unreplaced, the same road places its image.
-    const AppStore::ImportFinalizationOutcome fresh = AppStore::runImportFinalizationJob(*env.media, id);
-    store->applyImportFinalizationResult(fresh);
-    EXPECT_EQ(decodedSize(store->importWebDerivativePath(id)), std::make_pair(100, 400));
+    const AppStoreTestAccess::ImportFinalizationOutcome fresh = AppStoreTestAccess::runImportFinalizationJob(*env.media, id);
+    internals(*store).applyImportFinalizationResult(fresh);
+    EXPECT_EQ(decodedSize(internals(*store).importWebDerivativePath(id)), std::make_pair(100, 400));
     EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/EditingTestSupport.h"
 
 #include "platform/TemporaryFolder.h"
@@ -208,7 +209,7 @@ TEST_F(Resets, EachResetClearsItsOwnDefaultsAndKeepsTheRest)
     ASSERT_TRUE(store->resetAllData());
     for (const Case& c : cases)
         EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterDataReset) << c.key.toStdString();
-    ASSERT_TRUE(store->resetAllDataAndSettings());
+    ASSERT_TRUE(internals(*store).resetAllDataAndSettings());
     for (const Case& c : cases)
         EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterSettingsReset) << c.key.toStdString();
 }
@@ -217,14 +218,14 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
-    store->saveQueue.async([released = release.get_future().share()] { released.wait(); });
+    internals(*store).saveQueue().async([released = release.get_future().share()] { released.wait(); });
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return store->activeSaveOperations > 0; }, 5000));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }, 5000));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
-    std::thread releaser([&, &queue = store->saveQueue] {
+    std::thread releaser([&, &queue = internals(*store).saveQueue()] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
         release.set_value();

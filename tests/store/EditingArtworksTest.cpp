@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
     EXPECT_EQ(env.media->placedOriginalIDs().size(), 2);
 
     EXPECT_EQ(store->snapshot().documentArtworkLinks.size(), 2);
-    EXPECT_EQ(store->thumbnailRefreshLog->artworks.size(), 2);
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks.size(), 2);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 2);
 
     const QList<Artwork> stored = storedArtworks();
@@ -132,7 +133,7 @@ TEST_F(ArtworkImages, ReplacementSwapsTheFilesOnlyWhenTheNewImageIsGood)
     EXPECT_EQ(replaced.height, 20);
     EXPECT_EQ(mediaFiles(*env.media, id), (QStringList{id + QStringLiteral("_orig.png"), id + QStringLiteral("_web_v1.jpg")}));
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id), version + 1);
-    EXPECT_EQ(store->thumbnailRefreshLog->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
     EXPECT_EQ(storedArtworks().first().width, 80);
 }
 
@@ -169,14 +170,14 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
     store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
-    store->thumbnailRefreshLog->artworks.clear();
+    internals(*store).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_EQ(store->thumbnailRefreshLog->artworks,
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{QStringLiteral("a"), QStringLiteral("artworks_layout_mode_changed")},
                                                   {QStringLiteral("c"), QStringLiteral("artworks_layout_mode_changed")}}));
-    store->thumbnailRefreshLog->artworks.clear();
+    internals(*store).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_TRUE(store->thumbnailRefreshLog->artworks.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
     store->mutateSnapshot([&](StudioSnapshot& s) {
@@ -189,7 +190,7 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
                                   DocumentArtworkLink{QStringLiteral("l0"), d, QStringLiteral("a"), 3},
                                   DocumentArtworkLink{QStringLiteral("m"), QStringLiteral("zz"), QStringLiteral("b"), 4}};
     });
-    store->setArtworkGeneratedSignature(QStringLiteral("sig"), QStringLiteral("b"));
+    internals(*store).setArtworkGeneratedSignature(QStringLiteral("sig"), QStringLiteral("b"));
     store->deleteArtwork(QStringLiteral("a"));
     const auto& links = store->snapshot().documentArtworkLinks;
     ASSERT_EQ(links.size(), 3);
@@ -211,13 +212,13 @@ TEST(RenderCache, DropByPrefixKeepsTheRestInOrder)
     StoreEnvironment env;
     auto store = env.makeStore();
     for (const char* key : {"cv:1", "bio:2", "portfolio_preview_input:3", "project_statement:4", "portfolio:5"}) {
-        store->pdfRenderCache.insert(QString::fromLatin1(key), PdfRenderResult{});
-        store->pdfRenderCacheOrder.append(QString::fromLatin1(key));
+        internals(*store).pdfRenderCache().insert(QString::fromLatin1(key), PdfRenderResult{});
+        internals(*store).pdfRenderCacheOrder().append(QString::fromLatin1(key));
     }
-    store->dropCachedRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(store->pdfRenderCacheOrder, (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
+    internals(*store).dropCachedRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
+    EXPECT_EQ(internals(*store).pdfRenderCacheOrder(), (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
                                                        QStringLiteral("project_statement:4")}));
-    EXPECT_EQ(store->pdfRenderCache.size(), 3);
+    EXPECT_EQ(internals(*store).pdfRenderCache().size(), 3);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
     EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
     EXPECT_EQ(edited.medium, QStringLiteral("oil on canvas"));
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 1);
-    EXPECT_TRUE(store->thumbnailRefreshLog->artworks.isEmpty());  // no image, no thumbnail
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->artworks.isEmpty());  // no image, no thumbnail
 
     store->finalizeArtworkDimensions(QStringLiteral("A1"));
     EXPECT_EQ(store->snapshot().artworks.images.first().artworkHeight, QStringLiteral("12.5"));
@@ -152,7 +153,7 @@ TEST_F(EditingStore, TitleNameAndOrientation)
     EXPECT_EQ(store->project().projectName, QStringLiteral("New name"));
     store->setProjectTitle(QString(200, QLatin1Char('x')));
     EXPECT_EQ(store->project().projectTitle.size(), 160);
-    EXPECT_EQ(store->editedTitlePersistenceProjectID, projectId);
+    EXPECT_EQ(internals(*store).editedTitlePersistenceProjectID(), projectId);
 
     store->setPageOrientation(DocumentOrientation::landscape);  // a portfolio stays portrait
     EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
@@ -297,8 +298,8 @@ TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
     StudioSnapshot b = a;
     std::swap(b.documents[0], b.documents[1]);
     const Project p;
-    EXPECT_EQ(AppStore::sectionFingerprint(SaveSection::artworks, a, p),
-              AppStore::sectionFingerprint(SaveSection::artworks, b, p));
+    EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, a, p),
+              AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, b, p));
 
     Artwork x;
     x.id = QStringLiteral("x");
@@ -307,12 +308,12 @@ TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
     a.artworks.images = {x};
     b = a;
     b.artworks.images = {y};
-    EXPECT_EQ(AppStore::sectionFingerprint(SaveSection::artworks, a, p),
-              AppStore::sectionFingerprint(SaveSection::artworks, b, p));
+    EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, a, p),
+              AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, b, p));
     Project renamed = p;
     renamed.projectTitle = QStringLiteral("Other");
-    EXPECT_NE(AppStore::sectionFingerprint(SaveSection::details, a, p),
-              AppStore::sectionFingerprint(SaveSection::details, a, renamed));
+    EXPECT_NE(AppStoreTestAccess::sectionFingerprint(SaveSection::details, a, p),
+              AppStoreTestAccess::sectionFingerprint(SaveSection::details, a, renamed));
 }
 
 // Equal snapshots must not look changed to the save skipping, nor changed ones equal.
@@ -337,10 +338,10 @@ TEST(Fingerprints, CanonicallyEquivalentTextsFingerprintEqually)
     for (SaveSection section : {SaveSection::artworks, SaveSection::bio, SaveSection::statement, SaveSection::cv,
                                 SaveSection::details, SaveSection::projectStatement}) {
         SCOPED_TRACE(toRaw(section).toStdString());
-        EXPECT_EQ(AppStore::sectionFingerprint(section, snapshot(nfc), p),
-                  AppStore::sectionFingerprint(section, snapshot(nfd), p));
-        EXPECT_NE(AppStore::sectionFingerprint(section, snapshot(nfc), p),
-                  AppStore::sectionFingerprint(section, snapshot(QStringLiteral("Cafe")), p));
+        EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(section, snapshot(nfc), p),
+                  AppStoreTestAccess::sectionFingerprint(section, snapshot(nfd), p));
+        EXPECT_NE(AppStoreTestAccess::sectionFingerprint(section, snapshot(nfc), p),
+                  AppStoreTestAccess::sectionFingerprint(section, snapshot(QStringLiteral("Cafe")), p));
     }
 }
 

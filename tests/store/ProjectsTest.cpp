@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
         store->mutateSnapshot([](StudioSnapshot& s) {
             s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
         });
-        store->rebuildDocumentArtworkLinks();
+        internals(*store).rebuildDocumentArtworkLinks();
         store->scheduleSave(SaveSection::artworks);
         store->updateProjectStatement(QStringLiteral("About this show"));
         // The last edits are still inside their debounce when the program quits.
-        store->handleApplicationWillTerminate();
+        internals(*store).handleApplicationWillTerminate();
         edited = store->snapshot();
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     editBiography(QStringLiteral("three"));
     EXPECT_TRUE(store->isSaveWaiting());
     env.clock->advance(0.89);  // 1.49 s after the first edit, 0.89 s after the last
-    store->drainSaveQueue();
+    internals(*store).drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());
     EXPECT_EQ(env.clock->pendingCount(), 1);
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -63,7 +64,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
               QStringList{QStringLiteral("bio")});
-    EXPECT_EQ(store->thumbnailRefreshLog->documents.last(),
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents.last(),
               std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
 }
 
@@ -77,7 +78,7 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     store->scheduleSave(SaveSection::bio, false);
     EXPECT_FALSE(store->isSaveWaiting());
     env.clock->advance(1.1);
-    store->drainSaveQueue();
+    internals(*store).drainSaveQueue();
     EXPECT_EQ(wrapper->sections().size(), 1);
 
     // Stamping moves updatedAt, so the same text is written again.
@@ -128,7 +129,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
     wrapper->hold();
     editBiography(QStringLiteral("bio"));
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return internals(*store).activeSaveOperations() == 1; }));
     const Instant before = store->project().updatedAt;
 
     Project edited = store->project();
@@ -171,11 +172,11 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
     store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
     store->scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
 
     store->mutateSnapshot([](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
     store->scheduleSave(SaveSection::details);
@@ -186,7 +187,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
         {SaveSection::statement, QStringLiteral("autosave_details_commit")},
         {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
     };
-    EXPECT_EQ(store->thumbnailRefreshLog->documents, expected);
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, expected);
 }
 
 TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
@@ -202,7 +203,7 @@ TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
     EXPECT_FALSE(store->isSaving());
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("flushed"));
     env.clock->advance(1.1);
-    store->drainSaveQueue();
+    internals(*store).drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());  // the cancelled section save never ran
 
     store->flushPendingSaves(true);  // forced: writes even with nothing pending
@@ -218,12 +219,12 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     // The written copy is held until the quit waits behind it.
     wrapper->hold();
     ASSERT_TRUE(store->openProject(beta));
-    EXPECT_TRUE(store->saveWorkItems.isEmpty());  // the switch started the write
-    std::thread releaser([w = wrapper, &queue = store->saveQueue] {
+    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());  // the switch started the write
+    std::thread releaser([w = wrapper, &queue = internals(*store).saveQueue()] {
         waitUntilQueued(queue);
         w->release();
     });
-    store->handleApplicationWillTerminate();
+    internals(*store).handleApplicationWillTerminate();
     releaser.join();
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -234,10 +235,10 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     editBiography(QStringLiteral("old"));
     wrapper->hold();
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return store->activeSaveOperations == 1; }));  // "old" waits on the save queue
+    ASSERT_TRUE(waitUntil([&] { return internals(*store).activeSaveOperations() == 1; }));  // "old" waits on the save queue
     store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
     // Release the queued write once the flush waits behind it.
-    std::thread releaser([w = wrapper, &queue = store->saveQueue] {
+    std::thread releaser([w = wrapper, &queue = internals(*store).saveQueue()] {
         waitUntilQueued(queue);
         w->release();
     });
@@ -254,31 +255,31 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
     auto timed = env.makeInstrumentedStore(wrapper);
 
     // A short save keeps the indicator until 650 ms after it began.
-    timed->beginSaveOperation();
+    internals(*timed).beginSaveOperation();
     clock.advance(0.1);
-    timed->endSaveOperation();
+    internals(*timed).endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
-    ASSERT_TRUE(timed->savingStateResetWorkItem);
+    ASSERT_TRUE(internals(*timed).savingStateResetWorkItem());
     clock.advance(0.549);
     EXPECT_TRUE(timed->isSaving());
     clock.advance(0.001);
     EXPECT_FALSE(timed->isSaving());
 
     // A save that begins while the reset waits keeps it on; overlapping saves end at the last.
-    timed->beginSaveOperation();
+    internals(*timed).beginSaveOperation();
     clock.advance(0.2);
-    timed->endSaveOperation();
-    timed->beginSaveOperation();
-    timed->beginSaveOperation();
+    internals(*timed).endSaveOperation();
+    internals(*timed).beginSaveOperation();
+    internals(*timed).beginSaveOperation();
     clock.advance(2.0);
-    timed->endSaveOperation();
+    internals(*timed).endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
-    timed->endSaveOperation();  // 2.2 s after the run began: off at once
+    internals(*timed).endSaveOperation();  // 2.2 s after the run began: off at once
     EXPECT_FALSE(timed->isSaving());
 
     // An extra end leaves the count at 0.
-    timed->endSaveOperation();
-    EXPECT_EQ(timed->activeSaveOperations, 0);
+    internals(*timed).endSaveOperation();
+    EXPECT_EQ(internals(*timed).activeSaveOperations(), 0);
     EXPECT_FALSE(timed->isSaving());
 }
 
@@ -327,10 +328,10 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
     store->scheduleSave(SaveSection::bio);
     store->scheduleSave(SaveSection::statement);
     wrapper->hold();
-    store->saveWorkItems.value(SaveSection::bio)->perform();        // running, held
-    store->saveWorkItems.value(SaveSection::statement)->perform();  // queued behind it
+    internals(*store).saveWorkItems().value(SaveSection::bio)->perform();        // running, held
+    internals(*store).saveWorkItems().value(SaveSection::statement)->perform();  // queued behind it
     // Released once the store's tear-down has begun (its lifetime token expires first).
-    std::thread releaser([w = wrapper, token = store->lifetimeToken()] {
+    std::thread releaser([w = wrapper, token = internals(*store).lifetimeToken()] {
         while (!token.expired())
             std::this_thread::yield();
         w->release();

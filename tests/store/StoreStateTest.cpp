@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 #include "store/TerminationSignals.h"
 
@@ -37,7 +38,7 @@ TEST(StoreInit, FirstStartDefaults)
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].id, QStringLiteral("doc:single:default"));
     EXPECT_EQ(store->backupReminderState(), BackupReminderState{});
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
     // The restored options are written back.
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.export.locale")), QStringLiteral("en"));
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeCV")), true);
@@ -54,7 +55,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"locale trimmed", [](UserDefaults& d) { d.setString("quorvane.export.locale", " fr \n"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("fr"));
-             EXPECT_EQ(s.thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
+             EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
          }},
         {"empty locale takes the UI language",
          [](UserDefaults& d) {
@@ -71,7 +72,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "letter"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().format, PdfFormat::letter);
-             EXPECT_EQ(s.thumbnailRefreshLog->documents, threeRefreshes("export_format_changed"));
+             EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents, threeRefreshes("export_format_changed"));
          }},
         {"theme light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "light"); },
          [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::light); }},
@@ -82,7 +83,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"edit titles waits for hydration", [](UserDefaults& d) { d.setBool("quorvane.editTitlesEnabled", true); },
          [](AppStore& s) {
              EXPECT_FALSE(s.isEditTitlesEnabled());
-             EXPECT_EQ(s.userDefaults.boolValue("quorvane.editTitlesEnabled"), true);
+             EXPECT_EQ(s.defaults().boolValue("quorvane.editTitlesEnabled"), true);
          }},
         {"bad reminder state", [](UserDefaults& d) {
              d.setData("quorvane.backupReminder.state.v1",
@@ -125,27 +126,27 @@ TEST(StoreSettings, AfterWriteActions)
     d.remove("quorvane.themeMode");
     store->setThemeMode(ThemeMode::dark);  // unchanged value is still written
     EXPECT_EQ(d.stringValue("quorvane.themeMode"), QStringLiteral("dark"));
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
 
     store->setIsEditTitlesEnabled(true);
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
     store->setIsEditTitlesEnabled(false);
-    EXPECT_EQ(store->thumbnailRefreshLog->documents, threeRefreshes("pdf_labels_changed"));
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, threeRefreshes("pdf_labels_changed"));
     EXPECT_EQ(d.boolValue("quorvane.editTitlesEnabled"), false);
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
 
     ExportOptions o = store->exportOptions();
     o.exportLocale = "it";
     o.format = PdfFormat::letter;
     o.showBiographyTitle = false;
     store->setExportOptions(o);
-    EXPECT_EQ(store->thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
     EXPECT_EQ(d.boolValue("quorvane.export.showBiographyTitle"), false);
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
     o.includeTableOfContents = true;
     o.showBiographyTitle.reset();
     store->setExportOptions(o);
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
     EXPECT_FALSE(d.contains("quorvane.export.showBiographyTitle"));
     EXPECT_EQ(d.boolValue("quorvane.export.includeTableOfContents"), true);
 
@@ -153,7 +154,7 @@ TEST(StoreSettings, AfterWriteActions)
     store->refreshThumbnailsForLabelScope(QStringLiteral("cv-asset"));
     Refreshes expected{{SaveSection::statement, "pdf_labels_changed"}};
     expected += threeRefreshes("pdf_labels_changed");
-    EXPECT_EQ(store->thumbnailRefreshLog->documents, expected);
+    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, expected);
 }
 
 TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
@@ -230,8 +231,8 @@ TEST(StoreLimits, NormalisationAndBackfill)
     s.statement = QStringLiteral("  ");
     s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
     store->setSnapshot(s);
-    store->normalizeSnapshot();
-    store->backfillSectionTimestamps();
+    internals(*store).normalizeSnapshot();
+    internals(*store).backfillSectionTimestamps();
     EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].title, QStringLiteral("Portfolio"));
@@ -240,7 +241,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
     EXPECT_EQ(store->snapshot().documentArtworkLinks[2].position, 2);
     EXPECT_EQ(store->snapshot().biographyCreatedAt, store->project().createdAt);
     EXPECT_FALSE(store->snapshot().statementCreatedAt);
-    EXPECT_TRUE(store->snapshotHasContent());
+    EXPECT_TRUE(internals(*store).snapshotHasContent());
 
     // Catalogue documents keep their orientation; portfolio ones turn portrait.
     store->mutateSnapshot([](StudioSnapshot& s) {
@@ -251,7 +252,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
         s.documents[0].orientation = DocumentOrientation::landscape;
         s.documents.append(catalogue);
     });
-    store->normalizeSnapshot();
+    internals(*store).normalizeSnapshot();
     EXPECT_EQ(store->snapshot().documents[0].orientation, DocumentOrientation::portrait);
     EXPECT_EQ(store->snapshot().documents[1].orientation, DocumentOrientation::landscape);
 }
@@ -301,7 +302,7 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
         if (c.expected) {
             EXPECT_EQ(store->backupReminderState().lastReminderAt, now);
             EXPECT_EQ(store->backupReminderState().strongReminderShown, c.expected == BackupReminderLevel::strong);
-            EXPECT_EQ(AppStore::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1")),
+            EXPECT_EQ(AppStoreTestAccess::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1")),
                       store->backupReminderState());
         }
     }
@@ -321,7 +322,7 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     // Dismissal postpones 7 days; exactly at the end nothing shows, one instant later it does.
     store->dismissBackupReminder();
     const Instant until = *store->backupReminderState().dismissedUntil;
-    EXPECT_EQ(AppStore::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
+    EXPECT_EQ(AppStoreTestAccess::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
                   .dismissedUntil,
               until);
     store->evaluateBackupReminder(until);
@@ -338,7 +339,7 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     EXPECT_FALSE(store->backupReminderState().dismissedUntil);
     EXPECT_FALSE(store->showBackupReminderSheet());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
-    EXPECT_EQ(AppStore::loadLastProjectDataExportAt(*env.defaults), now);
+    EXPECT_EQ(AppStoreTestAccess::loadLastProjectDataExportAt(*env.defaults), now);
 }
 
 TEST(StoreBackup, StateJsonAndPackageConversion)
@@ -398,17 +399,17 @@ TEST(StoreLabels, HydrationSettlesTheSwitchOnce)
     {
         auto store = env.makeStore();
         env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "  ");
-        store->hydrateEditTitlesAvailability();
+        internals(*store).hydrateEditTitlesAvailability();
         EXPECT_FALSE(store->isEditTitlesEnabled());
         EXPECT_EQ(env.defaults->boolValue("quorvane.editTitlesEnabled"), false);
     }
     env.defaults->setBool("quorvane.editTitlesEnabled", true);
     env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "Career");
     auto store = env.makeStore();
-    store->hydrateEditTitlesAvailability();
+    internals(*store).hydrateEditTitlesAvailability();
     EXPECT_TRUE(store->isEditTitlesEnabled());
     store->setIsEditTitlesEnabled(false);
-    store->hydrateEditTitlesAvailability();  // once per launch
+    internals(*store).hydrateEditTitlesAvailability();  // once per launch
     EXPECT_FALSE(store->isEditTitlesEnabled());
 }
 
@@ -417,7 +418,7 @@ TEST(StoreRemap, CopiedContentGetsFreshIdentifiers)
     QHash<QString, QString> artworkMap{{"A", "NEW-A"}};
     Artwork a = test::makeArtwork("A", "a");
     a.imagePath = QStringLiteral("a.jpg");
-    const auto artworks = AppStore::remapArtworksForCopy({a, test::makeArtwork("B", "b"), test::makeArtwork("C", "c")},
+    const auto artworks = AppStoreTestAccess::remapArtworksForCopy({a, test::makeArtwork("B", "b"), test::makeArtwork("C", "c")},
                                                          artworkMap);
     EXPECT_EQ(artworks[0].id, QStringLiteral("NEW-A"));
     EXPECT_EQ(artworks[1].id.size(), 36);
@@ -427,12 +428,12 @@ TEST(StoreRemap, CopiedContentGetsFreshIdentifiers)
     QHash<QString, QString> docMap;
     Document d;
     d.id = QStringLiteral("D");
-    const auto docs = AppStore::remapDocumentIDs({d, d}, docMap, QStringLiteral("P"));
+    const auto docs = AppStoreTestAccess::remapDocumentIDs({d, d}, docMap, QStringLiteral("P"));
     EXPECT_NE(docs[0].id, docs[1].id);
     EXPECT_EQ(docMap.value("D"), docs[1].id);
     EXPECT_EQ(docs[0].projectId, QStringLiteral("P"));
 
-    const auto links = AppStore::remapDocumentArtworkLinks(
+    const auto links = AppStoreTestAccess::remapDocumentArtworkLinks(
         {DocumentArtworkLink{"l1", "D", "A", 0}, DocumentArtworkLink{"l2", "D", "Z", 1}}, artworkMap);
     EXPECT_EQ(links[0].artworkId, QStringLiteral("NEW-A"));
     EXPECT_EQ(links[1].artworkId, QStringLiteral("Z"));
@@ -443,21 +444,21 @@ TEST(StoreObservers, MemoryWarningAndPendingFinalization)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    store->pdfRenderCache.insert("portfolio:x", PdfRenderResult{});
-    store->pdfRenderCacheOrder.append("portfolio:x");
-    store->imageDataCache.insert("k", new QByteArray("data"));
+    internals(*store).pdfRenderCache().insert("portfolio:x", PdfRenderResult{});
+    internals(*store).pdfRenderCacheOrder().append("portfolio:x");
+    internals(*store).imageDataCache().insert("k", new QByteArray("data"));
     ProcessInfo::shared().raiseMemoryWarning();
-    ASSERT_TRUE(waitUntil([&] { return store->pdfRenderCache.isEmpty(); }));
-    EXPECT_EQ(store->imageDataCache.count(), 0);
-    EXPECT_TRUE(store->pdfRenderCacheOrder.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return internals(*store).pdfRenderCache().isEmpty(); }));
+    EXPECT_EQ(internals(*store).imageDataCache().count(), 0);
+    EXPECT_TRUE(internals(*store).pdfRenderCacheOrder().isEmpty());
 
     env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
     store->mutateSnapshot([](StudioSnapshot& s) {
         s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
     });
-    store->resumePendingImportFinalization();
-    ASSERT_EQ(store->pendingImportFinalizationJobs.size(), 2);
-    EXPECT_EQ(store->pendingImportFinalizationJobs[0].artworkId, QStringLiteral("b"));
+    internals(*store).resumePendingImportFinalization();
+    ASSERT_EQ(internals(*store).pendingImportFinalizationJobs().size(), 2);
+    EXPECT_EQ(internals(*store).pendingImportFinalizationJobs()[0].artworkId, QStringLiteral("b"));
     EXPECT_EQ(store->importFinalizationStatus(), (ImportFinalizationStatus{0, 2, false, std::nullopt}));
     EXPECT_EQ(env.defaults->stringListValue("quorvane.importFinalization.pendingArtworkIds")->size(), 3);
 

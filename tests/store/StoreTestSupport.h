@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppStoreTestAccess.h"
 #include "common/TestSupport.h"
 #include "platform/Clock.h"
 #include "storage/FilesMediaStore.h"
@@ -101,7 +102,7 @@ class StoreEnvironment {
 public:
     StoreEnvironment()
     {
-        AppStore::recordThumbnailRefreshes = true;  // stores made here record their refreshes
+        AppStoreTestAccess::recordThumbnailRefreshes() = true;  // stores made here record their refreshes
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
         reopenRepository();
@@ -168,12 +169,12 @@ public:
 // to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
 {
-    auto manual = std::dynamic_pointer_cast<ManualClock>(store.timeSource);
+    auto manual = std::dynamic_pointer_cast<ManualClock>(internals(store).timeSource());
     return waitUntil(
         [&] {
             if (manual && store.isSaveWaiting())
                 manual->advanceToNext();
-            return !store.isSaveWaiting() && store.activeSaveOperations == 0;
+            return !store.isSaveWaiting() && internals(store).activeSaveOperations() == 0;
         },
         timeoutMs);
 }

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVTestFiles.h"
 
@@ -70,9 +71,9 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     // While the import writes the project, its saves are parked and the flush does nothing.
     store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
     store->scheduleSave(SaveSection::bio);
-    EXPECT_TRUE(store->saveWorkItems.isEmpty());
+    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
-    EXPECT_TRUE(store->webCVDeferredSections.value(projectId).contains(SaveSection::bio));
+    EXPECT_TRUE(internals(*store).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
     store->flushPendingSaves(true);
     EXPECT_EQ(wrapper->wholeWrites, 0);
 
@@ -102,7 +103,7 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
     store->scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
     store->mutateSnapshot([](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
     store->scheduleSave(SaveSection::cv);
-    ASSERT_TRUE(store->saveWorkItems.contains(SaveSection::cv));
+    ASSERT_TRUE(internals(*store).saveWorkItems().contains(SaveSection::cv));
 
     // The CV title changed since the preview: stale, and nothing was touched.
     start(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace);
@@ -112,7 +113,7 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
 
     const PreparedWebCVImport fresh = prepare();
     start(fresh, WebCVImportChoice::keep, WebCVImportChoice::replace);
-    EXPECT_TRUE(store->saveWorkItems.isEmpty());  // bio ran at once, cv superseded
+    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());  // bio ran at once, cv superseded
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(error);
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -1,5 +1,6 @@
 // A package import meets a reset, or a project with edits still waiting to be written.
 
+#include "common/AppStoreTestAccess.h"
 #include "transfer/StorePackageSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,15 @@ TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
     StoreEnvironment env;
     auto store = env.makeStore();
     const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
-    ASSERT_FALSE(store->inFlightImportPackageData.isEmpty());
+    ASSERT_FALSE(internals(*store).inFlightImportPackageData().isEmpty());
     ASSERT_TRUE(store->resetAllData());
-    EXPECT_TRUE(store->inFlightImportPackageData.isEmpty());
+    EXPECT_TRUE(internals(*store).inFlightImportPackageData().isEmpty());
 
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(store->pendingImportFinalizationJobs.isEmpty());
+    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
 }
 
 // The import switches to the new project, and its finalization saves artworks at once:

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "transfer/ArtworkLimitError.h"
@@ -22,9 +23,9 @@ struct PrepareFixture : ::testing::Test {
         incoming = fullSampleProject();
     }
 
-    AppStore::PreparedImportedProject prepare()
+    AppStoreTestAccess::PreparedImportedProject prepare()
     {
-        return store->prepareImportedProject(incoming.project, incoming.snapshot, incoming.images);
+        return internals(*store).prepareImportedProject(incoming.project, incoming.snapshot, incoming.images);
     }
 
     StoreEnvironment env;
@@ -55,7 +56,7 @@ TEST_F(PrepareFixture, ArtworksAreReusedKeptOrReidentifiedAndTheirImagesFollow)
     incoming.snapshot.artworks.images.append(unknown);
     incoming.images.insert(QStringLiteral("new-one"), makeImage(QStringLiteral("png"), 9, 9));
 
-    const AppStore::PreparedImportedProject p = prepare();
+    const AppStoreTestAccess::PreparedImportedProject p = prepare();
     const QList<Artwork>& a = p.snapshot.artworks.images;
     ASSERT_EQ(a.size(), 7);
     EXPECT_EQ(a[0], [&] {
@@ -88,7 +89,7 @@ TEST_F(PrepareFixture, ArtworksAreReusedKeptOrReidentifiedAndTheirImagesFollow)
 
 TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
 {
-    store->projectShellCacheDirty = true;
+    internals(*store).projectShellCacheDirty() = true;
     incoming.project.projectName = QStringLiteral("  My Work ");
     incoming.project.projectTitle = QStringLiteral("MY WORK");
     incoming.project.projectYear = QStringLiteral("<b>1990</b>\t -\n") + QString(100, QLatin1Char('x'));
@@ -97,7 +98,7 @@ TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
     incoming.snapshot.documentArtworkLinks.append(
         DocumentArtworkLink{QStringLiteral("stray"), QStringLiteral("no-such-document"), QStringLiteral("artwork-0"), 9});
 
-    AppStore::PreparedImportedProject p = prepare();
+    AppStoreTestAccess::PreparedImportedProject p = prepare();
     EXPECT_EQ(p.project.projectName, QStringLiteral("My Work (2)"));
     EXPECT_EQ(p.project.projectTitle, QStringLiteral("My Work (2)"));
     EXPECT_EQ(p.project.projectYear, QStringLiteral("1990 - ") + QString(73, QLatin1Char('x')));
@@ -117,8 +118,8 @@ TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
 
     // The numbered form skips every name already taken.
     store->createProject(QStringLiteral("My Work (2)"));
-    EXPECT_EQ(store->uniqueImportedProjectName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
-    EXPECT_EQ(store->uniqueImportedProjectName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
+    EXPECT_EQ(internals(*store).uniqueImportedProjectName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
+    EXPECT_EQ(internals(*store).uniqueImportedProjectName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
 }
 
 TEST_F(PrepareFixture, APortfolioOverFifteenArtworksIsRefusedAndFifteenPass)

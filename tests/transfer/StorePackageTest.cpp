@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "model/Json.h"
@@ -85,7 +86,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     auto b = envB.makeStore();
     // The web derivatives wait until the comparison of what the import itself wrote is done.
     setAppActive(false);
-    ASSERT_TRUE(waitUntil([&] { return !b->isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return !internals(*b).isAppActiveForFinalization(); }));
     ToastLog log(*b);
     ASSERT_TRUE(awaitTask(b->importProjectPackage(*package)));
     EXPECT_EQ(log.count(ToastStyle::error), 0);
@@ -141,7 +142,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     setAppActive(true);
     ASSERT_TRUE(waitUntil([&] { return !b->importFinalizationStatus().has_value(); }, 30000));
     for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it)
-        EXPECT_TRUE(QFile::exists(b->importWebDerivativePath(it.key())));
+        EXPECT_TRUE(QFile::exists(internals(*b).importWebDerivativePath(it.key())));
     ASSERT_TRUE(waitForSavesToSettle(*b));
 
     // The package written by the second store carries the very same images.
@@ -261,13 +262,13 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
     const QByteArray package = fullSampleProject().write();
     const Task<bool> first = store->importProjectPackage(package);
     const Task<bool> second = store->importProjectPackage(package);
-    EXPECT_EQ(store->inFlightImportPackages.size(), 1);
+    EXPECT_EQ(internals(*store).inFlightImportPackages().size(), 1);
     ASSERT_TRUE(awaitTask(first));
     ASSERT_TRUE(awaitTask(second));
     EXPECT_TRUE(*first.result());
     EXPECT_TRUE(*second.result());
-    EXPECT_TRUE(store->inFlightImportPackages.isEmpty());
-    EXPECT_TRUE(store->inFlightImportPackageData.isEmpty());
+    EXPECT_TRUE(internals(*store).inFlightImportPackages().isEmpty());
+    EXPECT_TRUE(internals(*store).inFlightImportPackageData().isEmpty());
     QStringList names;
     for (const ProjectSummary& s : store->projectSummaries())
         names.append(s.projectName);
@@ -352,7 +353,7 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
     EXPECT_TRUE(log.toasts.last().text.startsWith(QString::fromUtf8(GetParam().expectedText)))
         << log.toasts.last().text.toStdString();
     EXPECT_FALSE(store->isImportingProjectPackage());
-    EXPECT_TRUE(store->inFlightImportPackages.isEmpty());
+    EXPECT_TRUE(internals(*store).inFlightImportPackages().isEmpty());
 
     EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
     EXPECT_EQ(storedProjectNames(env), projectsBefore);

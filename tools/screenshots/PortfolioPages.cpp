@@ -63,7 +63,7 @@ void takeDown(ShotContext& c)
         s.dismissSheet();
     s.dismissPanel = s.dismissSheet = nullptr;
     delete s.inspector;
-    c.store.pdfRenderExecutor = nullptr;
+    c.store.setPdfRenderExecutor(nullptr);
     for (auto& [task, draw] : s.held)
         task.resolve(draw());
     s.held.clear();
@@ -163,20 +163,20 @@ QList<ShotPage> portfolioPages()
     pages.append({QStringLiteral("portfolio-export-sheet-rendering"),
                   [](ShotContext& c) {
                       c.store.clearPdfRenderCache();
-                      c.store.pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()> draw) {
+                      c.store.setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()> draw) {
                           auto task = Task<PdfRenderResult>::pending();
                           shown().held.append({task, draw});
                           return task;
-                      };
+                      });
                       presentSheet(c, 0, false);
                   },
                   {}, takeDown});
     pages.append({QStringLiteral("portfolio-export-sheet-failed"),
                   [](ShotContext& c) {
                       c.store.clearPdfRenderCache();
-                      c.store.pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
+                      c.store.setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()>) {
                           return Task<PdfRenderResult>::ready(PdfRenderResult{});
-                      };
+                      });
                       presentSheet(c);
                   },
                   {}, takeDown});

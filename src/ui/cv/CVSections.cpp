@@ -229,10 +229,10 @@ QString sectionHeaderTitle(const AppStore& store, CVSectionKey key)
 {
     const QString interfaceTitle = localizedString(cvSectionTitleKey(key), store.currentUILanguage());
     const std::optional<QString> titleKey = pdfTitleKey(key);
-    if (!titleKey || !store.labelOverrides)
+    if (!titleKey)
         return interfaceTitle;
     const QString locale = store.exportOptions().exportLocale;
-    const std::optional<QString> stored = store.labelOverrides->labelOverride(QStringLiteral("cv"), locale, *titleKey);
+    const std::optional<QString> stored = store.labelOverride(QStringLiteral("cv"), locale, *titleKey);
     if (!stored || stored->isEmpty())
         return interfaceTitle;
     PdfStrings strings;

@@ -1,7 +1,5 @@
 #include "ui/cv/WebCVBackgroundPlanning.h"
 
-#include "storage/SnapshotRepository.h"
-#include "storage/StorageError.h"
 #include "store/AppStore.h"
 #include "webcv/WebCVFileReading.h"
 #include "webcv/WebCVImportPlanning.h"
@@ -106,10 +104,7 @@ WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray
     std::optional<Shared::Planned> planned = m_shared->take(data);
     if (!planned)
         return m_store.prepareWebCVImport(data);  // not read through this host: plan here
-    auto* atomic = dynamic_cast<AtomicWebCVImportRepository*>(m_store.snapshotRepository.get());
-    if (!atomic)
-        throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
-    WebCVPersistenceContext context = atomic->webCVPersistenceContext(m_store.project().id);
+    WebCVPersistenceContext context = m_store.webCVPersistenceContext();
     if (planned->error)
         std::rethrow_exception(planned->error);
     WebCVPreparedImport prepared;

@@ -98,7 +98,7 @@ QString BioViewModel::text() const
 
 TextStats BioViewModel::stats() const
 {
-    return m_store.validationPolicy.textStats(text());
+    return ArtworkValidationPolicy{}.textStats(text());
 }
 
 bool BioViewModel::isLongForPortfolio() const
@@ -125,7 +125,7 @@ QString StatementViewModel::text(bool isArtist) const
 
 TextStats StatementViewModel::stats(bool isArtist) const
 {
-    return m_store.validationPolicy.textStats(text(isArtist));
+    return ArtworkValidationPolicy{}.textStats(text(isArtist));
 }
 
 bool StatementViewModel::isLongForPortfolio(bool isArtist) const

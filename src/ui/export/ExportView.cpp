@@ -616,7 +616,7 @@ void ExportView::refresh()
     m_includeBio->setChecked(options.includeBiography);
     m_includeCV->setChecked(options.includeCV);
     m_includeTableOfContents->setChecked(options.includeTableOfContents);
-    const bool hasProjectStatement = m_store.validationPolicy.textStats(m_store.snapshot().projectStatement).characters > 0;
+    const bool hasProjectStatement = ArtworkValidationPolicy{}.textStats(m_store.snapshot().projectStatement).characters > 0;
     m_projectStatementDivider->setVisible(hasProjectStatement);
     m_includeProjectStatement->setVisible(hasProjectStatement);
     const bool rendering = m_store.isPdfRendering();

@@ -103,7 +103,7 @@ QString PdfTitleEditButton::storedTitle() const
 {
     for (const Target& t : targets()) {
         const std::optional<QString> value =
-            m_store.labelOverrides->labelOverride(t.scope, m_store.exportOptions().exportLocale, t.key);
+            m_store.labelOverride(t.scope, m_store.exportOptions().exportLocale, t.key);
         if (value && !value->isEmpty())
             return *value;
     }

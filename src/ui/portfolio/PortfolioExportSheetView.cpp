@@ -839,9 +839,9 @@ bool PortfolioExportSheetView::hasExportableContent(SaveSection section) const
 {
     const StudioSnapshot& s = m_store.snapshot();
     switch (section) {
-    case SaveSection::bio: return m_store.validationPolicy.textStats(s.biography).characters > 0;
-    case SaveSection::statement: return m_store.validationPolicy.textStats(s.statement).characters > 0;
-    case SaveSection::projectStatement: return m_store.validationPolicy.textStats(s.projectStatement).characters > 0;
+    case SaveSection::bio: return ArtworkValidationPolicy{}.textStats(s.biography).characters > 0;
+    case SaveSection::statement: return ArtworkValidationPolicy{}.textStats(s.statement).characters > 0;
+    case SaveSection::projectStatement: return ArtworkValidationPolicy{}.textStats(s.projectStatement).characters > 0;
     case SaveSection::cv:
         for (CVSectionKey key : allCases<CVSectionKey>()) {
             if (!m_store.cvEntries(key).isEmpty())

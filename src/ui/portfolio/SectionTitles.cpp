@@ -86,11 +86,9 @@ QList<EditableTitleField> editableTitleFields(const AppStore& store, SaveSection
 
 QString storedTitle(const AppStore& store, const QList<LabelTarget>& targets)
 {
-    if (!store.labelOverrides)
-        return QString();
     const QString locale = store.exportOptions().exportLocale;
     for (const LabelTarget& target : targets) {
-        const std::optional<QString> value = store.labelOverrides->labelOverride(target.scope, locale, target.key);
+        const std::optional<QString> value = store.labelOverride(target.scope, locale, target.key);
         if (value && !value->isEmpty())
             return *value;
     }

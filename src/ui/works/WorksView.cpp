@@ -580,7 +580,7 @@ void WorksView::refreshToolbar()
         ->setPillText(works::selectionCountText(m_selectedIDs.size(), m_store.currentUILanguage()));
     m_selectionPill->setVisible(m_selectionMode);
 
-    const QString stored = m_store.userDefaults.stringValue(settings_keys::thumbnailsRegenImportMarker).value_or(QString());
+    const QString stored = m_store.defaults().stringValue(settings_keys::thumbnailsRegenImportMarker).value_or(QString());
     m_regenerateButton->setText(text(QStringLiteral("works.regenerate_thumbnails")));
     m_regenerateButton->setVisible(hasArtworks && !m_selectionMode && stored != thumbnailsImportMarker());
     m_regenerateButton->setEnabled(!m_isRegenerating);
@@ -783,7 +783,7 @@ void WorksView::regenerateThumbnails()
         .then(this, [this](const bool& worked) {
             m_isRegenerating = false;
             if (worked)
-                m_store.userDefaults.setString(settings_keys::thumbnailsRegenImportMarker, thumbnailsImportMarker());
+                m_store.defaults().setString(settings_keys::thumbnailsRegenImportMarker, thumbnailsImportMarker());
             refreshToolbar();
         });
 }

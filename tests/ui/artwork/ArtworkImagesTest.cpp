@@ -132,7 +132,7 @@ protected:
         // No page thumbnail is made meanwhile: the previews show the artworks' images.
         for (int i = 0; i < 64; ++i) {
             bool granted = false;
-            store->standalonePdfThumbLimiter->acquire([&] { granted = true; });
+            internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
             if (!granted)
                 break;
         }

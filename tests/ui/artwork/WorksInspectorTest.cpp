@@ -3,6 +3,7 @@
 // section, replace and delete with real files, and the preview's loads.
 
 #include "ArtworkTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
@@ -302,10 +303,10 @@ namespace {
 
 TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
 {
-    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
+    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
     store->setWorksInspectorArtworkID(QStringLiteral("A"));
-    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
-    EXPECT_EQ(store->artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
+    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
+    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // warning.
 
 #include "CVTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
@@ -331,12 +332,12 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
         QList<CVEntry> entries;
         for (int i = 0; i < c.entries; ++i)
             entries.append(show(QStringLiteral("Exhibition %1 with a fairly long title").arg(i), QString::number(1990 + i % 30)));
-        store->setCvEntries(entries, kSolo);
+        internals(*store).setCvEntries(entries, kSolo);
         openView();
         view->dismissEmptyState();
         settle();
         // The check renders through the cache under the export's key.
-        ASSERT_TRUE(waitUntil([&] { return store->cachedPdfRenderResult(store->cvRenderKey()).has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return internals(*store).cachedPdfRenderResult(store->cvRenderKey()).has_value(); }, 20000));
         settle();
         EXPECT_EQ(view->viewModel().hasLongPdfWarning(), c.warns);
         EXPECT_EQ(find(QStringLiteral("cv.warning.badge"))->isVisible(), c.warns);

@@ -1,3 +1,4 @@
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 
 #include "pdf/canvas/PdfReader.h"
@@ -130,7 +131,7 @@ TEST_F(ExportScreen, EachTargetSavesItsPdfUnderItsName)
 TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
 {
     // A render that yields no pages: an error toast, no dialog.
-    store->pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
+    internals(*store).pdfRenderExecutor() = [](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray("not a pdf"), {}});
     };
     button(QStringLiteral("export.target.bio"))->click();
@@ -143,7 +144,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     EXPECT_FALSE(isUsablePdf(QByteArray()));
 
     // A real PDF, a place that cannot be written: an error toast names the file.
-    store->pdfRenderExecutor = nullptr;
+    internals(*store).pdfRenderExecutor() = nullptr;
     store->setErrorToast(std::nullopt);
     store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
     button(QStringLiteral("export.save"))->click();
@@ -165,7 +166,7 @@ TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
 {
     // Renders finish on command.
     QList<std::pair<Task<PdfRenderResult>, std::function<PdfRenderResult()>>> held;
-    store->pdfRenderExecutor = [&](const QString&, std::function<PdfRenderResult()> draw) {
+    internals(*store).pdfRenderExecutor() = [&](const QString&, std::function<PdfRenderResult()> draw) {
         auto task = Task<PdfRenderResult>::pending();
         held.append({task, std::move(draw)});
         return task;
@@ -202,7 +203,7 @@ TEST_F(ExportScreen, OptionsAreTheStoresExportOptions)
     ExportOptions expected = before;
     expected.format = PdfFormat::letter;
     EXPECT_EQ(store->exportOptions(), expected);
-    EXPECT_EQ(store->userDefaults.stringValue(QStringLiteral("quorvane.export.format")), std::optional<QString>(QStringLiteral("letter")));
+    EXPECT_EQ(store->defaults().stringValue(QStringLiteral("quorvane.export.format")), std::optional<QString>(QStringLiteral("letter")));
 
     auto* language = child<ExportLanguagePopoverSelector>(QStringLiteral("export.language"));
     EXPECT_EQ(ExportView::sortedExportLocales(),

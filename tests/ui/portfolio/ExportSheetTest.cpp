@@ -1,4 +1,5 @@
 #include "PortfolioTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewView.h"
@@ -73,10 +74,10 @@ protected:
     void holdRenders(HeldRenders& held)
     {
         AppStore* target = store.get();
-        store->pdfRenderExecutor = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
+        internals(*store).pdfRenderExecutor() = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
             // Only the portfolio waits; the document thumbnails render as usual.
             if (name != QLatin1String("renderPortfolioPDF"))
-                return target->drawOnPdfRenderQueue(name, std::move(draw));
+                return internals(*target).drawOnPdfRenderQueue(name, std::move(draw));
             auto task = Task<PdfRenderResult>::pending();
             held.pending.append(task);
             held.draws.append(draw);
@@ -324,7 +325,7 @@ TEST_F(ExportSheet, SavePdfExportsTheSelectedPagesOnce)
 
 TEST_F(ExportSheet, AnExportWithoutPagesIsNotOffered)
 {
-    store->pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
+    internals(*store).pdfRenderExecutor() = [](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray(), {}});
     };
     exportPortfolio();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 
 #include "pdf/canvas/PdfReader.h"
@@ -24,7 +25,7 @@ protected:
     {
         setReduceMotion(true);
         AppPalette::setAppearance(Appearance::light);
-        AppStore::recordThumbnailRefreshes = true;  // the title tests read which thumbnails were asked for
+        AppStoreTestAccess::recordThumbnailRefreshes() = true;  // the title tests read which thumbnails were asked for
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
@@ -43,7 +44,7 @@ protected:
         interfaceTime::setManual(false);
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return store->inFlightDocumentPdfThumbLoads.isEmpty() && store->standaloneDocumentPdfThumbTasks.isEmpty();
+            return internals(*store).inFlightDocumentPdfThumbLoads().isEmpty() && internals(*store).standaloneDocumentPdfThumbTasks().isEmpty();
         }, 15000);
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);

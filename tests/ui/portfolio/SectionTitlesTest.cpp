@@ -1,4 +1,5 @@
 #include "PortfolioTestSupport.h"
+#include "common/AppStoreTestAccess.h"
 
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
@@ -83,7 +84,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     open(SaveSection::bio);
     type(QStringLiteral("bio.title"), QStringLiteral("Parcours"));
     EXPECT_TRUE(sheet->isDirty(QStringLiteral("bio.title")));
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
     click(QStringLiteral("titleCustomization.save.bio.title"));
 
     // One field: closed at once, without a banner, the flag untouched.
@@ -94,7 +95,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     EXPECT_EQ(storedOverride("portfolio", "fr", "pdf.portfolio.section.biography_title"),
               std::optional<QString>("Parcours"));
     EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::nullopt);
-    EXPECT_TRUE(store->thumbnailRefreshLog->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
+    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
 
     // The title prints in the French biography and portfolio only (with title editing on).
     store->setIsEditTitlesEnabled(true);
@@ -140,14 +141,14 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
     store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
-    const auto& asked = store->thumbnailRefreshLog->documents;
+    const auto& asked = internals(*store).thumbnailRefreshLog()->documents;
     // Once for the document's own scope, once for the portfolio heading.
     EXPECT_EQ(asked.count({SaveSection::projectStatement, "pdf_labels_changed"}), 2);
     EXPECT_TRUE(asked.contains({SaveSection::cv, "pdf_labels_changed"}));
 
-    store->thumbnailRefreshLog->documents.clear();
+    internals(*store).thumbnailRefreshLog()->documents.clear();
     store->refreshThumbnailsForLabelScope(QStringLiteral("bio"));
     EXPECT_EQ(asked, (QList<std::pair<SaveSection, QString>>{{SaveSection::bio, "pdf_labels_changed"}}));
 }

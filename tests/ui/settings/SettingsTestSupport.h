@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppStoreTestAccess.h"
 #include "platform/InterfaceTime.h"
 #include "store/StoreTestSupport.h"
 #include "ui/kit/FileDialogs.h"
@@ -71,7 +72,7 @@ protected:
     BackupReminderState persistedReminderState()
     {
         UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
-        return AppStore::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
+        return AppStoreTestAccess::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
     }
 
     // The package name of the fixed clock's day.

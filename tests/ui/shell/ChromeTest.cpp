@@ -154,7 +154,7 @@ TEST_F(ChromeTest, InspectorToggleFlipsTitleAndIsRemembered)
     click(QStringLiteral("toolbar.inspectorToggle"));
     EXPECT_FALSE(root().isDesktopInspectorPresented());
     EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Show Inspector"));
-    EXPECT_EQ(store().userDefaults.boolValue(QStringLiteral("quorvane.desktopInspectorPresented")), false);
+    EXPECT_EQ(store().defaults().boolValue(QStringLiteral("quorvane.desktopInspectorPresented")), false);
     click(QStringLiteral("toolbar.inspectorToggle"));
     EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Hide Inspector"));
 }

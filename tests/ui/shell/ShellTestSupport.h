@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/OverlayLayer.h"
 #include "app/RootTabView.h"
+#include "common/AppStoreTestAccess.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
@@ -52,7 +53,7 @@ protected:
     {
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty();
+            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty();
         }, 15000);
         window.reset();
         interfaceTime::setManual(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppStoreTestAccess.h"
 #include "platform/InterfaceTime.h"
 #include "store/StoreTestSupport.h"
 #include "ui/kit/FileDialogs.h"
@@ -66,7 +67,7 @@ protected:
 
     bool waitIdle()
     {
-        return waitUntil([&] { return !queue().isBusy() && store->runningImagePreparations == 0; }, 20000);
+        return waitUntil([&] { return !queue().isBusy() && internals(*store).runningImagePreparations() == 0; }, 20000);
     }
 
     // A PNG of its own size (so byte counts tell files apart).

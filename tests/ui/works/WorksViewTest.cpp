@@ -173,7 +173,7 @@ TEST_F(WorksViewTest, TwoQuickImportsRunOneAfterTheOtherAndBothAreSaved)
     ASSERT_GE(progress.size(), 5);
     EXPECT_EQ(progress.mid(0, 5), (QList<std::optional<Progress>>{Progress{0, 1}, Progress{1, 1}, Progress{0, 2},
                                                                     Progress{1, 2}, Progress{2, 2}}));
-    EXPECT_FALSE(store->artworkImportSessionHasMutations);
+    EXPECT_FALSE(store->artworkImportSessionHasUnsavedAdds());
     EXPECT_EQ(stored(projectId).artworks.images.size(), 3);
 }
 

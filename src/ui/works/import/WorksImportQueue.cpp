@@ -106,9 +106,7 @@ void WorksImportQueue::runAdd()
         job.paths = kept;
     }
     setProgress(Progress{0, job.paths.size()});
-    m_store.artworkImportSessionHasMutations = false;
-    m_store.artworkImportSessionSignificantChangeCount = 0;
-    m_store.artworkImportSessionOversizedNotices.clear();
+    m_store.beginArtworkImportSession();
     readNextFile();
 }
 
@@ -153,7 +151,7 @@ void WorksImportQueue::readNextFile()
         q.m_store.addArtworkImages({AppStore::PickedImage{*bytes, name}}, true, [store, projectId, advance] {
             // Keep a save pending for what the session added, so that nothing added is
             // lost if another project opens before the session ends.
-            if (store && store->project().id == projectId && store->artworkImportSessionHasMutations)
+            if (store && store->project().id == projectId && store->artworkImportSessionHasUnsavedAdds())
                 store->scheduleSave(SaveSection::artworks, true);
             advance();
         });
@@ -166,8 +164,7 @@ void WorksImportQueue::endAdd(bool projectStillOpen)
     if (projectStillOpen) {
         m_store.endArtworkImportSession();
     } else {
-        m_store.artworkImportSessionHasMutations = false;
-        m_store.artworkImportSessionSignificantChangeCount = 0;
+        m_store.discardArtworkImportSession();
     }
     finishImportProgress();
     finishJob();

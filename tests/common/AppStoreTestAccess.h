@@ -1,0 +1,155 @@
+#pragma once
+
+// The tests' one way into the store's private part (the save, render, thumbnail and
+// import pipelines and their state): `internals(store).saveWorkItems()`,
+// `internals(store).performScheduledSave(save)`, `AppStoreTestAccess::sectionFingerprint(...)`.
+// Each entry forwards to the member of the same name; screens never use it.
+
+#include "store/AppStore.h"
+
+#include <utility>
+
+namespace quorvane {
+
+class AppStoreTestAccess {
+public:
+    explicit AppStoreTestAccess(AppStore& store) : m_store(store) {}
+
+#define QUORVANE_FIELD(name) \
+    auto& name() const { return m_store.name; }
+#define QUORVANE_STATIC_FIELD(name) \
+    static auto& name() { return AppStore::name; }
+#define QUORVANE_CALL(name)                                  \
+    template <class... Args>                                 \
+    decltype(auto) name(Args&&... args) const                \
+    {                                                        \
+        return m_store.name(std::forward<Args>(args)...);    \
+    }
+#define QUORVANE_STATIC_CALL(name)                           \
+    template <class... Args>                                 \
+    static decltype(auto) name(Args&&... args)               \
+    {                                                        \
+        return AppStore::name(std::forward<Args>(args)...);  \
+    }
+
+    using ImportFinalizationOutcome = AppStore::ImportFinalizationOutcome;
+    using PreparedImportedProject = AppStore::PreparedImportedProject;
+
+    QUORVANE_FIELD(activeSaveOperations)
+    QUORVANE_FIELD(debugImageDataDiskReadCount)
+    QUORVANE_FIELD(debugImageDataLoadWorkerIsMainThread)
+    QUORVANE_FIELD(debugPdfWorkerRunCounts)
+    QUORVANE_FIELD(debugThumbnailFileReadCount)
+    QUORVANE_FIELD(didResumePendingImportFinalization)
+    QUORVANE_FIELD(editedTitlePersistenceProjectID)
+    QUORVANE_FIELD(failedSaves)
+    QUORVANE_FIELD(imageDataCache)
+    QUORVANE_FIELD(imageDataCacheKeys)
+    QUORVANE_FIELD(importFinalizationTask)
+    QUORVANE_FIELD(inFlightDocumentPdfThumbLoads)
+    QUORVANE_FIELD(inFlightImageLoads)
+    QUORVANE_FIELD(inFlightImportPackageData)
+    QUORVANE_FIELD(inFlightImportPackages)
+    QUORVANE_FIELD(inFlightPdfRenders)
+    QUORVANE_FIELD(isAppActiveForFinalization)
+    QUORVANE_FIELD(labelOverrides)
+    QUORVANE_FIELD(latestPreviewRequestID)
+    QUORVANE_STATIC_FIELD(maximumSaveDelayMs)
+    QUORVANE_FIELD(pdfRenderCache)
+    QUORVANE_FIELD(pdfRenderCacheOrder)
+    QUORVANE_FIELD(pdfRenderExecutor)
+    QUORVANE_FIELD(pendingImportFinalizationJobs)
+    QUORVANE_FIELD(projectShellCacheDirty)
+    QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
+    QUORVANE_FIELD(reservedArtworkSlots)
+    QUORVANE_FIELD(runningImagePreparations)
+    QUORVANE_FIELD(saveQueue)
+    QUORVANE_FIELD(saveWorkItems)
+    QUORVANE_FIELD(savingStateResetWorkItem)
+    QUORVANE_FIELD(standaloneDocumentPdfThumbTasks)
+    QUORVANE_FIELD(standalonePdfThumbLimiter)
+    QUORVANE_FIELD(standalonePdfThumbTasks)
+    QUORVANE_FIELD(thumbnailRefreshLog)
+    QUORVANE_FIELD(timeSource)
+    QUORVANE_FIELD(webCVDeferredSections)
+
+    QUORVANE_CALL(abandonPdfRendersOnResignActive)
+    QUORVANE_CALL(applyImportFinalizationResult)
+    QUORVANE_CALL(artworkThumbnailRefreshPriority)
+    QUORVANE_CALL(backfillSectionTimestamps)
+    QUORVANE_CALL(beginSaveOperation)
+    QUORVANE_CALL(cachedPdfRenderResult)
+    QUORVANE_CALL(currentArtworkThumbnailSignature)
+    QUORVANE_STATIC_CALL(decodeBackupReminderState)
+    QUORVANE_CALL(drainSaveQueue)
+    QUORVANE_CALL(drawOnPdfRenderQueue)
+    QUORVANE_CALL(drawPdf)
+    QUORVANE_CALL(endSaveOperation)
+    QUORVANE_CALL(exportProjectPackageToFile)
+    QUORVANE_CALL(handleApplicationWillTerminate)
+    QUORVANE_CALL(hydrateEditTitlesAvailability)
+    QUORVANE_STATIC_CALL(imageCacheKey)
+    QUORVANE_CALL(importWebDerivativePath)
+    QUORVANE_CALL(invalidateArtworkThumbnailCache)
+    QUORVANE_CALL(invalidateSectionRenderCache)
+    QUORVANE_CALL(lifetimeToken)
+    QUORVANE_STATIC_CALL(loadLastProjectDataExportAt)
+    QUORVANE_CALL(loadReferencedImageData)
+    QUORVANE_CALL(normalizeSnapshot)
+    QUORVANE_CALL(pdfLabelSignature)
+    QUORVANE_CALL(portfolioArtworksData)
+    QUORVANE_CALL(portfolioImageMap)
+    QUORVANE_CALL(portfolioWebImageMap)
+    QUORVANE_CALL(prepareImportedProject)
+    QUORVANE_CALL(readImageData)
+    QUORVANE_CALL(rebuildDocumentArtworkLinks)
+    QUORVANE_CALL(resetAllDataAndSettings)
+    QUORVANE_CALL(resumePendingImportFinalization)
+    QUORVANE_CALL(runArtworkThumbnailPipeline)
+    QUORVANE_CALL(runDocumentThumbnailPipeline)
+    QUORVANE_STATIC_CALL(runImportFinalizationJob)
+    QUORVANE_STATIC_CALL(sectionFingerprint)
+    QUORVANE_CALL(selectedArtworkRenderKey)
+    QUORVANE_CALL(setArtworkGeneratedSignature)
+    QUORVANE_CALL(setCvEntries)
+    QUORVANE_CALL(snapshotHasContent)
+    QUORVANE_CALL(storePdfRenderResult)
+    QUORVANE_CALL(uniqueImportedProjectName)
+
+    // Spelled out: their callers pass braced lists, which a forwarding template cannot take.
+    void dropPdfRenders(const QStringList& prefixes) const { m_store.dropPdfRenders(prefixes); }
+    void dropCachedRenders(const QStringList& prefixes) const { m_store.dropCachedRenders(prefixes); }
+    void enqueueImportFinalization(const QStringList& artworkIDs) const
+    {
+        m_store.enqueueImportFinalization(artworkIDs);
+    }
+    static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map)
+    {
+        return AppStore::remapArtworksForCopy(artworks, map);
+    }
+    static QList<Document> remapDocumentIDs(const QList<Document>& documents, QHash<QString, QString>& map,
+                                            const QString& newProjectId)
+    {
+        return AppStore::remapDocumentIDs(documents, map, newProjectId);
+    }
+    static QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
+                                                                const QHash<QString, QString>& artworkMap)
+    {
+        return AppStore::remapDocumentArtworkLinks(links, artworkMap);
+    }
+
+#undef QUORVANE_FIELD
+#undef QUORVANE_STATIC_FIELD
+#undef QUORVANE_CALL
+#undef QUORVANE_STATIC_CALL
+
+private:
+    AppStore& m_store;
+};
+
+inline AppStoreTestAccess internals(AppStore& store)
+{
+    return AppStoreTestAccess(store);
+}
+
+}  // namespace quorvane
