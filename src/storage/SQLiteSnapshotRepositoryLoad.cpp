@@ -212,11 +212,6 @@ std::optional<Artwork> SQLiteSnapshotRepository::fetchArtwork(const QString& id)
     return readArtworkRow(row, id);
 }
 
-std::optional<Artwork> SQLiteSnapshotRepository::artwork(const QString& id)
-{
-    return fetchArtwork(id);
-}
-
 QList<Document> SQLiteSnapshotRepository::fetchDocuments(const QString& projectId)
 {
     assertOnQueue();

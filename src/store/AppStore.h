@@ -60,7 +60,6 @@ namespace quorvane {
 class SnapshotRepository;
 class LabelOverrideRepository;
 class FilesMediaStore;
-class SQLiteSnapshotRepository;
 class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
@@ -364,8 +363,6 @@ public:
     void recordSignificantChanges(qint64 count);
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
-    // The SQLite repository behind `snapshotRepository`, or null for another kind.
-    SQLiteSnapshotRepository* sqliteRepository() const;
     // A weak token that expires with the store; checked off the main thread.
     std::weak_ptr<void> lifetimeToken() const { return m_lifetime; }
 

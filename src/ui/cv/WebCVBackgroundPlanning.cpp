@@ -106,7 +106,7 @@ WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray
     std::optional<Shared::Planned> planned = m_shared->take(data);
     if (!planned)
         return m_store.prepareWebCVImport(data);  // not read through this host: plan here
-    auto* atomic = dynamic_cast<AtomicWebCVImportRepository*>(m_store.snapshotRepository.get());
+    auto* atomic = m_store.snapshotRepository->webCVImport();
     if (!atomic)
         throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
     WebCVPersistenceContext context = atomic->webCVPersistenceContext(m_store.project().id);
