@@ -34,6 +34,13 @@ struct SectionTimes {
     bool operator==(const SectionTimes&) const = default;
 };
 
+// The snapshot's fields that hold a section's creation and change time.
+struct SectionTimeFields {
+    std::optional<Instant> StudioSnapshot::*createdAt;
+    std::optional<Instant> StudioSnapshot::*updatedAt;
+};
+SectionTimeFields sectionTimeFields(SaveSection section);
+
 // The SQLite implementation of every storage interface.
 //
 // Its serial queue is the storage's only lock. The interface operations enter the queue
@@ -151,7 +158,7 @@ public:
     QList<Artwork> fetchProjectArtworks(const QString& projectId);
     QList<Document> fetchDocuments(const QString& projectId);
     QList<DocumentArtworkLink> fetchDocumentArtworkLinks(const QString& projectId);
-    QMap<QString, SectionTimes> fetchSectionTimestamps(const QString& projectId);
+    QHash<SaveSection, SectionTimes> fetchSectionTimestamps(const QString& projectId);
 
     // Row writers, inside a transaction owned by the caller. Each throws on failure.
     void upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now);

@@ -36,24 +36,6 @@ TextAssetValues textAssetValues(SaveSection section, const StudioSnapshot& snaps
     }
 }
 
-struct SectionTimeValues {
-    std::optional<Instant> createdAt;
-    std::optional<Instant> updatedAt;
-};
-
-SectionTimeValues sectionTimes(SaveSection section, const StudioSnapshot& s)
-{
-    switch (section) {
-    case SaveSection::details: return {s.detailsCreatedAt, s.detailsUpdatedAt};
-    case SaveSection::bio: return {s.biographyCreatedAt, s.biographyUpdatedAt};
-    case SaveSection::statement: return {s.statementCreatedAt, s.statementUpdatedAt};
-    case SaveSection::projectStatement: return {s.projectStatementCreatedAt, s.projectStatementUpdatedAt};
-    case SaveSection::cv: return {s.cvCreatedAt, s.cvUpdatedAt};
-    case SaveSection::artworks: return {s.artworksCreatedAt, s.artworksUpdatedAt};
-    }
-    return {};
-}
-
 std::optional<QString> encodeCV(const CVData& cv)
 {
     const QByteArray bytes = toJsonData(cv);
@@ -71,6 +53,20 @@ Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
 }
 
 }  // namespace
+
+SectionTimeFields sectionTimeFields(SaveSection section)
+{
+    using S = StudioSnapshot;
+    switch (section) {
+    case SaveSection::details: return {&S::detailsCreatedAt, &S::detailsUpdatedAt};
+    case SaveSection::bio: return {&S::biographyCreatedAt, &S::biographyUpdatedAt};
+    case SaveSection::statement: return {&S::statementCreatedAt, &S::statementUpdatedAt};
+    case SaveSection::projectStatement: return {&S::projectStatementCreatedAt, &S::projectStatementUpdatedAt};
+    case SaveSection::cv: return {&S::cvCreatedAt, &S::cvUpdatedAt};
+    case SaveSection::artworks: return {&S::artworksCreatedAt, &S::artworksUpdatedAt};
+    }
+    Q_UNREACHABLE();
+}
 
 // A project that is saved is live: a new project stored under the id of a deleted one
 // must not stay hidden with it.
@@ -145,7 +141,9 @@ void SQLiteSnapshotRepository::touchProject(const QString& projectId, qint64 now
 void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, SaveSection section,
                                                      const StudioSnapshot& snapshot)
 {
-    const auto [createdAt, updatedAt] = sectionTimes(section, snapshot);
+    const SectionTimeFields fields = sectionTimeFields(section);
+    const std::optional<Instant>& createdAt = snapshot.*fields.createdAt;
+    const std::optional<Instant>& updatedAt = snapshot.*fields.updatedAt;
     if (!createdAt && !updatedAt) {
         SQLiteStatement row =
             m_db->prepare(QStringLiteral("DELETE FROM section_timestamps WHERE projectId = ? AND section = ?"));
