@@ -102,7 +102,7 @@ void BM_SectionSaveOneTitleChanged(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         snapshot.artworks.images[0].title = QStringLiteral("Title %1").arg(++n);
-        c.repo->saveSection(QStringLiteral("artworks"), c.project, snapshot);
+        c.repo->saveSection(SaveSection::artworks, c.project, snapshot);
     }
     state.counters["media_bytes_written_per_save"] =
         benchmark::Counter(double(c.repo->mediaBytesWritten() - before) / double(state.iterations()));

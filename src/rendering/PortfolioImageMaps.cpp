@@ -2,7 +2,8 @@
 
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/MediaBlobStore.h"
+#include "storage/SnapshotRepository.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,10 @@ bool isDirectlyInside(const QString& path, const QString& directory)
 std::optional<QByteArray> readImageReference(const QString& artworkID, const QString& imagePath,
                                              SnapshotRepository* repository, const QString& mediaDirectory)
 {
-    if (imagePath.startsWith(SQLiteSnapshotRepository::kMediaScheme)) {
-        if (auto* sqlite = dynamic_cast<SQLiteSnapshotRepository*>(repository)) {
+    if (imagePath.startsWith(MediaBlobStore::kMediaScheme)) {
+        if (MediaBlobStore* media = repository ? repository->mediaBlobs() : nullptr) {
             try {
-                return sqlite->onQueue([sqlite, artworkID] { return sqlite->mediaBlob(artworkID); });
+                return media->mediaBlob(artworkID);
             } catch (...) {
                 return std::nullopt;
             }

@@ -82,7 +82,7 @@ void SQLiteSnapshotRepository::importProject(const Project& project, const Studi
     onQueue([&] { saveWholeProject(project, snapshot, labelOverrides); });
 }
 
-void SQLiteSnapshotRepository::saveSection(const QString& section, const Project& project,
+void SQLiteSnapshotRepository::saveSection(SaveSection section, const Project& project,
                                            const StudioSnapshot& snapshot)
 {
     onQueue([&] {
@@ -94,6 +94,50 @@ void SQLiteSnapshotRepository::saveSection(const QString& section, const Project
         inWriteTransaction([&] { writeSection(section, written, snapshot, now); });
     });
 }
+
+// LibraryStore
+
+std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> SQLiteSnapshotRepository::fetchProjectList()
+{
+    return onQueue([&] { return fetchProjectListBody(); });
+}
+
+bool SQLiteSnapshotRepository::projectExists(const QString& projectId)
+{
+    return onQueue([&] {
+        return fetchSingleText(QStringLiteral("SELECT id FROM projects WHERE id = ? AND archivedAt IS NULL LIMIT 1"),
+                               {projectId})
+            .has_value();
+    });
+}
+
+void SQLiteSnapshotRepository::archiveProject(const QString& projectId)
+{
+    onQueue([&] { archiveProjectBody(projectId); });
+}
+
+void SQLiteSnapshotRepository::deleteAllData()
+{
+    onQueue([&] { deleteAllDataBody(); });
+}
+
+std::optional<Artwork> SQLiteSnapshotRepository::artwork(const QString& id)
+{
+    return onQueue([&] { return fetchArtwork(id); });
+}
+
+QList<ReusableArtworkAsset> SQLiteSnapshotRepository::reusableArtworkAssets(
+    const std::optional<QString>& excludingProjectId)
+{
+    return onQueue([&] { return reusableArtworkAssetsBody(excludingProjectId); });
+}
+
+LibraryKPIOverview SQLiteSnapshotRepository::libraryKPIOverview()
+{
+    return onQueue([&] { return libraryKPIOverviewBody(); });
+}
+
+// TextAssetStore
 
 std::optional<QString> SQLiteSnapshotRepository::linkedAssetID(const QString& projectId, const QString& type)
 {
@@ -112,6 +156,42 @@ void SQLiteSnapshotRepository::linkTextAsset(const QString& projectId, const QSt
 {
     const QString normalized = normalizedTextAssetType(type);
     onQueue([&] { linkTextAssetBody(projectId, normalized, assetId); });
+}
+
+void SQLiteSnapshotRepository::insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId,
+                                               const QString& title, const QString& content,
+                                               const std::optional<QString>& json, qint64 now)
+{
+    onQueue([&] { insertTextAssetBody(id, type, ownerProjectId, title, content, json, now); });
+}
+
+QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableBioAssets(const std::optional<QString>& excludingProjectId)
+{
+    return onQueue([&] { return reusableTextAssetsBody(QStringLiteral("bio"), excludingProjectId); });
+}
+
+QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableStatementAssets(
+    const std::optional<QString>& excludingProjectId)
+{
+    return onQueue([&] { return reusableTextAssetsBody(QStringLiteral("statement"), excludingProjectId); });
+}
+
+QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableProjectStatementAssets(
+    const std::optional<QString>& excludingProjectId)
+{
+    return onQueue([&] { return reusableTextAssetsBody(QStringLiteral("project_statement"), excludingProjectId); });
+}
+
+QList<ReusableCVAsset> SQLiteSnapshotRepository::reusableCVAssets(const std::optional<QString>& excludingProjectId)
+{
+    return onQueue([&] { return reusableCVAssetsBody(excludingProjectId); });
+}
+
+// MediaBlobStore
+
+std::optional<QByteArray> SQLiteSnapshotRepository::mediaBlob(const QString& artworkId)
+{
+    return onQueue([&] { return mediaBlobBody(artworkId); });
 }
 
 // --- Linked-asset bodies.
@@ -170,31 +250,6 @@ void SQLiteSnapshotRepository::linkTextAssetBody(const QString& projectId, const
 }
 
 // --- Naming rules.
-
-QString SQLiteSnapshotRepository::normalizedTextAssetType(const QString& type)
-{
-    if (type == QLatin1String("bio") || type == QLatin1String("statement") ||
-        type == QLatin1String("project_statement") || type == QLatin1String("cv"))
-        return type;
-    return QStringLiteral("bio");
-}
-
-QString SQLiteSnapshotRepository::textAssetID(const QString& type, const QString& projectId)
-{
-    return QStringLiteral("asset:") + normalizedTextAssetType(type) + QLatin1Char(':') + projectId;
-}
-
-QString SQLiteSnapshotRepository::defaultTextAssetTitle(const QString& type)
-{
-    const QString normalized = normalizedTextAssetType(type);
-    if (normalized == QLatin1String("statement"))
-        return QStringLiteral("Artist statement");
-    if (normalized == QLatin1String("project_statement"))
-        return QStringLiteral("Project Statement");
-    if (normalized == QLatin1String("cv"))
-        return QStringLiteral("CV");
-    return QStringLiteral("Biography");
-}
 
 QString SQLiteSnapshotRepository::defaultDocumentID(const QString& projectId)
 {

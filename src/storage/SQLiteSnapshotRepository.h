@@ -4,8 +4,11 @@
 #include "model/Project.h"
 #include "platform/SerialQueue.h"
 #include "storage/LibraryKPIOverview.h"
+#include "storage/LibraryStore.h"
+#include "storage/MediaBlobStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SnapshotRepository.h"
+#include "storage/TextAssetStore.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,20 +34,28 @@ struct SectionTimes {
     bool operator==(const SectionTimes&) const = default;
 };
 
-// The SQLite implementation of every repository interface.
+// The snapshot's fields that hold a section's creation and change time.
+struct SectionTimeFields {
+    std::optional<Instant> StudioSnapshot::*createdAt;
+    std::optional<Instant> StudioSnapshot::*updatedAt;
+};
+SectionTimeFields sectionTimeFields(SaveSection section);
+
+// The SQLite implementation of every storage interface.
 //
-// Its serial queue is the storage's only lock. The interface operations and the three
-// linked-asset entries enter the queue themselves and block their caller. The other
-// operations, marked "body" below, must already run on the queue: a caller wraps them in
-// `onQueue`, e.g. `auto list = repo.onQueue([&] { return repo.fetchProjectList(); });`.
-// A body never calls an entry that enters the queue (it would wait on itself); bodies
-// call each other directly.
+// Its serial queue is the storage's only lock. The interface operations enter the queue
+// themselves and block their caller. The other operations, marked "body" below, must
+// already run on the queue (tests and measurements reach them through `onQueue`). A body
+// never calls an entry that enters the queue (it would wait on itself); bodies call each
+// other directly.
 class SQLiteSnapshotRepository final : public IncrementalSnapshotRepository,
                                        public AtomicProjectImportRepository,
-                                       public AtomicWebCVImportRepository {
+                                       public AtomicWebCVImportRepository,
+                                       public LibraryStore,
+                                       public TextAssetStore,
+                                       public MediaBlobStore {
 public:
     static inline const QString kQueueLabel = QStringLiteral("app.quorvane.sqlite.snapshot.repository");
-    static inline const QString kMediaScheme = QStringLiteral("sqlite-media://");
 
     // Takes the opened database and runs the schema set-up in one immediate transaction
     // (rolled back on failure, then thrown). `mediaDirectory` is the project media folder:
@@ -64,6 +75,9 @@ public:
     // --- SnapshotRepository
     std::pair<Project, StudioSnapshot> load(const QString& projectId) override;
     void save(const Project& project, const StudioSnapshot& snapshot) override;
+    LibraryStore* library() override { return this; }
+    TextAssetStore* textAssets() override { return this; }
+    MediaBlobStore* mediaBlobs() override { return this; }
 
     // --- LabelOverrideRepository
     QList<LabelOverrideEntry> allLabelOverrides() override;
@@ -76,7 +90,7 @@ public:
     void upsertLabelOverrides(const QList<LabelOverrideEntry>& entries) override;
 
     // --- IncrementalSnapshotRepository
-    void saveSection(const QString& section, const Project& project, const StudioSnapshot& snapshot) override;
+    void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) override;
 
     // --- AtomicProjectImportRepository
     void importProject(const Project& project, const StudioSnapshot& snapshot,
@@ -87,18 +101,30 @@ public:
     WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& context,
                                                const WebCVImportSelection& selection) override;
 
-    // --- Linked text assets; these enter the queue themselves. The type is normalized.
-    std::optional<QString> linkedAssetID(const QString& projectId, const QString& type);
-    std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type);
-    void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId);
+    // --- LibraryStore
+    std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList() override;
+    bool projectExists(const QString& projectId) override;
+    void archiveProject(const QString& projectId) override;
+    void deleteAllData() override;
+    std::optional<Artwork> artwork(const QString& id) override;
+    QList<ReusableArtworkAsset> reusableArtworkAssets(const std::optional<QString>& excludingProjectId) override;
+    LibraryKPIOverview libraryKPIOverview() override;
+
+    // --- TextAssetStore (the naming rules are its static members)
+    std::optional<QString> linkedAssetID(const QString& projectId, const QString& type) override;
+    std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) override;
+    void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId) override;
+    void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId, const QString& title,
+                         const QString& content, const std::optional<QString>& json, qint64 now) override;
+    QList<ReusableTextAsset> reusableBioAssets(const std::optional<QString>& excludingProjectId) override;
+    QList<ReusableTextAsset> reusableStatementAssets(const std::optional<QString>& excludingProjectId) override;
+    QList<ReusableTextAsset> reusableProjectStatementAssets(const std::optional<QString>& excludingProjectId) override;
+    QList<ReusableCVAsset> reusableCVAssets(const std::optional<QString>& excludingProjectId) override;
+
+    // --- MediaBlobStore
+    std::optional<QByteArray> mediaBlob(const QString& artworkId) override;
 
     // --- Naming rules
-    // "bio", "statement", "project_statement", "cv" stay; anything else is "bio".
-    static QString normalizedTextAssetType(const QString& type);
-    // "asset:" + normalized type + ":" + project id.
-    static QString textAssetID(const QString& type, const QString& projectId);
-    // "Biography", "Artist statement", "Project Statement", "CV" (after normalization).
-    static QString defaultTextAssetTitle(const QString& type);
     // "doc:" + project id + ":default".
     static QString defaultDocumentID(const QString& projectId);
     // The project's default document, with one placement per artwork in (sortIndex, id) order.
@@ -119,18 +145,7 @@ public:
     // every gap filled, and the text assets and links the project lacks created.
     std::pair<Project, StudioSnapshot> loadBody(const QString& projectId);
 
-    // Project list: the live projects, most recently changed first, with the details of the
-    // newest project that has readable ones.
-    std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList();
-    // Soft delete: stamps archivedAt. An unknown id changes nothing.
-    void archiveProject(const QString& id);
-    // Deletes every project and its content in one transaction; label overrides stay.
-    void deleteAllData();
-
-    // Stored image bytes of an artwork, or none.
-    std::optional<QByteArray> mediaBlob(const QString& artworkId);
     // One stored artwork by id (row and media columns), or none.
-    std::optional<Artwork> artwork(const QString& id);
     std::optional<Artwork> fetchArtwork(const QString& id);
 
     // Reads shared with the other repository operations.
@@ -138,10 +153,12 @@ public:
     std::optional<QString> fetchArtworkLayoutMode(const QString& projectId);
     // First column of the first row as text; no row or NULL gives none.
     std::optional<QString> fetchSingleText(const QString& sql, const QStringList& parameters);
+    // First column of the first row as a 64-bit integer; no row gives none.
+    std::optional<qint64> fetchSingleInteger(const QString& sql, const QStringList& parameters);
     QList<Artwork> fetchProjectArtworks(const QString& projectId);
     QList<Document> fetchDocuments(const QString& projectId);
     QList<DocumentArtworkLink> fetchDocumentArtworkLinks(const QString& projectId);
-    QMap<QString, SectionTimes> fetchSectionTimestamps(const QString& projectId);
+    QHash<SaveSection, SectionTimes> fetchSectionTimestamps(const QString& projectId);
 
     // Row writers, inside a transaction owned by the caller. Each throws on failure.
     void upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now);
@@ -149,8 +166,8 @@ public:
     QString linkedOrDefaultTextAssetID(const QString& projectId, const QString& type, const QString& ownerProjectId);
     void upsertDetails(const QString& projectId, const ArtistDetails& details);
     void touchProject(const QString& projectId, qint64 now);
-    void saveSectionTimestamps(const QString& projectId, const QString& section,
-                               const std::optional<Instant>& createdAt, const std::optional<Instant>& updatedAt);
+    // The section's creation and change time as the snapshot holds them; none removes the row.
+    void saveSectionTimestamps(const QString& projectId, SaveSection section, const StudioSnapshot& snapshot);
     // Creates the empty asset (default title, "{}" for a CV) unless a row has the id.
     void insertTextAssetIfMissing(const QString& id, const QString& ownerProjectId, const QString& type, qint64 now);
     // Replaces every label override by the list.
@@ -169,31 +186,13 @@ public:
     // Whole-project write; with a list, also replaces every label override.
     void saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
                           const std::optional<QList<LabelOverrideEntry>>& labelOverrides);
-    void writeSection(const QString& section, const Project& project, const StudioSnapshot& snapshot, qint64 now);
+    // One section, or every section when none, then the documents.
+    void writeSection(std::optional<SaveSection> section, const Project& project, const StudioSnapshot& snapshot,
+                      qint64 now);
 
     // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
     // back (ignoring the rollback's own error) and rethrows the first error.
     void inWriteTransaction(const std::function<void()>& body);
-
-    // ---- Text-asset library, library counts and web-CV persistence -------------------------
-    // (declared and defined by the files *TextAssets*, *Library*, *WebCV*)
-
-    // Inserts the asset (an existing id keeps its row) and links its owner project to it.
-    void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId, const QString& title,
-                         const QString& content, const std::optional<QString>& json, qint64 now);
-    // Texts offered for reuse: live assets of the type with non-blank content, not owned by
-    // the excluded project, most recently changed first.
-    QList<ReusableTextAsset> reusableBioAssets(const std::optional<QString>& excludingProjectId);
-    QList<ReusableTextAsset> reusableStatementAssets(const std::optional<QString>& excludingProjectId);
-    QList<ReusableTextAsset> reusableProjectStatementAssets(const std::optional<QString>& excludingProjectId);
-    // CV assets offered for reuse (whatever their content); undecodable ones are left out.
-    QList<ReusableCVAsset> reusableCVAssets(const std::optional<QString>& excludingProjectId);
-
-    // First column of the first row as a 64-bit integer; no row gives none.
-    std::optional<qint64> fetchSingleInteger(const QString& sql, const QStringList& parameters);
-    LibraryKPIOverview libraryKPIOverview();
-    // Every stored artwork not already placed in the excluded project, with sort index 0.
-    QList<ReusableArtworkAsset> reusableArtworkAssets(const std::optional<QString>& excludingProjectId);
 
     // The reads of a web-CV context, without a transaction of their own. Throws
     // unavailableContext when a piece is missing, JsonDecodingError for undecodable JSON.
@@ -202,7 +201,6 @@ public:
     // context read after the writes. Throws stalePreview before writing when stale.
     void writeWebCVImport(WebCVPersistenceContext& current, const WebCVPersistenceContext& context,
                           const WebCVImportSelection& selection);
-    // ---- end of text-asset library, library counts and web-CV persistence ------------------
 
 private:
     struct LinkedText {
@@ -212,9 +210,22 @@ private:
         std::optional<QString> json;
     };
     LinkedText loadLinkedTextAsset(const QString& projectId, const QString& type, const QString& defaultTitle);
+
+    // Bodies of the interface entries of the same name.
+    std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectListBody();
+    void archiveProjectBody(const QString& id);
+    void deleteAllDataBody();
+    QList<ReusableArtworkAsset> reusableArtworkAssetsBody(const std::optional<QString>& excludingProjectId);
+    LibraryKPIOverview libraryKPIOverviewBody();
     std::optional<QString> linkedAssetIDBody(const QString& projectId, const QString& type);
     std::optional<QString> linkedAssetOwnerProjectIDBody(const QString& projectId, const QString& type);
     void linkTextAssetBody(const QString& projectId, const QString& type, const QString& assetId);
+    void insertTextAssetBody(const QString& id, const QString& type, const QString& ownerProjectId,
+                             const QString& title, const QString& content, const std::optional<QString>& json,
+                             qint64 now);
+    QList<ReusableTextAsset> reusableTextAssetsBody(const QString& type, const std::optional<QString>& excludingProjectId);
+    QList<ReusableCVAsset> reusableCVAssetsBody(const std::optional<QString>& excludingProjectId);
+    std::optional<QByteArray> mediaBlobBody(const QString& artworkId);
 
     // Every documents row (without its save time) and placement row of the project, as
     // comparable texts in row order.

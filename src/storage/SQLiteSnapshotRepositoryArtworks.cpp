@@ -297,7 +297,7 @@ void SQLiteSnapshotRepository::pruneProjectArtworks(const QString& projectId, co
     row.stepExpectingDone();
 }
 
-std::optional<QByteArray> SQLiteSnapshotRepository::mediaBlob(const QString& artworkId)
+std::optional<QByteArray> SQLiteSnapshotRepository::mediaBlobBody(const QString& artworkId)
 {
     assertOnQueue();
     SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT blob FROM media WHERE artworkId = ? LIMIT 1"));

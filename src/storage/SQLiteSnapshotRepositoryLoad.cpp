@@ -212,11 +212,6 @@ std::optional<Artwork> SQLiteSnapshotRepository::fetchArtwork(const QString& id)
     return readArtworkRow(row, id);
 }
 
-std::optional<Artwork> SQLiteSnapshotRepository::artwork(const QString& id)
-{
-    return fetchArtwork(id);
-}
-
 QList<Document> SQLiteSnapshotRepository::fetchDocuments(const QString& projectId)
 {
     assertOnQueue();
@@ -264,18 +259,18 @@ QList<DocumentArtworkLink> SQLiteSnapshotRepository::fetchDocumentArtworkLinks(c
     return links;
 }
 
-QMap<QString, SectionTimes> SQLiteSnapshotRepository::fetchSectionTimestamps(const QString& projectId)
+QHash<SaveSection, SectionTimes> SQLiteSnapshotRepository::fetchSectionTimestamps(const QString& projectId)
 {
     assertOnQueue();
     SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT section, createdAt, updatedAt\n"
                                                        "FROM section_timestamps\n"
                                                        "WHERE projectId = ?"));
     row.bindText(1, projectId);
-    QMap<QString, SectionTimes> times;
+    QHash<SaveSection, SectionTimes> times;
     while (row.next()) {
-        if (row.isNull(0))
-            continue;
-        times.insert(row.text(0), SectionTimes{optionalInstant(row, 1), optionalInstant(row, 2)});
+        const std::optional<SaveSection> section = row.isNull(0) ? std::nullopt : fromRaw<SaveSection>(row.text(0));
+        if (section)
+            times.insert(*section, SectionTimes{optionalInstant(row, 1), optionalInstant(row, 2)});
     }
     return times;
 }
@@ -344,27 +339,13 @@ std::pair<Project, StudioSnapshot> SQLiteSnapshotRepository::loadBody(const QStr
         snapshot.documentArtworkLinks = links;
     }
 
-    const QMap<QString, SectionTimes> times = fetchSectionTimestamps(projectId);
-    const SectionTimes none;
-    auto timesOf = [&](const char* section) { return times.value(QString::fromLatin1(section), none); };
-    const SectionTimes details = timesOf("details");
-    const SectionTimes cvTimes = timesOf("cv");
-    const SectionTimes bioTimes = timesOf("bio");
-    const SectionTimes statementTimes = timesOf("statement");
-    const SectionTimes projectStatementTimes = timesOf("project_statement");
-    const SectionTimes artworkTimes = timesOf("artworks");
-    snapshot.detailsCreatedAt = details.createdAt;
-    snapshot.detailsUpdatedAt = details.updatedAt;
-    snapshot.cvCreatedAt = cvTimes.createdAt;
-    snapshot.cvUpdatedAt = cvTimes.updatedAt;
-    snapshot.biographyCreatedAt = bioTimes.createdAt;
-    snapshot.biographyUpdatedAt = bioTimes.updatedAt;
-    snapshot.statementCreatedAt = statementTimes.createdAt;
-    snapshot.statementUpdatedAt = statementTimes.updatedAt;
-    snapshot.projectStatementCreatedAt = projectStatementTimes.createdAt;
-    snapshot.projectStatementUpdatedAt = projectStatementTimes.updatedAt;
-    snapshot.artworksCreatedAt = artworkTimes.createdAt;
-    snapshot.artworksUpdatedAt = artworkTimes.updatedAt;
+    const QHash<SaveSection, SectionTimes> times = fetchSectionTimestamps(projectId);
+    for (SaveSection section : allCases<SaveSection>()) {
+        const SectionTimes stored = times.value(section);
+        const SectionTimeFields fields = sectionTimeFields(section);
+        snapshot.*fields.createdAt = stored.createdAt;
+        snapshot.*fields.updatedAt = stored.updatedAt;
+    }
 
     return {project, snapshot};
 }

@@ -4,7 +4,7 @@
 
 namespace quorvane {
 
-std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> SQLiteSnapshotRepository::fetchProjectList()
+std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> SQLiteSnapshotRepository::fetchProjectListBody()
 {
     assertOnQueue();
     QList<ProjectSummary> projects;
@@ -45,7 +45,7 @@ std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> SQLiteSnapshotRep
     return {artist, projects};
 }
 
-void SQLiteSnapshotRepository::archiveProject(const QString& id)
+void SQLiteSnapshotRepository::archiveProjectBody(const QString& id)
 {
     assertOnQueue();
     SQLiteStatement row = m_db->prepare(QStringLiteral("UPDATE projects\n"
@@ -56,7 +56,7 @@ void SQLiteSnapshotRepository::archiveProject(const QString& id)
     row.stepExpectingDone();
 }
 
-void SQLiteSnapshotRepository::deleteAllData()
+void SQLiteSnapshotRepository::deleteAllDataBody()
 {
     assertOnQueue();
     inWriteTransaction([this] {

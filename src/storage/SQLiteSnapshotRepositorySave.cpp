@@ -6,7 +6,9 @@ namespace quorvane {
 
 namespace {
 
-const char* const kTextTypes[] = {"statement", "project_statement", "bio", "cv"};
+// The text sections in the order a whole save writes them.
+const SaveSection kTextSections[] = {SaveSection::statement, SaveSection::projectStatement, SaveSection::bio,
+                                     SaveSection::cv};
 
 std::optional<qint64> toMs(const std::optional<Instant>& instant)
 {
@@ -15,22 +17,23 @@ std::optional<qint64> toMs(const std::optional<Instant>& instant)
     return instant->millisecondsSince1970();
 }
 
-// Text, title and CV JSON that a save writes for one text type.
+// Text, title and CV JSON that a save writes for one text section.
 struct TextAssetValues {
     QString title;
     QString content;
     std::optional<QString> json;
 };
 
-TextAssetValues textAssetValues(const QString& type, const StudioSnapshot& snapshot, const std::optional<QString>& cvJson)
+TextAssetValues textAssetValues(SaveSection section, const StudioSnapshot& snapshot,
+                                const std::optional<QString>& cvJson)
 {
-    if (type == QLatin1String("statement"))
-        return {snapshot.statementTitle, snapshot.statement, std::nullopt};
-    if (type == QLatin1String("project_statement"))
+    switch (section) {
+    case SaveSection::statement: return {snapshot.statementTitle, snapshot.statement, std::nullopt};
+    case SaveSection::projectStatement:
         return {snapshot.projectStatementTitle, snapshot.projectStatement, std::nullopt};
-    if (type == QLatin1String("cv"))
-        return {snapshot.cvTitle, QString(), cvJson};
-    return {snapshot.biographyTitle, snapshot.biography, std::nullopt};
+    case SaveSection::cv: return {snapshot.cvTitle, QString(), cvJson};
+    default: return {snapshot.biographyTitle, snapshot.biography, std::nullopt};
+    }
 }
 
 std::optional<QString> encodeCV(const CVData& cv)
@@ -50,6 +53,20 @@ Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
 }
 
 }  // namespace
+
+SectionTimeFields sectionTimeFields(SaveSection section)
+{
+    using S = StudioSnapshot;
+    switch (section) {
+    case SaveSection::details: return {&S::detailsCreatedAt, &S::detailsUpdatedAt};
+    case SaveSection::bio: return {&S::biographyCreatedAt, &S::biographyUpdatedAt};
+    case SaveSection::statement: return {&S::statementCreatedAt, &S::statementUpdatedAt};
+    case SaveSection::projectStatement: return {&S::projectStatementCreatedAt, &S::projectStatementUpdatedAt};
+    case SaveSection::cv: return {&S::cvCreatedAt, &S::cvUpdatedAt};
+    case SaveSection::artworks: return {&S::artworksCreatedAt, &S::artworksUpdatedAt};
+    }
+    Q_UNREACHABLE();
+}
 
 // A project that is saved is live: a new project stored under the id of a deleted one
 // must not stay hidden with it.
@@ -121,14 +138,16 @@ void SQLiteSnapshotRepository::touchProject(const QString& projectId, qint64 now
     row.stepExpectingDone();
 }
 
-void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, const QString& section,
-                                                     const std::optional<Instant>& createdAt,
-                                                     const std::optional<Instant>& updatedAt)
+void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, SaveSection section,
+                                                     const StudioSnapshot& snapshot)
 {
+    const SectionTimeFields fields = sectionTimeFields(section);
+    const std::optional<Instant>& createdAt = snapshot.*fields.createdAt;
+    const std::optional<Instant>& updatedAt = snapshot.*fields.updatedAt;
     if (!createdAt && !updatedAt) {
         SQLiteStatement row =
             m_db->prepare(QStringLiteral("DELETE FROM section_timestamps WHERE projectId = ? AND section = ?"));
-        row.bindText(1, projectId).bindText(2, section);
+        row.bindText(1, projectId).bindText(2, toRaw(section));
         row.stepExpectingDone();
         return;
     }
@@ -137,7 +156,7 @@ void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, c
                                                        "ON CONFLICT(projectId, section) DO UPDATE SET\n"
                                                        "  createdAt = excluded.createdAt,\n"
                                                        "  updatedAt = excluded.updatedAt"));
-    row.bindText(1, projectId).bindText(2, section).bindInt64(3, toMs(createdAt)).bindInt64(4, toMs(updatedAt));
+    row.bindText(1, projectId).bindText(2, toRaw(section)).bindInt64(3, toMs(createdAt)).bindInt64(4, toMs(updatedAt));
     row.stepExpectingDone();
 }
 
@@ -165,6 +184,7 @@ namespace {
 
 // Everything a save needs to know about one text type before writing it.
 struct ResolvedText {
+    SaveSection section;
     QString type;
     QString owner;
     QString assetId;
@@ -216,75 +236,59 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
     const qint64 now = nowMilliseconds();
     const Project written = writtenProject(project, snapshot);
     inWriteTransaction([&] {
-        // A section name that names no single section writes every section and the documents.
-        writeSection(QString(), written, snapshot, now);
+        writeSection(std::nullopt, written, snapshot, now);
         if (labelOverrides)
             writeAllLabelOverrides(*labelOverrides, now);
     });
 }
 
-void SQLiteSnapshotRepository::writeSection(const QString& section, const Project& project,
+void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, const Project& project,
                                             const StudioSnapshot& snapshot, qint64 now)
 {
     assertOnQueue();
     upsertProjectRow(project, snapshot.artworks.layoutMode, now);
 
-    QList<ResolvedText> texts;
-    for (const char* type : kTextTypes) {
-        const QString t = QString::fromLatin1(type);
-        texts.append(ResolvedText{t, textAssetOwnerProjectID(project.id, t), QString()});
-    }
-    for (ResolvedText& text : texts)
-        text.assetId = linkedOrDefaultTextAssetID(project.id, text.type, text.owner);
-
-    auto writeText = [&](const QString& type, const std::optional<QString>& cvJson) {
-        for (const ResolvedText& text : texts) {
-            if (text.type != type)
-                continue;
-            writeTextAsset(*m_db, project.id, text, textAssetValues(type, snapshot, cvJson), now);
-            if (text.owner != project.id)
-                touchProject(text.owner, now);
-        }
+    auto resolved = [&](SaveSection textSection) {
+        const QString type = toRaw(textSection);
+        const QString owner = textAssetOwnerProjectID(project.id, type);
+        return ResolvedText{textSection, type, owner, linkedOrDefaultTextAssetID(project.id, type, owner)};
+    };
+    auto writeText = [&](const ResolvedText& text, const std::optional<QString>& cvJson) {
+        writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now);
+    };
+    auto touchOwner = [&](const ResolvedText& text) {
+        if (text.owner != project.id)
+            touchProject(text.owner, now);
     };
 
-    if (section == QLatin1String("details")) {
-        upsertDetails(project.id, snapshot.details);
-        saveSectionTimestamps(project.id, section, snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
-    } else if (section == QLatin1String("bio")) {
-        writeText(section, std::nullopt);
-        saveSectionTimestamps(project.id, section, snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
-    } else if (section == QLatin1String("statement")) {
-        writeText(section, std::nullopt);
-        saveSectionTimestamps(project.id, section, snapshot.statementCreatedAt, snapshot.statementUpdatedAt);
-    } else if (section == QLatin1String("project_statement")) {
-        writeText(section, std::nullopt);
-        saveSectionTimestamps(project.id, section, snapshot.projectStatementCreatedAt,
-                              snapshot.projectStatementUpdatedAt);
-    } else if (section == QLatin1String("cv")) {
-        writeText(section, encodeCV(snapshot.cv));
-        saveSectionTimestamps(project.id, section, snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
-    } else if (section == QLatin1String("artworks")) {
-        saveArtworks(project.id, snapshot.artworks.images, now);
-        saveSectionTimestamps(project.id, section, snapshot.artworksCreatedAt, snapshot.artworksUpdatedAt);
-    } else {
+    if (!section) {
+        QList<ResolvedText> texts;
+        for (SaveSection textSection : kTextSections)
+            texts.append(resolved(textSection));
         upsertDetails(project.id, snapshot.details);
         const std::optional<QString> cvJson = encodeCV(snapshot.cv);
         for (const ResolvedText& text : texts)
-            writeTextAsset(*m_db, project.id, text, textAssetValues(text.type, snapshot, cvJson), now);
-        for (const ResolvedText& text : texts) {
-            if (text.owner != project.id)
-                touchProject(text.owner, now);
-        }
+            writeText(text, cvJson);
+        for (const ResolvedText& text : texts)
+            touchOwner(text);
         saveArtworks(project.id, snapshot.artworks.images, now);
-        saveSectionTimestamps(project.id, QStringLiteral("details"), snapshot.detailsCreatedAt, snapshot.detailsUpdatedAt);
-        saveSectionTimestamps(project.id, QStringLiteral("cv"), snapshot.cvCreatedAt, snapshot.cvUpdatedAt);
-        saveSectionTimestamps(project.id, QStringLiteral("bio"), snapshot.biographyCreatedAt, snapshot.biographyUpdatedAt);
-        saveSectionTimestamps(project.id, QStringLiteral("statement"), snapshot.statementCreatedAt,
-                              snapshot.statementUpdatedAt);
-        saveSectionTimestamps(project.id, QStringLiteral("project_statement"), snapshot.projectStatementCreatedAt,
-                              snapshot.projectStatementUpdatedAt);
-        saveSectionTimestamps(project.id, QStringLiteral("artworks"), snapshot.artworksCreatedAt,
-                              snapshot.artworksUpdatedAt);
+        for (SaveSection each : allCases<SaveSection>())
+            saveSectionTimestamps(project.id, each, snapshot);
+    } else {
+        switch (*section) {
+        case SaveSection::details: upsertDetails(project.id, snapshot.details); break;
+        case SaveSection::artworks: saveArtworks(project.id, snapshot.artworks.images, now); break;
+        case SaveSection::bio:
+        case SaveSection::statement:
+        case SaveSection::projectStatement:
+        case SaveSection::cv: {
+            const ResolvedText text = resolved(*section);
+            writeText(text, *section == SaveSection::cv ? encodeCV(snapshot.cv) : std::nullopt);
+            touchOwner(text);
+            break;
+        }
+        }
+        saveSectionTimestamps(project.id, *section, snapshot);
     }
 
     saveDocuments(project, snapshot);

@@ -15,7 +15,7 @@ std::optional<qint64> SQLiteSnapshotRepository::fetchSingleInteger(const QString
     return row.int64(0);
 }
 
-LibraryKPIOverview SQLiteSnapshotRepository::libraryKPIOverview()
+LibraryKPIOverview SQLiteSnapshotRepository::libraryKPIOverviewBody()
 {
     assertOnQueue();
     const auto sectionCount = [this](const QString& condition) {
@@ -42,7 +42,7 @@ LibraryKPIOverview SQLiteSnapshotRepository::libraryKPIOverview()
     return overview;
 }
 
-QList<ReusableArtworkAsset> SQLiteSnapshotRepository::reusableArtworkAssets(
+QList<ReusableArtworkAsset> SQLiteSnapshotRepository::reusableArtworkAssetsBody(
     const std::optional<QString>& excludingProjectId)
 {
     assertOnQueue();

@@ -4,44 +4,10 @@
 
 namespace quorvane {
 
-namespace {
-
-QList<ReusableTextAsset> reusableTextAssets(SQLiteDatabase& db, const char* type, const QString& defaultTitle,
-                                            const std::optional<QString>& excludingProjectId)
-{
-    QString sql = QStringLiteral(
-                      "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.title, a.content\n"
-                      "FROM text_assets a\n"
-                      "INNER JOIN projects p ON p.id = a.ownerProjectId\n"
-                      "WHERE a.type = '%1'\n"
-                      "  AND a.archivedAt IS NULL\n"
-                      "  AND TRIM(a.content) <> ''")
-                      .arg(QLatin1String(type));
-    if (excludingProjectId) {
-        sql += QStringLiteral(" AND p.id <> ?");
-    }
-    sql += QStringLiteral(" ORDER BY COALESCE(a.updatedAt, p.updatedAt, p.createdAt, 0) DESC");
-
-    SQLiteStatement row = db.prepare(sql);
-    if (excludingProjectId) {
-        row.bindText(1, *excludingProjectId);
-    }
-    QList<ReusableTextAsset> assets;
-    while (row.next()) {
-        if (row.isNull(0) || row.isNull(1) || row.isNull(4)) {
-            continue;
-        }
-        assets.append(ReusableTextAsset{row.text(0), row.text(1), row.text(2),
-                                        row.optionalText(3).value_or(defaultTitle), row.text(4)});
-    }
-    return assets;
-}
-
-}  // namespace
-
-void SQLiteSnapshotRepository::insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId,
-                                               const QString& title, const QString& content,
-                                               const std::optional<QString>& json, qint64 now)
+void SQLiteSnapshotRepository::insertTextAssetBody(const QString& id, const QString& type,
+                                                   const QString& ownerProjectId, const QString& title,
+                                                   const QString& content, const std::optional<QString>& json,
+                                                   qint64 now)
 {
     assertOnQueue();
     SQLiteStatement insert = m_db->prepare(
@@ -60,27 +26,40 @@ void SQLiteSnapshotRepository::insertTextAsset(const QString& id, const QString&
     linkTextAssetBody(ownerProjectId, type, id);
 }
 
-QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableBioAssets(const std::optional<QString>& excludingProjectId)
+QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableTextAssetsBody(const QString& type,
+                                                                         const std::optional<QString>& excludingProjectId)
 {
     assertOnQueue();
-    return reusableTextAssets(*m_db, "bio", QStringLiteral("Biography"), excludingProjectId);
+    const QString defaultTitle = defaultTextAssetTitle(type);
+    QString sql = QStringLiteral(
+                      "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.title, a.content\n"
+                      "FROM text_assets a\n"
+                      "INNER JOIN projects p ON p.id = a.ownerProjectId\n"
+                      "WHERE a.type = '%1'\n"
+                      "  AND a.archivedAt IS NULL\n"
+                      "  AND TRIM(a.content) <> ''")
+                      .arg(type);
+    if (excludingProjectId) {
+        sql += QStringLiteral(" AND p.id <> ?");
+    }
+    sql += QStringLiteral(" ORDER BY COALESCE(a.updatedAt, p.updatedAt, p.createdAt, 0) DESC");
+
+    SQLiteStatement row = m_db->prepare(sql);
+    if (excludingProjectId) {
+        row.bindText(1, *excludingProjectId);
+    }
+    QList<ReusableTextAsset> assets;
+    while (row.next()) {
+        if (row.isNull(0) || row.isNull(1) || row.isNull(4)) {
+            continue;
+        }
+        assets.append(ReusableTextAsset{row.text(0), row.text(1), row.text(2),
+                                        row.optionalText(3).value_or(defaultTitle), row.text(4)});
+    }
+    return assets;
 }
 
-QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableStatementAssets(
-    const std::optional<QString>& excludingProjectId)
-{
-    assertOnQueue();
-    return reusableTextAssets(*m_db, "statement", QStringLiteral("Artist statement"), excludingProjectId);
-}
-
-QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableProjectStatementAssets(
-    const std::optional<QString>& excludingProjectId)
-{
-    assertOnQueue();
-    return reusableTextAssets(*m_db, "project_statement", QStringLiteral("Project Statement"), excludingProjectId);
-}
-
-QList<ReusableCVAsset> SQLiteSnapshotRepository::reusableCVAssets(const std::optional<QString>& excludingProjectId)
+QList<ReusableCVAsset> SQLiteSnapshotRepository::reusableCVAssetsBody(const std::optional<QString>& excludingProjectId)
 {
     assertOnQueue();
     QString sql = QStringLiteral(

@@ -103,9 +103,9 @@ WebCVPersistenceContext SQLiteSnapshotRepository::readWebCVPersistenceContext(co
         fail(WebCVPersistenceError::unavailableContext);
     }
 
-    const QMap<QString, SectionTimes> times = fetchSectionTimestamps(projectId);
-    const SectionTimes details = times.value(QStringLiteral("details"));
-    const SectionTimes cv = times.value(QStringLiteral("cv"));
+    const QHash<SaveSection, SectionTimes> times = fetchSectionTimestamps(projectId);
+    const SectionTimes details = times.value(SaveSection::details);
+    const SectionTimes cv = times.value(SaveSection::cv);
     context.detailsCreatedAt = details.createdAt;
     context.detailsUpdatedAt = details.updatedAt;
     context.cvCreatedAt = cv.createdAt;

@@ -3,6 +3,7 @@
 #include "model/ArtistDetails.h"
 #include "model/Project.h"
 #include "storage/LabelOverrideEntry.h"
+#include "storage/SaveSection.h"
 #include "storage/StorageError.h"
 
 #include <QList>
@@ -51,11 +52,26 @@ struct WebCVImportSelection {
 // Every operation blocks its caller until it has run on the repository's queue; errors are
 // StorageError (or JsonDecodingError where a stored value cannot be decoded).
 
+class LibraryStore;
+class TextAssetStore;
+class MediaBlobStore;
+class IncrementalSnapshotRepository;
+class AtomicProjectImportRepository;
+class AtomicWebCVImportRepository;
+
 class SnapshotRepository {
 public:
     virtual ~SnapshotRepository() = default;
     virtual std::pair<Project, StudioSnapshot> load(const QString& projectId) = 0;
     virtual void save(const Project& project, const StudioSnapshot& snapshot) = 0;
+
+    // The other storage interfaces this repository offers; null for those it does not.
+    virtual LibraryStore* library() { return nullptr; }
+    virtual TextAssetStore* textAssets() { return nullptr; }
+    virtual MediaBlobStore* mediaBlobs() { return nullptr; }
+    virtual IncrementalSnapshotRepository* incremental() { return nullptr; }
+    virtual AtomicProjectImportRepository* projectImport() { return nullptr; }
+    virtual AtomicWebCVImportRepository* webCVImport() { return nullptr; }
 };
 
 class LabelOverrideRepository {
@@ -80,13 +96,14 @@ public:
 
 class IncrementalSnapshotRepository : public virtual SnapshotRepository {
 public:
-    // `section` is a save section's raw name: "details", "bio", "statement",
-    // "project_statement", "cv" or "artworks"; any other name writes everything.
-    virtual void saveSection(const QString& section, const Project& project, const StudioSnapshot& snapshot) = 0;
+    IncrementalSnapshotRepository* incremental() override { return this; }
+    // Writes the one section (and the project row and documents) in one transaction.
+    virtual void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) = 0;
 };
 
 class AtomicProjectImportRepository : public virtual LabelOverrideRepository, public virtual SnapshotRepository {
 public:
+    AtomicProjectImportRepository* projectImport() override { return this; }
     // Writes the project and replaces every label override, in one transaction.
     virtual void importProject(const Project& project, const StudioSnapshot& snapshot,
                                const QList<LabelOverrideEntry>& labelOverrides) = 0;
@@ -94,6 +111,7 @@ public:
 
 class AtomicWebCVImportRepository : public virtual SnapshotRepository {
 public:
+    AtomicWebCVImportRepository* webCVImport() override { return this; }
     virtual WebCVPersistenceContext webCVPersistenceContext(const QString& projectId) = 0;
     virtual WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& context,
                                                        const WebCVImportSelection& selection) = 0;

@@ -62,7 +62,6 @@ namespace quorvane {
 class SnapshotRepository;
 class LabelOverrideRepository;
 class FilesMediaStore;
-class SQLiteSnapshotRepository;
 class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
@@ -631,8 +630,6 @@ private:
     void seedSavedSectionFingerprints();
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
-    // The SQLite repository behind `snapshotRepository`, or null for another kind.
-    SQLiteSnapshotRepository* sqliteRepository() const;
     // A weak token that expires with the store; checked off the main thread.
     std::weak_ptr<void> lifetimeToken() const { return m_lifetime; }
 

@@ -4,7 +4,7 @@
 
 #include "rendering/PortfolioImageMaps.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/MediaBlobStore.h"
 
 namespace quorvane {
 
@@ -58,7 +58,7 @@ struct AppStore::ImageReads {
 
 QString AppStore::imageCacheKey(const QString& artworkID, const QString& imagePath)
 {
-    if (imagePath.startsWith(SQLiteSnapshotRepository::kMediaScheme))
+    if (imagePath.startsWith(MediaBlobStore::kMediaScheme))
         return QStringLiteral("sqlite:") + artworkID;
     return QStringLiteral("file:") + imagePath;
 }
@@ -86,7 +86,7 @@ Task<std::optional<QByteArray>> AppStore::loadArtworkImageData(const Artwork& ar
     if (!artwork.imagePath)
         return Task<std::optional<QByteArray>>::ready(std::nullopt);
     const QString& path = *artwork.imagePath;
-    if (path.startsWith(SQLiteSnapshotRepository::kMediaScheme) || path.endsWith(kWebDerivativeSuffix))
+    if (path.startsWith(MediaBlobStore::kMediaScheme) || path.endsWith(kWebDerivativeSuffix))
         return loadReferencedImageData(artwork);
     if (!mediaStore || !isSafeMediaNameComponent(artwork.id))
         return Task<std::optional<QByteArray>>::ready(std::nullopt);

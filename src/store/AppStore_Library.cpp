@@ -1,18 +1,17 @@
 #include "store/AppStore.h"
 
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 
 namespace quorvane {
 
 QList<ReusableArtworkAsset> AppStore::libraryArtworks()
 {
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    LibraryStore* library = snapshotRepository->library();
+    if (!library)
         return {};
     QList<ReusableArtworkAsset> rows;
     try {
-        const std::optional<QString> excluding = m_project.id;
-        rows = repo->onQueue([&] { return repo->reusableArtworkAssets(excluding); });
+        rows = library->reusableArtworkAssets(m_project.id);
     } catch (...) {
         return {};
     }
@@ -29,9 +28,9 @@ QList<ReusableArtworkAsset> AppStore::libraryArtworks()
 
 LibraryKPIOverview AppStore::libraryStatistics()
 {
-    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+    if (LibraryStore* library = snapshotRepository->library()) {
         try {
-            return repo->onQueue([repo] { return repo->libraryKPIOverview(); });
+            return library->libraryKPIOverview();
         } catch (...) {
             // The open project's own counts below.
         }

@@ -1,7 +1,7 @@
 #include "store/AppStore.h"
 
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/MediaBlobStore.h"
 #include "storage/SnapshotRepository.h"
 #include "transfer/PackageWriter.h"
 
@@ -26,11 +26,11 @@ OriginalMediaSource AppStore::packageOriginalMediaSource()
         // is the artwork's own, as for every read of such an image.
         if (!weak || !artwork.imagePath || !artwork.imagePath->startsWith(kSqliteMediaScheme))
             return std::nullopt;
-        SQLiteSnapshotRepository* repo = weak->sqliteRepository();
-        if (!repo)
+        MediaBlobStore* media = weak->snapshotRepository->mediaBlobs();
+        if (!media)
             return std::nullopt;
         try {
-            return repo->onQueue([repo, id = artwork.id] { return repo->mediaBlob(id); });
+            return media->mediaBlob(artwork.id);
         } catch (...) {
             return std::nullopt;
         }

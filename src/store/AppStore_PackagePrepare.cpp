@@ -1,7 +1,7 @@
 #include "store/AppStore.h"
 
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
 #include "transfer/ArtworkLimitError.h"
 
@@ -66,13 +66,13 @@ QString baseProjectName(const QString& name)
 
 std::shared_ptr<AtomicProjectImportRepository> AppStore::sharedSQLiteRepository() const
 {
-    auto atomic = std::dynamic_pointer_cast<AtomicProjectImportRepository>(snapshotRepository);
+    AtomicProjectImportRepository* atomic = snapshotRepository->projectImport();
     if (!atomic || !labelOverrides)
         return nullptr;
     // The very same object must also be the label-override repository.
-    if (dynamic_cast<const void*>(atomic.get()) != dynamic_cast<const void*>(labelOverrides.get()))
+    if (static_cast<LabelOverrideRepository*>(atomic) != labelOverrides.get())
         return nullptr;
-    return atomic;
+    return std::shared_ptr<AtomicProjectImportRepository>(snapshotRepository, atomic);
 }
 
 QString AppStore::uniqueImportedProjectName(const QString& name)
@@ -113,13 +113,13 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
     for (const Artwork& artwork : incoming)
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
-    SQLiteSnapshotRepository* repo = sqliteRepository();
+    LibraryStore* library = snapshotRepository->library();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
         std::optional<Artwork> stored;
-        if (repo) {
-            stored = repo->onQueue([repo, id = artwork.id] { return repo->artwork(id); });
+        if (library) {
+            stored = library->artwork(artwork.id);
         } else {
             for (const Artwork& current : std::as_const(m_snapshot.artworks.images)) {
                 if (current.id == artwork.id) {

@@ -3,7 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 #include "store/SettingsKeys.h"
 
 namespace quorvane {
@@ -150,15 +150,15 @@ bool AppStore::duplicateCurrentProject()
 
 bool AppStore::deleteCurrentProject()
 {
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    LibraryStore* library = snapshotRepository->library();
+    if (!library)
         return false;
     const Project deleted = m_project;
     // Nothing of the deleted project may be written after it is archived: a late write
     // would make it live again.
     drainSaveQueue();
     try {
-        repo->onQueue([&] { repo->archiveProject(deleted.id); });
+        library->archiveProject(deleted.id);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;

@@ -1,6 +1,6 @@
 #include "store/AppStore.h"
 
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
 
@@ -13,11 +13,11 @@ std::optional<AppStore::ProjectShellData> AppStore::loadProjectShellData(bool fo
     if (!forceRefresh && !projectShellCacheDirty && projectShellCachedData && projectShellCacheUpdatedAt
         && now().secondsSinceReference() - projectShellCacheUpdatedAt->secondsSinceReference() <= projectShellCacheTTL)
         return projectShellCachedData;
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    LibraryStore* library = snapshotRepository->library();
+    if (!library)
         return std::nullopt;
     try {
-        auto [details, projects] = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        auto [details, projects] = library->fetchProjectList();
         projectShellCachedData = ProjectShellData{details, projects};
         projectShellCacheUpdatedAt = now();
         projectShellCacheDirty = false;
@@ -41,16 +41,11 @@ void AppStore::refreshProjectSummaries(bool forceRefresh)
 
 bool AppStore::projectExists(const QString& projectId)
 {
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    LibraryStore* library = snapshotRepository->library();
+    if (!library)
         return true;  // another repository cannot tell; its load decides
     try {
-        return repo
-            ->onQueue([repo, projectId] {
-                return repo->fetchSingleText(
-                    QStringLiteral("SELECT id FROM projects WHERE id = ? AND archivedAt IS NULL LIMIT 1"), {projectId});
-            })
-            .has_value();
+        return library->projectExists(projectId);
     } catch (...) {
         return true;  // a failing read is reported by the load itself
     }
@@ -196,7 +191,7 @@ void AppStore::bootstrapWorkspace()
             if (openProject(summary.id))
                 return;
         }
-        if (!m_projectSummaries.isEmpty() || (sqliteRepository() && !loadProjectShellData(true)))
+        if (!m_projectSummaries.isEmpty() || (snapshotRepository->library() && !loadProjectShellData(true)))
             return;  // projects exist but could not be opened, or the list is unreadable: stay in the shell
 
         // No stored project at all: the placeholder becomes the first stored project.

@@ -2,7 +2,7 @@
 
 #include "platform/TemporaryFolder.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 #include "store/SettingsKeys.h"
 
 #include <cmath>
@@ -79,9 +79,9 @@ bool AppStore::resetAllData()
 
     // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
     // their media and the store's state must stay too.
-    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+    if (LibraryStore* library = snapshotRepository->library()) {
         try {
-            repo->onQueue([repo] { repo->deleteAllData(); });
+            library->deleteAllData();
         } catch (...) {
             showErrorMessage(describeError(std::current_exception()));
             return false;

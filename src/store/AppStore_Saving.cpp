@@ -171,12 +171,12 @@ void AppStore::startSectionWrite(const CapturedSave& save)
     saveQueue.async([weak, written, media] {
         std::exception_ptr failure;
         try {
-            if (auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(written.repository.get()))
-                incremental->saveSection(toRaw(written.section), written.project, written.snapshot);
+            if (IncrementalSnapshotRepository* incremental = written.repository->incremental())
+                incremental->saveSection(written.section, written.project, written.snapshot);
             else
                 written.repository->save(written.project, written.snapshot);
             if (media && (written.section == SaveSection::artworks
-                          || !dynamic_cast<IncrementalSnapshotRepository*>(written.repository.get())))
+                          || !written.repository->incremental()))
                 forgetPlacedOriginals(*media, written.snapshot);
         } catch (...) {
             failure = std::current_exception();
@@ -269,10 +269,10 @@ void AppStore::writeDeferredSection(SaveSection section, const Project& project,
     saveQueue.async([weak, repository, section, project, snapshot, media] {
         std::exception_ptr failure;
         try {
-            auto* incremental = dynamic_cast<IncrementalSnapshotRepository*>(repository.get());
+            IncrementalSnapshotRepository* incremental = repository->incremental();
             if (!incremental)
                 throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
-            incremental->saveSection(toRaw(section), project, snapshot);
+            incremental->saveSection(section, project, snapshot);
             if (media && section == SaveSection::artworks)
                 forgetPlacedOriginals(*media, snapshot);
         } catch (...) {

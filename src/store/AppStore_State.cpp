@@ -2,7 +2,7 @@
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
 
@@ -320,18 +320,13 @@ UnitSystem AppStore::initialUnit(UserDefaults& defaults)
 
 // sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
 
-SQLiteSnapshotRepository* AppStore::sqliteRepository() const
-{
-    return dynamic_cast<SQLiteSnapshotRepository*>(snapshotRepository.get());
-}
-
 std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
 {
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    LibraryStore* library = snapshotRepository->library();
+    if (!library)
         return std::nullopt;
     try {
-        auto [details, projects] = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        auto [details, projects] = library->fetchProjectList();
         return ProjectShellData{details, projects};
     } catch (...) {
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "store/AppStore.h"
 
 #include "model/Json.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/TextAssetStore.h"
 
 namespace quorvane {
 
@@ -9,14 +9,14 @@ namespace {
 
 // Texts offered for reuse: the query's rows without the asset the section already uses.
 template <class Asset, class Query>
-QList<Asset> libraryList(SQLiteSnapshotRepository* repo, const QString& projectId, const QString& type, Query query)
+QList<Asset> libraryList(TextAssetStore* assets, const QString& projectId, const QString& type, Query query)
 {
-    if (!repo)
+    if (!assets)
         return {};
-    const std::optional<QString> linked = repo->linkedAssetID(projectId, type);
+    const std::optional<QString> linked = assets->linkedAssetID(projectId, type);
     QList<Asset> rows;
     try {
-        rows = repo->onQueue([&] { return query(*repo, std::optional<QString>(projectId)); });
+        rows = query(*assets, std::optional<QString>(projectId));
     } catch (...) {
         return {};
     }
@@ -38,32 +38,32 @@ QString cvJsonText(const CVData& cv)
 
 QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 {
-    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("bio"),
-                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("bio"),
+                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableBioAssets(ex);
                                           });
 }
 
 QList<ReusableTextAsset> AppStore::reusableStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("statement"),
-                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("statement"),
+                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableStatementAssets(ex);
                                           });
 }
 
 QList<ReusableTextAsset> AppStore::reusableProjectStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(sqliteRepository(), m_project.id, QStringLiteral("project_statement"),
-                                          [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("project_statement"),
+                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableProjectStatementAssets(ex);
                                           });
 }
 
 QList<ReusableCVAsset> AppStore::reusableCVAssets()
 {
-    return libraryList<ReusableCVAsset>(sqliteRepository(), m_project.id, QStringLiteral("cv"),
-                                        [](SQLiteSnapshotRepository& r, const std::optional<QString>& ex) {
+    return libraryList<ReusableCVAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("cv"),
+                                        [](TextAssetStore& r, const std::optional<QString>& ex) {
                                             return r.reusableCVAssets(ex);
                                         });
 }
@@ -72,11 +72,11 @@ struct AppStore::TextAssetLinks {
     // Links the section to the asset; false (with the error shown) when the repository refuses.
     static bool linkSection(AppStore& store, const QString& type, const QString& assetId)
     {
-        SQLiteSnapshotRepository* repo = store.sqliteRepository();
-        if (!repo)
+        TextAssetStore* assets = store.snapshotRepository->textAssets();
+        if (!assets)
             return true;
         try {
-            repo->linkTextAsset(store.project().id, type, assetId);
+            assets->linkTextAsset(store.project().id, type, assetId);
             return true;
         } catch (...) {
             store.showErrorMessage(store.describeError(std::current_exception()));
@@ -147,10 +147,10 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
     if (!hasDocumentThumbnail(section))
         return false;
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    TextAssetStore* assets = snapshotRepository->textAssets();
+    if (!assets)
         return false;
-    const std::optional<QString> owner = repo->linkedAssetOwnerProjectID(m_project.id, toRaw(section));
+    const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(m_project.id, toRaw(section));
     if (!owner || trimmedText(*owner).isEmpty())
         return false;
     return trimmedText(*owner) != m_project.id;
@@ -158,8 +158,8 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 
 QString AppStore::cvLabelScope()
 {
-    if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
-        const std::optional<QString> id = repo->linkedAssetID(m_project.id, QStringLiteral("cv"));
+    if (TextAssetStore* assets = snapshotRepository->textAssets()) {
+        const std::optional<QString> id = assets->linkedAssetID(m_project.id, QStringLiteral("cv"));
         if (id && !trimmedText(*id).isEmpty())
             return QStringLiteral("cv-asset:") + *id;
     }
@@ -192,8 +192,7 @@ NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool wit
 bool AppStore::detachSharedText(SaveSection section)
 {
     const ChangeBatch batch(*this);
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo || !hasDocumentThumbnail(section))
+    if (!snapshotRepository->textAssets() || !hasDocumentThumbnail(section))
         return false;
     const NewTextAsset asset = sectionAsset(m_snapshot, section, true);
     return createOwnTextAsset(section, asset.title, asset.content, asset.json);
@@ -202,8 +201,7 @@ bool AppStore::detachSharedText(SaveSection section)
 bool AppStore::createTextDocument(SaveSection section)
 {
     const ChangeBatch batch(*this);
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo || !hasDocumentThumbnail(section))
+    if (!snapshotRepository->textAssets() || !hasDocumentThumbnail(section))
         return false;
     // The cleared section as it will stand: the asset is created and linked first, and
     // the section is cleared only once that succeeded, so a failure cannot leave an
@@ -250,16 +248,16 @@ bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, con
                                   const std::optional<QString>& json, bool scheduleSectionSave)
 {
     const ChangeBatch batch(*this);
-    SQLiteSnapshotRepository* repo = sqliteRepository();
-    if (!repo)
+    TextAssetStore* assets = snapshotRepository->textAssets();
+    if (!assets)
         return false;
     const QString type = toRaw(section);
     const qint64 time = now().millisecondsSince1970();
     const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
     const QString owner = m_project.id;
-    const QString assetTitle = trimmedTitleOrDefault(title, SQLiteSnapshotRepository::defaultTextAssetTitle(type));
+    const QString assetTitle = trimmedTitleOrDefault(title, TextAssetStore::defaultTextAssetTitle(type));
     try {
-        repo->onQueue([&] { repo->insertTextAsset(id, type, owner, assetTitle, content, json, time); });
+        assets->insertTextAsset(id, type, owner, assetTitle, content, json, time);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;

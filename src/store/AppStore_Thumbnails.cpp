@@ -5,7 +5,7 @@
 #include "rendering/AsyncPermitLimiter.h"
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
-#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/MediaBlobStore.h"
 
 namespace quorvane {
 
@@ -127,10 +127,10 @@ std::optional<QByteArray> AppStore::cachedArtworkImageData(const Artwork& artwor
     if (QByteArray* cached = imageDataCache.object(*key))
         return *cached;
     std::optional<QByteArray> data;
-    if (artwork.imagePath->startsWith(SQLiteSnapshotRepository::kMediaScheme)) {
-        if (SQLiteSnapshotRepository* repo = sqliteRepository()) {
+    if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
+        if (MediaBlobStore* media = snapshotRepository->mediaBlobs()) {
             try {
-                data = repo->onQueue([repo, id = artwork.id] { return repo->mediaBlob(id); });
+                data = media->mediaBlob(artwork.id);
             } catch (...) {
                 data = std::nullopt;
             }

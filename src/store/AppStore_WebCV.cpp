@@ -26,7 +26,7 @@ bool sameProjectIgnoringUpdatedAt(Project a, const Project& b)
 
 PreparedWebCVImport AppStore::prepareWebCVImport(const QByteArray& fileData)
 {
-    auto* atomic = dynamic_cast<AtomicWebCVImportRepository*>(snapshotRepository.get());
+    auto* atomic = snapshotRepository->webCVImport();
     if (!atomic)
         fail(WebCVPersistenceError::unsupportedRepository);
     WebCVPersistenceContext context = atomic->webCVPersistenceContext(m_project.id);
@@ -42,7 +42,7 @@ PreparedWebCVImport AppStore::prepareWebCVImport(const QByteArray& fileData)
 
 WebCVPersistenceContext AppStore::webCVPersistenceContext() const
 {
-    auto* atomic = dynamic_cast<AtomicWebCVImportRepository*>(snapshotRepository.get());
+    auto* atomic = snapshotRepository->webCVImport();
     if (!atomic)
         fail(WebCVPersistenceError::unsupportedRepository);
     return atomic->webCVPersistenceContext(m_project.id);
@@ -69,7 +69,7 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
             finish(nullptr);
             return;
         }
-        atomic = dynamic_cast<AtomicWebCVImportRepository*>(snapshotRepository.get());
+        atomic = snapshotRepository->webCVImport();
         if (!atomic)
             fail(WebCVPersistenceError::unsupportedRepository);
     } catch (...) {

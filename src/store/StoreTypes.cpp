@@ -34,25 +34,6 @@ QString toRaw(ThemeMode value)
 template <> QList<ThemeMode> allCases<ThemeMode>() { return {ThemeMode::system, ThemeMode::light, ThemeMode::dark}; }
 template <> std::optional<ThemeMode> fromRaw<ThemeMode>(const QString& raw) { return matchRaw<ThemeMode>(raw); }
 
-QString toRaw(SaveSection value)
-{
-    switch (value) {
-    case SaveSection::artworks: return QStringLiteral("artworks");
-    case SaveSection::bio: return QStringLiteral("bio");
-    case SaveSection::statement: return QStringLiteral("statement");
-    case SaveSection::cv: return QStringLiteral("cv");
-    case SaveSection::details: return QStringLiteral("details");
-    case SaveSection::projectStatement: return QStringLiteral("project_statement");
-    }
-    return {};
-}
-template <> QList<SaveSection> allCases<SaveSection>()
-{
-    return {SaveSection::artworks, SaveSection::bio,     SaveSection::statement,
-            SaveSection::cv,       SaveSection::details, SaveSection::projectStatement};
-}
-template <> std::optional<SaveSection> fromRaw<SaveSection>(const QString& raw) { return matchRaw<SaveSection>(raw); }
-
 QString toRaw(BackupReminderFrequency value)
 {
     switch (value) {

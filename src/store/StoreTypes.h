@@ -6,6 +6,7 @@
 #include "model/ArtistDetails.h"
 #include "model/RawValue.h"
 #include "platform/Instant.h"
+#include "storage/SaveSection.h"
 // The package service and its backup-reminder record (one definition, kept with the format).
 #include "transfer/QuorvaneTransferService.h"
 
@@ -25,13 +26,6 @@ enum class ThemeMode { system, light, dark };
 QString toRaw(ThemeMode value);
 template <> std::optional<ThemeMode> fromRaw<ThemeMode>(const QString& raw);
 template <> QList<ThemeMode> allCases<ThemeMode>();
-
-// The unit of autosave, of the saved badge and of document thumbnails.
-enum class SaveSection { artworks, bio, statement, cv, details, projectStatement };
-QString toRaw(SaveSection value);
-template <> std::optional<SaveSection> fromRaw<SaveSection>(const QString& raw);
-template <> QList<SaveSection> allCases<SaveSection>();
-inline size_t qHash(SaveSection s, size_t seed = 0) noexcept { return ::qHash(int(s), seed); }
 
 enum class CVAddDialogMode { choices, reuse };
 

@@ -145,12 +145,12 @@ void verifyAfterKill(const StorageLocations& locations, const Expectations& expe
         for (const QString& id : it.value())
             EXPECT_TRUE(stored.contains(id)) << "artwork " << id.toStdString() << " of " << it.key().toStdString();
     }
-    for (const ProjectSummary& summary : repository->onQueue([&] { return repository->fetchProjectList(); }).second) {
+    for (const ProjectSummary& summary : repository->fetchProjectList().second) {
         for (const Artwork& artwork : repository->load(summary.id).second.artworks.images) {
             EXPECT_FALSE(media.originalFileURL(artwork.id).isEmpty()) << "no original for " << artwork.id.toStdString();
             const bool hasImage = artwork.imagePath
                 && (artwork.imagePath->startsWith(SQLiteSnapshotRepository::kMediaScheme)
-                        ? repository->onQueue([&] { return repository->mediaBlob(artwork.id); }).has_value()
+                        ? repository->mediaBlob(artwork.id).has_value()
                         : QFileInfo::exists(*artwork.imagePath));
             EXPECT_TRUE(hasImage) << "no image for " << artwork.id.toStdString();
         }

@@ -71,15 +71,16 @@ TEST(SectionSaves, StandOnTheirOwnWhileAnAddedArtworkIsUnsaved)
     f.repo->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("a1"))}));
 
     StudioSnapshot edited = linkedSnapshot({artwork(QStringLiteral("a1")), artwork(QStringLiteral("added"))});
-    for (const char* section : {"bio", "statement", "cv", "details", "project_statement"}) {
-        SCOPED_TRACE(section);
-        edited.biography = QStringLiteral("written with ") + QLatin1String(section);
-        EXPECT_NO_THROW(f.repo->saveSection(QString::fromLatin1(section), project(QStringLiteral("p1")), edited));
+    for (SaveSection section : {SaveSection::bio, SaveSection::statement, SaveSection::cv, SaveSection::details,
+                                SaveSection::projectStatement}) {
+        SCOPED_TRACE(toRaw(section).toStdString());
+        edited.biography = QStringLiteral("written with ") + toRaw(section);
+        EXPECT_NO_THROW(f.repo->saveSection(section, project(QStringLiteral("p1")), edited));
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM document_artworks WHERE artworkId='a1'")), 1);
     }
     EXPECT_EQ(f.repo->load(QStringLiteral("p1")).second.biography, QStringLiteral("written with bio"));
 
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), edited);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), edited);
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM document_artworks")), 2);
 }
 
@@ -87,13 +88,13 @@ TEST(SectionSaves, StandOnTheirOwnWhileAnAddedArtworkIsUnsaved)
 TEST(SectionSaves, ASavedProjectIsLive)
 {
     RepositoryFixture f;
-    for (const char* section : {"", "bio"}) {
-        SCOPED_TRACE(section);
+    for (std::optional<SaveSection> section : {std::optional<SaveSection>(), std::optional(SaveSection::bio)}) {
+        SCOPED_TRACE(section ? "bio" : "whole");
         f.repo->save(project(QStringLiteral("single")), StudioSnapshot{});
-        f.repo->onQueue([&] { f.repo->archiveProject(QStringLiteral("single")); });
+        f.repo->archiveProject(QStringLiteral("single"));
         ASSERT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM projects WHERE archivedAt IS NULL")), 0);
-        if (*section)
-            f.repo->saveSection(QString::fromLatin1(section), project(QStringLiteral("single")), StudioSnapshot{});
+        if (section)
+            f.repo->saveSection(*section, project(QStringLiteral("single")), StudioSnapshot{});
         else
             f.repo->save(project(QStringLiteral("single")), StudioSnapshot{});
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM projects WHERE archivedAt IS NULL")), 1);
@@ -114,7 +115,7 @@ TEST(SectionSaves, ImagesAreStoredWhenTheDataFolderIsReachedThroughALink)
     const QString path = booted.mediaStore->directory() + QStringLiteral("/a1_web_v1.jpg");
     writeFileAtomically(path, QByteArray("image bytes"));
     booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("a1"), path)}));
-    EXPECT_EQ(booted.repository->onQueue([&] { return booted.repository->mediaBlob(QStringLiteral("a1")); }),
+    EXPECT_EQ(booted.repository->mediaBlob(QStringLiteral("a1")),
               QByteArray("image bytes"));
 }
 
@@ -182,7 +183,7 @@ TEST(DamagedDatabase, AnIntactDatabaseWithAStaleMarkIsKept)
     BootedStorage booted = StorageStartup::boot(locations);
     EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
     EXPECT_FALSE(QFileInfo::exists(databaseDamageMarkerPath(locations.databasePath())));
-    EXPECT_EQ(booted.repository->onQueue([&] { return booted.repository->fetchProjectList(); }).second.size(), 1);
+    EXPECT_EQ(booted.repository->fetchProjectList().second.size(), 1);
 }
 
 // What a crash in the middle of image imports leaves is removed by the next start: staged

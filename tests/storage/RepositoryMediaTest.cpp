@@ -60,12 +60,12 @@ TEST(RepositoryMedia, ReadsOnlyFilesInsideTheMediaFolder)
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM artworks WHERE id='a1'")), 1);
     }
     f.repo->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), inside));
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a1")); }), QByteArray("image"));
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a1")), QByteArray("image"));
 
     // A repository without a media folder never reads a file path.
     auto bare = std::make_shared<SQLiteSnapshotRepository>(std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:")), QString());
     bare->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), inside));
-    EXPECT_EQ(bare->onQueue([&] { return bare->mediaBlob(QStringLiteral("a1")); }), std::nullopt);
+    EXPECT_EQ(bare->mediaBlob(QStringLiteral("a1")), std::nullopt);
 }
 
 TEST(RepositoryMedia, StoredImagesAndUnreadableFilesKeepTheirRows)
@@ -92,7 +92,7 @@ TEST(RepositoryMedia, StoredImagesAndUnreadableFilesKeepTheirRows)
     // A file that cannot be read keeps the earlier row.
     QFile::remove(path);
     f.repo->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), path));
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a1")); }), QByteArray("bytes of a1"));
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a1")), QByteArray("bytes of a1"));
 
     // A legacy media row under another id is replaced by one row named after the artwork.
     f.exec(QStringLiteral("DELETE FROM media; INSERT INTO media(id, artworkId, mimeType, blob, byteSize, createdAt) "
@@ -121,13 +121,13 @@ TEST(RepositoryMedia, UnchangedImagesAreNotRewritten)
     // Editing a title leaves the unchanged media rows untouched, their time included.
     f.exec(QStringLiteral("UPDATE media SET createdAt = 1"));
     s.artworks.images[1].title = QStringLiteral("New title");
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.repo->mediaBytesWritten(), first);
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE createdAt = 1")), 3);
 
     // A changed type is written, with the save time.
     s.artworks.images[0].mimeType = QStringLiteral("image/png");
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.text(QStringLiteral("SELECT mimeType || '|' || byteSize FROM media WHERE id='a0'")),
               QStringLiteral("image/png|%1").arg(big.size() + 1));
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE createdAt > 1")), 1);
@@ -135,19 +135,19 @@ TEST(RepositoryMedia, UnchangedImagesAreNotRewritten)
     // A replaced file is written again.
     QThread::msleep(5);
     f.writeMedia(QStringLiteral("a2_orig.jpg"), QByteArray("replaced"));
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.repo->mediaBytesWritten(), first + 8);
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a2")); }), QByteArray("replaced"));
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a2")), QByteArray("replaced"));
 
     // A new session compares the bytes once instead of rewriting them.
     f.reopen();
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.repo->mediaBytesWritten(), 0);
 
     // A row changed behind the repository's back is not trusted.
     f.exec(QStringLiteral("UPDATE media SET blob = X'00', byteSize = 1 WHERE id = 'a0'"));
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a0")); }), big + "0");
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a0")), big + "0");
 }
 
 TEST(RepositoryMedia, ARolledBackSaveDoesNotMakeLaterSavesSkipTheImage)
@@ -159,8 +159,8 @@ TEST(RepositoryMedia, ARolledBackSaveDoesNotMakeLaterSavesSkipTheImage)
     f.writeMedia(QStringLiteral("a1_orig.jpg"), QByteArray("v2"));
     f.exec(QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON document_artworks BEGIN SELECT RAISE(ABORT, 'x'); END;"));
     EXPECT_THROW(f.repo->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), path)), StorageError);
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a1")); }), QByteArray("v1"));
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a1")), QByteArray("v1"));
     f.exec(QStringLiteral("DROP TRIGGER stop"));
     f.repo->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), path));
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->mediaBlob(QStringLiteral("a1")); }), QByteArray("v2"));
+    EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a1")), QByteArray("v2"));
 }

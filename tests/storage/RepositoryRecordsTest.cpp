@@ -211,7 +211,7 @@ TEST(RepositoryArtworks, MembershipFollowsTheListAndRowsStay)
     EXPECT_EQ(f.text(QStringLiteral("SELECT sortIndex FROM artworks WHERE id='C'")), QStringLiteral("0"));
 
     s.artworks.images = {s.artworks.images[2], s.artworks.images[0]};
-    f.repo->saveSection(QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+    f.repo->saveSection(SaveSection::artworks, project(QStringLiteral("p1")), s);
     EXPECT_EQ(f.text(QStringLiteral("SELECT group_concat(artworkId || sortIndex, ',') FROM (SELECT * FROM project_artworks ORDER BY sortIndex)")),
               QStringLiteral("C0,A1"));
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM artworks")), 3);
@@ -222,7 +222,7 @@ TEST(RepositoryArtworks, MembershipFollowsTheListAndRowsStay)
     f.repo->save(project(QStringLiteral("p2")), other);
     EXPECT_EQ(f.text(QStringLiteral("SELECT projectId FROM artworks WHERE id='A'")), QStringLiteral("p1"));
     EXPECT_EQ(f.repo->onQueue([&] { return f.repo->fetchArtwork(QStringLiteral("A")); })->title, QStringLiteral("A"));
-    EXPECT_EQ(f.repo->onQueue([&] { return f.repo->artwork(QStringLiteral("nope")); }), std::nullopt);
+    EXPECT_EQ(f.repo->artwork(QStringLiteral("nope")), std::nullopt);
 
     s.artworks.images.clear();
     f.repo->save(project(QStringLiteral("p1")), s);
@@ -235,7 +235,7 @@ TEST(RepositoryProjects, ListOrderArchiveAndWipe)
 {
     RepositoryFixture f;
     auto& repo = *f.repo;
-    EXPECT_EQ(repo.onQueue([&] { return repo.fetchProjectList(); }),
+    EXPECT_EQ(repo.fetchProjectList(),
               (std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>>{}));
 
     StudioSnapshot withDetails;
@@ -250,7 +250,7 @@ TEST(RepositoryProjects, ListOrderArchiveAndWipe)
                           "UPDATE projects SET updatedAt = 100 WHERE id = 'p100';"
                           "UPDATE projects SET updatedAt = NULL, createdAt = NULL, projectName = NULL WHERE id = 'pnone';"));
 
-    auto list = repo.onQueue([&] { return repo.fetchProjectList(); });
+    auto list = repo.fetchProjectList();
     QStringList ids;
     for (const ProjectSummary& p : list.second)
         ids.append(p.id);
@@ -261,21 +261,25 @@ TEST(RepositoryProjects, ListOrderArchiveAndWipe)
     EXPECT_EQ(list.second[3].createdAt, std::nullopt);
     EXPECT_EQ(list.second[0].updatedAt, Instant::fromMillisecondsSince1970(300));
 
-    repo.onQueue([&] { repo.archiveProject(QStringLiteral("p300")); });
-    repo.onQueue([&] { repo.archiveProject(QStringLiteral("unknown")); });
-    list = repo.onQueue([&] { return repo.fetchProjectList(); });
+    EXPECT_TRUE(repo.projectExists(QStringLiteral("p300")));
+    repo.archiveProject(QStringLiteral("p300"));
+    repo.archiveProject(QStringLiteral("unknown"));
+    EXPECT_FALSE(repo.projectExists(QStringLiteral("p300")));
+    EXPECT_FALSE(repo.projectExists(QStringLiteral("unknown")));
+    EXPECT_TRUE(repo.projectExists(QStringLiteral("pnone")));
+    list = repo.fetchProjectList();
     EXPECT_EQ(list.second.size(), 3);
     EXPECT_EQ(list.second[0].id, QStringLiteral("p200"));
     EXPECT_EQ(list.first->firstName, QStringLiteral("Middle"));
 
     f.exec(QStringLiteral("UPDATE details SET json = 'not json' WHERE projectId = 'p200'"));
-    list = repo.onQueue([&] { return repo.fetchProjectList(); });
+    list = repo.fetchProjectList();
     EXPECT_EQ(list.first, std::nullopt);
     EXPECT_EQ(list.second.size(), 3);
 
     repo.upsertLabelOverride(QStringLiteral("s"), QStringLiteral("en"), QStringLiteral("k"), QStringLiteral("v"));
-    repo.onQueue([&] { repo.deleteAllData(); });
-    EXPECT_TRUE(repo.onQueue([&] { return repo.fetchProjectList(); }).second.isEmpty());
+    repo.deleteAllData();
+    EXPECT_TRUE(repo.fetchProjectList().second.isEmpty());
     for (const char* table : {"projects", "text_assets", "artworks", "documents", "details", "section_timestamps"})
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_EQ(repo.allLabelOverrides().size(), 1);
@@ -287,7 +291,7 @@ TEST(RepositoryProjects, FailedWipeLeavesEverything)
     f.repo->save(project(QStringLiteral("p1")), StudioSnapshot{});
     f.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON projects BEGIN SELECT RAISE(ABORT, 'keep'); END;"));
     const QStringList before = f.dump();
-    EXPECT_THROW(f.repo->onQueue([&] { f.repo->deleteAllData(); }), StorageError);
+    EXPECT_THROW(f.repo->deleteAllData(), StorageError);
     EXPECT_EQ(f.dump(), before);
 }
 
@@ -302,7 +306,7 @@ TEST(RepositoryConcurrency, CallsFromSeveralThreadsRunOneAfterTheOther)
                 StudioSnapshot s;
                 s.biography = QStringLiteral("t%1 i%2").arg(t).arg(i);
                 s.artworks.images = {artwork(QStringLiteral("a%1").arg(t))};
-                f.repo->saveSection(i % 2 ? QStringLiteral("bio") : QStringLiteral("artworks"), project(QStringLiteral("p1")), s);
+                f.repo->saveSection(i % 2 ? SaveSection::bio : SaveSection::artworks, project(QStringLiteral("p1")), s);
                 f.repo->upsertLabelOverride(QStringLiteral("s"), QStringLiteral("en"), QStringLiteral("k%1").arg(t), s.biography);
                 (void)f.repo->load(QStringLiteral("p1"));
             }

@@ -180,24 +180,24 @@ TEST(RepositorySaveLoad, PortfolioDropsItsCatalogueKindAndTheUnitFollowsTheArtwo
 TEST(RepositorySaveLoad, EachSectionSaveWritesItsSectionAndLoadsBack)
 {
     struct Case {
-        const char* section;
+        std::optional<SaveSection> section;  // none: the whole save
         std::function<void(StudioSnapshot&)> edit;
     };
     const QList<Case> cases = {
-        {"details", [](StudioSnapshot& s) { s.details.artistName = QStringLiteral("A.L."); s.detailsUpdatedAt = at(1800000000); }},
-        {"bio", [](StudioSnapshot& s) { s.biography = QStringLiteral("New bio"); s.biographyTitle = QStringLiteral("About"); }},
-        {"statement", [](StudioSnapshot& s) { s.statement = QStringLiteral("New statement"); s.statementCreatedAt.reset(); }},
-        {"project_statement", [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("New PS"); s.projectStatementUpdatedAt.reset(); }},
-        {"cv", [](StudioSnapshot& s) { s.cv.residencies.append(CVEntry{{QStringLiteral("title"), QStringLiteral("Villa")}}); s.cvTitle = QStringLiteral("CV 2"); }},
-        {"artworks", [](StudioSnapshot& s) {
+        {SaveSection::details, [](StudioSnapshot& s) { s.details.artistName = QStringLiteral("A.L."); s.detailsUpdatedAt = at(1800000000); }},
+        {SaveSection::bio, [](StudioSnapshot& s) { s.biography = QStringLiteral("New bio"); s.biographyTitle = QStringLiteral("About"); }},
+        {SaveSection::statement, [](StudioSnapshot& s) { s.statement = QStringLiteral("New statement"); s.statementCreatedAt.reset(); }},
+        {SaveSection::projectStatement, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("New PS"); s.projectStatementUpdatedAt.reset(); }},
+        {SaveSection::cv, [](StudioSnapshot& s) { s.cv.residencies.append(CVEntry{{QStringLiteral("title"), QStringLiteral("Villa")}}); s.cvTitle = QStringLiteral("CV 2"); }},
+        {SaveSection::artworks, [](StudioSnapshot& s) {
              s.artworks.images[0].title = QStringLiteral("Renamed");
              s.artworks.images.swapItemsAt(0, 1);
              s.artworks.layoutMode = ArtworkLayoutMode::artwork;
          }},
-        {"everything", [](StudioSnapshot& s) { s.details.phone = QStringLiteral("123"); s.biography = QStringLiteral("All"); s.artworks.images.removeLast(); }},
+        {std::nullopt, [](StudioSnapshot& s) { s.details.phone = QStringLiteral("123"); s.biography = QStringLiteral("All"); s.artworks.images.removeLast(); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.section);
+        SCOPED_TRACE(c.section ? toRaw(*c.section).toStdString() : "everything");
         RepositoryFixture f;
         const Project project = sampleProject();
         StudioSnapshot snapshot = sampleSnapshot(f);
@@ -212,12 +212,48 @@ TEST(RepositorySaveLoad, EachSectionSaveWritesItsSectionAndLoadsBack)
             if (present)
                 expectedLinks.append(link);
         }
-        f.repo->saveSection(QString::fromLatin1(c.section), project, snapshot);
+        if (c.section)
+            f.repo->saveSection(*c.section, project, snapshot);
+        else
+            f.repo->save(project, snapshot);
         StudioSnapshot expected = snapshot;
         expected.documentArtworkLinks = expectedLinks;
         for (qsizetype i = 0; i < expected.artworks.images.size(); ++i)
             expected.artworks.images[i].sortIndex = i;
         expectLoadedEquals(f.repo->load(project.id), project, expected);
+    }
+}
+
+// A section save stores the database's own section and text-type names, and only its own.
+TEST(RepositorySaveLoad, ASectionSaveStoresTheDatabasesNames)
+{
+    struct Case {
+        SaveSection section;
+        const char* storedSection;
+        const char* textType;  // "NULL": writes no text asset
+    };
+    const Case cases[] = {
+        {SaveSection::details, "details", "NULL"},
+        {SaveSection::bio, "bio", "bio"},
+        {SaveSection::statement, "statement", "statement"},
+        {SaveSection::projectStatement, "project_statement", "project_statement"},
+        {SaveSection::cv, "cv", "cv"},
+        {SaveSection::artworks, "artworks", "NULL"},
+    };
+    StudioSnapshot snapshot;
+    for (std::optional<Instant>* time : {&snapshot.detailsUpdatedAt, &snapshot.biographyUpdatedAt,
+                                         &snapshot.statementUpdatedAt, &snapshot.projectStatementUpdatedAt,
+                                         &snapshot.cvUpdatedAt, &snapshot.artworksUpdatedAt})
+        *time = at(1700000000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedSection);
+        RepositoryFixture f;
+        f.repo->saveSection(c.section, sampleProject(), snapshot);
+        EXPECT_EQ(f.text(QStringLiteral("SELECT group_concat(section) FROM section_timestamps")),
+                  QLatin1String(c.storedSection));
+        EXPECT_EQ(f.text(QStringLiteral("SELECT group_concat(type) FROM text_assets")), QLatin1String(c.textType));
+        EXPECT_EQ(f.text(QStringLiteral("SELECT group_concat(type) FROM project_text_asset_links")),
+                  QLatin1String(c.textType));
     }
 }
 
@@ -231,7 +267,7 @@ TEST(RepositorySaveLoad, ASectionSaveLeavesOtherSectionsAlone)
     edited.details.firstName = QStringLiteral("Grace");
     edited.biography = QStringLiteral("not saved");
     edited.artworks.images[0].title = QStringLiteral("not saved");
-    f.repo->saveSection(QStringLiteral("details"), project, edited);
+    f.repo->saveSection(SaveSection::details, project, edited);
     const StudioSnapshot loaded = f.repo->load(project.id).second;
     EXPECT_EQ(loaded.details.firstName, QStringLiteral("Grace"));
     EXPECT_EQ(loaded.biography, snapshot.biography);
@@ -243,14 +279,14 @@ TEST(RepositorySaveLoad, AFailingWriteLeavesTheDatabaseAsItWasAndReportsTheError
     struct Case {
         const char* name;
         const char* trigger;
-        const char* section;  // empty: whole save
+        std::optional<SaveSection> section;  // none: whole save
     };
     const Case cases[] = {
-        {"artwork row", "BEFORE UPDATE ON artworks", ""},
-        {"document time", "BEFORE UPDATE ON documents", "artworks"},
-        {"section time", "BEFORE UPDATE ON section_timestamps", "bio"},
-        {"details", "BEFORE UPDATE ON details", "details"},
-        {"media", "BEFORE UPDATE ON media", "artworks"},
+        {"artwork row", "BEFORE UPDATE ON artworks", std::nullopt},
+        {"document time", "BEFORE UPDATE ON documents", SaveSection::artworks},
+        {"section time", "BEFORE UPDATE ON section_timestamps", SaveSection::bio},
+        {"details", "BEFORE UPDATE ON details", SaveSection::details},
+        {"media", "BEFORE UPDATE ON media", SaveSection::artworks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,8 +307,8 @@ TEST(RepositorySaveLoad, AFailingWriteLeavesTheDatabaseAsItWasAndReportsTheError
         Project renamed = project;
         renamed.projectName = QStringLiteral("Changed");
         try {
-            if (*c.section)
-                f.repo->saveSection(QString::fromLatin1(c.section), renamed, edited);
+            if (c.section)
+                f.repo->saveSection(*c.section, renamed, edited);
             else
                 f.repo->save(renamed, edited);
             ADD_FAILURE() << "the save reported success";
@@ -351,7 +387,7 @@ TEST(RepositorySaveLoad, SharedTextIsWrittenIntoTheOwnersAsset)
     EXPECT_EQ(userSnapshot.biography, QStringLiteral("Original"));
     f.exec(QStringLiteral("UPDATE projects SET updatedAt = 1 WHERE id = 'owner'"));
     userSnapshot.biography = QStringLiteral("Edited by user");
-    f.repo->saveSection(QStringLiteral("bio"), user, userSnapshot);
+    f.repo->saveSection(SaveSection::bio, user, userSnapshot);
     EXPECT_EQ(f.repo->load(owner.id).second.biography, QStringLiteral("Edited by user"));
     EXPECT_EQ(f.text(QStringLiteral("SELECT ownerProjectId FROM text_assets WHERE id='asset:bio:owner'")), QStringLiteral("owner"));
     EXPECT_GT(f.text(QStringLiteral("SELECT updatedAt FROM projects WHERE id='owner'")).toLongLong(), 1);

@@ -110,7 +110,7 @@ TEST_F(StartupTest, FreshStartOpensPersistentStorage)
     EXPECT_TRUE(QFileInfo(locations.databasePath()).isFile());
     ASSERT_TRUE(booted.instanceLock && booted.instanceLock->isLocked());
     // The schema is in place on the real file.
-    auto list = booted.repository->onQueue([&] { return booted.repository->fetchProjectList(); });
+    auto list = booted.repository->fetchProjectList();
     EXPECT_TRUE(list.second.isEmpty());
 }
 
@@ -195,7 +195,7 @@ TEST_F(StartupTest, DamagedDatabaseIsArchivedWithVerifiedManifest)
     EXPECT_EQ(StorageStartup::inspectDatabaseFile(locations.databasePath()),
               StorageStartup::DatabaseCondition::notDamaged);
     EXPECT_NE(readFile(locations.databasePath()), dbBytes);
-    auto list = booted.repository->onQueue([&] { return booted.repository->fetchProjectList(); });
+    auto list = booted.repository->fetchProjectList();
     EXPECT_TRUE(list.second.isEmpty());
 }
 

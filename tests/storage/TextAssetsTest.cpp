@@ -98,25 +98,19 @@ TEST_F(LibraryTest, LinkingPointsAtOwnOrGivenAssetAndCreatesMissingOnes)
 TEST_F(LibraryTest, InsertKeepsExistingRowAndRelinksOwner)
 {
     addProject("P1", "One", 10);
-    repo.onQueue([&] {
-        repo.insertTextAsset("asset:bio:X", "bio", "P1", "Mine", "first", std::nullopt, 100);
-    });
+    repo.insertTextAsset("asset:bio:X", "bio", "P1", "Mine", "first", std::nullopt, 100);
     EXPECT_EQ(repo.linkedAssetID("P1", "bio"), QString("asset:bio:X"));
     EXPECT_EQ(single("SELECT title || '|' || content || '|' || createdAt FROM text_assets WHERE id = 'asset:bio:X'"),
               QString("Mine|first|100"));
 
     repo.linkTextAsset("P1", "bio", "");
     ASSERT_EQ(repo.linkedAssetID("P1", "bio"), QString("asset:bio:P1"));
-    repo.onQueue([&] {
-        repo.insertTextAsset("asset:bio:X", "bio", "P1", "Other", "second", std::nullopt, 200);
-    });
+    repo.insertTextAsset("asset:bio:X", "bio", "P1", "Other", "second", std::nullopt, 200);
     EXPECT_EQ(single("SELECT title || '|' || content || '|' || createdAt FROM text_assets WHERE id = 'asset:bio:X'"),
               QString("Mine|first|100"));
     EXPECT_EQ(repo.linkedAssetID("P1", "bio"), QString("asset:bio:X"));
 
-    repo.onQueue([&] {
-        repo.insertTextAsset("asset:cv:Y", "cv", "P1", "CV 2", "", QStringLiteral("{\"press\":[]}"), 300);
-    });
+    repo.insertTextAsset("asset:cv:Y", "cv", "P1", "CV 2", "", QStringLiteral("{\"press\":[]}"), 300);
     EXPECT_EQ(single("SELECT json FROM text_assets WHERE id = 'asset:cv:Y'"), QString("{\"press\":[]}"));
     EXPECT_EQ(repo.linkedAssetID("P1", "cv"), QString("asset:cv:Y"));
 }
@@ -135,18 +129,18 @@ TEST_F(LibraryTest, ReusableTextListingsFilterAndOrder)
     sql("INSERT INTO text_assets(id, type, ownerProjectId, title, content, updatedAt, archivedAt) "
         "VALUES('dead', 'bio', 'P1', 'T', 'archived asset', 999, 7)");
 
-    const auto all = repo.onQueue([&] { return repo.reusableBioAssets(std::nullopt); });
+    const auto all = repo.reusableBioAssets(std::nullopt);
     EXPECT_EQ(ids(all), QStringList({"b2", "b3", "b1"}));
     EXPECT_EQ(all[1].sourceProjectName, QString("Gone"));
     EXPECT_EQ(all[0], (ReusableTextAsset{"b2", "P2", "Two", "T", "bio of two"}));
 
-    const auto withoutP2 = repo.onQueue([&] { return repo.reusableBioAssets(QStringLiteral("P2")); });
+    const auto withoutP2 = repo.reusableBioAssets(QStringLiteral("P2"));
     EXPECT_EQ(ids(withoutP2), QStringList({"b3", "b1"}));
 
-    EXPECT_EQ(ids(repo.onQueue([&] { return repo.reusableStatementAssets(std::nullopt); })), QStringList({"s1"}));
-    const auto projectStatements = repo.onQueue([&] { return repo.reusableProjectStatementAssets(std::nullopt); });
+    EXPECT_EQ(ids(repo.reusableStatementAssets(std::nullopt)), QStringList({"s1"}));
+    const auto projectStatements = repo.reusableProjectStatementAssets(std::nullopt);
     EXPECT_EQ(ids(projectStatements), QStringList({"ps1"}));
-    EXPECT_TRUE(repo.onQueue([&] { return repo.reusableStatementAssets(QStringLiteral("P1")); }).isEmpty());
+    EXPECT_TRUE(repo.reusableStatementAssets(QStringLiteral("P1")).isEmpty());
 }
 
 TEST_F(LibraryTest, ReusableCVsSkipUndecodableJson)
@@ -162,21 +156,21 @@ TEST_F(LibraryTest, ReusableCVsSkipUndecodableJson)
     addAsset("broken", "cv", "P2", "", "'{not json'", 300);
     addAsset("nojson", "cv", "P2", "", "NULL", 400);
 
-    const auto cvs = repo.onQueue([&] { return repo.reusableCVAssets(std::nullopt); });
+    const auto cvs = repo.reusableCVAssets(std::nullopt);
     ASSERT_EQ(cvs.size(), 2);
     EXPECT_EQ(cvs[0].id, QString("cv2"));
     EXPECT_EQ(cvs[0].title, QString("Empty"));
     EXPECT_EQ(cvs[0].cv, CVData::empty());
     EXPECT_EQ(cvs[1], (ReusableCVAsset{"cv1", "P1", "One", "T", cv}));
 
-    const auto others = repo.onQueue([&] { return repo.reusableCVAssets(QStringLiteral("P2")); });
+    const auto others = repo.reusableCVAssets(QStringLiteral("P2"));
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(others[0].id, QString("cv1"));
 }
 
 TEST_F(LibraryTest, CountsLiveProjectsWithRecordedSectionTimes)
 {
-    EXPECT_EQ(repo.onQueue([&] { return repo.libraryKPIOverview(); }), (LibraryKPIOverview{0, 0, 0, 0}));
+    EXPECT_EQ(repo.libraryKPIOverview(), (LibraryKPIOverview{0, 0, 0, 0}));
 
     addProject("P1", "One", 10);
     addProject("P2", "Two", 20);
@@ -190,7 +184,7 @@ TEST_F(LibraryTest, CountsLiveProjectsWithRecordedSectionTimes)
     // A shared artwork counts once, by the project stored in its row.
     sql("INSERT INTO project_artworks VALUES ('P1','a1',0), ('P2','a1',0)");
 
-    EXPECT_EQ(repo.onQueue([&] { return repo.libraryKPIOverview(); }), (LibraryKPIOverview{1, 1, 2, 2}));
+    EXPECT_EQ(repo.libraryKPIOverview(), (LibraryKPIOverview{1, 1, 2, 2}));
     EXPECT_EQ(repo.onQueue([&] {
                   return repo.fetchSingleInteger("SELECT COUNT(*) FROM projects WHERE id <> ?", {"P1"});
               }),
@@ -211,7 +205,7 @@ TEST_F(LibraryTest, ReusableArtworksListEveryStoredArtworkOnce)
     sql("INSERT INTO project_artworks VALUES ('P1','shared',0), ('P2','shared',1), ('P3','old',0), ('P4','mine',0)");
     sql("INSERT INTO media(id, artworkId, mimeType, byteSize) VALUES ('m1','shared','image/png',42)");
 
-    const auto all = repo.onQueue([&] { return repo.reusableArtworkAssets(std::nullopt); });
+    const auto all = repo.reusableArtworkAssets(std::nullopt);
     QStringList order;
     for (const auto& asset : all) {
         order.append(asset.id);
@@ -233,7 +227,7 @@ TEST_F(LibraryTest, ReusableArtworksListEveryStoredArtworkOnce)
     EXPECT_EQ(all[3].artwork.mimeType, QString("image/jpeg"));
 
     // The current project's placed artwork is not offered; the one it no longer places is.
-    const auto forP4 = repo.onQueue([&] { return repo.reusableArtworkAssets(QStringLiteral("P4")); });
+    const auto forP4 = repo.reusableArtworkAssets(QStringLiteral("P4"));
     QStringList offered;
     for (const auto& asset : forP4) {
         offered.append(asset.id);

@@ -147,7 +147,7 @@ TEST(StoreProjects, OpeningAMissingProjectIsNotFoundAndWritesNoPhantom)
 
     // An archived project no longer exists for the user either.
     auto repo = env.repository;
-    repo->onQueue([&] { repo->archiveProject(alpha.id); });
+    repo->archiveProject(alpha.id);
     EXPECT_FALSE(store->openProject(alpha.id));
 }
 

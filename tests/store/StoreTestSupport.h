@@ -41,11 +41,11 @@ public:
         wholeWrites++;
         inner->save(p, s);
     }
-    void saveSection(const QString& section, const Project& p, const StudioSnapshot& s) override
+    void saveSection(SaveSection section, const Project& p, const StudioSnapshot& s) override
     {
         before(true);
         std::lock_guard lock(mutex);
-        sectionWrites.append(section);
+        sectionWrites.append(toRaw(section));
         inner->saveSection(section, p, s);
     }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
@@ -151,7 +151,7 @@ public:
     QStringList storedProjectIds()
     {
         auto repo = repository;
-        const auto list = repo->onQueue([repo] { return repo->fetchProjectList(); });
+        const auto list = repo->fetchProjectList();
         QStringList ids;
         for (const ProjectSummary& s : list.second)
             ids.append(s.id);

@@ -248,7 +248,7 @@ TEST(WebCVImportEndToEnd, StoredCVChangedBehindThePreviewIsRefusedWithTheStaleKe
             road.env.media->directory());
         auto [project, snapshot] = other.load(road.projectId);
         snapshot.cv.press.append(CVEntry{{"id", "P-1"}, {"title", "Review"}, {"outlet", "Daily"}});
-        other.saveSection(QStringLiteral("cv"), project, snapshot);
+        other.saveSection(SaveSection::cv, project, snapshot);
     }
     const StudioSnapshot changed = road.stored();
     ASSERT_EQ(changed.cv.press.size(), 1);

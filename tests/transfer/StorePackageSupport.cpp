@@ -87,7 +87,7 @@ bool awaitTask(const Task<bool>& task, int timeoutMs)
 QStringList storedProjectNames(StoreEnvironment& env)
 {
     auto repo = env.repository;
-    const auto list = repo->onQueue([repo] { return repo->fetchProjectList(); });
+    const auto list = repo->fetchProjectList();
     QStringList names;
     for (const ProjectSummary& s : list.second)
         names.append(s.id + QStringLiteral("=") + s.projectName);

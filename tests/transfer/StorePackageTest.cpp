@@ -120,8 +120,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
         ASSERT_EQ(originals.size(), 1) << it.key().toStdString();
         EXPECT_EQ(readFile(originals.first()), std::optional<QByteArray>(it.value())) << it.key().toStdString();
         auto repo = envB.repository;
-        EXPECT_EQ(repo->onQueue([repo, id = it.key()] { return repo->mediaBlob(id); }),
-                  std::optional<QByteArray>(it.value()));
+        EXPECT_EQ(repo->mediaBlob(it.key()), std::optional<QByteArray>(it.value()));
     }
 
     // Listed, current, and the package's backup bookkeeping taken over.
