@@ -5,6 +5,8 @@
 // the real output (the PDF through poppler, the database on a new connection, the images
 // decoded).
 
+#include "JourneySupport.h"
+
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <poppler.h>
+#include <sqlite3.h>
 #include <vips/vips8>
 
 #include <QAbstractButton>
@@ -27,7 +30,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +129,10 @@ protected:
     {
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);
+        // Thumbnail work still under way ends before the store and its folder go.
+        waitUntil([&] {
+            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty();
+        }, 15000);
         window.reset();
     }
 
@@ -138,15 +147,10 @@ protected:
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
     }
-    // The visible widget named `name`, if any.
     template <class W = QWidget>
     W* find(const QString& name)
     {
-        for (W* widget : window->findChildren<W*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return shownWidget<W>(window.get(), name);
     }
     bool shows(const QString& name) { return find(name) != nullptr; }
     QString textOf(const QString& name)
@@ -156,9 +160,7 @@ protected:
     }
     void click(const QString& name)
     {
-        QWidget* widget = find(name);
-        ASSERT_NE(widget, nullptr) << name.toStdString() << " is not shown";
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        ASSERT_TRUE(clickShown(window.get(), name)) << name.toStdString() << " is not shown";
         settle();
     }
     void waitToShow(const QString& name)
@@ -537,6 +539,106 @@ TEST_F(Journey, FromFirstStartToAFrenchPortfolioABackupAndItsRestore)
     ASSERT_NO_FATAL_FAILURE(cvAndTexts());
     ASSERT_NO_FATAL_FAILURE(previewAndExport());
     ASSERT_NO_FATAL_FAILURE(backupDeleteRestore());
+}
+
+// The program as a process of its own on a data folder of the test's, driven through its
+// window by the journey's process helper: what it keeps is what a real quit or a real
+// kill leaves.
+class JourneyProcess : public ::testing::Test {
+protected:
+    void start(const QString& mode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A killed child never reports its leaks; one that quits is not this test's subject.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pending.clear();
+        process.start(QString::fromLatin1(QUORVANE_TEST_JOURNEY_PROCESS), {mode});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // The next line the program printed; empty when it printed none within the time.
+    QByteArray nextLine(int timeoutMs = 60000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pending.contains('\n') && waited.elapsed() < timeoutMs && process.state() == QProcess::Running) {
+            process.waitForReadyRead(50);
+            pending += process.readAllStandardOutput();
+        }
+        pending += process.readAllStandardOutput();
+        const qsizetype end = pending.indexOf('\n');
+        if (end < 0)
+            return {};
+        const QByteArray line = pending.left(end);
+        pending.remove(0, end + 1);
+        return line;
+    }
+    // Starts the program again and reads the biography its window shows.
+    QString biographyOnTheNextStart()
+    {
+        start(QStringLiteral("read"));
+        const QByteArray line = nextLine();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_TRUE(line.startsWith("bio:")) << line.toStdString();
+        return QString::fromUtf8(line.mid(4));
+    }
+    QString databasePath() const { return dir.filePath(QStringLiteral("data/Quorvane/quorvane.sqlite")); }
+
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray pending;
+};
+
+TEST_F(JourneyProcess, AnEditMadeJustBeforeQuittingIsThereOnTheNextStart)
+{
+    start(QStringLiteral("quit"));
+    ASSERT_EQ(nextLine(), QByteArray("typed"));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(biographyOnTheNextStart(), QStringLiteral("Low tide at noon."));
+}
+
+TEST_F(JourneyProcess, AKillDuringABurstOfEditsKeepsTheDatabaseAndEveryEditOlderThanThreeSeconds)
+{
+    start(QStringLiteral("type"));
+    // When each word was known to be in the window, on this process's clock.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> typedAt;
+    while (clock.elapsed() < 5000) {
+        const QByteArray line = nextLine(2000);
+        ASSERT_TRUE(line.startsWith("E ")) << "the program stopped typing: " << line.toStdString();
+        ASSERT_EQ(line.mid(2).toInt(), typedAt.size() + 1);
+        typedAt << clock.elapsed();
+    }
+    process.kill();  // SIGKILL, in the middle of the burst
+    const qint64 killedAt = clock.elapsed();
+    ASSERT_TRUE(process.waitForFinished(10000));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+
+    QString kept;
+    int old = 0;
+    while (old < typedAt.size() && typedAt[old] <= killedAt - 3000)
+        kept += QStringLiteral(" w%1").arg(++old);
+    ASSERT_GT(old, 0) << "no edit was three seconds old";
+    const QString biography = biographyOnTheNextStart();
+    EXPECT_TRUE(biography.startsWith(kept)) << old << " words were three seconds old; the next start shows \""
+                                            << biography.toStdString() << '"';
 }
 
 }  // namespace
