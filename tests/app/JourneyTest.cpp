@@ -18,6 +18,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/UiAssembly.h"
+#include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,7 +99,7 @@ struct Work {
     const char* year;
     const char* heightCm;
     // Upright as shown (after the EXIF orientation).
-    bool portrait() const { return (orientation >= 5 ? width : height) > (orientation >= 5 ? height : width); }
+    bool portrait() const { return orientation >= 5 ? width > height : height > width; }
 };
 
 const Work kWorks[] = {
@@ -131,7 +132,8 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty();
+            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty()
+                   && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         }, 15000);
         window.reset();
     }
@@ -167,15 +169,27 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return shows(name); }, 30000)) << name.toStdString() << " never showed";
     }
-    // Types into the field `name`, replacing what it holds, then presses Return.
-    void enter(const QString& name, const QString& text)
+    // Types into the field `name`, replacing what it holds.
+    void type(const QString& name, const QString& text)
     {
         QWidget* field = find(name);
         ASSERT_NE(field, nullptr) << name.toStdString() << " is not shown";
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+    // The same, then Return.
+    void enter(const QString& name, const QString& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(type(name, text));
+        press(name, Qt::Key_Return);
+    }
+    void press(const QString& name, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* widget = find(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString() << " is not shown";
+        QTest::keyClick(widget, key, modifiers);
         settle();
     }
     // Opens the menu of the trigger `name` and clicks its row `row`.
@@ -224,7 +238,7 @@ protected:
         QApplication::setActiveWindow(window.get());  // as the desktop does once the alert is gone
         settle();
     }
-    // The file or drop request the window opened, answered with `paths`.
+    // Answers the file dialog the window opened, which must be of `kind`.
     void answerOpenRequest(ScriptedFileDialogs::Request::Kind kind, const QStringList& paths)
     {
         ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 30000)) << "no file dialog opened";
@@ -235,7 +249,7 @@ protected:
             dialogs.answer(paths.value(0));
         settle();
     }
-    // The grid's artwork cards in order, by title.
+    // The artworks' titles in the project's order.
     QStringList artworkTitles()
     {
         QStringList titles;
@@ -383,18 +397,12 @@ void Journey::cvAndTexts()
         EXPECT_EQ(store().cvEntries(*fromRaw<CVSectionKey>(QString::fromLatin1(section))).size(), 1) << section;
 
     click(QStringLiteral("sidebar.bio"));
-    click(QStringLiteral("textDocument.editor.bio"));
-    QTest::keyClicks(find(QStringLiteral("textDocument.editor.bio")),
-                     QStringLiteral("Maren Okafor paints the tide line of the Breton coast."));
-    settle();
+    type(QStringLiteral("textDocument.editor.bio"), QStringLiteral("Maren Okafor paints the tide line of the Breton coast."));
     EXPECT_EQ(textOf(QStringLiteral("textDocument.stats.bio")), QStringLiteral("10 words · 54 characters"));
 
     click(QStringLiteral("sidebar.statement"));
     click(QStringLiteral("sidebar.statement.artist"));
-    click(QStringLiteral("textDocument.editor.statement"));
-    QTest::keyClicks(find(QStringLiteral("textDocument.editor.statement")),
-                     QStringLiteral("I follow water as it leaves marks on stone."));
-    settle();
+    type(QStringLiteral("textDocument.editor.statement"), QStringLiteral("I follow water as it leaves marks on stone."));
 
     // The biography's section title, in French.
     click(QStringLiteral("sidebar.bio"));
@@ -402,11 +410,7 @@ void Journey::cvAndTexts()
     chooseFromMenu(QStringLiteral("titleCustomization.exportLanguage.selector"),
                    QStringLiteral("languageSelector.option.fr"));
     EXPECT_EQ(textOf(QStringLiteral("titleCustomization.current.bio.title")), QStringLiteral("Current title: Biographie"));
-    QWidget* title = find(QStringLiteral("titleCustomization.field.bio.title"));
-    ASSERT_NE(title, nullptr);
-    click(QStringLiteral("titleCustomization.field.bio.title"));
-    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(title, QStringLiteral("Parcours"));
+    type(QStringLiteral("titleCustomization.field.bio.title"), QStringLiteral("Parcours"));
     // Saving the document's only title closes the panel.
     click(QStringLiteral("titleCustomization.save.bio.title"));
     EXPECT_FALSE(shows(QStringLiteral("overlay.titlePanel")));
@@ -416,16 +420,15 @@ void Journey::previewAndExport()
 {
     click(QStringLiteral("sidebar.works"));
     // Alt-Ctrl-P: the portfolio preview over the window.
-    QTest::keyClick(find(QStringLiteral("works.grid")), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-    waitToShow(QStringLiteral("overlay.pdfPreview"));
+    press(QStringLiteral("works.grid"), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("overlay.pdfPreview")));
     ASSERT_TRUE(waitUntil([&] { return store().pdfPreviewData().has_value(); }, 120000));
     EXPECT_EQ(pdfPageCount(*store().pdfPreviewData()), 11);
-    QTest::keyClick(find(QStringLiteral("overlay.pdfPreview")), Qt::Key_Escape);
-    settle();
+    press(QStringLiteral("overlay.pdfPreview"), Qt::Key_Escape);
     EXPECT_FALSE(shows(QStringLiteral("overlay.pdfPreview")));
 
     click(QStringLiteral("toolbar.portfolioExport"));
-    waitToShow(QStringLiteral("sheet.portfolioExport"));
+    ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("sheet.portfolioExport")));
     chooseFromMenu(QStringLiteral("export.language"), QStringLiteral("languageSelector.option.fr"));
     click(QStringLiteral("portfolioExport.titles.biography.show"));
     click(QStringLiteral("portfolioExport.export"));
@@ -468,14 +471,14 @@ void Journey::backupDeleteRestore()
     ASSERT_NO_FATAL_FAILURE(confirmAlert(QStringLiteral("alert.deleteData")));
     ASSERT_NO_FATAL_FAILURE(confirmAlert(QStringLiteral("alert.deleteDataFinal")));
     // Nothing is left: the window offers only a new project.
-    waitToShow(QStringLiteral("projectShell.newProject"));
+    ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("projectShell.newProject")));
     EXPECT_FALSE(shows(QStringLiteral("projectShell.openProject")));
     EXPECT_TRUE(store().projectSummaries().isEmpty());
 
     // Shift-Ctrl-I: the package picker.
-    QTest::keyClick(find(QStringLiteral("projectShell.newProject")), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    press(QStringLiteral("projectShell.newProject"), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NO_FATAL_FAILURE(answerOpenRequest(ScriptedFileDialogs::Request::Kind::open, {package}));
-    waitToShow(QStringLiteral("studio.dashboard"));
+    ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("studio.dashboard")));
     EXPECT_EQ(textOf(QStringLiteral("sidebar.projectName")), QStringLiteral("Tidelines"));
     EXPECT_EQ(textOf(QStringLiteral("studio.artistName")), QStringLiteral("Maren Okafor"));
     click(QStringLiteral("sidebar.works"));
