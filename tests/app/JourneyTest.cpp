@@ -564,28 +564,33 @@ protected:
         process.start(QString::fromLatin1(QUORVANE_TEST_JOURNEY_PROCESS), {mode});
         ASSERT_TRUE(process.waitForStarted(10000));
     }
-    // The next line the program printed; empty when it printed none within the time.
-    QByteArray nextLine(int timeoutMs = 60000)
+    // The next line the program printed that starts with `prefix` (other output is
+    // skipped); empty when none came within the time.
+    QByteArray nextLine(const QByteArray& prefix, int timeoutMs = 60000)
     {
         QElapsedTimer waited;
         waited.start();
-        while (!pending.contains('\n') && waited.elapsed() < timeoutMs && process.state() == QProcess::Running) {
-            process.waitForReadyRead(50);
+        while (waited.elapsed() < timeoutMs) {
             pending += process.readAllStandardOutput();
+            const qsizetype end = pending.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                if (line.startsWith(prefix))
+                    return line;
+                continue;
+            }
+            if (process.state() != QProcess::Running)
+                break;
+            process.waitForReadyRead(50);
         }
-        pending += process.readAllStandardOutput();
-        const qsizetype end = pending.indexOf('\n');
-        if (end < 0)
-            return {};
-        const QByteArray line = pending.left(end);
-        pending.remove(0, end + 1);
-        return line;
+        return {};
     }
     // Starts the program again and reads the biography its window shows.
     QString biographyOnTheNextStart()
     {
         start(QStringLiteral("read"));
-        const QByteArray line = nextLine();
+        const QByteArray line = nextLine("bio:");
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_TRUE(line.startsWith("bio:")) << line.toStdString();
@@ -601,7 +606,7 @@ protected:
 TEST_F(JourneyProcess, AnEditMadeJustBeforeQuittingIsThereOnTheNextStart)
 {
     start(QStringLiteral("quit"));
-    ASSERT_EQ(nextLine(), QByteArray("typed"));
+    ASSERT_EQ(nextLine("typed"), QByteArray("typed"));
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
@@ -616,8 +621,8 @@ TEST_F(JourneyProcess, AKillDuringABurstOfEditsKeepsTheDatabaseAndEveryEditOlder
     clock.start();
     QList<qint64> typedAt;
     while (clock.elapsed() < 5000) {
-        const QByteArray line = nextLine(2000);
-        ASSERT_TRUE(line.startsWith("E ")) << "the program stopped typing: " << line.toStdString();
+        const QByteArray line = nextLine("E ", 2000);
+        ASSERT_FALSE(line.isEmpty()) << "the program stopped typing";
         ASSERT_EQ(line.mid(2).toInt(), typedAt.size() + 1);
         typedAt << clock.elapsed();
     }
