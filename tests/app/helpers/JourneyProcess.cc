@@ -39,10 +39,8 @@ int main(int argc, char** argv)
     QTimer typing;
     return runApplication(app, ui, [&](MainWindow& window, AppStore&) {
         QApplication::setActiveWindow(&window);
-        QCoreApplication::processEvents();
+        test::clickShown(&window, QStringLiteral("sidebar.bio"));
         auto* editor = test::shownWidget<QPlainTextEdit>(&window, QStringLiteral("textDocument.editor.bio"));
-        if (!editor && test::clickShown(&window, QStringLiteral("sidebar.bio")))
-            editor = test::shownWidget<QPlainTextEdit>(&window, QStringLiteral("textDocument.editor.bio"));
         if (!editor) {
             report(QStringLiteral("no biography editor"));
             QCoreApplication::exit(2);
