@@ -470,10 +470,16 @@ void Journey::backupDeleteRestore()
     click(QStringLiteral("settings.deleteData"));
     ASSERT_NO_FATAL_FAILURE(confirmAlert(QStringLiteral("alert.deleteData")));
     ASSERT_NO_FATAL_FAILURE(confirmAlert(QStringLiteral("alert.deleteDataFinal")));
-    // Nothing is left: the window offers only a new project.
+    // Nothing is left: the window offers only a new project, the database holds none
+    // and the originals are gone.
     ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("projectShell.newProject")));
     EXPECT_FALSE(shows(QStringLiteral("projectShell.openProject")));
-    EXPECT_TRUE(store().projectSummaries().isEmpty());
+    const QString media = booted.storage.mediaStore->directory();
+    {
+        SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()), media);
+        EXPECT_TRUE(reader.onQueue([&] { return reader.fetchProjectList(); }).second.isEmpty());
+        EXPECT_EQ(QDir(media).entryList({QStringLiteral("*_orig.*")}, QDir::Files), QStringList());
+    }
 
     // Shift-Ctrl-I: the package picker.
     press(QStringLiteral("projectShell.newProject"), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
@@ -490,7 +496,6 @@ void Journey::backupDeleteRestore()
     const QString id = store().project().id;
     window->close();
     store().drainSaveQueue();
-    const QString media = booted.storage.mediaStore->directory();
     SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()), media);
     const auto [project, snapshot] = reader.load(id);
     EXPECT_EQ(project.projectTitle, QStringLiteral("Tidelines"));
@@ -508,7 +513,7 @@ void Journey::backupDeleteRestore()
     for (const Artwork& artwork : snapshot.artworks.images)
         titles << artwork.title;
     ASSERT_EQ(titles, expectedTitles);
-    FilesMediaStore files(media);
+    const FilesMediaStore mediaStore(media);
     for (const Artwork& artwork : snapshot.artworks.images) {
         SCOPED_TRACE(artwork.title.toStdString());
         const Work& work = *std::find_if(std::begin(kWorks), std::end(kWorks),
@@ -518,7 +523,7 @@ void Journey::backupDeleteRestore()
         EXPECT_EQ(artwork.artworkHeight, QString::fromLatin1(work.heightCm));
         EXPECT_EQ(artwork.artworkWidth, QStringLiteral("60"));
         // The original as picked, and the image the pages use, upright.
-        const QStringList originals = files.originalFileURL(artwork.id);
+        const QStringList originals = mediaStore.originalFileURL(artwork.id);
         ASSERT_EQ(originals.size(), 1);
         const vips::VImage original = vips::VImage::new_from_file(QFile::encodeName(originals[0]).constData());
         EXPECT_EQ(original.width(), work.width);
