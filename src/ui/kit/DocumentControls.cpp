@@ -205,6 +205,7 @@ DesktopDocumentEmptyState::DesktopDocumentEmptyState(const QString& title, const
     layout->addWidget(m_paragraphBox);
 
     m_action = new ArrowLinkButton(actionTitle, column);
+    m_action->setObjectName(QStringLiteral("emptyState.action"));
     // 6 points above the link, on top of the column's spacing.
     layout->addSpacing(6);
     layout->addWidget(m_action, 0, Qt::AlignLeft);

@@ -334,8 +334,12 @@ void WizardFlowView::rebuildPage()
     const bool keepLine = step.kind.type == WizardFieldKind::Type::text && m_lineEdit && m_lineKeyboard == step.keyboard;
     QWidget* keptCard = keepLine ? m_lineEdit->parentWidget() : nullptr;
     while (QLayoutItem* item = m_pageLayout->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != keptCard)
-            delete w;
+        // Return in the step's own field can get here: the field goes once its key event is over.
+        if (QWidget* w = item->widget(); w && w != keptCard) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     m_optionRows.clear();

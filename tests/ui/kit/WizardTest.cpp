@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace quorvane;
@@ -148,6 +149,28 @@ TEST_F(WizardTest, TypingReachesTheHost900msAfterTheLastKeystrokeAndHandOversCan
     EXPECT_EQ(wizard->stepIndex(), 1);
     interfaceTime::advance(2000);
     EXPECT_EQ(reports.size(), 2);
+}
+
+// Return in the field moves to a step that needs another editor: the field it was typed
+// in outlives its own key event (Qt still uses it after emitting returnPressed).
+TEST_F(WizardTest, ReturnMovesOnToAStepWithAnotherEditor)
+{
+    for (const WizardStep& next :
+         {optionsStep(QStringLiteral("mode")), multilineStep(QStringLiteral("role"), 120),
+          textStep(QStringLiteral("mail"), WizardKeyboard::emailAddress)}) {
+        SCOPED_TRACE(next.id.toStdString());
+        auto wizard = make({textStep(QStringLiteral("name")), next});
+        QPointer<QLineEdit> field = wizard->lineField();
+        ASSERT_FALSE(field.isNull());
+        QTest::keyClicks(field, QStringLiteral("Ada"));
+        QTest::keyPress(field, Qt::Key_Return);
+        EXPECT_EQ(wizard->stepIndex(), 1);
+        EXPECT_EQ(wizard->values().value(QStringLiteral("name")), QStringLiteral("Ada"));
+        ASSERT_FALSE(field.isNull()) << "deleted inside its own key event";
+        EXPECT_FALSE(field->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(field.isNull());
+    }
 }
 
 TEST_F(WizardTest, ResolversReplaceTheCounterTheTitleAndTheMove)
