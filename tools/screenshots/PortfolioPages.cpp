@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
