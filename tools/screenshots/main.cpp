@@ -35,16 +35,24 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+bool coverShown(const QWidget& view, const CoverThumbSource& thumb)
+{
+    if (view.visibleRegion().isEmpty() || !thumb.hasImagePath())
+        return true;
+    return thumb.loadedKey() == thumb.viewKey() && (thumb.image().isNull() || thumb.imageOpacity() >= 1);
+}
+
 // Every artwork card and document thumbnail the window shows has its picture (or its
 // placeholder, when there is none to load), and an open export sheet has its preview.
 // A card starts loading when first painted.
 bool thumbnailsShown(QWidget& window)
 {
     for (WorksDesktopGridCard* card : window.findChildren<WorksDesktopGridCard*>()) {
-        const CoverThumbSource& thumb = card->thumb();
-        if (card->visibleRegion().isEmpty() || !thumb.hasImagePath())
-            continue;
-        if (thumb.loadedKey() != thumb.viewKey() || (!thumb.image().isNull() && thumb.imageOpacity() < 1))
+        if (!coverShown(*card, card->thumb()))
+            return false;
+    }
+    for (ArtworkBoardCoverThumb* cover : window.findChildren<ArtworkBoardCoverThumb*>()) {
+        if (!coverShown(*cover, cover->source()))
             return false;
     }
     for (const auto* preview : window.findChildren<TextDocumentInspectorThumbPreview*>()) {
@@ -93,6 +101,8 @@ int shoot(MainWindow& window, AppStore& store, const QString& folder)
                 // The popup opens first, so the window shows what opened it (the menu's title).
                 QPoint topLeft;
                 QWidget* popup = page.popup ? page.popup(context, topLeft) : nullptr;
+                if (popup)
+                    waitForThumbnails(*popup, page.name);
                 settle();
                 QPixmap picture = window.grab();
                 if (popup) {
