@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -456,6 +457,31 @@ TEST_F(WindowFixture, OverlayLayerKeepsTheWindowSizeAndStacksByZ)
     EXPECT_EQ(backdropClicks, 1);
     layer->dismiss(low);
     EXPECT_FALSE(layer->isVisible());
+}
+
+TEST_F(WindowFixture, ClosingAPanelGivesTheFocusBackInsteadOfTabbingOn)
+{
+    OverlayLayer* layer = root().overlayLayer();
+    auto* opener = new QLineEdit(&root());
+    opener->show();
+    struct Case {
+        const char* name;
+        bool openerHasFocus;
+    };
+    for (const Case& c : {Case{"back to the opener", true}, Case{"nowhere without one", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.openerHasFocus)
+            opener->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        auto* panel = new QWidget;
+        auto* field = new QLineEdit(panel);
+        layer->present(panel, 10);
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        layer->dismiss(panel);
+        EXPECT_EQ(QApplication::focusWidget(), c.openerHasFocus ? opener : nullptr);
+    }
 }
 
 }  // namespace
