@@ -170,7 +170,7 @@ QList<ShotPage> portfolioPages()
                       };
                       presentSheet(c, 0, false);
                   },
-                  {}, takeDown});
+                  {}, takeDown, true});
     pages.append({QStringLiteral("portfolio-export-sheet-failed"),
                   [](ShotContext& c) {
                       c.store.clearPdfRenderCache();

@@ -97,11 +97,12 @@ int shoot(MainWindow& window, AppStore& store, const QString& folder)
             for (const ShotPage& page : pages) {
                 page.prepare(context);
                 settle();
-                waitForThumbnails(window, page.name);
+                if (!page.showsLoading)
+                    waitForThumbnails(window, page.name);
                 // The popup opens first, so the window shows what opened it (the menu's title).
                 QPoint topLeft;
                 QWidget* popup = page.popup ? page.popup(context, topLeft) : nullptr;
-                if (popup)
+                if (popup && !page.showsLoading)
                     waitForThumbnails(*popup, page.name);
                 settle();
                 QPixmap picture = window.grab();
