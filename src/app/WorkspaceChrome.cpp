@@ -3,6 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "store/AppStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QFocusEvent>
@@ -46,6 +47,35 @@ const QList<RowSpec>& rowSpecs()
     return specs;
 }
 
+// Whether the last press was a key rather than a mouse button. Qt hands the focus on "by
+// Tab" also when it hides the widget that had it; only a real Tab may draw a keyboard ring.
+class LastInput : public QObject {
+public:
+    static bool wasKey()
+    {
+        static LastInput* tracker = [] {
+            auto* t = new LastInput(qApp);
+            qApp->installEventFilter(t);
+            return t;
+        }();
+        return tracker->m_key;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_key = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            m_key = false;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    bool m_key = false;
+};
+
 }  // namespace
 
 QPixmap tintedSymbol(const QString& symbol, const QColor& color, int size, qreal dpr)
@@ -72,6 +102,7 @@ SidebarRow::SidebarRow(QString symbol, int indent, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFont(sizedFont(font(), 14));
     setFocusPolicy(Qt::TabFocus);
+    LastInput::wasKey();  // starts following the input before the first Tab
 }
 
 void SidebarRow::setColors(const WorkspaceColors& colors)
@@ -100,7 +131,8 @@ QSize SidebarRow::sizeHint() const
 void SidebarRow::focusInEvent(QFocusEvent* event)
 {
     // The ring marks where the keyboard is; a click or the window opening draws none.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+                      && LastInput::wasKey();
     QAbstractButton::focusInEvent(event);
 }
 
@@ -131,7 +163,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
     }
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         p.setPen(QPen(m_colors.accent, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);

@@ -32,6 +32,8 @@ public:
     void setChevron(std::optional<bool> expanded);
     // The title in the secondary text colour instead of the primary one.
     void setSecondaryTitle(bool secondary);
+    // The keyboard focus ring is drawn (focus that came by a Tab key press).
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
     QSize sizeHint() const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "app/DesktopWorkspaceShell.h"
 #include "app/OverlayLayer.h"
+#include "app/WorkspaceChrome.h"
 #include "model/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessInfo.h"
@@ -481,6 +482,28 @@ TEST_F(WindowFixture, ClosingAPanelGivesTheFocusBackInsteadOfTabbingOn)
         ASSERT_EQ(QApplication::focusWidget(), field);
         layer->dismiss(panel);
         EXPECT_EQ(QApplication::focusWidget(), c.openerHasFocus ? opener : nullptr);
+    }
+}
+
+TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
+{
+    auto* row = root().findChild<SidebarRow*>(QStringLiteral("sidebar.cv"));
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* name;
+        bool keyPressedLast;
+    };
+    // Qt moves the focus "by Tab" also when a focused widget is hidden after a click.
+    for (const Case& c : {Case{"after a click", false}, Case{"after a key", true}}) {
+        SCOPED_TRACE(c.name);
+        row->clearFocus();
+        if (c.keyPressedLast)
+            QTest::keyClick(window.get(), Qt::Key_Shift);
+        else
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(600, 400));
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(row->hasFocus());
+        EXPECT_EQ(row->showsFocusRing(), c.keyPressedLast);
     }
 }
 
