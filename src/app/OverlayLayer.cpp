@@ -23,7 +23,6 @@ public:
         , backdrop(backdrop)
         , onClick(std::move(onClick))
         , placed(std::move(placed))
-        , opener(QApplication::focusWidget())
     {
         panel->setParent(this);
         panel->show();
@@ -31,7 +30,7 @@ public:
 
     QWidget* panel;
     const int z;
-    QPointer<QWidget> opener;  // had the focus when the panel came
+    QPointer<QWidget> opener = QApplication::focusWidget();  // had the focus when the panel came
 
 protected:
     void paintEvent(QPaintEvent*) override
