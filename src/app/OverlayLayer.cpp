@@ -1,8 +1,10 @@
 #include "app/OverlayLayer.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -28,6 +30,7 @@ public:
 
     QWidget* panel;
     const int z;
+    QPointer<QWidget> opener = QApplication::focusWidget();  // had the focus when the panel came
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -90,6 +93,15 @@ void OverlayLayer::dismiss(QWidget* panel)
 {
     for (OverlayEntry* e : entries(this)) {
         if (e->panel == panel) {
+            // The focus goes back to where it was; hiding the panel with the focus inside
+            // would hand it on as if Tab had been pressed.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && e->isAncestorOf(focus)) {
+                if (e->opener && e->opener->isVisible() && !e->isAncestorOf(e->opener))
+                    e->opener->setFocus(Qt::OtherFocusReason);
+                else
+                    focus->clearFocus();
+            }
             e->hide();
             e->setParent(nullptr);
             e->deleteLater();

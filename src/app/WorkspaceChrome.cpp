@@ -3,6 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "store/AppStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QFocusEvent>
@@ -46,6 +47,35 @@ const QList<RowSpec>& rowSpecs()
     return specs;
 }
 
+// Whether the last press was a key rather than a mouse button. Qt hands the focus on "by
+// Tab" also when it hides the widget that had it; only a real Tab may draw a keyboard ring.
+class LastInput : public QObject {
+public:
+    static bool wasKey()
+    {
+        static LastInput* tracker = [] {
+            auto* t = new LastInput(qApp);
+            qApp->installEventFilter(t);
+            return t;
+        }();
+        return tracker->m_key;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_key = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            m_key = false;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    bool m_key = false;
+};
+
 }  // namespace
 
 QPixmap tintedSymbol(const QString& symbol, const QColor& color, int size, qreal dpr)
@@ -62,20 +92,34 @@ QPixmap tintedSymbol(const QString& symbol, const QColor& color, int size, qreal
 
 // --- SidebarRow
 
-SidebarRow::SidebarRow(QString symbol, QWidget* parent)
+SidebarRow::SidebarRow(QString symbol, int indent, QWidget* parent)
     : QAbstractButton(parent)
     , m_symbol(std::move(symbol))
+    , m_indent(indent)
 {
     setCheckable(true);
     setAutoExclusive(false);
     setCursor(Qt::PointingHandCursor);
     setFont(sizedFont(font(), 14));
     setFocusPolicy(Qt::TabFocus);
+    LastInput::wasKey();  // starts following the input before the first Tab
 }
 
 void SidebarRow::setColors(const WorkspaceColors& colors)
 {
     m_colors = colors;
+    update();
+}
+
+void SidebarRow::setChevron(std::optional<bool> expanded)
+{
+    m_chevron = expanded;
+    update();
+}
+
+void SidebarRow::setSecondaryTitle(bool secondary)
+{
+    m_secondaryTitle = secondary;
     update();
 }
 
@@ -87,7 +131,8 @@ QSize SidebarRow::sizeHint() const
 void SidebarRow::focusInEvent(QFocusEvent* event)
 {
     // The ring marks where the keyboard is; a click or the window opening draws none.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+                      && LastInput::wasKey();
     QAbstractButton::focusInEvent(event);
 }
 
@@ -118,20 +163,31 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
     }
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         p.setPen(QPen(m_colors.accent, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     }
+    const qreal left = box.left() + 10 + m_indent;
     const QColor iconColor = isChecked() ? m_colors.accent : m_colors.textSecondary;
-    const QPixmap symbol = tintedSymbol(m_symbol, iconColor, 18, devicePixelRatioF());
-    const int iconY = (height() - 18) / 2;
-    p.drawPixmap(QPoint(int(box.left()) + 10, iconY), symbol);
+    p.drawPixmap(QPointF(left, (height() - 18) / 2.0), tintedSymbol(m_symbol, iconColor, 18, devicePixelRatioF()));
+    qreal right = box.right() - 8;
+    if (m_chevron) {
+        const QPixmap chevron = tintedSymbol(QStringLiteral("chevron.right"), m_colors.textSecondary, 11,
+                                             devicePixelRatioF());
+        p.save();
+        p.translate(right - 5.5, height() / 2.0);
+        if (*m_chevron)
+            p.rotate(90);
+        p.drawPixmap(QPointF(-5.5, -5.5), chevron);
+        p.restore();
+        right -= 18;
+    }
     QFont f = font();
     f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);
-    p.setPen(m_colors.textPrimary);
-    const QRectF textRect(box.left() + 38, 0, box.width() - 46, height());
+    p.setPen(m_secondaryTitle ? m_colors.textSecondary : m_colors.textPrimary);
+    const QRectF textRect(left + 28, 0, right - left - 28, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
@@ -166,7 +222,7 @@ WorkspaceSidebar::WorkspaceSidebar(AppStore& store, QWidget* parent)
     column->addSpacing(4);
 
     for (const RowSpec& spec : rowSpecs()) {
-        auto* row = new SidebarRow(QString::fromLatin1(spec.symbol), this);
+        auto* row = new SidebarRow(QString::fromLatin1(spec.symbol), 0, this);
         row->setObjectName(QStringLiteral("sidebar.") + toRaw(spec.tab));
         const TabKey tab = spec.tab;
         connect(row, &QAbstractButton::clicked, this, [this, tab] {

@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 
 namespace quorvane {
@@ -19,12 +21,19 @@ class AppStore;
 // A symbol from the icon resource, tinted to `color`, at `size` logical pixels.
 QPixmap tintedSymbol(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio);
 
-// One row of the sidebar: a symbol and a title; checked while its tab is shown.
+// One row of the sidebar: a symbol (indented by `indent` inside a group) and a title;
+// checked while its section is shown. The interface layer's sidebar uses it too.
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 public:
-    SidebarRow(QString symbol, QWidget* parent = nullptr);
+    SidebarRow(QString symbol, int indent = 0, QWidget* parent = nullptr);
     void setColors(const WorkspaceColors& colors);
+    // A group header's chevron: none for a plain row, else its expansion.
+    void setChevron(std::optional<bool> expanded);
+    // The title in the secondary text colour instead of the primary one.
+    void setSecondaryTitle(bool secondary);
+    // The keyboard focus ring is drawn (focus that came by a Tab key press).
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
     QSize sizeHint() const override;
 
 protected:
@@ -35,6 +44,9 @@ protected:
 
 private:
     QString m_symbol;
+    int m_indent;
+    std::optional<bool> m_chevron;
+    bool m_secondaryTitle = false;
     WorkspaceColors m_colors;
     bool m_hovered = false;
     bool m_keyboardFocus = false;

@@ -3,6 +3,7 @@
 
 #include "app/DesktopWorkspaceShell.h"
 #include "app/OverlayLayer.h"
+#include "app/WorkspaceChrome.h"
 #include "model/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessInfo.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -457,6 +459,53 @@ TEST_F(WindowFixture, OverlayLayerKeepsTheWindowSizeAndStacksByZ)
     EXPECT_EQ(backdropClicks, 1);
     layer->dismiss(low);
     EXPECT_FALSE(layer->isVisible());
+}
+
+TEST_F(WindowFixture, ClosingAPanelGivesTheFocusBackInsteadOfTabbingOn)
+{
+    OverlayLayer* layer = root().overlayLayer();
+    auto* opener = new QLineEdit(&root());
+    opener->show();
+    struct Case {
+        const char* name;
+        bool openerHasFocus;
+    };
+    for (const Case& c : {Case{"back to the opener", true}, Case{"nowhere without one", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.openerHasFocus)
+            opener->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        auto* panel = new QWidget;
+        auto* field = new QLineEdit(panel);
+        layer->present(panel, 10);
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        layer->dismiss(panel);
+        EXPECT_EQ(QApplication::focusWidget(), c.openerHasFocus ? opener : nullptr);
+    }
+}
+
+TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
+{
+    auto* row = root().findChild<SidebarRow*>(QStringLiteral("sidebar.cv"));
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* name;
+        bool keyPressedLast;
+    };
+    // Qt moves the focus "by Tab" also when a focused widget is hidden after a click.
+    for (const Case& c : {Case{"after a click", false}, Case{"after a key", true}}) {
+        SCOPED_TRACE(c.name);
+        row->clearFocus();
+        if (c.keyPressedLast)
+            QTest::keyClick(window.get(), Qt::Key_Shift);
+        else
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(600, 400));
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(row->hasFocus());
+        EXPECT_EQ(row->showsFocusRing(), c.keyPressedLast);
+    }
 }
 
 }  // namespace

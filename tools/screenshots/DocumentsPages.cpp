@@ -6,12 +6,12 @@
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/export/ExportView.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PanelPieces.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -41,6 +41,11 @@ void keepSeed(ShotContext& c)
 void restoreSeed(ShotContext& c)
 {
     c.store.setSnapshot(savedSnapshot());
+    // Stored too: a later page that reopens the project must find the seed, not this page's state.
+    for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
+                                SaveSection::projectStatement})
+        c.store.scheduleSave(section, false);
+    c.store.flushPendingSaves(true);
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
 }

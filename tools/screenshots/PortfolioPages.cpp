@@ -4,10 +4,11 @@
 
 #include "Screenshots.h"
 
+#include "app/DesktopWorkspaceShell.h"
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
@@ -126,11 +127,15 @@ void typeInto(TextDocumentTitleCustomizationSheet* panel, const QString& fieldID
 // The inspector column at the window's right edge, as the workspace places it.
 class InspectorFrame final : public QWidget {
 public:
-    InspectorFrame(AppStore& store, TabKey tab, QWidget* window) : QWidget(window)
+    InspectorFrame(AppStore& store, TabKey tab, RootTabView& root, QWidget* window) : QWidget(window)
     {
+        // Exactly over the workspace's inspector, so none of it shows beside the frame.
+        const std::optional<QRect> inspector = ShellGeometry::compute(root.size(), tab, true).inspector;
+        const QRect region = inspector ? QRect(root.mapTo(window, inspector->topLeft()), inspector->size())
+                                       : QRect(window->width() - 320, 0, 320, window->height());
         auto* section = new TextDocumentInspectorPreviewSection(store, tab, {}, this);
-        section->setGeometry(20, 20, 280, 1000);
-        setGeometry(window->width() - 320, 0, 320, window->height());
+        section->setGeometry(20, 20, region.width() - 40, 1000);
+        setGeometry(region);
         thumbnail = section->thumbnail();
         show();
         raise();
@@ -170,7 +175,7 @@ QList<ShotPage> portfolioPages()
                       });
                       presentSheet(c, 0, false);
                   },
-                  {}, takeDown});
+                  {}, takeDown, true});
     pages.append({QStringLiteral("portfolio-export-sheet-failed"),
                   [](ShotContext& c) {
                       c.store.clearPdfRenderCache();
@@ -265,7 +270,7 @@ QList<ShotPage> portfolioPages()
                               if (!fields.isEmpty())
                                   writeTitle(c.store, QStringLiteral("Solo shows"), fields.first().targets);
                           }
-                          auto* frame = new InspectorFrame(c.store, tab, &c.window);
+                          auto* frame = new InspectorFrame(c.store, tab, c.root, &c.window);
                           shown().inspector = frame;
                           waitFor([frame] { return !frame->thumbnail->image().isNull(); }, 15000);
                       },

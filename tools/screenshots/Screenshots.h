@@ -33,6 +33,8 @@ struct ShotPage {
     std::function<QWidget*(ShotContext&, QPoint& topLeft)> popup;
     // Undoes what only this page shows (closes its popup).
     std::function<void(ShotContext&)> finish;
+    // Shows work in progress on purpose: the driver does not wait for thumbnails and previews.
+    bool showsLoading = false;
 };
 
 using PageProvider = std::function<QList<ShotPage>()>;

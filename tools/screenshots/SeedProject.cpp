@@ -5,6 +5,19 @@
 
 namespace quorvane {
 
+namespace {
+QList<QByteArray>& imageData()
+{
+    static QList<QByteArray> images;
+    return images;
+}
+}  // namespace
+
+const QList<QByteArray>& seededImageData()
+{
+    return imageData();
+}
+
 void seedSampleProject(AppStore& store, std::function<void()> done)
 {
     const test::SampleProject sample = test::makeSampleProject(15, 1600);
@@ -26,6 +39,7 @@ void seedSampleProject(AppStore& store, std::function<void()> done)
     QList<Artwork> records = sample.artworks.images;
     for (const Artwork& a : records)
         images.append(sample.images.value(a.id));
+    imageData() = images;
     store.addArtworkImageData(images, [&store, records, done = std::move(done)] {
         // The imported artworks take the sample's titles and facts, in order.
         const QList<Artwork> imported = store.snapshot().artworks.images;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 #include <functional>
 
 namespace quorvane {
@@ -9,5 +12,7 @@ class AppStore;
 // Fills the open project with a realistic one: artist details, a full CV, the three texts
 // and 15 artworks with photographic pictures; `done` runs once the pictures are imported.
 void seedSampleProject(AppStore& store, std::function<void()> done);
+// The seeded pictures' bytes, in project order (the store may have moved its copies since).
+const QList<QByteArray>& seededImageData();
 
 }  // namespace quorvane

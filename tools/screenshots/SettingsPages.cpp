@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/settings/BackupReminderSheetView.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"

@@ -4,6 +4,7 @@
 // the picker of artworks from other projects.
 
 #include "Screenshots.h"
+#include "SeedProject.h"
 
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -52,20 +52,6 @@ WorksView* worksView(ShotContext& c)
     return c.window.findChild<WorksView*>();
 }
 
-// The seeded project's images, read once.
-QList<QByteArray> seededImages(AppStore& store)
-{
-    static QList<QByteArray> images;
-    if (images.isEmpty()) {
-        for (const Artwork& a : store.snapshot().artworks.images) {
-            QFile f(a.imagePath.value_or(QString()));
-            if (f.open(QIODevice::ReadOnly))
-                images.append(f.readAll());
-        }
-    }
-    return images;
-}
-
 // Makes the extra projects once: empty, three artworks, and a 200-artwork catalogue whose
 // artworks share the seeded pictures.
 void makeProjects(ShotContext& c)
@@ -76,7 +62,7 @@ void makeProjects(ShotContext& c)
     AppStore& store = c.store;
     p.seeded = store.project().id;
     const QList<Artwork> seeded = store.snapshot().artworks.images;
-    const QList<QByteArray> images = seededImages(store);
+    const QList<QByteArray>& images = seededImageData();
 
     store.createProject(QStringLiteral("Sketches"));
     p.empty = store.project().id;
@@ -123,8 +109,6 @@ void open(ShotContext& c, const QString& id)
     WorksView* view = worksView(c);
     view->cancelSelectionMode();
     view->refreshNow();
-    // Let the visible cards load their thumbnails.
-    spinUntil([] { return false; }, 600);
 }
 
 ShotPage page(const QString& name, const QString& (*project)(), std::function<void(ShotContext&, WorksView*)> extra = {},

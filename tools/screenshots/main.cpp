@@ -10,10 +10,16 @@
 #include "app/RootTabView.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
+#include "ui/kit/PdfPreviewView.h"
+#include "ui/portfolio/PortfolioExportSheetView.h"
+#include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "ui/shell/UiAssembly.h"
+#include "ui/works/ArtworkThumbnailCache.h"
+#include "ui/works/grid/WorksDesktopGrid.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -27,6 +33,51 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool coverShown(const QWidget& view, const CoverThumbSource& thumb)
+{
+    if (view.visibleRegion().isEmpty() || !thumb.hasImagePath())
+        return true;
+    return thumb.loadedKey() == thumb.viewKey() && (thumb.image().isNull() || thumb.imageOpacity() >= 1);
+}
+
+// Every artwork card and document thumbnail the window shows has its picture (or its
+// placeholder, when there is none to load), and an open export sheet has its preview.
+// A card starts loading when first painted.
+bool thumbnailsShown(QWidget& window)
+{
+    for (WorksDesktopGridCard* card : window.findChildren<WorksDesktopGridCard*>()) {
+        if (!coverShown(*card, card->thumb()))
+            return false;
+    }
+    for (ArtworkBoardCoverThumb* cover : window.findChildren<ArtworkBoardCoverThumb*>()) {
+        if (!coverShown(*cover, cover->source()))
+            return false;
+    }
+    for (const auto* preview : window.findChildren<TextDocumentInspectorThumbPreview*>()) {
+        if (!preview->visibleRegion().isEmpty() && preview->showsProgress())
+            return false;
+    }
+    for (const auto* sheet : window.findChildren<PortfolioExportSheetView*>()) {
+        if (sheet->isVisible() && !sheet->previewFailed()
+            && (sheet->isPreviewRendering() || !sheet->previewView()->hasDocument()))
+            return false;
+    }
+    return true;
+}
+
+void waitForThumbnails(QWidget& window, const QString& page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!thumbnailsShown(window)) {
+        if (timer.elapsed() > 15000) {
+            std::fprintf(stderr, "screenshots: %s: thumbnails still loading\n", qPrintable(page));
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 int shoot(MainWindow& window, AppStore& store, const QString& folder)
@@ -46,9 +97,13 @@ int shoot(MainWindow& window, AppStore& store, const QString& folder)
             for (const ShotPage& page : pages) {
                 page.prepare(context);
                 settle();
+                if (!page.showsLoading)
+                    waitForThumbnails(window, page.name);
                 // The popup opens first, so the window shows what opened it (the menu's title).
                 QPoint topLeft;
                 QWidget* popup = page.popup ? page.popup(context, topLeft) : nullptr;
+                if (popup && !page.showsLoading)
+                    waitForThumbnails(*popup, page.name);
                 settle();
                 QPixmap picture = window.grab();
                 if (popup) {

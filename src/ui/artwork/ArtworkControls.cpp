@@ -1,7 +1,7 @@
 #include "ui/artwork/ArtworkControls.h"
 
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/artwork/ArtworkFields.h"
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QGridLayout>

@@ -3,12 +3,12 @@
 #include "store/AppStore.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/AutosaveBadge.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Toast.h"
 

@@ -3,11 +3,11 @@
 #include "store/AppStore.h"
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QApplication>

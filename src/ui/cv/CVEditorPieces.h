@@ -5,7 +5,7 @@
 // hold no editing state: they read and change their CVEditorView's.
 
 #include "ui/cv/CVSections.h"
-#include "ui/cv/CVWidgets.h"
+#include "ui/kit/PaintedPieces.h"
 
 #include <QPointer>
 #include <QWidget>

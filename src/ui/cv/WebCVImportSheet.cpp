@@ -3,9 +3,9 @@
 #include "model/LocalizedStrings.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <QAccessible>

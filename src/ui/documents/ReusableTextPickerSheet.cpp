@@ -1,9 +1,9 @@
 #include "ui/documents/ReusableTextPickerSheet.h"
 
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QAbstractButton>

@@ -2,12 +2,12 @@
 
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelPieces.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ui/export/ExportView.h"
 
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"

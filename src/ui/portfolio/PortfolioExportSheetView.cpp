@@ -4,14 +4,14 @@
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
-#include "ui/portfolio/PortfolioWidgets.h"
 #include "ui/portfolio/SectionTitles.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "platform/Task.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
-#include "ui/portfolio/PortfolioWidgets.h"
 #include "ui/portfolio/SectionTitles.h"
 
 #include <QEasingCurve>

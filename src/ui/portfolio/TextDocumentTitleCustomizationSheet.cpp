@@ -1,12 +1,12 @@
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
 
 #include "store/AppStore.h"
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/Toast.h"
-#include "ui/portfolio/PortfolioWidgets.h"
 #include "ui/portfolio/SectionTitles.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "ui/shell/DesktopInspectorPanel.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
@@ -101,19 +102,20 @@ void styleField(QLineEdit* field)
     field->setFont(kitFont(15));
     field->setFrame(false);
     field->setTextMargins(10, 8, 10, 8);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; }")
-                             .arg(AppPalette::cardBackground().name(), AppPalette::textPrimary().name(),
-                                  AppPalette::cardBorder().name()));
+    // A style sheet holds colours, not roles: set again when the appearance changes.
+    const auto apply = [field] {
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; }")
+                .arg(AppPalette::cardBackground().name(), AppPalette::textPrimary().name(),
+                     AppPalette::cardBorder().name()));
+    };
+    apply();
+    QObject::connect(&AppPalette::instance(), &AppPalette::appearanceChanged, field, apply);
 }
 
 QWidget* divider(QWidget* parent)
 {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(false);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppPalette::border().name()));
-    return line;
+    return new Hairline(Qt::Horizontal, AppPalette::Role::border, 1.0, parent);
 }
 
 }  // namespace

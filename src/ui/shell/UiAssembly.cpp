@@ -114,6 +114,11 @@ void UiAssembly::applyTheme(ThemeMode mode, bool)
 
 WorkspaceColors UiAssembly::colors() const
 {
+    return paletteWorkspaceColors();
+}
+
+WorkspaceColors paletteWorkspaceColors()
+{
     using P = AppPalette;
     return WorkspaceColors{P::background(),  P::surface(),       P::cardBackground(), P::border(),
                            P::textPrimary(), P::textSecondary(), P::accent(),         P::surfaceMuted()};

@@ -4,6 +4,9 @@
 
 namespace quorvane {
 
+// The workspace colours of the palette's current appearance.
+WorkspaceColors paletteWorkspaceColors();
+
 // The interface layer's side of the window: the palette and, as they arrive, the screens.
 class UiAssembly : public WorkspaceAssembly {
 public:

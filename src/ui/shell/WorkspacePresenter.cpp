@@ -6,6 +6,7 @@
 #include "store/AppStore.h"
 #include "transfer/PackageLocation.h"
 #include "ui/export/ExportViewModel.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -339,11 +340,7 @@ QWidget* WorkspacePresenter::buildCvAddContent(bool isReuse)
     column->addWidget(reuse);
     if (isReuse) {
         column->addSpacing(2);
-        auto* line = new QWidget(content);
-        line->setFixedHeight(1);
-        line->setAttribute(Qt::WA_StyledBackground);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(AppPalette::border().name()));
-        column->addWidget(line);
+        column->addWidget(new Hairline(Qt::Horizontal, AppPalette::Role::border, 1.0, content));
         column->addSpacing(4);
         const QList<ReusableCVAsset> assets = m_store.reusableCVAssets();
         const QString source = uiText(m_store, QStringLiteral("cv.reuse_picker.source"));

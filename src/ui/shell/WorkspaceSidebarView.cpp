@@ -5,8 +5,8 @@
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
+#include "ui/shell/UiAssembly.h"
 
-#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -55,88 +55,6 @@ protected:
 };
 
 }  // namespace
-
-// --- ShellSidebarRow
-
-ShellSidebarRow::ShellSidebarRow(QString symbol, int indent, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(std::move(symbol))
-    , m_indent(indent)
-{
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setFont(kitFont(14));
-    applyClickCursor(this);
-}
-
-void ShellSidebarRow::setChevron(std::optional<bool> expanded)
-{
-    m_chevron = expanded;
-    update();
-}
-
-void ShellSidebarRow::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ShellSidebarRow::focusInEvent(QFocusEvent* event)
-{
-    // The ring marks where the keyboard is; a click or the window opening draws none.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void ShellSidebarRow::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void ShellSidebarRow::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(10, 1, -10, -1);
-    if (isChecked() || m_hovered || isDown()) {
-        QColor fill = AppPalette::surfaceMuted();
-        if (!isChecked())
-            fill.setAlphaF(fill.alphaF() * 0.55);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(box, 8, 8);
-    }
-    if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(AppPalette::accent(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    }
-    const qreal left = box.left() + 10 + m_indent;
-    const QColor iconColor = isChecked() ? AppPalette::accent() : AppPalette::textSecondary();
-    p.drawPixmap(QPointF(left, (height() - 18) / 2.0), tintedIcon(m_symbol, iconColor, 18, devicePixelRatioF()));
-    qreal right = box.right() - 8;
-    if (m_chevron) {
-        const QPixmap chevron = tintedIcon(QStringLiteral("chevron.right"), AppPalette::textSecondary(), 11,
-                                           devicePixelRatioF());
-        p.save();
-        p.translate(right - 5.5, height() / 2.0);
-        if (*m_chevron)
-            p.rotate(90);
-        p.drawPixmap(QPointF(-5.5, -5.5), chevron);
-        p.restore();
-        right -= 18;
-    }
-    QFont f = font();
-    f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
-    p.setFont(f);
-    p.setPen(AppPalette::color(textRole));
-    const QRectF textRect(left + 28, 0, right - left - 28, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
-}
 
 // --- SidebarUpdateCard
 
@@ -230,7 +148,8 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     column->addLayout(header);
 
     const auto addRow = [&](const QString& id, const QString& symbol, int indent) {
-        auto* row = new ShellSidebarRow(symbol, indent, this);
+        auto* row = new SidebarRow(symbol, indent, this);
+        row->setFont(kitFont(14));
         row->setObjectName(QStringLiteral("sidebar.") + id);
         connect(row, &QAbstractButton::clicked, this, [this, id] {
             applySidebarSelection(id);
@@ -244,7 +163,8 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     addRow(QStringLiteral("studio"), QStringLiteral("rectangle.stack"), 0)->setText(QStringLiteral("Studio"));
     addRow(QStringLiteral("cv"), QStringLiteral("doc.text"), 0)->setText(QStringLiteral("CV"));
     addRow(QStringLiteral("bio"), QStringLiteral("person.text.rectangle"), 0)->setText(QStringLiteral("Bio"));
-    m_statementHeader = new ShellSidebarRow(QStringLiteral("quote.bubble"), 0, this);
+    m_statementHeader = new SidebarRow(QStringLiteral("quote.bubble"), 0, this);
+    m_statementHeader->setFont(kitFont(14));
     m_statementHeader->setObjectName(QStringLiteral("sidebar.statement"));
     m_statementHeader->setCheckable(false);
     m_statementHeader->setText(QStringLiteral("Statement"));
@@ -261,19 +181,30 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     cardRow->addWidget(m_updateCard);
     column->addLayout(cardRow);
 
-    auto* settings = new ShellSidebarRow(QStringLiteral("gearshape"), 0, this);
-    settings->setCheckable(false);
-    settings->setObjectName(QStringLiteral("sidebar.settings"));
-    settings->setFixedHeight(36);
-    settings->textRole = AppPalette::Role::textSecondary;
-    connect(settings, &QAbstractButton::clicked, this, [this] { m_root.setShowSettingsPanel(true); });
-    m_settings = settings;
+    m_settings = new SidebarRow(QStringLiteral("gearshape"), 0, this);
+    m_settings->setFont(kitFont(14));
+    m_settings->setCheckable(false);
+    m_settings->setObjectName(QStringLiteral("sidebar.settings"));
+    m_settings->setFixedHeight(36);
+    m_settings->setSecondaryTitle(true);
+    connect(m_settings, &QAbstractButton::clicked, this, [this] { m_root.setShowSettingsPanel(true); });
     column->addWidget(m_settings);
 
     connect(&m_store, &AppStore::changed, this, &WorkspaceSidebarView::refresh);
     connect(&m_root, &RootTabView::selectedTabChanged, this, &WorkspaceSidebarView::refresh);
     connect(&m_root, &RootTabView::statementSidebarExpandedChanged, this, &WorkspaceSidebarView::refresh);
+    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, &WorkspaceSidebarView::applyColors);
+    applyColors();
     refresh();
+}
+
+void WorkspaceSidebarView::applyColors()
+{
+    const WorkspaceColors colors = paletteWorkspaceColors();
+    for (const auto& [id, row] : std::as_const(m_rows))
+        row->setColors(colors);
+    m_statementHeader->setColors(colors);
+    m_settings->setColors(colors);
 }
 
 QString WorkspaceSidebarView::sidebarSelectionID() const

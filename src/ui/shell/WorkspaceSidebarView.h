@@ -5,13 +5,12 @@
 // the project statement, Works), the update card and the settings row. Its only state is
 // the root workspace's isStatementSidebarExpanded; the highlighted row follows the tab.
 
+#include "app/WorkspaceChrome.h"
 #include "app/WorkspaceTypes.h"
 #include "ui/kit/Palette.h"
 
 #include <QAbstractButton>
 #include <QWidget>
-
-#include <optional>
 
 class QLabel;
 
@@ -20,31 +19,6 @@ namespace quorvane {
 class AppStore;
 class CatalystUpdriftAdapter;
 class RootTabView;
-
-// A section row: a symbol and a title on the sidebar's selection highlight.
-class ShellSidebarRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    ShellSidebarRow(QString symbol, int indent, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {190, 34}; }
-    // The group header's chevron: none for a plain row, else its expansion.
-    void setChevron(std::optional<bool> expanded);
-    // The title's colour (textPrimary unless set).
-    AppPalette::Role textRole = AppPalette::Role::textPrimary;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    QString m_symbol;
-    int m_indent;
-    std::optional<bool> m_chevron;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false;
-};
 
 // Shows itself only while an update is available; its button starts the update.
 class SidebarUpdateCard : public QWidget {
@@ -81,16 +55,17 @@ public:
 
 private:
     void refresh();
+    void applyColors();
 
     RootTabView& m_root;
     AppStore& m_store;
     QLabel* m_appTitle;
     QLabel* m_kind;
     QLabel* m_projectTitle;
-    QList<QPair<QString, ShellSidebarRow*>> m_rows;  // by row id
-    ShellSidebarRow* m_statementHeader;
+    QList<QPair<QString, SidebarRow*>> m_rows;  // by row id
+    SidebarRow* m_statementHeader;
     SidebarUpdateCard* m_updateCard;
-    QAbstractButton* m_settings;
+    SidebarRow* m_settings;
 };
 
 }  // namespace quorvane

@@ -8,8 +8,8 @@
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/WorksInspector.h"
-#include "ui/cv/CVWidgets.h"
 #include "ui/kit/FileDialogs.h"
+#include "ui/kit/PaintedPieces.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>

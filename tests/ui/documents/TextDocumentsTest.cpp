@@ -4,7 +4,6 @@
 #include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
 #include "store/StoreEditing.h"
-#include "ui/documents/DocumentWidgets.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
@@ -13,6 +12,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/shell/UiAssembly.h"
 

@@ -1,8 +1,8 @@
 #include "PortfolioTestSupport.h"
 
 #include "platform/NotificationCenter.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/PopoverSelectors.h"
-#include "ui/portfolio/PortfolioWidgets.h"
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 

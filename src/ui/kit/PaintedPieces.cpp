@@ -1,4 +1,4 @@
-#include "ui/cv/CVWidgets.h"
+#include "ui/kit/PaintedPieces.h"
 
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"

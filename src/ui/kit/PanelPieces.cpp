@@ -1,4 +1,4 @@
-#include "ui/documents/DocumentWidgets.h"
+#include "ui/kit/PanelPieces.h"
 
 #include "app/OverlayLayer.h"
 #include "ui/kit/Kit.h"

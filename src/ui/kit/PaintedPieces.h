@@ -1,8 +1,8 @@
 #pragma once
 
-// Small painted pieces the CV editor and the import sheet share: labels coloured by a
-// palette role, a symbol beside a text, a rounded card, a busy indicator and a painted
-// text button. They follow the appearance when it changes.
+// Small painted pieces several screens share: labels coloured by a palette role, a symbol
+// beside a text, a rounded card, a busy indicator and a painted text button. They follow
+// the appearance when it changes.
 
 #include "ui/kit/Palette.h"
 

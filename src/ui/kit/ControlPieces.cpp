@@ -1,4 +1,4 @@
-#include "ui/portfolio/PortfolioWidgets.h"
+#include "ui/kit/ControlPieces.h"
 
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-// Small painted pieces of the export sheet, the title panel and the inspector section
-// that the kit does not have yet: a switch row, a segmented control, a spinner, hairlines
-// and rounded cards. Texts are shown as given.
+// Small painted controls: a switch row, a segmented control, a spinner, hairlines and
+// rounded cards. Texts are shown as given.
 
 #include "ui/kit/Palette.h"
 

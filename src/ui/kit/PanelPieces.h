@@ -1,8 +1,7 @@
 #pragma once
 
-// Small pieces of the text-document and export screens that the kit does not have: a
-// plain text button with an optional leading symbol, and presenting a panel in the
-// window's overlay layer.
+// Small pieces several screens share: a plain text button with an optional leading
+// symbol, slim scroll bars, and presenting a panel in the window's overlay layer.
 
 #include "ui/kit/Palette.h"
 
