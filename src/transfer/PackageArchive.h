@@ -91,6 +91,23 @@ public:
     // declared size plus one byte.
     ReadStatus read(const Node* file, qint64 limit, QByteArray& contents) const;
 
+    // A handle of its own on the same archive, so that another thread can read files
+    // while this one does (a libzip handle serves one thread at a time). The archive
+    // and its buffer must outlive it. Reads as read() does.
+    class Reader {
+    public:
+        ReadStatus read(const Node* file, qint64 limit, QByteArray& contents) const;
+
+    private:
+        friend class PackageArchive;
+        struct ZipCloser {
+            void operator()(zip* archive) const;
+        };
+        std::unique_ptr<zip, ZipCloser> m_zip;
+    };
+    // Throws QuorvaneTransferException invalidPackage when no handle can be opened.
+    Reader reader() const;
+
     // Archives with more entries are refused.
     static constexpr qint64 maximumEntryCount = 65535;
 
@@ -101,6 +118,7 @@ private:
         void operator()(zip* archive) const;
     };
     std::unique_ptr<zip, ZipCloser> m_zip;
+    QByteArray m_bytes;
     Node m_root;
 };
 
