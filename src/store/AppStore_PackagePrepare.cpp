@@ -114,12 +114,25 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
     SQLiteSnapshotRepository* repo = sqliteRepository();
+    // This runs on the main thread: one trip to the repository queue and one listing of
+    // the media folder serve every artwork.
+    QHash<QString, std::optional<Artwork>> storedById;
+    if (repo) {
+        storedById = repo->onQueue([repo, &incoming] {
+            QHash<QString, std::optional<Artwork>> found;
+            for (const Artwork& artwork : incoming)
+                found.insert(artwork.id, repo->artwork(artwork.id));
+            return found;
+        });
+    }
+    const QHash<QString, QStringList> storedFilesById =
+        mediaStore ? mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
         std::optional<Artwork> stored;
         if (repo) {
-            stored = repo->onQueue([repo, id = artwork.id] { return repo->artwork(id); });
+            stored = storedById.value(artwork.id);
         } else {
             for (const Artwork& current : std::as_const(m_snapshot.artworks.images)) {
                 if (current.id == artwork.id) {
@@ -128,7 +141,7 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
                 }
             }
         }
-        const QStringList storedFiles = mediaStore ? mediaStore->originalFileURL(artwork.id) : QStringList();
+        const QStringList storedFiles = storedFilesById.value(artwork.id);
         const bool storedImageExists = !storedFiles.isEmpty();
         const std::optional<QByteArray> storedBytes =
             storedImageExists ? FilesMediaStore::readFileData(storedFiles.first()) : std::nullopt;

@@ -483,11 +483,6 @@ PackageArchive::ReadStatus PackageArchive::read(const Node* file, qint64 limit, 
     return readEntry(m_zip.get(), file, limit, contents);
 }
 
-void PackageArchive::Reader::ZipCloser::operator()(zip* archive) const
-{
-    zip_discard(archive);
-}
-
 PackageArchive::ReadStatus PackageArchive::Reader::read(const Node* file, qint64 limit, QByteArray& contents) const
 {
     return readEntry(m_zip.get(), file, limit, contents);
