@@ -24,8 +24,8 @@ struct SQLiteStatementDeleter {
 };
 
 // A compiled statement, finalized exactly once when it goes out of scope (or, when it came
-// from SQLiteDatabase::prepare, reset and kept for the next prepare of the same text). Parameters are
-// 1-based, columns 0-based. Text is bound as UTF-8 and copied by SQLite (SQLITE_TRANSIENT);
+// from SQLiteDatabase::prepare, reset and kept for the next prepare of the same text).
+// Parameters are 1-based, columns 0-based. Text is bound as UTF-8 and copied by SQLite (SQLITE_TRANSIENT);
 // every integer is bound and read as 64-bit. A bind that SQLite refuses throws the
 // "SQLiteSnapshotRepository" error of its result code.
 class SQLiteStatement {
