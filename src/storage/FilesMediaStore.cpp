@@ -124,6 +124,25 @@ QStringList FilesMediaStore::originalFileURL(const QString& id) const
     return result;
 }
 
+QHash<QString, QStringList> FilesMediaStore::originalFileURLs(const QSet<QString>& ids) const
+{
+    QHash<QString, QStringList> result;
+    const QStringList names = QDir(m_directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        // The bare extension after the last infix tells the owner, as in originalFileURL.
+        const qsizetype at = name.lastIndexOf(kOrigInfix);
+        if (at < 0)
+            continue;
+        const QString id = name.left(at);
+        const QString rest = name.mid(at + kOrigInfix.size());
+        if (rest.isEmpty() || rest.contains(QLatin1Char('.')) || !ids.contains(id) || !isSafeMediaNameComponent(id))
+            continue;
+        result[id].append(m_directory + QLatin1Char('/') + name);
+    }
+    return result;
+}
+
 QString FilesMediaStore::pdfThumbFilePath(const QString& id, const QString& extension) const
 {
     return m_pdfThumbDirectory + QLatin1Char('/') + id + kPdfThumbInfix + extension;

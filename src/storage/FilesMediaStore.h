@@ -3,6 +3,8 @@
 #include "storage/StorageError.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +61,8 @@ public:
     // "."), in listing order. Empty when none, the folder cannot be listed, or the id
     // is refused.
     QStringList originalFileURL(const QString& id) const;
+    // originalFileURL of each of the ids, from one listing of the folder.
+    QHash<QString, QStringList> originalFileURLs(const QSet<QString>& ids) const;
 
     // The ".webp" thumbnail when it exists, else the ".jpg" path whether it exists or
     // not; empty for a refused id.

@@ -4,7 +4,9 @@
 #include "model/Project.h"
 #include "storage/LibraryKPIOverview.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -28,8 +30,9 @@ public:
     // Deletes every project and its content in one transaction; label overrides stay.
     virtual void deleteAllData() = 0;
 
-    // One stored artwork by id, in whichever project (row and media columns), or none.
-    virtual std::optional<Artwork> artwork(const QString& id) = 0;
+    // The stored artworks among `ids`, in whichever project (row and media columns), by id;
+    // ids without a stored artwork are absent. One trip to the queue for all of them.
+    virtual QHash<QString, Artwork> artworks(const QSet<QString>& ids) = 0;
     // Every stored artwork not already placed in the excluded project, with sort index 0.
     virtual QList<ReusableArtworkAsset> reusableArtworkAssets(const std::optional<QString>& excludingProjectId) = 0;
     virtual LibraryKPIOverview libraryKPIOverview() = 0;

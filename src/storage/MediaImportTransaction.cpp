@@ -67,7 +67,7 @@ void validate(const QList<OriginalMediaImportItem>& items)
     }
 }
 
-constexpr qsizetype kStagingWriters = 4;
+constexpr qsizetype kStagingWriters = 16;
 
 }  // namespace
 
@@ -99,8 +99,8 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             staged.append(StagedItem{item.id, stagedFolder + QLatin1Char('/') + name,
                                      mediaStore.directory() + QLatin1Char('/') + name});
         }
-        // A few files are written side by side: each write ends by syncing its file to
-        // disk, and those waits overlap.
+        // Files are written side by side: each write ends by syncing its file to disk, those
+        // waits overlap, and the file system commits syncs that arrive together at once.
         std::vector<std::exception_ptr> errors(size_t(items.size()));
         std::atomic<qsizetype> next{0};
         const auto write = [&] {

@@ -2,15 +2,49 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
 namespace quorvane {
 
+// Idle statements of one connection by their text, at most one per text.
+class SQLiteStatementCache {
+public:
+    ~SQLiteStatementCache() { clear(); }
+
+    sqlite3_stmt* take(const QByteArray& sql) { return m_idle.take(sql); }
+
+    void giveBack(sqlite3_stmt* statement, const QByteArray& sql)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (m_idle.size() >= kMaximumTexts || m_idle.contains(sql)) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        m_idle.insert(sql, statement);
+    }
+
+    void clear()
+    {
+        for (sqlite3_stmt* statement : std::as_const(m_idle))
+            sqlite3_finalize(statement);
+        m_idle.clear();
+    }
+
+private:
+    static constexpr qsizetype kMaximumTexts = 128;  // texts built at run time must not pile up
+    QHash<QByteArray, sqlite3_stmt*> m_idle;
+};
+
 void SQLiteStatementDeleter::operator()(sqlite3_stmt* statement) const
 {
-    sqlite3_finalize(statement);
+    if (const std::shared_ptr<SQLiteStatementCache> owner = cache.lock())
+        owner->giveBack(statement, sql);
+    else
+        sqlite3_finalize(statement);
 }
 
 void SQLiteStatement::check(int resultCode) const
@@ -151,6 +185,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         throw StorageError(StorageError::kDatabaseDomain, 1, QStringLiteral("Unable to open database"));
     }
     m_db = handle;
+    m_statements = std::make_shared<SQLiteStatementCache>();
     try {
         exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
     } catch (...) {
@@ -162,6 +197,8 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 
 SQLiteDatabase::~SQLiteDatabase()
 {
+    // Statements still in use finalize themselves; the idle ones go before the connection.
+    m_statements.reset();
     if (m_db)
         sqlite3_close(m_db);
 }
@@ -180,10 +217,13 @@ void SQLiteDatabase::exec(const QString& sql)
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
 {
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_stmt* idle = m_statements->take(text))
+        return SQLiteStatement(idle, m_statements, text);
     sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), -1, &statement, nullptr);
     if (rc == SQLITE_OK && statement)
-        return SQLiteStatement(statement);
+        return SQLiteStatement(statement, m_statements, text);
     sqlite3_finalize(statement);
     noteDatabaseDamage(m_db, rc);
     throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)))

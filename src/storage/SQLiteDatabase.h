@@ -14,18 +14,28 @@ struct sqlite3_stmt;
 
 namespace quorvane {
 
+class SQLiteStatementCache;
+
+// Hands a statement back to the cache of its connection, or finalizes it when it has none.
 struct SQLiteStatementDeleter {
+    std::weak_ptr<SQLiteStatementCache> cache;
+    QByteArray sql;  // the text it was prepared from
     void operator()(sqlite3_stmt* statement) const;
 };
 
-// A compiled statement, finalized exactly once when it goes out of scope. Parameters are
-// 1-based, columns 0-based. Text is bound as UTF-8 and copied by SQLite (SQLITE_TRANSIENT);
+// A compiled statement, finalized exactly once when it goes out of scope (or, when it came
+// from SQLiteDatabase::prepare, reset and kept for the next prepare of the same text).
+// Parameters are 1-based, columns 0-based. Text is bound as UTF-8 and copied by SQLite (SQLITE_TRANSIENT);
 // every integer is bound and read as 64-bit. A bind that SQLite refuses throws the
 // "SQLiteSnapshotRepository" error of its result code.
 class SQLiteStatement {
 public:
     SQLiteStatement() = default;
-    explicit SQLiteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
+    explicit SQLiteStatement(sqlite3_stmt* statement, std::weak_ptr<SQLiteStatementCache> cache = {},
+                             QByteArray sql = {})
+        : m_statement(statement, SQLiteStatementDeleter{std::move(cache), std::move(sql)})
+    {
+    }
 
     sqlite3_stmt* get() const { return m_statement.get(); }
     explicit operator bool() const { return bool(m_statement); }
@@ -79,8 +89,9 @@ public:
 
     // Runs every statement of the text in order. Throws "SQLiteDatabase" 2 with SQLite's message.
     void exec(const QString& sql);
-    // Compiles the first statement of the text. Throws "SQLiteDatabase" 3 with the
-    // connection's message (also for text without any statement).
+    // Compiles the first statement of the text, or reuses the reset, unbound statement of
+    // an earlier prepare of the same text. Throws "SQLiteDatabase" 3 with the connection's
+    // message (also for text without any statement).
     SQLiteStatement prepare(const QString& sql);
 
     // Rows changed by the most recent write.
@@ -93,6 +104,8 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    // Compiling is most of the cost of a small write; saves repeat the same few texts.
+    std::shared_ptr<SQLiteStatementCache> m_statements;
 };
 
 // The file whose presence beside a database says that SQLite found it damaged while the

@@ -121,9 +121,16 @@ void SQLiteSnapshotRepository::deleteAllData()
     onQueue([&] { deleteAllDataBody(); });
 }
 
-std::optional<Artwork> SQLiteSnapshotRepository::artwork(const QString& id)
+QHash<QString, Artwork> SQLiteSnapshotRepository::artworks(const QSet<QString>& ids)
 {
-    return onQueue([&] { return fetchArtwork(id); });
+    return onQueue([&] {
+        QHash<QString, Artwork> found;
+        for (const QString& id : ids) {
+            if (std::optional<Artwork> artwork = fetchArtwork(id))
+                found.insert(id, *artwork);
+        }
+        return found;
+    });
 }
 
 QList<ReusableArtworkAsset> SQLiteSnapshotRepository::reusableArtworkAssets(

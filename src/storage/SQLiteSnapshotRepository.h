@@ -106,7 +106,7 @@ public:
     bool projectExists(const QString& projectId) override;
     void archiveProject(const QString& projectId) override;
     void deleteAllData() override;
-    std::optional<Artwork> artwork(const QString& id) override;
+    QHash<QString, Artwork> artworks(const QSet<QString>& ids) override;
     QList<ReusableArtworkAsset> reusableArtworkAssets(const std::optional<QString>& excludingProjectId) override;
     LibraryKPIOverview libraryKPIOverview() override;
 

@@ -12,8 +12,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvane {
+
+namespace {
+constexpr int kHeaderReaders = 4;
+}  // namespace
 
 AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
                                                                      StudioSnapshot& snapshot,
@@ -27,21 +32,36 @@ AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::
 
     const ImageOptimizer optimizer;
     const QDir folder(mediaStore->directory());
-    QList<OriginalMediaImportItem> items;
+    struct Placed {
+        Artwork* artwork;
+        const QByteArray* bytes;
+        std::optional<QString> mimeType;
+        std::optional<std::pair<qint64, qint64>> size;
+    };
+    std::vector<Placed> placed;
     for (Artwork& artwork : snapshot.artworks.images) {
         const auto found = media.constFind(artwork.id);
-        if (found == media.constEnd())
-            continue;
-        const QByteArray& bytes = *found;
-        const std::optional<QString> mimeType = optimizer.mimeType(bytes);
-        const QString extension = optimizer.fileExtension(mimeType);
+        if (found != media.constEnd())
+            placed.push_back(Placed{&artwork, &*found, std::nullopt, std::nullopt});
+    }
+    // Reading the images' headers is the slow part: a few at a time.
+    runConcurrently(qsizetype(placed.size()), kHeaderReaders, [&](qsizetype i) {
+        Placed& p = placed[size_t(i)];
+        p.mimeType = optimizer.mimeType(*p.bytes);
+        p.size = optimizer.imageMetadata(*p.bytes);
+    });
+    QList<OriginalMediaImportItem> items;
+    for (const Placed& p : placed) {
+        Artwork& artwork = *p.artwork;
+        const QByteArray& bytes = *p.bytes;
+        const QString extension = optimizer.fileExtension(p.mimeType);
         items.append(OriginalMediaImportItem{artwork.id, bytes, extension});
         artwork.imagePath = folder.filePath(artwork.id + QStringLiteral("_orig.") + extension);
-        artwork.mimeType = mimeType.value_or(QStringLiteral("image/jpeg"));
-        if (const auto size = optimizer.imageMetadata(bytes)) {
-            artwork.width = size->first;
-            artwork.height = size->second;
-            artwork.aspect = double(size->first) / double(std::max<qint64>(size->second, 1));
+        artwork.mimeType = p.mimeType.value_or(QStringLiteral("image/jpeg"));
+        if (p.size) {
+            artwork.width = p.size->first;
+            artwork.height = p.size->second;
+            artwork.aspect = double(p.size->first) / double(std::max<qint64>(p.size->second, 1));
         }
         artwork.imageByteSize = bytes.size();
         artwork.originalByteSize = bytes.size();

@@ -114,12 +114,18 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
     LibraryStore* library = snapshotRepository->library();
+    // This runs on the main thread: one trip to the repository queue and one listing of
+    // the media folder serve every artwork.
+    const QHash<QString, Artwork> storedById = library ? library->artworks(taken) : QHash<QString, Artwork>();
+    const QHash<QString, QStringList> storedFilesById =
+        mediaStore ? mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
         std::optional<Artwork> stored;
         if (library) {
-            stored = library->artwork(artwork.id);
+            if (const auto found = storedById.constFind(artwork.id); found != storedById.constEnd())
+                stored = *found;
         } else {
             for (const Artwork& current : std::as_const(m_snapshot.artworks.images)) {
                 if (current.id == artwork.id) {
@@ -128,7 +134,7 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
                 }
             }
         }
-        const QStringList storedFiles = mediaStore ? mediaStore->originalFileURL(artwork.id) : QStringList();
+        const QStringList storedFiles = storedFilesById.value(artwork.id);
         const bool storedImageExists = !storedFiles.isEmpty();
         const std::optional<QByteArray> storedBytes =
             storedImageExists ? FilesMediaStore::readFileData(storedFiles.first()) : std::nullopt;

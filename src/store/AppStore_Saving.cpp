@@ -6,6 +6,7 @@
 #include "store/SettingsKeys.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -22,8 +23,17 @@ constexpr qint64 kProjectStatementLimit = 20000;
 // longer an import's leftovers.
 void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& snapshot)
 {
+    // Marks are few: one listing of the folder, not one removal per artwork of every save.
+    const QStringList placed = media.placedOriginalIDs();
+    if (placed.isEmpty())
+        return;
+    QSet<QString> written;
     for (const Artwork& artwork : snapshot.artworks.images)
-        media.forgetPlacedOriginal(artwork.id);
+        written.insert(artwork.id);
+    for (const QString& id : placed) {
+        if (written.contains(id))
+            media.forgetPlacedOriginal(id);
+    }
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
 
 }  // namespace
 
-PackageArchive::PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes)
+PackageArchive::PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes) : m_bytes(bytes)
 {
     m_root.isDirectory = true;
     if (!centralDirectoryIsSound(bytes, quint64(maximumEntryCount)))
@@ -444,15 +444,19 @@ const PackageArchive::Node* PackageArchive::child(const Node* directory, const Q
     return directory->childByName.value(name);
 }
 
-PackageArchive::ReadStatus PackageArchive::read(const Node* file, qint64 limit, QByteArray& contents) const
+namespace {
+
+PackageArchive::ReadStatus readEntry(zip_t* archive, const PackageArchive::Node* file, qint64 limit,
+                                     QByteArray& contents)
 {
+    using ReadStatus = PackageArchive::ReadStatus;
     contents.clear();
     if (!file || file->isDirectory || file->index < 0)
         return ReadStatus::unreadable;
     if (limit < 0 || file->declaredSize > quint64(limit))
         return ReadStatus::tooLarge;
 
-    FilePtr handle(zip_fopen_index(m_zip.get(), zip_uint64_t(file->index), 0));
+    FilePtr handle(zip_fopen_index(archive, zip_uint64_t(file->index), 0));
     if (!handle)
         return ReadStatus::unreadable;
     const qsizetype size = qsizetype(file->declaredSize);
@@ -470,6 +474,37 @@ PackageArchive::ReadStatus PackageArchive::read(const Node* file, qint64 limit, 
         return ReadStatus::unreadable;
     contents = std::move(buffer);
     return ReadStatus::ok;
+}
+
+}  // namespace
+
+PackageArchive::ReadStatus PackageArchive::read(const Node* file, qint64 limit, QByteArray& contents) const
+{
+    return readEntry(m_zip.get(), file, limit, contents);
+}
+
+PackageArchive::ReadStatus PackageArchive::Reader::read(const Node* file, qint64 limit, QByteArray& contents) const
+{
+    return readEntry(m_zip.get(), file, limit, contents);
+}
+
+PackageArchive::Reader PackageArchive::reader() const
+{
+    // The bytes passed the checks when the archive was opened; they are read as they are.
+    Reader result;
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr source(zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error));
+    if (source) {
+        if (zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error)) {
+            source.release();
+            result.m_zip.reset(archive);
+        }
+    }
+    zip_error_fini(&error);
+    if (!result.m_zip)
+        refuse(QuorvaneTransferError::invalidPackage);
+    return result;
 }
 
 }  // namespace quorvane

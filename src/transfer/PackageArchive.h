@@ -57,6 +57,10 @@ private:
 
 // A read-only view of an archive held in a buffer that outlives it.
 class PackageArchive {
+    struct ZipCloser {
+        void operator()(zip* archive) const;
+    };
+
 public:
     struct Node {
         QString name;
@@ -91,16 +95,28 @@ public:
     // declared size plus one byte.
     ReadStatus read(const Node* file, qint64 limit, QByteArray& contents) const;
 
+    // A handle of its own on the same archive, so that another thread can read files
+    // while this one does (a libzip handle serves one thread at a time). The archive
+    // must outlive it. Reads as read() does.
+    class Reader {
+    public:
+        ReadStatus read(const Node* file, qint64 limit, QByteArray& contents) const;
+
+    private:
+        friend class PackageArchive;
+        std::unique_ptr<zip, ZipCloser> m_zip;
+    };
+    // Throws QuorvaneTransferException invalidPackage when no handle can be opened.
+    Reader reader() const;
+
     // Archives with more entries are refused.
     static constexpr qint64 maximumEntryCount = 65535;
 
 private:
     void insert(const QString& name, bool isDirectory, qint64 index, quint64 size);
 
-    struct ZipCloser {
-        void operator()(zip* archive) const;
-    };
     std::unique_ptr<zip, ZipCloser> m_zip;
+    QByteArray m_bytes;
     Node m_root;
 };
 

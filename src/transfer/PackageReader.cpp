@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace quorvane {
 
@@ -53,6 +55,9 @@ namespace {
 
 using Node = PackageArchive::Node;
 using ReadStatus = PackageArchive::ReadStatus;
+
+// Reading an image is mostly copying and checksumming: a few readers fill the memory bus.
+constexpr qsizetype kMediaReaders = 4;
 
 // Text that holds something besides white space and line breaks, unchanged; else the fallback.
 QString nonBlankOr(const QString& text, const QString& fallback)
@@ -241,22 +246,48 @@ ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& 
                                                   [&](const QString& name) { return found.contains(name); });
         refuse(allExpectedFound ? QuorvaneTransferError::unexpectedMedia : QuorvaneTransferError::missingMedia);
     }
-    const ImageOptimizer optimizer;
+    QList<const ArtworkDataFileV1Entry*> withMedia;
     for (const ArtworkDataFileV1Entry& entry : entries) {
-        if (!entry.originalMediaFile)
-            continue;
-        if (!imageDirectory)
-            refuse(QuorvaneTransferError::missingMedia);
-        QByteArray image;
-        switch (archive.read(PackageArchive::child(imageDirectory, entry.id + names::imageExtension), maximumMediaBytes,
-                             image)) {
-        case ReadStatus::unreadable: refuse(QuorvaneTransferError::missingMedia);
-        case ReadStatus::tooLarge: refuse(QuorvaneTransferError::invalidMedia);
-        case ReadStatus::ok: break;
+        if (entry.originalMediaFile)
+            withMedia.append(&entry);
+    }
+    if (!withMedia.isEmpty() && !imageDirectory)
+        refuse(QuorvaneTransferError::missingMedia);
+    // The images are read and sniffed side by side, each worker through its own handle on
+    // the archive; the first refused image in the package's order decides the error.
+    std::vector<QByteArray> images(size_t(withMedia.size()));
+    std::vector<std::optional<QuorvaneTransferError>> refusals(size_t(withMedia.size()));
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    const int workers = int(std::min<qsizetype>(kMediaReaders, withMedia.size()));
+    runConcurrently(workers, workers, [&](qsizetype) {
+        std::optional<PackageArchive::Reader> reader;
+        try {
+            reader = archive.reader();
+        } catch (const QuorvaneTransferException&) {
+            failed = true;
+            return;
         }
-        if (image.isEmpty() || !optimizer.mimeType(image))
-            refuse(QuorvaneTransferError::invalidMedia);
-        result.mediaByArtworkId.insert(entry.id, image);
+        const ImageOptimizer optimizer;
+        for (qsizetype i = next++; i < withMedia.size() && !failed; i = next++) {
+            const Node* file = PackageArchive::child(imageDirectory, withMedia[i]->id + names::imageExtension);
+            QByteArray& image = images[size_t(i)];
+            switch (reader->read(file, maximumMediaBytes, image)) {
+            case ReadStatus::unreadable: refusals[size_t(i)] = QuorvaneTransferError::missingMedia; break;
+            case ReadStatus::tooLarge: refusals[size_t(i)] = QuorvaneTransferError::invalidMedia; break;
+            case ReadStatus::ok:
+                if (image.isEmpty() || !optimizer.mimeType(image))
+                    refusals[size_t(i)] = QuorvaneTransferError::invalidMedia;
+                break;
+            }
+        }
+    });
+    if (failed)
+        refuse(QuorvaneTransferError::invalidPackage);
+    for (qsizetype i = 0; i < withMedia.size(); ++i) {
+        if (refusals[size_t(i)])
+            refuse(*refusals[size_t(i)]);
+        result.mediaByArtworkId.insert(withMedia[i]->id, std::move(images[size_t(i)]));
     }
 
     // 21-22. Label overrides and bookkeeping.

@@ -10,6 +10,7 @@
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
+#include "common/AppStoreTestAccess.h"
 #include "common/TestSupport.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -132,7 +133,7 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return store().inFlightDocumentPdfThumbLoads.isEmpty() && store().standaloneDocumentPdfThumbTasks.isEmpty()
+            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty()
                    && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         }, 15000);
         window.reset();
@@ -477,7 +478,7 @@ void Journey::backupDeleteRestore()
     const QString media = booted.storage.mediaStore->directory();
     {
         SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()), media);
-        EXPECT_TRUE(reader.onQueue([&] { return reader.fetchProjectList(); }).second.isEmpty());
+        EXPECT_TRUE(reader.fetchProjectList().second.isEmpty());
         EXPECT_EQ(QDir(media).entryList({QStringLiteral("*_orig.*")}, QDir::Files), QStringList());
     }
 
@@ -495,7 +496,7 @@ void Journey::backupDeleteRestore()
     // start would.
     const QString id = store().project().id;
     window->close();
-    store().drainSaveQueue();
+    internals(store()).drainSaveQueue();
     SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()), media);
     const auto [project, snapshot] = reader.load(id);
     EXPECT_EQ(project.projectTitle, QStringLiteral("Tidelines"));
@@ -531,7 +532,7 @@ void Journey::backupDeleteRestore()
         EXPECT_EQ(original.has_alpha(), work.alpha);
         ASSERT_TRUE(artwork.imagePath.has_value());
         std::optional<QByteArray> shown = artwork.imagePath->startsWith(SQLiteSnapshotRepository::kMediaScheme)
-            ? reader.onQueue([&] { return reader.mediaBlob(artwork.id); })
+            ? reader.mediaBlob(artwork.id)
             : FilesMediaStore::readFileData(*artwork.imagePath);
         ASSERT_TRUE(shown.has_value());
         const vips::VImage image = vips::VImage::new_from_buffer(shown->constData(), size_t(shown->size()), "").autorot();

@@ -122,6 +122,13 @@ TEST_F(MediaStoreTest, OriginalsMatchOnlyTheirOwnIdentifier)
     EXPECT_EQ(sortedNames(store.originalFileURL("a1")), QStringList({"a1_orig.jpg", "a1_orig.png"}));
     EXPECT_EQ(sortedNames(store.originalFileURL("a1_orig.jpg")), QStringList({"a1_orig.jpg_orig.png"}));
     EXPECT_EQ(store.originalFileURL("zz"), QStringList());
+
+    // The lookup of many ids at once finds exactly what the lookup of each finds.
+    const QSet<QString> ids = {"a1", "a1_orig.jpg", "a10", "zz", "a1_orig", ""};
+    const QHash<QString, QStringList> all = store.originalFileURLs(ids);
+    for (const QString& id : ids)
+        EXPECT_EQ(sortedNames(all.value(id)), sortedNames(store.originalFileURL(id))) << id.toStdString();
+    EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()), QSet<QString>({"a1", "a1_orig.jpg", "a10"}));
 }
 
 TEST_F(MediaStoreTest, RefusesIdentifiersThatCouldLeaveTheFolder)

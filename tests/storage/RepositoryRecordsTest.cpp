@@ -222,7 +222,9 @@ TEST(RepositoryArtworks, MembershipFollowsTheListAndRowsStay)
     f.repo->save(project(QStringLiteral("p2")), other);
     EXPECT_EQ(f.text(QStringLiteral("SELECT projectId FROM artworks WHERE id='A'")), QStringLiteral("p1"));
     EXPECT_EQ(f.repo->onQueue([&] { return f.repo->fetchArtwork(QStringLiteral("A")); })->title, QStringLiteral("A"));
-    EXPECT_EQ(f.repo->artwork(QStringLiteral("nope")), std::nullopt);
+    const QHash<QString, Artwork> found = f.repo->artworks({QStringLiteral("A"), QStringLiteral("nope")});
+    EXPECT_EQ(found.keys(), QList<QString>{QStringLiteral("A")});
+    EXPECT_EQ(found.value(QStringLiteral("A")).title, QStringLiteral("A"));
 
     s.artworks.images.clear();
     f.repo->save(project(QStringLiteral("p1")), s);

@@ -83,6 +83,46 @@ TEST(SQLiteDatabase, SingleRowUpdateRequiresExactlyOneChangedRow)
     }
 }
 
+
+// Prepared statements are kept and reused by their text: a reused one must behave as new.
+TEST(SQLiteDatabase, AReusedStatementStartsFresh)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(a INTEGER, b TEXT); INSERT INTO t VALUES(1, 'x'), (2, 'y');"));
+    const QString select = QStringLiteral("SELECT a FROM t WHERE b IS ? ORDER BY a");
+
+    {
+        SQLiteStatement first = db.prepare(select);
+        first.bindText(1, QStringLiteral("x"));
+        ASSERT_TRUE(first.next());
+        // Left in the middle of its rows, with a binding.
+    }
+    SQLiteStatement reused = db.prepare(select);
+    EXPECT_FALSE(reused.next()) << "the earlier binding is cleared: b IS NULL matches nothing";
+    reused.reset();
+    reused.bindText(1, QStringLiteral("y"));
+    ASSERT_TRUE(reused.next());
+    EXPECT_EQ(reused.int64(0), 2);
+
+    // The same text twice at once: two independent statements.
+    SQLiteStatement other = db.prepare(select);
+    other.bindText(1, QStringLiteral("x"));
+    ASSERT_TRUE(other.next());
+    EXPECT_EQ(other.int64(0), 1);
+    EXPECT_FALSE(reused.next());
+
+    // A left-over read does not hold the database: a write commits.
+    db.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t VALUES(3, 'z'); COMMIT;"));
+
+    // A schema change reaches a kept statement.
+    const QString all = QStringLiteral("SELECT * FROM t WHERE a = 3");
+    { SQLiteStatement before = db.prepare(all); }
+    db.exec(QStringLiteral("ALTER TABLE t ADD COLUMN c TEXT DEFAULT 'new'"));
+    SQLiteStatement after = db.prepare(all);
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.text(2), QStringLiteral("new"));
+}
+
 TEST(SQLiteDatabase, DatabaseFilePathCreatesTheFolder)
 {
     const QString path = SQLiteDatabase::databaseFilePath(QStringLiteral("quorvane.sqlite"));

@@ -139,12 +139,19 @@ TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
     EXPECT_EQ(store->importFinalizationStatus()->done, 0);
 
     // Hot again after the first job: the job completes, the worker stops, and the status
-    // still tells why.
+    // still tells why. Turned hot as the first job is applied: both jobs may end within
+    // one turn of the event loop, and the finished run clears the status.
+    bool firstApplied = false;
+    const QMetaObject::Connection onApplied =
+        QObject::connect(store.get(), &AppStore::importFinalizationStatusChanged, [&] {
+            if (!firstApplied && store->importFinalizationStatus() && store->importFinalizationStatus()->done >= 1) {
+                firstApplied = true;
+                ProcessInfo::shared().setThermalState(ThermalState::critical);
+            }
+        });
     ProcessInfo::shared().setThermalState(ThermalState::fair);
-    // Both jobs may finish in one turn of the event loop, the status going with them.
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus() || store->importFinalizationStatus()->done >= 1; },
-                          30000));
-    ProcessInfo::shared().setThermalState(ThermalState::critical);
+    ASSERT_TRUE(waitUntil([&] { return firstApplied; }, 30000));
+    QObject::disconnect(onApplied);
     ASSERT_TRUE(waitUntil([&] { return !internals(*store).importFinalizationTask().has_value(); }, 30000));
     if (store->importFinalizationStatus()) {
         EXPECT_TRUE(store->importFinalizationStatus()->isPaused);

@@ -171,6 +171,23 @@ TEST_F(PackageReaderTable, DamagedAndHostilePackagesAreRefusedWithTheirError)
             return makeZip(e);
         });
     };
+    // Stored images whose bytes no longer match their checksum, and images that are text.
+    const auto damaged = [&](const QStringList& broken, const QStringList& text) {
+        return Edit([=](QList<ZipEntry>& e, QuorvaneTransferService&) {
+            for (const QString& id : text)
+                setEntry(e, "media/original/" + id + ".jpg", "hello, not an image " + id.toUtf8());
+            QByteArray bytes = zip(e);
+            for (const QString& id : broken) {
+                const QByteArray image = entryData(e, "media/original/" + id + ".jpg");
+                const QByteArray middle = image.mid(image.size() / 2, 16);
+                const qsizetype at = bytes.indexOf(middle);
+                EXPECT_GE(at, 0) << id.toStdString();
+                for (qsizetype i = at; i < at + middle.size(); ++i)
+                    bytes[i] = char(~bytes[i]);
+            }
+            return bytes;
+        });
+    };
     const QString art = "data/artworks.json";
     const QString rel = "data/project_artworks.json";
     const QString proj = "data/project.json";
@@ -411,6 +428,10 @@ TEST_F(PackageReaderTable, DamagedAndHostilePackagesAreRefusedWithTheirError)
          },
          E::invalidMedia},
         {"image over the media limit", limit(&QuorvaneTransferService::maximumMediaBytes, 100), E::invalidMedia},
+        // Images are read side by side; the first refused one in the package's order decides.
+        {"damaged image bytes", damaged({"artwork-1"}, {}), E::missingMedia},
+        {"text image before a damaged one", damaged({"artwork-2"}, {"artwork-0"}), E::invalidMedia},
+        {"damaged image before a text one", damaged({"artwork-0"}, {"artwork-2"}), E::missingMedia},
         {"unknown entries elsewhere are ignored",
          withEntries({{"notes.txt", "x", true, {}}, {"data/extra.json", "[]", true, {}}, {"media/other/x", "y", true, {}}}),
          "accepted"},
