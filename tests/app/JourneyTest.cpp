@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
 #include "common/AppStoreTestAccess.h"
+#include "ProgramProcess.h"
 #include "common/TestSupport.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -557,14 +558,7 @@ class JourneyProcess : public ::testing::Test {
 protected:
     void start(const QString& mode)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // A killed child never reports its leaks; one that quits is not this test's subject.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(programEnvironment(dir));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         pending.clear();
         process.start(QString::fromLatin1(QUORVANE_TEST_JOURNEY_PROCESS), {mode});

@@ -1,6 +1,7 @@
 // The application entry as a real process: the termination signal writes pending
 // saves; a second instance on the same data folder is refused.
 
+#include "ProgramProcess.h"
 #include "common/TestSupport.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
@@ -19,14 +20,7 @@ class EntryProcess : public ::testing::Test {
 protected:
     void start(const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The child ends through its own signal handling; its leak report is not this test's.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(programEnvironment(dir));
         process.start(QString::fromLatin1(QUORVANE_TEST_WINDOW_PROCESS), arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
     }

@@ -8,6 +8,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Toast.h"
@@ -46,7 +47,7 @@ ArtworkSheetHeroPreview::ArtworkSheetHeroPreview(AppStore& store, const Artwork&
     , m_imageBackground(imageBackgroundColor)
     , m_matchedID(std::move(matchedID))
     , m_fade(new QVariantAnimation(this))
-    , m_spinner(new BusyIndicator(18, this))
+    , m_spinner(new Spinner(18, AppPalette::Role::textSecondary, this))
 {
     m_fade->setDuration(140);
     m_fade->setEasingCurve(QEasingCurve::OutQuad);

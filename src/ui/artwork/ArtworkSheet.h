@@ -27,7 +27,7 @@ namespace quorvane {
 
 class AppStore;
 class AutosaveBadge;
-class BusyIndicator;
+class Spinner;
 class IconButton;
 class KitButton;
 class ArtworkInlineEditor;
@@ -69,7 +69,7 @@ private:
     quint64 m_generation = 0;
     qreal m_opacity = 1;
     QVariantAnimation* m_fade;
-    BusyIndicator* m_spinner;
+    Spinner* m_spinner;
 };
 
 // The read-only rows of the artwork's groups; a click asks to edit the row's group.

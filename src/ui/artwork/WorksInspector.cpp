@@ -7,6 +7,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -166,7 +167,7 @@ WorksInspectorArtworkPreview::WorksInspectorArtworkPreview(AppStore& store, cons
     , m_store(store)
     , m_artwork(artwork)
     , m_fade(new QVariantAnimation(this))
-    , m_spinner(new BusyIndicator(18, this))
+    , m_spinner(new Spinner(18, AppPalette::Role::textSecondary, this))
 {
     setObjectName(QStringLiteral("works.inspector.preview"));
     m_fade->setDuration(140);
@@ -498,7 +499,7 @@ void WorksInspectorArtworkEditor::build()
     auto* replaceRow = new QHBoxLayout(m_replace);
     replaceRow->setContentsMargins(8, 0, 8, 0);
     replaceRow->setSpacing(8);
-    m_replaceSpinner = new BusyIndicator(14, m_replace);
+    m_replaceSpinner = new Spinner(14, AppPalette::Role::textSecondary, m_replace);
     m_replaceLabel = new RoleLabel(QString(), buttonFont, AppPalette::Role::textPrimary, m_replace);
     m_replaceSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_replaceLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

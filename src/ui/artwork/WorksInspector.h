@@ -24,7 +24,7 @@ class QMessageBox;
 namespace quorvane {
 
 class AppStore;
-class BusyIndicator;
+class Spinner;
 class Delay;
 class PaintedButton;
 class RoleLabel;
@@ -98,7 +98,7 @@ private:
     std::optional<QString> m_requestedKey;  // the key of the load under way
     quint64 m_generation = 0;               // a load's results count only while it is the newest
     QVariantAnimation* m_fade;
-    BusyIndicator* m_spinner;
+    Spinner* m_spinner;
 };
 
 // The form of one artwork: preview, METADATA, DIMENSIONS, the artwork text (layout with
@@ -174,7 +174,7 @@ private:
     RoleLabel* m_textCardTitle = nullptr;
     QList<RoleLabel*> m_cardTitles;
     PaintedButton* m_replace = nullptr;
-    BusyIndicator* m_replaceSpinner = nullptr;
+    Spinner* m_replaceSpinner = nullptr;
     RoleLabel* m_replaceLabel = nullptr;
     PaintedButton* m_delete = nullptr;
     QPointer<QMessageBox> m_deleteConfirm;

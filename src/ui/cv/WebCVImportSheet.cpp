@@ -5,6 +5,7 @@
 #include "ui/cv/CVSections.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
 #include "webcv/WebCVImportSession.h"
 
@@ -129,7 +130,7 @@ WebCVImportSheet::WebCVImportSheet(AppStore& store, WebCVImportSession& session,
     footerRow->setSpacing(12);
     m_cancel = new KitButton(text(QStringLiteral("common.cancel")), KitButton::Style::bordered, footer);
     m_cancel->setObjectName(QStringLiteral("cv.import.cancel"));
-    m_saving = new BusyIndicator(16, footer);
+    m_saving = new Spinner(16, AppPalette::Role::textSecondary, footer);
     m_saving->setAccessibleName(text(QStringLiteral("cv.import.saving")));
     m_confirm = new KitButton(text(QStringLiteral("cv.import.confirm")), KitButton::Style::prominent, footer);
     m_confirm->setObjectName(QStringLiteral("cv.import.confirm"));
@@ -262,7 +263,7 @@ void WebCVImportSheet::rebuild()
         auto* row = new QHBoxLayout(loading);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        row->addWidget(new BusyIndicator(18, loading));
+        row->addWidget(new Spinner(18, AppPalette::Role::textSecondary, loading));
         auto* label = new RoleLabel(text(QStringLiteral("cv.import.loading")), kitFont(13), Role::textSecondary, loading);
         row->addWidget(label);
         row->addStretch(1);

@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace quorvane {
 
 class AppStore;
-class BusyIndicator;
+class Spinner;
 class KitButton;
 class WebCVImportSession;
 
@@ -73,7 +73,7 @@ private:
     QLabel* m_filename;
     QScrollArea* m_scroll;
     KitButton* m_cancel;
-    BusyIndicator* m_saving;
+    Spinner* m_saving;
     KitButton* m_confirm;
 };
 

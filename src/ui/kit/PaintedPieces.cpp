@@ -91,45 +91,6 @@ void CardFrame::paintEvent(QPaintEvent*)
     p.drawRoundedRect(r, radius, radius);
 }
 
-BusyIndicator::BusyIndicator(int size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
-    , m_spin(new QVariantAnimation(this))
-{
-    setFixedSize(size, size);
-    m_spin->setStartValue(0.0);
-    m_spin->setEndValue(360.0);
-    m_spin->setDuration(900);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_angle = v.toDouble();
-        update();
-    });
-}
-
-void BusyIndicator::showEvent(QShowEvent*)
-{
-    if (!reduceMotion())
-        m_spin->start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent*)
-{
-    m_spin->stop();
-}
-
-void BusyIndicator::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = std::max<qreal>(2, m_size / 9.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(AppPalette::color(AppPalette::Role::textSecondary, 0.25), w));
-    p.drawEllipse(r);
-    p.setPen(QPen(AppPalette::textSecondary(), w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, int((90 - m_angle) * 16), -100 * 16);
-}
-
 PaintedButton::PaintedButton(Painter painter, QSize hint, QWidget* parent, bool bounce)
     : QAbstractButton(parent)
     , m_painter(std::move(painter))

@@ -74,25 +74,6 @@ private:
     Look m_look;
 };
 
-// A small spinning arc (still under reduce motion).
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit BusyIndicator(int size, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_size;
-    qreal m_angle = 0;
-    QVariantAnimation* m_spin;
-};
-
 // A plain clickable painted content: the caller's paint function draws it; pointing hand,
 // press bounce, keyboard focus by Tab only (a click never takes the focus from a field).
 class PaintedButton : public QAbstractButton {
