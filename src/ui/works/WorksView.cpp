@@ -35,14 +35,10 @@ namespace quorvane {
 
 namespace {
 
-const QColor kWarningText(0x9E, 0x61, 0x1A);
-const QColor kWarningFill(0xF2, 0xE4, 0xCE);
-const QColor kWarningStroke(0xD8, 0xC2, 0xA1);
-
-QColor withAlpha(QColor c, double alpha)
+// The warning colours stay those of the light appearance in both appearances.
+QColor fixedWarning(AppPalette::Role role)
 {
-    c.setAlphaF(float(alpha));
-    return c;
+    return AppPalette::color(role, Appearance::light);
 }
 
 // A capsule with a one-line text: the count pill and the selection pill.
@@ -61,7 +57,7 @@ public:
             return;
         m_lookSet = true;
         m_look = look;
-        setTextColor(this, look == Look::warning ? kWarningText : AppPalette::textPrimary());
+        setTextColor(this, look == Look::warning ? fixedWarning(AppPalette::Role::warning) : AppPalette::textPrimary());
         update();
     }
     void setPillText(const QString& value)
@@ -79,12 +75,12 @@ protected:
         QPen pen;
         switch (m_look) {
         case Look::warning:
-            fill = kWarningFill;
-            pen = QPen(kWarningStroke, 0.5);
+            fill = fixedWarning(AppPalette::Role::warningBackground);
+            pen = QPen(fixedWarning(AppPalette::Role::warningBorder), 0.5);
             break;
         case Look::accent:
-            fill = withAlpha(AppPalette::accent(), 0.14);
-            pen = QPen(withAlpha(AppPalette::accent(), 0.5), 0.8);
+            fill = AppPalette::color(AppPalette::Role::accent, 0.14);
+            pen = QPen(AppPalette::color(AppPalette::Role::accent, 0.5), 0.8);
             break;
         case Look::normal:
             fill = AppPalette::surface();
@@ -116,8 +112,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(withAlpha(kWarningFill, 0.72));
-        p.setPen(QPen(kWarningStroke, 0.8));
+        QColor fill = fixedWarning(AppPalette::Role::warningBackground);
+        fill.setAlphaF(0.72f);
+        p.setBrush(fill);
+        p.setPen(QPen(fixedWarning(AppPalette::Role::warningBorder), 0.8));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), 12, 12);
     }
 };
@@ -163,8 +161,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor accent = AppPalette::accent();
-        p.setBrush(withAlpha(accent, m_dropTarget ? 0.24 : 0.14));
-        p.setPen(m_dropTarget ? QPen(accent, 1.4) : QPen(withAlpha(accent, 0.45), 1.0));
+        p.setBrush(AppPalette::color(AppPalette::Role::accent, m_dropTarget ? 0.24 : 0.14));
+        p.setPen(m_dropTarget ? QPen(accent, 1.4) : QPen(AppPalette::color(AppPalette::Role::accent, 0.45), 1.0));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 12, 12);
         const QFont font = kitFont(16, QFont::DemiBold);
         const QFontMetrics metrics(font);
@@ -431,18 +429,18 @@ void WorksView::buildPages()
     banner->setContentsMargins(12, 12, 12, 12);
     banner->setSpacing(10);
     auto* bannerIcon = new QLabel(m_legacyBanner);
-    bannerIcon->setPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), kWarningText, 15, devicePixelRatioF()));
+    bannerIcon->setPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), fixedWarning(AppPalette::Role::warning), 15, devicePixelRatioF()));
     bannerIcon->setAlignment(Qt::AlignTop);
     bannerIcon->setContentsMargins(0, 2, 0, 0);
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(3);
     m_legacyTitle = new QLabel(m_legacyBanner);
     m_legacyTitle->setFont(kitFont(14, QFont::DemiBold));
-    setTextColor(m_legacyTitle, kWarningText);
+    setTextColor(m_legacyTitle, fixedWarning(AppPalette::Role::warning));
     m_legacyMessage = new QLabel(m_legacyBanner);
     m_legacyMessage->setFont(kitFont(13));
     m_legacyMessage->setWordWrap(true);
-    setTextColor(m_legacyMessage, kWarningText);
+    setTextColor(m_legacyMessage, fixedWarning(AppPalette::Role::warning));
     bannerTexts->addWidget(m_legacyTitle);
     bannerTexts->addWidget(m_legacyMessage);
     banner->addWidget(bannerIcon, 0, Qt::AlignTop);

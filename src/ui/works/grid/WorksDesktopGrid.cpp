@@ -25,14 +25,10 @@ namespace quorvane {
 
 namespace {
 
-const QColor kWarningText(0x9E, 0x61, 0x1A);
-const QColor kWarningFill(0xF2, 0xE4, 0xCE);
-const QColor kWarningStroke(0xD8, 0xC2, 0xA1);
-
-QColor withAlpha(QColor c, double alpha)
+// The warning colours stay those of the light appearance in both appearances.
+QColor fixedWarning(AppPalette::Role role)
 {
-    c.setAlphaF(float(alpha));
-    return c;
+    return AppPalette::color(role, Appearance::light);
 }
 
 // A soft shadow under a rounded rectangle: stacked translucent outlines, cheap enough to
@@ -102,7 +98,7 @@ protected:
         const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
         paintSoftShadow(p, card, 10, 8, 3, 0.12);
         p.setBrush(AppPalette::surface());
-        p.setPen(QPen(withAlpha(AppPalette::border(), 0.85), 1));
+        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.85), 1));
         p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 
@@ -154,7 +150,7 @@ protected:
         const QRectF card(kShadow, kShadow, 132, height() - 2 * kShadow);
         paintSoftShadow(p, card, 12, reduceMotion() ? 5 : 10, reduceMotion() ? 2 : 5, 0.22);
         p.setBrush(AppPalette::surface());
-        p.setPen(QPen(withAlpha(AppPalette::accent(), 0.8), 1.5));
+        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.8), 1.5));
         p.drawRoundedRect(card, 12, 12);
         const QRectF thumb(card.left() + 8, card.top() + 8, 116, m_thumbHeight);
         paintCoverThumb(p, thumb, m_thumb, ThumbContentMode::fit, AppPalette::background(), 9);
@@ -242,7 +238,7 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     paintCoverThumb(p, thumb, *m_thumb, ThumbContentMode::fit, AppPalette::background(), 10);
     if (m_state.isDropTarget) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlpha(AppPalette::accent(), 0.65), 1.4));
+        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.65), 1.4));
         p.drawRoundedRect(thumb.adjusted(0.7, 0.7, -0.7, -0.7), 10, 10);
     }
     const QRectF badge(0, thumb.bottom() + 8, w, works::kBadgeRowHeight);
@@ -253,7 +249,7 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
             p.setPen(QPen(AppPalette::accent(), 1.8));
         } else {
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(withAlpha(AppPalette::textSecondary(), 0.75), 1.8));
+            p.setPen(QPen(AppPalette::color(AppPalette::Role::textSecondary, 0.75), 1.8));
         }
         p.drawEllipse(circle.adjusted(0.9, 0.9, -0.9, -0.9));
         if (m_state.isSelected) {
@@ -275,10 +271,10 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     const QSizeF pill(metrics.horizontalAdvance(number) + 16, metrics.height() + 8);
     const QRectF pillRect(badge.center().x() - pill.width() / 2, badge.center().y() - pill.height() / 2, pill.width(),
                           pill.height());
-    p.setBrush(kWarningFill);
-    p.setPen(QPen(kWarningStroke, 0.5));
+    p.setBrush(fixedWarning(AppPalette::Role::warningBackground));
+    p.setPen(QPen(fixedWarning(AppPalette::Role::warningBorder), 0.5));
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
-    p.setPen(kWarningText);
+    p.setPen(fixedWarning(AppPalette::Role::warning));
     p.drawText(pillRect, Qt::AlignCenter, number);
 }
 
