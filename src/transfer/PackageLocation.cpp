@@ -1,60 +1,14 @@
 #include "transfer/PackageLocation.h"
 
+#include "platform/RegularFile.h"
 #include "transfer/PackageArchive.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace quorvane {
 
 namespace {
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// The whole content of a regular file, at most `maximumBytes`; none for anything else.
-// Opening without blocking keeps a pipe or device put in a file's place from stalling us.
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maximumBytes, bool followLink)
-{
-    const QByteArray native = QFile::encodeName(path);
-    FileDescriptor file;
-    file.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
-    if (file.fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximumBytes)
-        return std::nullopt;
-
-    QByteArray data;
-    data.reserve(qsizetype(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + n > maximumBytes)
-            return std::nullopt;  // grew past the limit while we read
-        data.append(chunk, qsizetype(n));
-    }
-    return data;
-}
 
 // Adds the folder's entries under `prefix`; false when something cannot be read or the
 // files pass the size limit.

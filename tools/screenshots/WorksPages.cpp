@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
+#include "platform/RegularFile.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
@@ -211,7 +212,7 @@ QList<ShotPage> worksPages()
             auto& queue = WorksViewModel::forStore(c.store).importQueue();
             gate->release(3);
             spinUntil([&] { return !queue.isBusy(); });
-            queue.setReader([](const QString& path) { return works::readImageFile(path, works::kImageFileLimit); });
+            queue.setReader([](const QString& path) { return readRegularFile(path, works::kImageFileLimit); });
             c.store.setImportFinalizationStatus(std::nullopt);
         }));
     pages.append(page(

@@ -1,9 +1,9 @@
 #include "ui/artwork/ArtworkFields.h"
 
+#include "platform/RegularFile.h"
 #include "rendering/ImageOptimizer.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
-#include "ui/works/import/ImageFileReading.h"
 
 #include <vips/vips8>
 
@@ -172,7 +172,7 @@ Task<std::optional<QImage>> decodeDisplayImageAsync(const QByteArray& data, int 
 ArtworkImageReplacer::ArtworkImageReplacer(AppStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
-    , m_reader([](const QString& path) { return works::readImageFile(path, kMaximumImageFileBytes); })
+    , m_reader([](const QString& path) { return readRegularFile(path, kMaximumImageFileBytes); })
 {
 }
 

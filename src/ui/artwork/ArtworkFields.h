@@ -51,8 +51,8 @@ std::optional<Artwork> currentArtwork(const AppStore& store, const QString& id);
 
 }  // namespace artworkfields
 
-// The largest picked image file read for a replacement (by works::readImageFile, which
-// reads regular files only, links followed, and never blocks on a FIFO).
+// The largest picked image file read for a replacement (by readRegularFile, which reads
+// regular files only, links followed, and never blocks on a FIFO).
 inline constexpr qint64 kMaximumImageFileBytes = 536870912;
 
 // A picture decoded for display: at most `maxPixel` on its longer side, upright, never
@@ -73,7 +73,7 @@ public:
     using Reader = std::function<std::optional<QByteArray>(const QString& path)>;
     explicit ArtworkImageReplacer(AppStore& store, QObject* parent = nullptr);
 
-    // Tests: a reader in place of readImageFile.
+    // Tests: a reader in place of readRegularFile.
     void setReader(Reader reader) { m_reader = std::move(reader); }
 
     // Starts the replacement of `artworkID`'s image with the file at `path`; `done` runs on

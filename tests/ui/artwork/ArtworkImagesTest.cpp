@@ -3,9 +3,9 @@
 
 #include "ArtworkTestSupport.h"
 
+#include "platform/RegularFile.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/WorksInspector.h"
-#include "ui/works/import/ImageFileReading.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,7 +53,7 @@ TEST(ArtworkImageFile, OnlyRegularFilesUpToTheLimitAreRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const auto data = works::readImageFile(c.path, c.limit);
+        const auto data = readRegularFile(c.path, c.limit);
         EXPECT_EQ(data.has_value(), c.read);
         if (data) {
             EXPECT_EQ(data->size(), 1000);

@@ -4,6 +4,7 @@
 #include "ui/works/import/ImageFileReading.h"
 
 #include "common/TestSupport.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,20 +28,20 @@ TEST(ImageFileReading, ReadsRegularFilesUpToTheLimitAndRefusesTheRest)
     };
     const QString exact = write("exact.jpg", 100);
     const QString over = write("over.jpg", 101);
-    EXPECT_EQ(readImageFile(exact, 100).value_or(QByteArray()).size(), 100);
-    EXPECT_FALSE(readImageFile(over, 100));
-    EXPECT_FALSE(readImageFile(dir.path(), 100));                   // a directory
-    EXPECT_FALSE(readImageFile(dir.filePath("missing.jpg"), 100));  // nothing there
+    EXPECT_EQ(readRegularFile(exact, 100).value_or(QByteArray()).size(), 100);
+    EXPECT_FALSE(readRegularFile(over, 100));
+    EXPECT_FALSE(readRegularFile(dir.path(), 100));                   // a directory
+    EXPECT_FALSE(readRegularFile(dir.filePath("missing.jpg"), 100));  // nothing there
 
     // A FIFO with no writer would block a plain open: refused at once.
     const QString fifo = dir.filePath("pipe.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_FALSE(readImageFile(fifo, 100));
+    EXPECT_FALSE(readRegularFile(fifo, 100));
     // An endless device, and a /proc file whose size says 0 but whose content is longer
     // than the limit.
-    EXPECT_FALSE(readImageFile(QStringLiteral("/dev/zero"), 100));
-    EXPECT_FALSE(readImageFile(QStringLiteral("/proc/self/maps"), 10));
-    EXPECT_TRUE(readImageFile(QStringLiteral("/proc/self/maps"), 1 << 20).has_value());
+    EXPECT_FALSE(readRegularFile(QStringLiteral("/dev/zero"), 100));
+    EXPECT_FALSE(readRegularFile(QStringLiteral("/proc/self/maps"), 10));
+    EXPECT_TRUE(readRegularFile(QStringLiteral("/proc/self/maps"), 1 << 20).has_value());
 }
 
 TEST(ImageFileReading, DropFilesLiveInTheProgramsOwnFolderAndLeftoversAreCleared)

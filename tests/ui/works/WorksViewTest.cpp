@@ -5,6 +5,7 @@
 
 #include "WorksTestSupport.h"
 
+#include "platform/RegularFile.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
@@ -217,7 +218,7 @@ TEST_F(WorksViewTest, TheNewerOfTwoReplacementsWins)
     EXPECT_EQ(store->snapshot().artworks.images.first().originalByteSize, bytesOf(newer).size());
 
     // A file over the limit: the artwork keeps its image.
-    queue().setReader([](const QString& path) { return works::readImageFile(path, 10); });
+    queue().setReader([](const QString& path) { return readRegularFile(path, 10); });
     view->requestReplaceArtwork(artwork);
     dialogs.answerMany({older});
     ASSERT_TRUE(waitIdle());

@@ -1,8 +1,7 @@
 #pragma once
 
-// Reading picked and dropped image files, and the temporary files written for dropped
-// image data. Only regular files are read, never more than the limit plus one byte, so a
-// FIFO, a device or an endless /proc file can neither block nor fill memory.
+// The temporary files written for dropped image data. Picked and dropped files are read
+// with readRegularFile (platform/RegularFile.h).
 
 #include <QByteArray>
 #include <QString>
@@ -10,11 +9,6 @@
 #include <optional>
 
 namespace quorvane::works {
-
-// Blocking: call off the main thread. The bytes of the regular file at `path` when it
-// holds at most `limit` bytes; nothing for a directory, a device, a FIFO, a file over the
-// limit or an unreadable file.
-std::optional<QByteArray> readImageFile(const QString& path, qint64 limit);
 
 // The folder of the drop files: the program's private temporary folder; empty when none.
 QString dropFileFolder();

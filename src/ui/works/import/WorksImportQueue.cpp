@@ -2,6 +2,7 @@
 
 #include "model/LocalizedStrings.h"
 #include "platform/InterfaceTime.h"
+#include "platform/RegularFile.h"
 #include "platform/Task.h"
 #include "store/AppStore.h"
 #include "ui/works/import/ImageFileReading.h"
@@ -15,7 +16,7 @@ namespace quorvane {
 
 WorksImportQueue::WorksImportQueue(AppStore& store, QObject* parent)
     : QObject(parent), m_store(store), m_reader([](const QString& path) {
-          return works::readImageFile(path, works::kImageFileLimit);
+          return readRegularFile(path, works::kImageFileLimit);
       })
 {
 }
