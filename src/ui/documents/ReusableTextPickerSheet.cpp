@@ -108,12 +108,7 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     barRow->addWidget(m_cancel);
     column->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applySlimScrollBars(scroll);
+    auto* scroll = makeTransparentScrollArea(this);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -373,12 +373,7 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     bar->addWidget(balance);
     root->addWidget(toolbar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    applySlimScrollBars(m_scroll);
+    m_scroll = makeTransparentScrollArea(this);
     m_pages = new QStackedWidget;
     m_choicePage = new QWidget;
     m_optionsPage = new QWidget;

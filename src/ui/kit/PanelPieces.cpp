@@ -114,6 +114,17 @@ void applySlimScrollBars(QAbstractScrollArea* area)
     area->verticalScrollBar()->setStyleSheet(sheet);
 }
 
+QScrollArea* makeTransparentScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    applySlimScrollBars(scroll);
+    return scroll;
+}
+
 std::function<void()> presentInWindowOverlay(QWidget* anchor, QWidget* panel, int z,
                                              std::function<QRect(QSize)> placed,
                                              std::function<void()> onBackdropClick)

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QColor>
 #include <QFont>
 
@@ -49,6 +50,9 @@ private:
 // Thin rounded scroll bars without arrows, in the current appearance's colours (call
 // again when the appearance changes).
 void applySlimScrollBars(QAbstractScrollArea* area);
+// A frameless vertical scroll area that fits its content's width, lets the panel behind
+// show through and has slim scroll bars.
+QScrollArea* makeTransparentScrollArea(QWidget* parent);
 
 // Shows `panel` in the overlay layer of `anchor`'s window (one is made when the window
 // has none), over a dimmed backdrop, placed by `placed` on every resize. Returns a

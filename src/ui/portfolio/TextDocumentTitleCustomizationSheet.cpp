@@ -114,12 +114,7 @@ void TextDocumentTitleCustomizationSheet::build()
     header->addWidget(m_close);
     root->addLayout(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    applySlimScrollBars(m_scroll);
+    m_scroll = makeTransparentScrollArea(this);
     auto* content = new QWidget;
     auto* centre = new QHBoxLayout(content);
     centre->setContentsMargins(24, 6, 24, 20);

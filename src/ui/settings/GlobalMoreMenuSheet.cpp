@@ -71,12 +71,7 @@ GlobalMoreMenuSheet::GlobalMoreMenuSheet(AppStore& store, Callbacks callbacks, Q
     setObjectName(QStringLiteral("sheet.moreMenu"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    applySlimScrollBars(m_scroll);
+    m_scroll = makeTransparentScrollArea(this);
     outer->addWidget(m_scroll);
 
     for (auto signal : {&AppStore::uiLanguageChanged, &AppStore::themeModeChanged, &AppStore::exportOptionsChanged,
