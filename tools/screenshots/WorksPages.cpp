@@ -14,7 +14,6 @@
 #include "ui/works/grid/WorksDesktopGrid.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/import/WorksImportQueue.h"
-#include "ui/works/vault/WorksFromQuorvanePicker.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -258,17 +257,20 @@ QList<ShotPage> worksPages()
                               if (auto* menu = c.window.findChild<QMenu*>(QStringLiteral("works.addMenu")))
                                   menu->close();
                           }});
-    pages.append(popupPage(QStringLiteral("vault-picker"), &seeded, [](ShotContext& c, WorksView*) -> QWidget* {
-        auto* picker = new WorksFromQuorvanePicker(c.store, {});
-        picker->resize(std::min(760, c.window.width() - 64), std::min(560, c.window.height() - 64));
-        picker->show();
-        const auto rows = picker->findChildren<QAbstractButton*>();
-        for (QAbstractButton* row : rows) {
-            if (row->objectName().startsWith(QStringLiteral("works.vaultPicker.artwork.")) && rows.indexOf(row) % 3 == 0)
-                row->click();
-        }
-        return picker;
-    }));
+    // The workspace's panel of artworks from the other projects, a few of them ticked.
+    pages.append(page(
+        QStringLiteral("vault-picker"), &seeded,
+        [](ShotContext& c, WorksView*) {
+            c.root.setShowVaultArtworkPanel(true);
+            QCoreApplication::processEvents();
+            const auto rows = c.window.findChildren<QAbstractButton*>();
+            int index = 0;
+            for (QAbstractButton* row : rows) {
+                if (row->objectName().startsWith(QStringLiteral("works.vaultPicker.artwork.")) && index++ % 3 == 0)
+                    row->click();
+            }
+        },
+        [](ShotContext& c, WorksView*) { c.root.setShowVaultArtworkPanel(false); }));
     return pages;
 }
 
