@@ -1,5 +1,7 @@
 #include "rendering/ImageOptimizer.h"
 
+#include "rendering/HorizontalReduce.h"
+
 #include <vips/vips8>
 
 #include <QStringList>
@@ -103,6 +105,70 @@ int jpegQ(double quality)
 
 constexpr int kMallocArenas = 2;
 
+// How much each axis of a `width` x `height` image shrinks to fit a `target` square, as
+// libvips' thumbnail works it out (no crop; `down` never enlarges).
+std::pair<double, double> fitShrinks(int width, int height, qint64 target, bool down)
+{
+    double h = double(width) / double(target);
+    double v = double(height) / double(target);
+    if (h < v)
+        h = v;
+    else
+        v = h;
+    if (down) {
+        h = std::max(1.0, h);
+        v = std::max(1.0, v);
+    }
+    return {std::min(h, double(width)), std::min(v, double(height))};
+}
+
+// libvips' thumbnail routine: fits the image into a `target` square, upright and in sRGB.
+vips::VImage thumbnail(const QByteArray& data, qint64 target, bool down, bool hasProfile)
+{
+    vips::VOption* options = vips::VImage::option()
+                                 ->set("height", int(target))
+                                 ->set("size", down ? VIPS_SIZE_DOWN : VIPS_SIZE_BOTH)
+                                 // Loaders otherwise fill a source that ends early with grey.
+                                 ->set("option_string", "fail_on=truncated");
+    if (hasProfile)
+        options->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
+    // The blob borrows the bytes, which outlive every image made from it here.
+    BlobPtr blob(vips_blob_new(nullptr, data.constData(), size_t(data.size())));
+    return vips::VImage::thumbnail_buffer(blob.get(), int(target), options);
+}
+
+// libvips' thumbnail of an 8-bit RGB JPEG that only shrinks, step by step, with the slow
+// horizontal reduce replaced by reduceHorizontally: the same pixels in well under the
+// time. None for any other image, which goes through the thumbnail routine itself.
+std::optional<vips::VImage> shrinkJpeg(const QByteArray& data, const vips::VImage& header, qint64 target, bool down,
+                                       bool hasProfile)
+{
+    if (header.bands() != 3 || header.format() != VIPS_FORMAT_UCHAR || header.interpretation() != VIPS_INTERPRETATION_sRGB
+        || header.get_image()->Coding != VIPS_CODING_NONE)
+        return std::nullopt;
+    const auto [h0, v0] = fitShrinks(header.width(), header.height(), target, down);
+    if (h0 < 1.0 || v0 < 1.0)
+        return std::nullopt;
+    // Shrink-on-load leaves at least a factor of two for the reduce.
+    const double common = std::min(h0, v0);
+    const int loadShrink = common >= 16 ? 8 : common >= 8 ? 4 : common >= 4 ? 2 : 1;
+    vips::VImage in = vips::VImage::new_from_buffer(
+        data.constData(), size_t(data.size()), "fail_on=truncated",
+        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("shrink", loadShrink));
+    const auto [hShrink, vShrink] = fitShrinks(in.width(), in.height(), target, down);
+    const double hScale = std::max(1.0 / hShrink, 1.0 / in.width());
+    const double vScale = std::max(1.0 / vShrink, 1.0 / in.height());
+    if (vScale < 1.0)
+        in = in.reducev(1.0 / vScale, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)->set("gap", 2.0));
+    if (hScale < 1.0)
+        in = reduceHorizontally(in, 1.0 / hScale);
+    if (hasProfile)
+        in = in.icc_transform("srgb", vips::VImage::option()->set("intent", VIPS_INTENT_RELATIVE)->set("embedded", true));
+    if (vips_image_get_orientation(header.get_image()) != 1)
+        in = in.copy_memory().autorot();
+    return in;
+}
+
 }  // namespace
 
 void ensureImageLibrary()
@@ -131,6 +197,12 @@ void ensureImageLibrary()
 int derivativeWorkerCount()
 {
     return std::clamp(QThread::idealThreadCount(), 1, kMaximumDerivativeWorkers);
+}
+
+int derivativeThreadsEach(qsizetype jobs)
+{
+    const qsizetype workers = std::clamp<qsizetype>(jobs, 1, derivativeWorkerCount());
+    return std::max(1, int(QThread::idealThreadCount() / workers));
 }
 
 void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work)
@@ -217,9 +289,11 @@ std::optional<std::pair<qint64, qint64>> ImageOptimizer::imageMetadata(const QBy
     return std::make_pair(width, height);
 }
 
-DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const ImageDerivativePreset& preset) const
+DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const ImageDerivativePreset& preset,
+                                          int threads) const
 {
-    if (!sniffLoader(imageData))
+    const AcceptedLoader* loader = sniffLoader(imageData);
+    if (!loader)
         throw ImageDeriverException(ImageDeriverError::decodeFailed);
     // A known format whose header gives no size.
     std::optional<vips::VImage> header = openHeader(imageData);
@@ -248,22 +322,20 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
 
     vips::VImage upright;
     try {
-        vips::VOption* options = vips::VImage::option()
-                                     ->set("height", int(target))
-                                     ->set("size", preset.preventUpscaling ? VIPS_SIZE_DOWN : VIPS_SIZE_BOTH)
-                                     // Loaders otherwise fill a source that ends early with grey.
-                                     ->set("option_string", "fail_on=truncated");
-        if (hasProfile)
-            options->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
-        // The blob borrows the bytes, which outlive every image made from it here.
-        BlobPtr blob(vips_blob_new(nullptr, imageData.constData(), size_t(imageData.size())));
-        upright = vips::VImage::thumbnail_buffer(blob.get(), int(target), options);
+        std::optional<vips::VImage> shrunk;
+        if (std::strcmp(loader->className, "VipsForeignLoadJpegBuffer") == 0)
+            shrunk = shrinkJpeg(imageData, *header, target, preset.preventUpscaling, hasProfile);
+        upright = shrunk ? *shrunk : thumbnail(imageData, target, preset.preventUpscaling, hasProfile);
         if (upright.has_alpha())
             upright = upright.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
         if (upright.interpretation() != VIPS_INTERPRETATION_sRGB || upright.format() != VIPS_FORMAT_UCHAR)
             upright = upright.colourspace(VIPS_INTERPRETATION_sRGB);
         if (upright.format() != VIPS_FORMAT_UCHAR)
             upright = upright.cast(VIPS_FORMAT_UCHAR);
+        if (threads > 0) {
+            upright = upright.copy();
+            upright.set(VIPS_META_CONCURRENCY, threads);
+        }
         // Decode now, so that a broken source is told apart from a failed encode.
         upright = upright.copy_memory();
     } catch (const vips::VError&) {

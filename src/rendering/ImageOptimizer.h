@@ -80,8 +80,10 @@ public:
     std::optional<std::pair<qint64, qint64>> imageMetadata(const QByteArray& imageData) const;
 
     // An upright, metadata-free sRGB JPEG whose long edge is the preset's (never above
-    // the source's with preventUpscaling). Throws ImageDeriverException.
-    DerivedImageResult derive(const QByteArray& imageData, const ImageDerivativePreset& preset) const;
+    // the source's with preventUpscaling). `threads` caps the library's threads for this
+    // one image (0: its default), for callers that already run several side by side.
+    // Throws ImageDeriverException.
+    DerivedImageResult derive(const QByteArray& imageData, const ImageDerivativePreset& preset, int threads = 0) const;
 
     // Sources with more pixels than this are refused before decoding (decodeFailed).
     static constexpr qint64 maximumSourcePixels = 200'000'000;
@@ -90,6 +92,9 @@ public:
 // How many derivatives are made side by side when several are wanted at once: one per
 // core, at most kMaximumDerivativeWorkers, since each holds a decoded source.
 int derivativeWorkerCount();
+// The threads each of `jobs` derivations run side by side may use, so that together they
+// keep every core busy without crowding it.
+int derivativeThreadsEach(qsizetype jobs);
 inline constexpr int kMaximumDerivativeWorkers = 8;
 
 // Calls `work` for every index below `count` on up to `workers` threads (the calling one

@@ -90,6 +90,7 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
     // The missing derivatives are made side by side, each worker holding one source at a
     // time, so memory stays bounded by the number of workers.
     QMutex mapLock;
+    const int threadsEach = derivativeThreadsEach(missing.size());
     runConcurrently(missing.size(), derivativeWorkerCount(), [&](qsizetype i) {
         const Artwork& artwork = *missing[i]->artwork;
         const QString& printPath = missing[i]->printPath;
@@ -103,7 +104,7 @@ QHash<QString, QByteArray> loadPrintImageMap(const QList<Artwork>& artworks,
         if (!source)
             return;
         try {
-            const DerivedImageResult derived = ImageOptimizer().derive(*source, preset);
+            const DerivedImageResult derived = ImageOptimizer().derive(*source, preset, threadsEach);
             writeFileAtomically(printPath, derived.data);
             if (afterDerive)
                 afterDerive(artwork.id);
