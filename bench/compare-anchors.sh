@@ -51,11 +51,19 @@ ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
 rows=()
 row() { rows+=("$(printf '%-44s %10s %10s %7s %9s %9s  %s' "$@")"); }
 
-# 1. First print-quality portfolio export: 15 print derivatives made, then the PDF.
-measure print "$ROWS" print-export "$IN" "$RUN/print" "$RUN/print.pdf"
-measure img2pdf img2pdf "$IN"/photos/*.jpg -o "$RUN/anchor-print.pdf"
-p=$(value print seconds)
-row "first print export (15 photos)" "$p" "$img2pdf_s" "$(ratio "$p" "$img2pdf_s")" "$print_mib" "$img2pdf_mib" "goal <= 2x img2pdf"
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+
+# 1. First print-quality portfolio export: 15 print derivatives made, then the PDF. Both
+# sides take well under a second, so each runs three times, in turn, and the medians count.
+ps=(); as=(); pm=(); am=()
+for rep in 1 2 3; do
+  rm -rf "$RUN/print"
+  measure print "$ROWS" print-export "$IN" "$RUN/print" "$RUN/print.pdf"
+  measure img2pdf img2pdf "$IN"/photos/*.jpg -o "$RUN/anchor-print.pdf"
+  ps+=("$(value print seconds)"); as+=("$img2pdf_s"); pm+=("$print_mib"); am+=("$img2pdf_mib")
+done
+p=$(median "${ps[@]}"); a=$(median "${as[@]}")
+row "first print export (15 photos, median of 3)" "$p" "$a" "$(ratio "$p" "$a")" "$(median "${pm[@]}")" "$(median "${am[@]}")" "goal <= 2x img2pdf"
 
 # 2. Web-quality re-render after a text-only edit.
 measure web "$ROWS" web-rerender "$IN" "$RUN/web" "$RUN/web-derivatives"
