@@ -336,13 +336,14 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
             upright = upright.copy();
             upright.set(VIPS_META_CONCURRENCY, threads);
         }
-        // Decode now, so that a broken source is told apart from a failed encode.
-        upright = upright.copy_memory();
     } catch (const vips::VError&) {
         vips_error_clear();
         throw ImageDeriverException(ImageDeriverError::decodeFailed);
     }
 
+    // The source is decoded as the encoder pulls its pixels, so nothing decoded is ever
+    // held whole. A failure on the way is the source's: encoding 8-bit sRGB into memory
+    // has no other way to fail.
     DerivedImageResult result;
     try {
         BlobPtr encoded(upright.jpegsave_buffer(
@@ -354,7 +355,7 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
         result.data = QByteArray(static_cast<const char*>(bytes), qsizetype(length));
     } catch (const vips::VError&) {
         vips_error_clear();
-        throw ImageDeriverException(ImageDeriverError::encodeFailed);
+        throw ImageDeriverException(ImageDeriverError::decodeFailed);
     }
     result.mimeType = preset.mimeType;
     result.width = upright.width();
