@@ -10,7 +10,7 @@
 #include <vector>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace quorvane {
@@ -105,13 +105,64 @@ void reducePlane(unsigned char* out, int stride, const short* plane, const int* 
 }
 
 template <int Bands>
-void splitBands(short* planes, size_t planeSize, const unsigned char* p, int span)
+void splitBands(short* planes, size_t planeSize, const unsigned char* p, int count)
 {
-    for (int i = 0; i < span; i++) {
+    for (int i = 0; i < count; i++) {
         for (int z = 0; z < Bands; z++)
             planes[z * planeSize + i] = p[i * Bands + z];
     }
 }
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// Sixteen RGB pixels at a time: byte shuffles gather each band, which then widens to 16 bits.
+__attribute__((target("ssse3"))) void splitRgbShuffled(short* planes, size_t planeSize, const unsigned char* p,
+                                                       int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // For each band, where its bytes lie in the three 16-byte blocks of 16 pixels.
+    const __m128i pick[3][3] = {
+        {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)},
+        {_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)},
+        {_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)},
+    };
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const unsigned char* at = p + 3 * i;
+        const __m128i block[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32))};
+        for (int z = 0; z < 3; z++) {
+            const __m128i band = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(block[0], pick[z][0]),
+                                                           _mm_shuffle_epi8(block[1], pick[z][1])),
+                                              _mm_shuffle_epi8(block[2], pick[z][2]));
+            short* out = planes + z * planeSize + i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(band, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(band, zero));
+        }
+    }
+    splitBands<3>(planes + i, planeSize, p + 3 * i, count - i);
+}
+
+void splitRgb(short* planes, size_t planeSize, const unsigned char* p, int count)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        splitRgbShuffled(planes, planeSize, p, count);
+    else
+        splitBands<3>(planes, planeSize, p, count);
+}
+#else
+void splitRgb(short* planes, size_t planeSize, const unsigned char* p, int count)
+{
+    splitBands<3>(planes, planeSize, p, count);
+}
+#endif
 
 int generate(VipsRegion* outRegion, void* seq, void* a, void* b, gboolean*)
 {
@@ -170,7 +221,7 @@ int generate(VipsRegion* outRegion, void* seq, void* a, void* b, gboolean*)
         switch (bands) {
         case 1: splitBands<1>(into, planeSize, inside, count); break;
         case 2: splitBands<2>(into, planeSize, inside, count); break;
-        case 3: splitBands<3>(into, planeSize, inside, count); break;
+        case 3: splitRgb(into, planeSize, inside, count); break;
         default: splitBands<4>(into, planeSize, inside, count); break;
         }
         for (int z = 0; z < bands; z++)
