@@ -1,7 +1,8 @@
 #include "rendering/ImageOptimizer.h"
 
-#include "rendering/HorizontalReduce.h"
+#include "rendering/LanczosReduce.h"
 
+#include <vips/vector.h>
 #include <vips/vips8>
 
 #include <QStringList>
@@ -120,6 +121,26 @@ std::pair<double, double> fitShrinks(int width, int height, qint64 target, bool 
         v = std::max(1.0, v);
     }
     return {std::min(h, double(width)), std::min(v, double(height))};
+}
+
+// The whole factor (1 to 3) by which libvips' thumbnail would shrink an untagged, upright
+// 8-bit RGB JPEG to fit a `target` square, loading it at full size; none for any other.
+std::optional<int> wholeShrinkFactor(const vips::VImage& header, qint64 target, bool down, bool hasProfile)
+{
+    // The stream's vertical reduce is libvips' vector path, which the library may switch off.
+    if (!vips_vector_isenabled() || hasProfile || vips_image_get_orientation(header.get_image()) != 1
+        || header.bands() != 3
+        || header.format() != VIPS_FORMAT_UCHAR || header.interpretation() != VIPS_INTERPRETATION_sRGB
+        || header.get_image()->Coding != VIPS_CODING_NONE)
+        return std::nullopt;
+    const auto [h, v] = fitShrinks(header.width(), header.height(), target, down);
+    const double hShrink = 1.0 / std::max(1.0 / h, 1.0 / header.width());
+    const double vShrink = 1.0 / std::max(1.0 / v, 1.0 / header.height());
+    for (int factor = 1; factor <= 3; ++factor) {
+        if (hShrink == factor && vShrink == factor)
+            return factor;
+    }
+    return std::nullopt;
 }
 
 // libvips' thumbnail routine: fits the image into a `target` square, upright and in sRGB.
@@ -320,10 +341,20 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
     // taken as sRGB already, and CMYK is converted to sRGB by the thumbnail routine itself.
     const bool hasProfile = vips_image_get_typeof(header->get_image(), VIPS_META_ICC_NAME) != 0;
 
+    const bool isJpeg = std::strcmp(loader->className, "VipsForeignLoadJpegBuffer") == 0;
+    // A caller running one derivation per core has each streamed on its own thread.
+    if (isJpeg && threads == 1) {
+        if (const std::optional<int> factor = wholeShrinkFactor(*header, target, preset.preventUpscaling, hasProfile)) {
+            if (std::optional<ShrunkJpeg> shrunk = shrinkJpegByWholeFactor(imageData, *factor, jpegQ(preset.quality)))
+                return DerivedImageResult{std::move(shrunk->data), preset.mimeType, shrunk->width, shrunk->height,
+                                          preset.kind, preset.version};
+        }
+    }
+
     vips::VImage upright;
     try {
         std::optional<vips::VImage> shrunk;
-        if (std::strcmp(loader->className, "VipsForeignLoadJpegBuffer") == 0)
+        if (isJpeg)
             shrunk = shrinkJpeg(imageData, *header, target, preset.preventUpscaling, hasProfile);
         upright = shrunk ? *shrunk : thumbnail(imageData, target, preset.preventUpscaling, hasProfile);
         if (upright.has_alpha())

@@ -1,4 +1,4 @@
-#include "rendering/HorizontalReduce.h"
+#include "rendering/LanczosReduce.h"
 #include "rendering/ImageOptimizer.h"
 
 #include "RenderingTestImages.h"
@@ -146,11 +146,76 @@ TEST(ImageOptimizerDerive, JpegDerivativesAreByteForByteTheThumbnailRoutines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DerivedImageResult result = ImageOptimizer().derive(c.source, c.preset);
-        EXPECT_TRUE(result.data == thumbnailDerivative(c.source, c.preset));
-        const vips::VImage decoded = decode(result.data);
-        EXPECT_EQ(decoded.width(), result.width);
-        EXPECT_EQ(decoded.height(), result.height);
+        // One thread each streams whole-number shrinks outside libvips.
+        for (const int threads : {0, 1}) {
+            SCOPED_TRACE(threads);
+            const DerivedImageResult result = ImageOptimizer().derive(c.source, c.preset, threads);
+            EXPECT_TRUE(result.data == thumbnailDerivative(c.source, c.preset));
+            const vips::VImage decoded = decode(result.data);
+            EXPECT_EQ(decoded.width(), result.width);
+            EXPECT_EQ(decoded.height(), result.height);
+        }
+    }
+}
+
+TEST(ImageOptimizerDerive, WholeNumberShrinksStreamToTheThumbnailRoutinesBytes)
+{
+    const auto preset = [](double longEdge, double quality) {
+        ImageDerivativePreset p = ImageDerivativePreset::print();
+        p.maxLongEdge = longEdge;
+        p.quality = quality;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        vips::VImage image;
+        const char* options;
+        ImageDerivativePreset preset;
+        int factor;
+    };
+    const vips::VImage photo = grainy(1800, 1200, 3, 11);
+    const Case cases[] = {
+        {"halved", photo, "", preset(900, 0.88), 2},
+        {"a third", photo, "", preset(600, 0.82), 3},
+        {"kept size, re-encoded", photo, "", preset(2000, 0.82), 1},
+        {"odd height rounds", grainy(1800, 1201, 3, 12), "", preset(900, 0.88), 2},
+        {"portrait, a third", grainy(1203, 1800, 3, 13), "", preset(600, 0.82), 3},
+        {"no chroma subsampling at 0.9", photo, "", preset(900, 0.9), 2},
+        {"progressive source", photo, "[interlace]", preset(600, 0.88), 3},
+        {"narrow strip", grainy(1800, 7, 3, 14), "", preset(900, 0.88), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = encode(c.image, (std::string(".jpg") + c.options).c_str());
+        const int quality = int(std::lround(c.preset.quality * 100));
+        const std::optional<ShrunkJpeg> streamed = shrinkJpegByWholeFactor(source, c.factor, quality);
+        ASSERT_TRUE(streamed.has_value());
+        const QByteArray expected = thumbnailDerivative(source, c.preset);
+        EXPECT_TRUE(streamed->data == expected);
+        const DerivedImageResult derived = ImageOptimizer().derive(source, c.preset, 1);
+        EXPECT_TRUE(derived.data == expected);
+        EXPECT_EQ(derived.width, streamed->width);
+        EXPECT_EQ(derived.height, streamed->height);
+    }
+}
+
+TEST(ImageOptimizerDerive, WhatCannotStreamIsLeftToTheLibrary)
+{
+    const vips::VImage photo = grainy(600, 400, 3, 21);
+    const QByteArray jpeg = encode(photo, ".jpg");
+    EXPECT_FALSE(shrinkJpegByWholeFactor(jpeg, 4, 88));
+    EXPECT_FALSE(shrinkJpegByWholeFactor(encode(photo[0], ".jpg"), 2, 88)) << "greyscale";
+    EXPECT_FALSE(shrinkJpegByWholeFactor(encode(photo, ".png"), 2, 88));
+    EXPECT_FALSE(shrinkJpegByWholeFactor(jpeg.left(jpeg.size() / 2), 2, 88)) << "libjpeg warns of the early end";
+
+    // A damaged source still fails to decode, as through the library.
+    ImageDerivativePreset half = ImageDerivativePreset::print();
+    half.maxLongEdge = 300;
+    try {
+        ImageOptimizer().derive(jpeg.left(jpeg.size() / 2), half, 1);
+        ADD_FAILURE() << "a truncated source gave a derivative";
+    } catch (const ImageDeriverException& e) {
+        EXPECT_EQ(e.error(), ImageDeriverError::decodeFailed);
     }
 }
 
