@@ -80,9 +80,9 @@ public:
     std::optional<std::pair<qint64, qint64>> imageMetadata(const QByteArray& imageData) const;
 
     // An upright, metadata-free sRGB JPEG whose long edge is the preset's (never above
-    // the source's with preventUpscaling). `threads` caps the library's threads for this
-    // one image (0: its default), for callers that already run several side by side.
-    // Throws ImageDeriverException.
+    // the source's with preventUpscaling). `threads` caps the threads this one image uses
+    // (0: the library's default), for callers that already run several side by side; with
+    // 1 it is made on the calling thread where it can be. Throws ImageDeriverException.
     DerivedImageResult derive(const QByteArray& imageData, const ImageDerivativePreset& preset, int threads = 0) const;
 
     // Sources with more pixels than this are refused before decoding (decodeFailed).

@@ -1,7 +1,9 @@
 #include "rendering/LanczosReduce.h"
 
-// Mask and position arithmetic must round exactly as libvips' own does: this file is
-// built without floating-point contraction (see CMakeLists.txt).
+// Lanczos-3 reduces with libvips' exact arithmetic: a horizontal one as a libvips
+// operation, and a whole JPEG shrink streamed through libjpeg. Mask and position
+// arithmetic must round as libvips' own does: this file is built without floating-point
+// contraction (see CMakeLists.txt).
 
 #include <algorithm>
 #include <climits>
