@@ -123,15 +123,20 @@ std::pair<double, double> fitShrinks(int width, int height, qint64 target, bool 
     return {std::min(h, double(width)), std::min(v, double(height))};
 }
 
+// Three 8-bit sRGB bands, as the JPEG loader gives a colour JPEG.
+bool isPlainRgb(const vips::VImage& header)
+{
+    return header.bands() == 3 && header.format() == VIPS_FORMAT_UCHAR
+        && header.interpretation() == VIPS_INTERPRETATION_sRGB && header.get_image()->Coding == VIPS_CODING_NONE;
+}
+
 // The whole factor (1 to 3) by which libvips' thumbnail would shrink an untagged, upright
 // 8-bit RGB JPEG to fit a `target` square, loading it at full size; none for any other.
 std::optional<int> wholeShrinkFactor(const vips::VImage& header, qint64 target, bool down, bool hasProfile)
 {
     // The stream's vertical reduce is libvips' vector path, which the library may switch off.
     if (!vips_vector_isenabled() || hasProfile || vips_image_get_orientation(header.get_image()) != 1
-        || header.bands() != 3
-        || header.format() != VIPS_FORMAT_UCHAR || header.interpretation() != VIPS_INTERPRETATION_sRGB
-        || header.get_image()->Coding != VIPS_CODING_NONE)
+        || !isPlainRgb(header))
         return std::nullopt;
     const auto [h, v] = fitShrinks(header.width(), header.height(), target, down);
     const double hShrink = 1.0 / std::max(1.0 / h, 1.0 / header.width());
@@ -164,8 +169,7 @@ vips::VImage thumbnail(const QByteArray& data, qint64 target, bool down, bool ha
 std::optional<vips::VImage> shrinkJpeg(const QByteArray& data, const vips::VImage& header, qint64 target, bool down,
                                        bool hasProfile)
 {
-    if (header.bands() != 3 || header.format() != VIPS_FORMAT_UCHAR || header.interpretation() != VIPS_INTERPRETATION_sRGB
-        || header.get_image()->Coding != VIPS_CODING_NONE)
+    if (!isPlainRgb(header))
         return std::nullopt;
     const auto [h0, v0] = fitShrinks(header.width(), header.height(), target, down);
     if (h0 < 1.0 || v0 < 1.0)

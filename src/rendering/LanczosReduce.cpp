@@ -606,8 +606,12 @@ std::optional<ShrunkJpeg> shrinkJpegByWholeFactor(const QByteArray& jpeg, int fa
     StreamState state;
     StreamBuffers buffers;
     JpegFailure failure{};
-    if (!streamShrink(jpeg, factor, quality, state, buffers, failure) || state.encoded.isEmpty())
+    try {
+        if (!streamShrink(jpeg, factor, quality, state, buffers, failure) || state.encoded.isEmpty())
+            return std::nullopt;
+    } catch (const vips::VError&) {
         return std::nullopt;
+    }
     return ShrunkJpeg{std::move(state.encoded), int(state.target.image_width), int(state.target.image_height)};
 }
 
