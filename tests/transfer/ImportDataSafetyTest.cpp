@@ -3,7 +3,12 @@
 #include "common/AppStoreTestAccess.h"
 #include "transfer/StorePackageSupport.h"
 
+#include "model/LocalizedStrings.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTimer>
 
 namespace quorvane {
 namespace {
@@ -26,6 +31,33 @@ TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
     EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+}
+
+// "Delete all data" once the package is read, while its originals are placed off the main
+// thread: they are taken out again, and nothing of the package is applied or kept.
+TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
+    bool reset = false;
+    // The step's toast comes just before the placing starts; the queued reset runs right
+    // after it has started, and before its result is taken back on the main thread.
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (!reset && toast && toast->text.contains(placing)) {
+            reset = true;
+            QTimer::singleShot(0, store.get(), [&] { EXPECT_TRUE(store->resetAllData()); });
+        }
+    });
+    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(awaitTask(road));
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(*road.result());
+    EXPECT_FALSE(store->isImportingProjectPackage());
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
+    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // The import switches to the new project, and its finalization saves artworks at once:
