@@ -102,7 +102,9 @@ AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const Fil
     const QString staged = QDir(media.directory())
                                .filePath(QLatin1Char('.') + artworkId + QStringLiteral("_web.staging-") + newIdentifier());
     try {
-        DerivedImageResult derived = ImageOptimizer().derive(*original, ImageDerivativePreset::web());
+        // One thread per job: the background work keeps to half the cores, the rest stay
+        // with the window.
+        DerivedImageResult derived = ImageOptimizer().derive(*original, ImageDerivativePreset::web(), 1);
         writeFileAtomically(staged, derived.data);
         // Only a written file is ever pointed at.
         outcome.derived = std::move(derived);
