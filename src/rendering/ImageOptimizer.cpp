@@ -123,6 +123,14 @@ std::pair<double, double> fitShrinks(int width, int height, qint64 target, bool 
     return {std::min(h, double(width)), std::min(v, double(height))};
 }
 
+// The factors libvips' resize reduces each axis by (1: none) for those shrinks, each
+// axis kept at one pixel at least.
+std::pair<double, double> reduceFactors(int width, int height, qint64 target, bool down)
+{
+    const auto [h, v] = fitShrinks(width, height, target, down);
+    return {1.0 / std::max(1.0 / h, 1.0 / width), 1.0 / std::max(1.0 / v, 1.0 / height)};
+}
+
 // Three 8-bit sRGB bands, as the JPEG loader gives a colour JPEG.
 bool isPlainRgb(const vips::VImage& header)
 {
@@ -138,11 +146,9 @@ std::optional<int> wholeShrinkFactor(const vips::VImage& header, qint64 target, 
     if (!vips_vector_isenabled() || hasProfile || vips_image_get_orientation(header.get_image()) != 1
         || !isPlainRgb(header))
         return std::nullopt;
-    const auto [h, v] = fitShrinks(header.width(), header.height(), target, down);
-    const double hShrink = 1.0 / std::max(1.0 / h, 1.0 / header.width());
-    const double vShrink = 1.0 / std::max(1.0 / v, 1.0 / header.height());
+    const auto [hFactor, vFactor] = reduceFactors(header.width(), header.height(), target, down);
     for (int factor = 1; factor <= 3; ++factor) {
-        if (hShrink == factor && vShrink == factor)
+        if (hFactor == factor && vFactor == factor)
             return factor;
     }
     return std::nullopt;
@@ -180,13 +186,11 @@ std::optional<vips::VImage> shrinkJpeg(const QByteArray& data, const vips::VImag
     vips::VImage in = vips::VImage::new_from_buffer(
         data.constData(), size_t(data.size()), "fail_on=truncated",
         vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("shrink", loadShrink));
-    const auto [hShrink, vShrink] = fitShrinks(in.width(), in.height(), target, down);
-    const double hScale = std::max(1.0 / hShrink, 1.0 / in.width());
-    const double vScale = std::max(1.0 / vShrink, 1.0 / in.height());
-    if (vScale < 1.0)
-        in = in.reducev(1.0 / vScale, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)->set("gap", 2.0));
-    if (hScale < 1.0)
-        in = reduceHorizontally(in, 1.0 / hScale);
+    const auto [hFactor, vFactor] = reduceFactors(in.width(), in.height(), target, down);
+    if (vFactor > 1.0)
+        in = in.reducev(vFactor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)->set("gap", 2.0));
+    if (hFactor > 1.0)
+        in = reduceHorizontally(in, hFactor);
     if (hasProfile)
         in = in.icc_transform("srgb", vips::VImage::option()->set("intent", VIPS_INTENT_RELATIVE)->set("embedded", true));
     if (vips_image_get_orientation(header.get_image()) != 1)

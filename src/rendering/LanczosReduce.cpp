@@ -35,7 +35,7 @@ struct ReduceParams {
     double offset = 0;
     int points = 0;
     int paddedPoints = 0;              // points rounded up to 8, the width of one packed step
-    int padLeft = 0;                   // edge pixels the taps may reach left of the image
+    int pad = 0;                       // edge pixels the taps may reach before the first one
     std::vector<short> masks;          // (kPhases + 1) rows of paddedPoints, zero-padded
 };
 
@@ -172,7 +172,7 @@ void splitRgb(short* planes, size_t planeSize, const unsigned char* p, int count
 #endif
 
 // Where each of `width` output columns from `left` on reads, and with which mask. Positions
-// count from the left edge of the source widened by `padLeft` repeated pixels, as
+// count from the left edge of the source widened by `pad` repeated pixels, as
 // libvips' do; they are the same on every row.
 struct Columns {
     std::vector<int> start;  // from `first`
@@ -208,8 +208,8 @@ Columns columnsFor(const ReduceParams& params, int left, int width)
 // outside the image.
 std::pair<int, int> sourceColumns(const ReduceParams& params, const Columns& columns, int sourceWidth)
 {
-    return {std::clamp(columns.first - params.padLeft, 0, sourceWidth - 1),
-            std::clamp(columns.first + columns.span - 1 - params.padLeft, 0, sourceWidth - 1)};
+    return {std::clamp(columns.first - params.pad, 0, sourceWidth - 1),
+            std::clamp(columns.first + columns.span - 1 - params.pad, 0, sourceWidth - 1)};
 }
 
 // Reduces one row. `row` points at source column `left` (see sourceColumns); `planes`
@@ -220,7 +220,7 @@ void reduceRow(const ReduceParams& params, const Columns& columns, const unsigne
     const int span = columns.span;
     const size_t planeSize = size_t(span) + params.paddedPoints;
     // Planar sample i is source column from + i, the nearest edge column outside the image.
-    const int from = columns.first - params.padLeft;
+    const int from = columns.first - params.pad;
     const int insideFrom = std::clamp(-from, 0, span);
     const int insideTo = std::clamp(sourceWidth - from, insideFrom, span);
     for (int z = 0; z < bands; z++) {
@@ -245,9 +245,9 @@ void reduceRow(const ReduceParams& params, const Columns& columns, const unsigne
                     params.masks.data(), params.paddedPoints);
 }
 
-// The masks and offset of a Lanczos-3 reduce by `shrink` (1 < shrink < 4 after any box
+// The taps and offset of a Lanczos-3 reduce by `shrink` (1 < shrink < 4 after any box
 // shrink) that invents `extra` pixels at the edges, exactly as libvips works them out.
-ReduceParams reduceParams(double shrink, double extra)
+ReduceParams reduceGeometry(double shrink, double extra)
 {
     ReduceParams params;
     params.shrink = shrink;
@@ -256,7 +256,14 @@ ReduceParams reduceParams(double shrink, double extra)
         throw vips::VError("Lanczos reduce: reduce factor too large");
     params.paddedPoints = (params.points + 7) / 8 * 8;
     params.offset = (1 + extra) / 2.0 - 1;
-    params.padLeft = int(std::ceil(params.points / 2.0)) - 1;
+    params.pad = int(std::ceil(params.points / 2.0)) - 1;
+    return params;
+}
+
+// The same with the 12-bit masks of the horizontal pass.
+ReduceParams reduceParams(double shrink, double extra)
+{
+    ReduceParams params = reduceGeometry(shrink, extra);
     params.masks.assign(size_t(kPhases + 1) * params.paddedPoints, 0);
     std::vector<double> mask(size_t(params.points));
     for (int x = 0; x < kPhases + 1; x++) {
@@ -472,6 +479,7 @@ struct StreamState {
 // of libjpeg skips no destructor.
 struct StreamBuffers {
     ReduceParams across;
+    ReduceParams down;  // its taps are the 2.6 ones in verticalMasks
     Columns columns;
     std::vector<double> mask;
     std::vector<int> fixed;
@@ -509,26 +517,23 @@ bool streamShrink(const QByteArray& jpeg, int factor, int quality, StreamState& 
     const int outHeight = int(double(height) / factor + 0.5);
     if (outWidth <= 0 || outHeight <= 0)
         return false;
-    int points = 1;
-    int padTop = 0;
-    double vOffset = 0;
     if (factor > 1) {
         b.across = reduceParams(factor, outWidth * double(factor) - width);
         b.columns = columnsFor(b.across, 0, outWidth);
         b.planes.assign((size_t(b.columns.span) + b.across.paddedPoints) * 3, 0);
-        points = lanczosPoints(factor);
-        padTop = int(std::ceil(points / 2.0)) - 1;
-        vOffset = (1 + (outHeight * double(factor) - height)) / 2.0 - 1;
-        b.verticalMasks.resize(size_t(kPhases + 1) * points);
-        b.mask.resize(size_t(points));
-        b.fixed.resize(size_t(points));
+        b.down = reduceGeometry(factor, outHeight * double(factor) - height);
+        const int n = b.down.points;
+        b.verticalMasks.resize(size_t(kPhases + 1) * n);
+        b.mask.resize(size_t(n));
+        b.fixed.resize(size_t(n));
         for (int y = 0; y < kPhases + 1; y++) {
             lanczosMask(b.mask.data(), factor, double(float(y) / kPhases));
-            toFixedPoint(b.mask.data(), b.fixed.data(), points, 64);
-            for (int i = 0; i < points; i++)
-                b.verticalMasks[size_t(y) * points + i] = short(b.fixed[i]);
+            toFixedPoint(b.mask.data(), b.fixed.data(), n, 64);
+            for (int i = 0; i < n; i++)
+                b.verticalMasks[size_t(y) * n + i] = short(b.fixed[i]);
         }
     }
+    const int points = factor > 1 ? b.down.points : 1;
 
     jpeg_compress_struct& out = state.target;
     out.err = &failure.manager;
@@ -572,8 +577,8 @@ bool streamShrink(const QByteArray& jpeg, int factor, int quality, StreamState& 
     for (int y = 0; y < outHeight; y++) {
         const unsigned char* reduced;
         if (factor > 1) {
-            const double Y = (y + 0.5) * factor - 0.5 - vOffset;
-            const int top = int(Y) - padTop;
+            const double Y = (y + 0.5) * factor - 0.5 - b.down.offset;
+            const int top = int(Y) - b.down.pad;
             const int sy = int(Y * kPhases * 2);
             const int phase = ((sy & (kPhases * 2 - 1)) + 1) >> 1;
             decodeThrough(std::clamp(top + points - 1, 0, height - 1));
