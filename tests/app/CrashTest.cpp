@@ -4,15 +4,16 @@
 //
 // The child is this test executable run again with the filter of CrashChild and the data
 // folder in QUORVANE_CRASH_CHILD_DIR; it reports each edit on its standard output once the
-// store holds it ("E <project> <seq>", "A <project> <artwork>", "P <project>").
+// store holds it ("E <project> <seq> <ms>", "A <project> <artwork> <ms>", "P <project>"), with
+// the time on the monotonic clock: an edit's age at the kill is counted from its own report.
 
+#include "ProgramProcess.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char* kChildDirVariable = "QUORVANE_CRASH_CHILD_DIR";
 constexpr const char* kChildSeqVariable = "QUORVANE_CRASH_CHILD_SEQ";
-constexpr double kKeptAfterSeconds = 3.0;
+constexpr qint64 kKeptAfterMs = 3000;
 
 StorageLocations locationsIn(const QString& folder)
 {
@@ -64,7 +65,7 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
         ++seq;
         store.mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
         store.scheduleSave(SaveSection::bio);
-        report(QStringLiteral("E %1 %2").arg(store.project().id).arg(seq));
+        report(QStringLiteral("E %1 %2 %3").arg(store.project().id).arg(seq).arg(test::monotonicMs()));
     });
     typing.start(40);
 
@@ -77,7 +78,9 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
         const QString projectId = store.project().id;
         store.addArtworkImageData({image}, [&, before, projectId] {
             if (store.project().id == projectId && store.snapshot().artworks.images.size() > before)
-                report(QStringLiteral("A %1 %2").arg(projectId, store.snapshot().artworks.images.last().id));
+                report(QStringLiteral("A %1 %2 %3")
+                           .arg(projectId, store.snapshot().artworks.images.last().id)
+                           .arg(test::monotonicMs()));
             QTimer::singleShot(0, addNext);
         });
     };
@@ -90,11 +93,6 @@ struct Expectations {
     QHash<QString, qint64> biographySeq;      // project -> seq that must be stored
     QHash<QString, QSet<QString>> artworks;   // project -> artworks that must be stored
     qint64 lastSeq = 0;
-};
-
-struct Report {
-    QByteArray line;
-    double at = 0;  // seconds on the parent's clock when it was read
 };
 
 QString queryText(sqlite3* db, const char* sql)
@@ -173,13 +171,11 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
         ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
         : 24;
     // Milliseconds from the child's report of being ready to its kill: mostly short, to hit
-    // saves and imports in every phase, now and then long enough for the three-second rule.
-    const int delays[] = {50, 300, 15, 700, 120, 3300, 30, 450, 900, 200, 3400, 80, 5, 250};
+    // saves and imports in every phase, now and then long enough for the three-second rule
+    // (with room for a paused process).
+    const int delays[] = {50, 300, 15, 700, 120, 4300, 30, 450, 900, 200, 4500, 80, 5, 250};
 
     Expectations expected;
-    QElapsedTimer clock;
-    clock.start();
-    const auto now = [&] { return double(clock.nsecsElapsed()) / 1e9; };
 
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
@@ -191,9 +187,9 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=CrashChild.EditsAndAddsImagesUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(test::kHangCeilingMs));
 
-        QList<Report> reports;
+        QList<QByteArray> reports;
         QByteArray buffer;
         bool ready = false;
         const auto readLines = [&] {
@@ -205,35 +201,35 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
                 if (line == "R")
                     ready = true;
                 else
-                    reports.append(Report{line, now()});
+                    reports.append(line);
             }
         };
-        const double startedAt = now();
-        while (!ready && child.state() == QProcess::Running && now() - startedAt < 60) {
+        const qint64 startedAt = test::monotonicMs();
+        while (!ready && child.state() == QProcess::Running && test::monotonicMs() - startedAt < test::kHangCeilingMs) {
             child.waitForReadyRead(100);
             readLines();
         }
         ASSERT_TRUE(ready) << "the child did not get ready";
-        const double killAt = now() + delays[kill % std::size(delays)] / 1000.0;
-        while (now() < killAt && child.state() == QProcess::Running) {
-            child.waitForReadyRead(std::max(1, int((killAt - now()) * 1000)));
+        const qint64 killAt = test::monotonicMs() + delays[kill % std::size(delays)];
+        while (test::monotonicMs() < killAt && child.state() == QProcess::Running) {
+            child.waitForReadyRead(int(std::max<qint64>(1, killAt - test::monotonicMs())));
             readLines();
         }
         ASSERT_EQ(child.state(), QProcess::Running) << "the child ended on its own";
-        const double killedAt = now();
+        const qint64 killedAt = test::monotonicMs();
         child.kill();  // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(test::kHangCeilingMs));
         readLines();
 
-        for (const Report& report : std::as_const(reports)) {
-            const QList<QByteArray> parts = report.line.split(' ');
-            const bool old = report.at <= killedAt - kKeptAfterSeconds;
-            if (parts.value(0) == "E" && parts.size() == 3) {
+        for (const QByteArray& report : std::as_const(reports)) {
+            const QList<QByteArray> parts = report.split(' ');
+            const bool old = parts.value(3).toLongLong() <= killedAt - kKeptAfterMs - test::kSchedulerPauseMs;
+            if (parts.value(0) == "E" && parts.size() == 4) {
                 const qint64 seq = parts[2].toLongLong();
                 expected.lastSeq = std::max(expected.lastSeq, seq);
                 if (old)
                     expected.biographySeq[QString::fromUtf8(parts[1])] = seq;
-            } else if (parts.value(0) == "A" && parts.size() == 3 && old) {
+            } else if (parts.value(0) == "A" && parts.size() == 4 && old) {
                 expected.artworks[QString::fromUtf8(parts[1])].insert(QString::fromUtf8(parts[2]));
             }
         }

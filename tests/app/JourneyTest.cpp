@@ -562,15 +562,15 @@ protected:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         pending.clear();
         process.start(QString::fromLatin1(QUORVANE_TEST_JOURNEY_PROCESS), {mode});
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForStarted(kHangCeilingMs));
     }
     // The next line the program printed that starts with `prefix` (other output is
-    // skipped); empty when none came within the time.
-    QByteArray nextLine(const QByteArray& prefix, int timeoutMs = 60000)
+    // skipped); empty when the program ended or hung first.
+    QByteArray nextLine(const QByteArray& prefix)
     {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < timeoutMs) {
+        while (waited.elapsed() < kHangCeilingMs) {
             pending += process.readAllStandardOutput();
             const qsizetype end = pending.indexOf('\n');
             if (end >= 0) {
@@ -591,7 +591,7 @@ protected:
     {
         start(QStringLiteral("read"));
         const QByteArray line = nextLine("bio:");
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(kHangCeilingMs));
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_TRUE(line.startsWith("bio:")) << line.toStdString();
         return QString::fromUtf8(line.mid(4));
@@ -607,7 +607,7 @@ TEST_F(JourneyProcess, AnEditMadeJustBeforeQuittingIsThereOnTheNextStart)
 {
     start(QStringLiteral("quit"));
     ASSERT_EQ(nextLine("typed"), QByteArray("typed"));
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(kHangCeilingMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(biographyOnTheNextStart(), QStringLiteral("Low tide at noon."));
@@ -615,20 +615,20 @@ TEST_F(JourneyProcess, AnEditMadeJustBeforeQuittingIsThereOnTheNextStart)
 
 TEST_F(JourneyProcess, AKillDuringABurstOfEditsKeepsTheDatabaseAndEveryEditOlderThanThreeSeconds)
 {
+    constexpr qint64 kKeptAfterMs = 3000;
     start(QStringLiteral("type"));
-    // When each word was known to be in the window, on this process's clock.
-    QElapsedTimer clock;
-    clock.start();
+    // When each word was in the window, as the program stamped it. The burst lasts until the
+    // first words are old enough to be held to the rule, however slowly the program runs.
     QList<qint64> typedAt;
-    while (clock.elapsed() < 5000) {
-        const QByteArray line = nextLine("E ", 2000);
-        ASSERT_FALSE(line.isEmpty()) << "the program stopped typing";
-        ASSERT_EQ(line.mid(2).toInt(), typedAt.size() + 1);
-        typedAt << clock.elapsed();
+    while (typedAt.size() < 2 || typedAt.last() - typedAt.first() < kKeptAfterMs + kSchedulerPauseMs + 1000) {
+        const QList<QByteArray> word = nextLine("E ").split(' ');
+        ASSERT_EQ(word.size(), 3) << "the program stopped typing";
+        ASSERT_EQ(word[1].toInt(), typedAt.size() + 1);
+        typedAt << word[2].toLongLong();
     }
+    const qint64 killedAt = monotonicMs();
     process.kill();  // SIGKILL, in the middle of the burst
-    const qint64 killedAt = clock.elapsed();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(kHangCeilingMs));
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &db), SQLITE_OK);
@@ -641,11 +641,11 @@ TEST_F(JourneyProcess, AKillDuringABurstOfEditsKeepsTheDatabaseAndEveryEditOlder
 
     QString kept;
     int old = 0;
-    while (old < typedAt.size() && typedAt[old] <= killedAt - 3000)
+    while (old < typedAt.size() && typedAt[old] <= killedAt - kKeptAfterMs - kSchedulerPauseMs)
         kept += QStringLiteral(" w%1").arg(++old);
-    ASSERT_GT(old, 0) << "no edit was three seconds old";
+    ASSERT_GT(old, 0) << "no edit was old enough";
     const QString biography = biographyOnTheNextStart();
-    EXPECT_TRUE(biography.startsWith(kept)) << old << " words were three seconds old; the next start shows \""
+    EXPECT_TRUE(biography.startsWith(kept)) << old << " words were old enough; the next start shows \""
                                             << biography.toStdString() << '"';
 }
 

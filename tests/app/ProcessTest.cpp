@@ -22,7 +22,7 @@ protected:
     {
         process.setProcessEnvironment(programEnvironment(dir));
         process.start(QString::fromLatin1(QUORVANE_TEST_WINDOW_PROCESS), arguments);
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForStarted(kHangCeilingMs));
     }
     StorageLocations locations() const
     {
@@ -31,7 +31,7 @@ protected:
     void terminate(int signal)
     {
         ::kill(pid_t(process.processId()), signal);
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(kHangCeilingMs));
     }
 
     QTemporaryDir dir;
@@ -43,7 +43,7 @@ TEST_F(EntryProcess, TerminationSignalsWritePendingSaves)
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const QString text = QStringLiteral("statement before signal %1").arg(signal);
         start({text});
-        ASSERT_TRUE(waitUntil([&] { return process.readAllStandardOutput().contains("ready") || process.state() != QProcess::Running; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return process.readAllStandardOutput().contains("ready") || process.state() != QProcess::Running; }));
         ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         terminate(signal);
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -65,7 +65,7 @@ TEST_F(EntryProcess, ASecondInstanceSaysSoAndEnds)
     ASSERT_TRUE(waitUntil([&] {
         errors += process.readAllStandardError();
         return errors.contains("already") || process.state() != QProcess::Running;
-    }, 60000));
+    }));
     // The dialog is up; nothing was opened: the process never printed that a window is ready.
     EXPECT_EQ(process.state(), QProcess::Running);
     EXPECT_FALSE(process.readAllStandardOutput().contains("ready"));

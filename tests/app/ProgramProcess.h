@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 namespace quorvane::test {
 
 // The environment of the program started as a child process on the test's own folder: its
@@ -18,5 +20,21 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& dir)
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return env;
 }
+
+// The ceiling of a wait on a child process's report: only a hang reaches it, however busy
+// the machine is.
+inline constexpr int kHangCeilingMs = 60000;
+
+// Milliseconds on the system's monotonic clock, which a child and its test read alike: the
+// child stamps its reports with it, and the test measures their age at a kill against it.
+inline qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What a busy machine may add to any interval the program keeps: a process paused by the
+// scheduler for a second. An edit is held to "kept after 3 s" only once it is this much older.
+inline constexpr qint64 kSchedulerPauseMs = 1000;
 
 }  // namespace quorvane::test

@@ -62,9 +62,9 @@ void ManualRenderer::finishWith(int i, const PdfRenderResult& result)
     m_pending.at(std::size_t(i)).task.resolve(result);
 }
 
-RenderFixture::RenderFixture()
+RenderFixture::RenderFixture(Time time)
 {
-    store = env.makeStore(Clock::system());  // thumbnail delays run on real timers here
+    store = env.makeStore(time == Time::real ? Clock::system() : std::shared_ptr<Clock>(env.clock));
     store->createProject(QStringLiteral("Render test"));
 }
 

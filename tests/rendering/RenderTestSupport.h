@@ -42,9 +42,11 @@ private:
     std::vector<Pending> m_pending;
 };
 
-// A store on a temporary folder with one saved project.
+// A store on a temporary folder with one saved project. Its delays run on real timers, or
+// on the environment's manual clock (env.clock) for a test that moves time itself.
 struct RenderFixture {
-    RenderFixture();
+    enum class Time { real, manual };
+    explicit RenderFixture(Time time = Time::real);
     StoreEnvironment env;
     std::unique_ptr<AppStore> store;
 };

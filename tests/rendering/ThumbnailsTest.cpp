@@ -8,7 +8,6 @@
 #include "storage/FilesMediaStore.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -54,12 +53,13 @@ QString thumbPath(const RenderFixture& f, const QString& id)
 
 TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     const QString id = QStringLiteral("art-0");
 
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
     const QString path = thumbPath(f, id);
@@ -70,12 +70,14 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
     EXPECT_EQ(page.height(), 842);
     ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
 
-    QElapsedTimer clock;
-    clock.start();
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("An entirely different and much longer title"); });
     ASSERT_TRUE(internals(s).standalonePdfThumbTasks().contains(id));
+    // The run takes its permit when the metadata delay ends, not a moment before.
+    f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs - 1);
+    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 2);
+    f.env.clock->advanceMs(1);
+    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }, 20000));
-    EXPECT_GE(clock.elapsed(), 1400);  // the metadata delay was waited out
     const QByteArray after = fileBytes(thumbPath(f, id));
     EXPECT_NE(before, after);
     EXPECT_GT(meanDifference(before, after), 0.0);
@@ -215,20 +217,25 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
 
 TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     for (int i = 0; i < 5; ++i) {
         s.enqueueDocumentThumbnailRefresh(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
         s.enqueueArtworkThumbnailRefresh(QStringLiteral("art-0"), QStringLiteral("add_image"));
-        spin(40);
+        f.env.clock->advanceMs(40);
     }
     s.enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
     EXPECT_FALSE(internals(s).standaloneDocumentPdfThumbTasks().contains(SaveSection::details));
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] {
         return documentVersion(s, SaveSection::bio) == 1 && artworkVersion(s, QStringLiteral("art-0")) == 1;
     }, 20000));
-    spin(400);
+    // Past every delay an overtaken request could still be waiting out.
+    f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return internals(s).standalonePdfThumbTasks().isEmpty() && internals(s).standaloneDocumentPdfThumbTasks().isEmpty();
+    }));
     EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderBiographyPDF")), 1);
     EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
@@ -420,7 +427,7 @@ TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
     // Renders that outlive the store publish nowhere and hold nothing.
     renderer.finish(0);
     renderer.finishWith(1, PdfRenderResult{});
-    spin(1200);
-    EXPECT_TRUE(limiter.expired());  // no waiter keeps the limiter alive
+    // The sleeping job holds the limiter until its delay ends; no waiter keeps it alive.
+    EXPECT_TRUE(waitUntil([&] { return limiter.expired(); }));
     EXPECT_EQ(renderer.count(), 2);
 }

@@ -1,11 +1,12 @@
 // The program's entry, driven as the artist would through its window, for the journey
 // steps that need a real process. Once the window is shown it opens the biography and:
 //   quit  types a sentence, prints "typed" and quits with Ctrl+Q 100 ms later;
-//   type  types a word every 40 ms (" w1", " w2", ...) and prints "E <n>" once word n is
-//         in, until it is killed;
+//   type  types a word every 40 ms (" w1", " w2", ...) and prints "E <n> <ms>" once word n
+//         is in, with the time on the monotonic clock, until it is killed;
 //   read  prints "bio:" and the biography the editor shows, then quits with Ctrl+Q.
 
 #include "JourneySupport.h"
+#include "ProgramProcess.h"
 
 #include "app/AppEntry.h"
 #include "app/MainWindow.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         } else if (mode == QLatin1String("type")) {
             QObject::connect(&typing, &QTimer::timeout, editor, [&typed, editor] {
                 QTest::keyClicks(editor, QStringLiteral(" w%1").arg(++typed));
-                report(QStringLiteral("E %1").arg(typed));
+                report(QStringLiteral("E %1 %2").arg(typed).arg(test::monotonicMs()));
             });
             typing.start(40);
         }
