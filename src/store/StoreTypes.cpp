@@ -176,7 +176,11 @@ QStringList localeCandidates(const QString& locale)
     lowerHyphen.replace(QLatin1Char('_'), QLatin1Char('-'));
     QString lowerUnderscore = lower;
     lowerUnderscore.replace(QLatin1Char('-'), QLatin1Char('_'));
-    const QStringList raw{locale, lower, lowerHyphen, lowerUnderscore, lower.left(2), QStringLiteral("en")};
+    QStringList raw{locale, lower, lowerHyphen, lowerUnderscore, lower.left(2)};
+    // English only for English: another language's custom title would replace this
+    // language's built-in one.
+    if (lower.trimmed().startsWith(QLatin1String("en")))
+        raw.append(QStringLiteral("en"));
     QStringList out;
     for (const QString& c : raw) {
         const QString t = c.trimmed();

@@ -113,7 +113,7 @@ struct BackupReminderState {
 
 // --- Free helpers the store's operations share --------------------------------------------
 
-// Lookup candidates of a locale text, most specific first, ending with "en".
+// Lookup candidates of a locale text, most specific first; "en" last only for English.
 QStringList localeCandidates(const QString& locale);
 bool hasArtistIdentityContent(const ArtistDetails& details);
 bool cvHasEntries(const CVData& cv);

@@ -105,6 +105,35 @@ TEST(LocalizedStrings, TellingRows)
     }
 }
 
+// Rows whose wording was once off in one language: the whole row, all five languages.
+TEST(LocalizedStrings, RowsOnceWordedOtherwise)
+{
+    struct Row { const char* key; const char* en; const char* fr; const char* it; const char* de; const char* es; };
+    const Row rows[] = {
+        {"inspector.project.portfolio_title", "Portfolio title", "Titre du portfolio", "Titolo del portfolio",
+         "Portfolio-Titel", "Título del portfolio"},
+        {"inspector.project.table.creation", "Creation", "Création", "Creazione", "Erstellt", "Creación"},
+        {"inspector.project.table.modification", "Modification", "Modification", "Modifica", "Geändert",
+         "Modificación"},
+        {"inspector.project.rename", "Rename", "Renommer", "Rinomina", "Umbenennen", "Renombrar"},
+        {"toast.info_title", "Import in progress", "Import en cours", "Importazione in corso", "Import läuft",
+         "Importación en curso"},
+        {"toast.success_title", "Done", "OK", "Fatto", "Fertig", "Listo"},
+        {"backup.reminder.soft.cta_export", "Export project", "Exporter le projet", "Esporta progetto",
+         "Projekt exportieren", "Exportar proyecto"},
+        {"settings.desktop.app_version", "App version", "Version de l'application", "Versione dell'app",
+         "App-Version", "Versión de la app"},
+    };
+    for (const Row& r : rows) {
+        const QString key = QString::fromUtf8(r.key);
+        const std::pair<const char*, const char*> texts[] = {
+            {"en", r.en}, {"fr", r.fr}, {"it", r.it}, {"de", r.de}, {"es", r.es}};
+        for (const auto& [language, text] : texts)
+            EXPECT_EQ(localizedString(key, QString::fromLatin1(language)), QString::fromUtf8(text))
+                << r.key << " " << language;
+    }
+}
+
 TEST(LocalizedStrings, LookupFallbacks)
 {
     const QString cancel = QStringLiteral("common.cancel");

@@ -381,14 +381,16 @@ TEST(StoreLabels, OverrideResolutionOrder)
     store->setIsEditTitlesEnabled(true);
     const QMap<QString, QString> merged = store->effectiveLabelOverrides(scope, "fr-CA");
     EXPECT_EQ(merged.value("pdf.cv.title"), QStringLiteral("Parcours"));
-    EXPECT_EQ(merged.value("pdf.bio.title"), QStringLiteral("About"));
+    EXPECT_FALSE(merged.contains("pdf.bio.title"));  // English is not a fallback for French
+    EXPECT_EQ(store->effectiveLabelOverrides(scope, "en-GB").value("pdf.bio.title"), QStringLiteral("About"));
     EXPECT_EQ(merged.value("pdf.statement.title"), QStringLiteral("Démarche"));
     EXPECT_FALSE(merged.contains("pdf.contact.title"));
     EXPECT_FALSE(merged.contains("pdf.blank"));
     EXPECT_FALSE(store->hasLabelOverride(scope, "fr", "pdf.blank"));
     EXPECT_TRUE(store->hasLabelOverrideInAnyLanguage(scope, "pdf.bio.title"));
     EXPECT_FALSE(store->hasLabelOverrideInAnyLanguage(scope, "pdf.blank"));
-    EXPECT_EQ(localeCandidates("fr-CA"), (QStringList{"fr-CA", "fr-ca", "fr_ca", "fr", "en"}));
+    EXPECT_EQ(localeCandidates("fr-CA"), (QStringList{"fr-CA", "fr-ca", "fr_ca", "fr"}));
+    EXPECT_EQ(localeCandidates("en_GB"), (QStringList{"en_GB", "en_gb", "en-gb", "en"}));
     EXPECT_EQ(localeCandidates(" EN "), (QStringList{"EN", "en", "e"}));
 }
 

@@ -104,6 +104,24 @@ QList<ShotPage> shellPages()
         c.root.setDesktopInspectorPresented(false);
     }));
     pages.append(page(QStringLiteral("shell-toolbar-compact-works"), [](ShotContext& c) { reset(c, TabKey::works); }));
+    // The narrowest strip in the longest language: the window 1054 wide, the inspector open,
+    // the saved badge and the new-document button shown.
+    static QSize windowSize;
+    static std::optional<QString> language;
+    pages.append(page(
+        QStringLiteral("shell-toolbar-1054-de"),
+        [](ShotContext& c) {
+            reset(c, TabKey::bio);
+            windowSize = c.window.size();
+            language = c.store.uiLanguage();
+            c.store.setUiLanguage(QStringLiteral("de"));
+            c.store.setAutosaveBadgePrimedSections(c.store.autosaveBadgePrimedSections() << SaveSection::bio);
+            c.window.resize(1054, windowSize.height());
+        },
+        [](ShotContext& c) {
+            c.store.setUiLanguage(language);
+            c.window.resize(windowSize);
+        }));
     pages.append(page(
         QStringLiteral("shell-sidebar-update-card"),
         [](ShotContext& c) {

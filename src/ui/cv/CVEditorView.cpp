@@ -295,7 +295,8 @@ void CVEditorView::startEntryMove(CVSectionKey section, qint64 index, qint64 ite
                                   qint64 offset)
 {
     const qint64 target = index + offset;
-    if (target < 0 || target >= itemsCount)
+    // A second move during the lift would act on the position the first one is leaving.
+    if (isMovePending() || target < 0 || target >= itemsCount)
         return;
     const QString key = entryRowKey(section, entry, index);
     m_movingRowKey = key;

@@ -47,8 +47,15 @@ void PlatformTextEditor::setBoundText(const QString& text)
         return;
     }
     m_deferredBound.reset();
-    if (toPlainText() != text)
+    if (typedText() != text)
         replaceText(text);
+}
+
+QString PlatformTextEditor::typedText() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 void PlatformTextEditor::replaceText(const QString& text)
@@ -80,7 +87,7 @@ void PlatformTextEditor::userChanged()
     if (m_settingText)
         return;
     m_applyingUserEdit = true;
-    Q_EMIT textEdited(toPlainText());
+    Q_EMIT textEdited(typedText());
     QPointer<PlatformTextEditor> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)

@@ -468,6 +468,7 @@ void ExportView::buildOptions(QWidget* page)
 
     GroupBox* formatBox = nullptr;
     layout->addWidget(group(m_formatGroupTitle, formatBox));
+    m_formatGroupTitle->setObjectName(QStringLiteral("export.group.format"));
     m_format = new PopoverValueSelector;
     m_format->setObjectName(QStringLiteral("export.format"));
     m_format->setOptions({QVariant::fromValue(toRaw(PdfFormat::a4)), QVariant::fromValue(toRaw(PdfFormat::letter))});
@@ -491,6 +492,7 @@ void ExportView::buildOptions(QWidget* page)
 
     GroupBox* portfolioBox = nullptr;
     m_portfolioGroup = group(m_portfolioGroupTitle, portfolioBox);
+    m_portfolioGroupTitle->setObjectName(QStringLiteral("export.group.portfolio"));
     layout->addWidget(m_portfolioGroup);
     const auto switchRow = [&](const QString& name) {
         auto* row = new SwitchRow(portfolioBox);
@@ -561,12 +563,12 @@ void ExportView::retranslate()
     for (int i = 0; i < m_choiceRows.size(); ++i)
         static_cast<ChoiceRow*>(m_choiceRows[i])->setTitle(text(titleKey(allCases<ExportTarget>().at(i))));
     m_back->setAccessibleName(text(QStringLiteral("wizard.back")));
-    m_formatGroupTitle->setText(text(QStringLiteral("menu.format")).toUpper());
+    m_formatGroupTitle->setText(text(QStringLiteral("menu.format")));
     m_formatRowTitle->setText(text(QStringLiteral("menu.format")));
     m_languageRowTitle->setText(text(QStringLiteral("menu.export_language")));
     m_format->setAccessibleName(m_formatRowTitle->text());
     m_language->setAccessibleName(m_languageRowTitle->text());
-    m_portfolioGroupTitle->setText(text(QStringLiteral("export.portfolio_options")).toUpper());
+    m_portfolioGroupTitle->setText(text(QStringLiteral("export.portfolio_options")));
     static_cast<SwitchRow*>(m_includeStatement)->setTitle(text(QStringLiteral("export.include_statement")));
     static_cast<CheckRow*>(m_includeProjectStatement)->setTitle(text(QStringLiteral("export.include_project_statement")));
     static_cast<SwitchRow*>(m_includeBio)->setTitle(text(QStringLiteral("export.include_bio")));

@@ -78,15 +78,32 @@ void AutosaveBadge::refresh()
     update();
 }
 
+namespace {
+
+qreal badgeWidth(bool compact, const QString& label)
+{
+    const Geometry g = metricsFor(compact);
+    // Sized for the wider (semibold) label so the badge does not jump between phases.
+    const QFontMetricsF fm(labelFont(compact, AutosaveBadge::Phase::saving));
+    return g.hPadding * 2 + indicatorSize(compact).width() + g.spacing + fm.horizontalAdvance(label);
+}
+
+}  // namespace
+
 QSize AutosaveBadge::sizeHint() const
 {
     const Geometry g = metricsFor(m_compact);
-    // Sized for the wider (semibold) label so the badge does not jump between phases.
     const QFontMetricsF fm(labelFont(m_compact, Phase::saving));
     const QSizeF indicator = indicatorSize(m_compact);
-    const qreal width = g.hPadding * 2 + indicator.width() + g.spacing + fm.horizontalAdvance(labelText());
     const qreal height = g.vPadding * 2 + qMax(m_compact ? indicator.height() : fm.height(), fm.height());
-    return QSizeF(width, height).toSize() + QSize(1, 0);
+    return QSizeF(badgeWidth(m_compact, labelText()), height).toSize() + QSize(1, 0);
+}
+
+int AutosaveBadge::widestWidth() const
+{
+    const qreal widest = qMax(badgeWidth(m_compact, uiText(m_store, QStringLiteral("common.saved"))),
+                              badgeWidth(m_compact, uiText(m_store, QStringLiteral("common.saving"))));
+    return qRound(widest) + 1;
 }
 
 void AutosaveBadge::paintEvent(QPaintEvent*)

@@ -25,6 +25,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The width of the badge with the wider of its two labels, for a row that must hold either.
+    int widestWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

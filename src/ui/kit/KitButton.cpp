@@ -46,10 +46,30 @@ void KitButton::setSymbol(const QString& symbol)
     update();
 }
 
-QSize KitButton::sizeHint() const
+void KitButton::setTitleShown(bool shown)
+{
+    if (shown == m_titleShown)
+        return;
+    m_titleShown = shown;
+    updateGeometry();
+    update();
+}
+
+int KitButton::titledWidth() const
 {
     const qreal symbol = m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
-    return {qCeil(2 * kPadding + symbol + QFontMetricsF(buttonFont()).horizontalAdvance(text())), kHeight};
+    return qCeil(2 * kPadding + symbol + QFontMetricsF(buttonFont()).horizontalAdvance(text()));
+}
+
+int KitButton::symbolOnlyWidth() const
+{
+    return 2 * kPadding + kSymbolSize;
+}
+
+QSize KitButton::sizeHint() const
+{
+    const bool symbolOnly = !m_titleShown && !m_symbol.isEmpty();
+    return {symbolOnly ? symbolOnlyWidth() : titledWidth(), kHeight};
 }
 
 QSize KitButton::minimumSizeHint() const
@@ -91,8 +111,9 @@ void KitButton::paintEvent(QPaintEvent*)
     }
 
     const QFontMetricsF fm(buttonFont());
-    const qreal symbol = m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
-    const QString title = fm.elidedText(text(), Qt::ElideRight, width() - 2 * kPadding - symbol);
+    const bool symbolOnly = !m_titleShown && !m_symbol.isEmpty();
+    const qreal symbol = m_symbol.isEmpty() ? 0 : symbolOnly ? kSymbolSize : kSymbolSize + kSymbolSpacing;
+    const QString title = symbolOnly ? QString() : fm.elidedText(text(), Qt::ElideRight, width() - 2 * kPadding - symbol);
     const qreal contentWidth = symbol + fm.horizontalAdvance(title);
     qreal x = (width() - contentWidth) / 2;
     if (!m_symbol.isEmpty()) {

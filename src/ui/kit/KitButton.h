@@ -22,6 +22,13 @@ public:
     void setTint(AppPalette::Role role);
     // A leading symbol, e.g. "chevron.left".
     void setSymbol(const QString& symbol);
+    // Shows the symbol alone where a row has no room for the title; the title stays the
+    // button's text.
+    void setTitleShown(bool shown);
+    bool isTitleShown() const { return m_titleShown; }
+    // The width the button asks for with its title, and with its symbol alone.
+    int titledWidth() const;
+    int symbolOnlyWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +41,7 @@ private:
     Style m_style;
     AppPalette::Role m_tint = AppPalette::Role::accent;
     QString m_symbol;
+    bool m_titleShown = true;
 };
 
 }  // namespace quorvane

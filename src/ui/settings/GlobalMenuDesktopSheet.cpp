@@ -99,9 +99,7 @@ QString mediumDateFormat(const QLocale& locale)
 
 GlobalMenuDesktopSheet::GlobalMenuDesktopSheet(AppStore& store, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), m_store(store), m_callbacks(std::move(callbacks)),
-      m_uiLanguages(m_callbacks.uiLanguages.isEmpty() ? settingsUILanguages : m_callbacks.uiLanguages),
-      m_contactEmailAddress(m_callbacks.contactEmailAddress.isEmpty() ? supportContactEmailAddress
-                                                                      : m_callbacks.contactEmailAddress)
+      m_uiLanguages(m_callbacks.uiLanguages.isEmpty() ? settingsUILanguages : m_callbacks.uiLanguages)
 {
     build();
     connect(&m_store, &AppStore::uiLanguageChanged, this, &GlobalMenuDesktopSheet::retranslate);
@@ -610,13 +608,13 @@ bool GlobalMenuDesktopSheet::openURL(const QUrl& url)
 
 void GlobalMenuDesktopSheet::copyContactEmail()
 {
-    QGuiApplication::clipboard()->setText(m_contactEmailAddress);
+    QGuiApplication::clipboard()->setText(supportContactEmailAddress);
     m_store.showSuccessToast(QStringLiteral("settings.desktop.contact.copied"));
 }
 
 void GlobalMenuDesktopSheet::openContactMail()
 {
-    const QUrl url = contactMailURL(m_contactEmailAddress);
+    const QUrl url = contactMailURL(supportContactEmailAddress);
     if (url.isValid() && url.scheme() == QLatin1String("mailto"))
         openURL(url);
 }

@@ -49,9 +49,8 @@ public:
         std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
         // The host opens its package import picker itself.
         std::function<void()> onRequestImportData;
-        // The interface languages offered and the support address; empty gives the defaults.
+        // The interface languages offered; empty gives the defaults.
         QStringList uiLanguages;
-        QString contactEmailAddress;
     };
 
     static constexpr int actionDelayMs = 120;
@@ -62,7 +61,6 @@ public:
 
     bool showsCloseAction() const { return m_callbacks.showsCloseAction; }
     const QStringList& uiLanguages() const { return m_uiLanguages; }
-    const QString& contactEmailAddress() const { return m_contactEmailAddress; }
 
     // Closes the page when it has a close action: onClose, else dismissRequested.
     void closeSettings();
@@ -123,7 +121,6 @@ private:
     AppStore& m_store;
     Callbacks m_callbacks;
     QStringList m_uiLanguages;
-    QString m_contactEmailAddress;
 
     QByteArray m_projectDataDocument;
     QString m_projectDataFilename = QStringLiteral("export.quorvane");

@@ -39,7 +39,6 @@ struct GlobalMenuDesktopSheetHost {
     std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
     std::function<void()> onRequestImportData;
     QStringList uiLanguages;
-    QString contactEmailAddress;
 };
 QWidget* createGlobalMenuDesktopSheet(AppStore& store, const GlobalMenuDesktopSheetHost& host, QWidget* parent);
 

@@ -232,7 +232,6 @@ void WorkspacePresenter::syncSettingsPanel()
     };
     host.onRequestImportData = [root] { root->closeSettingsPanelThen([root] { root->presentProjectImportPicker(); }); };
     host.uiLanguages = RootTabView::exportLanguages;
-    host.contactEmailAddress = QStringLiteral("hello@quorvane.app");
     QWidget* content = createGlobalMenuDesktopSheet(m_store, host, nullptr);
     if (!content)
         content = placeholderPanel(QStringLiteral("settings.desktop.title"), host.onClose);

@@ -18,6 +18,10 @@ namespace quorvane {
 
 namespace {
 
+constexpr int kProjectMenuMinimumWidth = 150;
+constexpr int kTerminalSpacing = 8;
+constexpr int kGapBeforeGroups = 12;  // the flexible gap's minimum
+
 // The inspector toggle: a symbol in a bordered rounded rectangle, tinted while the
 // inspector is requested.
 class InspectorToggle : public QAbstractButton {
@@ -75,7 +79,7 @@ WorkspaceToolbar::WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* 
     m_badge->setObjectName(QStringLiteral("toolbar.autosave"));
     m_badge->setFixedHeight(24);
     m_row->addWidget(m_badge, 0, Qt::AlignVCenter);
-    m_row->addSpacing(12);
+    m_row->addSpacing(kGapBeforeGroups);
     m_row->addStretch(1);
 
     auto* contextual = new QWidget(this);
@@ -84,7 +88,7 @@ WorkspaceToolbar::WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* 
     m_contextualRow->setContentsMargins(0, 0, 0, 0);
     m_projectMenu = new PopoverActionSelector(QString(), contextual);
     m_projectMenu->setObjectName(QStringLiteral("toolbar.projectMenu"));
-    m_projectMenu->setMinimumWidth(150);
+    m_projectMenu->setMinimumWidth(kProjectMenuMinimumWidth);
     m_projectMenu->setLabelRole(AppPalette::Role::textPrimary);
     m_contextualRow->addWidget(m_projectMenu);
     m_newDocument = new DesktopDocumentActionButton(QString(), contextual);
@@ -101,7 +105,7 @@ WorkspaceToolbar::WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* 
     terminal->setObjectName(QStringLiteral("toolbar.terminalGroup"));
     auto* terminalRow = new QHBoxLayout(terminal);
     terminalRow->setContentsMargins(0, 0, 0, 0);
-    terminalRow->setSpacing(8);
+    terminalRow->setSpacing(kTerminalSpacing);
     m_export = new KitButton(QString(), KitButton::Style::prominent, terminal);
     m_export->setObjectName(QStringLiteral("toolbar.portfolioExport"));
     m_export->setSymbol(QStringLiteral("square.and.arrow.up"));
@@ -205,6 +209,50 @@ void WorkspaceToolbar::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (isCompactFor(m_root.selectedTab(), width()) != m_compact)
         refresh();
+    else
+        fitRow();
+}
+
+void WorkspaceToolbar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitRow();
+}
+
+int WorkspaceToolbar::rowWidth(Squeeze squeeze) const
+{
+    // The row as its layouts place it: the margins, the gap before the contextual group,
+    // the shown items at their hints and the spacing between them. The badge counts with
+    // its wider label, so the row does not change form between saving and saved.
+    const int spacing = m_row->spacing();
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right() + kGapBeforeGroups;
+    if (showsToolbarAutosaveBadge())
+        width += m_badge->widestWidth() + spacing;
+    const int menu = m_projectMenu->sizeHint().width();
+    width += squeeze == Squeeze::none ? qMax(menu, kProjectMenuMinimumWidth) : menu;
+    if (currentDocumentHasContent())
+        width += spacing + (m_compact ? static_cast<QWidget*>(m_newDocumentCompact) : m_newDocument)->sizeHint().width();
+    const int exportWidth = squeeze == Squeeze::exportTitle ? m_export->symbolOnlyWidth() : m_export->titledWidth();
+    width += spacing + exportWidth + kTerminalSpacing + m_inspectorToggle->sizeHint().width();
+    return width;
+}
+
+void WorkspaceToolbar::fitRow()
+{
+    Squeeze squeeze = Squeeze::none;
+    while (squeeze != Squeeze::exportTitle && rowWidth(squeeze) > width())
+        squeeze = Squeeze(int(squeeze) + 1);
+    applySqueeze(squeeze);
+}
+
+void WorkspaceToolbar::applySqueeze(Squeeze squeeze)
+{
+    const int menuMinimum = squeeze == Squeeze::none ? kProjectMenuMinimumWidth : 0;
+    if (m_projectMenu->minimumWidth() != menuMinimum)
+        m_projectMenu->setMinimumWidth(menuMinimum);
+    m_export->setTitleShown(squeeze != Squeeze::exportTitle);
+    m_squeeze = squeeze;
 }
 
 void WorkspaceToolbar::refresh()
@@ -239,6 +287,7 @@ void WorkspaceToolbar::refresh()
     m_inspectorToggle->setToolTip(toggleTitle);
     m_inspectorToggle->setAccessibleName(toggleTitle);
     m_inspectorToggle->update();
+    fitRow();
     // The window title is the program's name whatever the document.
     if (QWidget* w = window(); w && w != this)
         w->setWindowTitle(QStringLiteral("Quorvane"));

@@ -252,6 +252,22 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     EXPECT_EQ(titles(stored().cv.soloExhibitions), QStringList({"B", "C+", "A"}));
 }
 
+TEST_F(CVEditing, ADoubleClickOnUpMovesTheEntryOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    interfaceTime::setManual(true);
+    click(QStringLiteral("cv.entry.up.soloExhibitions-2"));
+    interfaceTime::advance(40);
+    click(QStringLiteral("cv.entry.up.soloExhibitions-2"));  // during the lift: refused
+    interfaceTime::advance(130);
+    settle();
+    interfaceTime::advance(600);
+    settle();
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "C", "B"}));
+    EXPECT_FALSE(view->isMovePending());
+    EXPECT_EQ(titles(stored().cv.soloExhibitions), QStringList({"A", "C", "B"}));
+}
+
 TEST_F(CVEditing, DeletingAsksFirstAndCancelKeepsTheEntry)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());

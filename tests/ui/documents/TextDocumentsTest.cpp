@@ -222,6 +222,25 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     EXPECT_EQ(editor->textCursor().position(), 7);
 }
 
+TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
+{
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Paris\u00A0:\u2028Lyon"); });
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+    editor->moveCursor(QTextCursor::End);
+
+    // A keystroke after a stored no-break space, a typed no-break space and a new paragraph.
+    QTest::keyClicks(editor, QStringLiteral("!\u00A0?"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    turn();
+    const QString expected = QStringLiteral("Paris\u00A0:\u2028Lyon!\u00A0?\nx");
+    EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+    EXPECT_EQ(editor->typedText(), expected);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography.toUtf8(), expected.toUtf8());
+}
+
 TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
 {
     BioView view(*store);

@@ -197,6 +197,9 @@ TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
 TEST_F(ExportScreen, OptionsAreTheStoresExportOptions)
 {
     button(QStringLiteral("export.target.portfolio"))->click();
+    // The group captions are the texts as written, not upper-cased.
+    EXPECT_EQ(child<QLabel>(QStringLiteral("export.group.format"))->text(), QStringLiteral("Format"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("export.group.portfolio"))->text(), QStringLiteral("Portfolio options"));
     auto* format = child<PopoverValueSelector>(QStringLiteral("export.format"));
     const ExportOptions before = store->exportOptions();
     format->choose(QStringLiteral("letter"));

@@ -109,6 +109,31 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     EXPECT_FALSE(pdfText(await(store->renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
 }
 
+TEST_F(TitleSheet, AnEnglishTitleNeverStandsInForAnotherExportLanguage)
+{
+    setExportLocale(QStringLiteral("en"));
+    ASSERT_TRUE(writeTitle(*store, "About me", editableTitleFields(*store, SaveSection::bio).first().targets));
+    store->setIsEditTitlesEnabled(true);
+    ExportOptions o = store->exportOptions();
+    o.showBiographyTitle = true;
+    store->setExportOptions(o);
+    EXPECT_TRUE(pdfText(await(store->renderBiographyPDF("test")).data).contains("About me"));
+
+    setExportLocale(QStringLiteral("fr"));
+    const QString biography = pdfText(await(store->renderBiographyPDF("test")).data);
+    EXPECT_TRUE(biography.contains("Biographie")) << biography.toStdString();
+    EXPECT_FALSE(biography.contains("About me"));
+    EXPECT_FALSE(pdfText(await(store->renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("About me"));
+
+    // The French title screen: an empty field, the built-in title, and so after a reset.
+    open(SaveSection::bio);
+    EXPECT_EQ(sheet->draft(QStringLiteral("bio.title")), QString());
+    EXPECT_EQ(currentTitle(QStringLiteral("bio.title")), QStringLiteral("Current title: Biographie"));
+    click(QStringLiteral("titleCustomization.reset.bio.title"));
+    EXPECT_EQ(currentTitle(QStringLiteral("bio.title")), QStringLiteral("Current title: Biographie"));
+    EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::optional<QString>("About me"));
+}
+
 TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 {
     // The second place of the title fails: the first must not be kept either.

@@ -365,12 +365,14 @@ TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
     GlobalMenuDesktopSheetHost panelHost;
     panelHost.onClose = [&] { ++closes; };
     panelHost.uiLanguages = {QStringLiteral("fr"), QStringLiteral("de")};
-    panelHost.contactEmailAddress = QStringLiteral("help@example.org");
     QWidget* panel = show(createGlobalMenuDesktopSheet(*store, panelHost, nullptr));
     auto* sheet = qobject_cast<GlobalMenuDesktopSheet*>(panel);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->uiLanguages(), panelHost.uiLanguages);
-    EXPECT_EQ(sheet->contactEmailAddress(), QStringLiteral("help@example.org"));
+    // The panel copies the same support address as the tab.
+    QGuiApplication::clipboard()->clear();
+    sheet->copyContactEmail();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("support@quorvane.app"));
     click(panel, QStringLiteral("settings.close"));
     EXPECT_EQ(closes, 1);
 

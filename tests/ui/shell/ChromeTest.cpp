@@ -9,6 +9,7 @@
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/shell/WorkspaceToolbar.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,55 @@ TEST_F(ChromeTest, ToolbarFollowsTheStripWidthAndTheTab)
     settle();
     EXPECT_TRUE(toolbar->isCompact());
     EXPECT_EQ(find(QStringLiteral("toolbar.contextualGroup"))->layout()->spacing(), 8);
+}
+
+// Every shown item of the toolbar gets at least its size hint, inside the strip, none over another.
+TEST_F(ChromeTest, NoToolbarItemIsCutAtNarrowWidthsInAnyLanguage)
+{
+    auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
+    ASSERT_NE(toolbar, nullptr);
+    StudioSnapshot snapshot = store().snapshot();
+    snapshot.biography = QStringLiteral("Born in Oslo.");
+    snapshot.statement = QStringLiteral("Tides.");
+    store().setSnapshot(snapshot);
+    store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")}});
+    store().setAutosaveBadgePrimedSections({SaveSection::bio, SaveSection::statement, SaveSection::cv});
+    root().setDesktopInspectorPresented(true);
+    const QStringList items = {"toolbar.autosave", "toolbar.projectMenu", "toolbar.newDocumentCompact",
+                               "toolbar.newDocument", "toolbar.portfolioExport", "toolbar.inspectorToggle"};
+    for (const char* language : {"en", "fr", "it", "de", "es"}) {
+        store().setUiLanguage(QString::fromLatin1(language));
+        for (TabKey tab : {TabKey::bio, TabKey::statement, TabKey::cv}) {
+            root().selectTab(tab);
+            for (int width : {1044, 1054, 1100, 1160}) {
+                window->resize(width, 900);
+                settle();
+                const std::string where = std::string(language) + " " + toRaw(tab).toStdString() + " "
+                                          + std::to_string(width) + " strip " + std::to_string(toolbar->width());
+                ASSERT_TRUE(find(QStringLiteral("toolbar.autosave"))->isVisible()) << where;
+                QList<QRect> placed;
+                for (const QString& name : items) {
+                    QWidget* item = find(name);
+                    if (!item->isVisible())
+                        continue;
+                    const QRect box(item->mapTo(toolbar, QPoint(0, 0)), item->size());
+                    EXPECT_GE(item->width(), item->sizeHint().width()) << where << " " << name.toStdString();
+                    EXPECT_TRUE(toolbar->rect().contains(box)) << where << " " << name.toStdString();
+                    for (const QRect& other : placed)
+                        EXPECT_FALSE(other.intersects(box)) << where << " " << name.toStdString();
+                    placed.append(box);
+                }
+            }
+        }
+    }
+    // With room the export button keeps its title.
+    store().setUiLanguage(QStringLiteral("de"));
+    root().setDesktopInspectorPresented(false);
+    window->resize(1400, 900);
+    settle();
+    EXPECT_EQ(toolbar->squeeze(), WorkspaceToolbar::Squeeze::none);
+    EXPECT_GE(find(QStringLiteral("toolbar.portfolioExport"))->width(),
+              QFontMetrics(kitFont(15, QFont::DemiBold)).horizontalAdvance(QStringLiteral("Ihr Portfolio exportieren")));
 }
 
 TEST_F(ChromeTest, NewDocumentButtonOnlyOnceTheDocumentHasContent)

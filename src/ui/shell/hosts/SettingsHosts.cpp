@@ -17,7 +17,6 @@ QWidget* createGlobalMenuDesktopSheet(AppStore& store, const GlobalMenuDesktopSh
     callbacks.onRequestExportData = host.onRequestExportData;
     callbacks.onRequestImportData = host.onRequestImportData;
     callbacks.uiLanguages = host.uiLanguages;
-    callbacks.contactEmailAddress = host.contactEmailAddress;
     return new GlobalMenuDesktopSheet(store, std::move(callbacks), parent);
 }
 
