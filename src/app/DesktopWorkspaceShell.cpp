@@ -1,7 +1,9 @@
 #include "app/DesktopWorkspaceShell.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,42 @@ void DesktopWorkspaceShell::setRegions(QWidget* sidebar, QWidget* toolbar, QWidg
     m_content = content;
     m_inspector = inspector;
     applyLayout();
+}
+
+QList<QWidget*> DesktopWorkspaceShell::tabStops() const
+{
+    const QWidget* regions[] = {m_sidebar, m_toolbar, m_content, m_inspector};
+    QList<QWidget*> byRegion[std::size(regions)];
+    QWidget* top = window();
+    for (QWidget* w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        for (size_t i = 0; i < std::size(regions); ++i) {
+            if (regions[i] && regions[i]->isAncestorOf(w)) {
+                byRegion[i].append(w);
+                break;
+            }
+        }
+    }
+    QList<QWidget*> stops;
+    for (const QList<QWidget*>& region : byRegion)
+        stops += region;
+    return stops;
+}
+
+bool DesktopWorkspaceShell::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> stops = tabStops();
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = stops[(at + (next ? 1 : stops.size() - 1)) % stops.size()];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(target);
+    }
+    return true;
 }
 
 void DesktopWorkspaceShell::setSelectedTab(TabKey tab)
