@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvane {
 
@@ -69,6 +70,34 @@ void DesktopWorkspaceShell::setRegions(QWidget* sidebar, QWidget* toolbar, QWidg
     applyLayout();
 }
 
+namespace {
+
+// `widgets` in reading order: rows from the top (a widget whose middle lies within the
+// current row's height joins it), each row from the left; ties keep the given order.
+QList<QWidget*> inReadingOrder(QList<QWidget*> widgets, const QWidget* window)
+{
+    const auto box = [window](const QWidget* w) { return QRect(w->mapTo(window, QPoint()), w->size()); };
+    const auto byTop = [&](const QWidget* a, const QWidget* b) { return box(a).top() < box(b).top(); };
+    const auto byLeft = [&](const QWidget* a, const QWidget* b) { return box(a).left() < box(b).left(); };
+    std::stable_sort(widgets.begin(), widgets.end(), byTop);
+    qsizetype rowStart = 0;
+    int rowBottom = std::numeric_limits<int>::min();
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        const QRect r = box(widgets[i]);
+        if (r.center().y() > rowBottom) {
+            std::stable_sort(widgets.begin() + rowStart, widgets.begin() + i, byLeft);
+            rowStart = i;
+            rowBottom = r.bottom();
+        } else {
+            rowBottom = std::max(rowBottom, r.bottom());
+        }
+    }
+    std::stable_sort(widgets.begin() + rowStart, widgets.end(), byLeft);
+    return widgets;
+}
+
+}  // namespace
+
 QList<QWidget*> DesktopWorkspaceShell::tabStops() const
 {
     const QWidget* regions[] = {m_sidebar, m_toolbar, m_content, m_inspector};
@@ -86,7 +115,7 @@ QList<QWidget*> DesktopWorkspaceShell::tabStops() const
     }
     QList<QWidget*> stops;
     for (const QList<QWidget*>& region : byRegion)
-        stops += region;
+        stops += inReadingOrder(region, top);
     return stops;
 }
 

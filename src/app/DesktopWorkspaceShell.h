@@ -68,8 +68,8 @@ public:
     bool isInspectorShown() const { return m_geometry.inspector.has_value(); }
 
     // The Tab stops in the order drawn: the sidebar, the toolbar, the content, the
-    // inspector (each region's own in its focus chain's order), whatever order the
-    // regions' widgets were made in.
+    // inspector, each region's own in reading order, whatever order their widgets were
+    // made in.
     QList<QWidget*> tabStops() const;
 
 protected:

@@ -59,9 +59,9 @@ TEST_F(ChromeAccessTest, TabGoesThroughTheRegionsAsDrawnAndSkipsUnnamedScrollAre
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    // A screen made after the chrome (Works opens for the first time here) still comes
+    // A screen made after the chrome (the CV opens for the first time here) still comes
     // before the inspector.
-    root().selectTab(TabKey::works);
+    root().selectTab(TabKey::cv);
     settle();
     auto* shell = window->findChild<DesktopWorkspaceShell*>();
     ASSERT_NE(shell, nullptr);
@@ -82,12 +82,18 @@ TEST_F(ChromeAccessTest, TabGoesThroughTheRegionsAsDrawnAndSkipsUnnamedScrollAre
     ASSERT_GE(stops.size(), 4);
     stops.first()->setFocus(Qt::TabFocusReason);
     QList<int> visited;
+    QWidget* previous = nullptr;
+    const auto box = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
     for (int i = 0; i < stops.size(); ++i) {
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         EXPECT_FALSE(qobject_cast<QScrollArea*>(focused) && focused->accessibleName().isEmpty())
             << focused->metaObject()->className();
+        // Within a region, never back up the page.
+        if (previous && regionOf(previous) == regionOf(focused))
+            EXPECT_GE(box(focused).center().y(), box(previous).top()) << focused->objectName().toStdString();
         visited.append(regionOf(focused));
+        previous = focused;
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_EQ(QApplication::focusWidget(), stops.first());  // round again
