@@ -1,10 +1,13 @@
 #include "app/DesktopWorkspaceShell.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvane {
 
@@ -65,6 +68,70 @@ void DesktopWorkspaceShell::setRegions(QWidget* sidebar, QWidget* toolbar, QWidg
     m_content = content;
     m_inspector = inspector;
     applyLayout();
+}
+
+namespace {
+
+// `widgets` in reading order: rows from the top (a widget whose middle lies within the
+// current row's height joins it), each row from the left; ties keep the given order.
+QList<QWidget*> inReadingOrder(QList<QWidget*> widgets, const QWidget* window)
+{
+    const auto box = [window](const QWidget* w) { return QRect(w->mapTo(window, QPoint()), w->size()); };
+    const auto byTop = [&](const QWidget* a, const QWidget* b) { return box(a).top() < box(b).top(); };
+    const auto byLeft = [&](const QWidget* a, const QWidget* b) { return box(a).left() < box(b).left(); };
+    std::stable_sort(widgets.begin(), widgets.end(), byTop);
+    qsizetype rowStart = 0;
+    int rowBottom = std::numeric_limits<int>::min();
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        const QRect r = box(widgets[i]);
+        if (r.center().y() > rowBottom) {
+            std::stable_sort(widgets.begin() + rowStart, widgets.begin() + i, byLeft);
+            rowStart = i;
+            rowBottom = r.bottom();
+        } else {
+            rowBottom = std::max(rowBottom, r.bottom());
+        }
+    }
+    std::stable_sort(widgets.begin() + rowStart, widgets.end(), byLeft);
+    return widgets;
+}
+
+}  // namespace
+
+QList<QWidget*> DesktopWorkspaceShell::tabStops() const
+{
+    const QWidget* regions[] = {m_sidebar, m_toolbar, m_content, m_inspector};
+    QList<QWidget*> byRegion[std::size(regions)];
+    QWidget* top = window();
+    for (QWidget* w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        for (size_t i = 0; i < std::size(regions); ++i) {
+            if (regions[i] && regions[i]->isAncestorOf(w)) {
+                byRegion[i].append(w);
+                break;
+            }
+        }
+    }
+    QList<QWidget*> stops;
+    for (const QList<QWidget*>& region : byRegion)
+        stops += inReadingOrder(region, top);
+    return stops;
+}
+
+bool DesktopWorkspaceShell::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> stops = tabStops();
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = stops[(at + (next ? 1 : stops.size() - 1)) % stops.size()];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(target);
+    }
+    return true;
 }
 
 void DesktopWorkspaceShell::setSelectedTab(TabKey tab)

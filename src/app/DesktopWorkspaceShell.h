@@ -67,9 +67,15 @@ public:
 
     bool isInspectorShown() const { return m_geometry.inspector.has_value(); }
 
+    // The Tab stops in the order drawn: the sidebar, the toolbar, the content, the
+    // inspector, each region's own in reading order, whatever order their widgets were
+    // made in.
+    QList<QWidget*> tabStops() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyLayout();

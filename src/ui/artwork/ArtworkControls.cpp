@@ -1,5 +1,6 @@
 #include "ui/artwork/ArtworkControls.h"
 
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
@@ -53,6 +54,7 @@ void SegmentedPicker::setOptions(const QList<Option>& options)
         m_segments.append(segment);
         layout()->addWidget(segment);
     }
+    makeRadioGroup(this, QList<QAbstractButton*>(m_segments.begin(), m_segments.end()));
     setValue(m_value);
     if (!objectName().isEmpty()) {
         for (int i = 0; i < m_segments.size(); ++i)

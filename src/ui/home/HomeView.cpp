@@ -802,10 +802,15 @@ void HomeView::refreshListMarks()
 {
     for (ProfileSection section : allProfileSections()) {
         for (auto* mark : findChildren<SymbolView*>(QStringLiteral("studio.profile.mark.") + toRaw(section))) {
-            if (sectionHasContent(section, m_values->values()))
+            const bool done = sectionHasContent(section, m_values->values());
+            if (done)
                 mark->setSymbol(QStringLiteral("checkmark.circle.fill"), AppPalette::Role::accent);
             else
                 mark->setSymbol(QStringLiteral("circle"), AppPalette::Role::textSecondary, 0.6);
+            // The mark is read with its row.
+            mark->setAccessibleName(text(done ? QStringLiteral("studio.dashboard.status.complete")
+                                              : QStringLiteral("common.incomplete")));
+            mark->parentWidget()->setAccessibleDescription(mark->accessibleName());
         }
     }
 }

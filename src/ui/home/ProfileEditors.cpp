@@ -879,9 +879,11 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
     config.embedInNavigationStack = false;
     config.showsTopBarBackButton = true;
     m_wizard = new WizardFlowView(store, config, values.values(), this);
-    // The host's bar carries Back; the wizard's own copy would repeat it.
-    if (auto* topBack = m_wizard->findChild<QWidget*>(QStringLiteral("wizard.topBack")))
-        topBack->hide();
+    // The host's bar carries the one Back (a step back, then out); the wizard's own would repeat it.
+    for (const QString& name : {QStringLiteral("wizard.topBack"), QStringLiteral("wizard.back")}) {
+        if (auto* wizardBack = m_wizard->findChild<QWidget*>(name))
+            wizardBack->hide();
+    }
     connect(m_wizard, &WizardFlowView::valuesEdited, this, [this](const WizardValues& v) {
         DetailsValues merged = m_values.values();
         for (auto it = v.begin(); it != v.end(); ++it)
@@ -907,7 +909,10 @@ void ProfileSectionWizardHost::leave()
 
 void ProfileSectionWizardHost::back()
 {
-    leave();
+    if (m_wizard->stepIndex() > 0)
+        m_wizard->goBack();
+    else
+        leave();
 }
 
 void ProfileSectionWizardHost::resizeEvent(QResizeEvent*)

@@ -1,5 +1,6 @@
 #include "ui/kit/ControlPieces.h"
 
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -126,11 +127,6 @@ void SwitchRow::paintEvent(QPaintEvent*)
     const qreal knobX = isChecked() ? trackRect.right() - knob - 2 : trackRect.left() + 2;
     p.setBrush(QColor(Qt::white));
     p.drawEllipse(QRectF(knobX, trackRect.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(trackRect.adjusted(-2, -2, 2, 2), track.height() / 2 + 2, track.height() / 2 + 2);
-    }
 
     const int w = textWidth(width());
     const QFontMetrics titleMetrics(font());
@@ -182,11 +178,6 @@ protected:
             p.setBrush(AppPalette::surface());
             p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
         }
-        if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
-        }
         p.setPen(isChecked() ? AppPalette::textPrimary() : AppPalette::textSecondary());
         p.setFont(font());
         const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 12);
@@ -215,6 +206,7 @@ void SegmentedControl::setTitles(const QStringList& titles)
             Q_EMIT chosen(index);
         });
     }
+    makeRadioGroup(this, m_segments);
     for (int i = 0; i < titles.size(); ++i) {
         if (i < m_names.size())
             m_segments[i]->setObjectName(m_names[i]);
@@ -276,6 +268,14 @@ Spinner::Spinner(int size, AppPalette::Role role, QWidget* parent)
     });
 }
 
+void Spinner::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 void Spinner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -295,9 +295,12 @@ void Spinner::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = std::max(2.0, m_size / 9.0);
     const QRectF box = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(AppPalette::color(m_role, 0.22), w));
+    const QColor ink = m_color.isValid() ? m_color : AppPalette::color(m_role);
+    QColor track = ink;
+    track.setAlphaF(0.22f);
+    p.setPen(QPen(track, w));
     p.drawEllipse(box);
-    p.setPen(QPen(AppPalette::color(m_role), w, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(box, int((90 - m_angle) * 16), -100 * 16);
 }
 

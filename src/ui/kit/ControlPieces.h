@@ -50,7 +50,8 @@ private:
     bool m_compact = false;
 };
 
-// Segments of equal width in a rounded track; exactly one is selected.
+// Segments of equal width in a rounded track; exactly one is selected. A radio group to
+// screen readers and the keyboard (name it with setAccessibleName).
 class SegmentedControl : public QWidget {
     Q_OBJECT
 
@@ -83,6 +84,8 @@ class Spinner : public QWidget {
 
 public:
     Spinner(int size, AppPalette::Role role, QWidget* parent = nullptr);
+    // A fixed colour instead of the role's (the label colour of a filled button).
+    void setColor(const QColor& color);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -93,6 +96,7 @@ protected:
 private:
     int m_size;
     AppPalette::Role m_role;
+    QColor m_color;
     qreal m_angle = 0;
     QVariantAnimation* m_spin;
 };

@@ -134,11 +134,6 @@ void DesktopDocumentActionButton::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     const qreal textX = kActionPadding + kActionIconSize + kActionIconSpacing;
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        painter.setPen(QPen(AppPalette::accent(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
 }
 
 // --- ArrowLinkButton

@@ -54,14 +54,6 @@ void IconButton::paintEvent(QPaintEvent*)
     const QColor ink = m_role ? AppPalette::color(*m_role) : m_color;
     const QPointF topLeft = frame.center() - QPointF(m_symbolSize / 2.0, m_symbolSize / 2.0);
     painter.drawPixmap(topLeft, tintedIcon(m_symbol, ink, m_symbolSize, devicePixelRatioF()));
-    if (hasFocus()) {
-        QColor ring = ink;
-        ring.setAlphaF(0.6f);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, 1.5));
-        const qreal inset = m_circle ? 1 : qMax<qreal>(2, (m_frame - m_symbolSize) / 2.0 - 6);
-        painter.drawEllipse(frame.adjusted(inset, inset, -inset, -inset));
-    }
 }
 
 }  // namespace quorvane

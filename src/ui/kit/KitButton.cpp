@@ -1,5 +1,6 @@
 #include "ui/kit/KitButton.h"
 
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -46,6 +47,37 @@ void KitButton::setSymbol(const QString& symbol)
     update();
 }
 
+void KitButton::setBusy(bool busy)
+{
+    if (busy == isBusy())
+        return;
+    if (!m_spinner) {
+        m_spinner = new Spinner(kSymbolSize, AppPalette::Role::accent, this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_spinner->setVisible(busy);
+    updateGeometry();
+    update();
+}
+
+bool KitButton::isBusy() const
+{
+    return m_spinner && !m_spinner->isHidden();
+}
+
+QColor KitButton::ink() const
+{
+    switch (m_style) {
+    case Style::prominent:
+        return AppPalette::labelOn(AppPalette::color(m_tint));
+    case Style::plain:
+        return AppPalette::textPrimary();
+    case Style::bordered:
+        break;
+    }
+    return AppPalette::secondaryButtonText();
+}
+
 void KitButton::setTitleShown(bool shown)
 {
     if (shown == m_titleShown)
@@ -57,7 +89,7 @@ void KitButton::setTitleShown(bool shown)
 
 int KitButton::titledWidth() const
 {
-    const qreal symbol = m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
+    const qreal symbol = hasLeadingItem() ? kSymbolSize + kSymbolSpacing : 0;
     return qCeil(2 * kPadding + symbol + QFontMetricsF(buttonFont()).horizontalAdvance(text()));
 }
 
@@ -68,8 +100,7 @@ int KitButton::symbolOnlyWidth() const
 
 QSize KitButton::sizeHint() const
 {
-    const bool symbolOnly = !m_titleShown && !m_symbol.isEmpty();
-    return {symbolOnly ? symbolOnlyWidth() : titledWidth(), kHeight};
+    return {symbolOnly() ? symbolOnlyWidth() : titledWidth(), kHeight};
 }
 
 QSize KitButton::minimumSizeHint() const
@@ -93,30 +124,25 @@ void KitButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
-    QColor ink;
     if (m_style == Style::prominent) {
         painter.fillPath(path, AppPalette::color(m_tint));
-        ink = AppPalette::onAccent();
-    } else if (m_style == Style::plain) {
-        ink = AppPalette::textPrimary();
-    } else {
+    } else if (m_style == Style::bordered) {
         painter.fillPath(path, AppPalette::secondaryButtonBackground());
         painter.strokePath(path, QPen(AppPalette::secondaryButtonBorder(), 1));
-        ink = AppPalette::secondaryButtonText();
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
+    const QColor ink = this->ink();
 
     const QFontMetricsF fm(buttonFont());
-    const bool symbolOnly = !m_titleShown && !m_symbol.isEmpty();
-    const qreal symbol = m_symbol.isEmpty() ? 0 : symbolOnly ? kSymbolSize : kSymbolSize + kSymbolSpacing;
-    const QString title = symbolOnly ? QString() : fm.elidedText(text(), Qt::ElideRight, width() - 2 * kPadding - symbol);
+    const bool alone = symbolOnly();
+    const qreal symbol = !hasLeadingItem() ? 0 : alone ? kSymbolSize : kSymbolSize + kSymbolSpacing;
+    const QString title = alone ? QString() : fm.elidedText(text(), Qt::ElideRight, width() - 2 * kPadding - symbol);
     const qreal contentWidth = symbol + fm.horizontalAdvance(title);
     qreal x = (width() - contentWidth) / 2;
-    if (!m_symbol.isEmpty()) {
+    if (isBusy()) {
+        m_spinner->setColor(ink);
+        m_spinner->move(qRound(x), (height() - kSymbolSize) / 2);
+        x += symbol;
+    } else if (!m_symbol.isEmpty()) {
         painter.drawPixmap(QPointF(x, (height() - kSymbolSize) / 2.0),
                            tintedIcon(m_symbol, ink, kSymbolSize, devicePixelRatioF()));
         x += symbol;

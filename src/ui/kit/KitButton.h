@@ -1,14 +1,17 @@
 #pragma once
 
 // Text buttons of the kit: "bordered" (the secondary button's fill, border and label),
-// "prominent" (filled with a tint, white label) and "plain" (the label alone, in
-// textPrimary). 15-point semibold, one line, 34 high, pointing hand and press bounce.
+// "prominent" (filled with a tint, the label in the colour that reads on it) and "plain"
+// (the label alone, in textPrimary). 15-point semibold, one line, 34 high, pointing hand
+// and press bounce.
 
 #include "ui/kit/Palette.h"
 
 #include <QAbstractButton>
 
 namespace quorvane {
+
+class Spinner;
 
 class KitButton : public QAbstractButton {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
     // The width the button asks for with its title, and with its symbol alone.
     int titledWidth() const;
     int symbolOnlyWidth() const;
+    // While busy a spinner in the label's colour leads the title, in the symbol's place.
+    void setBusy(bool busy);
+    bool isBusy() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,10 +44,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QColor ink() const;
+    bool hasLeadingItem() const { return !m_symbol.isEmpty() || isBusy(); }
+    bool symbolOnly() const { return !m_titleShown && hasLeadingItem(); }
+
     Style m_style;
     AppPalette::Role m_tint = AppPalette::Role::accent;
     QString m_symbol;
     bool m_titleShown = true;
+    Spinner* m_spinner = nullptr;
 };
 
 }  // namespace quorvane

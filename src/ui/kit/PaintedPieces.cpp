@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace quorvane {
 
 RoleLabel::RoleLabel(const QString& text, const QFont& font, AppPalette::Role role, QWidget* parent, qreal opacity)
@@ -135,9 +137,14 @@ void PaintedButton::leaveEvent(QEvent* event)
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius)
 {
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(AppPalette::accent(), 2));
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.setPen(QPen(AppPalette::background(), 1.5));
+    const qreal inner = std::max<qreal>(0, radius - 2);
+    painter.drawRoundedRect(rect.adjusted(2.75, 2.75, -2.75, -2.75), inner, inner);
     painter.restore();
 }
 

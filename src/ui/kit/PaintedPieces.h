@@ -101,7 +101,8 @@ private:
     bool m_hovered = false;
 };
 
-// Paints the keyboard focus ring of a painted control.
+// Paints the keyboard focus ring inside `rect`: an accent line with a line of the
+// background inside it, so that it shows on any fill, the accent's own included.
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
 
 }  // namespace quorvane

@@ -1,11 +1,14 @@
 #include "ui/kit/Palette.h"
 
 #include "store/StoreTypes.h"
+#include "ui/kit/Accessibility.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quorvane {
 
@@ -30,7 +33,7 @@ constexpr std::array<Pair, AppPalette::kRoleCount> kValues{{
     {0x172033, 0xEAF0F8},  // textPrimary
     {0x5D6A7A, 0x9AA8B9},  // textSecondary
     {0xD86420, 0xFF8A3D},  // highlight
-    {kWhite, kWhite},      // onHighlight
+    {kWhite, kWhite},      // onHighlight: labelOn(highlight)
     {0xE6EDF5, 0x243244},  // secondaryButtonBackground
     {0xC3CFDC, 0x3A4A5F},  // secondaryButtonBorder
     {0x243244, 0xD7E0EB},  // secondaryButtonText
@@ -42,8 +45,17 @@ constexpr std::array<Pair, AppPalette::kRoleCount> kValues{{
     {0xB7DEC8, 0x3B6B50},  // successBorder
     {0xC58B2D, 0x8A6728},  // infoAccent
     {0xB04A53, 0x7D343B},  // danger
-    {kWhite, kWhite},      // onAccent
+    {kWhite, kWhite},      // onAccent: labelOn(accent)
 }};
+
+constexpr double kMinimumLabelContrast = 4.5;
+
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
 
 Appearance g_appearance = Appearance::light;
 bool g_installed = false;
@@ -63,6 +75,10 @@ bool platformIsDark()
 
 QColor AppPalette::color(Role role, Appearance appearance)
 {
+    if (role == Role::onAccent)
+        return labelOn(color(Role::accent, appearance));
+    if (role == Role::onHighlight)
+        return labelOn(color(Role::highlight, appearance));
     const Pair& pair = kValues[size_t(role)];
     return QColor::fromRgb(appearance == Appearance::dark ? pair.dark : pair.light);
 }
@@ -72,6 +88,23 @@ QColor AppPalette::color(Role role, qreal opacity)
     QColor c = color(role);
     c.setAlphaF(float(opacity));
     return c;
+}
+
+double AppPalette::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppPalette::labelOn(const QColor& fill)
+{
+    for (const QRgb label : {kWhite, kValues[size_t(Role::textPrimary)].light}) {
+        if (contrastRatio(QColor::fromRgb(label), fill) >= kMinimumLabelContrast)
+            return QColor::fromRgb(label);
+    }
+    // Wherever white falls short, black reaches 4.5:1.
+    return QColor(Qt::black);
 }
 
 QPalette AppPalette::qPalette(Appearance a)
@@ -120,8 +153,10 @@ void AppPalette::setAppearance(Appearance a)
     platformIsDark();
     g_appearance = a;
     g_installed = true;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setPalette(qPalette(a));
+        installKeyboardAccess();
+    }
     if (changed)
         Q_EMIT instance().appearanceChanged(a);
 }

@@ -22,7 +22,8 @@ class AppPalette : public QObject {
     Q_OBJECT
 
 public:
-    // The palette's members. onHighlight and onAccent are white in both appearances.
+    // The palette's members. onHighlight and onAccent are the labels on the accent and
+    // highlight fills: `labelOn` of the fill in that appearance.
     enum class Role {
         accent,
         background,
@@ -57,6 +58,13 @@ public:
     // `color(role)` with the given opacity (0...1), for the screens' translucent fills.
     static QColor color(Role role, qreal opacity);
 
+    // The WCAG contrast ratio of two opaque colours (1...21).
+    static double contrastRatio(const QColor& a, const QColor& b);
+    // The text colour for a label on the opaque `fill`: white where it reaches 4.5:1,
+    // otherwise the darkest text colour (black when even that falls short). Every filled
+    // control takes its label from here.
+    static QColor labelOn(const QColor& fill);
+
     // The QPalette of `appearance`: Window background, Base cardBackground, Text and
     // WindowText textPrimary, PlaceholderText textSecondary, Button and ButtonText the
     // secondary button's, Highlight and Link accent, HighlightedText onAccent, Mid border,
@@ -65,8 +73,8 @@ public:
     static QPalette qPalette(Appearance appearance);
 
     static Appearance appearance();
-    // Installs the appearance's QPalette on the application and emits appearanceChanged
-    // when it changed. Main thread. The first call installs the palette even when the
+    // Installs the appearance's QPalette on the application (and, the first time, the
+    // kit's keyboard access: Accessibility.h) and emits appearanceChanged when it changed. Main thread. The first call installs the palette even when the
     // appearance is the default (light).
     static void setAppearance(Appearance appearance);
     // The appearance a theme setting stands for; `system` follows the platform palette

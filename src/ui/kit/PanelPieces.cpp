@@ -92,13 +92,6 @@ void PlainTextButton::paintEvent(QPaintEvent*)
     p.setPen(color);
     p.setFont(font());
     p.drawText(QRect(x, 0, width() - x - m_trailingPadding, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        QColor ring = AppPalette::accent();
-        ring.setAlphaF(0.6);
-        p.setPen(QPen(ring, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
 }
 
 void applySlimScrollBars(QAbstractScrollArea* area)

@@ -257,11 +257,6 @@ void PdfTitleEditButton::paintEvent(QPaintEvent*)
     const QPointF topLeft((width() - side) / 2.0, (height() - side) / 2.0);
     painter.drawPixmap(topLeft, tintedIcon(QStringLiteral("pencil.circle"), AppPalette::textSecondary(), side,
                                            devicePixelRatioF()));
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-        painter.drawEllipse(QRectF(topLeft, QSizeF(side, side)).adjusted(0.75, 0.75, -0.75, -0.75));
-    }
 }
 
 }  // namespace quorvane

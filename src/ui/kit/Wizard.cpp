@@ -132,8 +132,6 @@ protected:
         path.addRoundedRect(QRectF(rect()), 12, 12);
         if (tint > 0)
             painter.fillPath(path, AppPalette::color(m_theme.accent, tint));
-        if (hasFocus())
-            painter.strokePath(path.translated(0, 0), QPen(AppPalette::color(m_theme.accent, 0.5), 1.5));
 
         const QRectF text = textRect(width());
         painter.setFont(titleFont());

@@ -5,6 +5,7 @@
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -70,11 +71,6 @@ protected:
             p.fillPath(path, AppPalette::secondaryButtonBackground());
             p.strokePath(path, QPen(AppPalette::secondaryButtonBorder(), 1));
             ink = AppPalette::secondaryButtonText();
-        }
-        if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
         p.setFont(kitFont(13, QFont::DemiBold));
         p.setPen(ink);
@@ -206,6 +202,7 @@ QWidget* GlobalMenuDesktopSheet::buildPersonalization()
             refreshState();
         });
     }
+    makeRadioGroup(picker, m_appearanceButtons);
     m_appearanceRow = new SettingsRow(QStringLiteral("circle.lefthalf.filled"), picker);
     m_personalization->addRow(m_appearanceRow);
 
@@ -234,13 +231,13 @@ QWidget* GlobalMenuDesktopSheet::buildData()
     m_data = new SettingsSectionCard(this);
     m_data->setObjectName(QStringLiteral("settings.section.data"));
 
-    m_exportButton = new BusyKitButton(QString(), KitButton::Style::prominent);
+    m_exportButton = new KitButton(QString(), KitButton::Style::prominent);
     m_exportButton->setObjectName(QStringLiteral("settings.exportData"));
     connect(m_exportButton, &QAbstractButton::clicked, this, &GlobalMenuDesktopSheet::startProjectDataExport);
     m_exportRow = new SettingsRow(QStringLiteral("square.and.arrow.up"), m_exportButton);
     m_data->addRow(m_exportRow);
 
-    m_importButton = new BusyKitButton(QString(), KitButton::Style::bordered);
+    m_importButton = new KitButton(QString(), KitButton::Style::bordered);
     m_importButton->setObjectName(QStringLiteral("settings.importData"));
     connect(m_importButton, &QAbstractButton::clicked, this, &GlobalMenuDesktopSheet::startProjectDataImport);
     m_importRow = new SettingsRow(QStringLiteral("square.and.arrow.down"), m_importButton);
@@ -362,6 +359,7 @@ void GlobalMenuDesktopSheet::retranslate()
     m_about->setTitle(t("settings.desktop.section.quorvane"));
 
     m_appearanceRow->setTitle(t("settings.desktop.appearance"));
+    m_appearanceRow->trailing()->setAccessibleName(t("settings.desktop.appearance"));
     for (QAbstractButton* button : std::as_const(m_appearanceButtons)) {
         const ThemeMode mode = static_cast<AppearanceOptionButton*>(button)->mode();
         button->setText(uiText(m_store, QStringLiteral("settings.appearance.") + toRaw(mode)));
@@ -393,7 +391,8 @@ void GlobalMenuDesktopSheet::retranslate()
     m_largeEditsSwitch->setAccessibleName(t("backup.settings.large_edits"));
 
     m_versionRow->setTitle(t("settings.desktop.app_version"));
-    m_versionLabel->setAccessibleName(t("settings.desktop.app_version"));
+    // The row's name with the version it shows.
+    m_versionLabel->setAccessibleName(t("settings.desktop.app_version") + QStringLiteral(": ") + m_versionLabel->text());
     m_contactRow->setTitle(t("settings.desktop.contact"));
     m_contactSelector->setText(t("settings.desktop.contact.choose"));
     m_contactSelector->setAccessibleName(t("settings.desktop.contact"));

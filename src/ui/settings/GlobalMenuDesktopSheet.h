@@ -22,7 +22,6 @@ namespace quorvane {
 class AccentTextButton;
 class AppStore;
 class Bundle;
-class BusyKitButton;
 class DestructiveKitButton;
 class ExportLanguagePopoverSelector;
 class IconButton;
@@ -143,9 +142,9 @@ private:
     SettingsRow* m_remindersRow = nullptr;
     SettingsSwitch* m_remindersSwitch = nullptr;
     SettingsRow* m_exportRow = nullptr;
-    BusyKitButton* m_exportButton = nullptr;
+    KitButton* m_exportButton = nullptr;
     SettingsRow* m_importRow = nullptr;
-    BusyKitButton* m_importButton = nullptr;
+    KitButton* m_importButton = nullptr;
     SettingsRow* m_deleteRow = nullptr;
     DestructiveKitButton* m_deleteButton = nullptr;
     SettingsRow* m_frequencyRow = nullptr;

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "ui/export/ExportView.h"
 #include "ui/export/ExportViewModel.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -396,6 +397,7 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
             connect(segment, &QAbstractButton::clicked, this, [this, value] { m_store.setPageOrientation(value); });
             segments->addWidget(segment);
         }
+        makeRadioGroup(picker, picker->findChildren<QAbstractButton*>());
         section->addWidget(picker);
     }
     rows->addWidget(orientation);

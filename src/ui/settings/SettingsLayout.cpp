@@ -4,12 +4,10 @@
 #include "ui/kit/PressFeedback.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace quorvane {
 
@@ -187,61 +185,6 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     const qreal knobX = isChecked() ? track.right() - 29 : track.left() + 2;
     p.setBrush(QColor(Qt::white));
     p.drawEllipse(QRectF(knobX, track.top() + 2, 27, 27));
-    if (hasFocus()) {
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), 17, 17);
-    }
-}
-
-// --- BusyKitButton
-
-BusyKitButton::BusyKitButton(const QString& title, Style style, QWidget* parent)
-    : KitButton(title, style, parent), m_prominent(style == Style::prominent)
-{
-    m_spin = new QVariantAnimation(this);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(900);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toInt();
-        update();
-    });
-}
-
-void BusyKitButton::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    // The kit button keeps the place of a symbol that it does not find; the spinner is drawn there.
-    setSymbol(busy ? QStringLiteral("spinner.placeholder") : QString());
-    if (busy && !reduceMotion())
-        m_spin->start();
-    else
-        m_spin->stop();
-}
-
-void BusyKitButton::paintEvent(QPaintEvent* event)
-{
-    KitButton::paintEvent(event);
-    if (!m_busy)
-        return;
-    // The symbol's place as the kit button lays it out: 13 px, 5 px before the title.
-    const QFontMetricsF fm(kitFont(15, QFont::DemiBold));
-    const qreal symbol = 13 + 5;
-    const QString title = fm.elidedText(text(), Qt::ElideRight, width() - 28 - symbol);
-    const qreal x = (width() - symbol - fm.horizontalAdvance(title)) / 2;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        p.setOpacity(0.45);
-    // White on the accent fill, accent on the bordered button.
-    const QColor ink = m_prominent ? AppPalette::onAccent() : AppPalette::accent();
-    p.translate(x + 6.5, height() / 2.0);
-    p.rotate(m_angle);
-    p.drawPixmap(QPointF(-6.5, -6.5), tintedIcon(QStringLiteral("progress.indicator"), ink, 13, devicePixelRatioF()));
 }
 
 // --- AccentTextButton
@@ -263,10 +206,6 @@ void AccentTextButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hasFocus()) {
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
     p.setFont(kitFont(16, QFont::DemiBold));
     p.setPen(AppPalette::accent());
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -289,11 +228,6 @@ void DestructiveKitButton::paintEvent(QPaintEvent*)
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.fillPath(path, AppPalette::color(AppPalette::Role::danger, 0.12));
     painter.strokePath(path, QPen(AppPalette::color(AppPalette::Role::danger, 0.35), 1));
-    if (hasFocus()) {
-        painter.setPen(QPen(AppPalette::color(AppPalette::Role::danger, 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
     const QFont font = kitFont(15, QFont::DemiBold);
     painter.setFont(font);
     // The dark palette's red is a fill colour; as text it needs the lighter red.

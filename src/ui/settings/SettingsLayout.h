@@ -2,7 +2,7 @@
 
 // The pieces every card of the settings page is drawn with: the titled section card,
 // the row frame (symbol, one-line title, trailing control, optional caption, bottom
-// divider), the switch, and the settings' own buttons (destructive, busy spinner).
+// divider), the switch, and the settings' own buttons (destructive, accent text).
 
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Palette.h"
@@ -12,7 +12,6 @@
 #include <QWidget>
 
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace quorvane {
 
@@ -90,25 +89,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-};
-
-// A kit button that shows a small spinner before its title while busy.
-class BusyKitButton : public KitButton {
-    Q_OBJECT
-
-public:
-    BusyKitButton(const QString& title, Style style, QWidget* parent = nullptr);
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_prominent;
-    bool m_busy = false;
-    int m_angle = 0;
-    QVariantAnimation* m_spin = nullptr;
 };
 
 // A plain text button in the accent colour, 16 px semibold (the sheets' Close).

@@ -72,22 +72,24 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor ink = AppPalette::color(textRole);
         if (m_destructive) {
-            QColor red(255, 59, 48);  // the system red
-            red.setAlphaF(isDown() ? 0.9 : 0.78);
+            // The system red, translucent over the inspector's card background.
+            const qreal alpha = isDown() ? 0.9 : 0.78;
+            const QColor red(255, 59, 48);
+            const QColor below = AppPalette::cardBackground();
+            const auto mix = [alpha](int top, int bottom) { return qRound(alpha * top + (1 - alpha) * bottom); };
+            const QColor fill(mix(red.red(), below.red()), mix(red.green(), below.green()),
+                              mix(red.blue(), below.blue()));
+            ink = AppPalette::labelOn(fill);
             p.setPen(Qt::NoPen);
-            p.setBrush(red);
+            p.setBrush(fill);
         } else {
             p.setPen(QPen(AppPalette::cardBorder(), 1));
             p.setBrush(isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent));
         }
         p.drawRoundedRect(box, 10, 10);
-        if (hasFocus()) {
-            p.setPen(QPen(AppPalette::accent(), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        }
-        p.setPen(m_destructive ? QColor(Qt::white) : AppPalette::color(textRole));
+        p.setPen(ink);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
     }

@@ -3,6 +3,7 @@
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/shell/UiAssembly.h"
@@ -46,7 +47,7 @@ protected:
             ink.setAlphaF(0.45);
         QColor wash = AppPalette::warning();
         wash.setAlphaF(isDown() ? 0.28 : 0.16);
-        p.setPen(hasFocus() ? QPen(AppPalette::accent(), 1.5) : Qt::NoPen);
+        p.setPen(Qt::NoPen);
         p.setBrush(wash);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
         p.setPen(ink);
@@ -122,6 +123,7 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     , m_store(store)
 {
     setObjectName(QStringLiteral("workspace.sidebar"));
+    setAccessibleRole(this, QAccessible::PageTabList);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 14);
     column->setSpacing(0);
@@ -149,6 +151,8 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
 
     const auto addRow = [&](const QString& id, const QString& symbol, int indent) {
         auto* row = new SidebarRow(symbol, indent, this);
+        // One choice among the sections: a page tab, selected while its section shows.
+        setAccessibleRole(row, QAccessible::PageTab);
         row->setFont(kitFont(14));
         row->setObjectName(QStringLiteral("sidebar.") + id);
         connect(row, &QAbstractButton::clicked, this, [this, id] {

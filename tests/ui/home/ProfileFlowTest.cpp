@@ -310,5 +310,43 @@ TEST_F(ProfileFlowTest, InlineEditorFocusRules)
     EXPECT_EQ(editor.focusedFieldID(), std::nullopt);
 }
 
+TEST_F(ProfileFlowTest, ListMarksAreReadAndAWizardShowsOneBackThatStepsBackThenLeaves)
+{
+    openHome();
+    home->openDetailsSectionPicker();
+    flush();
+    auto* row = find<QWidget>(QStringLiteral("studio.profile.section.identity"));
+    auto* mark = find<QWidget>(QStringLiteral("studio.profile.mark.identity"));
+    EXPECT_EQ(mark->accessibleName(), QStringLiteral("Incomplete"));
+    EXPECT_EQ(row->accessibleDescription(), QStringLiteral("Incomplete"));
+    home->workingCopy().setValue(QStringLiteral("firstName"), QStringLiteral("Ada"));
+    EXPECT_EQ(mark->accessibleName(), QStringLiteral("Complete"));
+    EXPECT_EQ(row->accessibleDescription(), QStringLiteral("Complete"));
+
+    home->chooseSection(ProfileSection::birthDetails);
+    flush();
+    ASSERT_NE(wizard(), nullptr);
+    const auto shownBacks = [this] {
+        QList<QAbstractButton*> backs;
+        for (auto* button : wizard()->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && (button->accessibleName() == QLatin1String("Back") || button->text() == QLatin1String("Back")))
+                backs.append(button);
+        }
+        return backs;
+    };
+    WizardFlowView* flow = wizard()->wizard();
+    flow->advance();
+    ASSERT_EQ(flow->stepIndex(), 1);
+    ASSERT_EQ(shownBacks().size(), 1);
+    shownBacks().first()->click();
+    flush();
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_EQ(flow->stepIndex(), 0);
+    EXPECT_EQ(shownBacks().size(), 1);
+    shownBacks().first()->click();
+    flush();
+    EXPECT_EQ(wizard(), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvane::test

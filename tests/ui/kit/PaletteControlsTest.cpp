@@ -37,7 +37,8 @@ TEST(Palette, EveryMemberHasItsLightAndDarkValueOpaque)
         {Role::textPrimary, 0x172033, 0xEAF0F8},
         {Role::textSecondary, 0x5D6A7A, 0x9AA8B9},
         {Role::highlight, 0xD86420, 0xFF8A3D},
-        {Role::onHighlight, 0xFFFFFF, 0xFFFFFF},
+        // The labels on the accent and the highlight: white only where it reads 4.5:1.
+        {Role::onHighlight, 0x000000, 0x172033},
         {Role::secondaryButtonBackground, 0xE6EDF5, 0x243244},
         {Role::secondaryButtonBorder, 0xC3CFDC, 0x3A4A5F},
         {Role::secondaryButtonText, 0x243244, 0xD7E0EB},
@@ -49,7 +50,7 @@ TEST(Palette, EveryMemberHasItsLightAndDarkValueOpaque)
         {Role::successBorder, 0xB7DEC8, 0x3B6B50},
         {Role::infoAccent, 0xC58B2D, 0x8A6728},
         {Role::danger, 0xB04A53, 0x7D343B},
-        {Role::onAccent, 0xFFFFFF, 0xFFFFFF},
+        {Role::onAccent, 0xFFFFFF, 0x172033},
     };
     ASSERT_EQ(std::size(rows), size_t(AppPalette::kRoleCount));
     for (const Row& row : rows) {
