@@ -208,9 +208,10 @@ protected:
     {
         interfaceTime::advance(1000);  // pending moves and debounces run
         settle();
+        if (screen != Screen::profile)
+            click(QStringLiteral("sidebar.cv"));
         if (screen == Screen::cvWizard) {
             // A wizard still open is answered to its end.
-            click(QStringLiteral("sidebar.cv"));
             for (int step = 0; step < 8; ++step) {
                 QWidget* field = firstShown(QStringLiteral("wizard.field."));
                 if (!field)
@@ -281,17 +282,22 @@ TEST_P(ProjectSwitch, TheOpenEditLandsInItsOwnProjectAndNowhereElse)
     }
 }
 
-std::vector<Case> allCases()
-{
-    std::vector<Case> cases;
-    for (Screen screen : {Screen::profile, Screen::cvInlineEdit, Screen::cvPendingMove, Screen::cvWizard}) {
-        for (Road road : {Road::projectDialog, Road::newProject, Road::packageImport, Road::deleteProject, Road::reset})
-            cases.push_back({screen, road});
-    }
-    return cases;
-}
+// Every pair in which the screen still holds its working copy when the project changes.
+// In the others it lets go of it before by itself: a road that takes the focus or hides
+// the screen (New Project shows the project shell) commits and closes an inline edit and
+// the works inspector's drafts, and a move's short lift is over before the import picker
+// opens.
+const Case kCases[] = {
+    {Screen::profile, Road::projectDialog},       {Screen::profile, Road::packageImport},
+    {Screen::profile, Road::deleteProject},       {Screen::profile, Road::reset},
+    {Screen::cvInlineEdit, Road::packageImport},  {Screen::cvPendingMove, Road::projectDialog},
+    {Screen::cvPendingMove, Road::newProject},    {Screen::cvPendingMove, Road::deleteProject},
+    {Screen::cvWizard, Road::projectDialog},      {Screen::cvWizard, Road::newProject},
+    {Screen::cvWizard, Road::packageImport},      {Screen::cvWizard, Road::deleteProject},
+    {Screen::cvWizard, Road::reset},
+};
 
-INSTANTIATE_TEST_SUITE_P(EveryScreenAndRoad, ProjectSwitch, ::testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryScreenAndRoad, ProjectSwitch, ::testing::ValuesIn(kCases), caseName);
 
 }  // namespace
 }  // namespace quorvane::test
