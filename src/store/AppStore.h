@@ -452,6 +452,10 @@ Q_SIGNALS:
     void sectionChanged(quorvane::SaveSection section);
 
     void projectChanged();
+    // Emitted by every road that replaces the current project (open, new, package import,
+    // deletion, reset) before it changes anything, while `projectId` is still current: a
+    // screen commits its working copy of that project now, through the usual operations.
+    void currentProjectWillChange(const QString& projectId);
     void snapshotChanged();
     void uiLanguageChanged();
     void themeModeChanged();
@@ -958,6 +962,8 @@ private:
     QStringList m_heldChangedArtworkIDs;
     QList<SaveSection> m_heldChangedSections;
     void projectDidSet(const Project& oldValue);
+    // Lets the screens commit their working copies before a road replaces the project.
+    void announceProjectChange() { Q_EMIT currentProjectWillChange(m_project.id); }
     void uiLanguageDidSet();
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);

@@ -80,6 +80,7 @@ AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::
 Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
                                                         const QList<LabelOverrideEntry>& labelOverrides)
 {
+    announceProjectChange();  // before the project left behind is captured
     const StudioSnapshot previousSnapshot = m_snapshot;
     const Project previousProject = m_project;
     const bool previousWasPlaceholder = isPlaceholderProject;

@@ -153,6 +153,7 @@ bool AppStore::deleteCurrentProject()
     LibraryStore* library = snapshotRepository->library();
     if (!library)
         return false;
+    announceProjectChange();
     const Project deleted = m_project;
     // Nothing of the deleted project may be written after it is archived: a late write
     // would make it live again.

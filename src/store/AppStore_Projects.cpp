@@ -59,6 +59,7 @@ bool AppStore::openProject(const QString& projectId)
         showErrorToast(QStringLiteral("error.project_not_found"));
         return false;
     }
+    announceProjectChange();
     std::pair<Project, StudioSnapshot> loaded;
     try {
         loaded = snapshotRepository->load(projectId);
@@ -112,6 +113,7 @@ bool AppStore::createProject(const QString& name)
     const QString cleaned = cleanedProjectName(name);
     if (cleaned.isEmpty())
         return false;
+    announceProjectChange();
 
     const Instant created = now();
     Project project;

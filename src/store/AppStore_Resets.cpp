@@ -74,6 +74,7 @@ void AppStore::publishPlaceholder(const QString& locale)
 
 bool AppStore::resetAllData()
 {
+    announceProjectChange();
     // Section writes already handed to the save queue land before the wipe, never after it.
     drainSaveQueue();
 

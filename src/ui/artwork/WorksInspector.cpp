@@ -370,6 +370,13 @@ WorksInspectorArtworkEditor::WorksInspectorArtworkEditor(AppStore& store, const 
         refreshLayout();
     });
     connect(m_store, &AppStore::uiLanguageChanged, this, &WorksInspectorArtworkEditor::refreshTexts);
+    connect(m_store, &AppStore::currentProjectWillChange, this, &WorksInspectorArtworkEditor::commitAllFields);
+    connect(m_store, &AppStore::projectChanged, this, [this] {
+        if (m_draftsProjectID == m_store->project().id)
+            return;
+        cancelPendingCommits();
+        hydrateDrafts();
+    });
     connect(m_store, &AppStore::isPdfRenderingChanged, this, &WorksInspectorArtworkEditor::refreshTexts);
     connect(qApp, &QApplication::focusChanged, this, &WorksInspectorArtworkEditor::focusChanged);
 }
@@ -625,7 +632,8 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
             item->deleteLater();
         }
     }
-    if (!m_store || !m_draftsArtworkID || *m_draftsArtworkID != m_artwork.id)
+    if (!m_store || !m_draftsArtworkID || *m_draftsArtworkID != m_artwork.id
+        || m_draftsProjectID != m_store->project().id)
         return;
     const std::optional<Artwork> current = currentArtwork();
     if (!current || !commitOrder().contains(fieldID))
@@ -661,6 +669,7 @@ void WorksInspectorArtworkEditor::hydrateDrafts()
     for (const QString& id : commitOrder())
         m_drafts.insert(id, value(source, id));
     m_draftsArtworkID = m_artwork.id;
+    m_draftsProjectID = m_store ? m_store->project().id : QString();
     setDraftWidgets();
     m_isHydratingDrafts = false;
 }

@@ -159,6 +159,7 @@ private:
     std::function<void()> m_onRequestPreview;
     QHash<QString, QString> m_drafts;
     std::optional<QString> m_draftsArtworkID;
+    QString m_draftsProjectID;  // an imported copy of a project keeps its artwork ids
     QHash<QString, Delay*> m_commitWorkItems;
     bool m_isHydratingDrafts = false;
     bool m_isReplacingArtworkImage = false;

@@ -142,6 +142,7 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
         scheduleRefresh();
     });
     connect(&m_store, &AppStore::projectChanged, this, &CVEditorView::handleProjectChange);
+    connect(&m_store, &AppStore::currentProjectWillChange, this, &CVEditorView::commitBeforeProjectChange);
     connect(&m_store, &AppStore::changed, this, &CVEditorView::scheduleRefresh);
     connect(m_viewModel, &CVEditorViewModel::changed, this, &CVEditorView::scheduleRefresh);
     connect(m_importSession, &WebCVImportSession::changed, this, &CVEditorView::scheduleRefresh);
@@ -194,7 +195,8 @@ bool CVEditorView::isImportDisabled() const
 
 void CVEditorView::commitInlineEditing()
 {
-    if (!m_inlineEditingTarget || m_inlineEditingValues.isEmpty())
+    // The target's section and index name an entry of the project the edit began in only.
+    if (!m_inlineEditingTarget || m_inlineEditingValues.isEmpty() || m_inlineEditingProjectID != m_store.project().id)
         return;
     m_store.updateCvEntry(m_inlineEditingTarget->sectionID, m_inlineEditingTarget->index, m_inlineEditingValues);
 }
@@ -237,6 +239,7 @@ void CVEditorView::beginInlineEditing(CVSectionKey section, qint64 index, const 
     const QList<CVEntry> entries = m_store.cvEntries(section);
     m_inlineEditingValues = index >= 0 && index < entries.size() ? entries.at(index) : entry;
     m_inlineEditingTarget = target;
+    m_inlineEditingProjectID = m_store.project().id;
     scheduleRefresh();
     QTimer::singleShot(0, this, [this, section, index, fieldID] { focusInlineField(section, index, fieldID); });
 }
@@ -306,12 +309,15 @@ void CVEditorView::startEntryMove(CVSectionKey section, qint64 index, qint64 ite
     scheduleRefresh();
 
     auto* moveStep = new Delay(this);
-    moveStep->start(130, [this, moveStep, section, index, offset, key] {
+    m_pendingMoveSteps.append(moveStep);
+    moveStep->start(130, [this, moveStep, section, index, offset, key, projectID = m_store.project().id] {
         moveStep->deleteLater();
+        m_pendingMoveSteps.removeOne(moveStep);
         --m_pendingMoves;
         m_movingRowLifted = false;
         m_movingRowSettling = true;
-        m_store.moveCvEntry(section, index, offset);
+        if (m_store.project().id == projectID)
+            m_store.moveCvEntry(section, index, offset);
         auto* settle = new Delay(this);
         settle->start(240, [this, settle] {
             settle->deleteLater();
@@ -394,12 +400,13 @@ void CVEditorView::openAddEntryWizard(CVSectionKey section)
 void CVEditorView::openWizard(const CVWizardPayload& payload)
 {
     m_activeDesktopWizardPayload = payload;
+    m_wizardProjectID = m_store.project().id;
     scheduleRefresh();
 }
 
 void CVEditorView::submitWizard(const CVEntry& values)
 {
-    if (!m_activeDesktopWizardPayload)
+    if (!m_activeDesktopWizardPayload || m_wizardProjectID != m_store.project().id)
         return;
     const CVWizardPayload payload = *m_activeDesktopWizardPayload;
     if (payload.kind == CVWizardPayload::Kind::add)
@@ -552,6 +559,16 @@ void CVEditorView::setShowJSONImport(bool show)
     refreshImportOverlay();
 }
 
+void CVEditorView::commitBeforeProjectChange()
+{
+    commitInlineEditing();
+    // A move still waiting for its step belongs to this project: it runs now.
+    for (const QPointer<Delay>& step : std::exchange(m_pendingMoveSteps, {})) {
+        if (step)
+            step->runNow();
+    }
+}
+
 void CVEditorView::handleProjectChange()
 {
     if (m_store.project().id == m_projectID)
@@ -561,6 +578,22 @@ void CVEditorView::handleProjectChange()
     setShowJSONImport(false);
     m_picker->setPresented(false);
     m_jsonImportProjectID.reset();
+    // Another project: the editor starts afresh, as a newly built one would.
+    m_inlineFocusedFieldKey.reset();
+    m_inlineEditingTarget.reset();
+    m_inlineEditingValues.clear();
+    keepFocusOffTheEditor();
+    m_activeDesktopWizardPayload.reset();
+    if (m_deleteDialog)
+        m_deleteDialog->close();
+    m_pendingDeleteTarget.reset();
+    m_movingRowKey.reset();
+    m_movingRowLifted = false;
+    m_movingRowSettling = false;
+    m_expandedSectionID.reset();
+    m_isFocusedLayerVisible = false;
+    m_hasDismissedEmptyState = false;
+    scheduleRefresh();
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------------

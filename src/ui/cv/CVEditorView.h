@@ -29,6 +29,7 @@ class CVEditorViewModel;
 class CVEntryRow;
 class CVImportCard;
 class CVSectionTile;
+class Delay;
 class DesktopDocumentEmptyState;
 class KitButton;
 class PaintedButton;
@@ -133,6 +134,7 @@ private:
     void setFocusedLayerVisible(bool visible);
     void setShowJSONImport(bool show);
     void handleProjectChange();
+    void commitBeforeProjectChange();
     void openDeleteConfirmation();
     void keepFocusOffTheEditor();
 
@@ -146,9 +148,11 @@ private:
     bool m_isFocusedLayerVisible = false;
     std::optional<InlineEditingTarget> m_inlineEditingTarget;
     CVEntry m_inlineEditingValues;
+    QString m_inlineEditingProjectID;
     std::optional<CVRowTarget> m_pendingDeleteTarget;
     bool m_hasDismissedEmptyState = false;
     std::optional<CVWizardPayload> m_activeDesktopWizardPayload;
+    QString m_wizardProjectID;
     std::optional<QString> m_inlineFocusedFieldKey;
     std::optional<QString> m_hoveredReadonlyFieldKey;
     std::optional<QString> m_movingRowKey;
@@ -156,6 +160,7 @@ private:
     bool m_movingRowSettling = false;
     bool m_showLongHelpPopover = false;
     int m_pendingMoves = 0;
+    QList<QPointer<Delay>> m_pendingMoveSteps;
     bool m_hadAnyEntries = false;
     QString m_projectID;
     bool m_refreshQueued = false;

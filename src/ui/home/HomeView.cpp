@@ -101,7 +101,11 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     }
     connect(m_model, &HomeViewModel::objectWillChange, this, &HomeView::scheduleRefresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &HomeView::scheduleRefresh);
-    connect(&store, &AppStore::projectChanged, this, &HomeView::scheduleRefresh);
+    connect(&store, &AppStore::projectChanged, this, &HomeView::handleProjectChange);
+    connect(&store, &AppStore::currentProjectWillChange, this, [this] {
+        if (m_showDetailsSectionPicker || m_showDetailsWizard)
+            commitDetailsValues(m_values->values());
+    });
     connect(m_values, &DetailsValuesBinding::changed, this, &HomeView::refreshListMarks);
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
     // The workspace resets the studio by raising its counter and clearing the store's flow
@@ -206,6 +210,7 @@ void HomeView::resetProfileNavigation()
 
 void HomeView::seedWorkingCopy()
 {
+    m_valuesProjectID = m_store.project().id;
     m_values->setValues(detailsValues(m_store.snapshot().details));
     m_baseline = completedDetailsValues(m_values->values());
 }
@@ -245,11 +250,15 @@ void HomeView::performNextAction(StudioDashboardNextAction action)
 
 void HomeView::applyDetailsToStore(const DetailsValues& values)
 {
-    m_store.updateArtistDetails(values);
+    if (m_valuesProjectID == m_store.project().id)
+        m_store.updateArtistDetails(values);
 }
 
 bool HomeView::commitDetailsValues(const DetailsValues& values)
 {
+    // A working copy of another project was committed to it before the switch.
+    if (m_valuesProjectID != m_store.project().id)
+        return true;
     const DetailsValues completed = completedDetailsValues(values);
     if (completed == completedDetailsValues(m_baseline))
         return true;
@@ -307,6 +316,23 @@ void HomeView::backToList()
 void HomeView::leaveProfileFlow()
 {
     setShowDetailsSectionPicker(false);
+}
+
+void HomeView::handleProjectChange()
+{
+    if (m_store.project().id != m_valuesProjectID && (m_showDetailsSectionPicker || m_showDetailsWizard)) {
+        // The old project's screens go (their last apply is dropped); the next refresh,
+        // once the road has loaded the new project's details, seeds the flow from them.
+        setPage(nullptr, PageKind::none);
+        for (const Pushed& p : std::as_const(m_pushed)) {
+            if (p.widget) {
+                p.widget->hide();
+                p.widget->deleteLater();
+            }
+        }
+        m_pushed.clear();
+    }
+    scheduleRefresh();
 }
 
 // --- First run --------------------------------------------------------------------------------
@@ -464,6 +490,8 @@ void HomeView::updateTopBar()
 void HomeView::refresh()
 {
     m_refreshQueued = false;
+    if ((m_showDetailsSectionPicker || m_showDetailsWizard) && m_valuesProjectID != m_store.project().id)
+        seedWorkingCopy();
     updateTopBar();
     if (m_onboardingMode) {
         const bool artist = hasIdentityContent(m_store.snapshot().details);

@@ -87,6 +87,7 @@ private:
     void updateFlowFlag();
     void updateTopBar();
     void seedWorkingCopy();
+    void handleProjectChange();
     QWidget* buildDashboard();
     QWidget* buildSectionList(bool pushed);
     QWidget* buildSectionScreen(ProfileSection section, bool pushed);
@@ -120,6 +121,7 @@ private:
     bool m_showDetailsSectionPicker = false;
     DetailsValuesBinding* m_values;
     DetailsValues m_baseline;
+    QString m_valuesProjectID;  // the project the working copy was seeded from
     std::optional<ProfileSection> m_desktopProfileSection;
     bool m_importPickerPresented = false;
     std::function<Instant()> m_now;

@@ -19,6 +19,8 @@ public:
     void start(int ms, std::function<void()> action);
     // Drops the pending run, if any.
     void cancel();
+    // Runs the pending action now instead of at its time, if any.
+    void runNow();
     bool isPending() const { return m_token != nullptr; }
 
 private:

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -909,10 +910,19 @@ void PortfolioExportSheetView::performExport()
     static_cast<ExportButton*>(m_export)->setPending(true);
     // Not cancelled with the sheet: the host removes the sheet in onExport itself.
     auto* delay = new Delay(qApp);
-    delay->start(kExportDelayMs, [onExport = m_callbacks.onExport, delay] {
+    delay->start(kExportDelayMs, [onExport = m_callbacks.onExport, delay, self = QPointer(this),
+                                  store = QPointer(&m_store), projectID = m_store.project().id] {
+        delay->deleteLater();
+        // Another project opened meanwhile: the export asked for was of the one left.
+        if (!store || store->project().id != projectID) {
+            if (self) {
+                self->m_isExportActionPending = false;
+                static_cast<ExportButton*>(self->m_export)->setPending(false);
+            }
+            return;
+        }
         if (onExport)
             onExport();
-        delay->deleteLater();
     });
 }
 
