@@ -12,6 +12,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Toast.h"
+#include "ui/works/ArtworkThumbnailCache.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextLayout>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,116 +39,40 @@ ArtworkSheetHeroPreview::ArtworkSheetHeroPreview(AppStore& store, const Artwork&
                                                  QColor imageBackgroundColor, std::optional<QString> matchedID,
                                                  QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
-    , m_artwork(artwork)
-    , m_maxPixel(maxPixel)
+    , m_thumb(new CoverThumbSource(store, maxPixel, this))
     , m_contentMode(contentMode)
     , m_background(backgroundColor)
     , m_imageBackground(imageBackgroundColor)
     , m_matchedID(std::move(matchedID))
-    , m_fade(new QVariantAnimation(this))
-    , m_spinner(new Spinner(18, AppPalette::Role::textSecondary, this))
 {
-    m_fade->setDuration(140);
-    m_fade->setEasingCurve(QEasingCurve::OutQuad);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_opacity = v.toDouble();
-        update();
-    });
-    connect(&m_store, &AppStore::artworkPdfThumbVersionByIDChanged, this, [this] { setArtwork(m_artwork); });
-    m_spinner->setVisible(m_artwork.imagePath.has_value());
+    // The cover thumbnail through the shared cache: a key decoded once serves every later
+    // opening, and only a new page thumbnail or image loads again.
+    m_thumb->setArtwork(artwork);
+    connect(m_thumb, &CoverThumbSource::changed, this, qOverload<>(&QWidget::update));
 }
 
-QString ArtworkSheetHeroPreview::imageKey() const
+const QImage& ArtworkSheetHeroPreview::image() const
 {
-    return QStringList{m_artwork.id, m_artwork.imagePath.value_or(QStringLiteral("none")),
-                       QString::number(m_artwork.imageByteSize.value_or(0)),
-                       QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)),
-                       QStringLiteral("hero-%1").arg(m_maxPixel)}
-        .join(QLatin1Char('|'));
+    return m_thumb->image();
 }
 
 void ArtworkSheetHeroPreview::setArtwork(const Artwork& artwork)
 {
-    const QString before = imageKey();
-    m_artwork = artwork;
-    if (imageKey() != before && isVisible())
-        load();
+    m_thumb->setArtwork(artwork);
 }
 
 void ArtworkSheetHeroPreview::showEvent(QShowEvent*)
 {
-    load();
-}
-
-void ArtworkSheetHeroPreview::resizeEvent(QResizeEvent*)
-{
-    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
-}
-
-void ArtworkSheetHeroPreview::load()
-{
-    const QString key = imageKey();
-    if (m_loadedKey == key || m_requestedKey == key)
-        return;
-    if (!m_artwork.imagePath) {
-        m_image = QImage();
-        m_loadedKey = key;
-        m_spinner->hide();
-        update();
-        return;
-    }
-    m_spinner->setVisible(m_image.isNull());
-    const quint64 generation = ++m_generation;
-    m_requestedKey = key;
-    const int maxPixel = m_maxPixel;
-    m_store.loadArtworkImageData(m_artwork).then(this, [this, generation, maxPixel](const std::optional<QByteArray>& data) {
-        if (generation != m_generation)
-            return;
-        if (!data) {
-            m_requestedKey.reset();
-            return;
-        }
-        decodeDisplayImageAsync(*data, maxPixel).then(this, [this, generation](const std::optional<QImage>& image) {
-            if (generation != m_generation)
-                return;
-            const bool first = m_image.isNull();
-            m_image = image.value_or(QImage());
-            m_loadedKey = m_requestedKey;
-            m_requestedKey.reset();
-            m_spinner->setVisible(m_image.isNull() && m_artwork.imagePath.has_value());
-            if (first && !m_image.isNull() && !reduceMotion())
-                m_fade->start();
-            else
-                m_opacity = 1;
-            update();
-        });
-    });
+    m_thumb->setActive(true);
 }
 
 void ArtworkSheetHeroPreview::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(rect(), m_background);
-    if (m_image.isNull()) {
-        if (!m_artwork.imagePath) {
-            const int size = std::min(48, height() / 3);
-            p.drawPixmap(QPoint((width() - size) / 2, (height() - size) / 2),
-                         tintedIcon(QStringLiteral("photo"), AppPalette::textSecondary(), size, devicePixelRatioF()));
-        }
-        return;
-    }
-    p.setClipRect(rect());
-    const QSize size = m_image.size().scaled(this->size(), m_contentMode == ContentMode::fill
-                                                                ? Qt::KeepAspectRatioByExpanding
-                                                                : Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    p.setOpacity(m_opacity);
-    p.fillRect(target.intersected(rect()), m_imageBackground);
-    p.drawImage(target, m_image);
+    paintCoverThumb(p, QRectF(rect()), *m_thumb,
+                    m_contentMode == ContentMode::fill ? ThumbContentMode::fill : ThumbContentMode::fit,
+                    m_imageBackground);
 }
 
 // ---- Quick summary -------------------------------------------------------------------------

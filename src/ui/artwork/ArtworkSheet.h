@@ -9,30 +9,29 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QImage;
 class QLabel;
 class QMenu;
 class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace quorvane {
 
 class AppStore;
 class AutosaveBadge;
-class Spinner;
+class CoverThumbSource;
 class IconButton;
 class KitButton;
 class ArtworkInlineEditor;
 
-// The artwork's picture at `maxPixel`, fitted or filling, on a background colour.
+// The artwork's cover thumbnail at `maxPixel`, fitted or filling, on a background colour.
 class ArtworkSheetHeroPreview : public QWidget {
     Q_OBJECT
 
@@ -43,33 +42,20 @@ public:
                             std::optional<QString> matchedID = std::nullopt, QWidget* parent = nullptr);
 
     void setArtwork(const Artwork& artwork);
-    const QImage& image() const { return m_image; }
+    const QImage& image() const;
     // The picture takes part in the move between hero and full screen only with an id.
     std::optional<QString> matchedID() const { return m_matchedID; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QString imageKey() const;
-    void load();
-
-    AppStore& m_store;
-    Artwork m_artwork;
-    int m_maxPixel;
+    CoverThumbSource* m_thumb;
     ContentMode m_contentMode;
     QColor m_background;
     QColor m_imageBackground;
     std::optional<QString> m_matchedID;
-    QImage m_image;
-    std::optional<QString> m_loadedKey;
-    std::optional<QString> m_requestedKey;
-    quint64 m_generation = 0;
-    qreal m_opacity = 1;
-    QVariantAnimation* m_fade;
-    Spinner* m_spinner;
 };
 
 // The read-only rows of the artwork's groups; a click asks to edit the row's group.

@@ -32,9 +32,7 @@ constexpr double kGridMaxColumn = 260;
 constexpr int kSelectionOverrideMs = 220;
 constexpr int kProgressLingerMs = 600;
 constexpr int kCardThumbPixels = 360;
-constexpr int kDragPreviewThumbPixels = 280;
 constexpr int kPickerThumbPixels = 240;
-constexpr int kPrefetchThumbPixels = 320;
 constexpr int kPrefetchCount = 12;
 constexpr qint64 kImageFileLimit = 536'870'912;  // bytes of one picked or dropped file
 // The reorder drag's own payload: the dragged artwork's id.

@@ -120,6 +120,22 @@ protected:
     }
 };
 
+// The page without artworks: the add row is clamp(w - 48, 0, 560) wide, w the width inside
+// the insets of 20. It follows the page's own width: the page is laid out after the screen
+// around it, so a width read from it earlier is its default one.
+class EmptyPage : public QWidget {
+public:
+    explicit EmptyPage(QWidget* parent) : QWidget(parent), rowHost(new QWidget(this)) {}
+    QWidget* const rowHost;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        rowHost->setFixedWidth(std::clamp(width() - 40 - 48, 0, 560));
+    }
+};
+
 }  // namespace
 
 // The wide add panel: the add menu's face (a drop target) and the library button.
@@ -400,12 +416,12 @@ void WorksView::buildPages()
     row->addWidget(m_addPanel, 1);
     row->addWidget(m_libraryButton, 1);
 
-    // Empty page: the add row centred, clamp(w - 48, 0, 560) wide.
-    m_emptyPage = new QWidget(m_pages);
+    // Empty page: the add row centred.
+    m_emptyPage = new EmptyPage(m_pages);
     m_emptyPage->setObjectName(QStringLiteral("works.empty"));
     auto* empty = new QVBoxLayout(m_emptyPage);
     empty->setContentsMargins(20, 20, 20, 24);
-    m_emptyRowHost = new QWidget(m_emptyPage);
+    m_emptyRowHost = static_cast<EmptyPage*>(m_emptyPage)->rowHost;
     auto* host = new QHBoxLayout(m_emptyRowHost);
     host->setContentsMargins(0, 0, 0, 0);
     empty->addStretch(1);
@@ -490,6 +506,7 @@ void WorksView::buildPages()
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // Tab lands on a card, which scrolls itself into view
     m_scroll->viewport()->setAutoFillBackground(false);
     WorksDesktopGrid::Actions gridActions;
     gridActions.onSelectArtwork = [this](const Artwork& a) { selectArtwork(a); };
@@ -502,12 +519,6 @@ void WorksView::buildPages()
     m_contentLayout->addWidget(m_scroll, 1);
     page->addWidget(content, 1);
     m_pages->addWidget(m_artworksPage);
-}
-
-void WorksView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    refreshAddRow();
 }
 
 void WorksView::showEvent(QShowEvent* event)
@@ -662,10 +673,6 @@ void WorksView::refreshAddRow()
     }
     m_pages->setCurrentWidget(empty ? m_emptyPage : m_artworksPage);
     m_addRow->setVisible(canAdd && (empty || !m_selectionMode));
-    if (empty) {
-        const int w = m_emptyPage->width() - 40;
-        m_emptyRowHost->setFixedWidth(std::clamp(w - 48, 0, 560));
-    }
 }
 
 void WorksView::refreshGridSelection()
@@ -967,6 +974,7 @@ void WorksView::showDeleteSelectionConfirm()
 
 // --- Prefetch
 
+// At the cards' own size: entries of any other size would never be used.
 void WorksView::prefetchCoverThumbnails()
 {
     if (!isVisible())
@@ -988,7 +996,7 @@ void WorksView::prefetchCoverThumbnails()
             return;
         auto strong = weakStep.lock();
         ArtworkThumbnailCache::shared()
-            .loadImage(list->at(i), self->m_store, works::kPrefetchThumbPixels)
+            .loadImage(list->at(i), self->m_store, works::kCardThumbPixels)
             .then(self, [strong, i](const std::optional<QImage>&) { (*strong)(i + 1); });
     };
     (*step)(0);

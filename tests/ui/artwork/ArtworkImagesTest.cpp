@@ -1,11 +1,13 @@
 // The picked-file reader, the bounded picture decode, the order of overlapping
-// replacements and the inspector preview's loads.
+// replacements, the inspector preview's loads and the sheet's large picture.
 
 #include "ArtworkTestSupport.h"
 
 #include "platform/RegularFile.h"
 #include "ui/artwork/ArtworkFields.h"
+#include "ui/artwork/ArtworkSheet.h"
 #include "ui/artwork/WorksInspector.h"
+#include "ui/works/ArtworkThumbnailCache.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -187,6 +189,51 @@ TEST_F(Preview, KeepsTheOldImageWhileTheNewOneLoadsAndEndsOnTheNewOne)
     spin(200);
     EXPECT_GT(centre(preview).blue(), 200);
     EXPECT_EQ(preview->loadedPreviewKey(), preview->previewKey());
+}
+
+class Hero : public ArtworkTest {
+protected:
+    ArtworkSheetHeroPreview* show(const Artwork& a)
+    {
+        return showInWindow(new ArtworkSheetHeroPreview(*store, a, 1200, ArtworkSheetHeroPreview::ContentMode::fill,
+                                                        Qt::white, Qt::white),
+                            {400, 300});
+    }
+    bool regenerate(const QString& id)
+    {
+        return runAndWait([&](auto done) {
+            store->regenerateArtworkThumbnails({id}, QStringLiteral("test")).then(store.get(), [done](bool) { done(); });
+        }, 60000);
+    }
+};
+
+TEST_F(Hero, ShowsThePageThumbnailAndDecodesEachOfItsVersionsOnce)
+{
+    // A landscape image on a portrait page: the picture's shape tells which one is shown.
+    const QString id = addImages({colourImage(400, 300, Qt::red)}).first();
+    ASSERT_TRUE(regenerate(id));
+    auto* hero = show(artwork(id));
+    ASSERT_TRUE(waitUntil([&] { return !hero->image().isNull(); }, 20000));
+    EXPECT_GT(hero->image().height(), hero->image().width());
+
+    // Opened again: the picture is there at once, without a decode; so after an edit that
+    // leaves the picture as it was.
+    const qint64 decodes = ArtworkThumbnailCache::decodeCount;
+    auto* again = show(artwork(id));
+    EXPECT_EQ(again->image(), hero->image());
+    store->updateArtwork(id, [](Artwork& a) { a.year = QStringLiteral("2021"); });
+    hero->setArtwork(artwork(id));
+    again->setArtwork(artwork(id));
+    settle();
+    EXPECT_EQ(ArtworkThumbnailCache::decodeCount, decodes);
+
+    // A new page thumbnail is decoded once more, for one picture.
+    widgets.pop_back();
+    const QImage before = hero->image();
+    ASSERT_TRUE(regenerate(id));
+    ASSERT_TRUE(waitUntil([&] { return hero->image().cacheKey() != before.cacheKey(); }, 20000));
+    EXPECT_EQ(ArtworkThumbnailCache::decodeCount, decodes + 1);
+    EXPECT_GT(hero->image().height(), hero->image().width());
 }
 
 }  // namespace

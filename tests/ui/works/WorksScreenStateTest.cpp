@@ -117,7 +117,7 @@ TEST_F(WorksViewTest, HoverShowsTheMetadataCardBelowTheCardAndOnlyItsOwnEndHides
     EXPECT_FALSE(grid->hoverMetaCard()->isVisible());
 }
 
-TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
+TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForTheCards)
 {
     addArtworks(13);
     // Page thumbnails land first: their versions are part of the cache keys checked below.
@@ -127,11 +127,12 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
         return store->artworkPdfThumbVersionByID().size() == 13;
     }, 60000));
     ArtworkThumbnailCache::shared().removeAll();
-    openView();
+    // Small enough that the last rows are never painted, so only the prefetch loads them.
+    openView({700, 600});
     const QList<Artwork> images = store->snapshot().artworks.images;
     auto cached = [&](int i) {
         return ArtworkThumbnailCache::shared()
-            .object(ArtworkThumbnailCache::cacheKey(images.at(i), *store, works::kPrefetchThumbPixels))
+            .object(ArtworkThumbnailCache::cacheKey(images.at(i), *store, works::kCardThumbPixels))
             .has_value();
     };
     ASSERT_TRUE(waitUntil([&] { return cached(11); }, 20000));
@@ -139,6 +140,14 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKey)
         EXPECT_TRUE(cached(i)) << i;
     EXPECT_FALSE(cached(12));
     EXPECT_EQ(view->lastPrefetchedThumbnailKey(), works::thumbnailPrefetchKey(images));
+
+    // A card that comes into view finds its prefetched picture: shown at once, not decoded.
+    CoverThumbSource& twelfth = view->grid()->card(images.at(11).id)->thumb();
+    ASSERT_FALSE(twelfth.isActive());
+    const qint64 decodes = ArtworkThumbnailCache::decodeCount;
+    twelfth.setActive(true);
+    EXPECT_FALSE(twelfth.image().isNull());
+    EXPECT_EQ(ArtworkThumbnailCache::decodeCount, decodes);
 
     // A title edit keeps the key: nothing is loaded again.
     ArtworkThumbnailCache::shared().removeAll();

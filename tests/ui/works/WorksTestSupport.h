@@ -47,10 +47,10 @@ protected:
     WorksViewModel& model() { return WorksViewModel::forStore(*store); }
     WorksImportQueue& queue() { return model().importQueue(); }
 
-    void openView()
+    void openView(QSize size = {1200, 800})
     {
         view = std::make_unique<WorksView>(model());
-        view->resize(1200, 800);
+        view->resize(size);
         view->show();
         settle();
     }

@@ -8,6 +8,8 @@
 #include "ui/kit/Palette.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -65,28 +68,38 @@ public:
 
     void setArtwork(const Artwork& artwork, ArtworkLayoutMode layoutMode, UnitSystem unit)
     {
+        QStringList rows{works::trimmed(artwork.title)};
+        for (const QString& row : {works::trimmed(artwork.medium), works::dimensionsText(artwork, unit).value_or(QString()),
+                                   works::trimmed(artwork.year)}) {
+            if (!row.isEmpty())
+                rows.append(row);
+        }
+        const QString text = works::trimmed(artwork.artworkText);
+        const bool withText = layoutMode == ArtworkLayoutMode::artworkText && !text.isEmpty();
+        if (withText)
+            rows.append(text);
+        // Presses, clicks and resizes ask again with the same rows: nothing to rebuild then.
+        if (rows == m_rows && artwork.id == m_artworkID)
+            return;
+        m_rows = rows;
+        m_artworkID = artwork.id;
         while (QLayoutItem* item = m_layout->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        auto add = [&](const QString& text, bool bold) {
-            auto* label = new QLabel(text, this);
-            label->setFont(kitFont(15, bold ? QFont::Bold : QFont::Normal));
-            setTextRole(label, bold ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (withText && i == rows.size() - 1)
+                m_layout->addSpacing(8);
+            auto* label = new QLabel(rows.at(i), this);
+            label->setFont(kitFont(15, i == 0 ? QFont::Bold : QFont::Normal));
+            setTextRole(label, i == 0 ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);
             label->setWordWrap(false);
+            // A child added to a shown widget stays hidden until shown, and the layout
+            // would size the card without it.
+            label->show();
             m_layout->addWidget(label);
-        };
-        add(works::trimmed(artwork.title), true);
-        if (!works::trimmed(artwork.medium).isEmpty())
-            add(works::trimmed(artwork.medium), false);
-        if (auto d = works::dimensionsText(artwork, unit))
-            add(*d, false);
-        if (!works::trimmed(artwork.year).isEmpty())
-            add(works::trimmed(artwork.year), false);
-        if (layoutMode == ArtworkLayoutMode::artworkText && !works::trimmed(artwork.artworkText).isEmpty()) {
-            m_layout->addSpacing(8);
-            add(works::trimmed(artwork.artworkText), false);
         }
+        m_layout->activate();
         adjustSize();
     }
 
@@ -104,6 +117,8 @@ protected:
 
 private:
     QVBoxLayout* m_layout;
+    QStringList m_rows;
+    QString m_artworkID;
 };
 
 class InsertionBar : public QWidget {
@@ -125,14 +140,12 @@ protected:
     }
 };
 
-// What follows the pointer during a reorder drag.
+// What follows the pointer during a reorder drag: the dragged card's own picture, which is
+// there already (a picture of its own would still be loading when the preview is grabbed).
 class DragPreview : public QWidget {
 public:
-    DragPreview(AppStore& store, const Artwork& artwork, int position)
-        : m_thumb(store, works::kDragPreviewThumbPixels)
+    DragPreview(const CoverThumbSource& thumb, const Artwork& artwork, int position) : m_thumb(thumb)
     {
-        m_thumb.setArtwork(artwork);
-        m_thumb.setActive(true);
         const QString title = works::trimmed(artwork.title);
         m_caption = title.isEmpty() ? QStringLiteral("#") + QString::number(position) : title;
         const double thumbWidth = 132 - 16;
@@ -162,10 +175,54 @@ protected:
     }
 
 private:
-    CoverThumbSource m_thumb;
+    const CoverThumbSource& m_thumb;
     QString m_caption;
     double m_thumbHeight = 0;
 };
+
+// A card is a selectable item of a list: its role, its selected state and a press action
+// (what a click does: select, or toggle in selection mode).
+class GridCardAccessible final : public QAccessibleWidget {
+public:
+    explicit GridCardAccessible(WorksDesktopGridCard* card) : QAccessibleWidget(card, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = card()->state().isSelected;
+        return s;
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && card()->onTap)
+            card()->onTap();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    WorksDesktopGridCard* card() const { return static_cast<WorksDesktopGridCard*>(widget()); }
+};
+
+QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* card = qobject_cast<WorksDesktopGridCard*>(object))
+        return new GridCardAccessible(card);
+    if (auto* grid = qobject_cast<WorksDesktopGrid*>(object))
+        return new QAccessibleWidget(grid, QAccessible::List);
+    return nullptr;
+}
+
+void installGridAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(gridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 }  // namespace
 
@@ -174,7 +231,8 @@ private:
 WorksDesktopGridCard::WorksDesktopGridCard(AppStore& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_thumb(new CoverThumbSource(store, works::kCardThumbPixels, this))
 {
-    setFocusPolicy(Qt::NoFocus);
+    installGridAccessibleFactory();
+    setFocusPolicy(Qt::NoFocus);  // the grid makes one card its Tab stop
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     connect(m_thumb, &CoverThumbSource::changed, this, qOverload<>(&QWidget::update));
@@ -185,12 +243,15 @@ const Artwork& WorksDesktopGridCard::artwork() const
     return m_thumb->artwork();
 }
 
-void WorksDesktopGridCard::setArtwork(const Artwork& artwork, int index, ArtworkLayoutMode layout, UnitSystem unit)
+void WorksDesktopGridCard::setArtwork(const Artwork& artwork, int index, int count, ArtworkLayoutMode layout,
+                                      UnitSystem unit)
 {
-    const bool same = artwork == m_thumb->artwork() && index == m_index && layout == m_layout && unit == m_unit;
+    const bool same = artwork == m_thumb->artwork() && index == m_index && count == m_count && layout == m_layout
+        && unit == m_unit;
     if (same)
         return;
     m_index = index;
+    m_count = count;
     m_layout = layout;
     m_unit = unit;
     m_complete = ArtworkValidationPolicy{}.isComplete(artwork);
@@ -204,7 +265,8 @@ void WorksDesktopGridCard::refreshAccessibility()
     const QString title = works::trimmed(artwork().title);
     setAccessibleName(title.isEmpty() ? uiText(m_store, QStringLiteral("works.section_artwork"), {QString::number(m_index)})
                                       : title);
-    setAccessibleDescription(QString::number(m_index));
+    setAccessibleDescription(
+        uiText(m_store, QStringLiteral("works.grid.position"), {QString::number(m_index), QString::number(m_count)}));
 }
 
 void WorksDesktopGridCard::retranslate()
@@ -217,8 +279,15 @@ void WorksDesktopGridCard::setState(const State& state)
 {
     if (m_state == state)
         return;
+    const bool selectionChanged = m_state.isSelected != state.isSelected;
     m_state = state;
     update();
+    if (selectionChanged) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void WorksDesktopGridCard::paintEvent(QPaintEvent*)
@@ -240,6 +309,11 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.65), 1.4));
         p.drawRoundedRect(thumb.adjusted(0.7, 0.7, -0.7, -0.7), 10, 10);
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppPalette::accent(), 2.5));
+        p.drawRoundedRect(thumb.adjusted(1.25, 1.25, -1.25, -1.25), 10, 10);
     }
     const QRectF badge(0, thumb.bottom() + 8, w, works::kBadgeRowHeight);
     if (m_state.isSelectionMode) {
@@ -276,6 +350,27 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
     p.setPen(fixedWarning(AppPalette::Role::warning));
     p.drawText(pillRect, Qt::AlignCenter, number);
+}
+
+void WorksDesktopGridCard::keyPressEvent(QKeyEvent* event)
+{
+    if (onKey && onKey(*event))
+        return event->accept();
+    QWidget::keyPressEvent(event);
+}
+
+void WorksDesktopGridCard::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    if (onFocused)
+        onFocused();
+}
+
+void WorksDesktopGridCard::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WorksDesktopGridCard::enterEvent(QEnterEvent* event)
@@ -363,6 +458,8 @@ WorksDesktopGrid::WorksDesktopGrid(AppStore& store, Actions actions, QWidget* pa
 {
     setObjectName(QStringLiteral("works.grid"));
     setAcceptDrops(true);
+    installGridAccessibleFactory();
+    setAccessibleName(uiText(m_store, QStringLiteral("studio.summary.artworks.other")));
     m_indicator->hide();
     m_hoverCard->hide();
 }
@@ -394,6 +491,17 @@ WorksDesktopGridCard* WorksDesktopGrid::makeCard(const QString& id)
     card->onDragStart = [this, id] {
         if (m_allowsReorder)
             startDrag(id);
+    };
+    card->onKey = [this, id](const QKeyEvent& event) { return handleCardKey(id, event); };
+    card->onFocused = [this, id, card] {
+        m_tabStop = id;
+        refreshTabStop();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(card, 0, int(works::kGridSpacing));
+                break;
+            }
+        }
     };
     card->show();
     return card;
@@ -432,8 +540,9 @@ void WorksDesktopGrid::setArtworks(const QList<Artwork>& artworks, ArtworkLayout
         if (!card)
             card = m_cards.insert(a.id, makeCard(a.id)).value();
         if (diff.orderChanged || settingsChanged || diff.changedIDs.contains(a.id) || card->index() != i + 1)
-            card->setArtwork(a, i + 1, layout, unit);
+            card->setArtwork(a, i + 1, int(m_artworks.size()), layout, unit);
     }
+    refreshTabStop();
     if (diff.orderChanged) {
         relayout();
         refreshStates();
@@ -480,6 +589,7 @@ void WorksDesktopGrid::setUseInsertionIndicators(bool use)
 
 void WorksDesktopGrid::retranslate()
 {
+    setAccessibleName(uiText(m_store, QStringLiteral("studio.summary.artworks.other")));
     for (WorksDesktopGridCard* card : std::as_const(m_cards))
         card->retranslate();
 }
@@ -501,6 +611,7 @@ void WorksDesktopGrid::relayout()
     const double available = std::max(0.0, double(width()) - 2 * works::kGridSpacing);
     m_contentWidth = available;
     const works::GridColumns columns = works::gridColumns(available);
+    m_columns = columns.count;
     const double cardW = columns.width;
     const double cardH = works::cardHeight(cardW);
     const double used = columns.count * cardW + (columns.count - 1) * works::kGridSpacing;
@@ -634,6 +745,69 @@ void WorksDesktopGrid::paintEvent(QPaintEvent* event)
     }
 }
 
+void WorksDesktopGrid::refreshTabStop()
+{
+    if (!m_tabStop || !m_cards.contains(*m_tabStop)) {
+        if (m_selectedID && m_cards.contains(*m_selectedID))
+            m_tabStop = m_selectedID;
+        else if (!m_ids.isEmpty())
+            m_tabStop = m_ids.first();
+        else
+            m_tabStop.reset();
+    }
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
+        it.value()->setFocusPolicy(it.key() == m_tabStop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool WorksDesktopGrid::handleCardKey(const QString& id, const QKeyEvent& event)
+{
+    const int at = int(m_ids.indexOf(id));
+    if (at < 0 || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    int target = at;
+    switch (event.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        handleCardTap(id);
+        return true;
+    case Qt::Key_Left:
+        target = at - 1;
+        break;
+    case Qt::Key_Right:
+        target = at + 1;
+        break;
+    case Qt::Key_Up:
+        target = at - m_columns;
+        break;
+    case Qt::Key_Down:
+        target = at + m_columns;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = int(m_ids.size()) - 1;
+        break;
+    default:
+        return false;
+    }
+    // At an edge the key is still used: the scroll area must not scroll instead.
+    if (target >= 0 && target < m_ids.size())
+        focusCard(m_ids.at(target));
+    return true;
+}
+
+void WorksDesktopGrid::focusCard(const QString& id)
+{
+    WorksDesktopGridCard* card = m_cards.value(id);
+    if (!card)
+        return;
+    m_tabStop = id;
+    refreshTabStop();
+    card->setFocus(Qt::OtherFocusReason);
+}
+
 void WorksDesktopGrid::handleCardHover(const QString& id, bool hovering)
 {
     if (hovering)
@@ -656,6 +830,8 @@ void WorksDesktopGrid::handleCardTap(const QString& id)
 {
     if (m_pressed == id)
         m_pressed.reset();
+    m_tabStop = id;
+    refreshTabStop();
     const qint64 token = ++m_overrideToken;
     if (m_selectionMode) {
         m_overrides.insert(id, !m_selectedIDs.contains(id));
@@ -704,12 +880,10 @@ void WorksDesktopGrid::endReorderDrag()
 
 void WorksDesktopGrid::startDrag(const QString& id)
 {
-    const Artwork* artwork = artworkById(id);
-    if (!artwork)
+    if (!m_cards.contains(id))
         return;
-    const int position = int(m_ids.indexOf(id)) + 1;
     auto* drag = new QDrag(this);
-    drag->setPixmap(dragPreview(*artwork, position));
+    drag->setPixmap(dragPreview(id));
     drag->setHotSpot(QPoint(drag->pixmap().width() / 2, 40));
     drag->setMimeData(beginReorderDrag(id));
     QPointer<WorksDesktopGrid> self(this);
@@ -718,9 +892,12 @@ void WorksDesktopGrid::startDrag(const QString& id)
         endReorderDrag();
 }
 
-QPixmap WorksDesktopGrid::dragPreview(const Artwork& artwork, int position)
+QPixmap WorksDesktopGrid::dragPreview(const QString& id)
 {
-    DragPreview preview(m_store, artwork, position);
+    WorksDesktopGridCard* card = m_cards.value(id);
+    if (!card)
+        return {};
+    DragPreview preview(card->thumb(), card->artwork(), card->index());
     return preview.grab();
 }
 

@@ -2,7 +2,9 @@
 
 // The desktop grid of artwork cards: adaptive columns, one card widget per artwork kept
 // by id (a changed artwork repaints its card only), click and press feedback, reorder by
-// drag and drop with the insertion bar, and the hover metadata card.
+// drag and drop with the insertion bar, and the hover metadata card. For the keyboard and
+// assistive technology the grid is a list of selectable items: one Tab stop, arrows move
+// the focus, Space and Return select.
 
 #include "ui/works/WorksLogic.h"
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 
@@ -37,7 +40,8 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    void setArtwork(const Artwork& artwork, int index, ArtworkLayoutMode layout, UnitSystem unit);
+    // `index` counts from 1 among `count` cards.
+    void setArtwork(const Artwork& artwork, int index, int count, ArtworkLayoutMode layout, UnitSystem unit);
     void setState(const State& state);
     const Artwork& artwork() const;
     int index() const { return m_index; }
@@ -57,9 +61,15 @@ public:
     std::function<void()> onReplaceArtwork;
     std::function<void()> onDeleteArtwork;
     std::function<void()> onDragStart;
+    // A key pressed while the card has the focus; true when the grid used it.
+    std::function<bool(const QKeyEvent&)> onKey;
+    std::function<void()> onFocused;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,6 +83,7 @@ private:
     AppStore& m_store;
     CoverThumbSource* m_thumb;
     int m_index = 0;
+    int m_count = 0;
     ArtworkLayoutMode m_layout = ArtworkLayoutMode::artwork;
     UnitSystem m_unit = UnitSystem::cm;
     State m_state;
@@ -120,8 +131,9 @@ public:
     void endReorderDrag();
     void handleCardHover(const QString& id, bool hovering);
 
-    // The drag preview of an artwork at its position.
-    QPixmap dragPreview(const Artwork& artwork, int position);
+    // The drag preview of an artwork's card: its picture as the card shows it, and its title
+    // or position. Null for an unknown id.
+    QPixmap dragPreview(const QString& id);
 
     QSize sizeHint() const override;
 
@@ -137,6 +149,9 @@ private:
     void relayout();
     void refreshStates();
     void refreshOverlays();
+    void refreshTabStop();
+    bool handleCardKey(const QString& id, const QKeyEvent& event);
+    void focusCard(const QString& id);
     void handleCardPress(const QString& id, bool pressed);
     void handleCardTap(const QString& id);
     void startDrag(const QString& id);
@@ -163,6 +178,9 @@ private:
     works::ReorderState m_reorder;
     std::optional<QString> m_hovered;
     std::optional<QString> m_pressed;
+    // The one card that Tab reaches; arrows move the focus from card to card.
+    std::optional<QString> m_tabStop;
+    int m_columns = 1;
     QHash<QString, bool> m_overrides;
     qint64 m_overrideToken = 0;
     QHash<QString, QRectF> m_frames;

@@ -1,0 +1,218 @@
+// The works grid as it is seen and used: the hover card keeps its size and its rows
+// through presses, resizes and edits; the drag preview shows the card's own picture; the
+// cards are a list for the keyboard and for assistive technology; the empty page's add
+// buttons take their width on the first show.
+
+#include "WorksTestSupport.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+QStringList texts(const QList<QLabel*>& labels)
+{
+    QStringList out;
+    for (QLabel* l : labels)
+        out.append(l->text());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WorksViewTest, TheHoverCardKeepsItsSizeAndItsRowsThroughPressesResizesAndEdits)
+{
+    putArtworks(3);
+    openView();
+    WorksDesktopGrid* grid = view->grid();
+    auto* first = grid->card(QStringLiteral("plain0"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(first, &enter);
+    settle();
+    QWidget* card = grid->hoverMetaCard();
+
+    // Every row shown at its full size, inside a card that holds them all.
+    auto expectWhole = [&](const QStringList& rows) {
+        ASSERT_TRUE(card->isVisible());
+        const QList<QLabel*> labels = card->findChildren<QLabel*>();
+        EXPECT_EQ(texts(labels), rows);
+        int height = 0;
+        for (QLabel* l : labels) {
+            EXPECT_TRUE(l->isVisible()) << l->text().toStdString();
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+            EXPECT_GE(l->height(), l->sizeHint().height()) << l->text().toStdString();
+            EXPECT_TRUE(card->rect().contains(l->geometry())) << l->text().toStdString();
+            height += l->sizeHint().height();
+        }
+        EXPECT_GT(card->height(), height);
+    };
+    expectWhole({"Plain 0", "20 x 10 cm", "2020"});
+    const QSize hovered = card->size();
+
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+    settle();
+    expectWhole({"Plain 0", "20 x 10 cm", "2020"});
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(10, 10));
+    settle();
+    expectWhole({"Plain 0", "20 x 10 cm", "2020"});
+    view->resize(1000, 760);
+    settle();
+    expectWhole({"Plain 0", "20 x 10 cm", "2020"});
+    EXPECT_EQ(card->size(), hovered);
+
+    // An edit of the hovered artwork rebuilds the rows while the card is shown.
+    store->updateArtwork(QStringLiteral("plain0"), [](Artwork& a) {
+        a.title = QStringLiteral("A much longer title for the hovered artwork");
+        a.medium = QStringLiteral("Oil on linen");
+    });
+    settle();
+    expectWhole({"A much longer title for the hovered artwork", "Oil on linen", "20 x 10 cm", "2020"});
+    EXPECT_GT(card->width(), hovered.width());
+}
+
+TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
+{
+    // No page thumbnail is made meanwhile: the cards show their images.
+    for (int i = 0; i < 64; ++i) {
+        bool granted = false;
+        internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+        if (!granted)
+            break;
+    }
+    addArtworks(2);
+    openView();
+    const QString id = order().at(1);
+    WorksDesktopGridCard* card = view->grid()->card(id);
+    ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }, 20000));
+
+    const QImage preview = view->grid()->dragPreview(id).toImage();
+    ASSERT_FALSE(preview.isNull());
+    // The thumbnail area of the preview: mostly the card's picture (dark cyan), at once.
+    const QColor picture(Qt::darkCyan);
+    const qreal dpr = preview.devicePixelRatio();
+    const QRect area = QRect(18 * dpr, 18 * dpr, 116 * dpr, 160 * dpr);
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            drawn += std::abs(c.red() - picture.red()) + std::abs(c.green() - picture.green())
+                    + std::abs(c.blue() - picture.blue()) < 30;
+        }
+    }
+    EXPECT_GT(drawn, area.width() * area.height() * 3 / 4);
+    EXPECT_TRUE(view->grid()->dragPreview(QStringLiteral("unknown")).isNull());
+}
+
+TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect)
+{
+    putArtworks(8);
+    openView();
+    QApplication::setActiveWindow(view.get());
+    WorksDesktopGrid* grid = view->grid();
+    auto cardAt = [&](int i) { return grid->card(QStringLiteral("plain%1").arg(i)); };
+    auto focused = [] { return qobject_cast<WorksDesktopGridCard*>(QApplication::focusWidget()); };
+
+    // Tab from the toolbar reaches the first card, not the scroll area, and leaves the grid
+    // with the next Tab.
+    find(QStringLiteral("works.selectMode"))->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20 && !focused(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(QApplication::focusWidget()));
+    }
+    ASSERT_EQ(focused(), cardAt(0));
+    QTest::keyClick(cardAt(0), Qt::Key_Tab);
+    EXPECT_FALSE(focused());
+    cardAt(0)->setFocus(Qt::TabFocusReason);
+
+    // The card below is the one in the same column on the next row.
+    const struct {
+        Qt::Key key;
+        std::function<bool(const QWidget* from, const QWidget* to)> landed;
+    } moves[] = {
+        {Qt::Key_Right, [&](const QWidget*, const QWidget* to) { return to == cardAt(1); }},
+        {Qt::Key_Down,
+         [](const QWidget* from, const QWidget* to) { return to->x() == from->x() && to->y() > from->y(); }},
+        {Qt::Key_Up, [&](const QWidget*, const QWidget* to) { return to == cardAt(1); }},
+        {Qt::Key_Left, [&](const QWidget*, const QWidget* to) { return to == cardAt(0); }},
+        {Qt::Key_Left, [&](const QWidget*, const QWidget* to) { return to == cardAt(0); }},  // the first stays
+        {Qt::Key_End, [&](const QWidget*, const QWidget* to) { return to == cardAt(7); }},
+        {Qt::Key_Home, [&](const QWidget*, const QWidget* to) { return to == cardAt(0); }},
+    };
+    for (const auto& move : moves) {
+        QWidget* from = focused();
+        QTest::keyClick(from, move.key);
+        ASSERT_TRUE(focused());
+        EXPECT_TRUE(move.landed(from, focused())) << move.key;
+    }
+
+    // Space selects for the inspector; the item says so, with its position.
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(store->worksInspectorArtworkID(), QStringLiteral("plain2"));
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cardAt(2));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Plain 2"));
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("3 of 8"));
+    EXPECT_TRUE(item->state().selectable);
+    EXPECT_TRUE(item->state().selected);
+    EXPECT_TRUE(item->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(cardAt(1))->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(grid)->role(), QAccessible::List);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(grid)->text(QAccessible::Name), QStringLiteral("Artworks"));
+
+    // In selection mode Return and Space toggle; the press action does what a click does.
+    view->enterSelectionMode();
+    settle();
+    cardAt(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cardAt(2), Qt::Key_Return);
+    EXPECT_EQ(view->selectedArtworkIDs(), QSet<QString>{QStringLiteral("plain2")});
+    QTest::keyClick(cardAt(2), Qt::Key_Space);
+    EXPECT_TRUE(view->selectedArtworkIDs().isEmpty());
+    QAccessibleInterface* fifth = QAccessible::queryAccessibleInterface(cardAt(4));
+    fifth->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view->selectedArtworkIDs(), QSet<QString>{QStringLiteral("plain4")});
+    settle();
+    EXPECT_TRUE(fifth->state().selected);
+}
+
+TEST_F(WorksViewTest, TheEmptyPagesAddButtonsTakeTheirWidthOnTheFirstShow)
+{
+    // As in the window: the screen is made inside a workspace already shown.
+    QWidget workspace;
+    auto* layout = new QVBoxLayout(&workspace);
+    layout->setContentsMargins(0, 0, 0, 0);
+    workspace.resize(1200, 800);
+    workspace.show();
+    settle();
+    auto* works = new WorksView(model(), &workspace);
+    layout->addWidget(works);
+    works->show();
+    settle();
+
+    QWidget* page = works->findChild<QWidget*>(QStringLiteral("works.empty"));
+    auto* add = works->findChild<QWidget*>(QStringLiteral("works.add"));
+    auto* library = works->findChild<QWidget*>(QStringLiteral("works.addFromLibrary"));
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(add->isVisible());
+    ASSERT_TRUE(library->isVisible());
+    // Inside the page's insets of 20, the row is clamp(w - 48, 0, 560) wide and centred.
+    for (int width : {1200, 620}) {
+        SCOPED_TRACE(width);
+        workspace.resize(width, 800);
+        settle();
+        const int row = std::clamp(page->width() - 40 - 48, 0, 560);
+        EXPECT_EQ(row == 560, width == 1200);
+        EXPECT_EQ(add->width(), (row - 10) / 2);
+        EXPECT_EQ(library->width(), (row - 10) / 2);
+        EXPECT_EQ(add->mapTo(page, QPoint()).x(), (page->width() - row) / 2);
+    }
+}
