@@ -3,6 +3,7 @@
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/MainWindow.h"
 #include "model/LocalizedStrings.h"
+#include "pdf/ImageLibrary.h"
 #include "platform/Bundle.h"
 #include "store/AppBoot.h"
 #include "store/SettingsKeys.h"
@@ -32,6 +33,8 @@ void configureAppearance(QApplication& app)
 int runApplication(QApplication& app, WorkspaceAssembly& assembly,
                    const std::function<void(MainWindow&, AppStore&)>& onWindowShown)
 {
+    // Before any worker: libvips' start-up must not race a thread that already uses it.
+    ensureImageLibrary();
     app.setApplicationName(QStringLiteral("Quorvane"));
     app.setDesktopFileName(QStringLiteral("quorvane"));
     configureAppearance(app);

@@ -1,12 +1,13 @@
 #include "pdf/PortfolioPdfRenderer.h"
 
+#include "pdf/ImageLibrary.h"
+
 #include <QMutexLocker>
 
 #include <vips/vips8>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace quorvane {
 
@@ -146,16 +147,6 @@ namespace {
 // format frame still passes).
 constexpr double kMaxPixels = 150e6;
 
-void ensureVips()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vips_init("quorvane");
-        // Image bytes come from outside: no loaders that are not meant for that.
-        vips_block_untrusted_set(TRUE);
-    });
-}
-
 // Only raster picture formats; vector and document loaders (SVG, PDF) are not images
 // for an artwork page.
 std::optional<QString> rasterLoader(const QByteArray& data)
@@ -246,7 +237,7 @@ PortfolioPdfRenderer::PreparedPdfImage prepared(PdfImage image, std::optional<qi
 
 std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::decodedPdfImage(const QByteArray& data) const
 {
-    ensureVips();
+    ensureImageLibrary();
     try {
         auto image = openChecked(data);
         if (!image)
@@ -269,7 +260,7 @@ std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::deco
 
 std::optional<QSize> PortfolioPdfRenderer::uprightHeaderSize(const QByteArray& data)
 {
-    ensureVips();
+    ensureImageLibrary();
     try {
         // Every preparation starts with this check; the loader reads the header only.
         auto image = openChecked(data);
@@ -292,7 +283,7 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
     PreparedJpegCache& cache = PreparedJpegCache::shared();
     if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality))
         return cached;
-    ensureVips();
+    ensureImageLibrary();
     try {
         auto small = downscaled(data, maxLongEdge);
         if (!small)
@@ -324,7 +315,7 @@ std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::prep
         if (auto image = PdfImage::fromJpeg(*jpeg, 1))
             return prepared(std::move(*image), jpeg->size(), data.size());
     }
-    ensureVips();
+    ensureImageLibrary();
     try {
         if (auto small = downscaled(data, imagePreparationPolicy.maxLongEdge.value_or(1600))) {
             if (auto pixels = pixelsOf(*small))

@@ -8,14 +8,11 @@
 #include <QStringList>
 #include <QThread>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,15 +34,6 @@ constexpr AcceptedLoader kAcceptedLoaders[] = {
     {"VipsForeignLoadNsgifBuffer", "image/gif"},
     {"VipsForeignLoadGifBuffer", "image/gif"},
     {"VipsForeignLoadHeifBuffer", "image/heic"},
-};
-
-// Decoders of formats this program never opens, blocked even where a build does not
-// mark them untrusted.
-constexpr const char* kRefusedLoaders[] = {
-    "VipsForeignLoadSvg", "VipsForeignLoadPdf",  "VipsForeignLoadJp2k",      "VipsForeignLoadJxl",
-    "VipsForeignLoadMagick", "VipsForeignLoadOpenslide", "VipsForeignLoadMat", "VipsForeignLoadFits",
-    "VipsForeignLoadOpenexr", "VipsForeignLoadRad", "VipsForeignLoadPpm", "VipsForeignLoadCsv",
-    "VipsForeignLoadMatrix", "VipsForeignLoadAnalyze", "VipsForeignLoadVips", "VipsForeignLoadRaw",
 };
 
 struct BlobUnref {
@@ -103,8 +91,6 @@ int jpegQ(double quality)
         return 75;
     return std::clamp(int(std::lround(quality * 100.0)), 1, 100);
 }
-
-constexpr int kMallocArenas = 2;
 
 // How much each axis of a `width` x `height` image shrinks to fit a `target` square, as
 // libvips' thumbnail works it out (no crop; `down` never enlarges).
@@ -199,29 +185,6 @@ std::optional<vips::VImage> shrinkJpeg(const QByteArray& data, const vips::VImag
 }
 
 }  // namespace
-
-void ensureImageLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (VIPS_INIT("quorvane") != 0)
-            vips_error_clear();
-        // Warnings about damaged sources would go to standard error; failures are reported
-        // through the results instead.
-        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        vips_block_untrusted_set(TRUE);
-        for (const char* name : kRefusedLoaders)
-            vips_operation_block_set(name, TRUE);
-        // Every image is opened once from its own buffer, so cached operations are never
-        // reused; they only keep decoded strips alive.
-        vips_cache_set_max(0);
-        // libvips' worker threads would each get a malloc arena of their own, and freed
-        // image buffers stay mapped in them: a few shared arenas keep the peak near what
-        // one derivation needs.
-        mallopt(M_ARENA_MAX, kMallocArenas);
-    });
-}
 
 int derivativeWorkerCount()
 {

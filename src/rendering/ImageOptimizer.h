@@ -101,8 +101,8 @@ inline constexpr int kMaximumDerivativeWorkers = 8;
 // among them) and returns when all calls have returned. `work` must not throw.
 void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work);
 
-// Starts libvips once for the process (thread-safe) and keeps loaders of formats
-// the program does not accept from ever running.
+// Starts libvips once for the process: pdf/ImageLibrary.h tells how; declared here too
+// for the callers of the image operations.
 void ensureImageLibrary();
 
 }  // namespace quorvane

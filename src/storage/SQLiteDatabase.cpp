@@ -2,12 +2,30 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
 namespace quorvane {
+
+namespace {
+
+// `resultCode` of a call on `db`, once a damage it reports is noted. A write refused because
+// the file was found damaged reads as that damage.
+int checkedResult(sqlite3* db, int resultCode)
+{
+    if ((resultCode & 0xff) == SQLITE_READONLY && db) {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (file && *file && QFileInfo::exists(databaseDamageMarkerPath(QFile::decodeName(file))))
+            return SQLITE_CORRUPT;
+    }
+    noteDatabaseDamage(db, resultCode);
+    return resultCode;
+}
+
+}  // namespace
 
 // Idle statements of one connection by their text, at most one per text.
 class SQLiteStatementCache {
@@ -104,14 +122,19 @@ SQLiteStatement& SQLiteStatement::bindNull(int index)
 
 int SQLiteStatement::step()
 {
-    m_lastResult = sqlite3_step(get());
-    noteDatabaseDamage(sqlite3_db_handle(get()), m_lastResult);
+    m_lastResult = checkedResult(sqlite3_db_handle(get()), sqlite3_step(get()));
     return m_lastResult;
 }
 
 bool SQLiteStatement::next()
 {
-    return step() == SQLITE_ROW;
+    const int rc = step();
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // A read that fails is no end of the rows: the caller would take a part for the whole.
+    throw StorageError::statementFailed(rc);
 }
 
 void SQLiteStatement::stepExpectingDone()
@@ -206,12 +229,12 @@ SQLiteDatabase::~SQLiteDatabase()
 void SQLiteDatabase::exec(const QString& sql)
 {
     char* message = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc == SQLITE_OK)
         return;
     QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQLite exec error");
     sqlite3_free(message);
-    noteDatabaseDamage(m_db, rc);
+    rc = checkedResult(m_db, rc);
     throw StorageError(StorageError::kDatabaseDomain, 2, text).markDatabaseDamaged(StorageError::isDamageResultCode(rc));
 }
 
@@ -263,6 +286,9 @@ void noteDatabaseDamage(sqlite3* db, int resultCode)
     QFile marker(databaseDamageMarkerPath(QFile::decodeName(file)));
     if (!marker.exists() && marker.open(QIODevice::WriteOnly))
         marker.close();
+    // Nothing more is written over the damaged file this session: the next start sets it
+    // aside as it is. Reads go on, so every load reports what it cannot read.
+    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
 }
 
 void stepExpectingDone(SQLiteStatement& statement)

@@ -48,10 +48,10 @@ public:
     SQLiteStatement& bindBlob(int index, const QByteArray& bytes);
     SQLiteStatement& bindNull(int index);
 
-    // One step; the raw SQLite result code.
+    // One step; the SQLite result code (a write refused on a damaged file gives SQLITE_CORRUPT).
     int step();
-    // One step of a read: true when it yielded a row. Any other result ends the rows
-    // (lastResult() tells which).
+    // One step of a read: true when it yielded a row, false at the end of the rows. Any
+    // other result throws the "SQLiteSnapshotRepository" error of its code.
     bool next();
     int lastResult() const { return m_lastResult; }
     // One step of a write; anything but SQLITE_DONE throws the "SQLiteSnapshotRepository"
@@ -111,8 +111,8 @@ private:
 // The file whose presence beside a database says that SQLite found it damaged while the
 // program ran: the next start checks that database before using it.
 QString databaseDamageMarkerPath(const QString& databasePath);
-// Leaves that marker for the file of `db` when `resultCode` says damaged; no-op otherwise
-// and for in-memory databases.
+// Leaves that marker for the file of `db` when `resultCode` says damaged, and keeps the
+// connection from writing from then on; no-op otherwise and for in-memory databases.
 void noteDatabaseDamage(sqlite3* db, int resultCode);
 
 // One step of a prepared write; anything but SQLITE_DONE throws "SQLiteSnapshotRepository"

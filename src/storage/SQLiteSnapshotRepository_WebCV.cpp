@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 namespace quorvane {
 
@@ -98,9 +97,6 @@ WebCVPersistenceContext SQLiteSnapshotRepository::readWebCVPersistenceContext(co
             fail(WebCVPersistenceError::unavailableContext);
         }
         context.linkedProjects.append(links.text(0));
-    }
-    if (links.lastResult() != SQLITE_DONE) {
-        fail(WebCVPersistenceError::unavailableContext);
     }
 
     const QHash<SaveSection, SectionTimes> times = fetchSectionTimestamps(projectId);

@@ -23,6 +23,8 @@ std::optional<AppStore::ProjectShellData> AppStore::loadProjectShellData(bool fo
         projectShellCacheDirty = false;
         return projectShellCachedData;
     } catch (...) {
+        // Said at once: a list that cannot be read is no empty list.
+        showErrorMessage(describeError(std::current_exception()));
         return std::nullopt;
     }
 }

@@ -329,6 +329,7 @@ std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
         auto [details, projects] = library->fetchProjectList();
         return ProjectShellData{details, projects};
     } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
         return std::nullopt;
     }
 }

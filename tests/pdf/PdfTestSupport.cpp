@@ -1,20 +1,14 @@
 #include "PdfTestSupport.h"
 
+#include "pdf/ImageLibrary.h"
+
 #include <cairo.h>
 #include <poppler.h>
 #include <vips/vips8>
 
-#include <mutex>
-
 namespace quorvane::test {
 
 namespace {
-
-void initVips()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { vips_init("quorvane-tests"); });
-}
 
 vips::VImage solid(int width, int height, unsigned color)
 {
@@ -196,13 +190,13 @@ unsigned OpenedPdf::pixel(int page, double x, double y) const
 
 QByteArray makeJpeg(int width, int height, unsigned color, int orientation)
 {
-    initVips();
+    ensureImageLibrary();
     return saveJpeg(solid(width, height, color), orientation);
 }
 
 QByteArray makeSplitJpeg(int width, int height, unsigned left, unsigned right, int orientation)
 {
-    initVips();
+    ensureImageLibrary();
     vips::VImage l = solid(width / 2, height, left);
     vips::VImage r = solid(width - width / 2, height, right);
     return saveJpeg(l.join(r, VIPS_DIRECTION_HORIZONTAL), orientation);
@@ -210,7 +204,7 @@ QByteArray makeSplitJpeg(int width, int height, unsigned left, unsigned right, i
 
 QByteArray makePng(int width, int height, unsigned color, bool alpha)
 {
-    initVips();
+    ensureImageLibrary();
     vips::VImage image = solid(width, height, color);
     if (alpha)
         image = image.bandjoin_const({128});

@@ -1,6 +1,7 @@
 #include "PdfTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "pdf/ImageLibrary.h"
 #include "pdf/PdfRenders.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ TEST(PortfolioPasses, LayoutOnlyCanvasGivesTheSequenceWithoutADocument)
 
 TEST(PortfolioPasses, GreyJpegIsPlacedAsItsOwnBytes)
 {
-    vips_init("quorvane-tests");
+    ensureImageLibrary();
     const vips::VImage grey = (vips::VImage::black(120, 80) + 90)
                                   .cast(VIPS_FORMAT_UCHAR)
                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));

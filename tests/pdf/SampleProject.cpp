@@ -1,9 +1,10 @@
 #include "SampleProject.h"
 
+#include "pdf/ImageLibrary.h"
+
 #include <vips/vips8>
 
 #include <cmath>
-#include <mutex>
 
 namespace quorvane::test {
 
@@ -21,8 +22,7 @@ CVEntry entry(std::initializer_list<std::pair<const char*, const char*>> fields)
 
 QByteArray makeGradientJpeg(int width, int height, int seed, int quality)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { vips_init("quorvane-samples"); });
+    ensureImageLibrary();
     const double hue = std::fmod(seed * 47.0, 360.0);
     // LCh field: lightness runs top to bottom, hue drifts left to right.
     vips::VImage xy = vips::VImage::xyz(width, height);

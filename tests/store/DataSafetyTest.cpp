@@ -186,6 +186,79 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
 }
 
+// Garbage over the pages of a project's artworks: the start says the database is damaged
+// instead of showing a project without its works, writes nothing over the file, and the next
+// start sets the file aside whole and begins afresh.
+TEST(DamagedDatabase, IsSaidAtTheStartAndNothingIsWrittenOverIt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    defaults.setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
+    const StorageLocations locations = locationsIn(dir.path());
+    {
+        Project project;
+        project.id = QStringLiteral("p1");
+        project.projectName = project.projectTitle = QStringLiteral("Tidelines");
+        project.locale = QStringLiteral("en");
+        StudioSnapshot snapshot;
+        for (int i = 0; i < 8; ++i) {
+            Artwork artwork = test::makeArtwork(QStringLiteral("a%1").arg(i), QStringLiteral("Work %1").arg(i));
+            artwork.artworkText = QStringLiteral("salt and slate ").repeated(100);
+            snapshot.artworks.images.append(artwork);
+        }
+        StorageStartup::boot(locations).repository->save(project, snapshot);
+    }
+    const QString path = locations.databasePath();
+    // Every page of the artworks' table; the first page, with the schema, stays whole.
+    qint64 pageSize = 0;
+    QList<qint64> damaged;
+    {
+        SQLiteDatabase db(path);
+        SQLiteStatement size = db.prepare(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size.next());
+        pageSize = size.int64(0);
+        SQLiteStatement pages = db.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'artworks'"));
+        while (pages.next())
+            damaged.append(pages.int64(0));
+    }
+    ASSERT_GE(damaged.size(), 2);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        quint32 seed = 7;
+        for (const qint64 page : std::as_const(damaged)) {
+            ASSERT_GT(page, 1);
+            QByteArray noise(int(pageSize), Qt::Uninitialized);
+            for (char& byte : noise)
+                byte = char((seed = seed * 1664525u + 1013904223u) >> 24);
+            file.seek((page - 1) * pageSize);
+            file.write(noise);
+        }
+    }
+    const QByteArray damagedBytes = FilesMediaStore::readFileData(path).value_or(QByteArray());
+    const QString message = localizedString(QStringLiteral("storage.database.damaged"), QStringLiteral("en"));
+    {
+        BootedAppStore launch = bootAppStore(locations, defaults);
+        AppStore& store = *launch.store;
+        store.bootstrapWorkspace();
+        EXPECT_EQ(store.lastErrorMessage().value_or(QString()), message);
+        EXPECT_TRUE(store.isProjectShellActive()) << "opened with " << store.snapshot().artworks.images.size() << " artworks";
+        // Nothing goes over the damaged file, not even a new project.
+        EXPECT_FALSE(store.createProject(QStringLiteral("Fresh start")));
+        internals(store).handleApplicationWillTerminate();
+    }
+    EXPECT_TRUE(FilesMediaStore::readFileData(path) == damagedBytes) << "the damaged file was written to";
+
+    BootedAppStore next = bootAppStore(locations, defaults);
+    EXPECT_EQ(next.storage.outcome, BootedStorage::Outcome::persistentRecovered);
+    ASSERT_TRUE(next.storage.recoveryArchivePath);
+    EXPECT_TRUE(FilesMediaStore::readFileData(*next.storage.recoveryArchivePath + QStringLiteral("/quorvane.sqlite"))
+                == damagedBytes)
+        << "the archive is not the damaged file as it was";
+    next.store->bootstrapWorkspace();
+    EXPECT_FALSE(next.store->isProjectShellActive());
+}
+
 class ImageSafety : public ::testing::Test {
 protected:
     void SetUp() override

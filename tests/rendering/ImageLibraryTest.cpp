@@ -1,0 +1,76 @@
+// libvips starts once, whichever road reaches it first. A start-up run twice at the same
+// moment aborts the process, so the race runs in a child process of its own, where libvips
+// is new: several threads take the derivatives' road and the PDF pages' road at once.
+
+#include "pdf/PortfolioPdfRenderer.h"
+#include "rendering/ImageOptimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
+#include <vector>
+
+using namespace quorvane;
+
+namespace {
+
+constexpr const char* kChildVariable = "QUORVANE_IMAGE_LIBRARY_RACE_CHILD";
+
+// Encoded by Qt, so that nothing has touched libvips before the race.
+QByteArray pngBytes()
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ImageLibraryRaceChild, BothRoadsFromManyThreadsAtOnce)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs only as the child of ImageLibrary.StartsOnceWhenBothRoadsRace";
+    const QByteArray png = pngBytes();
+    constexpr int kThreads = 8;
+    std::barrier start(kThreads);
+    std::atomic<int> sized = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            const bool read = i % 2 == 0 ? ImageOptimizer().imageMetadata(png).has_value()
+                                         : PortfolioPdfRenderer::uprightHeaderSize(png).has_value();
+            sized += read ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(sized, kThreads);
+}
+
+TEST(ImageLibrary, StartsOnceWhenBothRoadsRace)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ImageLibraryRaceChild.BothRoadsFromManyThreadsAtOnce")});
+    ASSERT_TRUE(child.waitForFinished(60000));  // only a hang reaches it
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
