@@ -122,7 +122,7 @@ QList<ShotPage> settingsPages()
     // The data card while a backup is being prepared and an import is asked for.
     const auto setBusy = [](ShotContext& c, bool busy) {
         for (const char* name : {"settings.exportData", "settings.importData"})
-            if (auto* button = c.window.findChild<BusyKitButton*>(QString::fromLatin1(name))) {
+            if (auto* button = c.window.findChild<KitButton*>(QString::fromLatin1(name))) {
                 button->setBusy(busy);
                 button->setEnabled(!busy);
             }

@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/DesktopWorkspaceShell.h"
+#include "ui/kit/KitButton.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -99,6 +100,29 @@ TEST_F(ChromeAccessTest, TabGoesThroughTheRegionsAsDrawnAndSkipsUnnamedScrollAre
     EXPECT_EQ(QApplication::focusWidget(), stops.first());  // round again
     EXPECT_TRUE(std::is_sorted(visited.begin(), visited.end())) << ::testing::PrintToString(visited);
     EXPECT_TRUE(visited.contains(2) && visited.contains(3)) << ::testing::PrintToString(visited);
+}
+
+TEST_F(ChromeAccessTest, AWalkThroughTheScreensAndABusyBackUpAsksForNoMissingIcon)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.append(m);
+    });
+    for (TabKey tab : {TabKey::studio, TabKey::cv, TabKey::bio, TabKey::statement, TabKey::works}) {
+        root().selectTab(tab);
+        settle();
+        window->grab();
+    }
+    root().setShowSettingsPanel(true);
+    settle();
+    auto* backUp = find<KitButton>(QStringLiteral("settings.exportData"));
+    ASSERT_NE(backUp, nullptr);
+    backUp->setBusy(true);
+    window->grab();
+    backUp->setBusy(false);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Cannot open file")).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 }  // namespace
