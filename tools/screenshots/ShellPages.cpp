@@ -115,7 +115,9 @@ QList<ShotPage> shellPages()
             windowSize = c.window.size();
             language = c.store.uiLanguage();
             c.store.setUiLanguage(QStringLiteral("de"));
-            c.store.setAutosaveBadgePrimedSections(c.store.autosaveBadgePrimedSections() << SaveSection::bio);
+            QSet<SaveSection> primed = c.store.autosaveBadgePrimedSections();
+            primed.insert(SaveSection::bio);
+            c.store.setAutosaveBadgePrimedSections(primed);
             c.window.resize(1054, windowSize.height());
         },
         [](ShotContext& c) {
