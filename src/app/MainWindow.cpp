@@ -40,7 +40,20 @@ MainWindow::MainWindow(AppStore& store, WorkspaceAssembly& assembly, CatalystUpd
     connect(qApp, &QGuiApplication::commitDataRequest, this, flush);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The screens hand in their last values as they go, which changes the store: nothing of
+    // the window answers it (or the models that live with it) any more, so tearing the
+    // window down builds nothing inside half-destroyed widgets.
+    QList<QObject*> receivers = findChildren<QObject*>();
+    receivers.append(this);
+    QList<QObject*> senders = m_store.children();
+    senders.append(&m_store);
+    for (QObject* sender : std::as_const(senders)) {
+        for (QObject* receiver : std::as_const(receivers))
+            disconnect(sender, nullptr, receiver, nullptr);
+    }
+}
 
 void MainWindow::applyTheme()
 {

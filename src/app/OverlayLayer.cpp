@@ -1,16 +1,20 @@
 #include "app/OverlayLayer.h"
 
+#include "app/AccessibilityHiding.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
+#include <QShortcut>
 
 #include <algorithm>
 
 namespace quorvane {
 
 namespace {
+
+constexpr char blockedShortcutProperty[] = "quorvaneOverlayBlocked";
 
 // One presented panel with the backdrop under it; fills the layer.
 class OverlayEntry : public QWidget {
@@ -31,6 +35,32 @@ public:
     QWidget* panel;
     const int z;
     QPointer<QWidget> opener = QApplication::focusWidget();  // had the focus when the panel came
+    bool leaving = false;
+
+    // The control after (or before) `from` in the window's Tab order that lies inside this
+    // entry, round the end; null when the entry has none.
+    QWidget* nextControl(QWidget* from, bool forward) const
+    {
+        QWidget* w = from;
+        do {
+            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+                && (w->focusPolicy() & Qt::TabFocus))
+                return w;
+        } while (w != from);
+        return nullptr;
+    }
+    // Gives the focus to the panel: its first control, or the panel itself.
+    void takeFocus()
+    {
+        if (QWidget* first = nextControl(const_cast<OverlayEntry*>(this), true)) {
+            first->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (panel->focusPolicy() == Qt::NoFocus)
+            panel->setFocusPolicy(Qt::ClickFocus);
+        panel->setFocus(Qt::OtherFocusReason);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -53,6 +83,17 @@ protected:
         if (placed)
             panel->setGeometry(placed(size()));
     }
+    // Tab and Backtab from anywhere inside come here: they go round the panel's controls.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* from = focus && isAncestorOf(focus) ? focus : this;
+        if (QWidget* w = nextControl(from, next)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
 
 private:
     QColor backdrop;
@@ -60,14 +101,34 @@ private:
     std::function<QRect(QSize)> placed;
 };
 
+// The presented entries back to front (the topmost last).
 QList<OverlayEntry*> entries(const QWidget* layer)
 {
     QList<OverlayEntry*> list;
     for (QObject* child : layer->children()) {
-        if (auto* e = dynamic_cast<OverlayEntry*>(child))
+        if (auto* e = dynamic_cast<OverlayEntry*>(child); e && !e->leaving)
             list.append(e);
     }
+    // Stable: among equal z the later presented stays above.
+    std::stable_sort(list.begin(), list.end(), [](OverlayEntry* a, OverlayEntry* b) { return a->z < b->z; });
     return list;
+}
+
+OverlayEntry* topEntry(const QWidget* layer)
+{
+    const QList<OverlayEntry*> list = entries(layer);
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+void blockShortcut(QShortcut* shortcut, bool block)
+{
+    if (block && shortcut->isEnabled()) {
+        shortcut->setEnabled(false);
+        shortcut->setProperty(blockedShortcutProperty, true);
+    } else if (!block && shortcut->property(blockedShortcutProperty).toBool()) {
+        shortcut->setEnabled(true);
+        shortcut->setProperty(blockedShortcutProperty, false);
+    }
 }
 
 }  // namespace
@@ -77,6 +138,16 @@ OverlayLayer::OverlayLayer(QWidget* parent)
 {
     setObjectName(QStringLiteral("overlay.layer"));
     hide();
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+}
+
+OverlayLayer::~OverlayLayer()
+{
+    // The panels going with the layer move the focus on as they go.
+    disconnect(m_focusWatch);
+    for (const QPointer<QWidget>& e : std::as_const(m_leaving))
+        delete e.data();
 }
 
 void OverlayLayer::present(QWidget* panel, int z, QColor backdrop, std::function<void()> onBackdropClick,
@@ -87,25 +158,40 @@ void OverlayLayer::present(QWidget* panel, int z, QColor backdrop, std::function
     entry->show();
     restack();
     updateVisibility();
+    // A panel presented under another one leaves the focus where it is, in the topmost.
+    OverlayEntry* top = topEntry(this);
+    QWidget* focus = QApplication::focusWidget();
+    if (!(focus && top->isAncestorOf(focus)))
+        top->takeFocus();
 }
 
 void OverlayLayer::dismiss(QWidget* panel)
 {
     for (OverlayEntry* e : entries(this)) {
-        if (e->panel == panel) {
-            // The focus goes back to where it was; hiding the panel with the focus inside
-            // would hand it on as if Tab had been pressed.
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && e->isAncestorOf(focus)) {
-                if (e->opener && e->opener->isVisible() && !e->isAncestorOf(e->opener))
-                    e->opener->setFocus(Qt::OtherFocusReason);
-                else
-                    focus->clearFocus();
-            }
-            e->hide();
-            e->setParent(nullptr);
-            e->deleteLater();
+        if (e->panel != panel)
+            continue;
+        e->leaving = true;
+        // The focus goes back to where it was, when that is not covered; hiding the panel
+        // with the focus inside would hand it on as if Tab had been pressed.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && e->isAncestorOf(focus)) {
+            OverlayEntry* top = topEntry(this);
+            const bool openerReachable = e->opener && e->opener->isVisible() && !e->isAncestorOf(e->opener)
+                                      && (!top || top->isAncestorOf(e->opener));
+            if (openerReachable)
+                e->opener->setFocus(Qt::OtherFocusReason);
+            else if (top)
+                top->takeFocus();
+            else
+                focus->clearFocus();
         }
+        // Deleted later (the panel may be closing itself), and at the latest with the layer:
+        // no panel outlives the window and the store it listens to.
+        e->hide();
+        e->setParent(nullptr);
+        e->deleteLater();
+        m_leaving.removeIf([](const QPointer<QWidget>& gone) { return gone.isNull(); });
+        m_leaving.append(e);
     }
     updateVisibility();
 }
@@ -113,6 +199,35 @@ void OverlayLayer::dismiss(QWidget* panel)
 int OverlayLayer::layerCount() const
 {
     return int(entries(this).size());
+}
+
+QWidget* OverlayLayer::topPanel() const
+{
+    OverlayEntry* top = topEntry(this);
+    return top ? top->panel : nullptr;
+}
+
+void OverlayLayer::keepAbove(QWidget* widget)
+{
+    m_above.append(widget);
+    widget->installEventFilter(this);
+    raiseKeptAbove();
+    updateCover();
+}
+
+bool OverlayLayer::event(QEvent* event)
+{
+    // Whoever raises the layer, what is kept above it goes up again.
+    if (event->type() == QEvent::ZOrderChange)
+        raiseKeptAbove();
+    return QWidget::event(event);
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        updateCover();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OverlayLayer::resizeEvent(QResizeEvent*)
@@ -130,10 +245,7 @@ void OverlayLayer::childEvent(QChildEvent* event)
 
 void OverlayLayer::restack()
 {
-    QList<OverlayEntry*> list = entries(this);
-    // Stable: among equal z the later presented stays above.
-    std::stable_sort(list.begin(), list.end(), [](OverlayEntry* a, OverlayEntry* b) { return a->z < b->z; });
-    for (OverlayEntry* e : list)
+    for (OverlayEntry* e : entries(this))
         e->raise();
 }
 
@@ -143,6 +255,57 @@ void OverlayLayer::updateVisibility()
     setVisible(any);
     if (any)
         raise();
+    updateCover();
+}
+
+void OverlayLayer::raiseKeptAbove()
+{
+    for (const QPointer<QWidget>& w : std::as_const(m_above)) {
+        if (w && w->parentWidget() == parentWidget())
+            w->raise();
+    }
+}
+
+void OverlayLayer::updateCover()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const QList<OverlayEntry*> list = entries(this);
+    OverlayEntry* top = list.isEmpty() ? nullptr : list.last();
+    // Screen readers see only the topmost panel (and the toasts), as under a modal sheet.
+    for (QObject* child : host->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w != this && !w->isWindow() && !m_above.contains(w) && (top || isHiddenFromAccessibility(w)))
+            setHiddenFromAccessibility(w, top != nullptr);
+    }
+    bool aboveShown = false;
+    for (const QPointer<QWidget>& w : std::as_const(m_above))
+        aboveShown = aboveShown || (w && w->isVisible());
+    const QKeySequence escape(Qt::Key_Escape);
+    for (OverlayEntry* e : list) {
+        setHiddenFromAccessibility(e, e != top);
+        // A covered panel fires no shortcut; Escape belongs to a toast while one shows.
+        for (QShortcut* s : e->findChildren<QShortcut*>())
+            blockShortcut(s, e != top || (aboveShown && s->keys().contains(escape)));
+    }
+}
+
+void OverlayLayer::keepFocusInside(QWidget* focus)
+{
+    // Only what the layer covers: the menu bar and other windows stay reachable.
+    if (!focus || !isVisible() || !parentWidget()->isAncestorOf(focus))
+        return;
+    OverlayEntry* top = topEntry(this);
+    if (!top || top->isAncestorOf(focus))
+        return;
+    for (const QPointer<QWidget>& w : std::as_const(m_above)) {
+        if (w && (w == focus || w->isAncestorOf(focus)))
+            return;
+    }
+    // Something covered took the focus (a screen focusing its field, Tab out of a panel
+    // that does not trap it): the keyboard stays with the topmost panel.
+    top->takeFocus();
 }
 
 }  // namespace quorvane

@@ -33,6 +33,16 @@ namespace {
 
 constexpr int kImportPickerDelayMs = 250;
 
+// The workspace this screen is shown in, if any.
+RootTabView* workspaceRoot(const QWidget* screen)
+{
+    for (QWidget* w = screen->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* root = qobject_cast<RootTabView*>(w))
+            return root;
+    }
+    return nullptr;
+}
+
 QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
@@ -111,14 +121,11 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     // The workspace resets the studio by raising its counter and clearing the store's flow
     // flag's change is the moment to read the counter (taken silently while the flow opens).
     connect(&store, &AppStore::isStudioProfileFlowActiveChanged, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* root = qobject_cast<RootTabView*>(w)) {
-                if (m_store.isStudioProfileFlowActive())
-                    m_resetNavigationToken = root->studioResetToken();
-                else
-                    setResetNavigationToken(root->studioResetToken());
-                return;
-            }
+        if (RootTabView* root = workspaceRoot(this)) {
+            if (m_store.isStudioProfileFlowActive())
+                m_resetNavigationToken = root->studioResetToken();
+            else
+                setResetNavigationToken(root->studioResetToken());
         }
     });
     refresh();
@@ -397,6 +404,10 @@ void HomeView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_shown = true;
+    // Coming back from another tab selected the studio again, which raised the counter
+    // while this screen was hidden: back to the dashboard, as a re-selection does.
+    if (RootTabView* root = workspaceRoot(this))
+        setResetNavigationToken(root->studioResetToken());
     updateFlowFlag();
     if (!m_onboardingMode && m_store.consumePendingProjectImportRequest()) {
         interfaceTime::singleShot(kImportPickerDelayMs, this, [this] {

@@ -1,6 +1,5 @@
 #include "ui/shell/WorkspacePresenter.h"
 
-#include "app/AccessibilityHiding.h"
 #include "app/OverlayLayer.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
@@ -133,7 +132,9 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
     , m_root(root)
     , m_store(store)
 {
-    AppToastHost::attach(&root, store, [this](ToastAction action) { handleToastAction(action); });
+    // The toasts stay above every panel, so a message raised inside one is seen.
+    AppToastHost* toasts = AppToastHost::attach(&root, store, [this](ToastAction action) { handleToastAction(action); });
+    root.overlayLayer()->keepAbove(toasts->banner());
 
     connect(&root, &RootTabView::showSettingsPanelChanged, this, &WorkspacePresenter::syncSettingsPanel);
     connect(&root, &RootTabView::previewOverlayChanged, this, &WorkspacePresenter::syncPreview);
@@ -471,11 +472,6 @@ void WorkspacePresenter::syncInsetPanels()
         m_vaultPanel = panel;
         m_root.overlayLayer()->present(panel, vaultPanelZ, QColor(0, 0, 0, 40), {}, fill);
     }
-    // Screen readers see only the topmost panel, as under a modal sheet.
-    const bool titlePanelShown = m_root.titleCustomizationSection().has_value();
-    setHiddenFromAccessibility(m_root.workspaceArea(), m_root.showPortfolioExportSheet() || titlePanelShown
-                                                           || m_root.showVaultArtworkPanel());
-    setHiddenFromAccessibility(m_exportSheet, titlePanelShown);
 }
 
 // --- Backup reminder
@@ -506,9 +502,9 @@ void WorkspacePresenter::syncBackupReminder()
 
 void WorkspacePresenter::syncDestructiveAlert()
 {
-    if (m_alert) {
-        m_alert->close();
-        m_alert = nullptr;
+    if (QMessageBox* shown = m_alert) {
+        m_alert = nullptr;  // replaced: its ending answers nothing
+        shown->close();
     }
     const std::optional<SettingsDestructiveConfirmation> pending = m_root.settingsDestructiveConfirmation();
     if (!pending)
@@ -549,8 +545,16 @@ void WorkspacePresenter::syncDestructiveAlert()
     confirm->setObjectName(QStringLiteral("alert.confirm"));
     box->setDefaultButton(cancel);
     const SettingsDestructiveConfirmation pendingCase = *pending;
-    connect(confirm, &QAbstractButton::clicked, this, [this, pendingCase] {
+    // However the alert ends (a button, Escape, the window's close button, Alt+F4), the
+    // question is answered: only the confirm button confirms.
+    connect(box, &QDialog::finished, this, [this, box, confirm, pendingCase] {
+        if (m_alert != box)
+            return;
         m_alert = nullptr;
+        if (box->clickedButton() != confirm) {
+            m_root.setSettingsDestructiveConfirmation(std::nullopt);
+            return;
+        }
         switch (pendingCase) {
         case SettingsDestructiveConfirmation::deleteData: m_root.advanceDestructiveConfirmation(pendingCase); break;
         case SettingsDestructiveConfirmation::deleteDataFinal:
@@ -562,10 +566,6 @@ void WorkspacePresenter::syncDestructiveAlert()
             m_store.developerReset();
             break;
         }
-    });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        m_alert = nullptr;
-        m_root.setSettingsDestructiveConfirmation(std::nullopt);
     });
     m_alert = box;
     box->open();

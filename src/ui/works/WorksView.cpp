@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -525,6 +526,14 @@ void WorksView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     prefetchCoverThumbnails();
+}
+
+void WorksView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the tab ends the selection: the screen comes back as it starts.
+    if (!event->spontaneous() && m_selectionMode)
+        cancelSelectionMode();
 }
 
 // --- Refreshing
