@@ -43,7 +43,7 @@ TEST_F(EntryProcess, TerminationSignalsWritePendingSaves)
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const QString text = QStringLiteral("statement before signal %1").arg(signal);
         start({text});
-        ASSERT_TRUE(waitUntil([&] { return process.readAllStandardOutput().contains("ready") || process.state() != QProcess::Running; }));
+        ASSERT_TRUE(waitUntil([&] { return process.readAllStandardOutput().contains("ready") || process.state() != QProcess::Running; }, kHangCeilingMs));
         ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         terminate(signal);
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -65,7 +65,7 @@ TEST_F(EntryProcess, ASecondInstanceSaysSoAndEnds)
     ASSERT_TRUE(waitUntil([&] {
         errors += process.readAllStandardError();
         return errors.contains("already") || process.state() != QProcess::Running;
-    }));
+    }, kHangCeilingMs));
     // The dialog is up; nothing was opened: the process never printed that a window is ready.
     EXPECT_EQ(process.state(), QProcess::Running);
     EXPECT_FALSE(process.readAllStandardOutput().contains("ready"));

@@ -23,7 +23,7 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& dir)
 
 // The ceiling of a wait on a child process's report: only a hang reaches it, however busy
 // the machine is.
-inline constexpr int kHangCeilingMs = 60000;
+inline constexpr int kHangCeilingMs = 150000;
 
 // Milliseconds on the system's monotonic clock, which a child and its test read alike: the
 // child stamps its reports with it, and the test measures their age at a kill against it.

@@ -93,7 +93,7 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
 
 TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -101,6 +101,7 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     const QString id = QStringLiteral("art-0");
 
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }, 5000));
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
     EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
@@ -115,6 +116,8 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     EXPECT_FALSE(s.artworkPdfThumbGeneratedSignatureByID().contains(id));
     EXPECT_FALSE(QFile::exists(thumbPath(f, id)));
 
+    // The new run waits out the edit's delay, after the abandoned one gave its permit back.
+    f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }, 5000));
     renderer.finish(1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));

@@ -305,6 +305,11 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     const double w = width();
     const QRectF thumb(0, 0, w, w / works::kA4PortraitRatio);
     paintCoverThumb(p, thumb, *m_thumb, ThumbContentMode::fit, AppPalette::background(), 10);
+    // A hairline edge: in the dark appearance the shadow does not show, and a picture
+    // narrower than the page would float on the background.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(AppPalette::border(), 1));
+    p.drawRoundedRect(thumb.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (m_state.isDropTarget) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.65), 1.4));
