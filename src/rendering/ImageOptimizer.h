@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ExportOptions.h"
+#include "pdf/ImageLibrary.h"
 
 #include <QByteArray>
 #include <QString>
@@ -100,9 +101,5 @@ inline constexpr int kMaximumDerivativeWorkers = 8;
 // Calls `work` for every index below `count` on up to `workers` threads (the calling one
 // among them) and returns when all calls have returned. `work` must not throw.
 void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work);
-
-// Starts libvips once for the process: pdf/ImageLibrary.h tells how; declared here too
-// for the callers of the image operations.
-void ensureImageLibrary();
 
 }  // namespace quorvane

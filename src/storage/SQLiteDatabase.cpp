@@ -122,8 +122,7 @@ SQLiteStatement& SQLiteStatement::bindNull(int index)
 
 int SQLiteStatement::step()
 {
-    m_lastResult = checkedResult(sqlite3_db_handle(get()), sqlite3_step(get()));
-    return m_lastResult;
+    return checkedResult(sqlite3_db_handle(get()), sqlite3_step(get()));
 }
 
 bool SQLiteStatement::next()

@@ -53,7 +53,6 @@ public:
     // One step of a read: true when it yielded a row, false at the end of the rows. Any
     // other result throws the "SQLiteSnapshotRepository" error of its code.
     bool next();
-    int lastResult() const { return m_lastResult; }
     // One step of a write; anything but SQLITE_DONE throws the "SQLiteSnapshotRepository"
     // error of the result code.
     void stepExpectingDone();
@@ -72,7 +71,6 @@ private:
     void check(int resultCode) const;
 
     std::unique_ptr<sqlite3_stmt, SQLiteStatementDeleter> m_statement;
-    int m_lastResult = 0;
 };
 
 // Owns the one connection to the database. Has no lock of its own: after construction it
