@@ -76,6 +76,26 @@ TEST_F(WorksViewTest, TheHoverCardKeepsItsSizeAndItsRowsThroughPressesResizesAnd
     EXPECT_GT(card->width(), hovered.width());
 }
 
+TEST_F(WorksViewTest, ACardsThumbnailHasAVisibleEdgeInBothAppearances)
+{
+    putArtworks(1);
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(int(appearance));
+        AppPalette::setAppearance(appearance);
+        openView();
+        WorksDesktopGridCard* card = view->grid()->card(QStringLiteral("plain0"));
+        const QImage face = card->grab().toImage();
+        // The middle of the thumbnail's top and left edges against the page behind them.
+        const QColor background = AppPalette::background();
+        for (const QPoint at : {QPoint(face.width() / 2, 0), QPoint(0, card->width())}) {
+            const QColor edge = face.pixelColor(at);
+            EXPECT_GT(std::abs(edge.red() - background.red()) + std::abs(edge.green() - background.green())
+                          + std::abs(edge.blue() - background.blue()),
+                      40);
+        }
+    }
+}
+
 TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
 {
     // No page thumbnail is made meanwhile: the cards show their images.
