@@ -17,12 +17,12 @@
 
 namespace quorvane {
 
-namespace {
-
-// The two buttons of the row: subheadline semibold, padded 14 by 8, radius 10.
+// The two buttons of the row: subheadline semibold, padded 14 by 8, radius 10; the busy
+// indicator before the title while the package is written.
 class ReminderButton : public QAbstractButton {
 public:
-    ReminderButton(bool prominent, QWidget* parent) : QAbstractButton(parent), m_prominent(prominent)
+    ReminderButton(bool prominent, QWidget* parent)
+        : QAbstractButton(parent), m_prominent(prominent), m_indicator(new BusyIndicator(this))
     {
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -32,7 +32,13 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(kitFont(15, QFont::DemiBold));
-        return {fm.horizontalAdvance(text()) + 28, fm.height() + 16};
+        return {fm.horizontalAdvance(text()) + 28 + indicatorPlace(), fm.height() + 16};
+    }
+    BusyIndicator* indicator() const { return m_indicator; }
+    void setBusy(bool busy)
+    {
+        m_indicator->setBusy(busy);
+        updateGeometry();
     }
 
 protected:
@@ -53,13 +59,25 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
         }
         p.setFont(kitFont(15, QFont::DemiBold));
-        p.setPen(m_prominent ? AppPalette::onAccent() : AppPalette::textPrimary());
-        p.drawText(rect(), Qt::AlignCenter, text());
+        const QColor ink = m_prominent ? AppPalette::onAccent() : AppPalette::textPrimary();
+        p.setPen(ink);
+        // The title keeps its place; the indicator comes in before it.
+        const QRect title = rect().adjusted(indicatorPlace(), 0, 0, 0);
+        p.drawText(title, Qt::AlignCenter, text());
+        const qreal x = title.center().x() - QFontMetricsF(p.font()).horizontalAdvance(text()) / 2
+                        - (indicatorPlace() - BusyIndicator::size / 2.0);
+        m_indicator->paint(p, QPointF(x, height() / 2.0), ink);
     }
 
 private:
+    // While busy: the indicator and the gap after it.
+    int indicatorPlace() const { return m_indicator->isBusy() ? BusyIndicator::size + 6 : 0; }
+
     bool m_prominent;
+    BusyIndicator* m_indicator;
 };
+
+namespace {
 
 QLabel* textLabel(QWidget* parent, const char* name, int size, QFont::Weight weight, AppPalette::Role role)
 {
@@ -115,10 +133,10 @@ BackupReminderSheetView::BackupReminderSheetView(AppStore& store, Callbacks call
     buttons->setSpacing(10);
     auto* notNowButton = new ReminderButton(false, content);
     notNowButton->setObjectName(QStringLiteral("backupReminder.notNow"));
-    auto* exportButton = new ReminderButton(true, content);
-    exportButton->setObjectName(QStringLiteral("backupReminder.export"));
+    m_export = new ReminderButton(true, content);
+    m_export->setObjectName(QStringLiteral("backupReminder.export"));
     m_notNow = notNowButton;
-    m_export = exportButton;
+    auto* exportButton = m_export;
     buttons->addWidget(notNowButton);
     buttons->addWidget(exportButton);
     buttons->addStretch(1);
@@ -158,7 +176,7 @@ void BackupReminderSheetView::retranslate()
     m_message->setText(t(message));
     m_subtext->setText(t(QStringLiteral("backup.reminder.strong.subtext")));
     m_subtext->setVisible(level == BackupReminderLevel::strong);
-    auto* exportButton = static_cast<QAbstractButton*>(m_export);
+    auto* exportButton = m_export;
     auto* notNowButton = static_cast<QAbstractButton*>(m_notNow);
     exportButton->setText(t(cta));
     exportButton->setAccessibleName(exportButton->text());
@@ -166,7 +184,7 @@ void BackupReminderSheetView::retranslate()
     notNowButton->setAccessibleName(notNowButton->text());
     m_close->setText(t(QStringLiteral("common.close")));
     m_close->setAccessibleName(m_close->text());
-    for (QWidget* w : {m_export, m_notNow, static_cast<QWidget*>(m_close)})
+    for (QWidget* w : {static_cast<QWidget*>(m_export), m_notNow, static_cast<QWidget*>(m_close)})
         w->updateGeometry();
 }
 
@@ -189,25 +207,29 @@ void BackupReminderSheetView::exportProject()
 {
     if (m_showProjectDataExporter)
         return;
-    const std::optional<QByteArray> package = m_store.exportProjectPackage();
-    if (!package)
-        return;  // the store has shown why; the sheet stays
-    m_projectDataDocument = *package;
     m_projectDataFilename = defaultProjectDataFilename(m_store);
     m_showProjectDataExporter = true;
     QPointer<BackupReminderSheetView> self(this);
-    const bool shown = ProjectPackageExporter::save(m_store, this, m_projectDataDocument, m_projectDataFilename,
-                                                    [self](PackageExportResult result) {
-                                                        if (self)
-                                                            self->exportCompleted(result);
-                                                    });
-    if (!shown)
+    const bool shown = ProjectPackageExporter::exportCurrentProject(
+        m_store, this,
+        [self](double fraction) {
+            if (self)
+                self->m_export->indicator()->setProgress(fraction);
+        },
+        [self](PackageExportResult result) {
+            if (self)
+                self->exportCompleted(result);
+        });
+    if (shown)
+        m_export->setBusy(true);
+    else
         m_showProjectDataExporter = false;
 }
 
 void BackupReminderSheetView::exportCompleted(PackageExportResult result)
 {
     m_showProjectDataExporter = false;
+    m_export->setBusy(false);
     // A file that could not be written leaves the sheet up, with the error toast, so the
     // user can try another place.
     if (result == PackageExportResult::failed)

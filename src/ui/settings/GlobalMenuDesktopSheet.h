@@ -7,7 +7,6 @@
 
 #include "store/StoreTypes.h"
 
-#include <QByteArray>
 #include <QUrl>
 #include <QWidget>
 
@@ -45,8 +44,6 @@ public:
         std::function<void()> onClose;
         std::function<void()> onRequestDeleteData;
         std::function<void()> onRequestDevReset;
-        // The host saves a finished package itself (the bytes and the proposed file name).
-        std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
         // The host opens its package import picker itself.
         std::function<void()> onRequestImportData;
         // The interface languages offered and the support address; empty gives the defaults.
@@ -71,7 +68,6 @@ public:
     bool isExportingProjectData() const { return m_isExportingProjectData; }
     bool isImportingProjectData() const { return m_isImportingProjectData; }
     bool showProjectDataExporter() const { return m_showProjectDataExporter; }
-    const QByteArray& projectDataDocument() const { return m_projectDataDocument; }
     const QString& projectDataFilename() const { return m_projectDataFilename; }
 
     void startProjectDataExport();
@@ -125,7 +121,6 @@ private:
     QStringList m_uiLanguages;
     QString m_contactEmailAddress;
 
-    QByteArray m_projectDataDocument;
     QString m_projectDataFilename = QStringLiteral("export.quorvane");
     bool m_showProjectDataExporter = false;
     bool m_isExportingProjectData = false;

@@ -344,7 +344,13 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
     exportRow->setObjectName(QStringLiteral("moreMenu.project.export"));
     exportRow->addRowLabel(QStringLiteral("square.and.arrow.up"), text(QStringLiteral("menu.project.export")));
     exportRow->addStretch();
-    exportRow->setEnabled(!m_store.isImportingProjectPackage());
+    if (m_isExportingPackage) {
+        m_exportIndicator = new BusyIndicatorView(AppPalette::Role::accent, exportRow);
+        m_exportIndicator->indicator()->setBusy(true);
+        m_exportIndicator->indicator()->setProgress(m_exportProgress);
+        exportRow->content()->addWidget(m_exportIndicator);
+    }
+    exportRow->setEnabled(!m_store.isImportingProjectPackage() && !m_isExportingPackage);
     connect(exportRow, &QAbstractButton::clicked, this, &GlobalMoreMenuSheet::exportProjectPackageFromMenu);
     rows->addWidget(exportRow);
 
@@ -404,10 +410,29 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
 
 void GlobalMoreMenuSheet::exportProjectPackageFromMenu()
 {
-    if (m_store.isImportingProjectPackage())
+    if (m_store.isImportingProjectPackage() || m_isExportingPackage)
         return;
-    // Recorded by the exporter once the file is written, never before the dialog.
-    ProjectPackageExporter::exportCurrentProject(m_store, this, {});
+    // Recorded by the exporter once the file is written, never before the dialog. The row
+    // shows the progress once a file was chosen.
+    QPointer<GlobalMoreMenuSheet> self(this);
+    const auto progress = [self](double fraction) {
+        if (!self)
+            return;
+        if (!self->m_isExportingPackage) {
+            self->m_isExportingPackage = true;
+            self->scheduleRebuild();
+        }
+        self->m_exportProgress = fraction;
+        if (self->m_exportIndicator)
+            self->m_exportIndicator->indicator()->setProgress(fraction);
+    };
+    ProjectPackageExporter::exportCurrentProject(m_store, this, progress, [self](PackageExportResult) {
+        if (!self || !self->m_isExportingPackage)
+            return;
+        self->m_isExportingPackage = false;
+        self->m_exportProgress.reset();
+        self->scheduleRebuild();
+    });
 }
 
 QWidget* GlobalMoreMenuSheet::portfolioPanel()

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -194,54 +196,113 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     }
 }
 
-// --- BusyKitButton
+// --- BusyIndicator
 
-BusyKitButton::BusyKitButton(const QString& title, Style style, QWidget* parent)
-    : KitButton(title, style, parent), m_prominent(style == Style::prominent)
+BusyIndicator::BusyIndicator(QWidget* owner) : QObject(owner), m_owner(owner), m_spin(new QVariantAnimation(this))
 {
-    m_spin = new QVariantAnimation(this);
     m_spin->setStartValue(0);
     m_spin->setEndValue(360);
     m_spin->setDuration(900);
     m_spin->setLoopCount(-1);
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_angle = value.toInt();
-        update();
+        m_owner->update();
     });
 }
 
-void BusyKitButton::setBusy(bool busy)
+void BusyIndicator::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
-    // The kit button keeps the place of a symbol that it does not find; the spinner is drawn there.
-    setSymbol(busy ? QStringLiteral("spinner.placeholder") : QString());
+    m_progress.reset();
     if (busy && !reduceMotion())
         m_spin->start();
     else
         m_spin->stop();
+    m_owner->update();
+}
+
+void BusyIndicator::setProgress(std::optional<double> fraction)
+{
+    if (fraction)
+        fraction = std::clamp(*fraction, 0.0, 1.0);
+    if (m_progress == fraction)
+        return;
+    m_progress = fraction;
+    m_owner->update();
+}
+
+void BusyIndicator::paint(QPainter& p, QPointF centre, const QColor& ink) const
+{
+    if (!m_busy)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(centre);
+    const qreal half = size / 2.0;
+    qreal glyph = size;
+    if (m_progress) {
+        // The ring outside, the turning glyph a little smaller inside it.
+        const QRectF ring(-half + 0.75, -half + 0.75, size - 1.5, size - 1.5);
+        QColor track = ink;
+        track.setAlphaF(ink.alphaF() * 0.3);
+        p.setPen(QPen(track, 1.5));
+        p.drawEllipse(ring);
+        p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(ring, 90 * 16, -int(*m_progress * 360 * 16));
+        glyph = size - 5;
+    }
+    p.rotate(m_angle);
+    p.drawPixmap(QPointF(-glyph / 2, -glyph / 2),
+                 tintedIcon(QStringLiteral("progress.indicator"), ink, int(glyph), m_owner->devicePixelRatioF()));
+    p.restore();
+}
+
+BusyIndicatorView::BusyIndicatorView(AppPalette::Role ink, QWidget* parent)
+    : QWidget(parent), m_ink(ink), m_indicator(new BusyIndicator(this))
+{
+    setFixedSize(BusyIndicator::size, BusyIndicator::size);
+}
+
+void BusyIndicatorView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_indicator->paint(p, QRectF(rect()).center(), AppPalette::color(m_ink));
+}
+
+// --- BusyKitButton
+
+BusyKitButton::BusyKitButton(const QString& title, Style style, QWidget* parent)
+    : KitButton(title, style, parent), m_prominent(style == Style::prominent), m_indicator(new BusyIndicator(this))
+{
+}
+
+void BusyKitButton::setBusy(bool busy)
+{
+    if (m_indicator->isBusy() == busy)
+        return;
+    // The kit button keeps the place of a symbol that it does not find; the indicator is drawn there.
+    setSymbol(busy ? QStringLiteral("spinner.placeholder") : QString());
+    m_indicator->setBusy(busy);
 }
 
 void BusyKitButton::paintEvent(QPaintEvent* event)
 {
     KitButton::paintEvent(event);
-    if (!m_busy)
+    if (!m_indicator->isBusy())
         return;
     // The symbol's place as the kit button lays it out: 13 px, 5 px before the title.
     const QFontMetricsF fm(kitFont(15, QFont::DemiBold));
-    const qreal symbol = 13 + 5;
+    const qreal symbol = BusyIndicator::size + 5;
     const QString title = fm.elidedText(text(), Qt::ElideRight, width() - 28 - symbol);
     const qreal x = (width() - symbol - fm.horizontalAdvance(title)) / 2;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.45);
     // White on the accent fill, accent on the bordered button.
     const QColor ink = m_prominent ? AppPalette::onAccent() : AppPalette::accent();
-    p.translate(x + 6.5, height() / 2.0);
-    p.rotate(m_angle);
-    p.drawPixmap(QPointF(-6.5, -6.5), tintedIcon(QStringLiteral("progress.indicator"), ink, 13, devicePixelRatioF()));
+    m_indicator->paint(p, QPointF(x + BusyIndicator::size / 2.0, height() / 2.0), ink);
 }
 
 // --- AccentTextButton

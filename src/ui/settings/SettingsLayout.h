@@ -9,8 +9,12 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointF>
 #include <QWidget>
 
+#include <optional>
+
+class QPainter;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -92,23 +96,63 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A kit button that shows a small spinner before its title while busy.
+// The small busy indicator of a button (13 px): it turns while busy (still under reduce
+// motion) and, once a fraction is known, a ring around it fills clockwise from the top.
+// Its owner paints it and is repainted as it turns.
+class BusyIndicator : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BusyIndicator(QWidget* owner);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    // None until the work reports; cleared when the indicator stops.
+    void setProgress(std::optional<double> fraction);
+    std::optional<double> progress() const { return m_progress; }
+    void paint(QPainter& painter, QPointF centre, const QColor& ink) const;
+
+    static constexpr int size = 13;
+
+private:
+    QWidget* m_owner;
+    bool m_busy = false;
+    int m_angle = 0;
+    std::optional<double> m_progress;
+    QVariantAnimation* m_spin;
+};
+
+// A widget that only shows a busy indicator, for rows that lay out their pieces.
+class BusyIndicatorView : public QWidget {
+    Q_OBJECT
+
+public:
+    BusyIndicatorView(AppPalette::Role ink, QWidget* parent = nullptr);
+    BusyIndicator* indicator() const { return m_indicator; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppPalette::Role m_ink;
+    BusyIndicator* m_indicator;
+};
+
+// A kit button that shows a small busy indicator before its title while busy.
 class BusyKitButton : public KitButton {
     Q_OBJECT
 
 public:
     BusyKitButton(const QString& title, Style style, QWidget* parent = nullptr);
     void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_indicator->isBusy(); }
+    BusyIndicator* indicator() const { return m_indicator; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_prominent;
-    bool m_busy = false;
-    int m_angle = 0;
-    QVariantAnimation* m_spin = nullptr;
+    BusyIndicator* m_indicator;
 };
 
 // A plain text button in the accent colour, 16 px semibold (the sheets' Close).
