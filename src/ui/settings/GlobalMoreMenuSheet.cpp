@@ -420,7 +420,7 @@ void GlobalMoreMenuSheet::exportProjectPackageFromMenu()
             return;
         if (!self->m_isExportingPackage) {
             self->m_isExportingPackage = true;
-            self->scheduleRebuild();
+            self->rebuild();
         }
         self->m_exportProgress = fraction;
         if (self->m_exportIndicator)
@@ -431,7 +431,7 @@ void GlobalMoreMenuSheet::exportProjectPackageFromMenu()
             return;
         self->m_isExportingPackage = false;
         self->m_exportProgress.reset();
-        self->scheduleRebuild();
+        self->rebuild();
     });
 }
 
