@@ -33,9 +33,13 @@ protected:
     }
     void TearDown() override
     {
-        // A test that left a dialog open: cancel it so the session ends.
-        while (!dialogs.open.isEmpty())
-            dialogs.answer(std::nullopt);
+        // A test that left a save under way: cancel its dialog once it opens, so that the
+        // session ends before the next test.
+        waitUntil([&] {
+            while (!dialogs.open.isEmpty())
+                dialogs.answer(std::nullopt);
+            return !FileSavePanel::hasActiveSession();
+        }, 20000);
         KitTest::TearDown();
     }
     QString errorText() const { return store->errorToast() ? store->errorToast()->text : QString(); }
