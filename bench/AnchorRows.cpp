@@ -7,11 +7,13 @@
 //   print-export DIR WORK OUT.pdf  first print-quality portfolio export (no print derivative exists yet)
 //   web-rerender DIR WORK WEBDIR   web-quality portfolio render after a text-only edit
 //   catalogue DIR WORK COUNT       a saved catalogue of COUNT artworks (setup of the rows below)
-//   export WORK OUT.quorvane       package export of that catalogue, streamed to a file
+//   export WORK OUT.quorvane       backup of that catalogue, streamed to a file off the main thread
 //   import PACKAGE WORK            package import, then the background web derivatives
 //   title-edit WORK                one title edit of that catalogue, saved
 //   derive DIR OUT                 web and print derivatives of the photos, one after another
 
+#include "BenchSupport.h"
+#include "StallMeter.h"
 #include "common/AppStoreTestAccess.h"
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
@@ -38,6 +40,10 @@ using namespace quorvane;
 
 namespace {
 
+using bench::procField;
+using bench::resetPeakMemory;
+using bench::StallMeter;
+
 constexpr int kPhotos = 15;
 const QString kProjectID = QStringLiteral("bench-catalogue");
 
@@ -51,28 +57,6 @@ void say(const char* key, double value)
 {
     std::printf("%s=%.4f\n", key, value);
     std::fflush(stdout);
-}
-
-// A field of /proc/self/status or /proc/self/io, in the file's unit (kB, bytes).
-qint64 procField(const char* file, const char* key)
-{
-    QFile f(QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak-memory count from the current resident size.
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 void waitUntil(const std::function<bool()>& done)
@@ -137,21 +121,7 @@ int makeInputs(const QString& dir)
 }
 
 // One store on the folder `work`.
-struct Site {
-    explicit Site(const QString& work)
-    {
-        QDir().mkpath(work);
-        defaults = std::make_unique<UserDefaults>(QDir(work).filePath(QStringLiteral("defaults.ini")));
-        media = std::make_shared<FilesMediaStore>(QDir(work).filePath(QStringLiteral("media")));
-        repository = std::make_shared<SQLiteSnapshotRepository>(
-            std::make_shared<SQLiteDatabase>(QDir(work).filePath(QStringLiteral("quorvane.sqlite"))), media->directory());
-        store = std::make_unique<AppStore>(repository, repository, media, QStringLiteral("en"), *defaults);
-    }
-    std::unique_ptr<UserDefaults> defaults;
-    std::shared_ptr<FilesMediaStore> media;
-    std::shared_ptr<SQLiteSnapshotRepository> repository;
-    std::unique_ptr<AppStore> store;
-};
+using Site = bench::StoreSite;
 
 Artwork artworkFor(int i, const QString& imagePath, const QByteArray& bytes)
 {
@@ -305,9 +275,16 @@ int exportPackage(const QString& work, const QString& out)
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    if (!internals(*site->store).exportProjectPackageToFile(out))
+    // The backup road: streamed by a worker while the main thread keeps its loop.
+    StallMeter meter;
+    meter.start();
+    const Task<PackageWriteOutcome> write = site->store->exportProjectPackageToFile(out, [](double) {});
+    waitUntil([&] { return write.isFinished(); });
+    meter.stop();
+    if (*write.result() != PackageWriteOutcome::written)
         fail("the export failed");
     say("seconds", timer.nsecsElapsed() / 1e9);
+    say("longest_stall_ms", meter.longestMs());
     say("baseline_MiB", baselineKiB / 1024.0);
     say("above_baseline_MiB", (procField("/proc/self/status", "VmHWM") - baselineKiB) / 1024.0);
     say("package_MiB", QFileInfo(out).size() / (1024.0 * 1024.0));

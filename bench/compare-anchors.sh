@@ -71,12 +71,13 @@ measure img2pdfweb img2pdf "$RUN"/web-derivatives/*.jpg -o "$RUN/anchor-web.pdf"
 p=$(value web seconds)
 row "web re-render after a text edit" "$p" "$img2pdfweb_s" "$(ratio "$p" "$img2pdfweb_s")" "$web_mib" "$img2pdfweb_mib" "goal < 0.25 s (first render $(value web first_render_seconds) s)"
 
-# The 200-artwork catalogue, saved (setup), then its package export streamed to a file.
+# The 200-artwork catalogue, saved (setup), then its backup: the package streamed to a file
+# off the main thread, next to zip -0 of the same images.
 "$ROWS" catalogue "$IN" "$RUN/cat200" 200
 measure export "$ROWS" export "$RUN/cat200" "$RUN/catalogue.quorvane"
 measure zip zip -0 -q -j "$RUN/anchor.zip" "$RUN"/cat200/media/artwork-*_orig.jpg
 p=$(value export seconds)
-row "package export ($(value export package_MiB | xargs printf '%.0f') MiB, to a file)" "$p" "$zip_s" "$(ratio "$p" "$zip_s")" "$export_mib" "$zip_mib" "$(value export above_baseline_MiB | xargs printf '%.0f') MiB above baseline; goal <= 100"
+row "backup ($(value export package_MiB | xargs printf '%.0f') MiB, streamed to a file)" "$p" "$zip_s" "$(ratio "$p" "$zip_s")" "$export_mib" "$zip_mib" "$(value export above_baseline_MiB | xargs printf '%.0f') MiB above baseline (goal <= 50); main thread stalled at most $(value export longest_stall_ms | xargs printf '%.0f') ms (goal < 50)"
 
 # 3. Package import, and 4. the background web derivatives after it.
 measure import "$ROWS" import "$RUN/catalogue.quorvane" "$RUN/import"

@@ -451,21 +451,6 @@ void RootTabView::closeSettingsPanelThen(std::function<void()> action)
     interfaceTime::singleShot(settingsHandOffDelayMs, this, std::move(action));
 }
 
-void RootTabView::presentProjectDataExporter(const QByteArray& data, const QString& filename)
-{
-    m_rootProjectDataDocument = ProjectDataDocument{data};
-    m_rootProjectDataFilename = filename;
-    setShowRootProjectDataExporter(true);
-}
-
-void RootTabView::setShowRootProjectDataExporter(bool value)
-{
-    if (value == m_showRootProjectDataExporter)
-        return;
-    m_showRootProjectDataExporter = value;
-    Q_EMIT projectDataExporterChanged(value);
-}
-
 void RootTabView::closeProjectOpenDialog()
 {
     setShowProjectOpenDialog(false);

@@ -4,7 +4,6 @@
 #include "app/WorkspaceTypes.h"
 #include "store/StoreTypes.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QWidget>
 
@@ -59,10 +58,6 @@ public:
     bool showInspectorPreviewOverlay() const { return m_showInspectorPreviewOverlay; }
     const QString& inspectorPreviewTitleKey() const { return m_inspectorPreviewTitleKey; }
     bool isStatementSidebarExpanded() const { return m_isStatementSidebarExpanded; }
-    // The project package waiting for the package save panel.
-    const ProjectDataDocument& rootProjectDataDocument() const { return m_rootProjectDataDocument; }
-    const QString& rootProjectDataFilename() const { return m_rootProjectDataFilename; }
-    bool showRootProjectDataExporter() const { return m_showRootProjectDataExporter; }
     // The inset panels.
     bool showPortfolioExportSheet() const { return m_showPortfolioExportSheet; }
     std::optional<SaveSection> titleCustomizationSection() const { return m_titleCustomizationSection; }
@@ -76,7 +71,6 @@ public:
     void setSettingsDestructiveConfirmation(std::optional<SettingsDestructiveConfirmation> value);
     void setDesktopInspectorPresented(bool value);
     void setStatementSidebarExpanded(bool value);
-    void setShowRootProjectDataExporter(bool value);
     void setShowPortfolioExportSheet(bool value);
     // Opens the title panel for `section` (none closes it).
     void setTitleCustomizationSection(std::optional<SaveSection> section, bool showsExportLanguage = true);
@@ -103,7 +97,6 @@ public:
     void closeSettingsPanel();
     // Closes the settings panel, then runs `action` after the hand-off delay.
     void closeSettingsPanelThen(std::function<void()> action);
-    void presentProjectDataExporter(const QByteArray& data, const QString& filename);
     void closeProjectOpenDialog();
     void openProjectFromDialog(const QString& projectId);
     // The confirmed first delete question leads to the second one after the step delay.
@@ -128,7 +121,6 @@ Q_SIGNALS:
     void projectOpenDialogChanged(bool shown);
     void previewOverlayChanged();
     void statementSidebarExpandedChanged(bool expanded);
-    void projectDataExporterChanged(bool shown);
     void insetPanelsChanged();
     // The preview and export actions of the commands; their screens carry them out.
     void portfolioPreviewRequested();
@@ -161,9 +153,6 @@ private:
     bool m_showInspectorPreviewOverlay = false;
     QString m_inspectorPreviewTitleKey = QStringLiteral("menu.preview");
     bool m_isStatementSidebarExpanded = false;
-    ProjectDataDocument m_rootProjectDataDocument;
-    QString m_rootProjectDataFilename = QStringLiteral("export.quorvane");
-    bool m_showRootProjectDataExporter = false;
     bool m_showPortfolioExportSheet = false;
     std::optional<SaveSection> m_titleCustomizationSection;
     bool m_titleCustomizationShowsExportLanguage = true;

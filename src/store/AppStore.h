@@ -369,7 +369,9 @@ public:
     QString cvLabelScope();
 
     // --- Library artworks and statistics (AppStore_Library.cpp)
-    QList<ReusableArtworkAsset> libraryArtworks();
+    // The artworks of the other projects that have an image, once each, read off the
+    // interface thread; none when the library cannot be read.
+    Task<QList<ReusableArtworkAsset>> libraryArtworks();
     LibraryKPIOverview libraryStatistics();
 
     // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
@@ -431,6 +433,13 @@ public:
     // The package bytes of the current project, or none when the writer fails; a failure
     // is shown as an error toast and records nothing (the caller records a saved export).
     std::optional<QByteArray> exportProjectPackage();
+    // The same package streamed into the file at `filePath` on a worker thread, one image
+    // at a time in memory; the file is replaced only when complete and stays as it was on
+    // a cancel (`cancel`) or a failure. `progress` gets the fraction written, on the main
+    // thread. A failure is shown as for exportProjectPackage; nothing is recorded.
+    Task<PackageWriteOutcome> exportProjectPackageToFile(const QString& filePath,
+                                                         std::function<void(double)> progress = {},
+                                                         const CancellationFlag& cancel = {});
 
     // --- Import road (AppStore_PackageImport.cpp)
     // Reads, prepares, places and applies a package as a new project, with a toast per
@@ -856,12 +865,9 @@ private:
     // (AppStore_Package*.cpp)
 
     // --- Export (AppStore_PackageExport.cpp)
-    // The same package streamed into the file at `filePath` (replaced only when complete),
-    // holding one image at a time, whatever the package's size. False on failure, shown
-    // as for exportProjectPackage.
-    bool exportProjectPackageToFile(const QString& filePath);
     // The writer's image source: the stored original of the artwork, else the database's
-    // bytes of a "sqlite-media://" image. Holds the store weakly.
+    // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
+    // the store, so that a worker thread may use it.
     OriginalMediaSource packageOriginalMediaSource();
 
     // --- Import road (AppStore_PackageImport.cpp)

@@ -4,26 +4,31 @@
 
 namespace quorvane {
 
-QList<ReusableArtworkAsset> AppStore::libraryArtworks()
+Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
 {
-    LibraryStore* library = snapshotRepository->library();
-    if (!library)
-        return {};
-    QList<ReusableArtworkAsset> rows;
-    try {
-        rows = library->reusableArtworkAssets(m_project.id);
-    } catch (...) {
-        return {};
-    }
-    QList<ReusableArtworkAsset> out;
-    QSet<QString> seen;
-    for (const ReusableArtworkAsset& row : rows) {
-        if (!row.artwork.imagePath || seen.contains(row.artwork.id))
-            continue;
-        seen.insert(row.artwork.id);
-        out.append(row);
-    }
-    return out;
+    // The repository outlives the store for as long as the read holds it.
+    return Task<QList<ReusableArtworkAsset>>::run(
+        TaskPriority::userInitiated,
+        [repository = snapshotRepository, projectId = m_project.id](const CancellationFlag&) {
+            LibraryStore* library = repository->library();
+            if (!library)
+                return QList<ReusableArtworkAsset>{};
+            QList<ReusableArtworkAsset> rows;
+            try {
+                rows = library->reusableArtworkAssets(projectId);
+            } catch (...) {
+                return QList<ReusableArtworkAsset>{};
+            }
+            QList<ReusableArtworkAsset> out;
+            QSet<QString> seen;
+            for (const ReusableArtworkAsset& row : rows) {
+                if (!row.artwork.imagePath || seen.contains(row.artwork.id))
+                    continue;
+                seen.insert(row.artwork.id);
+                out.append(row);
+            }
+            return out;
+        });
 }
 
 LibraryKPIOverview AppStore::libraryStatistics()

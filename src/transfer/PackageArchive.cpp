@@ -197,10 +197,24 @@ bool PackageArchiveWriter::addSource(const QString& path, zip_source_t* source, 
     return true;
 }
 
-bool PackageArchiveWriter::finishFile()
+bool PackageArchiveWriter::finishFile(const std::function<void(double)>& progress,
+                                      const std::function<bool()>& isCancelled)
 {
     if (m_state->failed || !m_state->archive || m_state->buffer)
         return false;
+    // The callbacks live on this stack frame until zip_close has returned.
+    if (progress) {
+        zip_register_progress_callback_with_state(
+            m_state->archive, 0.01,
+            [](zip_t*, double fraction, void* ud) { (*static_cast<const std::function<void(double)>*>(ud))(fraction); },
+            nullptr, const_cast<std::function<void(double)>*>(&progress));
+    }
+    if (isCancelled) {
+        zip_register_cancel_callback_with_state(
+            m_state->archive,
+            [](zip_t*, void* ud) { return (*static_cast<const std::function<bool()>*>(ud))() ? 1 : 0; }, nullptr,
+            const_cast<std::function<bool()>*>(&isCancelled));
+    }
     zip_t* archive = std::exchange(m_state->archive, nullptr);
     m_state->failed = true;  // spent
     if (zip_close(archive) != 0) {
@@ -208,6 +222,9 @@ bool PackageArchiveWriter::finishFile()
         return false;
     }
     m_state->contents.clear();
+    // libzip leaves out a last step smaller than its precision.
+    if (progress)
+        progress(1.0);
     return true;
 }
 

@@ -45,8 +45,10 @@ public:
 
     // The archive's bytes; none when writing failed. The writer is spent afterwards.
     std::optional<QByteArray> finish();
-    // A writer made for a file: true when the file was written. Spent afterwards.
-    bool finishFile();
+    // A writer made for a file: true when the file was written. Spent afterwards. Reports
+    // the fraction written to `progress` and stops, leaving the file as it was, as soon as
+    // `isCancelled` says so (either may be empty).
+    bool finishFile(const std::function<void(double)>& progress = {}, const std::function<bool()>& isCancelled = {});
 
 private:
     bool addSource(const QString& path, zip_source* source, bool compress);

@@ -10,6 +10,10 @@ namespace quorvane {
 
 namespace {
 
+// The checks read every image once and the archive reads them again to write them: the
+// checks are the first third of a package written to a file.
+constexpr double kCheckedShare = 1.0 / 3.0;
+
 [[noreturn]] void refuse(QuorvaneTransferError error)
 {
     throw QuorvaneTransferException(error);
@@ -85,19 +89,32 @@ QByteArray QuorvaneTransferService::exportProject(const Project& project, const 
     return *std::move(bytes);
 }
 
-void QuorvaneTransferService::exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
+bool QuorvaneTransferService::exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
                                                   const QList<LabelOverrideEntry>& labelOverrides,
                                                   const std::optional<Instant>& lastProjectDataExportAt,
                                                   const std::optional<Instant>& lastProjectDataImportAt,
                                                   const std::optional<BackupReminderDataFileV1>& backupReminder,
                                                   const OriginalMediaSource& originalMediaData,
-                                                  const QString& filePath) const
+                                                  const QString& filePath,
+                                                  const PackageWriteControl& control) const
 {
+    const auto cancelled = [&] { return control.isCancelled && control.isCancelled(); };
+    if (cancelled())
+        return false;
     PackageArchiveWriter writer(filePath);
     writePackage(writer, project, snapshot, labelOverrides, lastProjectDataExportAt, lastProjectDataImportAt,
-                 backupReminder, originalMediaData);
-    if (!writer.finishFile())
+                 backupReminder, originalMediaData, control);
+    if (cancelled())
+        return false;
+    std::function<void(double)> progress;
+    if (control.progress)
+        progress = [&](double fraction) { control.progress(kCheckedShare + fraction * (1 - kCheckedShare)); };
+    if (!writer.finishFile(progress, control.isCancelled)) {
+        if (cancelled())
+            return false;
         refuse(QuorvaneTransferError::invalidPackage);
+    }
+    return true;
 }
 
 void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const Project& project,
@@ -106,7 +123,8 @@ void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const P
                                            const std::optional<Instant>& lastProjectDataExportAt,
                                            const std::optional<Instant>& lastProjectDataImportAt,
                                            const std::optional<BackupReminderDataFileV1>& backupReminder,
-                                           const OriginalMediaSource& originalMediaData) const
+                                           const OriginalMediaSource& originalMediaData,
+                                           const PackageWriteControl& control) const
 {
     const QList<Artwork>& artworks = snapshot.artworks.images;
 
@@ -116,7 +134,12 @@ void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const P
     // that one image at a time is in memory whatever the package's size.
     const ImageOptimizer optimizer;
     QHash<QString, qint64> mediaByArtworkId;
-    for (const Artwork& artwork : artworks) {
+    for (qsizetype i = 0; i < artworks.size(); ++i) {
+        const Artwork& artwork = artworks[i];
+        if (control.isCancelled && control.isCancelled())
+            return;
+        if (control.progress)
+            control.progress(kCheckedShare * double(i) / double(artworks.size()));
         std::optional<QByteArray> data = originalMediaData ? originalMediaData(artwork) : std::nullopt;
         if (!data) {
             if (artwork.imagePath)

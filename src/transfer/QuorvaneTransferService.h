@@ -75,6 +75,17 @@ struct ImportedProjectPackage {
 
 class PackageArchiveWriter;
 
+// How writing a package to a file ended.
+enum class PackageWriteOutcome { written, cancelled, failed };
+
+// How a package written to a file follows its progress: `progress` gets the fraction done
+// (0 to 1) and `isCancelled` is asked between steps; both are called on the writing
+// thread and either may be empty.
+struct PackageWriteControl {
+    std::function<void(double)> progress;
+    std::function<bool()> isCancelled;
+};
+
 // The image source of the writer: the stored source image of an artwork, or none. For
 // an artwork whose image lives in the database ("sqlite-media://" + id) the caller returns
 // the database's bytes (see packageImageSource).
@@ -112,13 +123,15 @@ struct QuorvaneTransferService {
 
     // The same package written to the file at `filePath`, one image at a time in memory.
     // The file is replaced only when the whole package was written. Same errors; a file
-    // that cannot be written is invalidPackage.
-    void exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
+    // that cannot be written is invalidPackage. False, with the file as it was, when
+    // `control` reports a cancel.
+    bool exportProjectToFile(const Project& project, const StudioSnapshot& snapshot,
                              const QList<LabelOverrideEntry>& labelOverrides,
                              const std::optional<Instant>& lastProjectDataExportAt,
                              const std::optional<Instant>& lastProjectDataImportAt,
                              const std::optional<BackupReminderDataFileV1>& backupReminder,
-                             const OriginalMediaSource& originalMediaData, const QString& filePath) const;
+                             const OriginalMediaSource& originalMediaData, const QString& filePath,
+                             const PackageWriteControl& control = {}) const;
 
     // The record of one artwork; it names the packaged image when the map (of image
     // sizes) holds the id.
@@ -156,7 +169,8 @@ private:
                       const std::optional<Instant>& lastProjectDataExportAt,
                       const std::optional<Instant>& lastProjectDataImportAt,
                       const std::optional<BackupReminderDataFileV1>& backupReminder,
-                      const OriginalMediaSource& originalMediaData) const;
+                      const OriginalMediaSource& originalMediaData,
+                      const PackageWriteControl& control = {}) const;
 };
 
 }  // namespace quorvane

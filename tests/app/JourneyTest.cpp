@@ -465,9 +465,10 @@ void Journey::backupDeleteRestore()
     const QString package = files.filePath(dialogs.open.first().suggestedName);
     EXPECT_TRUE(package.endsWith(QLatin1String(".quorvane")));
     dialogs.answer(package);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(package).size() > 0; }, 60000));
+    // Written off the interface thread, recorded, and then the settings panel closes.
+    ASSERT_TRUE(waitUntil([&] { return store().lastProjectDataExportAt().has_value(); }, 60000));
+    EXPECT_GT(QFileInfo(package).size(), 0);
 
-    // The settings panel closed to show the save panel.
     click(QStringLiteral("sidebar.settings"));
     click(QStringLiteral("settings.deleteData"));
     ASSERT_NO_FATAL_FAILURE(confirmAlert(QStringLiteral("alert.deleteData")));

@@ -85,7 +85,6 @@ public:
     QUORVANE_CALL(drawOnPdfRenderQueue)
     QUORVANE_CALL(drawPdf)
     QUORVANE_CALL(endSaveOperation)
-    QUORVANE_CALL(exportProjectPackageToFile)
     QUORVANE_CALL(handleApplicationWillTerminate)
     QUORVANE_CALL(hydrateEditTitlesAvailability)
     QUORVANE_STATIC_CALL(imageCacheKey)

@@ -242,6 +242,40 @@ TEST(PackageWriter, StreamsTheSamePackageIntoAFileAndLeavesItAloneOnFailure)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.quorvane"});
 }
 
+TEST(PackageWriter, ACancelWhileTheArchiveIsWrittenLeavesTheEarlierFileAndNoTemporaryOne)
+{
+    const SampleProject sample = fullSampleProject();
+    // Images large enough that the archive reports its progress many times on the way.
+    const OriginalMediaSource source = [&](const Artwork& a) -> std::optional<QByteArray> {
+        if (!sample.images.contains(a.id))
+            return std::nullopt;
+        return sample.images.value(a.id) + QByteArray(4 << 20, '\0');
+    };
+    const QuorvaneTransferService service;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.quorvane");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier backup");
+    }
+    QList<double> fractions;
+    bool cancel = false;
+    const PackageWriteControl control{[&](double f) {
+                                          fractions.append(f);
+                                          cancel = f > 0.5;  // half way through the archive
+                                      },
+                                      [&] { return cancel; }};
+    EXPECT_FALSE(service.exportProjectToFile(sample.project, sample.snapshot, {}, {}, {}, {}, source, path, control));
+    ASSERT_FALSE(fractions.isEmpty());
+    EXPECT_GT(fractions.last(), 0.5);
+    EXPECT_LT(fractions.last(), 1.0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier backup"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.quorvane"});
+}
+
 TEST(PackageWriter, RefusesWhatItsReaderWouldRefuse)
 {
     struct Case {

@@ -6,9 +6,12 @@
 #include "storage/SQLiteDatabase.h"
 #include "transfer/PackageReader.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorvane {
 namespace {
@@ -471,6 +474,77 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     EXPECT_EQ(store->backupReminderState(), reminderBefore);
     EXPECT_EQ(store->lastProjectDataExportAt(), exportedBefore);
     EXPECT_FALSE(env.defaults->contains(QStringLiteral("quorvane.projectData.lastExportAt")));
+}
+
+TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLeavesTheFileAlone)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject sample = fullSampleProject();
+    seedProject(env, *store, sample);
+    // artwork-3 lives only as bytes in the database: the worker reads them there.
+    const QStringList tiffFiles = env.media->originalFileURL(QStringLiteral("artwork-3"));
+    ASSERT_EQ(tiffFiles.size(), 1);
+    ASSERT_TRUE(QFile::remove(tiffFiles.first()));
+    ASSERT_TRUE(store->openProject(sample.project.id));
+    const BackupReminderState reminderBefore = store->backupReminderState();
+    const auto exportedBefore = store->lastProjectDataExportAt();
+    const QString path = env.dir.filePath(QStringLiteral("backup.quorvane"));
+    const auto write = [&](std::function<void(double)> progress, const CancellationFlag& cancel = {}) {
+        const Task<PackageWriteOutcome> task = store->exportProjectPackageToFile(path, std::move(progress), cancel);
+        EXPECT_TRUE(waitUntil([&] { return task.isFinished(); }, 20000));
+        return task.result().value_or(PackageWriteOutcome::failed);
+    };
+    const auto backupFolder = [&] {
+        return QDir(env.dir.path()).entryList({QStringLiteral("backup*")}, QDir::Files | QDir::Hidden);
+    };
+
+    // Written whole, with a rising fraction up to 1; the reader finds the package that
+    // the in-memory writer gives.
+    QList<double> fractions;
+    ToastLog log(*store);
+    EXPECT_EQ(write([&](double f) { fractions.append(f); }), PackageWriteOutcome::written);
+    ASSERT_FALSE(fractions.isEmpty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_NEAR(fractions.last(), 1.0, 1e-9);
+    const std::optional<QByteArray> written = readFile(path);
+    ASSERT_TRUE(written.has_value());
+    const std::optional<QByteArray> inMemory = store->exportProjectPackage();
+    ASSERT_TRUE(inMemory.has_value());
+    const QuorvaneTransferService reader;
+    const ImportedProjectPackage fromFile = reader.importProject(*written);
+    const ImportedProjectPackage fromBytes = reader.importProject(*inMemory);
+    EXPECT_EQ(fromFile.project, fromBytes.project);
+    EXPECT_EQ(fromFile.snapshot, fromBytes.snapshot);
+    EXPECT_EQ(fromFile.mediaByArtworkId, fromBytes.mediaByArtworkId);
+    EXPECT_EQ(fromFile.mediaByArtworkId.value(QStringLiteral("artwork-3")), sample.images.value(QStringLiteral("artwork-3")));
+    EXPECT_EQ(log.toasts.size(), 0);
+
+    // Cancelled: the earlier file stays, silently.
+    const CancellationFlag cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(write({}, cancelled), PackageWriteOutcome::cancelled);
+    EXPECT_EQ(readFile(path), written);
+    EXPECT_EQ(log.toasts.size(), 0);
+
+    // Failed (an image gone): the error toast, the earlier file as it was, no temporary
+    // file left beside it, the project untouched.
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        Artwork lost = s.artworks.images[0];
+        lost.id = QStringLiteral("lost");
+        lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
+        s.artworks.images.append(lost);
+    });
+    const StudioSnapshot snapshotBefore = store->snapshot();
+    EXPECT_EQ(write({}), PackageWriteOutcome::failed);
+    ASSERT_EQ(log.toasts.size(), 1);
+    EXPECT_EQ(log.toasts[0].text, QStringLiteral("Round-trip failed: could not export package."));
+    EXPECT_EQ(readFile(path), written);
+    EXPECT_EQ(backupFolder(), QStringList{QStringLiteral("backup.quorvane")});
+    EXPECT_EQ(store->snapshot(), snapshotBefore);
+    // The store records no backup on any of these roads: its caller records a written one.
+    EXPECT_EQ(store->backupReminderState(), reminderBefore);
+    EXPECT_EQ(store->lastProjectDataExportAt(), exportedBefore);
 }
 
 }  // namespace

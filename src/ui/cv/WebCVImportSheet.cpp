@@ -3,6 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
+#include "ui/cv/WebCVPreviewList.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/ControlPieces.h"
@@ -141,6 +142,10 @@ WebCVImportSheet::WebCVImportSheet(AppStore& store, WebCVImportSession& session,
     footerRow->addWidget(m_confirm);
     root->addWidget(footer);
 
+    m_previewList = new WebCVPreviewList(this);
+    m_previewList->hide();
+    fitPreviewList();
+
     connect(m_cancel, &QAbstractButton::clicked, this, &WebCVImportSheet::cancel);
     connect(m_confirm, &QAbstractButton::clicked, this, &WebCVImportSheet::confirm);
     connect(&m_session, &WebCVImportSession::changed, this, &WebCVImportSheet::scheduleRebuild);
@@ -180,6 +185,14 @@ void WebCVImportSheet::showEvent(QShowEvent*)
 void WebCVImportSheet::resizeEvent(QResizeEvent*)
 {
     refreshFooter();  // the file name is shortened to the width
+    fitPreviewList();
+}
+
+void WebCVImportSheet::fitPreviewList()
+{
+    // The list scrolls its own rows: once the sheet's content is scrolled up to it, it
+    // fills the visible height.
+    m_previewList->setFixedHeight(std::max(160, m_scroll->viewport()->height() - 48));
 }
 
 void WebCVImportSheet::keyPressEvent(QKeyEvent* event)
@@ -253,6 +266,11 @@ void WebCVImportSheet::rebuild()
 
     const QString focusedName = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget()->objectName() : QString();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
+
+    // The preview list outlives the content around it: it keeps its rows, measures and
+    // scroll position, and takes in only what changed.
+    m_previewList->hide();
+    m_previewList->setParent(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -517,87 +535,64 @@ QWidget* WebCVImportSheet::detailsDisclosure(const WebCVImportPlan& plan)
     layout->addWidget(toggle, 0, Qt::AlignLeft);
     if (open) {
         layout->addSpacing(14);
-        layout->addWidget(fieldPreview(plan));
+        m_previewList->previewModel()->setRows(fieldPreviewRows(plan));
+        layout->addWidget(m_previewList);
+        m_previewList->show();
     }
     return box;
 }
 
-QWidget* WebCVImportSheet::labeledValue(const QString& label, const QString& value)
+QList<WebCVPreviewRow> WebCVImportSheet::fieldPreviewRows(const WebCVImportPlan& plan) const
 {
-    auto* box = new QWidget;
-    auto* layout = column(box, 4);
-    layout->addWidget(wrapped(label, kitFont(12), Role::textSecondary, box));
-    auto* valueLabel = wrapped(value.isEmpty() ? text(QStringLiteral("cv.import.empty")) : value, kitFont(13),
-                               Role::textPrimary, box);
-    valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    valueLabel->setTextFormat(Qt::PlainText);
-    layout->addWidget(valueLabel);
-    return box;
-}
-
-QWidget* WebCVImportSheet::fieldPreview(const WebCVImportPlan& plan)
-{
-    auto* preview = new QWidget;
-    preview->setObjectName(QStringLiteral("cv.import.preview"));
-    auto* layout = column(preview, 20);
-    layout->addWidget(wrapped(text(QStringLiteral("cv.import.preview.help")), kitFont(13), Role::textSecondary, preview));
+    using Row = WebCVPreviewRow;
+    using Kind = Row::Kind;
+    // The stacked layout's spacing: 20 between the preview's blocks, 12 inside a section,
+    // 8 inside an entry, 6 inside an adjusted field.
+    QList<Row> rows;
+    const QString empty = text(QStringLiteral("cv.import.empty"));
+    const auto value = [&](const QString& label, const QString& v, int gap, const QString& identifier = {}) {
+        rows.append(Row{Kind::value, v.isEmpty() ? empty : v, label, gap, identifier});
+    };
+    rows.append(Row{Kind::help, text(QStringLiteral("cv.import.preview.help")), {}, 0, {}});
 
     if (const auto selection = m_session.selectionPreview()) {
-        layout->addWidget(new RoleLabel(text(QStringLiteral("cv.import.identity")), kitFont(15, QFont::DemiBold),
-                                        Role::textPrimary, preview));
-        for (const DetailsField& row : kDetailsFields) {
-            QWidget* value = labeledValue(text(QStringLiteral("home.details.") + QLatin1String(row.suffix)),
-                                          selection->details.*row.member);
-            value->setObjectName(QStringLiteral("cv.import.preview.details.") + QLatin1String(row.field));
-            layout->addWidget(value);
-        }
-        layout->addWidget(divider(preview));
-        layout->addWidget(new RoleLabel(text(QStringLiteral("cv.import.cv")), kitFont(15, QFont::DemiBold),
-                                        Role::textPrimary, preview));
+        rows.append(Row{Kind::heading, text(QStringLiteral("cv.import.identity")), {}, 20, {}});
+        for (const DetailsField& row : kDetailsFields)
+            value(text(QStringLiteral("home.details.") + QLatin1String(row.suffix)), selection->details.*row.member, 20,
+                  QStringLiteral("cv.import.preview.details.") + QLatin1String(row.field));
+        rows.append(Row{Kind::divider, {}, {}, 20, {}});
+        rows.append(Row{Kind::heading, text(QStringLiteral("cv.import.cv")), {}, 20, {}});
         for (const CVSectionConfig& config : CVSectionConfig::all()) {
             const QList<CVEntry>& entries = cvSection(selection->cv, config.id);
             if (entries.isEmpty())
                 continue;
-            auto* block = new QWidget(preview);
-            block->setObjectName(QStringLiteral("cv.import.preview.") + toRaw(config.id));
-            auto* blockLayout = column(block, 12);
-            blockLayout->addWidget(new RoleLabel(text(cvSectionTitleKey(config.id)), kitFont(13, QFont::DemiBold),
-                                                 Role::textPrimary, block));
-            blockLayout->addWidget(new RoleLabel(uiText(m_store, QStringLiteral("cv.import.rows"), {int(entries.size())}),
-                                                 kitFont(13), Role::textSecondary, block));
+            rows.append(Row{Kind::sectionTitle, text(cvSectionTitleKey(config.id)), {}, 20,
+                            QStringLiteral("cv.import.preview.") + toRaw(config.id)});
+            rows.append(Row{Kind::count, uiText(m_store, QStringLiteral("cv.import.rows"), {int(entries.size())}), {}, 12, {}});
+            const QStringList fieldIDs = config.fieldIDs();
+            QHash<QString, QString> labels;
+            for (const QString& id : fieldIDs)
+                labels.insert(id, text(cvFieldLabelKey(id)));
             for (qsizetype i = 0; i < entries.size(); ++i) {
-                auto* entryBox = new QWidget(block);
-                auto* entryLayout = column(entryBox, 8);
-                entryLayout->addWidget(new RoleLabel(uiText(m_store, QStringLiteral("cv.import.row"), {int(i + 1)}),
-                                                     kitFont(12, QFont::DemiBold), Role::textPrimary, entryBox));
-                const QStringList fieldIDs = config.fieldIDs();
-                for (const QString& key : WebCVImportSession::orderedEntryKeys(entries.at(i), fieldIDs)) {
-                    const QString label = fieldIDs.contains(key) ? text(cvFieldLabelKey(key)) : key;
-                    entryLayout->addWidget(labeledValue(label, entries.at(i).value(key)));
-                }
-                blockLayout->addWidget(entryBox);
+                rows.append(Row{Kind::entryTitle, uiText(m_store, QStringLiteral("cv.import.row"), {int(i + 1)}), {}, 12, {}});
+                for (const QString& key : WebCVImportSession::orderedEntryKeys(entries.at(i), fieldIDs))
+                    value(labels.value(key, key), entries.at(i).value(key), 8);
             }
-            layout->addWidget(block);
         }
     }
 
     const bool keepsZipcode = std::any_of(plan.issues.begin(), plan.issues.end(), [](const WebCVImportIssue& issue) {
         return issue.code == QLatin1String("existingZipcodePreserved");
     });
-    if (keepsZipcode) {
-        auto* note = wrapped(text(QStringLiteral("cv.import.issue.existingZipcodePreserved")), kitFont(13),
-                             Role::textSecondary, preview);
-        note->setObjectName(QStringLiteral("cv.import.zipcodeNote"));
-        layout->addWidget(note);
-    }
+    if (keepsZipcode)
+        rows.append(Row{Kind::help, text(QStringLiteral("cv.import.issue.existingZipcodePreserved")), {}, 20,
+                        QStringLiteral("cv.import.zipcodeNote")});
 
     int position = 0;
     for (const WebCVImportFieldPreview& field : plan.fields) {
         if (!field.original || *field.original == field.proposed)
             continue;
-        auto* row = new QWidget(preview);
-        row->setObjectName(QStringLiteral("cv.import.changed.") + QString::number(position++));
-        auto* rowLayout = column(row, 6);
+        const QString identifier = QStringLiteral("cv.import.changed.") + QString::number(position++);
         const QString name = lastPathPiece(field.path);
         QString label;
         if (const DetailsField* details = detailsFieldNamed(name)) {
@@ -611,12 +606,12 @@ QWidget* WebCVImportSheet::fieldPreview(const WebCVImportPlan& plan)
             }
         }
         if (!label.isEmpty())
-            rowLayout->addWidget(new RoleLabel(label, kitFont(12, QFont::DemiBold), Role::textPrimary, row));
-        rowLayout->addWidget(labeledValue(text(QStringLiteral("cv.import.source")), *field.original));
-        rowLayout->addWidget(labeledValue(text(QStringLiteral("cv.import.proposed")), field.proposed));
-        layout->addWidget(row);
+            rows.append(Row{Kind::fieldTitle, label, {}, 20, identifier});
+        value(text(QStringLiteral("cv.import.source")), *field.original, label.isEmpty() ? 20 : 6,
+              label.isEmpty() ? identifier : QString());
+        value(text(QStringLiteral("cv.import.proposed")), field.proposed, 6);
     }
-    return preview;
+    return rows;
 }
 
 }  // namespace quorvane

@@ -21,6 +21,8 @@ class AppStore;
 class Spinner;
 class KitButton;
 class WebCVImportSession;
+class WebCVPreviewList;
+struct WebCVPreviewRow;
 
 class WebCVImportSheet : public QWidget {
     Q_OBJECT
@@ -39,6 +41,10 @@ public:
     QString issueText(const WebCVImportIssue& issue) const;
     // Texts of the summary, in order (for a choice and a plan's twelve counts).
     QStringList summaryTexts(const QList<int>& entryCounts) const;
+    // The rows of the field preview for the current choices.
+    QList<WebCVPreviewRow> fieldPreviewRows(const WebCVImportPlan& plan) const;
+    // The field preview, shown while the details are.
+    WebCVPreviewList* previewList() const { return m_previewList; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,8 +63,7 @@ private:
     QWidget* summary(const QList<int>& entryCounts);
     QWidget* incompatibilityNotice(const WebCVImportPlan& plan, WebCVImportGroup group);
     QWidget* detailsDisclosure(const WebCVImportPlan& plan);
-    QWidget* fieldPreview(const WebCVImportPlan& plan);
-    QWidget* labeledValue(const QString& label, const QString& value);
+    void fitPreviewList();
     QString text(const QString& key) const;
 
     AppStore& m_store;
@@ -75,6 +80,7 @@ private:
     KitButton* m_cancel;
     Spinner* m_saving;
     KitButton* m_confirm;
+    WebCVPreviewList* m_previewList;
 };
 
 }  // namespace quorvane

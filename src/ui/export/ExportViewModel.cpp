@@ -56,13 +56,10 @@ bool isUsablePdf(const QByteArray& data)
 
 bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload)
 {
-    if (FileSavePanel::hasActiveSession())
-        return false;
-    if (!isUsablePdf(payload.data)) {
-        store.showErrorToast(QStringLiteral("export.pdf_invalid"));
-        return false;
-    }
-    return FileSavePanel::save(store, payload.data, payload.filename);
+    // The check opens the whole document: it runs with the save's other file work.
+    return FileSavePanel::save(store, payload.data, payload.filename, [](const QByteArray& data) {
+        return isUsablePdf(data) ? std::nullopt : std::optional<QString>(QStringLiteral("export.pdf_invalid"));
+    });
 }
 
 ExportViewModel::ExportViewModel(AppStore& store, QObject* parent)

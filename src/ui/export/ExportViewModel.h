@@ -31,9 +31,10 @@ struct ExportFilePayload {
 Task<ExportFilePayload> exportDocument(AppStore& store, ExportFileKind kind);
 
 // The save road of every export: the bytes must open as a PDF with at least one page
-// (else an error toast and no dialog); then the kit's save panel offers the file as a
-// copy, and reports a failed write as an error toast. False when no dialog opened,
-// also while another save dialog is open.
+// (else an error toast and no dialog); then the kit's save panel offers the file, and
+// reports a failed write as an error toast. The check and the file work run off the
+// interface thread. False when the save did not start (no window, or another save is
+// under way).
 bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload);
 // Whether `data` opens as a PDF with at least one page.
 bool isUsablePdf(const QByteArray& data);

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -276,6 +278,16 @@ void Spinner::setColor(const QColor& color)
     update();
 }
 
+void Spinner::setProgress(std::optional<double> fraction)
+{
+    if (fraction)
+        fraction = std::clamp(*fraction, 0.0, 1.0);
+    if (fraction == m_progress)
+        return;
+    m_progress = fraction;
+    update();
+}
+
 void Spinner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -300,8 +312,14 @@ void Spinner::paintEvent(QPaintEvent*)
     track.setAlphaF(0.22f);
     p.setPen(QPen(track, w));
     p.drawEllipse(box);
+    QRectF turning = box;
+    if (m_progress) {
+        p.setPen(QPen(ink, w, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(box, 90 * 16, -int(*m_progress * 360 * 16));
+        turning = box.adjusted(1.5 * w, 1.5 * w, -1.5 * w, -1.5 * w);
+    }
     p.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, int((90 - m_angle) * 16), -100 * 16);
+    p.drawArc(turning, int((90 - m_angle) * 16), -100 * 16);
 }
 
 // ---- Hairline and card --------------------------------------------------------------

@@ -86,6 +86,10 @@ public:
     Spinner(int size, AppPalette::Role role, QWidget* parent = nullptr);
     // A fixed colour instead of the role's (the label colour of a filled button).
     void setColor(const QColor& color);
+    // Once the work reports its share, the ring fills clockwise from the top while the
+    // arc inside keeps turning; none goes back to the plain spinner.
+    void setProgress(std::optional<double> fraction);
+    std::optional<double> progress() const { return m_progress; }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -98,6 +102,7 @@ private:
     AppPalette::Role m_role;
     QColor m_color;
     qreal m_angle = 0;
+    std::optional<double> m_progress;
     QVariantAnimation* m_spin;
 };
 

@@ -56,8 +56,15 @@ void KitButton::setBusy(bool busy)
         m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_spinner->setVisible(busy);
+    m_spinner->setProgress(std::nullopt);
     updateGeometry();
     update();
+}
+
+void KitButton::setProgress(std::optional<double> fraction)
+{
+    if (m_spinner)
+        m_spinner->setProgress(fraction);
 }
 
 bool KitButton::isBusy() const

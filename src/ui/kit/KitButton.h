@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace quorvane {
 
 class Spinner;
@@ -35,6 +37,8 @@ public:
     // While busy a spinner in the label's colour leads the title, in the symbol's place.
     void setBusy(bool busy);
     bool isBusy() const;
+    // The share of the work done, shown around the spinner while busy.
+    void setProgress(std::optional<double> fraction);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,5 +1,6 @@
 #include "ui/kit/SavePanel.h"
 
+#include "platform/Task.h"
 #include "platform/TemporaryFolder.h"
 #include "store/AppStore.h"
 #include "ui/kit/Delay.h"
@@ -15,26 +16,14 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <filesystem>
+#include <system_error>
+
 namespace quorvane {
 
 namespace {
 
 constexpr int kCleanupDelayMs = 30'000;
-
-std::shared_ptr<ExportedDataItem> g_activeSession;
-
-// Copies the file at `source` to `target` atomically; false when any step fails.
-bool copyFile(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return false;
-    QSaveFile out(target);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-}
 
 void reportSaveFailure(AppStore* store, const QString& name)
 {
@@ -42,13 +31,86 @@ void reportSaveFailure(AppStore* store, const QString& name)
         store->showErrorMessage(uiText(*store, QStringLiteral("export.save_failed"), {name}));
 }
 
+// From the first step of a save until its file is in place or dropped.
+bool g_saving = false;
+
+// Copies the file at `source` to `target` in chunks, replacing `target` only when the
+// copy is complete; false when any step fails.
+bool copyFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        if (out.write(chunk.constData(), read) != read)
+            return false;
+    }
+    return out.commit();
+}
+
+// Moves the file at `source` onto `target` at once when both are on one file system (the
+// rename replaces `target` whole), else copies it.
+bool moveFile(const QString& source, const QString& target)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString(), error);
+    if (!error)
+        return true;
+    return error == std::errc::cross_device_link && copyFile(source, target);
+}
+
+// Runs `work` on a worker thread under the busy cursor; `done` gets its result on the
+// main thread.
+template <class T>
+void whileBusy(std::function<T()> work, std::function<void(const T&)> done)
+{
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    Task<T>::run(TaskPriority::userInitiated, [work = std::move(work)](const CancellationFlag&) { return work(); })
+        .then(nullptr, [done = std::move(done)](const T& value) {
+            QGuiApplication::restoreOverrideCursor();
+            done(value);
+        });
+}
+
+// Copies each file onto its target, off the interface thread; a failure names its file.
+void copyFiles(AppStore* store, QList<std::pair<QString, QString>> copies, const QList<ShareItem>& keepAlive)
+{
+    whileBusy<QStringList>(
+        [copies] {
+            QStringList failed;
+            for (const auto& [source, target] : copies) {
+                if (!copyFile(source, target))
+                    failed.append(QFileInfo(target).fileName());
+            }
+            return failed;
+        },
+        [storeRef = QPointer<AppStore>(store), keepAlive](const QStringList& failed) {
+            for (const QString& name : failed)
+                reportSaveFailure(storeRef, name);
+        });
+}
+
 }  // namespace
 
 // --- ExportedDataItem
 
-ExportedDataItem::ExportedDataItem(const QByteArray& data, const QString& filename) : m_data(data), m_filename(filename)
+ExportedDataItem::ExportedDataItem(const QByteArray& data, const QString& filename)
+    : ExportedDataItem(data, filename, programTemporaryFolder())
 {
-    const QString base = programTemporaryFolder();
+}
+
+ExportedDataItem::ExportedDataItem(const QByteArray& data, const QString& filename, const QString& base)
+    : m_data(data), m_filename(filename)
+{
     const QString folder = QStringLiteral("quorvane-export-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_filePath = QDir(base.isEmpty() ? QDir::tempPath() : base).filePath(folder + QLatin1Char('/') + fileNameFor(filename));
     if (base.isEmpty() || !QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
@@ -115,7 +177,7 @@ void ExportedDataItem::removeTemporaryFolder(const QString& filePath)
 
 bool FileSavePanel::hasActiveSession()
 {
-    return g_activeSession != nullptr;
+    return g_saving;
 }
 
 QWidget* FileSavePanel::presenter()
@@ -132,31 +194,57 @@ QWidget* FileSavePanel::presenter()
     return nullptr;
 }
 
-bool FileSavePanel::save(AppStore& store, const QByteArray& data, const QString& filename)
+bool FileSavePanel::save(AppStore& store, const QByteArray& data, const QString& filename, Check check)
 {
-    // The dialog is modal: while it is open no second save starts, so neither deletes
-    // the other's file.
-    if (g_activeSession)
+    // The dialog is modal and the steps around it hold the session: no second save
+    // starts meanwhile, so neither deletes the other's file.
+    if (g_saving)
         return false;
-    auto item = std::make_shared<ExportedDataItem>(data, filename);
-    if (!item->isWritten()) {
-        reportSaveFailure(&store, ExportedDataItem::fileNameFor(filename));
-        return false;
-    }
     QWidget* parent = presenter();
     if (!parent) {
         store.showErrorMessage(uiText(store, QStringLiteral("export.save_no_window")));
         return false;
     }
-    g_activeSession = item;
+    g_saving = true;
+    using Prepared = std::variant<std::shared_ptr<ExportedDataItem>, QString>;  // the item, or a toast key
     QPointer<AppStore> storeRef(&store);
-    FileDialogs::current().chooseSaveLocation(
-        parent, uiText(store, QStringLiteral("export.save_dialog_title")), QFileInfo(item->filePath()).fileName(),
-        [item, storeRef](std::optional<QString> target) {
-            if (g_activeSession == item)
-                g_activeSession.reset();
-            if (target && !copyFile(item->filePath(), *target))
-                reportSaveFailure(storeRef, QFileInfo(*target).fileName());
+    QPointer<QWidget> parentRef(parent);
+    whileBusy<Prepared>(
+        [data, filename, check = std::move(check), base = programTemporaryFolder()]() -> Prepared {
+            if (check) {
+                if (std::optional<QString> refusal = check(data))
+                    return *refusal;
+            }
+            return std::shared_ptr<ExportedDataItem>(new ExportedDataItem(data, filename, base));
+        },
+        [storeRef, parentRef, filename](const Prepared& prepared) {
+            if (const QString* refusal = std::get_if<QString>(&prepared)) {
+                g_saving = false;
+                if (storeRef)
+                    storeRef->showErrorToast(*refusal);
+                return;
+            }
+            const std::shared_ptr<ExportedDataItem> item = std::get<std::shared_ptr<ExportedDataItem>>(prepared);
+            if (!storeRef || !item->isWritten()) {
+                g_saving = false;
+                reportSaveFailure(storeRef, ExportedDataItem::fileNameFor(filename));
+                return;
+            }
+            QWidget* parent = parentRef ? parentRef.data() : presenter();
+            FileDialogs::current().chooseSaveLocation(
+                parent, uiText(*storeRef, QStringLiteral("export.save_dialog_title")),
+                QFileInfo(item->filePath()).fileName(), [item, storeRef](std::optional<QString> target) {
+                    if (!target) {
+                        g_saving = false;
+                        return;
+                    }
+                    whileBusy<bool>([item, target = *target] { return moveFile(item->filePath(), target); },
+                                    [item, storeRef, name = QFileInfo(*target).fileName()](bool moved) {
+                                        g_saving = false;
+                                        if (!moved)
+                                            reportSaveFailure(storeRef, name);
+                                    });
+                });
         });
     return true;
 }
@@ -189,8 +277,8 @@ bool ShareSheet::present(AppStore& store, QWidget* parent)
         FileDialogs::current().chooseSaveLocation(
             parent, uiText(store, QStringLiteral("export.save_dialog_title")), QFileInfo(paths.first()).fileName(),
             [keepAlive, source = paths.first(), storeRef](std::optional<QString> target) {
-                if (target && !copyFile(source, *target))
-                    reportSaveFailure(storeRef, QFileInfo(*target).fileName());
+                if (target)
+                    copyFiles(storeRef, {{source, *target}}, keepAlive);
             });
         return true;
     }
@@ -199,11 +287,10 @@ bool ShareSheet::present(AppStore& store, QWidget* parent)
         [keepAlive, paths, storeRef](std::optional<QString> folder) {
             if (!folder)
                 return;
-            for (const QString& source : paths) {
-                const QString target = QDir(*folder).filePath(QFileInfo(source).fileName());
-                if (!copyFile(source, target))
-                    reportSaveFailure(storeRef, QFileInfo(target).fileName());
-            }
+            QList<std::pair<QString, QString>> copies;
+            for (const QString& source : paths)
+                copies.append({source, QDir(*folder).filePath(QFileInfo(source).fileName())});
+            copyFiles(storeRef, copies, keepAlive);
         });
     return true;
 }

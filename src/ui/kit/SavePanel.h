@@ -10,7 +10,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class QWidget;
@@ -24,6 +26,9 @@ class AppStore;
 class ExportedDataItem {
 public:
     ExportedDataItem(const QByteArray& data, const QString& filename);
+    // The same, in the folder `base` (the program's temporary folder, found by the caller),
+    // so that a worker thread can write it.
+    ExportedDataItem(const QByteArray& data, const QString& filename, const QString& base);
     ~ExportedDataItem();
     ExportedDataItem(const ExportedDataItem&) = delete;
     ExportedDataItem& operator=(const ExportedDataItem&) = delete;
@@ -55,14 +60,20 @@ private:
     bool m_didScheduleCleanup = false;
 };
 
-// The save road: one save at a time, in a window-modal dialog over the top window.
+// The save road: one save at a time, in a window-modal dialog over the top window. The
+// files are written, moved and checked on a worker thread, under the busy cursor.
 class FileSavePanel {
 public:
-    // Writes the item, asks where to save it, copies it there. False, with an error toast,
-    // when the item cannot be written or no window can show the dialog; false without a
-    // toast while another save dialog is open (its file stays).
-    static bool save(AppStore& store, const QByteArray& data, const QString& filename);
-    // A save dialog is open (its item alive).
+    // What `check` says of bytes it refuses: the key of the error toast to show.
+    using Check = std::function<std::optional<QString>(const QByteArray&)>;
+
+    // Checks the bytes with `check` (when given), writes the item, asks where to save it,
+    // then moves it there (a copy when the place is on another file system), replacing
+    // the file only when complete. A refusal, an item that cannot be written or a failed
+    // move end in an error toast. False, with an error toast, when no window can show
+    // the dialog; false without a toast while another save is under way (its file stays).
+    static bool save(AppStore& store, const QByteArray& data, const QString& filename, Check check = {});
+    // A save is under way: its file being prepared, its dialog open, or its move running.
     static bool hasActiveSession();
     // The window a dialog is shown over: the active modal widget, the active window, or
     // the first visible window; null when there is none.

@@ -1,6 +1,7 @@
 #include "ui/settings/BackupReminderSheetView.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/settings/ProjectPackageExporter.h"
@@ -17,23 +18,33 @@
 
 namespace quorvane {
 
-namespace {
-
-// The two buttons of the row: subheadline semibold, padded 14 by 8, radius 10.
+// The two buttons of the row: subheadline semibold, padded 14 by 8, radius 10; the kit's
+// spinner before the title while the package is written.
 class ReminderButton : public QAbstractButton {
 public:
-    ReminderButton(bool prominent, QWidget* parent) : QAbstractButton(parent), m_prominent(prominent)
+    ReminderButton(bool prominent, QWidget* parent)
+        : QAbstractButton(parent), m_prominent(prominent), m_spinner(new Spinner(kSpinnerSize, AppPalette::Role::accent, this))
     {
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         applyClickCursor(this);
         applyPressBounce(this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner->hide();
     }
     QSize sizeHint() const override
     {
         const QFontMetrics fm(kitFont(15, QFont::DemiBold));
-        return {fm.horizontalAdvance(text()) + 28, fm.height() + 16};
+        return {fm.horizontalAdvance(text()) + 28 + spinnerPlace(), fm.height() + 16};
     }
+    void setBusy(bool busy)
+    {
+        m_spinner->setVisible(busy);
+        m_spinner->setProgress(std::nullopt);
+        updateGeometry();
+        update();
+    }
+    void setProgress(double fraction) { m_spinner->setProgress(fraction); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -47,19 +58,29 @@ protected:
         } else {
             p.strokePath(path, QPen(AppPalette::cardBorder(), 1));
         }
-        if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.55), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-        }
         p.setFont(kitFont(15, QFont::DemiBold));
-        p.setPen(m_prominent ? AppPalette::onAccent() : AppPalette::textPrimary());
-        p.drawText(rect(), Qt::AlignCenter, text());
+        const QColor ink = m_prominent ? AppPalette::onAccent() : AppPalette::textPrimary();
+        p.setPen(ink);
+        // The title keeps its place; the spinner comes in before it.
+        const QRect title = rect().adjusted(spinnerPlace(), 0, 0, 0);
+        p.drawText(title, Qt::AlignCenter, text());
+        if (!m_spinner->isHidden()) {
+            m_spinner->setColor(ink);
+            const qreal x = title.center().x() - QFontMetricsF(p.font()).horizontalAdvance(text()) / 2 - spinnerPlace();
+            m_spinner->move(qRound(x), (height() - kSpinnerSize) / 2);
+        }
     }
 
 private:
+    static constexpr int kSpinnerSize = 13;
+    // While busy: the spinner and the gap after it.
+    int spinnerPlace() const { return m_spinner->isHidden() ? 0 : kSpinnerSize + 6; }
+
     bool m_prominent;
+    Spinner* m_spinner;
 };
+
+namespace {
 
 QLabel* textLabel(QWidget* parent, const char* name, int size, QFont::Weight weight, AppPalette::Role role)
 {
@@ -115,10 +136,10 @@ BackupReminderSheetView::BackupReminderSheetView(AppStore& store, Callbacks call
     buttons->setSpacing(10);
     auto* notNowButton = new ReminderButton(false, content);
     notNowButton->setObjectName(QStringLiteral("backupReminder.notNow"));
-    auto* exportButton = new ReminderButton(true, content);
-    exportButton->setObjectName(QStringLiteral("backupReminder.export"));
+    m_export = new ReminderButton(true, content);
+    m_export->setObjectName(QStringLiteral("backupReminder.export"));
     m_notNow = notNowButton;
-    m_export = exportButton;
+    auto* exportButton = m_export;
     buttons->addWidget(notNowButton);
     buttons->addWidget(exportButton);
     buttons->addStretch(1);
@@ -158,7 +179,7 @@ void BackupReminderSheetView::retranslate()
     m_message->setText(t(message));
     m_subtext->setText(t(QStringLiteral("backup.reminder.strong.subtext")));
     m_subtext->setVisible(level == BackupReminderLevel::strong);
-    auto* exportButton = static_cast<QAbstractButton*>(m_export);
+    auto* exportButton = m_export;
     auto* notNowButton = static_cast<QAbstractButton*>(m_notNow);
     exportButton->setText(t(cta));
     exportButton->setAccessibleName(exportButton->text());
@@ -166,7 +187,7 @@ void BackupReminderSheetView::retranslate()
     notNowButton->setAccessibleName(notNowButton->text());
     m_close->setText(t(QStringLiteral("common.close")));
     m_close->setAccessibleName(m_close->text());
-    for (QWidget* w : {m_export, m_notNow, static_cast<QWidget*>(m_close)})
+    for (QWidget* w : {static_cast<QWidget*>(m_export), m_notNow, static_cast<QWidget*>(m_close)})
         w->updateGeometry();
 }
 
@@ -189,25 +210,29 @@ void BackupReminderSheetView::exportProject()
 {
     if (m_showProjectDataExporter)
         return;
-    const std::optional<QByteArray> package = m_store.exportProjectPackage();
-    if (!package)
-        return;  // the store has shown why; the sheet stays
-    m_projectDataDocument = *package;
     m_projectDataFilename = defaultProjectDataFilename(m_store);
     m_showProjectDataExporter = true;
     QPointer<BackupReminderSheetView> self(this);
-    const bool shown = ProjectPackageExporter::save(m_store, this, m_projectDataDocument, m_projectDataFilename,
-                                                    [self](PackageExportResult result) {
-                                                        if (self)
-                                                            self->exportCompleted(result);
-                                                    });
-    if (!shown)
+    const bool shown = ProjectPackageExporter::exportCurrentProject(
+        m_store, this,
+        [self](double fraction) {
+            if (self)
+                self->m_export->setProgress(fraction);
+        },
+        [self](PackageExportResult result) {
+            if (self)
+                self->exportCompleted(result);
+        });
+    if (shown)
+        m_export->setBusy(true);
+    else
         m_showProjectDataExporter = false;
 }
 
 void BackupReminderSheetView::exportCompleted(PackageExportResult result)
 {
     m_showProjectDataExporter = false;
+    m_export->setBusy(false);
     // A file that could not be written leaves the sheet up, with the error toast, so the
     // user can try another place.
     if (result == PackageExportResult::failed)

@@ -4,7 +4,6 @@
 // package saved where the user chooses, recorded only once written), Not now and Close
 // (both snooze the reminder).
 
-#include <QByteArray>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +14,7 @@ namespace quorvane {
 
 class AppStore;
 class AccentTextButton;
+class ReminderButton;
 enum class PackageExportResult;
 
 class BackupReminderSheetView : public QWidget {
@@ -48,7 +48,6 @@ private:
 
     AppStore& m_store;
     Callbacks m_callbacks;
-    QByteArray m_projectDataDocument;
     QString m_projectDataFilename = QStringLiteral("export.quorvane");
     bool m_showProjectDataExporter = false;
 
@@ -57,7 +56,7 @@ private:
     QLabel* m_message;
     QLabel* m_subtext;
     QWidget* m_notNow;
-    QWidget* m_export;
+    ReminderButton* m_export;
 };
 
 }  // namespace quorvane

@@ -507,33 +507,25 @@ void GlobalMenuDesktopSheet::startProjectDataExport()
     if (m_isExportingProjectData || m_store.isImportingProjectPackage())
         return;
     setExporting(true);
-    interfaceTime::singleShot(actionDelayMs, this, [this] {
-        const std::optional<QByteArray> package = m_store.exportProjectPackage();
-        if (!package) {
-            // The store has shown why.
-            setExporting(false);
-            return;
-        }
-        m_projectDataDocument = *package;
-        m_projectDataFilename = defaultProjectDataFilename(m_store);
-        if (m_callbacks.onRequestExportData) {
-            setExporting(false);
-            m_callbacks.onRequestExportData(m_projectDataDocument, m_projectDataFilename);
-            return;
-        }
-        presentProjectDataExporter();
-    });
+    interfaceTime::singleShot(actionDelayMs, this, [this] { presentProjectDataExporter(); });
 }
 
 void GlobalMenuDesktopSheet::presentProjectDataExporter()
 {
+    // The location first; the package is then streamed into it while the spinner turns.
+    m_projectDataFilename = defaultProjectDataFilename(m_store);
     m_showProjectDataExporter = true;
     QPointer<GlobalMenuDesktopSheet> self(this);
-    const bool shown = ProjectPackageExporter::save(m_store, this, m_projectDataDocument, m_projectDataFilename,
-                                                    [self](PackageExportResult result) {
-                                                        if (self)
-                                                            self->projectDataExportCompleted(result);
-                                                    });
+    const bool shown = ProjectPackageExporter::exportCurrentProject(
+        m_store, this,
+        [self](double fraction) {
+            if (self)
+                self->m_exportButton->setProgress(fraction);
+        },
+        [self](PackageExportResult result) {
+            if (self)
+                self->projectDataExportCompleted(result);
+        });
     if (!shown) {
         m_showProjectDataExporter = false;
         setExporting(false);

@@ -7,7 +7,6 @@
 
 #include "store/StoreTypes.h"
 
-#include <QByteArray>
 #include <QUrl>
 #include <QWidget>
 
@@ -44,8 +43,6 @@ public:
         std::function<void()> onClose;
         std::function<void()> onRequestDeleteData;
         std::function<void()> onRequestDevReset;
-        // The host saves a finished package itself (the bytes and the proposed file name).
-        std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
         // The host opens its package import picker itself.
         std::function<void()> onRequestImportData;
         // The interface languages offered; empty gives the defaults.
@@ -68,7 +65,6 @@ public:
     bool isExportingProjectData() const { return m_isExportingProjectData; }
     bool isImportingProjectData() const { return m_isImportingProjectData; }
     bool showProjectDataExporter() const { return m_showProjectDataExporter; }
-    const QByteArray& projectDataDocument() const { return m_projectDataDocument; }
     const QString& projectDataFilename() const { return m_projectDataFilename; }
 
     void startProjectDataExport();
@@ -121,7 +117,6 @@ private:
     Callbacks m_callbacks;
     QStringList m_uiLanguages;
 
-    QByteArray m_projectDataDocument;
     QString m_projectDataFilename = QStringLiteral("export.quorvane");
     bool m_showProjectDataExporter = false;
     bool m_isExportingProjectData = false;

@@ -6,6 +6,7 @@
 #include "ui/export/ExportView.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/Accessibility.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -345,7 +346,12 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
     exportRow->setObjectName(QStringLiteral("moreMenu.project.export"));
     exportRow->addRowLabel(QStringLiteral("square.and.arrow.up"), text(QStringLiteral("menu.project.export")));
     exportRow->addStretch();
-    exportRow->setEnabled(!m_store.isImportingProjectPackage());
+    if (m_isExportingPackage) {
+        m_exportIndicator = new Spinner(13, AppPalette::Role::accent, exportRow);
+        m_exportIndicator->setProgress(m_exportProgress);
+        exportRow->content()->addWidget(m_exportIndicator);
+    }
+    exportRow->setEnabled(!m_store.isImportingProjectPackage() && !m_isExportingPackage);
     connect(exportRow, &QAbstractButton::clicked, this, &GlobalMoreMenuSheet::exportProjectPackageFromMenu);
     rows->addWidget(exportRow);
 
@@ -406,10 +412,29 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
 
 void GlobalMoreMenuSheet::exportProjectPackageFromMenu()
 {
-    if (m_store.isImportingProjectPackage())
+    if (m_store.isImportingProjectPackage() || m_isExportingPackage)
         return;
-    // Recorded by the exporter once the file is written, never before the dialog.
-    ProjectPackageExporter::exportCurrentProject(m_store, this, {});
+    // Recorded by the exporter once the file is written, never before the dialog. The row
+    // shows the progress once a file was chosen.
+    QPointer<GlobalMoreMenuSheet> self(this);
+    const auto progress = [self](double fraction) {
+        if (!self)
+            return;
+        if (!self->m_isExportingPackage) {
+            self->m_isExportingPackage = true;
+            self->rebuild();
+        }
+        self->m_exportProgress = fraction;
+        if (self->m_exportIndicator)
+            self->m_exportIndicator->setProgress(fraction);
+    };
+    ProjectPackageExporter::exportCurrentProject(m_store, this, progress, [self](PackageExportResult) {
+        if (!self || !self->m_isExportingPackage)
+            return;
+        self->m_isExportingPackage = false;
+        self->m_exportProgress.reset();
+        self->rebuild();
+    });
 }
 
 QWidget* GlobalMoreMenuSheet::portfolioPanel()

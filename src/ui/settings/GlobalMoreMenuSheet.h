@@ -5,6 +5,7 @@
 // presenter is the export toolbar button, which no desktop screen places; the menu is
 // complete all the same and uses the store as the desktop screens do.
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace quorvane {
 
 class AppStore;
+class Spinner;
 enum class ThemeMode;
 
 // The preview and export actions of the text document a more-menu was opened for.
@@ -91,6 +93,11 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
     bool m_rebuildPending = false;
+    // The package being written and the export row's indicator of its progress (the row
+    // goes with a rebuild).
+    bool m_isExportingPackage = false;
+    std::optional<double> m_exportProgress;
+    QPointer<Spinner> m_exportIndicator;
 };
 
 // The "ellipsis.circle" toolbar button that opens the more-menu over its window and

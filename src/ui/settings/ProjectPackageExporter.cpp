@@ -6,21 +6,13 @@
 #include "ui/kit/SavePanel.h"
 #include "ui/settings/SettingsTexts.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace quorvane {
 
 namespace {
 
 bool g_saving = false;
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
 
 }  // namespace
 
@@ -29,8 +21,7 @@ bool ProjectPackageExporter::isSaving()
     return g_saving;
 }
 
-bool ProjectPackageExporter::save(AppStore& store, QWidget* parent, const QByteArray& data, const QString& filename,
-                                  Done done)
+bool ProjectPackageExporter::exportCurrentProject(AppStore& store, QWidget* parent, Progress progress, Done done)
 {
     if (g_saving)
         return false;
@@ -38,39 +29,37 @@ bool ProjectPackageExporter::save(AppStore& store, QWidget* parent, const QByteA
     QPointer<AppStore> storeRef(&store);
     FileDialogs::current().chooseSaveLocation(
         parent ? parent->window() : nullptr, uiText(store, QStringLiteral("export.save_dialog_title")),
-        ExportedDataItem::fileNameFor(filename),
-        [storeRef, data, done = std::move(done)](std::optional<QString> target) {
-            g_saving = false;
-            PackageExportResult result = PackageExportResult::cancelled;
-            if (target) {
-                if (!storeRef) {
-                    result = PackageExportResult::failed;
-                } else if (writeFile(*target, data)) {
-                    storeRef->markProjectDataExported(storeRef->now());
-                    result = PackageExportResult::saved;
-                } else {
-                    storeRef->showErrorMessage(uiText(*storeRef, QStringLiteral("export.save_failed"),
-                                                      {QFileInfo(*target).fileName()}));
-                    result = PackageExportResult::failed;
-                }
-            }
-            if (done)
-                done(result);
+        ExportedDataItem::fileNameFor(defaultProjectDataFilename(store)),
+        [storeRef, progress = std::move(progress), done = std::move(done)](std::optional<QString> target) {
+            const auto finish = [done](PackageExportResult result) {
+                g_saving = false;
+                if (done)
+                    done(result);
+            };
+            if (!target)
+                return finish(PackageExportResult::cancelled);
+            if (!storeRef)
+                return finish(PackageExportResult::failed);
+            AppStore* store = storeRef;
+            // A store that goes away stops the write; its file stays as it was.
+            const CancellationFlag cancel;
+            auto storeGone = std::make_shared<QMetaObject::Connection>();
+            *storeGone = QObject::connect(store, &QObject::destroyed, [cancel, finish] {
+                cancel.cancel();
+                finish(PackageExportResult::failed);
+            });
+            store->exportProjectPackageToFile(*target, progress, cancel)
+                .then(store, [store, finish, storeGone](PackageWriteOutcome outcome) {
+                    QObject::disconnect(*storeGone);
+                    if (outcome == PackageWriteOutcome::written) {
+                        store->markProjectDataExported(store->now());
+                        return finish(PackageExportResult::saved);
+                    }
+                    finish(outcome == PackageWriteOutcome::cancelled ? PackageExportResult::cancelled
+                                                                     : PackageExportResult::failed);
+                });
         });
     return true;
-}
-
-bool ProjectPackageExporter::exportCurrentProject(AppStore& store, QWidget* parent, Done done)
-{
-    if (g_saving)
-        return false;
-    const std::optional<QByteArray> package = store.exportProjectPackage();
-    if (!package) {
-        if (done)
-            done(PackageExportResult::failed);
-        return true;
-    }
-    return save(store, parent, *package, defaultProjectDataFilename(store), std::move(done));
 }
 
 }  // namespace quorvane

@@ -1,12 +1,11 @@
 #pragma once
 
-// Saves a finished project package where the user chooses. The export is recorded
-// (AppStore::markProjectDataExported: last-backup time, reminder counters reset, success
-// toast) only after the file was written; a file that cannot be written gives an error
-// toast; a cancelled dialog says nothing and records nothing.
-
-#include <QByteArray>
-#include <QString>
+// Saves the current project's package where the user chooses: the dialog first, then the
+// package streamed into that file off the interface thread (the file is replaced only
+// when complete). The export is recorded (AppStore::markProjectDataExported: last-backup
+// time, reminder counters reset, success toast) only after the file was written; a failed
+// write gives the store's error toast and leaves the file as it was; a cancelled dialog
+// says nothing and records nothing.
 
 #include <functional>
 
@@ -21,19 +20,16 @@ enum class PackageExportResult { saved, cancelled, failed };
 class ProjectPackageExporter {
 public:
     using Done = std::function<void(PackageExportResult)>;
+    using Progress = std::function<void(double)>;
 
-    // Asks where to save `data` (proposing `filename`) in a dialog over `parent`'s window,
-    // writes it there atomically, records the export on success, then calls `done`
-    // (also when the store is gone, with `failed`). False without a dialog, and without
-    // calling `done`, while another package save dialog is open.
-    static bool save(AppStore& store, QWidget* parent, const QByteArray& data, const QString& filename, Done done);
+    // Asks where to save the package (proposing the default name) in a dialog over
+    // `parent`'s window, writes it there, `progress` getting the fraction written, records
+    // the export on success, then calls `done` (also when the store is gone, with
+    // `failed`). False without a dialog, and without calling `done`, while another package
+    // save is under way.
+    static bool exportCurrentProject(AppStore& store, QWidget* parent, Progress progress, Done done);
 
-    // Builds the current project's package and saves it as above under the default file
-    // name. A package that cannot be built ends at once with `failed` (the store has shown
-    // the error toast).
-    static bool exportCurrentProject(AppStore& store, QWidget* parent, Done done);
-
-    // A package save dialog is open.
+    // A package save dialog is open or its file is being written.
     static bool isSaving();
 };
 

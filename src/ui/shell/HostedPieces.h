@@ -35,8 +35,6 @@ struct GlobalMenuDesktopSheetHost {
     std::function<void()> onClose;
     std::function<void()> onRequestDeleteData;
     std::function<void()> onRequestDevReset;
-    // The bytes of a project package and the file name to propose.
-    std::function<void(const QByteArray& data, const QString& filename)> onRequestExportData;
     std::function<void()> onRequestImportData;
     QStringList uiLanguages;
 };

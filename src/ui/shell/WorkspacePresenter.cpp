@@ -13,7 +13,6 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
-#include "ui/settings/ProjectPackageExporter.h"
 #include "ui/shell/HostedPieces.h"
 #include "ui/shell/ShellDates.h"
 #include "ui/shell/ShellOverlays.h"
@@ -161,10 +160,6 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
         if (shown)
             openImportPicker();
     });
-    connect(&root, &RootTabView::projectDataExporterChanged, this, [this](bool shown) {
-        if (shown)
-            openPackageExporter();
-    });
     connect(&root, &RootTabView::tabExportRequested, this, &WorkspacePresenter::exportTabDocument);
     connect(&root, &RootTabView::portfolioExportRequested, this, &WorkspacePresenter::exportPortfolioDocument);
     // The interface language: texts of open overlays follow it.
@@ -227,9 +222,6 @@ void WorkspacePresenter::syncSettingsPanel()
     host.onRequestDevReset = [root] {
         root->closeSettingsPanelThen(
             [root] { root->setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::devReset); });
-    };
-    host.onRequestExportData = [root](const QByteArray& data, const QString& filename) {
-        root->closeSettingsPanelThen([root, data, filename] { root->presentProjectDataExporter(data, filename); });
     };
     host.onRequestImportData = [root] { root->closeSettingsPanelThen([root] { root->presentProjectImportPicker(); }); };
     host.uiLanguages = RootTabView::exportLanguages;
@@ -440,41 +432,52 @@ void WorkspacePresenter::syncInsetPanels()
     // Artworks of other projects: drawn only while the snapshot holds a document.
     if (!m_root.showVaultArtworkPanel()) {
         dismiss(m_vaultPanel);
-    } else if (!m_vaultPanel && !m_store.snapshot().documents.isEmpty()) {
-        const QList<ReusableArtworkAsset> assets = m_store.libraryArtworks();
-        const QString documentId = m_store.snapshot().documents.first().id;
-        WorksFromQuorvanePickerHost host;
-        host.title = uiText(m_store, QStringLiteral("works.quorvane_picker.title"));
-        for (const ReusableArtworkAsset& asset : assets)
-            host.artworks.append(asset.artwork);
-        host.unit = m_store.snapshot().artworks.unit;
-        host.addLabel = uiText(m_store, QStringLiteral("works.quorvane_picker.add"));
-        host.cancelLabel = uiText(m_store, QStringLiteral("common.cancel"));
-        host.emptyLabel = uiText(m_store, QStringLiteral("works.quorvane_picker.empty"));
-        host.onCancel = [root] { root->setShowVaultArtworkPanel(false); };
-        host.onAdd = [root, store = &m_store, assets, documentId](const QStringList& ids) {
-            QList<ReusableArtworkAsset> chosen;
-            for (const ReusableArtworkAsset& asset : assets) {
-                if (ids.contains(asset.artwork.id))
-                    chosen.append(asset);
-            }
-            const qint64 added = chosen.isEmpty() ? 0 : store->addArtworksFromLibrary(chosen, documentId);
-            root->setShowVaultArtworkPanel(false);
-            if (added > 0)
-                store->showSuccessToast(QStringLiteral("works.quorvane_picker.added"), std::nullopt,
-                                        {QString::number(added)});
-        };
-        QWidget* content = createWorksFromQuorvanePicker(m_store, host, nullptr);
-        if (!content)
-            content = placeholderPanel(QStringLiteral("works.quorvane_picker.title"), host.onCancel);
-        auto* panel = new CatalystInsetPanel(760, 0, 32, content);
-        panel->setObjectName(QStringLiteral("overlay.vaultPanel"));
-        m_vaultPanel = panel;
-        m_root.overlayLayer()->present(panel, vaultPanelZ, QColor(0, 0, 0, 40), {}, fill);
+    } else if (!m_vaultPanel && !m_isLoadingVault && !m_store.snapshot().documents.isEmpty()) {
+        // The library is read once, off the interface thread; the panel comes with its artworks.
+        m_isLoadingVault = true;
+        m_store.libraryArtworks().then(this, [this](const QList<ReusableArtworkAsset>& assets) {
+            m_isLoadingVault = false;
+            if (m_root.showVaultArtworkPanel() && !m_vaultPanel && !m_store.snapshot().documents.isEmpty())
+                presentVaultPanel(assets);
+        });
     }
 }
 
 // --- Backup reminder
+
+void WorkspacePresenter::presentVaultPanel(const QList<ReusableArtworkAsset>& assets)
+{
+    RootTabView* root = &m_root;
+    const QString documentId = m_store.snapshot().documents.first().id;
+    WorksFromQuorvanePickerHost host;
+    host.title = uiText(m_store, QStringLiteral("works.quorvane_picker.title"));
+    for (const ReusableArtworkAsset& asset : assets)
+        host.artworks.append(asset.artwork);
+    host.unit = m_store.snapshot().artworks.unit;
+    host.addLabel = uiText(m_store, QStringLiteral("works.quorvane_picker.add"));
+    host.cancelLabel = uiText(m_store, QStringLiteral("common.cancel"));
+    host.emptyLabel = uiText(m_store, QStringLiteral("works.quorvane_picker.empty"));
+    host.onCancel = [root] { root->setShowVaultArtworkPanel(false); };
+    host.onAdd = [root, store = &m_store, assets, documentId](const QStringList& ids) {
+        QList<ReusableArtworkAsset> chosen;
+        for (const ReusableArtworkAsset& asset : assets) {
+            if (ids.contains(asset.artwork.id))
+                chosen.append(asset);
+        }
+        const qint64 added = chosen.isEmpty() ? 0 : store->addArtworksFromLibrary(chosen, documentId);
+        root->setShowVaultArtworkPanel(false);
+        if (added > 0)
+            store->showSuccessToast(QStringLiteral("works.quorvane_picker.added"), std::nullopt,
+                                    {QString::number(added)});
+    };
+    QWidget* content = createWorksFromQuorvanePicker(m_store, host, nullptr);
+    if (!content)
+        content = placeholderPanel(QStringLiteral("works.quorvane_picker.title"), host.onCancel);
+    auto* panel = new CatalystInsetPanel(760, 0, 32, content);
+    panel->setObjectName(QStringLiteral("overlay.vaultPanel"));
+    m_vaultPanel = panel;
+    m_root.overlayLayer()->present(panel, vaultPanelZ, QColor(0, 0, 0, 40), {}, fill);
+}
 
 void WorkspacePresenter::syncBackupReminder()
 {
@@ -605,19 +608,6 @@ void WorkspacePresenter::importProjectPackage(const QString& path)
                 store->markProjectDataImported(store->now());
         });
     });
-}
-
-void WorkspacePresenter::openPackageExporter()
-{
-    QPointer<WorkspacePresenter> self(this);
-    const bool opened = ProjectPackageExporter::save(
-        m_store, m_root.window(), m_root.rootProjectDataDocument().data, m_root.rootProjectDataFilename(),
-        [self](PackageExportResult) {
-            if (self)
-                self->m_root.setShowRootProjectDataExporter(false);
-        });
-    if (!opened)
-        m_root.setShowRootProjectDataExporter(false);
 }
 
 // --- PDF exports

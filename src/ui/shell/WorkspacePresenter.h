@@ -4,7 +4,7 @@
 // state and the store: the settings panel, the PDF preview, the project open and CV add
 // dialogs, the inset panels (export sheet, artworks of other projects, section titles),
 // the toasts, the backup reminder sheet, the destructive confirmations, the package
-// importer (with the import road) and the package exporter, and the PDF exports of the
+// importer (with the import road), and the PDF exports of the
 // tabs through the save panel.
 
 #include "app/WorkspaceTypes.h"
@@ -67,10 +67,10 @@ private:
     void syncProjectOpenDialog();
     void syncCvAddDialog();
     void syncInsetPanels();
+    void presentVaultPanel(const QList<ReusableArtworkAsset>& assets);
     void syncBackupReminder();
     void syncDestructiveAlert();
     void openImportPicker();
-    void openPackageExporter();
     void dismiss(QPointer<QWidget>& panel);
     QWidget* placeholderPanel(const QString& titleKey, std::function<void()> onClose);
     QWidget* buildProjectOpenList();
@@ -87,6 +87,7 @@ private:
     QPointer<QWidget> m_titlePanel;
     std::optional<std::pair<SaveSection, bool>> m_titlePanelKey;
     QPointer<QWidget> m_vaultPanel;
+    bool m_isLoadingVault = false;
     QPointer<QWidget> m_backupReminder;
     QPointer<QMessageBox> m_alert;
 };

@@ -899,19 +899,20 @@ bool WorksView::performAddDrop(const QMimeData* mime)
         if (imageData.isEmpty())
             return false;
     }
-    QSet<QString> temporary;
-    if (!imageData.isEmpty()) {
-        // A full portfolio takes nothing: no file is written for it.
-        if (!m_store.canAddArtwork(m_store.snapshot().artworks.images.size())
-            || imageData.size() > works::kImageFileLimit)
-            return true;
-        const auto path = works::writeDropFile(imageData, 0);
-        if (!path)
-            return true;
-        paths.append(*path);
-        temporary.insert(*path);
+    if (imageData.isEmpty()) {
+        processFinderImagePaths(paths);
+        return true;
     }
-    processFinderImagePaths(paths, temporary);
+    // A full portfolio takes nothing: no file is written for it.
+    if (!m_store.canAddArtwork(m_store.snapshot().artworks.images.size()) || imageData.size() > works::kImageFileLimit)
+        return true;
+    // Up to the file limit of bytes: written off the interface thread.
+    Task<std::optional<QString>>::run(TaskPriority::userInitiated, [imageData](const CancellationFlag&) {
+        return works::writeDropFile(imageData, 0);
+    }).then(this, [this](const std::optional<QString>& path) {
+        if (path)
+            processFinderImagePaths({*path}, {*path});
+    });
     return true;
 }
 

@@ -4,12 +4,14 @@
 #include "CVTestSupport.h"
 
 #include "ui/cv/WebCVImportSheet.h"
+#include "ui/cv/WebCVPreviewList.h"
 #include "ui/kit/FileDialogs.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QSemaphore>
+#include <QSignalSpy>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -80,6 +82,8 @@ protected:
         return label ? label->text() : QString();
     }
     QWidget* inSheet(const QString& name) { return view->importSheet()->findChild<QWidget*>(name); }
+    WebCVPreviewModel* preview() { return view->importSheet()->previewList()->previewModel(); }
+    int previewRow(const QString& identifier) { return preview()->rowWithIdentifier(identifier); }
 
     ScriptedFileDialogs dialogs;
     StudioSnapshot before;
@@ -104,12 +108,13 @@ TEST_F(ImportSheet, ConfirmWritesTheChosenGroupsThatThePlanShows)
 
     // The preview shows what will be saved with these choices.
     click(QStringLiteral("cv.import.details"));
-    EXPECT_NE(inSheet("cv.import.preview.soloExhibitions"), nullptr);
-    EXPECT_EQ(inSheet("cv.import.preview.groupExhibitions"), nullptr);
-    const QList<QLabel*> firstName =
-        inSheet("cv.import.preview.details.firstName")->findChildren<QLabel*>();
-    ASSERT_EQ(firstName.size(), 2);
-    EXPECT_EQ(firstName[1]->text(), QStringLiteral("(empty)"));  // identity kept: the current, empty name
+    EXPECT_GE(previewRow("cv.import.preview.soloExhibitions"), 0);
+    EXPECT_EQ(previewRow("cv.import.preview.groupExhibitions"), -1);
+    const int firstName = previewRow("cv.import.preview.details.firstName");
+    ASSERT_GE(firstName, 0);
+    const WebCVPreviewRow& firstNameRow = preview()->rows().at(firstName);
+    EXPECT_EQ(firstNameRow.label, QStringLiteral("First name"));
+    EXPECT_EQ(firstNameRow.text, QStringLiteral("(empty)"));  // identity kept: the current, empty name
 
     click(QStringLiteral("cv.import.confirm"));
     ASSERT_TRUE(waitUntil([&] { return !view->showJSONImport(); }));
@@ -119,6 +124,41 @@ TEST_F(ImportSheet, ConfirmWritesTheChosenGroupsThatThePlanShows)
     EXPECT_TRUE(after.cv.groupExhibitions.isEmpty());
     EXPECT_EQ(after.details, before.details);  // identity kept
     EXPECT_EQ(store->cvEntries(CVSectionKey::soloExhibitions).size(), 1);
+}
+
+TEST_F(ImportSheet, ThePreviewOfAThousandEntriesMakesNoWidgetPerEntryAndAChoiceReplacesOnlyItsRows)
+{
+    openView();
+    QStringList shows;
+    for (int i = 0; i < 1000; ++i)
+        shows.append(QStringLiteral(R"({"year":"2001","title":"Show %1","venue":"Hall"})").arg(i));
+    ASSERT_NO_FATAL_FAILURE(importFile(webCVFile(
+        QStringLiteral(R"({"firstName":"Anna","lastName":"Berg"})"),
+        webCVObject({{"soloExhibitions", QLatin1Char('[') + shows.join(QLatin1Char(',')) + QLatin1Char(']')}}))));
+    click(QStringLiteral("cv.import.cv.replace"));
+    click(QStringLiteral("cv.import.details"));
+    settle();
+    // Every value is a row of the list; the sheet holds as many widgets as for a short file.
+    EXPECT_GT(preview()->rowCount(), 4000);
+    EXPECT_LT(view->importSheet()->findChildren<QWidget*>().size(), 200);
+
+    // Replacing the identity announces the identity rows only: the CV's rows stay.
+    QSignalSpy removed(preview(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(preview(), &QAbstractItemModel::rowsInserted);
+    const WebCVPreviewRow lastRow = preview()->rows().constLast();
+    click(QStringLiteral("cv.import.identity.replace"));
+    settle();
+    const auto announced = [](const QSignalSpy& spy) {
+        int rows = 0;
+        for (const QList<QVariant>& call : spy)
+            rows += call.at(2).toInt() - call.at(1).toInt() + 1;
+        return rows;
+    };
+    EXPECT_GT(announced(inserted), 0);
+    EXPECT_LE(announced(inserted), 14);
+    EXPECT_LE(announced(removed), 14);
+    EXPECT_EQ(preview()->rows().at(previewRow("cv.import.preview.details.firstName")).text, QStringLiteral("Anna"));
+    EXPECT_EQ(preview()->rows().constLast(), lastRow);
 }
 
 TEST_F(ImportSheet, CancelWritesNothingAndClosesThePanel)

@@ -33,12 +33,20 @@ protected:
     }
     void TearDown() override
     {
-        // A test that left a dialog open: cancel it so the session ends.
-        while (!dialogs.open.isEmpty())
-            dialogs.answer(std::nullopt);
+        // A test that left a save under way: cancel its dialog once it opens, so that the
+        // session ends before the next test.
+        waitUntil([&] {
+            while (!dialogs.open.isEmpty())
+                dialogs.answer(std::nullopt);
+            return !FileSavePanel::hasActiveSession();
+        }, 20000);
         KitTest::TearDown();
     }
     QString errorText() const { return store->errorToast() ? store->errorToast()->text : QString(); }
+    // The item is written off the interface thread before the dialog opens.
+    bool awaitDialog() { return waitUntil([&] { return !dialogs.open.isEmpty(); }, 20000); }
+    // The file is moved or copied off the interface thread after the answer.
+    bool awaitSessionEnd() { return waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000); }
 
     ScriptedFileDialogs dialogs;
     QWidget window;
@@ -104,21 +112,39 @@ TEST_F(SavePanelTest, SaveAsksOverTheWindowAndLandsTheBytesOnDisk)
 {
     const QByteArray pdf = pagesPdf(2);
     ASSERT_TRUE(FileSavePanel::save(*store, pdf, QStringLiteral("maren-portfolio-2026-12-12.pdf")));
+    ASSERT_TRUE(awaitDialog());
     ASSERT_EQ(dialogs.open.size(), 1);
     EXPECT_EQ(dialogs.open.first().parent, &window);
     EXPECT_EQ(dialogs.open.first().suggestedName, QStringLiteral("maren-portfolio-2026-12-12.pdf"));
     EXPECT_TRUE(FileSavePanel::hasActiveSession());
 
+    // An earlier file at that place is replaced whole, once the new one is complete.
     const QString chosen = target.filePath(QStringLiteral("chosen.pdf"));
+    QFile earlier(chosen);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier, longer file than the new one would be if it were only overwritten");
+    earlier.close();
     dialogs.answer(chosen);
+    ASSERT_TRUE(awaitSessionEnd());
     EXPECT_EQ(readFile(chosen), pdf);
-    EXPECT_FALSE(FileSavePanel::hasActiveSession());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("chosen.pdf")});
     EXPECT_FALSE(store->errorToast().has_value());
+}
+
+TEST_F(SavePanelTest, BytesTheCheckRefusesEndInItsToastWithoutADialog)
+{
+    const auto refuse = [](const QByteArray&) { return std::optional<QString>(QStringLiteral("export.pdf_invalid")); };
+    ASSERT_TRUE(FileSavePanel::save(*store, QByteArrayLiteral("not a pdf"), QStringLiteral("cv.pdf"), refuse));
+    EXPECT_TRUE(FileSavePanel::hasActiveSession());
+    ASSERT_TRUE(awaitSessionEnd());
+    EXPECT_TRUE(dialogs.open.isEmpty());
+    EXPECT_EQ(errorText(), localizedString(QStringLiteral("export.pdf_invalid"), QStringLiteral("en")));
 }
 
 TEST_F(SavePanelTest, CancelWritesNothingAndEndsTheSession)
 {
     ASSERT_TRUE(FileSavePanel::save(*store, QByteArrayLiteral("bytes"), QStringLiteral("cv.pdf")));
+    ASSERT_TRUE(awaitDialog());
     dialogs.answer(std::nullopt);
     EXPECT_FALSE(FileSavePanel::hasActiveSession());
     EXPECT_TRUE(QDir(target.path()).isEmpty());
@@ -129,9 +155,14 @@ TEST_F(SavePanelTest, SecondSaveWhileTheDialogIsOpenLeavesTheFirstFileAlone)
 {
     ASSERT_TRUE(FileSavePanel::save(*store, QByteArrayLiteral("first"), QStringLiteral("first.pdf")));
     EXPECT_FALSE(FileSavePanel::save(*store, QByteArrayLiteral("second"), QStringLiteral("second.pdf")));
+    ASSERT_TRUE(awaitDialog());
+    EXPECT_FALSE(FileSavePanel::save(*store, QByteArrayLiteral("second"), QStringLiteral("second.pdf")));
     EXPECT_EQ(dialogs.open.size(), 1);
     const QString chosen = target.filePath(QStringLiteral("first.pdf"));
     dialogs.answer(chosen);
+    // Nor while its file is moved into place.
+    EXPECT_FALSE(FileSavePanel::save(*store, QByteArrayLiteral("second"), QStringLiteral("second.pdf")));
+    ASSERT_TRUE(awaitSessionEnd());
     EXPECT_EQ(readFile(chosen), QByteArrayLiteral("first"));
     // And afterwards a new save is offered again.
     EXPECT_TRUE(FileSavePanel::save(*store, QByteArrayLiteral("second"), QStringLiteral("second.pdf")));
@@ -143,7 +174,9 @@ TEST_F(SavePanelTest, UnwritableTargetGivesAnErrorToast)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ASSERT_TRUE(FileSavePanel::save(*store, QByteArrayLiteral("bytes"), QStringLiteral("cv.pdf")));
+    ASSERT_TRUE(awaitDialog());
     dialogs.answer(target.filePath(QStringLiteral("not-a-folder/cv.pdf")));
+    ASSERT_TRUE(awaitSessionEnd());
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
     EXPECT_EQ(errorText(), localizedFormat(QStringLiteral("export.save_failed"), QStringLiteral("en"), {QStringLiteral("cv.pdf")}));
@@ -161,7 +194,8 @@ TEST_F(SavePanelTest, UnwritableTemporaryFileIsReportedAndNoDialogOpens)
     qputenv("TMPDIR", tmp.toLocal8Bit());
     const bool saved = FileSavePanel::save(*store, QByteArrayLiteral("bytes"), QStringLiteral("bio.pdf"));
     qputenv("TMPDIR", previous);
-    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saved);  // the item is written off the interface thread: the failure comes after
+    ASSERT_TRUE(awaitSessionEnd());
     EXPECT_TRUE(dialogs.open.isEmpty());
     EXPECT_FALSE(FileSavePanel::hasActiveSession());
     EXPECT_EQ(errorText(), localizedFormat(QStringLiteral("export.save_failed"), QStringLiteral("en"), {QStringLiteral("bio.pdf")}));
@@ -198,8 +232,8 @@ TEST_F(SavePanelTest, ShareSheetSavesFilesAndDropsWhatIsNoFile)
     EXPECT_EQ(dialogs.open.first().suggestedName, QStringLiteral("statement.pdf"));
     EXPECT_TRUE(QFileInfo::exists(itemPath));
     dialogs.answer(target.filePath(QStringLiteral("copy.pdf")));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(itemPath); }));  // released after its copy
     EXPECT_EQ(readFile(target.filePath(QStringLiteral("copy.pdf"))), QByteArrayLiteral("shared"));
-    EXPECT_FALSE(QFileInfo::exists(itemPath));  // released with the dialog
 
     auto a = std::make_shared<ExportedDataItem>(QByteArrayLiteral("A"), QStringLiteral("a.pdf"));
     auto b = std::make_shared<ExportedDataItem>(QByteArrayLiteral("B"), QStringLiteral("b.pdf"));
@@ -207,6 +241,7 @@ TEST_F(SavePanelTest, ShareSheetSavesFilesAndDropsWhatIsNoFile)
     ASSERT_TRUE(two.present(*store, &window));
     ASSERT_EQ(dialogs.open.first().kind, ScriptedFileDialogs::Request::Kind::folder);
     dialogs.answer(target.path());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(target.filePath(QStringLiteral("b.pdf"))); }));
     EXPECT_EQ(readFile(target.filePath(QStringLiteral("a.pdf"))), QByteArrayLiteral("A"));
     EXPECT_EQ(readFile(target.filePath(QStringLiteral("b.pdf"))), QByteArrayLiteral("B"));
 }

@@ -4,6 +4,7 @@
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/kit/PopoverSelectors.h"
+#include "ui/kit/SavePanel.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 
 #include <QAbstractButton>
@@ -306,6 +307,7 @@ TEST_F(ExportSheet, SavePdfExportsTheSelectedPagesOnce)
     const QString path = folder.filePath(dialogs.open.first().suggestedName);
     EXPECT_TRUE(path.endsWith(".pdf"));
     dialogs.answer(path);
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -161,12 +161,14 @@ TEST_F(MoreMenu, ProjectExportRecordsTheBackupOnlyAfterTheFileIsWritten)
 
     click(sheet, QStringLiteral("moreMenu.project.export"));
     dialogs.answer(env.dir.filePath(QStringLiteral("gone/x.quorvane")));
+    ASSERT_TRUE(waitUntil([&] { return hasErrorToast(); }, 20000));
     EXPECT_FALSE(store->lastProjectDataExportAt());
-    EXPECT_TRUE(hasErrorToast());
+    ASSERT_TRUE(waitUntil([&] { return find(sheet, QStringLiteral("moreMenu.project.export"))->isEnabled(); }, 20000));
 
     click(sheet, QStringLiteral("moreMenu.project.export"));
     const QString path = env.dir.filePath(QStringLiteral("menu.quorvane"));
     dialogs.answer(path);
+    ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }, 20000));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("Backup exported successfully."));

@@ -9,6 +9,7 @@
 #include "ui/settings/SettingsTexts.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -129,6 +130,10 @@ TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
     clock.advance(60);
     const QString path = target(QStringLiteral("backup.quorvane"));
     dialogs.answer(path);
+    // Streamed off the interface thread: still busy, nothing recorded, until written.
+    EXPECT_TRUE(sheet->isExportingProjectData());
+    EXPECT_FALSE(store->lastProjectDataExportAt());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
     EXPECT_EQ(persistedReminderState().lastExportAt, std::optional<Instant>(*clock.current));
     EXPECT_EQ(persistedReminderState().changesSinceLastExport, 0);
@@ -159,10 +164,39 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
 
     backUp(sheet);
     dialogs.answer(target(QStringLiteral("missing-folder/backup.quorvane")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
     EXPECT_FALSE(store->lastProjectDataExportAt());
     EXPECT_FALSE(persistedReminderState().lastExportAt);
     EXPECT_TRUE(hasErrorToast());
     EXPECT_TRUE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
+
+    // A package that fails while it is written (an image gone) leaves the earlier backup
+    // at that place as it was, and the project too.
+    const QString earlier = target(QStringLiteral("earlier.quorvane"));
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier backup");
+    }
+    store->mutateSnapshot([](StudioSnapshot& s) {
+        Artwork lost;
+        lost.id = QStringLiteral("lost");
+        lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
+        s.artworks.images.append(lost);
+    });
+    const StudioSnapshot snapshotBefore = store->snapshot();
+    store->setErrorToast(std::nullopt);
+    backUp(sheet);
+    dialogs.answer(earlier);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
+    EXPECT_TRUE(hasErrorToast());
+    EXPECT_FALSE(store->lastProjectDataExportAt());
+    EXPECT_EQ(store->snapshot(), snapshotBefore);
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier backup"));
+    EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("earlier*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("earlier.quorvane")});
 }
 
 TEST_F(SettingsPage, APanelWithASuccessfulBackUpCloses)
@@ -174,37 +208,20 @@ TEST_F(SettingsPage, APanelWithASuccessfulBackUpCloses)
     EXPECT_EQ(closes, 0);
     backUp(sheet);
     dialogs.answer(target(QStringLiteral("b.quorvane")));
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, 0);  // open, its spinner turning, while the package is written
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 20000));
     EXPECT_TRUE(store->lastProjectDataExportAt());
 }
 
-TEST_F(SettingsPage, PanelCallbacksReceiveThePackageAndTheImportRequest)
+TEST_F(SettingsPage, PanelCallbackReceivesTheImportRequest)
 {
-    QByteArray handed;
-    QString name;
-    bool busyWhenHanded = true;
     int imports = 0;
-    GlobalMenuDesktopSheet* sheet = nullptr;
-    sheet = page({.showsCloseAction = true,
-                  .onClose = [] {},
-                  .onRequestExportData =
-                      [&](const QByteArray& data, const QString& file) {
-                          handed = data;
-                          name = file;
-                          busyWhenHanded = sheet->isExportingProjectData();
-                      },
-                  .onRequestImportData = [&] { ++imports; }});
+    GlobalMenuDesktopSheet* sheet =
+        page({.showsCloseAction = true, .onClose = [] {}, .onRequestImportData = [&] { ++imports; }});
     int posts = 0;
     QObject guard;
     NotificationCenter::defaultCenter().addObserver(notification::requestProjectImportPicker, &guard,
                                                     [&](const QVariant&) { ++posts; });
-    backUp(sheet);
-    EXPECT_TRUE(dialogs.open.isEmpty());
-    EXPECT_FALSE(handed.isEmpty());
-    EXPECT_EQ(name, packageName());
-    EXPECT_FALSE(busyWhenHanded);
-    EXPECT_FALSE(store->lastProjectDataExportAt());  // the host records its own save
-
     click(sheet, QStringLiteral("settings.importData"));
     EXPECT_TRUE(sheet->isImportingProjectData());
     interfaceTime::advance(GlobalMenuDesktopSheet::actionDelayMs + GlobalMenuDesktopSheet::importPickerDelayMs);

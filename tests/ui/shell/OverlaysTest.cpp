@@ -10,6 +10,7 @@
 #include "model/LocalizedStrings.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/shell/ShellOverlays.h"
+#include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/shell/WorkspacePresenter.h"
 
 #include <QAccessible>
@@ -177,7 +178,7 @@ TEST_F(OverlaysTest, ExportsReachTheSavePanelAsPdfsThatOpen)
         EXPECT_FALSE(request->suggestedName.contains(QLatin1Char('/')));
         const QString path = target(QStringLiteral("export-%1.pdf").arg(index++));
         dialogs.answer(path);
-        settle();
+        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
         EXPECT_GE(pagesOf(path), 1) << toRaw(c.tab).toStdString();
     }
     // Studio exports nothing.
@@ -199,7 +200,7 @@ TEST_F(OverlaysTest, PortfolioExportFromTheSheetClosesItAndSavesThePortfolio)
     ASSERT_NE(request, nullptr);
     const QString path = target(QStringLiteral("portfolio.pdf"));
     dialogs.answer(path);
-    settle();
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
     EXPECT_GE(pagesOf(path), 1);
     EXPECT_EQ(presenter()->exportSheetPanel(), nullptr);
 }
@@ -208,25 +209,32 @@ TEST_F(OverlaysTest, NoSavePanelForBytesThatAreNotAPdf)
 {
     presenter()->presentExportSavePanel(ExportFilePayload{QUuid::createUuid(), QByteArrayLiteral("not a pdf"),
                                                           QStringLiteral("x.pdf")});
-    settle();
+    // Checked off the interface thread.
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
     EXPECT_TRUE(dialogs.open.isEmpty());
     ASSERT_TRUE(store().errorToast().has_value());
 }
 
 TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
 {
-    const std::optional<QByteArray> package = store().exportProjectPackage();
-    ASSERT_TRUE(package.has_value());
-    root().presentProjectDataExporter(*package, QStringLiteral("../Alpha.quorvane"));
+    // Back Up in the settings panel: the panel stays, its spinner turning, while the
+    // package is written, and closes once it is.
+    root().setShowSettingsPanel(true);
+    settle();
+    click(QStringLiteral("settings.exportData"));
+    advance(GlobalMenuDesktopSheet::actionDelayMs);
     ScriptedFileDialogs::Request* save = awaitDialog();
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(save->suggestedName, QStringLiteral("_Alpha.quorvane"));
+    EXPECT_TRUE(save->suggestedName.endsWith(QStringLiteral(".quorvane")));
     const QString path = target(QStringLiteral("Alpha.quorvane"));
     dialogs.answer(path);
-    settle();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().lastProjectDataExportAt().has_value();
+    }, 20000));
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(store().lastProjectDataExportAt().has_value());
-    EXPECT_FALSE(root().showRootProjectDataExporter());
+    settle();
+    EXPECT_FALSE(root().showSettingsPanel());
 
     // A file that is not a package: the store reports it, nothing is recorded, the user
     // stays where they were.
@@ -434,8 +442,9 @@ TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWo
     QWidget* workspace = root().workspaceArea();
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(workspace)->state().invisible);
     NotificationCenter::defaultCenter().post(notification::openVaultArtworkPanel);
+    // The panel comes once the library was read off the interface thread.
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("overlay.vaultPanel")) != nullptr; }));
     settle();
-    ASSERT_NE(find(QStringLiteral("overlay.vaultPanel")), nullptr);
     QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(workspace);
     EXPECT_TRUE(hidden->state().invisible);
     EXPECT_EQ(hidden->childCount(), 0);

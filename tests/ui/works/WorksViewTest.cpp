@@ -140,8 +140,9 @@ TEST_F(WorksViewTest, DroppedFilesAndImageDataBecomeArtworksAndDropFilesGo)
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), bytesOf(image("browser.png", 45, 45)));
     EXPECT_TRUE(dropOn(panel, data));
+    // The image data is written to its drop file off the interface thread first.
+    ASSERT_TRUE(waitUntil([&] { return store->snapshot().artworks.images.size() == 2; }, 20000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(store->snapshot().artworks.images.size(), 2);
     // The drop file was read, then deleted.
     EXPECT_EQ(dropFiles(), before);
 
@@ -391,7 +392,14 @@ TEST_F(WorksViewTest, TheVaultPickerOffersTheArtworksOfOtherProjectsAndReportsTh
 
     QStringList added;
     bool cancelled = false;
+    const Task<QList<ReusableArtworkAsset>> library = store->libraryArtworks();
+    ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+    WorksFromQuorvanePicker::Content content;
+    for (const ReusableArtworkAsset& asset : *library.result())
+        content.artworks.append(asset.artwork);
+    content.addLabel = QStringLiteral("Add");
     WorksFromQuorvanePicker picker(*store, {[&] { cancelled = true; }, [&](const QStringList& ids) { added = ids; }});
+    picker.setContent(content);
     picker.resize(700, 500);
     picker.show();
     QCoreApplication::processEvents();

@@ -14,7 +14,6 @@ QWidget* createGlobalMenuDesktopSheet(AppStore& store, const GlobalMenuDesktopSh
     callbacks.onClose = host.onClose;
     callbacks.onRequestDeleteData = host.onRequestDeleteData;
     callbacks.onRequestDevReset = host.onRequestDevReset;
-    callbacks.onRequestExportData = host.onRequestExportData;
     callbacks.onRequestImportData = host.onRequestImportData;
     callbacks.uiLanguages = host.uiLanguages;
     return new GlobalMenuDesktopSheet(store, std::move(callbacks), parent);

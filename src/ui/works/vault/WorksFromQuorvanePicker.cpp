@@ -173,15 +173,9 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
     empty->addStretch(1);
     layout->addWidget(m_empty, 1);
 
-    Content content;
-    content.title = uiText(store, QStringLiteral("works.quorvane_picker.title"));
-    for (const ReusableArtworkAsset& asset : store.libraryArtworks())
-        content.artworks.append(asset.artwork);
-    content.unit = store.snapshot().artworks.unit;
-    content.addLabel = uiText(store, QStringLiteral("works.quorvane_picker.add"));
-    content.cancelLabel = uiText(store, QStringLiteral("common.cancel"));
-    content.emptyLabel = uiText(store, QStringLiteral("works.quorvane_picker.empty"));
-    setContent(content);
+    // Nothing shows until the host hands the artworks in (setContent).
+    m_empty->hide();
+    scroll->hide();
 }
 
 void WorksFromQuorvanePicker::setContent(const Content& content)

@@ -36,8 +36,8 @@ public:
         QString emptyLabel;
     };
 
-    // Filled as the workspace fills it: the store's library artworks, the project's unit
-    // and the texts in the interface language.
+    // Empty until the host hands in the artworks and texts (setContent): the library is
+    // read off the interface thread first.
     WorksFromQuorvanePicker(AppStore& store, Callbacks callbacks, QWidget* parent = nullptr);
 
     void setContent(const Content& content);
