@@ -82,8 +82,10 @@ TEST_F(PanelKeyboardTest, EveryPanelHoldsTheKeyboardAndHidesWhatItCovers)
         c.open();
         settle();
         ASSERT_TRUE(c.isOpen());
+        // The vault panel opens once the library has been read off the interface thread.
+        ASSERT_TRUE(waitUntil([&] { return overlay().topPanel() != nullptr; }));
+        settle();
         QWidget* panel = overlay().topPanel();
-        ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(isInside(panel, focus()));
         EXPECT_TRUE(hiddenFromScreenReaders(root().workspaceArea()));
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel)->state().invisible);
