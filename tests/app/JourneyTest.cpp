@@ -169,7 +169,7 @@ protected:
     }
     void waitToShow(const QString& name)
     {
-        ASSERT_TRUE(waitUntil([&] { return shows(name); }, 30000)) << name.toStdString() << " never showed";
+        ASSERT_TRUE(waitUntil([&] { return shows(name); })) << name.toStdString() << " never showed";
     }
     // Types into the field `name`, replacing what it holds.
     void type(const QString& name, const QString& text)
@@ -233,7 +233,7 @@ protected:
     // Clicks the confirming button of the window-modal alert `name`.
     void confirmAlert(const QString& name)
     {
-        ASSERT_TRUE(waitUntil([&] { return find<QMessageBox>(name) != nullptr; }, 10000)) << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return find<QMessageBox>(name) != nullptr; })) << name.toStdString();
         auto* confirm = find<QMessageBox>(name)->findChild<QAbstractButton*>(QStringLiteral("alert.confirm"));
         ASSERT_NE(confirm, nullptr);
         QTest::mouseClick(confirm, Qt::LeftButton);
@@ -243,7 +243,7 @@ protected:
     // Answers the file dialog the window opened, which must be of `kind`.
     void answerOpenRequest(ScriptedFileDialogs::Request::Kind kind, const QStringList& paths)
     {
-        ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 30000)) << "no file dialog opened";
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); })) << "no file dialog opened";
         ASSERT_EQ(dialogs.open.first().kind, kind);
         if (kind == ScriptedFileDialogs::Request::Kind::openMany)
             dialogs.answerMany(paths);
@@ -321,7 +321,7 @@ void Journey::artworks()
         picked << files.filePath(QString::fromLatin1(kWorks[i].file));
     chooseFromMenu(QStringLiteral("works.add"), QStringLiteral("works.add_choice.create"));
     answerOpenRequest(ScriptedFileDialogs::Request::Kind::openMany, picked);
-    ASSERT_TRUE(waitUntil([&] { return store().snapshot().artworks.images.size() == 6; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store().snapshot().artworks.images.size() == 6; }));
 
     // The seventh is dropped onto the add panel, as a file manager would drop it.
     {
@@ -336,7 +336,7 @@ void Journey::artworks()
         QCoreApplication::sendEvent(panel, &drop);
         ASSERT_TRUE(drop.isAccepted());
     }
-    ASSERT_TRUE(waitUntil([&] { return store().snapshot().artworks.images.size() == 7; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store().snapshot().artworks.images.size() == 7; }));
     waitToShow(cardName(6));
     EXPECT_EQ(textOf(QStringLiteral("works.capacity")), QStringLiteral("7 / 15 artworks"));
 
@@ -439,7 +439,7 @@ void Journey::previewAndExport()
     EXPECT_TRUE(dialogs.open.first().suggestedName.startsWith(QLatin1String("maren-okafor-portfolio-")));
     const QString pdf = files.filePath(QStringLiteral("Tidelines.pdf"));
     dialogs.answer(pdf);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
 
     // Cover, statement, biography, CV, the artworks in order, the contact page.
     const QStringList pages = pdfPageTexts(pdf);
@@ -461,12 +461,12 @@ void Journey::backupDeleteRestore()
 {
     click(QStringLiteral("sidebar.settings"));
     click(QStringLiteral("settings.exportData"));
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 60000)) << "no save panel for the backup";
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); })) << "no save panel for the backup";
     const QString package = files.filePath(dialogs.open.first().suggestedName);
     EXPECT_TRUE(package.endsWith(QLatin1String(".quorvane")));
     dialogs.answer(package);
     // Written off the interface thread, recorded, and then the settings panel closes.
-    ASSERT_TRUE(waitUntil([&] { return store().lastProjectDataExportAt().has_value(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store().lastProjectDataExportAt().has_value(); }));
     EXPECT_GT(QFileInfo(package).size(), 0);
 
     click(QStringLiteral("sidebar.settings"));
@@ -491,7 +491,7 @@ void Journey::backupDeleteRestore()
     EXPECT_EQ(textOf(QStringLiteral("sidebar.projectName")), QStringLiteral("Tidelines"));
     EXPECT_EQ(textOf(QStringLiteral("studio.artistName")), QStringLiteral("Maren Okafor"));
     click(QStringLiteral("sidebar.works"));
-    ASSERT_TRUE(waitUntil([&] { return shows(cardName(5)); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return shows(cardName(5)); }));
     EXPECT_EQ(textOf(QStringLiteral("works.capacity")), QStringLiteral("6 / 15 artworks"));
 
     // Closing the window writes what is pending; a new connection reads what a next

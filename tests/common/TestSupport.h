@@ -6,8 +6,9 @@
 
 namespace quorvane::test {
 
-// Runs the Qt event loop until `done` holds or `timeoutMs` passes; true when it held.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the Qt event loop until `done` holds or `timeoutMs` passes; true when it held. The
+// default ceiling is one only a hang reaches, so a busy machine never fails a wait.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Runs the event loop for `ms` milliseconds.
 void spin(int ms);

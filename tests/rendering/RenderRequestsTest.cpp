@@ -231,14 +231,14 @@ TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
     s.setExportOptions(options);
 
     s.startArtworksPagesPreviewRender();
-    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts pages = readPdf(*s.pdfPreviewData());
     EXPECT_EQ(pages.pages, 3);
     EXPECT_FALSE(pages.text.contains(QStringLiteral("ada@example.org")));  // no contact page
 
     s.setPdfPreviewData(std::nullopt);
     s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
-    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts single = readPdf(*s.pdfPreviewData());
     EXPECT_EQ(single.pages, 1);
     EXPECT_TRUE(single.text.contains(QStringLiteral("Work number 1")));
@@ -298,7 +298,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
         longText += QStringLiteral("words that keep going ");
     s.mutateSnapshot([&](StudioSnapshot& snap) { snap.projectStatement = longText; });
     s.startProjectStatementPreviewRender();
-    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
 }

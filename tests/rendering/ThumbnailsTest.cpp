@@ -60,7 +60,7 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
 
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
-    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
     const QString path = thumbPath(f, id);
     ASSERT_TRUE(QFile::exists(path));
@@ -77,7 +77,7 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
     EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 2);
     f.env.clock->advanceMs(1);
     EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
-    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }));
     const QByteArray after = fileBytes(thumbPath(f, id));
     EXPECT_NE(before, after);
     EXPECT_GT(meanDifference(before, after), 0.0);
@@ -102,7 +102,7 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
 
     s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
-    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
     EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
 
@@ -118,9 +118,9 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
 
     // The new run waits out the edit's delay, after the abandoned one gave its permit back.
     f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
-    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     renderer.finish(1);
-    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
     EXPECT_TRUE(QFile::exists(thumbPath(f, id)));
     ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
@@ -202,11 +202,11 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
         EXPECT_EQ(renderer.count(), std::min(finished + 2, total)) << "after " << finished << " finished";
         renderer.finish(finished);
         if (finished + 2 < total) {
-            ASSERT_TRUE(waitUntil([&] { return renderer.count() == finished + 3; }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return renderer.count() == finished + 3; }));
         }
     }
     EXPECT_EQ(renderer.name(5), QStringLiteral("renderCvPDF"));
-    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1 && published.size() == 5; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1 && published.size() == 5; }));
     // The first two held the permits together (their image loads may finish in either
     // order); the waiters followed one by one in the order they asked.
     EXPECT_EQ(QSet<QString>(published.cbegin(), published.cbegin() + 2),
@@ -253,7 +253,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     // A section save asks for the thumbnail once the write is done (900 ms later).
     s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
     s.scheduleSave(SaveSection::bio);
-    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
     ASSERT_TRUE(QFile::exists(path));
@@ -263,14 +263,14 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     ExportOptions options = s.exportOptions();
     options.exportLocale = QStringLiteral("fr");
     s.setExportOptions(options);
-    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 2; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
     const QByteArray french = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio)));
     EXPECT_GT(meanDifference(english, french), 0.0);  // the title is in French now
 
     options.format = PdfFormat::letter;
     s.setExportOptions(options);
-    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 3; }));
     const vips::VImage letter = decode(fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
     EXPECT_EQ(letter.width(), 600);
     EXPECT_EQ(letter.height(), 776);
@@ -327,7 +327,7 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
     EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), onDisk);  // from memory
     EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
 
     // Another paper format makes the accepted signature stale.
     internals(s).thumbnailRefreshLog()->artworks.clear();
@@ -398,7 +398,7 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
 
-    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }));
     const QByteArray file = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
     const qint64 reads = internals(s).debugThumbnailFileReadCount();
     EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);

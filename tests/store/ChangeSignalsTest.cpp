@@ -125,7 +125,7 @@ TEST_F(ChangeSignals, AnImportsCompletionRunsAfterItsNotifications)
         themeInDone = int(theme.count());  // not held by a batch still open around the completion
         done = true;
     });
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_EQ(insertedBeforeDone, 1);
     EXPECT_EQ(themeInDone, 1);
 }

@@ -295,7 +295,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
     int finished = 0;
     for (int call = 0; call < 3; ++call)
         store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { ++finished; });
-    ASSERT_TRUE(waitUntil([&] { return finished == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return finished == 3; }));
     EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
     EXPECT_TRUE(internals(*store).reservedArtworkSlots().isEmpty());
 }
@@ -346,7 +346,7 @@ TEST_F(ImageSafety, AnAddedImageIsMarkedUntilItsRecordIsStored)
 {
     bool done = false;
     store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     const QString id = store->snapshot().artworks.images.first().id;
     EXPECT_EQ(env.media->placedOriginalIDs(), QStringList{id});
     ASSERT_TRUE(waitForSavesToSettle(*store));

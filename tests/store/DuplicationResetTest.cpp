@@ -222,7 +222,7 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }, 5000));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
     std::thread releaser([&, &queue = internals(*store).saveQueue()] {

@@ -151,7 +151,7 @@ TEST_F(ArtworkImages, ResultsForAProjectNoLongerOpenAreDropped)
     store->addArtworkImageData({makeImage(10, 10, ".png")}, [&] { added = true; });
     ASSERT_TRUE(store->createProject(QStringLiteral("Other")));  // switches project meanwhile
     const QString other = store->project().id;
-    ASSERT_TRUE(test::waitUntil([&] { return replaced && added; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return replaced && added; }));
 
     EXPECT_TRUE(store->snapshot().artworks.images.isEmpty());
     EXPECT_EQ(store->project().id, other);

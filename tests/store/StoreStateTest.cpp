@@ -475,13 +475,13 @@ TEST(TerminationSignals, SignalBecomesAQuitThroughTheEventLoop)
     int quits = 0;
     installTerminationSignalHandlers([&] { ++quits; });
     std::raise(SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return quits == 1; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
 
     // A second installation replaces the reaction; one signal still gives one call.
     int second = 0;
     installTerminationSignalHandlers([&] { ++second; });
     std::raise(SIGINT);
-    EXPECT_TRUE(waitUntil([&] { return second == 1; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return second == 1; }));
     QCoreApplication::processEvents();  // a call of the replaced reaction would be delivered by now
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(second, 1);

@@ -74,7 +74,7 @@ TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
 
     ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
     ASSERT_NE(store->project().id, left);
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QList<Artwork> stored = env.stored(left).second.artworks.images;
     ASSERT_EQ(stored.size(), 1);

@@ -38,7 +38,7 @@ struct FinalizationFixture : ::testing::Test {
             waitForSavesToSettle(*store);
     }
 
-    bool waitForIdle() { return waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000); }
+    bool waitForIdle() { return waitUntil([&] { return !store->importFinalizationStatus().has_value(); }); }
 
     const Artwork& artwork(const QString& id) const
     {
@@ -150,9 +150,9 @@ TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
             }
         });
     ProcessInfo::shared().setThermalState(ThermalState::fair);
-    ASSERT_TRUE(waitUntil([&] { return firstApplied; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return firstApplied; }));
     QObject::disconnect(onApplied);
-    ASSERT_TRUE(waitUntil([&] { return !internals(*store).importFinalizationTask().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !internals(*store).importFinalizationTask().has_value(); }));
     if (store->importFinalizationStatus()) {
         EXPECT_TRUE(store->importFinalizationStatus()->isPaused);
         EXPECT_EQ(store->importFinalizationStatus()->message,

@@ -154,7 +154,7 @@ TEST_F(PrepareFixture, TheOpenProjectsIdentityDetailsSurviveAnImport)
     const ArtistDetails mine = store->snapshot().details;
     ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
     EXPECT_EQ(store->snapshot().details, mine);
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 

@@ -142,7 +142,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     EXPECT_TRUE(b->importFinalizationStatus()->isPaused);
     EXPECT_EQ(b->importFinalizationStatus()->total, 4);
     setAppActive(true);
-    ASSERT_TRUE(waitUntil([&] { return !b->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !b->importFinalizationStatus().has_value(); }));
     for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it)
         EXPECT_TRUE(QFile::exists(internals(*b).importWebDerivativePath(it.key())));
     ASSERT_TRUE(waitForSavesToSettle(*b));
@@ -180,7 +180,7 @@ TEST(StorePackageRoundTrip, ImportingItsOwnExportReusesTheStoredArtworks)
     EXPECT_EQ(log.toasts.last().text, QStringLiteral("1 CV imported\n1 biography imported\n1 artworks imported\nImport complete."));
     EXPECT_EQ(storedProjectNames(env).size(), 2);
     setAppActive(true);
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
@@ -240,7 +240,7 @@ TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
     EXPECT_EQ(done.placement, ToastPlacement::center);
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     EXPECT_FALSE(store->lastErrorMessage().has_value());
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
@@ -253,7 +253,7 @@ TEST(StorePackageImport, DotsInsideAnIdentifierAreNoPathStep)
     ASSERT_TRUE(awaitTask(store->importProjectPackage(packageWithArtworkId(id))));
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     EXPECT_EQ(env.media->originalFileURL(id).size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
@@ -276,7 +276,7 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
         names.append(s.projectName);
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Spring show"), QStringLiteral("Spring show (2)")}));
-    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
@@ -492,7 +492,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
     const QString path = env.dir.filePath(QStringLiteral("backup.quorvane"));
     const auto write = [&](std::function<void(double)> progress, const CancellationFlag& cancel = {}) {
         const Task<PackageWriteOutcome> task = store->exportProjectPackageToFile(path, std::move(progress), cancel);
-        EXPECT_TRUE(waitUntil([&] { return task.isFinished(); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return task.isFinished(); }));
         return task.result().value_or(PackageWriteOutcome::failed);
     };
     const auto backupFolder = [&] {

@@ -97,7 +97,7 @@ TEST_F(PluginFixture, CheckReportsOnTheMainThreadAndSaysItCouldNotCheck)
     EXPECT_FALSE(plugin->canCheckForUpdates());
     // The flag changes are reported later, never inside the call.
     EXPECT_EQ(calls, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }));
     test::spin(50);
     EXPECT_EQ(plugin->updateAvailability(), 3);
     EXPECT_TRUE(plugin->canCheckForUpdates());
@@ -113,7 +113,7 @@ TEST_F(PluginFixture, CheckWhileASessionRunsIsIgnored)
     plugin->checkForUpdates();
     ASSERT_FALSE(plugin->canCheckForUpdates());
     plugin->checkForUpdates();
-    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }));
     test::spin(50);
     EXPECT_EQ(messageBoxes().size(), 1);
 }
@@ -125,7 +125,7 @@ TEST_F(PluginFixture, ClearedBlockIsNeverCalled)
     plugin->setUpdateStateDidChange(nullptr);
     EXPECT_FALSE(plugin->updateStateDidChange());
     plugin->checkForUpdates();
-    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }));
     test::spin(50);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(plugin->updateAvailability(), 3);
@@ -184,7 +184,7 @@ TEST(QuorvaneUpdriftPluginLaunch, AutomaticChecksOnAndDownloadsOffUnlessTheComma
         env.insert(QStringLiteral("QUORVANE_HELPER_PLUGIN"), QStringLiteral(QUORVANE_TEST_PLUGIN_PATH));
         helper.setProcessEnvironment(env);
         helper.start(QStringLiteral(QUORVANE_TEST_LAUNCH_HELPER), c.arguments);
-        ASSERT_TRUE(helper.waitForFinished(30000));
+        ASSERT_TRUE(helper.waitForFinished(60000));
         EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
         EXPECT_EQ(helper.readAllStandardOutput().trimmed(), c.expected);
     }

@@ -179,7 +179,7 @@ struct UpdaterEndToEnd : ::testing::Test {
         ASSERT_TRUE(controller->updater().canCheckForUpdates());
         controller->checkForUpdates();
         ASSERT_TRUE(controller->updater().sessionInProgress());
-        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }));
         EXPECT_TRUE(controller->updater().canCheckForUpdates());
     }
 
@@ -449,7 +449,7 @@ TEST_F(UpdaterEndToEnd, ScheduledCheckLeavesAFoundUpdateToTheProgramAndShowsNoth
     start(configuration(writeFeed()));
     controller->updater().checkForUpdatesInBackground();
     ASSERT_TRUE(controller->updater().sessionInProgress());
-    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }));
     EXPECT_EQ(delegate.state.availability, A::available);
     EXPECT_TRUE(driver->offered.isEmpty());
     // A check the user starts then shows it.
@@ -463,7 +463,7 @@ TEST_F(UpdaterEndToEnd, ScheduledCheckLeavesAFoundUpdateToTheProgramAndShowsNoth
     for (const auto& [feed, availability] : {std::pair{nothingNew, A::upToDate}, std::pair{QUrl(), A::failed}}) {
         start(configuration(feed));
         controller->updater().checkForUpdatesInBackground();
-        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return !controller->updater().sessionInProgress(); }));
         EXPECT_EQ(delegate.state.availability, availability);
         EXPECT_TRUE(driver->errors.isEmpty());
         EXPECT_FALSE(driver->events.contains(QStringLiteral("notFound")));

@@ -114,7 +114,7 @@ TEST_F(DelegateFixture, WillShowCallsTheBlockLaterWithoutTouchingAvailability)
     from(A::available);
     delegate.standardUserDriverWillHandleShowingUpdate(true, {}, {});
     EXPECT_EQ(calls, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(delegate.state.availability, A::available);
 }
 

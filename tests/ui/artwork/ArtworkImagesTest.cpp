@@ -103,10 +103,10 @@ TEST_F(Replacements, TheNewestPickWinsWhicheverReadEndsFirst)
     replacer.replace(id, QStringLiteral("first"), [&] { ++finished; });
     replacer.replace(id, QStringLiteral("second"), [&] { ++finished; });
     EXPECT_TRUE(replacer.isReplacing(id));
-    ASSERT_TRUE(waitUntil([&] { return finished == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
     EXPECT_EQ(artwork(id).width, 222);
     gate.unlock();
-    ASSERT_TRUE(waitUntil([&] { return finished == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
     spin(50);
     EXPECT_EQ(artwork(id).width, 222);
     EXPECT_FALSE(replacer.isReplacing(id));
@@ -122,7 +122,7 @@ TEST_F(Replacements, AReadThatEndsWhileTheStoreStillAppliesAnOlderPickWaitsForIt
     int finished = 0;
     for (int width : {101, 102, 103})
         replacer.replace(id, QString::number(width), [&] { ++finished; });
-    ASSERT_TRUE(waitUntil([&] { return finished == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return finished == 3; }));
     EXPECT_EQ(artwork(id).width, 103);
 }
 
@@ -164,7 +164,7 @@ TEST_F(Preview, KeepsTheOldImageWhileTheNewOneLoadsAndEndsOnTheNewOne)
     const QStringList ids = addImages({colourImage(300, 600, Qt::red), colourImage(600, 300, Qt::blue)});
     auto* preview = show(artwork(ids[0]));
     EXPECT_TRUE(preview->showsActivityIndicator());
-    ASSERT_TRUE(waitUntil([&] { return !preview->image().isNull(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !preview->image().isNull(); }));
     EXPECT_TRUE(preview->imageVisible());
     EXPECT_LE(std::max(preview->image().width(), preview->image().height()), 240);
     const QImage first = preview->image();
@@ -174,7 +174,7 @@ TEST_F(Preview, KeepsTheOldImageWhileTheNewOneLoadsAndEndsOnTheNewOne)
     preview->setArtwork(artwork(ids[0]));
     EXPECT_EQ(preview->image(), first);
     EXPECT_TRUE(preview->imageVisible());
-    ASSERT_TRUE(waitUntil([&] { return preview->image().width() > preview->image().height(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return preview->image().width() > preview->image().height(); }));
     EXPECT_GT(centre(preview).green(), 200);
     EXPECT_TRUE(preview->imageVisible());
 
@@ -185,7 +185,7 @@ TEST_F(Preview, KeepsTheOldImageWhileTheNewOneLoadsAndEndsOnTheNewOne)
     EXPECT_FALSE(preview->imageVisible());
     preview->setArtwork(artwork(ids[0]));
     preview->setArtwork(artwork(ids[1]));
-    ASSERT_TRUE(waitUntil([&] { return preview->loadedPreviewKey() == preview->previewKey(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return preview->loadedPreviewKey() == preview->previewKey(); }));
     spin(200);
     EXPECT_GT(centre(preview).blue(), 200);
     EXPECT_EQ(preview->loadedPreviewKey(), preview->previewKey());
@@ -213,7 +213,7 @@ TEST_F(Hero, ShowsThePageThumbnailAndDecodesEachOfItsVersionsOnce)
     const QString id = addImages({colourImage(400, 300, Qt::red)}).first();
     ASSERT_TRUE(regenerate(id));
     auto* hero = show(artwork(id));
-    ASSERT_TRUE(waitUntil([&] { return !hero->image().isNull(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !hero->image().isNull(); }));
     EXPECT_GT(hero->image().height(), hero->image().width());
 
     // Opened again: the picture is there at once, without a decode; so after an edit that
@@ -231,7 +231,7 @@ TEST_F(Hero, ShowsThePageThumbnailAndDecodesEachOfItsVersionsOnce)
     widgets.pop_back();
     const QImage before = hero->image();
     ASSERT_TRUE(regenerate(id));
-    ASSERT_TRUE(waitUntil([&] { return hero->image().cacheKey() != before.cacheKey(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return hero->image().cacheKey() != before.cacheKey(); }));
     EXPECT_EQ(ArtworkThumbnailCache::decodeCount, decodes + 1);
     EXPECT_GT(hero->image().height(), hero->image().width());
 }

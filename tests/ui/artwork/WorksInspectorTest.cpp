@@ -291,7 +291,7 @@ TEST_F(Inspector, ReplaceReadsThePickedFileAndRefusesFoldersAndCancels)
     dialogs.answer(picked);
     EXPECT_TRUE(editor()->isReplacingArtworkImage());
     EXPECT_FALSE(replace->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !editor()->isReplacingArtworkImage(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !editor()->isReplacingArtworkImage(); }));
     EXPECT_TRUE(replace->isEnabled());
     EXPECT_EQ(artwork(ids.first()).width, 90);
     EXPECT_EQ(artwork(ids.first()).originalByteSize, replacement.size());

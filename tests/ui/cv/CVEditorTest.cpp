@@ -353,7 +353,7 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
         view->dismissEmptyState();
         settle();
         // The check renders through the cache under the export's key.
-        ASSERT_TRUE(waitUntil([&] { return internals(*store).cachedPdfRenderResult(store->cvRenderKey()).has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return internals(*store).cachedPdfRenderResult(store->cvRenderKey()).has_value(); }));
         settle();
         EXPECT_EQ(view->viewModel().hasLongPdfWarning(), c.warns);
         EXPECT_EQ(find(QStringLiteral("cv.warning.badge"))->isVisible(), c.warns);

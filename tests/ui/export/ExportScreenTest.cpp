@@ -100,7 +100,7 @@ TEST_F(ExportScreen, EachTargetSavesItsPdfUnderItsName)
         EXPECT_EQ(dialogs.open.first().suggestedName, name(c.word));
         const QString path = folder.filePath(dialogs.open.first().suggestedName);
         dialogs.answer(path);
-        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
         EXPECT_FALSE(store->errorToast().has_value());
 
         QFile file(path);
@@ -151,7 +151,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     button(QStringLiteral("export.save"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
     dialogs.answer(folder.filePath(QStringLiteral("missing/folder/x.pdf")));
-    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("The file \u201Cx.pdf\u201D could not be saved."));
 
@@ -188,7 +188,7 @@ TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
     EXPECT_EQ(held.size(), 1);
     EXPECT_EQ(dialogs.open.size(), 1);
     dialogs.answer(folder.filePath(QStringLiteral("cv.pdf")));
-    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("cv.pdf"))));
 
     // Closed: the next press saves again (cached render, no new one).

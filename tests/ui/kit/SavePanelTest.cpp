@@ -39,14 +39,14 @@ protected:
             while (!dialogs.open.isEmpty())
                 dialogs.answer(std::nullopt);
             return !FileSavePanel::hasActiveSession();
-        }, 20000);
+        });
         KitTest::TearDown();
     }
     QString errorText() const { return store->errorToast() ? store->errorToast()->text : QString(); }
     // The item is written off the interface thread before the dialog opens.
-    bool awaitDialog() { return waitUntil([&] { return !dialogs.open.isEmpty(); }, 20000); }
+    bool awaitDialog() { return waitUntil([&] { return !dialogs.open.isEmpty(); }); }
     // The file is moved or copied off the interface thread after the answer.
-    bool awaitSessionEnd() { return waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000); }
+    bool awaitSessionEnd() { return waitUntil([] { return !FileSavePanel::hasActiveSession(); }); }
 
     ScriptedFileDialogs dialogs;
     QWidget window;

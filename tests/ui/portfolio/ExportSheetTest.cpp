@@ -50,7 +50,7 @@ protected:
         return waitUntil([&] {
             sheet->refreshNow();
             return !sheet->isPreviewRendering() && sheet->previewData() && sheet->previewPageCount() > 0;
-        }, 20000);
+        });
     }
     template <class T = QAbstractButton>
     T* child(const QString& name)
@@ -303,11 +303,11 @@ TEST_F(ExportSheet, SavePdfExportsTheSelectedPagesOnce)
     interfaceTime::advance(1);
     EXPECT_EQ(exports, 1);
 
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
     const QString path = folder.filePath(dialogs.open.first().suggestedName);
     EXPECT_TRUE(path.endsWith(".pdf"));
     dialogs.answer(path);
-    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -155,7 +155,7 @@ TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
     // The CV has an entry: progress until the store has written its thumbnail, then the picture.
     TextDocumentInspectorThumbPreview cv(*store, SaveSection::cv, true);
     EXPECT_TRUE(cv.showsProgress());
-    ASSERT_TRUE(waitUntil([&] { return !cv.image().isNull(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !cv.image().isNull(); }));
     EXPECT_TRUE(cv.imageVisible());
     EXPECT_GT(cv.image().height(), cv.image().width());
     EXPECT_EQ(cv.loadedPreviewKey(), std::optional<QString>(cv.previewKey()));
@@ -167,7 +167,7 @@ TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
     EXPECT_EQ(cv.loadCount(), loads + 1);
     EXPECT_FALSE(cv.image().isNull());
     EXPECT_TRUE(cv.imageVisible());
-    ASSERT_TRUE(waitUntil([&] { return cv.loadedPreviewKey() == std::optional<QString>(cv.previewKey()); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return cv.loadedPreviewKey() == std::optional<QString>(cv.previewKey()); }));
 }
 
 }  // namespace

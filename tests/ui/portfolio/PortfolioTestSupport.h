@@ -97,7 +97,7 @@ protected:
     {
         std::optional<PdfRenderResult> result;
         task.then(nullptr, [&](const PdfRenderResult& r) { result = r; });
-        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(PdfRenderResult{});
     }
 

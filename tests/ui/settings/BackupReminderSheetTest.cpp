@@ -62,7 +62,7 @@ TEST_F(ReminderSheet, ExportRecordsTheBackupOnlyOnceTheFileIsWritten)
     const QString path = env.dir.filePath(QStringLiteral("reminder.quorvane"));
     dialogs.answer(path);
     EXPECT_TRUE(store->showBackupReminderSheet());  // open while the package is written
-    ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
     EXPECT_EQ(persistedReminderState().lastExportAt, std::optional<Instant>(*clock.current));
@@ -76,8 +76,8 @@ TEST_F(ReminderSheet, CancelClosesWithoutRecordingAndAFailedWriteKeepsTheSheet)
     BackupReminderSheetView* view = sheet(BackupReminderLevel::soft);
     click(view, QStringLiteral("backupReminder.export"));
     dialogs.answer(env.dir.filePath(QStringLiteral("nowhere/reminder.quorvane")));
-    ASSERT_TRUE(waitUntil([&] { return hasErrorToast(); }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return !view->showProjectDataExporter(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return hasErrorToast(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->showProjectDataExporter(); }));
     EXPECT_EQ(dismissals, 0);
     EXPECT_TRUE(store->showBackupReminderSheet());
     EXPECT_FALSE(store->lastProjectDataExportAt());

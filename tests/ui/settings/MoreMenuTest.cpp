@@ -161,14 +161,14 @@ TEST_F(MoreMenu, ProjectExportRecordsTheBackupOnlyAfterTheFileIsWritten)
 
     click(sheet, QStringLiteral("moreMenu.project.export"));
     dialogs.answer(env.dir.filePath(QStringLiteral("gone/x.quorvane")));
-    ASSERT_TRUE(waitUntil([&] { return hasErrorToast(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return hasErrorToast(); }));
     EXPECT_FALSE(store->lastProjectDataExportAt());
-    ASSERT_TRUE(waitUntil([&] { return find(sheet, QStringLiteral("moreMenu.project.export"))->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return find(sheet, QStringLiteral("moreMenu.project.export"))->isEnabled(); }));
 
     click(sheet, QStringLiteral("moreMenu.project.export"));
     const QString path = env.dir.filePath(QStringLiteral("menu.quorvane"));
     dialogs.answer(path);
-    ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("Backup exported successfully."));
@@ -267,7 +267,7 @@ TEST_F(MoreMenu, DownloadClosesTheSheetThenOffersThePortfolioNoEarlierThanTheDel
     interfaceTime::advance(ExportToolbarButton::portfolioExportDelayMs - 1);
     EXPECT_TRUE(dialogs.open.isEmpty());
     interfaceTime::advance(1);
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
     EXPECT_TRUE(dialogs.open.first().suggestedName.endsWith(
         QStringLiteral("-portfolio-") + packageName().mid(7, 10) + ".pdf"))
         << dialogs.open.first().suggestedName.toStdString();

@@ -133,7 +133,7 @@ TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
     // Streamed off the interface thread: still busy, nothing recorded, until written.
     EXPECT_TRUE(sheet->isExportingProjectData());
     EXPECT_FALSE(store->lastProjectDataExportAt());
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
     EXPECT_EQ(persistedReminderState().lastExportAt, std::optional<Instant>(*clock.current));
     EXPECT_EQ(persistedReminderState().changesSinceLastExport, 0);
@@ -147,7 +147,7 @@ TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
     StoreEnvironment other;
     auto fresh = other.makeStore();
     const Task<bool> road = fresh->importProjectPackage(file.readAll());
-    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
     ASSERT_TRUE(road.result().value_or(false));
     EXPECT_EQ(fresh->project().projectName, QStringLiteral("Alpha"));
     EXPECT_EQ(fresh->snapshot().biography, QStringLiteral("Born by the sea."));
@@ -164,7 +164,7 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
 
     backUp(sheet);
     dialogs.answer(target(QStringLiteral("missing-folder/backup.quorvane")));
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }));
     EXPECT_FALSE(store->lastProjectDataExportAt());
     EXPECT_FALSE(persistedReminderState().lastExportAt);
     EXPECT_TRUE(hasErrorToast());
@@ -188,7 +188,7 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
     store->setErrorToast(std::nullopt);
     backUp(sheet);
     dialogs.answer(earlier);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isExportingProjectData(); }));
     EXPECT_TRUE(hasErrorToast());
     EXPECT_FALSE(store->lastProjectDataExportAt());
     EXPECT_EQ(store->snapshot(), snapshotBefore);
@@ -209,7 +209,7 @@ TEST_F(SettingsPage, APanelWithASuccessfulBackUpCloses)
     backUp(sheet);
     dialogs.answer(target(QStringLiteral("b.quorvane")));
     EXPECT_EQ(closes, 0);  // open, its spinner turning, while the package is written
-    ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     EXPECT_TRUE(store->lastProjectDataExportAt());
 }
 

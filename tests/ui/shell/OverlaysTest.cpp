@@ -43,7 +43,7 @@ protected:
         if (!waitUntil([&] {
                 settle();
                 return !dialogs.open.isEmpty();
-            }, 20000))
+            }))
             return nullptr;
         return &dialogs.open.first();
     }
@@ -120,7 +120,7 @@ TEST_F(OverlaysTest, TabPreviewTitlesTheOverlayAndShowsTheLatestRender)
         ASSERT_TRUE(waitUntil([&] {
             settle();
             return store().pdfPreviewData().has_value() && !store().isPdfRendering();
-        }, 20000));
+        }));
         EXPECT_GE(PdfReader(*store().pdfPreviewData()).pageCount(), 1);
         click(QStringLiteral("overlay.pdfPreview"));  // a click on the card closes nothing
         EXPECT_TRUE(root().showInspectorPreviewOverlay());
@@ -144,7 +144,7 @@ TEST_F(OverlaysTest, OnlyTheLatestOfTwoQuickPreviewsReachesTheOverlay)
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return store().pdfPreviewData().has_value() && !store().isPdfRendering();
-    }, 20000));
+    }));
     PdfPreviewOverlay* overlay = presenter()->previewOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Preview Biography PDF"));
@@ -178,7 +178,7 @@ TEST_F(OverlaysTest, ExportsReachTheSavePanelAsPdfsThatOpen)
         EXPECT_FALSE(request->suggestedName.contains(QLatin1Char('/')));
         const QString path = target(QStringLiteral("export-%1.pdf").arg(index++));
         dialogs.answer(path);
-        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
         EXPECT_GE(pagesOf(path), 1) << toRaw(c.tab).toStdString();
     }
     // Studio exports nothing.
@@ -200,7 +200,7 @@ TEST_F(OverlaysTest, PortfolioExportFromTheSheetClosesItAndSavesThePortfolio)
     ASSERT_NE(request, nullptr);
     const QString path = target(QStringLiteral("portfolio.pdf"));
     dialogs.answer(path);
-    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     EXPECT_GE(pagesOf(path), 1);
     EXPECT_EQ(presenter()->exportSheetPanel(), nullptr);
 }
@@ -210,7 +210,7 @@ TEST_F(OverlaysTest, NoSavePanelForBytesThatAreNotAPdf)
     presenter()->presentExportSavePanel(ExportFilePayload{QUuid::createUuid(), QByteArrayLiteral("not a pdf"),
                                                           QStringLiteral("x.pdf")});
     // Checked off the interface thread.
-    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     EXPECT_TRUE(dialogs.open.isEmpty());
     ASSERT_TRUE(store().errorToast().has_value());
 }
@@ -231,7 +231,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return store().lastProjectDataExportAt().has_value();
-    }, 20000));
+    }));
     EXPECT_TRUE(QFile::exists(path));
     settle();
     EXPECT_FALSE(root().showSettingsPanel());
@@ -256,7 +256,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return store().errorToast().has_value();
-    }, 20000));
+    }));
     EXPECT_FALSE(store().lastProjectDataImportAt().has_value());
     EXPECT_EQ(root().selectedTab(), TabKey::works);
     EXPECT_EQ(store().project().id, before);
@@ -271,7 +271,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return store().lastProjectDataImportAt().has_value();
-    }, 30000));
+    }));
     EXPECT_EQ(root().selectedTab(), TabKey::studio);
     store().refreshProjectSummaries(true);
     EXPECT_EQ(store().projectSummaries().size(), count + 1);
@@ -430,7 +430,7 @@ TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWo
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return store().snapshot().artworks.images.size() == 3;
-    }, 20000));
+    }));
     QStringList alpha;
     for (const Artwork& artwork : store().snapshot().artworks.images)
         alpha.append(artwork.id);

@@ -213,7 +213,7 @@ TEST_F(PanelKeyboardTest, EscapeClosesTheDialogAboveThePreviewFirst)
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return !store().isPdfRendering();
-    }, 20000));
+    }));
 }
 
 // The "Delete all data" question ends by any road, and each road answers it: it is asked

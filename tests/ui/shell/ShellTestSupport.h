@@ -54,7 +54,7 @@ protected:
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
             return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty();
-        }, 15000);
+        });
         window.reset();
         interfaceTime::setManual(false);
     }

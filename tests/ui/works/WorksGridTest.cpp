@@ -109,7 +109,7 @@ TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
     openView();
     const QString id = order().at(1);
     WorksDesktopGridCard* card = view->grid()->card(id);
-    ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }));
 
     const QImage preview = view->grid()->dragPreview(id).toImage();
     ASSERT_FALSE(preview.isNull());

@@ -70,7 +70,7 @@ TEST_F(WorksViewTest, RegenerateThumbnailsIsOfferedUntilARunForTheCurrentImportE
     QTest::mouseClick(regenerate, Qt::LeftButton);
     EXPECT_TRUE(view->isRegeneratingThumbnails());
     EXPECT_FALSE(regenerate->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !view->isRegeneratingThumbnails(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !view->isRegeneratingThumbnails(); }));
     settle();
     EXPECT_FALSE(regenerate->isVisibleTo(view.get()));
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.works.thumbnailsRegenImportMarker")),
@@ -135,7 +135,7 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForThe
             .object(ArtworkThumbnailCache::cacheKey(images.at(i), *store, works::kCardThumbPixels))
             .has_value();
     };
-    ASSERT_TRUE(waitUntil([&] { return cached(11); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return cached(11); }));
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE(cached(i)) << i;
     EXPECT_FALSE(cached(12));

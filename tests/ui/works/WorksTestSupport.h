@@ -35,7 +35,7 @@ protected:
         if (store) {
             waitIdle();
             // Thumbnail loads end before the store does.
-            waitUntil([] { return ArtworkThumbnailCache::shared().loadsInFlight() == 0; }, 20000);
+            waitUntil([] { return ArtworkThumbnailCache::shared().loadsInFlight() == 0; });
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
         }
@@ -67,7 +67,7 @@ protected:
 
     bool waitIdle()
     {
-        return waitUntil([&] { return !queue().isBusy() && internals(*store).runningImagePreparations() == 0; }, 20000);
+        return waitUntil([&] { return !queue().isBusy() && internals(*store).runningImagePreparations() == 0; });
     }
 
     // A PNG of its own size (so byte counts tell files apart).
@@ -95,7 +95,7 @@ protected:
             images.append(bytesOf(image(QStringLiteral("seed%1.png").arg(i), 20 + i, 30)));
         const qsizetype before = store->snapshot().artworks.images.size();
         store->addArtworkImageData(images);
-        ASSERT_TRUE(waitUntil([&] { return store->snapshot().artworks.images.size() == before + n; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return store->snapshot().artworks.images.size() == before + n; }));
         settle();
     }
 

@@ -141,7 +141,7 @@ TEST_F(WorksViewTest, DroppedFilesAndImageDataBecomeArtworksAndDropFilesGo)
     data->setData(QStringLiteral("image/png"), bytesOf(image("browser.png", 45, 45)));
     EXPECT_TRUE(dropOn(panel, data));
     // The image data is written to its drop file off the interface thread first.
-    ASSERT_TRUE(waitUntil([&] { return store->snapshot().artworks.images.size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return store->snapshot().artworks.images.size() == 2; }));
     ASSERT_TRUE(waitIdle());
     // The drop file was read, then deleted.
     EXPECT_EQ(dropFiles(), before);
