@@ -18,6 +18,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/UiAssembly.h"
+#include "ui/works/ArtworkThumbnailCache.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,11 @@ protected:
     {
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);
+        // Thumbnail work still under way ends before the store and its folder go.
+        waitUntil([&] {
+            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty()
+                   && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
+        });
         window.reset();
         interfaceTime::setManual(false);
     }
