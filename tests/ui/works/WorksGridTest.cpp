@@ -181,7 +181,12 @@ TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect
     ASSERT_TRUE(item);
     EXPECT_EQ(item->role(), QAccessible::ListItem);
     EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Plain 2"));
-    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("3 of 8"));
+    // The warning pill of an artwork without its image is read too; a complete one has none.
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("3 of 8, Incomplete"));
+    store->updateArtwork(QStringLiteral("plain2"), [](Artwork& a) { a.imagePath = QStringLiteral("plain2.jpg"); });
+    settle();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cardAt(2))->text(QAccessible::Description),
+              QStringLiteral("3 of 8"));
     EXPECT_TRUE(item->state().selectable);
     EXPECT_TRUE(item->state().selected);
     EXPECT_TRUE(item->state().focused);

@@ -265,8 +265,12 @@ void WorksDesktopGridCard::refreshAccessibility()
     const QString title = works::trimmed(artwork().title);
     setAccessibleName(title.isEmpty() ? uiText(m_store, QStringLiteral("works.section_artwork"), {QString::number(m_index)})
                                       : title);
-    setAccessibleDescription(
-        uiText(m_store, QStringLiteral("works.grid.position"), {QString::number(m_index), QString::number(m_count)}));
+    // The warning pill around the number is read as a word.
+    QString description =
+        uiText(m_store, QStringLiteral("works.grid.position"), {QString::number(m_index), QString::number(m_count)});
+    if (!m_complete)
+        description += QStringLiteral(", ") + uiText(m_store, QStringLiteral("works.incomplete_short"));
+    setAccessibleDescription(description);
 }
 
 void WorksDesktopGridCard::retranslate()
