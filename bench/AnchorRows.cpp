@@ -8,7 +8,8 @@
 //   web-rerender DIR WORK WEBDIR   web-quality portfolio render after a text-only edit
 //   catalogue DIR WORK COUNT       a saved catalogue of COUNT artworks (setup of the rows below)
 //   export WORK OUT.quorvane       backup of that catalogue, streamed to a file off the main thread
-//   import PACKAGE WORK            package import, then the background web derivatives
+//   import PACKAGE WORK            File > Import Project until the project shows
+//   import-derive PACKAGE WORK     the same, then the background web derivatives
 //   title-edit WORK                one title edit of that catalogue, saved
 //   derive DIR OUT                 web and print derivatives of the photos, one after another
 
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -291,10 +293,16 @@ int exportPackage(const QString& work, const QString& out)
     return 0;
 }
 
-int importPackage(const QString& package, const QString& work)
+// File > Import Project: the store call the menu makes, on the chosen file, until the
+// imported project is the current one and its first screen of cards has asked for its
+// thumbnails. With `derive`, then the background web derivatives until saved. The script
+// times the whole process; the figures printed here are inside it.
+int importPackage(const QString& package, const QString& work, bool derive)
 {
     Site site(work);
     QCoreApplication::processEvents();
+    const qint64 baselineKiB = procField("/proc/self/status", "VmRSS");
+    const qint64 writtenBefore = procField("/proc/self/io", "write_bytes");
     // The longest stretch the main thread spends away from its event loop during the import:
     // as wall time between two beats of a 5 ms timer, and as the main thread's own processor
     // time in that stretch (which a busy machine does not inflate by scheduling it late).
@@ -318,31 +326,40 @@ int importPackage(const QString& package, const QString& work)
 
     QElapsedTimer timer;
     timer.start();
-    QFile file(package);
-    if (!file.open(QIODevice::ReadOnly))
-        fail("cannot read the package");
-    const QByteArray bytes = file.readAll();
     beat.start();
     cpuAtBeat = threadCpuNs();
     heartbeat.start();
-    const Task<bool> road = site.store->importProjectPackage(bytes);
+    const QString before = site.store->project().id;
+    const Task<bool> road = site.store->importProjectPackageFile(package);
     waitUntil([&] { return road.isFinished(); });
+    if (!*road.result() || site.store->project().id == before)
+        fail("the import failed");
+    constexpr int kFirstScreenCards = 24;
+    const QList<Artwork> artworks = site.store->snapshot().artworks.images;
+    for (qsizetype i = 0; i < std::min<qsizetype>(kFirstScreenCards, artworks.size()); ++i)
+        site.store->loadArtworkThumbnailData(artworks[i]);
+    QCoreApplication::processEvents();
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
     longestBusyNs = std::max(longestBusyNs, threadCpuNs() - cpuAtBeat);
-    if (!*road.result())
-        fail("the import failed");
     say("seconds", importSeconds);
     say("longest_block_ms", longestGapNs / 1e6);
     say("longest_busy_ms", longestBusyNs / 1e6);
-
-    timer.restart();
-    waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });
-    say("finalize_seconds", timer.nsecsElapsed() / 1e9);
+    say("baseline_MiB", baselineKiB / 1024.0);
+    say("above_baseline_MiB", (procField("/proc/self/status", "VmHWM") - baselineKiB) / 1024.0);
+    say("written_MiB", (procField("/proc/self/io", "write_bytes") - writtenBefore) / (1024.0 * 1024.0));
+    if (derive) {
+        timer.restart();
+        waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });
+        site.store->flushPendingSaves(true);
+        waitUntil([&] { return internals(*site.store).activeSaveOperations() == 0; });
+        say("finalize_seconds", timer.nsecsElapsed() / 1e9);
+    }
     heartbeat.stop();
-    site.store->flushPendingSaves(true);
-    waitUntil([&] { return internals(*site.store).activeSaveOperations() == 0; });
-    return 0;
+    // Like the anchor, the process ends once its work is done: the thumbnails asked for
+    // and the rest of the session are no part of the row.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int titleEdit(const QString& work)
@@ -410,8 +427,8 @@ int main(int argc, char** argv)
         return makeCatalogue(arg(1), arg(2), arg(3).toInt());
     if (command == QLatin1String("export"))
         return exportPackage(arg(1), arg(2));
-    if (command == QLatin1String("import"))
-        return importPackage(arg(1), arg(2));
+    if (command == QLatin1String("import") || command == QLatin1String("import-derive"))
+        return importPackage(arg(1), arg(2), command == QLatin1String("import-derive"));
     if (command == QLatin1String("title-edit"))
         return titleEdit(arg(1));
     if (command == QLatin1String("derive"))

@@ -1,6 +1,7 @@
-// Process start to the first painted window, with a 200-artwork catalogue in the data
-// folder, and the resident memory of the idle window. The program runs as a process of
-// its own on the offscreen platform; its start-up reads the catalogue from the database.
+// Process start to the first painted window, with an empty data folder and with a
+// 200-artwork catalogue, next to a minimal Qt Widgets window, and the resident memory of
+// each idle window. Every window is a process of its own on the offscreen platform, timed
+// from its start to its report; the three take turns, so a busy machine slows them alike.
 #include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 
@@ -12,6 +13,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 using namespace quorvane;
 
 namespace {
@@ -19,8 +24,11 @@ namespace {
 struct Folder {
     QTemporaryDir dir;
 
-    Folder()
+    // An empty data folder for no artworks.
+    explicit Folder(int artworks)
     {
+        if (artworks == 0)
+            return;
         UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
         BootedAppStore booted = bootAppStore(
             StorageLocations{dir.filePath(QStringLiteral("data/Quorvane")), dir.filePath(QStringLiteral("fallback"))},
@@ -32,7 +40,7 @@ struct Folder {
         p.catalogueKind = CatalogueKind::price;
         store.setProject(p);
         store.mutateSnapshot([](StudioSnapshot& s) {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
                 a.title = QStringLiteral("Artwork %1").arg(i);
@@ -72,30 +80,69 @@ bool readLine(QProcess& process, const QByteArray& prefix, QByteArray& line)
     return false;
 }
 
+struct Start {
+    double seconds = 0;
+    double rssKiB = 0;
+};
+
+// Runs `program` once: start to its "painted" report, and its idle memory.
+std::optional<Start> startOnce(const QString& program, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    QByteArray line;
+    if (!process.waitForStarted(10000) || !readLine(process, "painted", line))
+        return std::nullopt;
+    Start start{double(timer.nsecsElapsed()) / 1e9, 0};
+    if (readLine(process, "rss", line))
+        start.rssKiB = line.mid(4).toDouble();
+    process.terminate();
+    process.waitForFinished(30000);
+    return start;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_StartToFirstPaintedWindow(benchmark::State& state)
 {
-    Folder folder;
-    double rssKiB = 0;
+    struct Side {
+        const char* name;
+        QString program;
+        QProcessEnvironment environment;
+        std::vector<double> seconds;
+        std::vector<double> rssKiB;
+    };
+    const Folder empty(0);
+    const Folder catalogue(200);
+    Side sides[] = {
+        {"empty", QStringLiteral(QUORVANE_WINDOW_START_HELPER), empty.environment(), {}, {}},
+        {"catalogue", QStringLiteral(QUORVANE_WINDOW_START_HELPER), catalogue.environment(), {}, {}},
+        {"minimal", QStringLiteral(QUORVANE_MINIMAL_WINDOW), empty.environment(), {}, {}},
+    };
     for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(folder.environment());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QStringLiteral(QUORVANE_WINDOW_START_HELPER), {});
-        QByteArray line;
-        if (!process.waitForStarted(10000) || !readLine(process, "painted", line)) {
-            state.SkipWithError("the window never painted");
-            return;
+        for (Side& side : sides) {
+            const std::optional<Start> start = startOnce(side.program, side.environment);
+            if (!start) {
+                state.SkipWithError("a window never painted");
+                return;
+            }
+            side.seconds.push_back(start->seconds);
+            side.rssKiB.push_back(start->rssKiB);
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (readLine(process, "rss", line))
-            rssKiB = line.mid(4).toDouble();
-        process.terminate();
-        process.waitForFinished(30000);
     }
-    state.counters["idle_rss_MiB"] = rssKiB / 1024.0;
+    for (const Side& side : sides) {
+        state.counters[std::string(side.name) + "_s"] = median(side.seconds);
+        state.counters[std::string(side.name) + "_MiB"] = median(side.rssKiB) / 1024.0;
+    }
 }
-BENCHMARK(BM_StartToFirstPaintedWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <vector>
+
 using namespace quorvane;
 
 namespace {
@@ -146,12 +149,18 @@ void BM_WorksGridScroll(benchmark::State& state)
     const qint64 decodesBefore = ArtworkThumbnailCache::decodeCount;
     const qint64 before = paints(grid);
     qint64 steps = 0;
+    std::vector<double> frameMs;
+    QElapsedTimer frame;
     for (auto _ : state) {
+        frame.start();
         bar->setValue(bar->value() + scroll->viewport()->height() >= bar->maximum() ? 0
                                                                                     : bar->value() + scroll->viewport()->height());
         settle();
+        frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
         ++steps;
     }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["p95_frame_ms"] = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 95 / 100)];
     state.counters["cards_painted_per_step"] = double(paints(grid) - before) / double(std::max<qint64>(steps, 1));
     state.counters["decodes"] = double(ArtworkThumbnailCache::decodeCount - decodesBefore);
     state.counters["cache_entries"] = ArtworkThumbnailCache::shared().count();

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane {
 
@@ -325,6 +327,28 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
     }
+}
+
+void writeNewFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(path);
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
+    }
+}
+
+void syncFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to sync %1").arg(path), path);
 }
 
 bool removeFileSystemEntry(const QString& path)

@@ -67,7 +67,8 @@ void validate(const QList<OriginalMediaImportItem>& items)
     }
 }
 
-constexpr qsizetype kStagingWriters = 16;
+// Writing is copying into the page cache; the one wait for the disk comes after.
+constexpr qsizetype kStagingWriters = 4;
 
 }  // namespace
 
@@ -99,14 +100,13 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             staged.append(StagedItem{item.id, stagedFolder + QLatin1Char('/') + name,
                                      mediaStore.directory() + QLatin1Char('/') + name});
         }
-        // Files are written side by side: each write ends by syncing its file to disk, those
-        // waits overlap, and the file system commits syncs that arrive together at once.
         std::vector<std::exception_ptr> errors(size_t(items.size()));
         std::atomic<qsizetype> next{0};
         const auto write = [&] {
             for (qsizetype i = next++; i < items.size(); i = next++) {
                 try {
-                    writeFileAtomically(staged[i].stagedURL, items[i].data);
+                    const OriginalMediaImportItem& item = items[i];
+                    writeNewFile(staged[i].stagedURL, item.read ? item.read() : item.data);
                 } catch (...) {
                     errors[size_t(i)] = std::current_exception();
                 }
@@ -122,6 +122,8 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
+        // Only files on disk are moved into place.
+        syncFileSystem(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);

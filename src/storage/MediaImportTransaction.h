@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace quorvane {
@@ -16,8 +17,9 @@ struct OriginalMediaImportItem {
     QString id;             // the artwork id; names the file
     QByteArray data;        // written unchanged
     QString fileExtension;  // used unchanged, without a dot
-
-    bool operator==(const OriginalMediaImportItem&) const = default;
+    // When set, gives the bytes instead of `data`, asked for while the item is staged, so
+    // that only the items being written are in memory. May throw; runs on a staging thread.
+    std::function<QByteArray()> read = {};
 };
 
 // The file side of a package import, made all-or-nothing: the new originals are
@@ -34,8 +36,8 @@ public:
         bool operator==(const StagedItem&) const = default;
     };
 
-    // Writes every item into ".import-staging-<UUID>/staged". Null for an empty
-    // list (nothing is created). Throws FileSystemError: invalidName for an id or
+    // Writes every item into ".import-staging-<UUID>/staged" and waits once for the disk
+    // to hold them all. Null for an empty list (nothing is created). Throws FileSystemError: invalidName for an id or
     // extension that could leave the media folder or for an id given twice (checked
     // before anything is written); otherwise after removing the staging folder.
     static std::unique_ptr<OriginalMediaImportTransaction> stage(const QList<OriginalMediaImportItem>& items,

@@ -446,6 +446,9 @@ public:
     // stage; every failure ends in one error toast and leaves database, media folder and
     // current project as they were. The task finishes (true on success) when the road ends.
     Task<bool> importProjectPackage(const QByteArray& packageData);
+    // The same for the package file or folder at `path`. A file is read where it lies, one
+    // image at a time; a folder is read whole, as an archive of its tree.
+    Task<bool> importProjectPackageFile(const QString& path);
 
 Q_SIGNALS:
     void changed();  // once per edit (or per change of a published field outside an edit)
@@ -885,11 +888,11 @@ private:
     struct PreparedImportedProject {
         Project project;
         StudioSnapshot snapshot;
-        QHash<QString, QByteArray> mediaByArtworkId;  // by final artwork id
+        PackageMedia mediaByArtworkId;  // by final artwork id
     };
     // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
     PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                   const QHash<QString, QByteArray>& media);
+                                                   const PackageMedia& media);
     QString uniqueImportedProjectName(const QString& name);
     // The snapshot repository when it also writes imports atomically and is the label
     // override repository too; otherwise null.
@@ -905,7 +908,7 @@ private:
     // Any thread: it touches only the media store.
     static HydratedImportMedia hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
                                                             StudioSnapshot& snapshot,
-                                                            const QHash<QString, QByteArray>& media);
+                                                            const PackageMedia& media);
     // Publishes the project, then writes it in one transaction on the repository's queue
     // while the main thread goes on. The task gives null once written; on failure the
     // previous project and snapshot are back and it gives the error.

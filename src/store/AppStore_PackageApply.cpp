@@ -16,13 +16,9 @@
 
 namespace quorvane {
 
-namespace {
-constexpr int kHeaderReaders = 4;
-}  // namespace
-
 AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
                                                                      StudioSnapshot& snapshot,
-                                                                     const QHash<QString, QByteArray>& media)
+                                                                     const PackageMedia& media)
 {
     HydratedImportMedia result;
     if (media.isEmpty())
@@ -34,44 +30,47 @@ AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::
     const QDir folder(mediaStore->directory());
     struct Placed {
         Artwork* artwork;
-        const QByteArray* bytes;
         std::optional<QString> mimeType;
-        std::optional<std::pair<qint64, qint64>> size;
+        std::optional<std::pair<qint64, qint64>> size;  // found while the image is staged
     };
     std::vector<Placed> placed;
     for (Artwork& artwork : snapshot.artworks.images) {
-        const auto found = media.constFind(artwork.id);
-        if (found != media.constEnd())
-            placed.push_back(Placed{&artwork, &*found, std::nullopt, std::nullopt});
+        if (!media.contains(artwork.id))
+            continue;
+        // The reader's check found the type; images given as bytes are sniffed here.
+        const QString checked = media.mimeType(artwork.id);
+        placed.push_back(Placed{&artwork, checked.isEmpty() ? optimizer.mimeType(media.value(artwork.id)) : checked,
+                                std::nullopt});
     }
-    // Reading the images' headers is the slow part: a few at a time.
-    runConcurrently(qsizetype(placed.size()), kHeaderReaders, [&](qsizetype i) {
-        Placed& p = placed[size_t(i)];
-        p.mimeType = optimizer.mimeType(*p.bytes);
-        p.size = optimizer.imageMetadata(*p.bytes);
-    });
+    // Each image is read from the package, measured and written by one staging thread.
     QList<OriginalMediaImportItem> items;
-    for (const Placed& p : placed) {
-        Artwork& artwork = *p.artwork;
-        const QByteArray& bytes = *p.bytes;
-        const QString extension = optimizer.fileExtension(p.mimeType);
-        items.append(OriginalMediaImportItem{artwork.id, bytes, extension});
-        artwork.imagePath = folder.filePath(artwork.id + QStringLiteral("_orig.") + extension);
-        artwork.mimeType = p.mimeType.value_or(QStringLiteral("image/jpeg"));
-        if (p.size) {
-            artwork.width = p.size->first;
-            artwork.height = p.size->second;
-            artwork.aspect = double(p.size->first) / double(std::max<qint64>(p.size->second, 1));
-        }
-        artwork.imageByteSize = bytes.size();
-        artwork.originalByteSize = bytes.size();
-        result.pendingArtworkIDs.append(artwork.id);
+    for (Placed& p : placed) {
+        const QString id = p.artwork->id;
+        items.append(OriginalMediaImportItem{id, QByteArray(), optimizer.fileExtension(p.mimeType), [&media, &p, id] {
+                                                 QByteArray bytes = media.value(id);
+                                                 p.size = ImageOptimizer().imageMetadata(bytes);
+                                                 return bytes;
+                                             }});
     }
     if (items.isEmpty())
         return result;
 
     // Staging removes its folder when it fails; a failed commit undoes its own moves.
     std::shared_ptr<OriginalMediaImportTransaction> transaction = OriginalMediaImportTransaction::stage(items, *mediaStore);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Placed& p = placed[size_t(i)];
+        Artwork& artwork = *p.artwork;
+        artwork.imagePath = folder.filePath(artwork.id + QStringLiteral("_orig.") + items[i].fileExtension);
+        artwork.mimeType = p.mimeType.value_or(QStringLiteral("image/jpeg"));
+        if (p.size) {
+            artwork.width = p.size->first;
+            artwork.height = p.size->second;
+            artwork.aspect = double(p.size->first) / double(std::max<qint64>(p.size->second, 1));
+        }
+        artwork.imageByteSize = media.byteSize(artwork.id);
+        artwork.originalByteSize = media.byteSize(artwork.id);
+        result.pendingArtworkIDs.append(artwork.id);
+    }
     transaction->commit();
     result.transaction = transaction;
     return result;

@@ -6,8 +6,10 @@
 #include "storage/StorageError.h"
 #include "store/SettingsKeys.h"
 #include "transfer/ArtworkLimitError.h"
+#include "transfer/PackageLocation.h"
 #include "transfer/PackageReader.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUuid>
@@ -24,14 +26,19 @@ struct ParseOutcome {
     bool ranOnMainThread = false;
 };
 
-Task<std::shared_ptr<void>> startParse(const QuorvaneTransferService& service, const QByteArray& packageData)
+using PackageRead = std::function<ImportedProjectPackage()>;
+
+// A chosen location that holds no readable package file or folder.
+struct UnreadablePackageLocation {};
+
+Task<std::shared_ptr<void>> startParse(PackageRead read)
 {
     return Task<std::shared_ptr<void>>::run(
-        TaskPriority::userInitiated, [service, packageData](const CancellationFlag&) -> std::shared_ptr<void> {
+        TaskPriority::userInitiated, [read = std::move(read)](const CancellationFlag&) -> std::shared_ptr<void> {
             auto outcome = std::make_shared<ParseOutcome>();
             outcome->ranOnMainThread = isMainThread();
             try {
-                outcome->package = service.importProject(packageData);
+                outcome->package = read();
             } catch (...) {
                 outcome->error = std::current_exception();
             }
@@ -59,7 +66,7 @@ QString importErrorDescription(const std::exception_ptr& error)
 }
 
 struct ImportRoad {
-    qint64 key = 0;
+    std::optional<qint64> key;  // none for a road that shares its parse with no other
     qint64 epoch = 0;  // the store's editing epoch when the road began
     Task<std::shared_ptr<void>> parse;
     Task<bool> done;
@@ -110,6 +117,8 @@ struct AppStore::PackageImportRoad {
             std::rethrow_exception(error);
         } catch (const ArtworkLimitError&) {
             store.showErrorToast(QStringLiteral("warn.artworks_limit"));
+        } catch (const UnreadablePackageLocation&) {
+            store.showErrorToast(QStringLiteral("error.import_invalid_project"));
         } catch (...) {
             store.showImportErrorToast(importErrorDescription(error));
         }
@@ -119,10 +128,12 @@ struct AppStore::PackageImportRoad {
     static void forgetParse(AppStore& store, const ImportRoad& road)
     {
         // Only this road's parse: a later parse of the same bytes may already be registered.
-        const auto it = store.inFlightImportPackages.constFind(road.key);
+        if (!road.key)
+            return;
+        const auto it = store.inFlightImportPackages.constFind(*road.key);
         if (it != store.inFlightImportPackages.constEnd() && *it == road.parse) {
-            store.inFlightImportPackages.remove(road.key);
-            releaseOffMainThread(store.inFlightImportPackageData.take(road.key));
+            store.inFlightImportPackages.remove(*road.key);
+            releaseOffMainThread(store.inFlightImportPackageData.take(*road.key));
         }
     }
 
@@ -248,6 +259,54 @@ struct AppStore::PackageImportRoad {
                     });
             });
     }
+
+    // A road on the main thread; `read` parses the package off it. Roads of equal bytes
+    // (`shared`) share one parse.
+    static Task<bool> begin(AppStore& store, const std::optional<QByteArray>& shared, const PackageRead& read)
+    {
+        ImportRoad road;
+        road.done = Task<bool>::pending();
+        if (!isMainThread()) {
+            QPointer<AppStore> weak(&store);
+            const Task<bool> done = road.done;
+            runOnMainThread([weak, shared, read, done] {
+                if (weak)
+                    begin(*weak, shared, read).then(weak.data(), [done](bool ok) { done.resolve(ok); });
+            });
+            return done;
+        }
+
+        store.setIsImportingProjectPackage(true);
+        store.showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
+                                                                     store.currentUILanguage()));
+        road.epoch = store.editingEpoch;
+        if (shared) {
+            road.key = importPackageKey(*shared);
+            const auto running = store.inFlightImportPackages.constFind(*road.key);
+            if (running != store.inFlightImportPackages.constEnd()
+                && store.inFlightImportPackageData.value(*road.key) == *shared) {
+                road.parse = *running;
+            } else {
+                road.parse = startParse(read);
+                // Two different packages never share a parse: a key already taken by other
+                // bytes keeps its parse, and this one runs on its own.
+                if (running == store.inFlightImportPackages.constEnd()) {
+                    store.inFlightImportPackages.insert(*road.key, road.parse);
+                    store.inFlightImportPackageData.insert(*road.key, *shared);
+                }
+            }
+        } else {
+            road.parse = startParse(read);
+        }
+        ImportRoadChain& chain = roadChain(store);
+        const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
+        chain.last = road.done;
+        AppStore* self = &store;
+        road.parse.then(self, [self, road, before](const std::shared_ptr<void>& outcome) {
+            before.then(self, [self, road, outcome](bool) { continueImport(*self, road, outcome); });
+        });
+        return road.done;
+    }
 };
 
 qint64 AppStore::importPackageKey(const QByteArray& packageData)
@@ -264,42 +323,24 @@ qint64 AppStore::importPackageKey(const QByteArray& packageData)
 
 Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
 {
-    ImportRoad road;
-    road.done = Task<bool>::pending();
-    if (!isMainThread()) {
-        QPointer<AppStore> weak(this);
-        const Task<bool> done = road.done;
-        runOnMainThread([weak, packageData, done] {
-            if (weak)
-                weak->importProjectPackage(packageData).then(weak.data(), [done](bool ok) { done.resolve(ok); });
-        });
-        return done;
-    }
+    return PackageImportRoad::begin(*this, packageData,
+                                    [service = transferService, packageData] { return service.importProject(packageData); });
+}
 
-    setIsImportingProjectPackage(true);
-    showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"), currentUILanguage()));
-
-    road.key = importPackageKey(packageData);
-    road.epoch = editingEpoch;
-    const auto running = inFlightImportPackages.constFind(road.key);
-    if (running != inFlightImportPackages.constEnd() && inFlightImportPackageData.value(road.key) == packageData) {
-        road.parse = *running;
-    } else {
-        road.parse = startParse(transferService, packageData);
-        // Two different packages never share a parse: a key already taken by other bytes
-        // keeps its parse, and this one runs on its own.
-        if (running == inFlightImportPackages.constEnd()) {
-            inFlightImportPackages.insert(road.key, road.parse);
-            inFlightImportPackageData.insert(road.key, packageData);
+Task<bool> AppStore::importProjectPackageFile(const QString& path)
+{
+    return PackageImportRoad::begin(*this, std::nullopt, [service = transferService, path] {
+        const QFileInfo location(path);
+        if (location.isDir()) {
+            const std::optional<QByteArray> bytes = loadProjectPackageData(path, service.maximumPackageBytes);
+            if (!bytes)
+                throw UnreadablePackageLocation{};
+            return service.importProject(*bytes);
         }
-    }
-    ImportRoadChain& chain = roadChain(*this);
-    const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
-    chain.last = road.done;
-    road.parse.then(this, [this, road, before](const std::shared_ptr<void>& outcome) {
-        before.then(this, [this, road, outcome](bool) { PackageImportRoad::continueImport(*this, road, outcome); });
+        if (!location.isFile() || location.size() > service.maximumPackageBytes)
+            throw UnreadablePackageLocation{};
+        return service.importProjectFile(path);
     });
-    return road.done;
 }
 
 QStringList AppStore::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const

@@ -99,7 +99,7 @@ QString AppStore::uniqueImportedProjectName(const QString& name)
 
 AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project& project,
                                                                    const StudioSnapshot& snapshot,
-                                                                   const QHash<QString, QByteArray>& media)
+                                                                   const PackageMedia& media)
 {
     const QList<Artwork>& incoming = snapshot.artworks.images;
     if (project.kind == ProjectKind::portfolio && incoming.size() > kPortfolioArtworkLimit)
@@ -138,9 +138,7 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
         const bool storedImageExists = !storedFiles.isEmpty();
         const std::optional<QByteArray> storedBytes =
             storedImageExists ? FilesMediaStore::readFileData(storedFiles.first()) : std::nullopt;
-        const auto packaged = media.constFind(artwork.id);
-        const std::optional<QByteArray> packageBytes =
-            packaged != media.constEnd() ? std::optional<QByteArray>(*packaged) : std::nullopt;
+        const bool packaged = media.contains(artwork.id);
 
         bool reuse = false;
         bool fresh = false;
@@ -148,10 +146,11 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
             fresh = storedImageExists;
         } else if (comparisonForm(*stored) != comparisonForm(artwork)) {
             fresh = true;
-        } else if (storedBytes && packageBytes) {
-            reuse = *storedBytes == *packageBytes;
+        } else if (storedBytes && packaged) {
+            // The packaged image is read only when its size matches.
+            reuse = media.byteSize(artwork.id) == storedBytes->size() && *storedBytes == media.value(artwork.id);
             fresh = !reuse;
-        } else if (!storedBytes && !packageBytes) {
+        } else if (!storedBytes && !packaged) {
             reuse = !stored->imagePath.has_value();
             fresh = !reuse;
         } else {
@@ -175,8 +174,8 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
             Artwork placed = artwork;
             placed.id = finalId;
             artworks.append(placed);
-            if (packageBytes)
-                result.mediaByArtworkId.insert(finalId, *packageBytes);
+            if (packaged)
+                result.mediaByArtworkId.insert(finalId, media, artwork.id);
         }
     }
     result.snapshot.artworks.images = artworks;

@@ -286,19 +286,32 @@ bool isAcceptableName(const QString& name, bool isDirectory)
 // Walks the central directory before libzip sees it: libzip cuts names at a NUL, and it
 // sizes its tables by the entry count the archive claims. False for a directory that
 // cannot be walked, claims more than `maximumEntries` entries or holds a name with a NUL.
-bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
+// `from(offset)` gives the archive's bytes from `offset` to its end (`size`): only the
+// end record's window and the directory are asked for.
+bool centralDirectoryIsSound(const std::function<QByteArray(quint64)>& from, quint64 size, quint64 maximumEntries)
 {
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint64 size = quint64(bytes.size());
-    const auto u16 = [&](quint64 at) { return quint64(qFromLittleEndian<quint16>(data + at)); };
-    const auto u32 = [&](quint64 at) { return quint64(qFromLittleEndian<quint32>(data + at)); };
-    const auto u64 = [&](quint64 at) { return quint64(qFromLittleEndian<quint64>(data + at)); };
-
     if (size < 22)
         return false;
     // The end record sits in the last 22 bytes plus at most a 65535-byte comment.
-    qint64 end = -1;
     const quint64 lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+    quint64 base = lowest;
+    QByteArray window = from(base);
+    if (quint64(window.size()) != size - base)
+        return false;
+    const auto byte = [&](quint64 at) { return reinterpret_cast<const uchar*>(window.constData()) + (at - base); };
+    const auto u16 = [&](quint64 at) { return quint64(qFromLittleEndian<quint16>(byte(at))); };
+    const auto u32 = [&](quint64 at) { return quint64(qFromLittleEndian<quint32>(byte(at))); };
+    const auto u64 = [&](quint64 at) { return quint64(qFromLittleEndian<quint64>(byte(at))); };
+    // Widens the window down to `offset`; false when the bytes cannot be had.
+    const auto reach = [&](quint64 offset) {
+        if (offset >= base)
+            return true;
+        base = offset;
+        window = from(base);
+        return quint64(window.size()) == size - base;
+    };
+
+    qint64 end = -1;
     for (quint64 at = size - 22 + 1; at-- > lowest;) {
         if (u32(at) == 0x06054b50 && at + 22 + u16(at + 20) == size) {
             end = qint64(at);
@@ -312,16 +325,16 @@ bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
     quint64 cdOffset = u32(quint64(end) + 16);
     if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
         // Zip64: the locator just before the end record points at the zip64 end record.
-        if (quint64(end) < 20 || u32(quint64(end) - 20) != 0x07064b50)
+        if (quint64(end) < 20 || !reach(quint64(end) - 20) || u32(quint64(end) - 20) != 0x07064b50)
             return false;
         const quint64 record = u64(quint64(end) - 20 + 8);
-        if (record > size || size - record < 56 || u32(record) != 0x06064b50)
+        if (record > size || size - record < 56 || !reach(record) || u32(record) != 0x06064b50)
             return false;
         count = u64(record + 32);
         cdSize = u64(record + 40);
         cdOffset = u64(record + 48);
     }
-    if (count > maximumEntries || cdOffset > size || cdSize > size - cdOffset)
+    if (count > maximumEntries || cdOffset > size || cdSize > size - cdOffset || !reach(cdOffset))
         return false;
     quint64 at = cdOffset;
     const quint64 cdEnd = cdOffset + cdSize;
@@ -332,7 +345,7 @@ bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
         const quint64 total = 46 + nameLength + u16(at + 30) + u16(at + 32);
         if (cdEnd - at < total)
             return false;
-        if (std::memchr(data + at + 46, 0, nameLength))
+        if (std::memchr(byte(at + 46), 0, nameLength))
             return false;
         at += total;
     }
@@ -343,23 +356,42 @@ bool centralDirectoryIsSound(const QByteArray& bytes, quint64 maximumEntries)
 
 PackageArchive::PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes) : m_bytes(bytes)
 {
-    m_root.isDirectory = true;
-    if (!centralDirectoryIsSound(bytes, quint64(maximumEntryCount)))
-        refuse(QuorvaneTransferError::invalidPackage);
+    const quint64 size = quint64(bytes.size());
+    open([&](quint64 from) { return QByteArray::fromRawData(bytes.constData() + from, qsizetype(size - from)); },
+         size, maximumTotalBytes);
+}
 
+PackageArchive::PackageArchive(const QString& filePath, qint64 maximumTotalBytes) : m_filePath(filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QuorvaneTransferError::invalidPackage);
+    open([&](quint64 from) { return file.seek(qint64(from)) ? file.readAll() : QByteArray(); }, quint64(file.size()),
+         maximumTotalBytes);
+}
+
+zip_t* PackageArchive::openZip(int flags) const
+{
     zip_error_t error;
     zip_error_init(&error);
-    SourcePtr source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error));
-    if (source) {
-        // Consistency checks also refuse duplicate names and local headers that
-        // disagree with the central directory.
-        zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        if (archive) {
-            source.release();  // owned by the archive now
-            m_zip.reset(archive);
-        }
-    }
+    SourcePtr source(m_filePath.isEmpty()
+                         ? zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error)
+                         : zip_source_file_create(QFile::encodeName(m_filePath).constData(), 0, 0, &error));
+    zip_t* archive = source ? zip_open_from_source(source.get(), flags, &error) : nullptr;
+    if (archive)
+        source.release();  // owned by the archive now
     zip_error_fini(&error);
+    return archive;
+}
+
+void PackageArchive::open(const std::function<QByteArray(quint64)>& from, quint64 size, qint64 maximumTotalBytes)
+{
+    m_root.isDirectory = true;
+    if (!centralDirectoryIsSound(from, size, quint64(maximumEntryCount)))
+        refuse(QuorvaneTransferError::invalidPackage);
+    // Consistency checks also refuse duplicate names and local headers that disagree with
+    // the central directory.
+    m_zip.reset(openZip(ZIP_RDONLY | ZIP_CHECKCONS));
     if (!m_zip)
         refuse(QuorvaneTransferError::invalidPackage);
 
@@ -507,18 +539,9 @@ PackageArchive::ReadStatus PackageArchive::Reader::read(const Node* file, qint64
 
 PackageArchive::Reader PackageArchive::reader() const
 {
-    // The bytes passed the checks when the archive was opened; they are read as they are.
+    // The archive passed the checks when it was opened; it is read as it is.
     Reader result;
-    zip_error_t error;
-    zip_error_init(&error);
-    SourcePtr source(zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error));
-    if (source) {
-        if (zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error)) {
-            source.release();
-            result.m_zip.reset(archive);
-        }
-    }
-    zip_error_fini(&error);
+    result.m_zip.reset(openZip(ZIP_RDONLY));
     if (!result.m_zip)
         refuse(QuorvaneTransferError::invalidPackage);
     return result;

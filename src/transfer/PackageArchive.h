@@ -57,7 +57,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// A read-only view of an archive held in a buffer that outlives it.
+// A read-only view of an archive held in a buffer, or in a file.
 class PackageArchive {
     struct ZipCloser {
         void operator()(zip* archive) const;
@@ -82,6 +82,9 @@ public:
     // or deflate); packageTooLarge when the entries' declared sizes add up to more than
     // `maximumTotalBytes`.
     PackageArchive(const QByteArray& bytes, qint64 maximumTotalBytes);
+    // The same for the archive file at `filePath`, read where it lies (a file that cannot
+    // be opened is invalidPackage). The file must stay as it is while the archive is used.
+    PackageArchive(const QString& filePath, qint64 maximumTotalBytes);
     ~PackageArchive();
     PackageArchive(const PackageArchive&) = delete;
     PackageArchive& operator=(const PackageArchive&) = delete;
@@ -115,10 +118,13 @@ public:
     static constexpr qint64 maximumEntryCount = 65535;
 
 private:
+    void open(const std::function<QByteArray(quint64 offset)>& from, quint64 size, qint64 maximumTotalBytes);
+    zip* openZip(int flags) const;
     void insert(const QString& name, bool isDirectory, qint64 index, quint64 size);
 
     std::unique_ptr<zip, ZipCloser> m_zip;
     QByteArray m_bytes;
+    QString m_filePath;
     Node m_root;
 };
 

@@ -4,6 +4,7 @@
 #include "transfer/PackageArchive.h"
 #include "transfer/PackageChecks.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -83,12 +84,26 @@ Artwork QuorvaneTransferService::importedArtwork(const ArtworkDataFileV1Entry& e
 
 ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& packageData) const
 {
-    namespace names = package_names;
-
     // 1-2. Size and container.
     if (packageData.size() > maximumPackageBytes)
         refuse(QuorvaneTransferError::packageTooLarge);
-    const PackageArchive archive(packageData, maximumPackageBytes);
+    return importArchive(std::make_shared<const PackageArchive>(packageData, maximumPackageBytes));
+}
+
+ImportedProjectPackage QuorvaneTransferService::importProjectFile(const QString& filePath) const
+{
+    const QFileInfo info(filePath);
+    if (!info.isFile())
+        refuse(QuorvaneTransferError::invalidPackage);
+    if (info.size() > maximumPackageBytes)
+        refuse(QuorvaneTransferError::packageTooLarge);
+    return importArchive(std::make_shared<const PackageArchive>(info.absoluteFilePath(), maximumPackageBytes));
+}
+
+ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_ptr<const PackageArchive>& shared) const
+{
+    namespace names = package_names;
+    const PackageArchive& archive = *shared;
     const Node* root = &archive.root();
 
     // 3-4. Manifest.
@@ -253,9 +268,10 @@ ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& 
     }
     if (!withMedia.isEmpty() && !imageDirectory)
         refuse(QuorvaneTransferError::missingMedia);
-    // The images are read and sniffed side by side, each worker through its own handle on
-    // the archive; the first refused image in the package's order decides the error.
-    std::vector<QByteArray> images(size_t(withMedia.size()));
+    // The images are read, checked and sniffed side by side, each worker through its own
+    // handle on the archive, and let go: the result reads them again when asked. The first
+    // refused image in the package's order decides the error.
+    std::vector<QString> mimeTypes(size_t(withMedia.size()));
     std::vector<std::optional<QuorvaneTransferError>> refusals(size_t(withMedia.size()));
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
@@ -269,14 +285,16 @@ ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& 
             return;
         }
         const ImageOptimizer optimizer;
+        QByteArray image;
         for (qsizetype i = next++; i < withMedia.size() && !failed; i = next++) {
             const Node* file = PackageArchive::child(imageDirectory, withMedia[i]->id + names::imageExtension);
-            QByteArray& image = images[size_t(i)];
             switch (reader->read(file, maximumMediaBytes, image)) {
             case ReadStatus::unreadable: refusals[size_t(i)] = QuorvaneTransferError::missingMedia; break;
             case ReadStatus::tooLarge: refusals[size_t(i)] = QuorvaneTransferError::invalidMedia; break;
             case ReadStatus::ok:
-                if (image.isEmpty() || !optimizer.mimeType(image))
+                if (const std::optional<QString> type = image.isEmpty() ? std::nullopt : optimizer.mimeType(image))
+                    mimeTypes[size_t(i)] = *type;
+                else
                     refusals[size_t(i)] = QuorvaneTransferError::invalidMedia;
                 break;
             }
@@ -287,7 +305,10 @@ ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& 
     for (qsizetype i = 0; i < withMedia.size(); ++i) {
         if (refusals[size_t(i)])
             refuse(*refusals[size_t(i)]);
-        result.mediaByArtworkId.insert(withMedia[i]->id, std::move(images[size_t(i)]));
+        const QString name = withMedia[i]->id + names::imageExtension;
+        result.mediaByArtworkId.insertArchived(withMedia[i]->id, shared, name,
+                                               qint64(PackageArchive::child(imageDirectory, name)->declaredSize),
+                                               maximumMediaBytes, mimeTypes[size_t(i)]);
     }
 
     // 21-22. Label overrides and bookkeeping.

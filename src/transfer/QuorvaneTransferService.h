@@ -1,13 +1,14 @@
 #pragma once
 
 // The project package service: the format version, the limits of the format, the
-// writer, the reader and the record checks. Packages are read and written wholly in
-// memory; nothing here touches a file (see PackageLocation.h for reading one).
+// writer, the reader and the record checks. Packages are read from bytes or from a file,
+// whose images stay there until asked for (see PackageLocation.h for package folders).
 
 #include "model/Project.h"
 #include "platform/Instant.h"
 #include "storage/LabelOverrideEntry.h"
 #include "transfer/PackageFormat.h"
+#include "transfer/PackageMedia.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -63,8 +65,8 @@ private:
 struct ImportedProjectPackage {
     Project project;
     StudioSnapshot snapshot;
-    // Image bytes by artwork id, for every artwork whose record names a packaged image.
-    QHash<QString, QByteArray> mediaByArtworkId;
+    // Every artwork's packaged image, for every artwork whose record names one.
+    PackageMedia mediaByArtworkId;
     QList<LabelOverrideEntry> labelOverrides;
     std::optional<Instant> lastProjectDataExportAt;
     std::optional<Instant> lastProjectDataImportAt;
@@ -73,6 +75,7 @@ struct ImportedProjectPackage {
     bool operator==(const ImportedProjectPackage&) const = default;
 };
 
+class PackageArchive;
 class PackageArchiveWriter;
 
 // How writing a package to a file ended.
@@ -144,6 +147,11 @@ struct QuorvaneTransferService {
     // JsonDecodingError of "manifest.json", "project.json", "artworks.json" or
     // "project_artworks.json".
     ImportedProjectPackage importProject(const QByteArray& packageData) const;
+    // The same for the package file at `filePath`, read where it lies: every image is
+    // checked, and read again, one at a time, when the result's media are asked for.
+    // A file over the size limit is packageTooLarge before anything is read; one that
+    // cannot be read is invalidPackage.
+    ImportedProjectPackage importProjectFile(const QString& filePath) const;
 
     static Artwork importedArtwork(const ArtworkDataFileV1Entry& entry);
 
@@ -163,6 +171,7 @@ struct QuorvaneTransferService {
     bool operator==(const QuorvaneTransferService&) const = default;
 
 private:
+    ImportedProjectPackage importArchive(const std::shared_ptr<const PackageArchive>& archive) const;
     // Checks everything and adds every entry; the caller finishes the archive.
     void writePackage(PackageArchiveWriter& writer, const Project& project, const StudioSnapshot& snapshot,
                       const QList<LabelOverrideEntry>& labelOverrides,

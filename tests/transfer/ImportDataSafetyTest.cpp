@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 namespace quorvane {
@@ -55,6 +56,47 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
     ASSERT_TRUE(reset);
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
+    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A package file is read where it lies, and its images again while they are placed: one
+// damaged after its check ends the import with the database and media folder as they were.
+TEST(ImportDataSafety, APackageFileDamagedWhileTheOriginalsArePlacedLeavesTheStoreAsItWas)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const SampleProject sample = fullSampleProject();
+    QByteArray package = sample.write();
+    const QByteArray image = sample.images.begin().value();
+    const qsizetype at = package.indexOf(image);
+    ASSERT_GE(at, 0);  // images are stored as they are
+    const QString path = QDir(env.dir.path()).filePath(QStringLiteral("sample.quorvane"));
+    const auto writePackage = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(package), package.size());
+    };
+    writePackage();
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
+    bool damaged = false;
+    // The step's toast comes once every image passed its check, just before they are placed.
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (!damaged && toast && toast->text.contains(placing)) {
+            damaged = true;
+            package[at + image.size() / 2] = char(package[at + image.size() / 2] ^ 0x5A);
+            writePackage();
+        }
+    });
+    ToastLog log(*store);
+    const Task<bool> road = store->importProjectPackageFile(path);
+    ASSERT_TRUE(awaitTask(road));
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(*road.result());
+    ASSERT_FALSE(log.toasts.isEmpty());
+    EXPECT_EQ(log.toasts.last().style, ToastStyle::error);
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
     EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

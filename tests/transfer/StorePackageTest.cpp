@@ -512,7 +512,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
     const std::optional<QByteArray> inMemory = store->exportProjectPackage();
     ASSERT_TRUE(inMemory.has_value());
     const QuorvaneTransferService reader;
-    const ImportedProjectPackage fromFile = reader.importProject(*written);
+    const ImportedProjectPackage fromFile = reader.importProjectFile(path);
     const ImportedProjectPackage fromBytes = reader.importProject(*inMemory);
     EXPECT_EQ(fromFile.project, fromBytes.project);
     EXPECT_EQ(fromFile.snapshot, fromBytes.snapshot);

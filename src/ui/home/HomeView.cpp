@@ -439,16 +439,7 @@ void HomeView::presentImportPicker()
         self->m_importPickerPresented = false;
         if (!path || path->isEmpty())
             return;
-        const QString file = *path;
-        AppStore* store = &self->m_store;
-        Task<std::optional<QByteArray>>::run(TaskPriority::userInitiated,
-                                             [file](const CancellationFlag&) { return loadProjectPackageData(file); })
-            .then(store, [store](const std::optional<QByteArray>& data) {
-                if (data)
-                    store->importProjectPackage(*data);
-                else
-                    store->showErrorToast(QStringLiteral("error.import_invalid_project"));
-            });
+        self->m_store.importProjectPackageFile(*path);
     });
 }
 

@@ -593,20 +593,12 @@ void WorkspacePresenter::openImportPicker()
 
 void WorkspacePresenter::importProjectPackage(const QString& path)
 {
-    auto load = Task<std::optional<QByteArray>>::run(
-        TaskPriority::userInitiated, [path](const CancellationFlag&) { return loadProjectPackageData(path); });
+    // The store reports a failure itself; the import is recorded (and the studio shown)
+    // only when the project was imported.
     AppStore* store = &m_store;
-    load.then(store, [store](const std::optional<QByteArray>& bytes) {
-        if (!bytes) {
-            store->showErrorToast(QStringLiteral("error.import_invalid_project"));
-            return;
-        }
-        // The store reports a failure itself; the import is recorded (and the studio
-        // shown) only when the project was imported.
-        store->importProjectPackage(*bytes).then(store, [store](bool imported) {
-            if (imported)
-                store->markProjectDataImported(store->now());
-        });
+    store->importProjectPackageFile(path).then(store, [store](bool imported) {
+        if (imported)
+            store->markProjectDataImported(store->now());
     });
 }
 
