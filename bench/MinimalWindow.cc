@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     app.installEventFilter(&probe);
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
-    window.resize(1280, 800);
+    window.resize(1400, 900);
     window.show();
     return app.exec();
 }

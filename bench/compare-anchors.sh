@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs the work of each performance row next to the tool a user would otherwise use
-# (img2pdf, vipsthumbnail, zip -0, unzip), on the same files in one run, and prints the
-# project's time, the anchor's time, their ratio and the peak memory of both.
+# (img2pdf, vipsthumbnail, zip -0, unzip, a minimal Qt Widgets window), on the same files
+# in one run, and prints the project's time, the anchor's time, their ratio, the peak
+# memory of both, the row's goal and whether it is met. Both sides of a ratio are whole
+# processes with the same parallelism.
 #
 #   bench/compare-anchors.sh [work folder]
 #
-# Builds build/bench (Release, QUORVANE_BENCH=ON) first. The inputs are made with libvips
-# into the work folder (default: a new temporary folder) and reused when they exist.
+# Builds build/bench (Release, QUORVANE_BENCH=ON, QUORVANE_BENCH_JOBS jobs, default 3)
+# first. The inputs are made with libvips into the work folder (default: a new temporary
+# folder) and reused when they exist. With stress-ng installed, the import row runs once
+# more beside `stress-ng --cpu` on half the cores.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +27,7 @@ for tool in img2pdf vipsthumbnail zip unzip /usr/bin/time; do
 done
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON -DQUORVANE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_anchor_rows >/dev/null
+cmake --build "$BUILD" -j "${QUORVANE_BENCH_JOBS:-3}" --target bench_anchor_rows bench_window_start bench_works_grid >/dev/null
 ROWS=$BUILD/bench/bench_anchor_rows
 export QT_QPA_PLATFORM=offscreen
 
@@ -47,6 +51,8 @@ measure() {
 # value NAME KEY: a key=value line of NAME's output.
 value() { local v="${1}_out"; printf '%s\n' "${!v}" | sed -n "s/^$2=//p"; }
 ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+# met CONDITION...: "met" when the bc condition holds, else "NOT met".
+met() { if [ "$(echo "$*" | bc -l)" = 1 ]; then echo met; else echo "NOT met"; fi; }
 
 rows=()
 row() { rows+=("$(printf '%-44s %10s %10s %7s %9s %9s  %s' "$@")"); }
@@ -60,34 +66,60 @@ for rep in 1 2 3; do
   rm -rf "$RUN/print"
   measure print "$ROWS" print-export "$IN" "$RUN/print" "$RUN/print.pdf"
   measure img2pdf img2pdf "$IN"/photos/*.jpg -o "$RUN/anchor-print.pdf"
-  ps+=("$(value print seconds)"); as+=("$img2pdf_s"); pm+=("$print_mib"); am+=("$img2pdf_mib")
+  ps+=("$print_s"); as+=("$img2pdf_s"); pm+=("$print_mib"); am+=("$img2pdf_mib")
 done
-p=$(median "${ps[@]}"); a=$(median "${as[@]}")
-row "first print export (15 photos, median of 3)" "$p" "$a" "$(ratio "$p" "$a")" "$(median "${pm[@]}")" "$(median "${am[@]}")" "goal <= 2x img2pdf"
+p=$(median "${ps[@]}"); a=$(median "${as[@]}"); r=$(ratio "$p" "$a")
+row "first print export (15 photos, median of 3)" "$p" "$a" "$r" "$(median "${pm[@]}")" "$(median "${am[@]}")" "goal <= 2x img2pdf: $(met "$r <= 2")"
 
 # 2. Web-quality re-render after a text-only edit.
 measure web "$ROWS" web-rerender "$IN" "$RUN/web" "$RUN/web-derivatives"
 measure img2pdfweb img2pdf "$RUN"/web-derivatives/*.jpg -o "$RUN/anchor-web.pdf"
 p=$(value web seconds)
-row "web re-render after a text edit" "$p" "$img2pdfweb_s" "$(ratio "$p" "$img2pdfweb_s")" "$web_mib" "$img2pdfweb_mib" "goal < 0.25 s (first render $(value web first_render_seconds) s)"
+row "web re-render after a text edit" "$p" "-" "-" "$web_mib" "-" "the re-render inside the open program; goal < 0.25 s: $(met "$p < 0.25") (first render $(value web first_render_seconds) s; img2pdf of the web images $img2pdfweb_s s)"
 
 # The 200-artwork catalogue, saved (setup), then its backup: the package streamed to a file
 # off the main thread, next to zip -0 of the same images.
 "$ROWS" catalogue "$IN" "$RUN/cat200" 200
 measure export "$ROWS" export "$RUN/cat200" "$RUN/catalogue.quorvane"
 measure zip zip -0 -q -j "$RUN/anchor.zip" "$RUN"/cat200/media/artwork-*_orig.jpg
-p=$(value export seconds)
-row "backup ($(value export package_MiB | xargs printf '%.0f') MiB, streamed to a file)" "$p" "$zip_s" "$(ratio "$p" "$zip_s")" "$export_mib" "$zip_mib" "$(value export above_baseline_MiB | xargs printf '%.0f') MiB above baseline (goal <= 50); main thread stalled at most $(value export longest_stall_ms | xargs printf '%.0f') ms (goal < 50)"
+above=$(value export above_baseline_MiB | xargs printf '%.0f'); stall=$(value export longest_stall_ms | xargs printf '%.0f')
+row "backup ($(value export package_MiB | xargs printf '%.0f') MiB, streamed to a file)" "$export_s" "$zip_s" "$(ratio "$export_s" "$zip_s")" "$export_mib" "$zip_mib" "$above MiB above baseline (goal <= 50), main thread stalled at most $stall ms (goal < 50): $(met "$above <= 50 && $stall < 50")"
 
-# 3. Package import, and 4. the background web derivatives after it.
-measure import "$ROWS" import "$RUN/catalogue.quorvane" "$RUN/import"
-measure unzip unzip -q "$RUN/catalogue.quorvane" -d "$RUN/unzipped"
-p=$(value import seconds)
-row "package import (200 artworks)" "$p" "$unzip_s" "$(ratio "$p" "$unzip_s")" "$import_mib" "$unzip_mib" "goal <= 1.3x unzip; main thread away from its loop at most $(value import longest_block_ms | xargs printf '%.0f') ms wall, $(value import longest_busy_ms | xargs printf '%.0f') ms busy (goal <= 50)"
-mkdir -p "$RUN/thumbs"
-measure vtcat vipsthumbnail -s "2000x2000>" -o "$RUN/thumbs/%s_web.jpg[Q=82,strip]" "$IN"/catalogue/*.jpg
-p=$(value import finalize_seconds)
-row "background web derivatives (200)" "$p" "$vtcat_s" "$(ratio "$p" "$vtcat_s")" "(above)" "$vtcat_mib" "goal <= 0.5x vipsthumbnail"
+# 3. Package import: File > Import Project until the project shows (the program as a whole
+# process: start, import, exit) next to unzip of the same package. Idle, then (with
+# stress-ng) beside a load on half the cores.
+import_row() {
+  local label=$1
+  rm -rf "$RUN/import" "$RUN/unzipped"
+  measure import "$ROWS" import "$RUN/catalogue.quorvane" "$RUN/import"
+  measure unzip unzip -q "$RUN/catalogue.quorvane" -d "$RUN/unzipped"
+  local r above
+  r=$(ratio "$import_s" "$unzip_s")
+  above=$(value import above_baseline_MiB | xargs printf '%.0f')
+  row "package import (200 artworks$label)" "$import_s" "$unzip_s" "$r" "$import_mib" "$unzip_mib" \
+    "goal <= 1.3x unzip, <= 100 MiB above idle ($above): $(met "$r <= 1.3 && $above <= 100"); $(value import written_MiB | xargs printf '%.0f') MiB written; main thread away from its loop at most $(value import longest_block_ms | xargs printf '%.0f') ms wall, $(value import longest_busy_ms | xargs printf '%.0f') ms busy"
+}
+import_row ""
+if command -v stress-ng >/dev/null; then
+  stress-ng --cpu "$(( $(nproc) / 2 ))" --quiet &
+  stress=$!
+  sleep 1
+  import_row ", half load"
+  kill "$stress"; wait "$stress" 2>/dev/null || true
+fi
+
+# 4. The background web derivatives after the import: the import with them, less the import
+# alone (both whole processes), next to vipsthumbnail run as as many processes at once as
+# the program runs jobs (half the cores, at most four).
+rm -rf "$RUN/import"
+measure importderive "$ROWS" import-derive "$RUN/catalogue.quorvane" "$RUN/import"
+rm -rf "$RUN/thumbs"; mkdir -p "$RUN/thumbs"
+jobs=$(( $(nproc) / 2 )); jobs=$(( jobs < 1 ? 1 : jobs > 4 ? 4 : jobs ))
+measure vtcat sh -c 'ls "$1"/catalogue/*.jpg | xargs -P "$2" -n $(( (200 + $2 - 1) / $2 )) vipsthumbnail -s "2000x2000>" -o "$3/%s_web.jpg[Q=82,strip]"' \
+  sh "$IN" "$jobs" "$RUN/thumbs"
+p=$(echo "$importderive_s - $import_s" | bc -l | xargs printf '%.3f')
+r=$(ratio "$p" "$vtcat_s")
+row "background web derivatives (200, $jobs jobs)" "$p" "$vtcat_s" "$r" "$importderive_mib" "$vtcat_mib" "goal <= 0.5x vipsthumbnail in $jobs processes: $(met "$r <= 0.5")"
 
 # 5. One title edit, saved, in catalogues of 200 and 400 artworks.
 measure edit200 "$ROWS" title-edit "$RUN/cat200"
@@ -96,8 +128,9 @@ measure edit400 "$ROWS" title-edit "$RUN/cat400"
 for n in 200 400; do
   name=edit$n
   ms=$(echo "$(value $name seconds) * 1000" | bc -l | xargs printf '%.1f')
+  kib=$(value $name written_KiB | xargs printf '%.0f')
   row "one title edit, $n artworks" "$(value $name seconds)" "-" "-" "-" "-" \
-    "${ms} ms, $(value $name written_KiB | xargs printf '%.0f') KiB written, $(value $name read_MiB | xargs printf '%.1f') MiB read; goal < 20 ms, < 100 KiB"
+    "${ms} ms, $kib KiB written, $(value $name read_MiB | xargs printf '%.1f') MiB read; goal < 20 ms, < 100 KiB: $(met "$ms < 20 && $kib < 100")"
 done
 
 # 7. Derivatives: web and print of the 15 photos, one after another.
@@ -107,8 +140,28 @@ measure vtweb vipsthumbnail -s "2000x2000>" -o "$RUN/vt/%s_web.jpg[Q=82,strip]" 
 measure vtprint vipsthumbnail -s "3000x3000>" -o "$RUN/vt/%s_print.jpg[Q=88,strip]" "$IN"/photos/*.jpg
 vt_s=$(echo "$vtweb_s + $vtprint_s" | bc -l | xargs printf '%.3f')
 vt_mib=$(( vtweb_mib > vtprint_mib ? vtweb_mib : vtprint_mib ))
-p=$(value derive seconds)
-row "derivatives (15 photos, web + print)" "$p" "$vt_s" "$(ratio "$p" "$vt_s")" "$derive_mib" "$vt_mib" "memory $(ratio "$derive_mib" "$vt_mib")x; goal <= 1.2x vipsthumbnail"
+r=$(ratio "$derive_s" "$vt_s")
+row "derivatives (15 photos, web + print)" "$derive_s" "$vt_s" "$r" "$derive_mib" "$vt_mib" "memory $(ratio "$derive_mib" "$vt_mib")x; goal <= 1.2x vipsthumbnail: $(met "$r <= 1.2")"
+
+# 8. Start-up to a shown window, with an empty data folder and with a 200-artwork
+# catalogue, next to a minimal Qt Widgets window: each a process timed from its start to
+# its first painted frame, the three in turn, medians of five.
+"$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json"
+wjson() { jq -r ".benchmarks[0].$1" "$RUN/window.json"; }
+minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_MiB | xargs printf '%.0f')
+for side in empty catalogue; do
+  st=$(wjson "${side}_s" | xargs printf "%.3f"); r=$(ratio "$st" "$minimal_s")
+  label=$([ "$side" = empty ] && echo "empty data folder" || echo "200-artwork catalogue")
+  row "start-up to a shown window ($label)" "$st" "$minimal_s" "$r" "$(wjson "${side}_MiB" | xargs printf '%.0f')" "$minimal_mib" "idle memory; goal <= 2x the minimal window: $(met "$r <= 2")"
+done
+
+# 9. The works tab of a 200-artwork catalogue: first paint, and the frames of scrolling a
+# viewport at a time (Google Benchmark, inside the program; no anchor).
+"$BUILD/bench/bench_works_grid" --benchmark_filter='FirstPaint|Scroll' --benchmark_format=json >"$RUN/works.json"
+first_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridFirstPaint") | .real_time' "$RUN/works.json" | xargs printf '%.0f')
+p95_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridScroll") | .p95_frame_ms' "$RUN/works.json" | xargs printf '%.1f')
+row "works tab, 200 artworks: first paint" "$(echo "$first_ms / 1000" | bc -l | xargs printf '%.3f')" "-" "-" "-" "-" "${first_ms} ms; goal < 300 ms: $(met "$first_ms < 300")"
+row "works tab, 200 artworks: scroll frames" "-" "-" "-" "-" "-" "95% of frames within ${p95_ms} ms; goal < 16 ms: $(met "$p95_ms < 16")"
 
 echo
 printf '%-44s %10s %10s %7s %9s %9s  %s\n' "row" "project s" "anchor s" "ratio" "proj MiB" "anch MiB" "notes"
