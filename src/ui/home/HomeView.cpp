@@ -7,7 +7,6 @@
 #include "store/AppStore.h"
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"
-#include "transfer/PackageLocation.h"
 #include "ui/home/HomeWidgets.h"
 #include "ui/home/Onboarding.h"
 #include "ui/home/ProfileEditors.h"

@@ -3,7 +3,6 @@
 #include "app/OverlayLayer.h"
 #include "app/RootTabView.h"
 #include "store/AppStore.h"
-#include "transfer/PackageLocation.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
