@@ -28,9 +28,6 @@ struct ParseOutcome {
 
 using PackageRead = std::function<ImportedProjectPackage()>;
 
-// A chosen location that holds no readable package file or folder.
-struct UnreadablePackageLocation {};
-
 Task<std::shared_ptr<void>> startParse(PackageRead read)
 {
     return Task<std::shared_ptr<void>>::run(
@@ -117,8 +114,6 @@ struct AppStore::PackageImportRoad {
             std::rethrow_exception(error);
         } catch (const ArtworkLimitError&) {
             store.showErrorToast(QStringLiteral("warn.artworks_limit"));
-        } catch (const UnreadablePackageLocation&) {
-            store.showErrorToast(QStringLiteral("error.import_invalid_project"));
         } catch (...) {
             store.showImportErrorToast(importErrorDescription(error));
         }
@@ -329,18 +324,34 @@ Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
 
 Task<bool> AppStore::importProjectPackageFile(const QString& path)
 {
-    return PackageImportRoad::begin(*this, std::nullopt, [service = transferService, path] {
-        const QFileInfo location(path);
-        if (location.isDir()) {
-            const std::optional<QByteArray> bytes = loadProjectPackageData(path, service.maximumPackageBytes);
-            if (!bytes)
-                throw UnreadablePackageLocation{};
-            return service.importProject(*bytes);
+    // What the location holds is found off the main thread; one that holds no package ends
+    // in the error before any step starts. A folder becomes an archive in memory.
+    struct Location {
+        std::optional<QByteArray> folderPackage;
+        bool isPackageFile = false;
+    };
+    const Task<bool> done = Task<bool>::pending();
+    const qint64 limit = transferService.maximumPackageBytes;
+    Task<Location>::run(TaskPriority::userInitiated, [path, limit](const CancellationFlag&) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return Location{loadProjectPackageData(path, limit), false};
+        return Location{std::nullopt, info.isFile() && info.size() <= limit};
+    }).then(this, [this, path, done](const Location& location) {
+        Task<bool> road;
+        if (location.folderPackage)
+            road = importProjectPackage(*location.folderPackage);
+        else if (location.isPackageFile)
+            road = PackageImportRoad::begin(*this, std::nullopt,
+                                            [service = transferService, path] { return service.importProjectFile(path); });
+        if (!road.isValid()) {
+            showErrorToast(QStringLiteral("error.import_invalid_project"));
+            done.resolve(false);
+            return;
         }
-        if (!location.isFile() || location.size() > service.maximumPackageBytes)
-            throw UnreadablePackageLocation{};
-        return service.importProjectFile(path);
+        road.then(this, [done](bool imported) { done.resolve(imported); });
     });
+    return done;
 }
 
 QStringList AppStore::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const
