@@ -39,7 +39,7 @@ struct Folder {
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
         store.setProject(p);
-        store.mutateSnapshot([](StudioSnapshot& s) {
+        store.mutateSnapshot([artworks](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));

@@ -5,6 +5,7 @@
 #include "model/LocalizedStrings.h"
 #include "pdf/ImageLibrary.h"
 #include "platform/Bundle.h"
+#include "platform/Task.h"
 #include "store/AppBoot.h"
 #include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
@@ -33,8 +34,6 @@ void configureAppearance(QApplication& app)
 int runApplication(QApplication& app, WorkspaceAssembly& assembly,
                    const std::function<void(MainWindow&, AppStore&)>& onWindowShown)
 {
-    // Before any worker: libvips' start-up must not race a thread that already uses it.
-    ensureImageLibrary();
     app.setApplicationName(QStringLiteral("Quorvane"));
     app.setDesktopFileName(QStringLiteral("quorvane"));
     configureAppearance(app);
@@ -73,6 +72,13 @@ int runApplication(QApplication& app, WorkspaceAssembly& assembly,
                       std::clamp(900, MainWindow::minimumHeight, std::max(available.height(), MainWindow::minimumHeight)));
     }
     window.show();
+    // Starting the image library loads its format modules, which takes longer than showing
+    // the window: a worker starts it once the window is up. Its one starter runs once, so
+    // an image user that comes first starts it, or waits for it, safely.
+    QTimer::singleShot(0, &window, [] { Task<bool>::run(TaskPriority::utility, [](const CancellationFlag&) {
+                                            ensureImageLibrary();
+                                            return true;
+                                        }); });
     // The update plug-in loads once the event loop runs; a failure only leaves updates off.
     QTimer::singleShot(0, &updates, [&updates] { updates.start(Bundle::main()); });
     if (onWindowShown)
