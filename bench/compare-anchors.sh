@@ -146,7 +146,7 @@ row "derivatives (15 photos, web + print)" "$derive_s" "$vt_s" "$r" "$derive_mib
 # 8. Start-up to a shown window, with an empty data folder and with a 200-artwork
 # catalogue, next to a minimal Qt Widgets window: each a process timed from its start to
 # its first painted frame, the three in turn, medians of five.
-"$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json"
+"$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json" 2>"$RUN/window.err"
 wjson() { jq -r ".benchmarks[0].$1" "$RUN/window.json"; }
 minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_MiB | xargs printf '%.0f')
 for side in empty catalogue; do
@@ -157,7 +157,7 @@ done
 
 # 9. The works tab of a 200-artwork catalogue: first paint, and the frames of scrolling a
 # viewport at a time (Google Benchmark, inside the program; no anchor).
-"$BUILD/bench/bench_works_grid" --benchmark_filter='FirstPaint|Scroll' --benchmark_format=json >"$RUN/works.json"
+"$BUILD/bench/bench_works_grid" --benchmark_filter='FirstPaint|Scroll' --benchmark_format=json >"$RUN/works.json" 2>"$RUN/works.err"
 first_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridFirstPaint") | .real_time' "$RUN/works.json" | xargs printf '%.0f')
 p95_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridScroll") | .p95_frame_ms' "$RUN/works.json" | xargs printf '%.1f')
 row "works tab, 200 artworks: first paint" "$(echo "$first_ms / 1000" | bc -l | xargs printf '%.3f')" "-" "-" "-" "-" "${first_ms} ms; goal < 300 ms: $(met "$first_ms < 300")"
