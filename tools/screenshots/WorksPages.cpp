@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QSemaphore>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -109,6 +111,16 @@ void open(ShotContext& c, const QString& id)
     WorksView* view = worksView(c);
     view->cancelSelectionMode();
     view->refreshNow();
+    // The cards show page thumbnails once these are made: the first cards (those the
+    // screen prefetches) have theirs before the picture is taken, not some of them.
+    const QList<Artwork> artworks = c.store.snapshot().artworks.images.mid(0, 12);
+    spinUntil(
+        [&] {
+            return std::all_of(artworks.begin(), artworks.end(), [&](const Artwork& a) {
+                return !a.imagePath || c.store.artworkPdfThumbVersionByID().value(a.id, 0) > 0;
+            });
+        },
+        90000);
 }
 
 ShotPage page(const QString& name, const QString& (*project)(), std::function<void(ShotContext&, WorksView*)> extra = {},
