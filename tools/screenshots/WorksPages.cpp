@@ -14,6 +14,7 @@
 #include "ui/works/grid/WorksDesktopGrid.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/import/WorksImportQueue.h"
+#include "ui/works/vault/WorksFromQuorvanePicker.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -274,12 +275,11 @@ QList<ShotPage> worksPages()
         QStringLiteral("vault-picker"), &seeded,
         [](ShotContext& c, WorksView*) {
             c.root.setShowVaultArtworkPanel(true);
-            QCoreApplication::processEvents();
-            const auto rows = c.window.findChildren<QAbstractButton*>();
-            int index = 0;
-            for (QAbstractButton* row : rows) {
-                if (row->objectName().startsWith(QStringLiteral("works.vaultPicker.artwork.")) && index++ % 3 == 0)
-                    row->click();
+            spinUntil([&] { return c.window.findChild<WorksFromQuorvanePicker*>() != nullptr; });
+            if (auto* picker = c.window.findChild<WorksFromQuorvanePicker*>()) {
+                const QList<Artwork> artworks = picker->content().artworks;
+                for (qsizetype i = 0; i < artworks.size(); i += 3)
+                    picker->toggleSelection(artworks.at(i).id);
             }
         },
         [](ShotContext& c, WorksView*) { c.root.setShowVaultArtworkPanel(false); }));
