@@ -1,6 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include "model/Json.h"
+#include "model/SnapshotSections.h"
 
 #include <QUuid>
 
@@ -342,7 +343,7 @@ std::pair<Project, StudioSnapshot> SQLiteSnapshotRepository::loadBody(const QStr
     const QHash<SaveSection, SectionTimes> times = fetchSectionTimestamps(projectId);
     for (SaveSection section : allCases<SaveSection>()) {
         const SectionTimes stored = times.value(section);
-        const SectionTimeFields fields = sectionTimeFields(section);
+        const SnapshotSectionDescriptor& fields = describe(section);
         snapshot.*fields.createdAt = stored.createdAt;
         snapshot.*fields.updatedAt = stored.updatedAt;
     }

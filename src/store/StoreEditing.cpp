@@ -1,5 +1,7 @@
 #include "store/StoreEditing.h"
 
+#include "model/SnapshotSections.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -455,7 +457,7 @@ QSet<QString> cacheKeysWithPrefix(const QSet<QString>& keys, const QString& pref
 
 bool hasDocumentThumbnail(SaveSection section)
 {
-    return section != SaveSection::artworks && section != SaveSection::details;
+    return describe(section).hasDocument();
 }
 
 QString thermalStateName(qint64 state)
