@@ -69,15 +69,29 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
     const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
                               reason == QLatin1String("finalize_artwork_dimensions");
     const int delay = metadataEdit ? kArtworkMetadataThumbnailDelayMs : kDefaultThumbnailDelayMs;
+    // What the run started from: a change that asked for no run of its own (a finished
+    // image optimization) makes the run stale, and then the job starts the next one.
+    auto startedFrom = std::make_shared<std::optional<std::pair<PdfFormat, QString>>>();
     Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
-        [this, id, reason](const CancellationFlag& cancellation) {
+        [this, id, reason, startedFrom](const CancellationFlag& cancellation) {
+            const PdfFormat format = m_exportOptions.format;
+            if (const std::optional<QString> signature = currentArtworkThumbnailSignature(id, format))
+                *startedFrom = std::pair(format, *signature);
             return runArtworkThumbnailPipeline(id, reason, cancellation);
         },
-        [this, id](const Task<bool>& finished) {
-            // Only this job's own entry goes: a newer job stays cancellable.
-            if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend() && *it == finished)
-                standalonePdfThumbTasks.erase(it);
+        [this, id, startedFrom](const Task<bool>& finished) {
+            // Only this job's own entry goes: a newer job stays cancellable and makes its own run.
+            const auto it = standalonePdfThumbTasks.constFind(id);
+            if (it == standalonePdfThumbTasks.cend() || !(*it == finished))
+                return;
+            standalonePdfThumbTasks.erase(it);
+            if (!*startedFrom)
+                return;
+            const auto& [format, signature] = **startedFrom;
+            const Artwork* artwork = findArtwork(m_snapshot, id);
+            if (artwork && artwork->imagePath && artworkThumbnailSignature(*artwork, format) != signature)
+                enqueueArtworkThumbnailRefresh(id, QStringLiteral("changed_during_run"));
         });
     standalonePdfThumbTasks.insert(id, job);
 }
