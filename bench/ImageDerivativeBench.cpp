@@ -270,7 +270,8 @@ QByteArray portfolioArtworkPage()
     ArtistDetails details;
     details.firstName = QStringLiteral("Maren");
     details.lastName = QStringLiteral("Ostergaard");
-    return renderPortfolioPdf(renderer, false, details, std::nullopt, options, {}, {}, {}, CVData{}, artworks).data;
+    return renderPortfolioPdf(renderer, false, PortfolioContent{details, std::nullopt, options, {}, CVData{}, artworks})
+        .data;
 }
 
 // A CV of some sixty entries over several pages; the thumbnail shows page 1.

@@ -31,8 +31,10 @@ void renderPortfolio(benchmark::State& state, ExportImageQuality quality)
     options.imageQuality = quality;
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const PdfRenderResult r = renderPortfolioPdf(renderer, true, p.details, p.title, options, p.projectStatement,
-                                                     p.statement, p.biography, p.cv, p.artworks);
+        const PdfRenderResult r = renderPortfolioPdf(
+            renderer, true,
+            PortfolioContent{p.details, p.title, options,
+                             {{SaveSection::projectStatement, p.projectStatement}, {SaveSection::statement, p.statement}, {SaveSection::bio, p.biography}}, p.cv, p.artworks});
         bytes = r.data.size();
         benchmark::DoNotOptimize(bytes);
     }

@@ -57,6 +57,9 @@ struct ExportOptions {
     // The optional portfolio pages whose include flag is on, in case order
     // (table of contents, project statement, statement, biography, CV).
     QList<PortfolioExportSelectablePage> selectedPages() const;
+    // The include flag of an optional page.
+    bool includes(PortfolioExportSelectablePage page) const;
+    bool& includeFlag(PortfolioExportSelectablePage page);
 
     // Every field, in declared order.
     auto fields() const { return std::tie(includeCV, includeBiography, includeStatement, includeProjectStatement, includeTableOfContents, showBiographyTitle, showStatementTitle, showProjectStatementTitle, format, exportLocale, imageQuality); }

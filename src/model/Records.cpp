@@ -1,6 +1,7 @@
 #include "model/ArtistDetails.h"
 #include "model/ExportOptions.h"
 #include "model/Project.h"
+#include "model/SnapshotSections.h"
 
 #include <QRegularExpression>
 
@@ -102,17 +103,24 @@ QString trimmedTitleOrDefault(const QString& text, const QString& fallback)
 QList<PortfolioExportSelectablePage> ExportOptions::selectedPages() const
 {
     QList<PortfolioExportSelectablePage> pages;
-    if (includeTableOfContents)
-        pages.append(PortfolioExportSelectablePage::tableOfContents);
-    if (includeProjectStatement)
-        pages.append(PortfolioExportSelectablePage::projectStatement);
-    if (includeStatement)
-        pages.append(PortfolioExportSelectablePage::statement);
-    if (includeBiography)
-        pages.append(PortfolioExportSelectablePage::biography);
-    if (includeCV)
-        pages.append(PortfolioExportSelectablePage::cv);
+    for (PortfolioExportSelectablePage page : allCases<PortfolioExportSelectablePage>()) {
+        if (includes(page))
+            pages.append(page);
+    }
     return pages;
+}
+
+bool ExportOptions::includes(PortfolioExportSelectablePage page) const
+{
+    const SnapshotSectionDescriptor* section = describe(page);
+    return section ? this->*section->includeFlag : includeTableOfContents;
+}
+
+bool& ExportOptions::includeFlag(PortfolioExportSelectablePage page)
+{
+    if (const SnapshotSectionDescriptor* section = describe(page))
+        return this->*section->includeFlag;
+    return includeTableOfContents;
 }
 
 }  // namespace quorvane

@@ -5,24 +5,18 @@
 namespace quorvane {
 
 PdfRenderResult renderPortfolioPdf(const PortfolioPdfRenderer& renderer, bool includeOuterPages,
-                                   const ArtistDetails& details, const std::optional<QString>& coverTitle,
-                                   const ExportOptions& options, const QString& projectStatement,
-                                   const QString& statement, const QString& biography, const CVData& cv,
-                                   const ArtworksData& artworks)
+                                   const PortfolioContent& content)
 {
-    const QSizeF pageSize = pageSizeFor(options.format);
+    const QSizeF pageSize = pageSizeFor(content.options.format);
     PdfRenderResult result;
-    if (includeOuterPages && options.includeTableOfContents) {
-        result.data = renderer.drawPortfolioWithTableOfContents(details, coverTitle, pageSize, options,
-                                                                projectStatement, statement, biography, cv, artworks,
-                                                                result.warnings);
+    if (includeOuterPages && content.options.includeTableOfContents) {
+        result.data = renderer.drawPortfolioWithTableOfContents(content, pageSize, result.warnings);
         return result;
     }
     QList<PortfolioPdfRenderer::TableOfContentsEntry> entries;
     int pageCounter = 1;
     result.data = PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
-        renderer.drawPortfolio(context, includeOuterPages, details, coverTitle, pageSize, options, projectStatement,
-                               statement, biography, cv, artworks, entries, pageCounter, result.warnings);
+        renderer.drawPortfolio(context, includeOuterPages, content, pageSize, entries, pageCounter, result.warnings);
     });
     return result;
 }

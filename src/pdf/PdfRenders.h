@@ -16,10 +16,7 @@ namespace quorvane {
 // The portfolio; the table of contents and the page numbers only with outer pages and
 // `includeTableOfContents`.
 PdfRenderResult renderPortfolioPdf(const PortfolioPdfRenderer& renderer, bool includeOuterPages,
-                                   const ArtistDetails& details, const std::optional<QString>& coverTitle,
-                                   const ExportOptions& options, const QString& projectStatement,
-                                   const QString& statement, const QString& biography, const CVData& cv,
-                                   const ArtworksData& artworks);
+                                   const PortfolioContent& content);
 // The CV on its own, with its contact block.
 PdfRenderResult renderCvPdf(const CvPdfRenderer& renderer, PdfFormat format, const ArtistDetails& details,
                             const CVData& cv);

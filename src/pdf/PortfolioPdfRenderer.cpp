@@ -1,5 +1,6 @@
 #include "pdf/PortfolioPdfRenderer.h"
 
+#include "model/SnapshotSections.h"
 #include "pdf/CvPdfRenderer.h"
 #include "pdf/TextPages.h"
 #include "pdf/canvas/PdfReader.h"
@@ -17,21 +18,15 @@ bool isBlank(const QString& text)
 
 }  // namespace
 
-void PortfolioPdfRenderer::drawPortfolio(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
-                                         const std::optional<QString>& coverTitle, QSizeF pageSize,
-                                         const ExportOptions& options, const QString& projectStatement,
-                                         const QString& statement, const QString& biography, const CVData& cv,
-                                         const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
-                                         int& pageCounter, QList<PdfWarning>& warnings) const
+void PortfolioPdfRenderer::drawPortfolio(PdfCanvas& context, bool includeOuterPages, const PortfolioContent& content,
+                                         QSizeF pageSize, QList<TableOfContentsEntry>& entries, int& pageCounter,
+                                         QList<PdfWarning>& warnings) const
 {
-    drawPages(context, includeOuterPages, details, coverTitle, pageSize, options, projectStatement, statement,
-              biography, cv, artworks, entries, pageCounter, warnings, nullptr);
+    drawPages(context, includeOuterPages, content, pageSize, entries, pageCounter, warnings, nullptr);
 }
 
-QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(
-    const ArtistDetails& details, const std::optional<QString>& coverTitle, QSizeF pageSize,
-    const ExportOptions& options, const QString& projectStatement, const QString& statement, const QString& biography,
-    const CVData& cv, const ArtworksData& artworks, QList<PdfWarning>& warnings) const
+QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(const PortfolioContent& content, QSizeF pageSize,
+                                                                  QList<PdfWarning>& warnings) const
 {
     // Layout pass: only the entries are kept.
     QList<TableOfContentsEntry> contents;
@@ -39,15 +34,13 @@ QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(
         PdfCanvas layout(pageSize, PdfCanvas::Mode::layoutOnly);
         QList<PdfWarning> ignored = warnings;
         int counter = 1;
-        drawPortfolio(layout, true, details, coverTitle, pageSize, options, projectStatement, statement, biography,
-                      cv, artworks, contents, counter, ignored);
+        drawPortfolio(layout, true, content, pageSize, contents, counter, ignored);
     }
     auto draw = [&](const QList<TableOfContentsEntry>& toc, QList<TableOfContentsEntry>& entries,
                     QList<PdfWarning>& drawnWarnings) {
         int counter = 1;
         return PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
-            drawPages(context, true, details, coverTitle, pageSize, options, projectStatement, statement, biography,
-                      cv, artworks, entries, counter, drawnWarnings, &toc);
+            drawPages(context, true, content, pageSize, entries, counter, drawnWarnings, &toc);
         });
     };
     QList<TableOfContentsEntry> drawn;
@@ -66,16 +59,14 @@ QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(
     return data;
 }
 
-void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
-                                     const std::optional<QString>& coverTitle, QSizeF pageSize,
-                                     const ExportOptions& options, const QString& projectStatement,
-                                     const QString& statement, const QString& biography, const CVData& cv,
-                                     const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
-                                     int& pageCounter, QList<PdfWarning>& warnings,
-                                     const QList<TableOfContentsEntry>* contents) const
+void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages, const PortfolioContent& content,
+                                     QSizeF pageSize, QList<TableOfContentsEntry>& entries, int& pageCounter,
+                                     QList<PdfWarning>& warnings, const QList<TableOfContentsEntry>* contents) const
 {
+    const ArtistDetails& details = content.details;
+    const ExportOptions& options = content.options;
     if (includeOuterPages) {
-        drawCoverPage(context, pageSize, details, coverTitle);
+        drawCoverPage(context, pageSize, details, content.coverTitle);
         if (contents) {
             drawTableOfContentsPage(context, *contents, pageSize);
             // Each later page shows its page counter, drawn over everything else on it.
@@ -87,10 +78,6 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
             });
         }
     }
-
-    const QString projectStatementTitle = labels.text(QStringLiteral("pdf.portfolio.section.project_statement_title"));
-    const QString statementTitle = labels.text(QStringLiteral("pdf.portfolio.section.statement_title"));
-    const bool bothStatements = options.includeProjectStatement && options.includeStatement;
 
     // One text section on a page of its own; true when text was left out.
     auto textPage = [&](const QString& title, bool showTitle, const QString& text) {
@@ -105,24 +92,15 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
                                  pageSize.height());
     };
 
-    if (options.includeProjectStatement && !isBlank(projectStatement)) {
-        entries.append({projectStatementTitle, pageCounter});
-        if (textPage(projectStatementTitle, options.showProjectStatementTitle.value_or(bothStatements),
-                     projectStatement))
-            warnings.append(PdfWarning::statementTruncated);
-        pageCounter += 1;
-    }
-    if (options.includeStatement && !isBlank(statement)) {
-        entries.append({statementTitle, pageCounter});
-        if (textPage(statementTitle, options.showStatementTitle.value_or(bothStatements), statement))
-            warnings.append(PdfWarning::statementTruncated);
-        pageCounter += 1;
-    }
-    if (options.includeBiography && !isBlank(biography)) {
-        const QString biographyTitle = labels.text(QStringLiteral("pdf.portfolio.section.biography_title"));
-        entries.append({biographyTitle, pageCounter});
-        if (textPage(biographyTitle, options.showBiographyTitle.value_or(false), biography))
-            warnings.append(PdfWarning::biographyTruncated);
+    for (const PortfolioContent::TextPage& page : content.textPages) {
+        const SnapshotSectionDescriptor& section = describe(page.section);
+        if (!(options.*section.includeFlag) || isBlank(page.text))
+            continue;
+        const QString title = labels.text(QString::fromLatin1(section.portfolioTitleKey));
+        entries.append({title, pageCounter});
+        if (textPage(title, section.showsPortfolioTitle(options), page.text))
+            warnings.append(page.section == SaveSection::bio ? PdfWarning::biographyTruncated
+                                                             : PdfWarning::statementTruncated);
         pageCounter += 1;
     }
 
@@ -131,7 +109,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         // reader loses the widths of some glyphs (the apostrophes).
         QList<PdfWarning> cvWarnings;
         const int firstPage = context.pageCount();
-        CvPdfRenderer{style, labels}.drawCvDocument(context, pageSize.width(), pageSize.height(), details, cv,
+        CvPdfRenderer{style, labels}.drawCvDocument(context, pageSize.width(), pageSize.height(), details, content.cv,
                                                    cvWarnings, false);
         for (PdfWarning w : cvWarnings) {
             if (!warnings.contains(w))
@@ -143,7 +121,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         pageCounter += count;
     }
 
-    const int artworkPages = drawArtworkPages(context, pageSize, artworks);
+    const int artworkPages = drawArtworkPages(context, pageSize, content.artworks);
     if (artworkPages > 0) {
         entries.append({labels.text(QStringLiteral("pdf.toc.artworks")), pageCounter});
         pageCounter += artworkPages;

@@ -4,6 +4,7 @@
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
 #include "pdf/PdfLayout.h"
+#include "pdf/PortfolioContent.h"
 #include "pdf/PdfStrings.h"
 #include "pdf/PdfStyle.h"
 #include "pdf/canvas/PdfCanvas.h"
@@ -65,22 +66,16 @@ public:
     // Every page in sequence, without table of contents or numbers, collecting the
     // entries. `pageCounter` starts at 1 and numbers the pages after the cover. On a
     // layout-only canvas pictures are only checked by their headers, not prepared.
-    void drawPortfolio(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
-                       const std::optional<QString>& coverTitle, QSizeF pageSize, const ExportOptions& options,
-                       const QString& projectStatement, const QString& statement, const QString& biography,
-                       const CVData& cv, const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
-                       int& pageCounter, QList<PdfWarning>& warnings) const;
+    void drawPortfolio(PdfCanvas& context, bool includeOuterPages, const PortfolioContent& content, QSizeF pageSize,
+                       QList<TableOfContentsEntry>& entries, int& pageCounter, QList<PdfWarning>& warnings) const;
 
     // The finished portfolio with outer pages: the cover, the table of contents, then
     // every other page with its number (the page counter of that page), which is what
     // `insertTableOfContents` makes of a `drawPortfolio` document. A layout pass on a
     // layout-only canvas finds the entries first, so every page is drawn and every
     // picture prepared once. Appends the render's warnings.
-    QByteArray drawPortfolioWithTableOfContents(const ArtistDetails& details, const std::optional<QString>& coverTitle,
-                                                QSizeF pageSize, const ExportOptions& options,
-                                                const QString& projectStatement, const QString& statement,
-                                                const QString& biography, const CVData& cv,
-                                                const ArtworksData& artworks, QList<PdfWarning>& warnings) const;
+    QByteArray drawPortfolioWithTableOfContents(const PortfolioContent& content, QSizeF pageSize,
+                                                QList<PdfWarning>& warnings) const;
 
     // The cover, the table of contents, then every other page of a `drawPortfolio`
     // document with its number, copied through poppler (which decodes every picture
@@ -118,11 +113,8 @@ public:
 private:
     // The page sequence of `drawPortfolio`. With `contents` (and outer pages), the table
     // of contents follows the cover and every later page gets its number.
-    void drawPages(PdfCanvas& context, bool includeOuterPages, const ArtistDetails& details,
-                   const std::optional<QString>& coverTitle, QSizeF pageSize, const ExportOptions& options,
-                   const QString& projectStatement, const QString& statement, const QString& biography,
-                   const CVData& cv, const ArtworksData& artworks, QList<TableOfContentsEntry>& entries,
-                   int& pageCounter, QList<PdfWarning>& warnings,
+    void drawPages(PdfCanvas& context, bool includeOuterPages, const PortfolioContent& content, QSizeF pageSize,
+                   QList<TableOfContentsEntry>& entries, int& pageCounter, QList<PdfWarning>& warnings,
                    const QList<TableOfContentsEntry>* contents) const;
 };
 

@@ -34,13 +34,6 @@ struct SectionTimes {
     bool operator==(const SectionTimes&) const = default;
 };
 
-// The snapshot's fields that hold a section's creation and change time.
-struct SectionTimeFields {
-    std::optional<Instant> StudioSnapshot::*createdAt;
-    std::optional<Instant> StudioSnapshot::*updatedAt;
-};
-SectionTimeFields sectionTimeFields(SaveSection section);
-
 // The SQLite implementation of every storage interface.
 //
 // Its serial queue is the storage's only lock. The interface operations enter the queue

@@ -1,5 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
+#include "storage/ArtworkColumns.h"
+
 #include "storage/FilesMediaStore.h"
 
 #include <QFile>
@@ -217,55 +219,20 @@ void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const Q
 
 void SQLiteSnapshotRepository::upsertArtworkRow(const Artwork& artwork, const QString& projectId)
 {
-    SQLiteStatement row = m_db->prepare(QStringLiteral(
-        "INSERT INTO artworks(\n"
-        "  id, projectId, title, medium, year, width, height, depth, artworkText,\n"
-        "  imgWidth, imgHeight, aspect, sortIndex, status, priceCents, priceCurrency,\n"
-        "  sizeWarning, sizeWarningDismissed, sizeBytes, originalSizeBytes\n"
-        ")\n"
-        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"
-        "ON CONFLICT(id) DO UPDATE SET\n"
-        "  title=excluded.title,\n"
-        "  medium=excluded.medium,\n"
-        "  year=excluded.year,\n"
-        "  width=excluded.width,\n"
-        "  height=excluded.height,\n"
-        "  depth=excluded.depth,\n"
-        "  artworkText=excluded.artworkText,\n"
-        "  imgWidth=excluded.imgWidth,\n"
-        "  imgHeight=excluded.imgHeight,\n"
-        "  aspect=excluded.aspect,\n"
-        "  sortIndex=excluded.sortIndex,\n"
-        "  status=excluded.status,\n"
-        "  priceCents=excluded.priceCents,\n"
-        "  priceCurrency=excluded.priceCurrency,\n"
-        "  sizeWarning=excluded.sizeWarning,\n"
-        "  sizeWarningDismissed=excluded.sizeWarningDismissed,\n"
-        "  sizeBytes=excluded.sizeBytes,\n"
-        "  originalSizeBytes=excluded.originalSizeBytes"));
-    std::optional<QString> status;
-    if (artwork.status)
-        status = toRaw(*artwork.status);
-    row.bindText(1, artwork.id)
-        .bindText(2, projectId)
-        .bindText(3, artwork.title)
-        .bindText(4, artwork.medium)
-        .bindText(5, artwork.year)
-        .bindText(6, artwork.artworkWidth)
-        .bindText(7, artwork.artworkHeight)
-        .bindText(8, artwork.artworkDepth)
-        .bindText(9, artwork.artworkText)
-        .bindInt64(10, artwork.width)
-        .bindInt64(11, artwork.height)
-        .bindDouble(12, artwork.aspect)
-        .bindInt64(13, std::max<qint64>(artwork.sortIndex, 0))
-        .bindText(14, status)
-        .bindInt64(15, artwork.priceCents)
-        .bindText(16, artwork.priceCurrency)
-        .bindText(17, artwork.sizeWarning)
-        .bindInt64(18, artwork.sizeWarningDismissed ? 1 : 0)
-        .bindInt64(19, artwork.imageByteSize)
-        .bindInt64(20, artwork.originalByteSize);
+    static const QString sql = [] {
+        const QStringList columns = artworkColumnNames();
+        QStringList updates;
+        for (const QString& column : columns)
+            updates.append(QStringLiteral("  %1=excluded.%1").arg(column));
+        return QStringLiteral("INSERT INTO artworks(id, projectId, %1)\nVALUES(?,?%2)\nON CONFLICT(id) DO UPDATE SET\n%3")
+            .arg(columns.join(QStringLiteral(", ")), QStringLiteral(",?").repeated(columns.size()),
+                 updates.join(QStringLiteral(",\n")));
+    }();
+    SQLiteStatement row = m_db->prepare(sql);
+    Artwork stored = artwork;
+    stored.sortIndex = std::max<qint64>(stored.sortIndex, 0);
+    row.bindText(1, artwork.id).bindText(2, projectId);
+    bindArtworkColumns(row, 3, stored);
     row.stepExpectingDone();
 }
 

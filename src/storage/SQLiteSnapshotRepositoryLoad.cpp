@@ -1,6 +1,8 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include "model/Json.h"
+#include "model/SnapshotSections.h"
+#include "storage/ArtworkColumns.h"
 
 #include <QUuid>
 
@@ -34,10 +36,19 @@ QString nameOrPortfolio(const SQLiteStatement& row, int column)
     return text.trimmed().isEmpty() ? QStringLiteral("Portfolio") : text;
 }
 
-// Reads the 22 artwork columns shared by the project artworks read and the single-artwork
-// read; integers are read as 64-bit. The media byte size is only needed when the artwork row
-// has none, and is only fetched then: it is stored after the image bytes, and reading it makes
-// SQLite walk the whole image. A row without id takes `idWhenNull`, or a fresh UUID.
+// The select list of an artwork read: the id, the stored columns (the sort index taken from
+// `sortIndexColumn`), then the media id, type and byte size.
+QString artworkSelectList(const QString& sortIndexColumn)
+{
+    QStringList columns = artworkColumnNames(QStringLiteral("a."));
+    columns.replace(columns.indexOf(QStringLiteral("a.sortIndex")), sortIndexColumn);
+    return QStringLiteral("a.id, ") + columns.join(QStringLiteral(", "))
+           + QStringLiteral(", m.id, m.mimeType, CASE WHEN a.sizeBytes IS NULL THEN m.byteSize END");
+}
+
+// Reads a row of `artworkSelectList`. The media byte size is only needed when the artwork
+// row has none, and is only fetched then: it is stored after the image bytes, and reading it
+// makes SQLite walk the whole image. A row without id takes `idWhenNull`, or a fresh UUID.
 Artwork readArtworkRow(const SQLiteStatement& row, const QString& idWhenNull)
 {
     Artwork artwork;
@@ -45,28 +56,13 @@ Artwork readArtworkRow(const SQLiteStatement& row, const QString& idWhenNull)
         artwork.id = row.text(0);
     else
         artwork.id = idWhenNull.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : idWhenNull;
-    artwork.title = row.text(1);
-    artwork.medium = row.text(2);
-    artwork.year = row.text(3);
-    artwork.artworkWidth = row.text(4);
-    artwork.artworkHeight = row.text(5);
-    artwork.artworkDepth = row.text(6);
-    artwork.artworkText = row.text(7);
-    artwork.width = row.optionalInt64(8);
-    artwork.height = row.optionalInt64(9);
-    artwork.aspect = row.optionalDouble(10);
-    artwork.sortIndex = row.int64(11);
-    if (const std::optional<QString> status = row.optionalText(12))
-        artwork.status = fromRaw<ArtworkStatus>(*status);
-    artwork.priceCents = row.optionalInt64(13);
-    artwork.priceCurrency = row.optionalText(14);
-    artwork.sizeWarning = row.text(15);
-    artwork.sizeWarningDismissed = row.optionalInt64(16) == qint64(1);
-    artwork.imageByteSize = row.isNull(17) ? row.optionalInt64(21) : row.optionalInt64(17);
-    artwork.originalByteSize = row.optionalInt64(18);
-    if (const std::optional<QString> mediaId = row.optionalText(19))
+    readArtworkColumns(row, 1, artwork);
+    static const int media = 1 + int(artworkColumnNames().size());
+    if (!artwork.imageByteSize)
+        artwork.imageByteSize = row.optionalInt64(media + 2);
+    if (const std::optional<QString> mediaId = row.optionalText(media))
         artwork.imagePath = SQLiteSnapshotRepository::kMediaScheme + *mediaId;
-    artwork.mimeType = textOr(row, 20, QStringLiteral("image/jpeg"));
+    artwork.mimeType = textOr(row, media + 1, QStringLiteral("image/jpeg"));
     artwork.nearLimit = false;
     return artwork;
 }
@@ -177,11 +173,9 @@ SQLiteSnapshotRepository::LinkedText SQLiteSnapshotRepository::loadLinkedTextAss
 QList<Artwork> SQLiteSnapshotRepository::fetchProjectArtworks(const QString& projectId)
 {
     assertOnQueue();
-    SQLiteStatement row = m_db->prepare(QStringLiteral(
-        "SELECT a.id, a.title, a.medium, a.year, a.width, a.height, a.depth,\n"
-        "       a.artworkText, a.imgWidth, a.imgHeight, a.aspect, pa.sortIndex, a.status, a.priceCents, a.priceCurrency,\n"
-        "       a.sizeWarning, a.sizeWarningDismissed, a.sizeBytes, a.originalSizeBytes,\n"
-        "       m.id, m.mimeType, CASE WHEN a.sizeBytes IS NULL THEN m.byteSize END\n"
+    SQLiteStatement row = m_db->prepare(
+        QStringLiteral("SELECT ") + artworkSelectList(QStringLiteral("pa.sortIndex"))
+        + QStringLiteral("\n"
         "FROM project_artworks pa\n"
         "INNER JOIN artworks a ON a.id = pa.artworkId\n"
         "LEFT JOIN media m ON m.artworkId = a.id\n"
@@ -197,11 +191,9 @@ QList<Artwork> SQLiteSnapshotRepository::fetchProjectArtworks(const QString& pro
 std::optional<Artwork> SQLiteSnapshotRepository::fetchArtwork(const QString& id)
 {
     assertOnQueue();
-    SQLiteStatement row = m_db->prepare(QStringLiteral(
-        "SELECT a.id, a.title, a.medium, a.year, a.width, a.height, a.depth,\n"
-        "       a.artworkText, a.imgWidth, a.imgHeight, a.aspect, a.sortIndex, a.status, a.priceCents, a.priceCurrency,\n"
-        "       a.sizeWarning, a.sizeWarningDismissed, a.sizeBytes, a.originalSizeBytes,\n"
-        "       m.id, m.mimeType, CASE WHEN a.sizeBytes IS NULL THEN m.byteSize END\n"
+    SQLiteStatement row = m_db->prepare(
+        QStringLiteral("SELECT ") + artworkSelectList(QStringLiteral("a.sortIndex"))
+        + QStringLiteral("\n"
         "FROM artworks a\n"
         "LEFT JOIN media m ON m.artworkId = a.id\n"
         "WHERE a.id = ?\n"
@@ -342,7 +334,7 @@ std::pair<Project, StudioSnapshot> SQLiteSnapshotRepository::loadBody(const QStr
     const QHash<SaveSection, SectionTimes> times = fetchSectionTimestamps(projectId);
     for (SaveSection section : allCases<SaveSection>()) {
         const SectionTimes stored = times.value(section);
-        const SectionTimeFields fields = sectionTimeFields(section);
+        const SnapshotSectionDescriptor& fields = describe(section);
         snapshot.*fields.createdAt = stored.createdAt;
         snapshot.*fields.updatedAt = stored.updatedAt;
     }

@@ -1,6 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include "model/Json.h"
+#include "model/SnapshotSections.h"
 
 namespace quorvane {
 
@@ -27,13 +28,10 @@ struct TextAssetValues {
 TextAssetValues textAssetValues(SaveSection section, const StudioSnapshot& snapshot,
                                 const std::optional<QString>& cvJson)
 {
-    switch (section) {
-    case SaveSection::statement: return {snapshot.statementTitle, snapshot.statement, std::nullopt};
-    case SaveSection::projectStatement:
-        return {snapshot.projectStatementTitle, snapshot.projectStatement, std::nullopt};
-    case SaveSection::cv: return {snapshot.cvTitle, QString(), cvJson};
-    default: return {snapshot.biographyTitle, snapshot.biography, std::nullopt};
-    }
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.text)
+        return {snapshot.*d.title, QString(), cvJson};
+    return {snapshot.*d.title, snapshot.*d.text, std::nullopt};
 }
 
 std::optional<QString> encodeCV(const CVData& cv)
@@ -53,20 +51,6 @@ Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
 }
 
 }  // namespace
-
-SectionTimeFields sectionTimeFields(SaveSection section)
-{
-    using S = StudioSnapshot;
-    switch (section) {
-    case SaveSection::details: return {&S::detailsCreatedAt, &S::detailsUpdatedAt};
-    case SaveSection::bio: return {&S::biographyCreatedAt, &S::biographyUpdatedAt};
-    case SaveSection::statement: return {&S::statementCreatedAt, &S::statementUpdatedAt};
-    case SaveSection::projectStatement: return {&S::projectStatementCreatedAt, &S::projectStatementUpdatedAt};
-    case SaveSection::cv: return {&S::cvCreatedAt, &S::cvUpdatedAt};
-    case SaveSection::artworks: return {&S::artworksCreatedAt, &S::artworksUpdatedAt};
-    }
-    Q_UNREACHABLE();
-}
 
 // A project that is saved is live: a new project stored under the id of a deleted one
 // must not stay hidden with it.
@@ -141,7 +125,7 @@ void SQLiteSnapshotRepository::touchProject(const QString& projectId, qint64 now
 void SQLiteSnapshotRepository::saveSectionTimestamps(const QString& projectId, SaveSection section,
                                                      const StudioSnapshot& snapshot)
 {
-    const SectionTimeFields fields = sectionTimeFields(section);
+    const SnapshotSectionDescriptor& fields = describe(section);
     const std::optional<Instant>& createdAt = snapshot.*fields.createdAt;
     const std::optional<Instant>& updatedAt = snapshot.*fields.updatedAt;
     if (!createdAt && !updatedAt) {

@@ -3,7 +3,7 @@
 #include "model/ArtistDetails.h"
 #include "model/Project.h"
 #include "storage/LabelOverrideEntry.h"
-#include "storage/SaveSection.h"
+#include "model/SaveSection.h"
 #include "storage/StorageError.h"
 
 #include <QList>

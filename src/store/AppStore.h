@@ -326,6 +326,9 @@ public:
     Task<PdfRenderResult> renderPortfolioForExport();
 
     // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
+    // The render key and the PDF of a section's own document (CV, biography, statements).
+    QString documentRenderKey(SaveSection section) const;
+    Task<PdfRenderResult> renderDocumentPDF(SaveSection section);
     QString cvRenderKey() const;
     QString biographyRenderKey() const;
     QString statementRenderKey() const;
@@ -941,7 +944,6 @@ private:
     struct ImageImportSteps;
     struct PackageImportRoad;
     struct TextAssetLinks;
-    struct TextDocumentRenders;
     struct ThumbnailRuns;
 
     struct TimeInjection {};

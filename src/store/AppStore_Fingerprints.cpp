@@ -1,5 +1,6 @@
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
 #include "platform/SeededHasher.h"
 
 namespace quorvane {
@@ -20,57 +21,37 @@ qint64 AppStore::sectionFingerprint(SaveSection section, const StudioSnapshot& s
 {
     SeededHasher h;
     h.combine(QStringView(toRaw(section)));
-    switch (section) {
-    case SaveSection::artworks:
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (section == SaveSection::artworks) {
         hashPreviewArtworkInput(s.artworks.unit, s.artworks.layoutMode, s.artworks.images, h);
         hashPreviewDocumentInput(s, h);
-        feedTime(h, s.artworksCreatedAt);
-        feedTime(h, s.artworksUpdatedAt);
-        break;
-    case SaveSection::bio:
-        h.combine(QStringView(s.biography));
-        feedTime(h, s.biographyCreatedAt);
-        feedTime(h, s.biographyUpdatedAt);
-        h.combine(QStringView(s.biographyTitle));
-        break;
-    case SaveSection::statement:
-        h.combine(QStringView(s.statement));
-        feedTime(h, s.statementCreatedAt);
-        feedTime(h, s.statementUpdatedAt);
-        h.combine(QStringView(s.statementTitle));
-        break;
-    case SaveSection::cv:
-        for (const auto section : CVData::sections())
-            hashEntryList(s.cv.*section, h);
-        feedTime(h, s.cvCreatedAt);
-        feedTime(h, s.cvUpdatedAt);
-        h.combine(QStringView(s.cvTitle));
-        break;
-    case SaveSection::details: {
-        const ArtistDetails& d = s.details;
-        for (const QString* f : {&d.firstName, &d.lastName, &d.artistName, &d.nameDisplayMode, &d.address, &d.zipcode,
-                                 &d.currentCity, &d.country, &d.website, &d.email, &d.phone, &d.birthYear,
-                                 &d.birthPlace, &d.birthCountry})
+    } else if (section == SaveSection::details) {
+        const ArtistDetails& details = s.details;
+        for (const QString* f : {&details.firstName, &details.lastName, &details.artistName, &details.nameDisplayMode,
+                                 &details.address, &details.zipcode, &details.currentCity, &details.country,
+                                 &details.website, &details.email, &details.phone, &details.birthYear,
+                                 &details.birthPlace, &details.birthCountry})
             h.combine(QStringView(*f));
         h.combine(QStringView(p.projectTitle));
         h.combine(QStringView(toRaw(s.artworks.unit)));
         h.combine(QStringView(toRaw(p.unit)));
         h.combine(QStringView(toRaw(p.orientation)));
-        feedTime(h, s.detailsCreatedAt);
-        feedTime(h, s.detailsUpdatedAt);
+    } else if (d.text) {
+        h.combine(QStringView(s.*d.text));
+    } else {
+        for (const auto cvSection : CVData::sections())
+            hashEntryList(s.cv.*cvSection, h);
+    }
+    feedTime(h, s.*d.createdAt);
+    feedTime(h, s.*d.updatedAt);
+    if (d.title)
+        h.combine(QStringView(s.*d.title));
+    if (section == SaveSection::details) {
         // The project row written with the details.
         h.combine(QStringView(p.projectName)).combine(QStringView(p.projectYear)).combine(QStringView(p.locale));
         h.combine(QStringView(toRaw(p.kind)));
         h.combine(p.catalogueKind ? QStringView(toRaw(*p.catalogueKind)) : QStringView());
         h.combine(p.currency ? QStringView(*p.currency) : QStringView());
-        break;
-    }
-    case SaveSection::projectStatement:
-        h.combine(QStringView(s.projectStatement));
-        feedTime(h, s.projectStatementCreatedAt);
-        feedTime(h, s.projectStatementUpdatedAt);
-        h.combine(QStringView(s.projectStatementTitle));
-        break;
     }
     return h.finalize();
 }

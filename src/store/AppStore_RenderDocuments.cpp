@@ -2,6 +2,7 @@
 // and previews.
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
 #include "pdf/PdfRenders.h"
 #include "store/RenderKeyHasher.h"
 
@@ -9,131 +10,97 @@ namespace quorvane {
 
 namespace {
 
-enum class TextDocument { cv, biography, statement, projectStatement };
-
-QString kindWord(TextDocument document)
+// The name a render goes by in the render queue's records.
+QString renderName(SaveSection section)
 {
-    switch (document) {
-    case TextDocument::cv: return QStringLiteral("cv");
-    case TextDocument::biography: return QStringLiteral("bio");
-    case TextDocument::statement: return QStringLiteral("statement");
-    case TextDocument::projectStatement: return QStringLiteral("project_statement");
-    }
-    return {};
-}
-
-const QString& documentText(TextDocument document, const StudioSnapshot& s)
-{
-    switch (document) {
-    case TextDocument::biography: return s.biography;
-    case TextDocument::statement: return s.statement;
-    case TextDocument::projectStatement: return s.projectStatement;
-    case TextDocument::cv: break;
-    }
-    static const QString none;
-    return none;
-}
-
-QString renderName(TextDocument document)
-{
-    switch (document) {
-    case TextDocument::cv: return QStringLiteral("renderCvPDF");
-    case TextDocument::biography: return QStringLiteral("renderBiographyPDF");
-    case TextDocument::statement: return QStringLiteral("renderStatementPDF");
-    case TextDocument::projectStatement: return QStringLiteral("renderProjectStatementPDF");
-    }
-    return {};
+    if (section == SaveSection::cv)
+        return QStringLiteral("renderCvPDF");
+    if (section == SaveSection::bio)
+        return QStringLiteral("renderBiographyPDF");
+    return section == SaveSection::statement ? QStringLiteral("renderStatementPDF")
+                                             : QStringLiteral("renderProjectStatementPDF");
 }
 
 }  // namespace
 
-struct AppStore::TextDocumentRenders {
-    static QString documentRenderKey(const AppStore& store, TextDocument document)
-    {
-        const ExportOptions& options = store.exportOptions();
-        const StudioSnapshot& snapshot = store.snapshot();
-        const QString kind = kindWord(document);
-        RenderKeyHasher h;
-        h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
-        h.text(store.pdfLabelSignature(kind, options.exportLocale));
-        h.details(snapshot.details);
-        if (document == TextDocument::cv)
-            h.cv(snapshot.cv);
-        else
-            h.text(documentText(document, snapshot));
-        return h.key(kind + QLatin1Char(':'));
-    }
+QString AppStore::documentRenderKey(SaveSection section) const
+{
+    const SnapshotSectionDescriptor& d = describe(section);
+    const ExportOptions& options = exportOptions();
+    const StudioSnapshot& s = snapshot();
+    const QString kind = toRaw(section);
+    RenderKeyHasher h;
+    h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
+    h.text(pdfLabelSignature(kind, options.exportLocale));
+    h.details(s.details);
+    if (d.text)
+        h.text(s.*d.text);
+    else
+        h.cv(s.cv);
+    return h.key(QString::fromLatin1(d.renderKeyPrefix));
+}
 
-    static Task<PdfRenderResult> renderDocument(AppStore& store, TextDocument document)
-    {
-        const ExportOptions& options = store.exportOptions();
-        const QString kind = kindWord(document);
-        const PdfStrings labels{options.exportLocale, kind, store.effectiveLabelOverrides(kind, options.exportLocale)};
-        const PdfFormat format = options.format;
-        const PDFStyle style = PDFStyle::standard();
-        std::function<PdfRenderResult()> draw;
-        switch (document) {
-        case TextDocument::cv: {
-            CvPdfRenderer renderer;
-            renderer.style = style;
-            renderer.labels = labels;
-            draw = [renderer, format, details = store.snapshot().details, cv = store.snapshot().cv] {
-                return renderCvPdf(renderer, format, details, cv);
-            };
-            break;
-        }
-        case TextDocument::biography:
-            draw = [style, labels, format, text = store.snapshot().biography] {
-                return renderBiographyPdf(style, labels, format, text);
-            };
-            break;
-        case TextDocument::statement:
-        case TextDocument::projectStatement: {
-            const QString titleKey = document == TextDocument::statement ? QStringLiteral("pdf.statement.title")
-                                                                         : QStringLiteral("pdf.project_statement.title");
-            draw = [style, labels, format, titleKey, text = documentText(document, store.snapshot())] {
-                return renderStatementPdf(style, labels, format, titleKey, text);
-            };
-            break;
-        }
-        }
-        return store.drawPdf(renderName(document), std::move(draw));
+Task<PdfRenderResult> AppStore::renderDocumentPDF(SaveSection section)
+{
+    const SnapshotSectionDescriptor& d = describe(section);
+    const ExportOptions& options = exportOptions();
+    const QString kind = toRaw(section);
+    const PdfStrings labels{options.exportLocale, kind, effectiveLabelOverrides(kind, options.exportLocale)};
+    const PdfFormat format = options.format;
+    const PDFStyle style = PDFStyle::standard();
+    std::function<PdfRenderResult()> draw;
+    if (!d.text) {
+        CvPdfRenderer renderer;
+        renderer.style = style;
+        renderer.labels = labels;
+        draw = [renderer, format, details = snapshot().details, cv = snapshot().cv] {
+            return renderCvPdf(renderer, format, details, cv);
+        };
+    } else if (section == SaveSection::bio) {
+        draw = [style, labels, format, text = snapshot().*d.text] {
+            return renderBiographyPdf(style, labels, format, text);
+        };
+    } else {
+        draw = [style, labels, format, titleKey = QString::fromLatin1(d.pdfTitleKey), text = snapshot().*d.text] {
+            return renderStatementPdf(style, labels, format, titleKey, text);
+        };
     }
-};
+    return drawPdf(renderName(section), std::move(draw));
+}
 
 QString AppStore::cvRenderKey() const
 {
-    return TextDocumentRenders::documentRenderKey(*this, TextDocument::cv);
+    return documentRenderKey(SaveSection::cv);
 }
 QString AppStore::biographyRenderKey() const
 {
-    return TextDocumentRenders::documentRenderKey(*this, TextDocument::biography);
+    return documentRenderKey(SaveSection::bio);
 }
 QString AppStore::statementRenderKey() const
 {
-    return TextDocumentRenders::documentRenderKey(*this, TextDocument::statement);
+    return documentRenderKey(SaveSection::statement);
 }
 QString AppStore::projectStatementRenderKey() const
 {
-    return TextDocumentRenders::documentRenderKey(*this, TextDocument::projectStatement);
+    return documentRenderKey(SaveSection::projectStatement);
 }
 
 // `debugMode` names the caller only; it changes no page and no key.
 Task<PdfRenderResult> AppStore::renderCvPDF(const QString&)
 {
-    return TextDocumentRenders::renderDocument(*this, TextDocument::cv);
+    return renderDocumentPDF(SaveSection::cv);
 }
 Task<PdfRenderResult> AppStore::renderBiographyPDF(const QString&)
 {
-    return TextDocumentRenders::renderDocument(*this, TextDocument::biography);
+    return renderDocumentPDF(SaveSection::bio);
 }
 Task<PdfRenderResult> AppStore::renderStatementPDF(const QString&)
 {
-    return TextDocumentRenders::renderDocument(*this, TextDocument::statement);
+    return renderDocumentPDF(SaveSection::statement);
 }
 Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
 {
-    return TextDocumentRenders::renderDocument(*this, TextDocument::projectStatement);
+    return renderDocumentPDF(SaveSection::projectStatement);
 }
 
 void AppStore::startCvPreviewRender()

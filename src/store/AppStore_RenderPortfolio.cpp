@@ -16,9 +16,9 @@ namespace {
 const QString kPortfolioScope = QStringLiteral("portfolio");
 
 // Rows 3 to 9 of every portfolio key: options, labels, details, CV and texts.
-void feedPortfolioContent(RenderKeyHasher& h, const ExportOptions& options, const QString& labelSignature,
-                          const StudioSnapshot& snapshot)
+void feedPortfolioContent(RenderKeyHasher& h, const PortfolioContent& content, const QString& labelSignature)
 {
+    const ExportOptions& options = content.options;
     h.flag(options.includeCV)
         .flag(options.includeBiography)
         .flag(options.includeStatement)
@@ -29,9 +29,11 @@ void feedPortfolioContent(RenderKeyHasher& h, const ExportOptions& options, cons
         .optionalFlag(options.showProjectStatementTitle);
     h.text(paperWord(options.format)).text(options.exportLocale).text(qualityWord(options.imageQuality));
     h.text(labelSignature);
-    h.details(snapshot.details);
-    h.cv(snapshot.cv);
-    h.text(snapshot.biography).text(snapshot.statement).text(snapshot.projectStatement);
+    h.details(content.details);
+    h.cv(content.cv);
+    h.text(content.text(SaveSection::bio))
+        .text(content.text(SaveSection::statement))
+        .text(content.text(SaveSection::projectStatement));
 }
 
 template <class T>
@@ -85,35 +87,36 @@ QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale)
 
 QString AppStore::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
 {
-    const ArtworksData artworks = portfolioArtworksData();
+    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, portfolioArtworksData());
     RenderKeyHasher h;
     h.text(u"portfolio").flag(includeOuterPages);
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.text(m_project.projectTitle);
-    h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
+    h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
     h.documents(m_snapshot);
     return h.key(QStringLiteral("portfolio:"));
 }
 
 QString AppStore::portfolioPreviewInputSignature(const ExportOptions& options) const
 {
+    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, m_snapshot.artworks);
     RenderKeyHasher h;
     h.text(u"portfolio_preview_input");
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.text(m_project.projectTitle);
-    h.artworks(m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, m_snapshot.artworks.images);
+    h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
     h.documents(m_snapshot);
     return h.key(QStringLiteral("portfolio_preview_input:"));
 }
 
 QString AppStore::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
 {
-    ArtworksData artworks = portfolioArtworksData();
-    artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
+    PortfolioContent content = PortfolioContent::of(m_snapshot, options, portfolioArtworksData());
+    content.artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     RenderKeyHasher h;
     h.text(u"portfolio_selected_artwork").text(artworkID);
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
-    h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
+    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
+    h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
     h.documents(m_snapshot);
     return h.key(QStringLiteral("portfolio_selected_artwork:"));
 }
@@ -148,13 +151,9 @@ Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options,
     Q_UNUSED(debugMode);  // names the request only; it changes no page
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
                             effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
-    const ArtistDetails details = m_snapshot.details;
-    const CVData cv = m_snapshot.cv;
-    const QString biography = m_snapshot.biography;
-    const QString projectStatement = m_snapshot.projectStatement;
-    const QString statement = m_snapshot.statement;
-    const ArtworksData artworks = portfolioArtworksData();
-    const QString projectTitle = m_project.projectTitle;
+    const PortfolioContent content =
+        PortfolioContent::of(m_snapshot, options, portfolioArtworksData(), m_project.projectTitle);
+    const ArtworksData& artworks = content.artworks;
 
     auto done = Task<PdfRenderResult>::pending();
     // Everything the drawing reads was copied above: edits made while the images load
@@ -167,8 +166,7 @@ Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options,
             debugLastPortfolioRenderArtworkIDs = ids;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
-                return renderPortfolioPdf(renderer, includeOuterPages, details, projectTitle, options,
-                                          projectStatement, statement, biography, cv, artworks);
+                return renderPortfolioPdf(renderer, includeOuterPages, content);
             };
             forwardResult(drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
         });
@@ -190,15 +188,10 @@ Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QStrin
     auto done = Task<PdfRenderResult>::pending();
     portfolioImageMap(artworks.images, options.imageQuality)
         .then(this, [=, this](const PortfolioImageMap& images) {
-            const ArtistDetails details = m_snapshot.details;
-            const CVData cv = m_snapshot.cv;
-            const QString biography = m_snapshot.biography;
-            const QString projectStatement = m_snapshot.projectStatement;
-            const QString statement = m_snapshot.statement;
+            const PortfolioContent content = PortfolioContent::of(m_snapshot, options, artworks);
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
-                return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement,
-                                          statement, biography, cv, artworks);
+                return renderPortfolioPdf(renderer, false, content);
             };
             forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, this);
         });

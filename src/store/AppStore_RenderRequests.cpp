@@ -2,15 +2,18 @@
 // they are the latest request; exports hand their result to the caller.
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
+
 namespace quorvane {
 
 ExportOptions AppStore::pagePreviewOptions() const
 {
+    // The artwork pages alone: every section's page left out.
     ExportOptions options = m_exportOptions;
-    options.includeCV = false;
-    options.includeBiography = false;
-    options.includeStatement = false;
-    options.includeProjectStatement = false;
+    for (const SnapshotSectionDescriptor& section : snapshotSections()) {
+        if (section.includeFlag)
+            options.*section.includeFlag = false;
+    }
     return options;
 }
 

@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
+
 #include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
@@ -42,42 +44,25 @@ void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& s
 
 void AppStore::stampSection(SaveSection section, Instant date)
 {
+    const SnapshotSectionDescriptor& d = describe(section);
     mutateSnapshot([&](StudioSnapshot& s) {
-        auto stamp = [&](bool hasContent, std::optional<Instant>& created, std::optional<Instant>& updated) {
-            if (!hasContent)
-                return;
-            if (!created)
-                created = date;
-            updated = date;
-        };
-        switch (section) {
-        case SaveSection::artworks:
-            stamp(!s.artworks.images.isEmpty(), s.artworksCreatedAt, s.artworksUpdatedAt);
-            break;
-        case SaveSection::bio: stamp(!isBlank(s.biography), s.biographyCreatedAt, s.biographyUpdatedAt); break;
-        case SaveSection::statement: stamp(!isBlank(s.statement), s.statementCreatedAt, s.statementUpdatedAt); break;
-        case SaveSection::cv: stamp(cvHasEntries(s.cv), s.cvCreatedAt, s.cvUpdatedAt); break;
-        case SaveSection::details:
-            stamp(hasArtistIdentityContent(s.details), s.detailsCreatedAt, s.detailsUpdatedAt);
-            break;
-        case SaveSection::projectStatement:
-            stamp(!isBlank(s.projectStatement), s.projectStatementCreatedAt, s.projectStatementUpdatedAt);
-            break;
-        }
+        if (!sectionHasContent(s, section))
+            return;
+        if (!(s.*d.createdAt))
+            s.*d.createdAt = date;
+        s.*d.updatedAt = date;
     });
 }
 
 void AppStore::invalidateSectionRenderCache(SaveSection section)
 {
-    QStringList prefixes{QStringLiteral("portfolio:")};
-    switch (section) {
-    case SaveSection::details: clearPdfRenderCache(); return;
-    case SaveSection::artworks: break;
-    case SaveSection::bio: prefixes << QStringLiteral("bio:"); break;
-    case SaveSection::statement: prefixes << QStringLiteral("statement:"); break;
-    case SaveSection::cv: prefixes << QStringLiteral("cv:"); break;
-    case SaveSection::projectStatement: prefixes << QStringLiteral("project_statement:"); break;
+    if (section == SaveSection::details) {
+        clearPdfRenderCache();
+        return;
     }
+    QStringList prefixes{QStringLiteral("portfolio:")};
+    if (const char* prefix = describe(section).renderKeyPrefix)
+        prefixes << QString::fromLatin1(prefix);
     dropPdfRenders(prefixes);
 }
 
@@ -247,13 +232,11 @@ void AppStore::completeScheduledSave(const QString& projectId, qint64 generation
         setProject(adopted);
         projectShellCacheDirty = true;
         markSectionSaved(section);
-        switch (section) {
-        case SaveSection::artworks: break;
-        case SaveSection::details:
+        if (section == SaveSection::details) {
             for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
                 enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
-            break;
-        default: enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit")); break;
+        } else if (describe(section).hasDocument()) {
+            enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
         }
     }
     endSaveOperation();

@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
+
 #include "model/Json.h"
 #include "storage/TextAssetStore.h"
 
@@ -177,14 +179,12 @@ struct NewTextAsset {
 // The section's title and text as a new asset's values.
 NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool withContent)
 {
-    switch (section) {
-    case SaveSection::bio: return {s.biographyTitle, withContent ? s.biography : QString(), std::nullopt};
-    case SaveSection::statement: return {s.statementTitle, withContent ? s.statement : QString(), std::nullopt};
-    case SaveSection::projectStatement:
-        return {s.projectStatementTitle, withContent ? s.projectStatement : QString(), std::nullopt};
-    case SaveSection::cv: return {s.cvTitle, QString(), cvJsonText(s.cv)};
-    default: return {};
-    }
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.title)
+        return {};
+    if (!d.text)
+        return {s.*d.title, QString(), cvJsonText(s.cv)};
+    return {s.*d.title, withContent ? s.*d.text : QString(), std::nullopt};
 }
 
 }  // namespace
@@ -207,26 +207,14 @@ bool AppStore::createTextDocument(SaveSection section)
     // the section is cleared only once that succeeded, so a failure cannot leave an
     // empty text that a later save would write into the still-linked shared asset.
     StudioSnapshot cleared = m_snapshot;
-    switch (section) {
-    case SaveSection::bio:
-        cleared.biography.clear();
-        cleared.biographyTitle = trimmedTitleOrDefault(cleared.biographyTitle, StudioSnapshot::defaultBiographyTitle());
-        break;
-    case SaveSection::statement:
-        cleared.statement.clear();
-        cleared.statementTitle = trimmedTitleOrDefault(cleared.statementTitle, StudioSnapshot::defaultStatementTitle());
-        break;
-    case SaveSection::projectStatement:
-        cleared.projectStatement.clear();
-        cleared.projectStatementTitle =
-            trimmedTitleOrDefault(cleared.projectStatementTitle, StudioSnapshot::defaultProjectStatementTitle());
-        break;
-    case SaveSection::cv:
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.title)
+        return false;
+    if (d.text)
+        (cleared.*d.text).clear();
+    else
         cleared.cv = CVData::empty();
-        cleared.cvTitle = trimmedTitleOrDefault(cleared.cvTitle, StudioSnapshot::defaultCVTitle());
-        break;
-    default: return false;
-    }
+    cleared.*d.title = trimmedTitleOrDefault(cleared.*d.title, StudioSnapshot{}.*d.title);
     const NewTextAsset asset = sectionAsset(cleared, section, false);
     if (!createOwnTextAsset(section, asset.title, asset.content, asset.json, /*scheduleSectionSave=*/false))
         return false;

@@ -135,11 +135,7 @@ Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QStrin
 Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const QString& artworkID)
 {
     using Result = std::optional<QByteArray>;
-    ExportOptions options = m_exportOptions;
-    options.includeCV = false;
-    options.includeBiography = false;
-    options.includeStatement = false;
-    options.includeProjectStatement = false;
+    const ExportOptions options = pagePreviewOptions();
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
                             effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     const Artwork* found = findArtwork(m_snapshot, artworkID);
@@ -149,17 +145,12 @@ Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const Q
 
     auto done = Task<Result>::pending();
     portfolioImageMap({artwork}, options.imageQuality).then(this, [=, this](const PortfolioImageMap& images) {
-        const ArtistDetails details = m_snapshot.details;
-        const CVData cv = m_snapshot.cv;
-        const QString biography = m_snapshot.biography;
-        const QString projectStatement = m_snapshot.projectStatement;
-        const QString statement = m_snapshot.statement;
-        const ArtworksData artworks{m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, {artwork}};
+        const PortfolioContent content = PortfolioContent::of(
+            m_snapshot, options, ArtworksData{m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, {artwork}});
         auto draw = [=] {
             const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
             // The artwork's page alone: no outer pages, no title, no sections.
-            return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement, statement,
-                                      biography, cv, artworks);
+            return renderPortfolioPdf(renderer, false, content);
         };
         drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
             .then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });

@@ -3,6 +3,8 @@
 // change meanwhile, and a loader that shows only confirmed thumbnails.
 #include "store/AppStore.h"
 
+#include "model/SnapshotSections.h"
+
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "store/StoreEditing.h"
@@ -11,15 +13,9 @@ namespace quorvane {
 
 std::optional<QString> AppStore::documentThumbnailSignature(SaveSection section) const
 {
-    switch (section) {
-    case SaveSection::cv: return cvRenderKey();
-    case SaveSection::bio: return biographyRenderKey();
-    case SaveSection::statement: return statementRenderKey();
-    case SaveSection::projectStatement: return projectStatementRenderKey();
-    case SaveSection::artworks:
-    case SaveSection::details: break;
-    }
-    return std::nullopt;
+    if (!describe(section).hasDocument())
+        return std::nullopt;
+    return documentRenderKey(section);
 }
 
 void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason)
@@ -74,19 +70,7 @@ Task<std::optional<QByteArray>> AppStore::documentThumbnailPdfData(SaveSection s
     std::optional<QString> key = documentThumbnailSignature(section);
     if (!key)
         return Task<Result>::ready(std::nullopt);
-    PdfRenderClosure render;
-    switch (section) {
-    case SaveSection::cv: render = [this] { return renderCvPDF(QStringLiteral("thumb-cv")); }; break;
-    case SaveSection::bio: render = [this] { return renderBiographyPDF(QStringLiteral("thumb-bio")); }; break;
-    case SaveSection::statement:
-        render = [this] { return renderStatementPDF(QStringLiteral("thumb-statement")); };
-        break;
-    case SaveSection::projectStatement:
-        render = [this] { return renderProjectStatementPDF(QStringLiteral("thumb-project-statement")); };
-        break;
-    case SaveSection::artworks:
-    case SaveSection::details: return Task<Result>::ready(std::nullopt);
-    }
+    const PdfRenderClosure render = [this, section] { return renderDocumentPDF(section); };
     // Through the render cache: a preview of the same content already made this PDF.
     auto done = Task<Result>::pending();
     cachedPdfRender(*key, render).then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });

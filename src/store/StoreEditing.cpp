@@ -1,5 +1,7 @@
 #include "store/StoreEditing.h"
 
+#include "model/SnapshotSections.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -368,6 +370,25 @@ void feedDouble(SeededHasher& h, double v)
     h.combine(v == 0.0 ? 0.0 : v);  // -0 hashes as 0
 }
 
+// One field of a record, whatever its type.
+template <class T>
+void feedField(SeededHasher& h, const T& v)
+{
+    feed(h, v);
+}
+void feedField(SeededHasher& h, bool v)
+{
+    h.combine(v);
+}
+void feedField(SeededHasher& h, const std::optional<double>& v)
+{
+    feedDouble(h, v.value_or(-1.0));
+}
+void feedField(SeededHasher& h, const std::optional<ArtworkStatus>& v)
+{
+    feed(h, v ? toRaw(*v) : QString());
+}
+
 }  // namespace
 
 bool documentLinkOrderLess(const DocumentArtworkLink& a, const DocumentArtworkLink& b)
@@ -398,23 +419,8 @@ void hashPreviewArtworkInput(UnitSystem unit, ArtworkLayoutMode layout, const QL
     feed(h, toRaw(layout));
     feed(h, qint64(artworks.size()));
     for (const Artwork& a : artworks) {
-        for (const QString* s : {&a.id, &a.title, &a.medium, &a.year, &a.artworkWidth, &a.artworkHeight,
-                                 &a.artworkDepth, &a.artworkText})
-            feed(h, *s);
+        forEachSharedArtworkField([&](const char*, const auto& value) { feedField(h, value); }, a);
         feed(h, a.imagePath);
-        feed(h, a.mimeType);
-        feed(h, a.imageByteSize);
-        feed(h, a.originalByteSize);
-        feed(h, a.width);
-        feed(h, a.height);
-        feedDouble(h, a.aspect.value_or(-1.0));
-        feed(h, a.sortIndex);
-        feed(h, a.status ? toRaw(*a.status) : QString());
-        feed(h, a.priceCents);
-        feed(h, a.priceCurrency);
-        feed(h, a.sizeWarning);
-        h.combine(a.sizeWarningDismissed);
-        h.combine(a.nearLimit);
     }
 }
 
@@ -455,7 +461,7 @@ QSet<QString> cacheKeysWithPrefix(const QSet<QString>& keys, const QString& pref
 
 bool hasDocumentThumbnail(SaveSection section)
 {
-    return section != SaveSection::artworks && section != SaveSection::details;
+    return describe(section).hasDocument();
 }
 
 QString thermalStateName(qint64 state)

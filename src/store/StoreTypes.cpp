@@ -1,5 +1,7 @@
 #include "store/StoreTypes.h"
 
+#include "model/SnapshotSections.h"
+
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -203,6 +205,17 @@ bool cvHasEntries(const CVData& cv)
             return true;
     }
     return false;
+}
+
+bool sectionHasContent(const StudioSnapshot& s, SaveSection section)
+{
+    if (QString StudioSnapshot::*const text = describe(section).text)
+        return !isBlank(s.*text);
+    if (section == SaveSection::cv)
+        return cvHasEntries(s.cv);
+    if (section == SaveSection::details)
+        return hasArtistIdentityContent(s.details);
+    return !s.artworks.images.isEmpty();
 }
 
 QString stripHTML(const QString& input)

@@ -5,8 +5,8 @@
 
 #include "model/ArtistDetails.h"
 #include "model/RawValue.h"
+#include "model/SaveSection.h"
 #include "platform/Instant.h"
-#include "storage/SaveSection.h"
 // The package service and its backup-reminder record (one definition, kept with the format).
 #include "transfer/QuorvaneTransferService.h"
 
@@ -117,6 +117,8 @@ struct BackupReminderState {
 QStringList localeCandidates(const QString& locale);
 bool hasArtistIdentityContent(const ArtistDetails& details);
 bool cvHasEntries(const CVData& cv);
+// A text that is not blank, a CV entry, an artwork or an artist identity.
+bool sectionHasContent(const StudioSnapshot& snapshot, SaveSection section);
 // Markup removed: scripts and styles dropped, br / closing p and div become line breaks,
 // other tags removed, a few entities decoded, control characters filtered.
 QString stripHTML(const QString& text);

@@ -51,6 +51,17 @@ struct Portfolio {
         if (!image.isEmpty())
             images.insert(a.id, image);
     }
+    PortfolioContent content(const std::optional<QString>& coverTitle) const
+    {
+        return {details,
+                coverTitle,
+                options,
+                {{SaveSection::projectStatement, projectStatement},
+                 {SaveSection::statement, statement},
+                 {SaveSection::bio, biography}},
+                cv,
+                artworks};
+    }
     PortfolioPdfRenderer renderer(const Policy& policy) const
     {
         PortfolioPdfRenderer r;
@@ -66,8 +77,7 @@ struct Portfolio {
     }
     PdfRenderResult render(const Policy& policy) const
     {
-        return renderPortfolioPdf(renderer(policy), true, details, QStringLiteral("Works"), options, projectStatement,
-                                  statement, biography, cv, artworks);
+        return renderPortfolioPdf(renderer(policy), true, content(QStringLiteral("Works")));
     }
     // The portfolio drawn in sequence, then copied page by page behind the cover and the
     // contents through poppler: the reference for the single drawing.
@@ -78,8 +88,7 @@ struct Portfolio {
         QList<PdfWarning> warnings;
         int counter = 1;
         const QByteArray first = PdfCanvas::render(kA4, [&](PdfCanvas& c) {
-            r.drawPortfolio(c, true, details, QStringLiteral("Works"), kA4, options, projectStatement, statement,
-                            biography, cv, artworks, entries, counter, warnings);
+            r.drawPortfolio(c, true, content(QStringLiteral("Works")), kA4, entries, counter, warnings);
         });
         if (entriesOut)
             *entriesOut = entries;
@@ -190,8 +199,7 @@ TEST(PortfolioPasses, LayoutOnlyCanvasGivesTheSequenceWithoutADocument)
     auto run = [&](PdfCanvas::Mode mode) {
         Pass pass;
         PdfCanvas canvas(kA4, mode);
-        r.drawPortfolio(canvas, true, p.details, std::nullopt, kA4, p.options, p.projectStatement, p.statement,
-                        p.biography, p.cv, p.artworks, pass.entries, pass.counter, pass.warnings);
+        r.drawPortfolio(canvas, true, p.content(std::nullopt), kA4, pass.entries, pass.counter, pass.warnings);
         pass.pages = canvas.pageCount();
         pass.data = canvas.finish();
         return pass;

@@ -72,8 +72,9 @@ FirstPass firstPass(const PortfolioPdfRenderer& r, const Fixture& f, bool outer,
 {
     FirstPass p;
     p.data = PdfCanvas::render(pageSizeFor(o.format), [&](PdfCanvas& c) {
-        r.drawPortfolio(c, outer, f.details, QStringLiteral("Works"), pageSizeFor(o.format), o, project, statement, bio,
-                        f.cv, f.artworks, p.entries, p.counter, p.warnings);
+        r.drawPortfolio(c, outer,
+                        PortfolioContent{f.details, QStringLiteral("Works"), o, {{SaveSection::projectStatement, project}, {SaveSection::statement, statement}, {SaveSection::bio, bio}}, f.cv, f.artworks},
+                        pageSizeFor(o.format), p.entries, p.counter, p.warnings);
     });
     return p;
 }
@@ -121,9 +122,10 @@ TEST(PortfolioPdf, TableOfContentsNumbersMatchThePrintedPageNumbers)
         const auto r = f.renderer(QString::fromLatin1(locale));
         auto o = options(true, true, false, true, true);
         o.format = PdfFormat::letter;
-        const PdfRenderResult result = renderPortfolioPdf(r, true, f.details, std::nullopt, o,
-                                                          QStringLiteral("Project."), QString(), QStringLiteral("Bio."),
-                                                          f.cv, f.artworks);
+        const PdfRenderResult result = renderPortfolioPdf(
+            r, true,
+            PortfolioContent{f.details, std::nullopt, o,
+                             {{SaveSection::projectStatement, QStringLiteral("Project.")}, {SaveSection::statement, QString()}, {SaveSection::bio, QStringLiteral("Bio.")}}, f.cv, f.artworks});
         OpenedPdf pdf(result.data);
         // cover, contents, project statement, biography, 2 CV pages, 4 artworks, contact
         ASSERT_EQ(pdf.pageCount(), 11) << locale;
@@ -158,8 +160,9 @@ TEST(PortfolioPdf, OnlyOuterPagesAndOnePageDocuments)
     const auto r = f.renderer(QStringLiteral("fr"));
     ArtistDetails nameless;
     const PdfRenderResult result =
-        renderPortfolioPdf(r, true, nameless, QStringLiteral("  "), options(false, false, false, false, true), {}, {},
-                           {}, {}, f.artworks);
+        renderPortfolioPdf(r, true,
+                           PortfolioContent{nameless, QStringLiteral("  "), options(false, false, false, false, true),
+                                            {}, {}, f.artworks});
     OpenedPdf pdf(result.data);
     ASSERT_EQ(pdf.pageCount(), 3);
     EXPECT_EQ(pdf.lines(0), (QStringList{"Nom de l'artiste", "Portfolio"}));
@@ -318,8 +321,8 @@ TEST(PortfolioPdf, CvPagesAreTheCvsOwnAndStayInsideTheTextColumn)
         PortfolioPdfRenderer portfolio;
         portfolio.labels.locale = QString::fromLatin1(locale);
         portfolio.labels.scope = QStringLiteral("portfolio");
-        const PdfRenderResult result = renderPortfolioPdf(portfolio, false, details, std::nullopt, only, QString(),
-                                                          QString(), QString(), cv, ArtworksData{});
+        const PdfRenderResult result =
+            renderPortfolioPdf(portfolio, false, PortfolioContent{details, std::nullopt, only, {}, cv, ArtworksData{}});
         QList<PdfWarning> warnings;
         const QByteArray alone = PdfCanvas::render(page, [&](PdfCanvas& c) {
             CvPdfRenderer{portfolio.style, portfolio.labels}.drawCvDocument(c, page.width(), page.height(), details,

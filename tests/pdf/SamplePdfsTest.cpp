@@ -46,15 +46,18 @@ TEST(SamplePdfs, WritesSamplesForReview)
             options.exportLocale = labels.locale;
             ArtworksData artworks = p.artworks;
             write(QStringLiteral("portfolio-%1.pdf").arg(suffix),
-                  renderPortfolioPdf(renderer, true, p.details, p.title, options, p.projectStatement, p.statement,
-                                     p.biography, p.cv, artworks)
+                  renderPortfolioPdf(renderer, true,
+                                     PortfolioContent{p.details, p.title, options,
+                                                      {{SaveSection::projectStatement, p.projectStatement}, {SaveSection::statement, p.statement}, {SaveSection::bio, p.biography}},
+                                                      p.cv, artworks})
                       .data);
             artworks.layoutMode = ArtworkLayoutMode::artwork;
             write(QStringLiteral("artworks-only-%1.pdf").arg(suffix),
-                  renderPortfolioPdf(renderer, false, p.details, std::nullopt, ExportOptions{false, false, false, false,
-                                                                                             false, {}, {}, {}, format,
-                                                                                             labels.locale, {}},
-                                     {}, {}, {}, {}, artworks)
+                  renderPortfolioPdf(renderer, false,
+                                     PortfolioContent{p.details, std::nullopt,
+                                                      ExportOptions{false, false, false, false, false, {}, {}, {},
+                                                                    format, labels.locale, {}},
+                                                      {}, {}, artworks})
                       .data);
             labels.scope = QStringLiteral("cv");
             write(QStringLiteral("cv-%1.pdf").arg(suffix),

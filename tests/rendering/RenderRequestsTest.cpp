@@ -203,8 +203,7 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
     renderer.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
     const StudioSnapshot& snap = s.snapshot();
     const PdfRenderResult direct =
-        renderPortfolioPdf(renderer, true, snap.details, s.project().projectTitle, options, snap.projectStatement,
-                           snap.statement, snap.biography, snap.cv, snap.artworks);
+        renderPortfolioPdf(renderer, true, PortfolioContent::of(snap, options, snap.artworks, s.project().projectTitle));
     const PdfFacts expected = readPdf(direct.data);
     EXPECT_EQ(pdf.pages, expected.pages);
     EXPECT_EQ(pdf.text, expected.text);

@@ -235,8 +235,10 @@ const QByteArray& portfolioPdf()
         options.includeBiography = true;
         options.includeStatement = true;
         options.includeProjectStatement = true;
-        return renderPortfolioPdf(renderer, true, p.details, p.title, options, p.projectStatement, p.statement,
-                                  p.biography, p.cv, p.artworks)
+        return renderPortfolioPdf(renderer, true,
+                                  PortfolioContent{p.details, p.title, options,
+                                                   {{SaveSection::projectStatement, p.projectStatement}, {SaveSection::statement, p.statement}, {SaveSection::bio, p.biography}}, p.cv,
+                                                   p.artworks})
             .data;
     }();
     return pdf;

@@ -488,23 +488,9 @@ void TextDocumentEditorScreen::showReusePicker()
 {
     if (m_picker)
         return;
-    QString titleKey = QStringLiteral("statement.reuse_picker.title");
-    QString sourceKey = QStringLiteral("statement.reuse_picker.source");
-    QList<ReusableTextAsset> assets;
-    switch (m_config.saveSection) {
-    case SaveSection::bio:
-        titleKey = QStringLiteral("bio.reuse_picker.title");
-        sourceKey = QStringLiteral("bio.reuse_picker.source");
-        assets = m_store.reusableBiographyAssets();
-        break;
-    case SaveSection::projectStatement:
-        titleKey = QStringLiteral("statement.project.reuse_picker.title");
-        assets = m_store.reusableProjectStatementAssets();
-        break;
-    default: assets = m_store.reusableStatementAssets(); break;
-    }
-    auto* picker = new ReusableTextPickerSheet(m_store, text(titleKey), assets, text(QStringLiteral("common.cancel")),
-                                               text(sourceKey));
+    const QList<ReusableTextAsset> assets = m_binding.reusableAssets();
+    auto* picker = new ReusableTextPickerSheet(m_store, text(m_config.reusePickerTitleKey), assets,
+                                               text(QStringLiteral("common.cancel")), text(m_config.reusePickerSourceKey));
     connect(picker, &ReusableTextPickerSheet::applied, this, &TextDocumentEditorScreen::applyReusedText);
     connect(picker, &ReusableTextPickerSheet::dismissed, this, &TextDocumentEditorScreen::closePicker);
     m_picker = picker;
@@ -521,11 +507,7 @@ void TextDocumentEditorScreen::closePicker()
 
 void TextDocumentEditorScreen::applyReusedText(const ReusableTextAsset& asset)
 {
-    switch (m_config.saveSection) {
-    case SaveSection::bio: m_store.reuseBiographyAsset(asset); break;
-    case SaveSection::projectStatement: m_store.reuseProjectStatementAsset(asset); break;
-    default: m_store.reuseStatementAsset(asset); break;
-    }
+    m_binding.reuse(asset);
     refreshSharedState();
     refresh();
 }

@@ -38,6 +38,8 @@ public:
         QString previewSheetTitleKey;
         QString longBadgeKey;
         QString longHelpTextKey;
+        QString reusePickerTitleKey;
+        QString reusePickerSourceKey;
         SaveSection saveSection = SaveSection::bio;
     };
     // What the owner reads and writes, asked again at every refresh.
@@ -48,6 +50,9 @@ public:
         std::function<bool()> isLongForPortfolio;
         // A title shown as it is instead of the title key's text; empty for none.
         std::function<std::optional<QString>()> explicitScreenTitle;
+        // The texts of other projects offered for reuse, and the reuse of one.
+        std::function<QList<ReusableTextAsset>()> reusableAssets;
+        std::function<void(const ReusableTextAsset&)> reuse;
     };
 
     // Sizes of the card in a content area of `area` (pure, for tests).

@@ -170,6 +170,8 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     config.previewSheetTitleKey = QStringLiteral("bio.preview");
     config.longBadgeKey = QStringLiteral("bio.long");
     config.longHelpTextKey = QStringLiteral("bio.long_help");
+    config.reusePickerTitleKey = QStringLiteral("bio.reuse_picker.title");
+    config.reusePickerSourceKey = QStringLiteral("bio.reuse_picker.source");
     config.saveSection = SaveSection::bio;
 
     BioViewModel* model = m_viewModel;
@@ -178,6 +180,8 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     binding.setText = [model](const QString& typed) { setBiographyText(model->store(), typed); };
     binding.stats = [model] { return model->stats(); };
     binding.isLongForPortfolio = [model] { return model->isLongForPortfolio(); };
+    binding.reusableAssets = [&store] { return store.reusableBiographyAssets(); };
+    binding.reuse = [&store](const ReusableTextAsset& asset) { store.reuseBiographyAsset(asset); };
     m_screen = new TextDocumentEditorScreen(store, config, binding, nullptr, this);
     fillLayout(this)->addWidget(m_screen);
     connect(m_viewModel, &BioViewModel::changed, m_screen, &TextDocumentEditorScreen::refresh);
@@ -251,6 +255,9 @@ void StatementView::rebuildScreen()
     config.previewSheetTitleKey = QStringLiteral("statement.preview");
     config.longBadgeKey = QStringLiteral("statement.long");
     config.longHelpTextKey = QStringLiteral("statement.long_help");
+    config.reusePickerTitleKey =
+        artist ? QStringLiteral("statement.reuse_picker.title") : QStringLiteral("statement.project.reuse_picker.title");
+    config.reusePickerSourceKey = QStringLiteral("statement.reuse_picker.source");
     config.saveSection = artist ? SaveSection::statement : SaveSection::projectStatement;
 
     StatementViewModel* model = m_viewModel;
@@ -263,6 +270,12 @@ void StatementView::rebuildScreen()
     binding.isLongForPortfolio = [model, artist] { return model->isLongForPortfolio(artist); };
     binding.explicitScreenTitle = [store, artist]() -> std::optional<QString> {
         return uiText(*store, artist ? QStringLiteral("statement.title") : QStringLiteral("statement.project.title"));
+    };
+    binding.reusableAssets = [store, artist] {
+        return artist ? store->reusableStatementAssets() : store->reusableProjectStatementAssets();
+    };
+    binding.reuse = [store, artist](const ReusableTextAsset& asset) {
+        artist ? store->reuseStatementAsset(asset) : store->reuseProjectStatementAsset(asset);
     };
 
     QWidget* accessory = nullptr;

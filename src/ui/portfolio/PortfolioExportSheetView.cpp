@@ -1,5 +1,6 @@
 #include "ui/portfolio/PortfolioExportSheetView.h"
 
+#include "model/SnapshotSections.h"
 #include "pdf/PdfStrings.h"
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
@@ -33,49 +34,11 @@ constexpr int kExportButtonWidth = 220;
 
 using Page = PortfolioExportSelectablePage;
 
-std::optional<SaveSection> pageSection(Page page)
+// The section whose page `page` is, when its title can be shown and edited.
+const SnapshotSectionDescriptor* titledSection(Page page)
 {
-    switch (page) {
-    case Page::tableOfContents: return std::nullopt;
-    case Page::projectStatement: return SaveSection::projectStatement;
-    case Page::statement: return SaveSection::statement;
-    case Page::biography: return SaveSection::bio;
-    case Page::cv: return SaveSection::cv;
-    }
-    return std::nullopt;
-}
-
-bool hasTitleRow(Page page)
-{
-    return page == Page::projectStatement || page == Page::statement || page == Page::biography;
-}
-
-QString sectionTitleKey(Page page)
-{
-    switch (page) {
-    case Page::projectStatement: return QStringLiteral("pdf.portfolio.section.project_statement_title");
-    case Page::statement: return QStringLiteral("pdf.portfolio.section.statement_title");
-    case Page::biography: return QStringLiteral("pdf.portfolio.section.biography_title");
-    default: return QString();
-    }
-}
-
-bool& includeFlag(ExportOptions& o, Page page)
-{
-    switch (page) {
-    case Page::tableOfContents: return o.includeTableOfContents;
-    case Page::projectStatement: return o.includeProjectStatement;
-    case Page::statement: return o.includeStatement;
-    case Page::biography: return o.includeBiography;
-    case Page::cv: break;
-    }
-    return o.includeCV;
-}
-
-bool included(const ExportOptions& o, Page page)
-{
-    ExportOptions copy = o;
-    return includeFlag(copy, page);
+    const SnapshotSectionDescriptor* section = describe(page);
+    return section && section->showTitleFlag ? section : nullptr;
 }
 
 QLabel* caption(QWidget* parent)
@@ -435,7 +398,7 @@ QWidget* PortfolioExportSheetView::buildPagesSection(QWidget* parent)
         connect(row.toggle, &QAbstractButton::clicked, this,
                 [this, page](bool on) { setPageIncluded(page, on); });
         rowColumn->addWidget(row.toggle);
-        if (hasTitleRow(page)) {
+        if (titledSection(page)) {
             row.titleRow = new QWidget(rowWidget);
             auto* sub = new QHBoxLayout(row.titleRow);
             sub->setContentsMargins(2, 0, 0, 0);
@@ -451,8 +414,7 @@ QWidget* PortfolioExportSheetView::buildPagesSection(QWidget* parent)
             row.editTitle->setObjectName(QStringLiteral("portfolioExport.titles.") + toRaw(page)
                                          + QStringLiteral(".edit"));
             connect(row.editTitle, &QAbstractButton::clicked, this, [this, page] {
-                if (const auto section = pageSection(page))
-                    requestTitleCustomization(*section);
+                requestTitleCustomization(titledSection(page)->section);
             });
             sub->addWidget(row.showTitle);
             sub->addStretch();
@@ -641,13 +603,13 @@ void PortfolioExportSheetView::refresh()
     m_selectAll->setEnabled(selected < total);
     m_deselectAll->setEnabled(selected > 0);
     for (const PageRow& row : m_rows) {
-        const bool on = included(options, row.page);
+        const bool on = options.includes(row.page);
         row.toggle->setChecked(on);
         row.toggle->setStatus(pageStatusText(row.page, on));
         if (!row.titleRow)
             continue;
-        const std::optional<SaveSection> section = pageSection(row.page);
-        const bool enabled = on && section && hasExportableContent(*section);
+        const SnapshotSectionDescriptor* section = describe(row.page);
+        const bool enabled = on && section && hasExportableContent(section->section);
         row.titleRow->setEnabled(enabled);
         row.showTitle->setChecked(showSectionTitle(row.page));
         row.editTitle->setText(effectiveSectionTitle(row.page));
@@ -807,7 +769,7 @@ void PortfolioExportSheetView::selectAllPages()
 {
     changeOptions([](ExportOptions& o) {
         for (Page page : allCases<Page>())
-            includeFlag(o, page) = true;
+            o.includeFlag(page) = true;
     });
 }
 
@@ -815,13 +777,13 @@ void PortfolioExportSheetView::deselectAllPages()
 {
     changeOptions([](ExportOptions& o) {
         for (Page page : allCases<Page>())
-            includeFlag(o, page) = false;
+            o.includeFlag(page) = false;
     });
 }
 
 void PortfolioExportSheetView::setPageIncluded(Page page, bool on)
 {
-    changeOptions([page, on](ExportOptions& o) { includeFlag(o, page) = on; });
+    changeOptions([page, on](ExportOptions& o) { o.includeFlag(page) = on; });
 }
 
 QString PortfolioExportSheetView::pageTitle(Page page) const
@@ -838,61 +800,40 @@ QString PortfolioExportSheetView::pageTitle(Page page) const
 
 bool PortfolioExportSheetView::hasExportableContent(SaveSection section) const
 {
-    const StudioSnapshot& s = m_store.snapshot();
-    switch (section) {
-    case SaveSection::bio: return ArtworkValidationPolicy{}.textStats(s.biography).characters > 0;
-    case SaveSection::statement: return ArtworkValidationPolicy{}.textStats(s.statement).characters > 0;
-    case SaveSection::projectStatement: return ArtworkValidationPolicy{}.textStats(s.projectStatement).characters > 0;
-    case SaveSection::cv:
-        for (CVSectionKey key : allCases<CVSectionKey>()) {
-            if (!m_store.cvEntries(key).isEmpty())
-                return true;
-        }
-        return false;
-    default: return false;
-    }
+    if (QString StudioSnapshot::*const text = describe(section).text)
+        return ArtworkValidationPolicy{}.textStats(m_store.snapshot().*text).characters > 0;
+    return section == SaveSection::cv && sectionHasContent(m_store.snapshot(), section);
 }
 
 QString PortfolioExportSheetView::pageStatusText(Page page, bool isIncluded) const
 {
-    const std::optional<SaveSection> section = pageSection(page);
-    if (section && !hasExportableContent(*section))
+    const SnapshotSectionDescriptor* section = describe(page);
+    if (section && !hasExportableContent(section->section))
         return text(QStringLiteral("export.pages.empty_omitted"));
     return text(isIncluded ? QStringLiteral("export.pages.included") : QStringLiteral("export.pages.excluded"));
 }
 
 bool PortfolioExportSheetView::showSectionTitle(Page page) const
 {
-    const ExportOptions& o = m_store.exportOptions();
-    const bool bothStatements = o.includeProjectStatement && o.includeStatement;
-    switch (page) {
-    case Page::biography: return o.showBiographyTitle.value_or(false);
-    case Page::statement: return o.showStatementTitle.value_or(bothStatements);
-    case Page::projectStatement: return o.showProjectStatementTitle.value_or(bothStatements);
-    default: return false;
-    }
+    const SnapshotSectionDescriptor* section = titledSection(page);
+    return section && section->showsPortfolioTitle(m_store.exportOptions());
 }
 
 void PortfolioExportSheetView::setShowSectionTitle(Page page, bool show)
 {
-    changeOptions([page, show](ExportOptions& o) {
-        switch (page) {
-        case Page::biography: o.showBiographyTitle = show; break;
-        case Page::statement: o.showStatementTitle = show; break;
-        case Page::projectStatement: o.showProjectStatementTitle = show; break;
-        default: break;
-        }
-    });
+    if (const SnapshotSectionDescriptor* section = titledSection(page))
+        changeOptions([section, show](ExportOptions& o) { o.*section->showTitleFlag = show; });
 }
 
 QString PortfolioExportSheetView::effectiveSectionTitle(Page page) const
 {
-    if (!hasTitleRow(page))
+    const SnapshotSectionDescriptor* section = titledSection(page);
+    if (!section)
         return pageTitle(page);
     const QString locale = m_store.exportOptions().exportLocale;
     const PdfStrings strings{locale, QStringLiteral("portfolio"),
                              m_store.effectiveLabelOverrides(QStringLiteral("portfolio"), locale)};
-    return strings.text(sectionTitleKey(page));
+    return strings.text(QString::fromLatin1(section->portfolioTitleKey));
 }
 
 void PortfolioExportSheetView::requestTitleCustomization(SaveSection section)

@@ -1,5 +1,6 @@
 #include "ui/portfolio/SectionTitles.h"
 
+#include "model/SnapshotSections.h"
 #include "pdf/PdfStrings.h"
 #include "storage/SnapshotRepository.h"
 #include "store/AppStore.h"
@@ -53,21 +54,7 @@ QList<EditableTitleField> editableTitleFields(const AppStore& store, SaveSection
     const auto field = [&](const QString& id, const QString& titleKey, QList<LabelTarget> targets) {
         return EditableTitleField{id, uiText(store, titleKey), std::move(targets)};
     };
-    switch (section) {
-    case SaveSection::bio:
-        return {field(QStringLiteral("bio.title"), QStringLiteral("bio.title"),
-                      {{QStringLiteral("bio"), QStringLiteral("pdf.biography.title")},
-                       {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")}})};
-    case SaveSection::statement:
-        return {field(QStringLiteral("statement.title"), QStringLiteral("statement.title"),
-                      {{QStringLiteral("statement"), QStringLiteral("pdf.statement.title")},
-                       {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.statement_title")}})};
-    case SaveSection::projectStatement:
-        return {field(QStringLiteral("project_statement.title"), QStringLiteral("statement.project.title"),
-                      {{QStringLiteral("project_statement"), QStringLiteral("pdf.project_statement.title")},
-                       {QStringLiteral("portfolio"),
-                        QStringLiteral("pdf.portfolio.section.project_statement_title")}})};
-    case SaveSection::cv: {
+    if (section == SaveSection::cv) {
         QList<EditableTitleField> fields;
         for (CVSectionKey key : allCases<CVSectionKey>()) {
             const std::optional<QString> pdfKey = pdfTitleKey(key);
@@ -78,10 +65,13 @@ QList<EditableTitleField> editableTitleFields(const AppStore& store, SaveSection
         }
         return fields;
     }
-    case SaveSection::artworks:
-    case SaveSection::details: return {};
-    }
-    return {};
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.portfolioTitleKey)
+        return {};
+    const QString scope = toRaw(section);
+    return {field(scope + QStringLiteral(".title"), QString::fromLatin1(d.titleKey),
+                  {{scope, QString::fromLatin1(d.pdfTitleKey)},
+                   {QStringLiteral("portfolio"), QString::fromLatin1(d.portfolioTitleKey)}})};
 }
 
 QString storedTitle(const AppStore& store, const QList<LabelTarget>& targets)

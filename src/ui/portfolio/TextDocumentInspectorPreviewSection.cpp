@@ -1,6 +1,7 @@
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 
 #include "model/LocalizedStrings.h"
+#include "model/SnapshotSections.h"
 #include "pdf/PdfStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Task.h"
@@ -157,19 +158,7 @@ QString TextDocumentInspectorThumbPreview::previewKey() const
 
 bool TextDocumentInspectorThumbPreview::sectionHasContent() const
 {
-    const StudioSnapshot& s = m_store.snapshot();
-    switch (m_section) {
-    case SaveSection::bio: return !s.biography.trimmed().isEmpty();
-    case SaveSection::statement: return !s.statement.trimmed().isEmpty();
-    case SaveSection::projectStatement: return !s.projectStatement.trimmed().isEmpty();
-    case SaveSection::cv:
-        for (CVSectionKey key : allCases<CVSectionKey>()) {
-            if (!m_store.cvEntries(key).isEmpty())
-                return true;
-        }
-        return false;
-    default: return false;
-    }
+    return describe(m_section).hasDocument() && quorvane::sectionHasContent(m_store.snapshot(), m_section);
 }
 
 bool TextDocumentInspectorThumbPreview::showsPlaceholder() const
@@ -485,27 +474,8 @@ QString TextDocumentInspectorPreviewSection::titleFor(const QString& scope, cons
 QList<TextDocumentInspectorPreviewSection::InspectorReadonlyTitleField>
 TextDocumentInspectorPreviewSection::readonlyTitleFields() const
 {
-    struct TextDocument {
-        QString scope, pdfKey, portfolioKey, rowId, fallbackKey;
-    };
-    std::optional<TextDocument> document;
-    switch (documentSection()) {
-    case SaveSection::bio:
-        document = TextDocument{QStringLiteral("bio"), QStringLiteral("pdf.biography.title"),
-                                QStringLiteral("pdf.portfolio.section.biography_title"), QStringLiteral("bio.title"),
-                                QStringLiteral("bio.title")};
-        break;
-    case SaveSection::statement:
-        document = TextDocument{QStringLiteral("statement"), QStringLiteral("pdf.statement.title"),
-                                QStringLiteral("pdf.portfolio.section.statement_title"),
-                                QStringLiteral("statement.title"), QStringLiteral("statement.title")};
-        break;
-    case SaveSection::projectStatement:
-        document = TextDocument{QStringLiteral("project_statement"), QStringLiteral("pdf.project_statement.title"),
-                                QStringLiteral("pdf.portfolio.section.project_statement_title"),
-                                QStringLiteral("project_statement.title"), QStringLiteral("statement.project.title")};
-        break;
-    case SaveSection::cv: {
+    const SaveSection section = documentSection();
+    if (section == SaveSection::cv) {
         QList<InspectorReadonlyTitleField> rows;
         for (CVSectionKey key : allCases<CVSectionKey>()) {
             if (const auto row = readonlyCVTitleField(key))
@@ -513,14 +483,16 @@ TextDocumentInspectorPreviewSection::readonlyTitleFields() const
         }
         return rows;
     }
-    case SaveSection::artworks:
-    case SaveSection::details: return {};
-    }
-    const QString locale = m_store.exportOptions().exportLocale;
-    if (!m_store.hasLabelOverride(document->scope, locale, document->pdfKey)
-        && !m_store.hasLabelOverride(QStringLiteral("portfolio"), locale, document->portfolioKey))
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.portfolioTitleKey)
         return {};
-    return {{document->rowId, titleFor(document->scope, document->pdfKey, document->fallbackKey)}};
+    const QString scope = toRaw(section);
+    const QString pdfKey = QString::fromLatin1(d.pdfTitleKey);
+    const QString locale = m_store.exportOptions().exportLocale;
+    if (!m_store.hasLabelOverride(scope, locale, pdfKey)
+        && !m_store.hasLabelOverride(QStringLiteral("portfolio"), locale, QString::fromLatin1(d.portfolioTitleKey)))
+        return {};
+    return {{scope + QStringLiteral(".title"), titleFor(scope, pdfKey, QString::fromLatin1(d.titleKey))}};
 }
 
 std::optional<TextDocumentInspectorPreviewSection::InspectorReadonlyTitleField>

@@ -74,8 +74,10 @@ inline const QByteArray& samplePortfolioPdf()
         options.includeCV = true;
         options.includeBiography = true;
         options.includeStatement = true;
-        return renderPortfolioPdf(renderer, true, p.details, p.title, options, p.projectStatement, p.statement,
-                                  p.biography, p.cv, p.artworks)
+        return renderPortfolioPdf(renderer, true,
+                                  PortfolioContent{p.details, p.title, options,
+                                                   {{SaveSection::projectStatement, p.projectStatement}, {SaveSection::statement, p.statement}, {SaveSection::bio, p.biography}}, p.cv,
+                                                   p.artworks})
             .data;
     }();
     return pdf;
