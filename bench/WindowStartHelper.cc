@@ -1,10 +1,9 @@
 // The program's entry, reporting for the window benchmark: "painted" once the main
 // window has painted for the first time, then, after a second of idling, "rss <KiB>".
 
-#include "app/AppEntry.h"
-#include "app/MainWindow.h"
 #include "store/AppStore.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/AppEntry.h"
+#include "workspace/MainWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,6 +57,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     FirstPaint probe;
     app.installEventFilter(&probe);
-    quorvane::UiAssembly ui;
-    return quorvane::runApplication(app, ui);
+    return quorvane::runApplication(app);
 }

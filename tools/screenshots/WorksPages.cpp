@@ -6,14 +6,16 @@
 #include "Screenshots.h"
 #include "SeedProject.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "platform/RegularFile.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/import/WorksImportQueue.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspacePanels.h"
+#include "workspace/WorkspaceState.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -261,7 +263,7 @@ QList<ShotPage> worksPages()
     pages.append(page(
         QStringLiteral("vault-picker"), &seeded,
         [](ShotContext& c, WorksView*) {
-            c.root.setShowVaultArtworkPanel(true);
+            c.root.state().setOpen(InsetPanel::vaultArtworks, true);
             QCoreApplication::processEvents();
             const auto rows = c.window.findChildren<QAbstractButton*>();
             int index = 0;
@@ -270,7 +272,7 @@ QList<ShotPage> worksPages()
                     row->click();
             }
         },
-        [](ShotContext& c, WorksView*) { c.root.setShowVaultArtworkPanel(false); }));
+        [](ShotContext& c, WorksView*) { c.root.state().setOpen(InsetPanel::vaultArtworks, false); }));
     return pages;
 }
 
