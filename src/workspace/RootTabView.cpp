@@ -1,6 +1,5 @@
 #include "workspace/RootTabView.h"
 
-#include "app/CatalystUpdriftAdapter.h"
 #include "app/OverlayLayer.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"

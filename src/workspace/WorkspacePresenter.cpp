@@ -6,7 +6,6 @@
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
-#include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/PressFeedback.h"
@@ -18,7 +17,6 @@
 #include "workspace/WorkspacePanels.h"
 #include "workspace/WorkspaceState.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
