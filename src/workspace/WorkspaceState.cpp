@@ -1,7 +1,5 @@
 #include "workspace/WorkspaceState.h"
 
-#include "workspace/WorkspacePanels.h"
-
 namespace quorvane {
 
 namespace {
