@@ -7,7 +7,7 @@
 // workspace's business, not the state's.
 
 #include "app/WorkspaceTypes.h"
-#include "store/StoreTypes.h"
+#include "storage/SaveSection.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +24,8 @@ public:
     explicit WorkspaceState(bool inspectorPresented, QObject* parent = nullptr);
 
     TabKey selectedTab() const { return m_selectedTab; }
-    // Raised each time the studio is chosen, even when it is already shown.
+    // Raised each time the studio is chosen, even when it is already shown; the studio
+    // screen reads it when it needs it, so it has no signal.
     qint64 studioResetToken() const { return m_studioResetToken; }
     bool showProjectOpenDialog() const { return m_showProjectOpenDialog; }
     bool showRootProjectImportPicker() const { return m_showRootProjectImportPicker; }
