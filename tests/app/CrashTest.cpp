@@ -167,13 +167,14 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
     ASSERT_TRUE(dir.isValid());
     const StorageLocations locations = locationsIn(dir.path());
     writeFileAtomically(dir.filePath(QStringLiteral("image.jpg")), test::makeImage(800, 600, ".jpg"));
-    const int kills = qEnvironmentVariableIsSet("QUORVANE_CRASH_KILLS")
-        ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
-        : 24;
     // Milliseconds from the child's report of being ready to its kill: mostly short, to hit
     // saves and imports in every phase, now and then long enough for the three-second rule
-    // (with room for a paused process).
+    // (with room for a paused process). Each child's start dominates the run, so by default
+    // each delay is tried once.
     const int delays[] = {50, 300, 15, 700, 120, 4300, 30, 450, 900, 200, 4500, 80, 5, 250};
+    const int kills = qEnvironmentVariableIsSet("QUORVANE_CRASH_KILLS")
+        ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
+        : int(std::size(delays));
 
     Expectations expected;
 
