@@ -1,8 +1,7 @@
 // The program's entry, reporting for the window benchmark (see FirstPaintProbe.h).
 
 #include "FirstPaintProbe.h"
-#include "app/AppEntry.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/AppEntry.h"
 
 #include <QApplication>
 
@@ -11,6 +10,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     quorvane::bench::FirstPaintProbe probe;
     app.installEventFilter(&probe);
-    quorvane::UiAssembly ui;
-    return quorvane::runApplication(app, ui);
+    return quorvane::runApplication(app);
 }

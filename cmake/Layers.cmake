@@ -1,7 +1,7 @@
 # The layers, lowest first. A library may link and include only layers below its own;
 # checked at configure time so a cycle cannot come back unnoticed. "main" is the
 # executable (target quorvane); tools and tests sit on top and are not checked.
-set(QUORVANE_LAYERS platform model storage pdf webcv rendering transfer store app ui main)
+set(QUORVANE_LAYERS platform model storage pdf webcv rendering transfer store app ui workspace main)
 
 function(quorvane_check_layers)
   set(index 0)

@@ -1,13 +1,11 @@
-// The program's entry: the application with the interface layer's screens and palette.
+// The program's entry.
 
-#include "app/AppEntry.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/AppEntry.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    quorvane::UiAssembly ui;
-    return quorvane::runApplication(app, ui);
+    return quorvane::runApplication(app);
 }

@@ -8,9 +8,9 @@
 #include "JourneySupport.h"
 
 #include "app/CatalystUpdriftAdapter.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "common/AppStoreTestAccess.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 #include "ProgramProcess.h"
 #include "common/TestSupport.h"
 #include "rendering/ImageOptimizer.h"
@@ -19,7 +19,6 @@
 #include "store/AppStore.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
-#include "ui/shell/UiAssembly.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 
@@ -122,7 +121,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         defaults->setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
         booted = bootAppStore(locations(), *defaults);
-        window = std::make_unique<MainWindow>(store(), assembly, updates);
+        window = std::make_unique<MainWindow>(store(), updates);
         window->resize(1400, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -272,7 +271,6 @@ protected:
     QTemporaryDir files;
     std::unique_ptr<UserDefaults> defaults;
     BootedAppStore booted;
-    UiAssembly assembly;
     CatalystUpdriftAdapter updates;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<MainWindow> window;

@@ -6,8 +6,6 @@
 
 #include "app/AppMenus.h"
 #include "app/CatalystUpdriftAdapter.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "common/AppStoreTestAccess.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
@@ -17,8 +15,9 @@
 #include "store/AppStore.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
-#include "ui/shell/UiAssembly.h"
 #include "ui/works/ArtworkThumbnailCache.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +65,7 @@ protected:
         file.close();
         alphaID = seedProject(QStringLiteral("Alpha"), {{"firstName", "Alba"}, {"email", "alba@alpha.example"}},
                               {{"A", "Va"}, {"B", "Vb"}, {"C", "Vc"}});
-        window = std::make_unique<MainWindow>(store(), assembly, updates);
+        window = std::make_unique<MainWindow>(store(), updates);
         window->resize(1400, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -234,7 +233,6 @@ protected:
     QTemporaryDir files;
     std::unique_ptr<UserDefaults> defaults;
     BootedAppStore booted;
-    UiAssembly assembly;
     CatalystUpdriftAdapter updates;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<MainWindow> window;

@@ -1,11 +1,11 @@
 #include "app/AppLinks.h"
-#include "app/RootTabView.h"
 #include "app/WorkspaceTypes.h"
 #include "platform/Bundle.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/updater/UpdriftUpdateAvailability.h"
+#include "workspace/RootTabView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,17 @@
 #include "WindowTestSupport.h"
 #include "common/AppStoreTestAccess.h"
 
-#include "app/DesktopWorkspaceShell.h"
 #include "app/OverlayLayer.h"
-#include "app/WorkspaceChrome.h"
 #include "model/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessInfo.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "ui/home/HomeView.h"
+#include "ui/kit/Palette.h"
+#include "ui/settings/GlobalMenuDesktopSheet.h"
+#include "workspace/DesktopWorkspaceShell.h"
+#include "workspace/WorkspaceSidebarView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -111,16 +114,16 @@ TEST_F(WindowFixture, WindowPlacesTheRegionsOnEveryResize)
 
 TEST_F(WindowFixture, TabsSwitchBySidebarMenuAndShortcut)
 {
-    EXPECT_EQ(root().selectedTab(), TabKey::studio);
+    EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
     QTest::mouseClick(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.works")), Qt::LeftButton);
-    EXPECT_EQ(root().selectedTab(), TabKey::works);
+    EXPECT_EQ(root().state().selectedTab(), TabKey::works);
     EXPECT_TRUE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.works"))->isChecked());
     EXPECT_FALSE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.studio"))->isChecked());
     EXPECT_EQ(root().findChild<QStackedWidget*>(QStringLiteral("workspace.content"))->currentWidget()->objectName(),
               QStringLiteral("screen.works"));
 
     menus().action(QStringLiteral("selectTab:bio"))->trigger();
-    EXPECT_EQ(root().selectedTab(), TabKey::bio);
+    EXPECT_EQ(root().state().selectedTab(), TabKey::bio);
     EXPECT_TRUE(root().findChild<QAbstractButton*>(QStringLiteral("sidebar.bio"))->isChecked());
 
     const std::pair<Qt::Key, TabKey> shortcuts[] = {{Qt::Key_1, TabKey::studio},   {Qt::Key_2, TabKey::cv},
@@ -130,12 +133,13 @@ TEST_F(WindowFixture, TabsSwitchBySidebarMenuAndShortcut)
     QWidget* focus = root().findChild<QWidget*>(QStringLiteral("sidebar.cv"));
     for (const auto& [key, tab] : shortcuts) {
         QTest::keyClick(focus, key, Qt::ControlModifier);
-        EXPECT_EQ(root().selectedTab(), tab) << toRaw(tab).toStdString();
+        EXPECT_EQ(root().state().selectedTab(), tab) << toRaw(tab).toStdString();
     }
     // Each tab's screen was built once, however often it was shown.
-    EXPECT_EQ(assembly.screensBuilt.value(TabKey::works), 1);
-    EXPECT_EQ(assembly.screensBuilt.value(TabKey::studio), 1);
-    EXPECT_EQ(assembly.screensBuilt.value(TabKey::settings), 0);
+    auto* content = root().findChild<QStackedWidget*>(QStringLiteral("workspace.content"));
+    EXPECT_EQ(content->findChildren<QWidget*>(QStringLiteral("screen.works"), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(content->findChildren<HomeView*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(content->findChildren<SettingsWorkspaceView*>(Qt::FindDirectChildrenOnly).size(), 0);
 }
 
 TEST_F(WindowFixture, ShortcutsOfTheMenus)
@@ -175,28 +179,31 @@ TEST_F(WindowFixture, ShortcutsOfTheMenus)
     // Shift-Ctrl-I asks for the import picker; Alt-Ctrl-I toggles the inspector.
     QWidget* focus = root().findChild<QWidget*>(QStringLiteral("sidebar.cv"));
     QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(root().isDesktopInspectorPresented());
-    EXPECT_FALSE(root().showRootProjectImportPicker());
+    EXPECT_FALSE(root().state().isDesktopInspectorPresented());
+    EXPECT_FALSE(root().state().showRootProjectImportPicker());
     QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     interfaceTime::advance(RootTabView::importPickerDelayMs);
-    EXPECT_TRUE(root().showRootProjectImportPicker());
-    EXPECT_FALSE(root().isDesktopInspectorPresented());
+    EXPECT_TRUE(root().state().showRootProjectImportPicker());
+    EXPECT_FALSE(root().state().isDesktopInspectorPresented());
 }
 
 TEST_F(WindowFixture, SelectingStudioAgainStillResetsItsNavigation)
 {
     store().setIsStudioProfileFlowActive(true);
     int changes = 0;
-    QObject::connect(&root(), &RootTabView::selectedTabChanged, [&] { ++changes; });
-    const qint64 token = root().studioResetToken();
+    QObject::connect(&root().state(), &WorkspaceState::selectedTabChanged, [&] { ++changes; });
+    const qint64 token = root().state().studioResetToken();
     root().selectTab(TabKey::studio);
-    EXPECT_EQ(root().studioResetToken(), token + 1);
+    EXPECT_EQ(root().state().studioResetToken(), token + 1);
     EXPECT_FALSE(store().isStudioProfileFlowActive());
     EXPECT_EQ(changes, 0);  // the tab did not change, so its change handler did not run
 
+    // Away from the studio first: its screen ends its own flow when it is hidden.
+    root().selectTab(TabKey::cv);
+    changes = 0;
     store().setIsStudioProfileFlowActive(true);
     root().selectTab(TabKey::works);
-    EXPECT_EQ(root().studioResetToken(), token + 1);
+    EXPECT_EQ(root().state().studioResetToken(), token + 1);
     EXPECT_TRUE(store().isStudioProfileFlowActive());
     EXPECT_EQ(changes, 1);
 }
@@ -218,10 +225,10 @@ TEST_F(WindowFixture, AFinishedProjectImportReturnsToStudio)
 {
     root().selectTab(TabKey::works);
     store().setLastProjectDataImportAt(store().now());
-    EXPECT_EQ(root().selectedTab(), TabKey::studio);
+    EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
     root().selectTab(TabKey::works);
     store().setLastProjectDataImportAt(std::nullopt);
-    EXPECT_EQ(root().selectedTab(), TabKey::works);
+    EXPECT_EQ(root().state().selectedTab(), TabKey::works);
 }
 
 // --- Commands ---------------------------------------------------------------------
@@ -246,7 +253,7 @@ TEST_F(WindowFixture, SelectTabCommands)
     };
     for (const Case& c : cases) {
         command(c.object);
-        EXPECT_EQ(root().selectedTab(), c.expected) << c.object.toString().toStdString();
+        EXPECT_EQ(root().state().selectedTab(), c.expected) << c.object.toString().toStdString();
     }
 }
 
@@ -298,40 +305,40 @@ TEST_F(WindowFixture, PanelAndStateCommands)
     EXPECT_EQ(exportSheets, 1);
 
     menus().action(QStringLiteral("settings"))->trigger();
-    EXPECT_TRUE(root().showSettingsPanel());
-    EXPECT_NE(root().selectedTab(), TabKey::settings);
+    EXPECT_TRUE(root().state().isOpen(InsetPanel::settings));
+    EXPECT_NE(root().state().selectedTab(), TabKey::settings);
 
-    EXPECT_TRUE(root().isDesktopInspectorPresented());
+    EXPECT_TRUE(root().state().isDesktopInspectorPresented());
     command(QStringLiteral("toggleInspector"));
-    EXPECT_FALSE(root().isDesktopInspectorPresented());
+    EXPECT_FALSE(root().state().isDesktopInspectorPresented());
     EXPECT_FALSE(root().workspaceShell()->isInspectorShown());
     EXPECT_EQ(defaults->boolValue(QStringLiteral("quorvane.desktopInspectorPresented")), std::optional<bool>(false));
     command(QStringLiteral("toggleInspector"));
-    EXPECT_TRUE(root().isDesktopInspectorPresented());
+    EXPECT_TRUE(root().state().isDesktopInspectorPresented());
     EXPECT_TRUE(root().workspaceShell()->isInspectorShown());
 
     command(QStringLiteral("settingsDevReset"));
-    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::devReset);
+    EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::devReset);
     command(QStringLiteral("settingsDeleteData"));
-    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
+    EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
     command(QStringLiteral("SettingsDeleteData"));
     command(QStringLiteral("unknown"));
-    EXPECT_EQ(root().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
+    EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
 }
 
 TEST_F(WindowFixture, ProjectCommands)
 {
     // The current project is the only one: nothing opens.
     command(QStringLiteral("openProject"));
-    EXPECT_FALSE(root().showProjectOpenDialog());
+    EXPECT_FALSE(root().state().showProjectOpenDialog());
     ASSERT_TRUE(store().createProject(QStringLiteral("Second")));
     command(QStringLiteral("openProject"));
-    EXPECT_TRUE(root().showProjectOpenDialog());
+    EXPECT_TRUE(root().state().showProjectOpenDialog());
 
     // A new project closes the open dialog and the CV dialog, then shows the project shell.
     store().setCvAddDialogMode(CVAddDialogMode{});
     command(QStringLiteral("newProject"));
-    EXPECT_FALSE(root().showProjectOpenDialog());
+    EXPECT_FALSE(root().state().showProjectOpenDialog());
     EXPECT_FALSE(store().cvAddDialogMode());
     EXPECT_TRUE(store().isProjectShellActive());
     EXPECT_EQ(root().findChild<QStackedWidget*>()->currentWidget()->objectName(), QStringLiteral("projectShell"));
@@ -340,14 +347,14 @@ TEST_F(WindowFixture, ProjectCommands)
 TEST_F(WindowFixture, ImportPickerOpensOnceAfterItsDelay)
 {
     int opened = 0;
-    QObject::connect(&root(), &RootTabView::showRootProjectImportPickerChanged, [&](bool on) { opened += on; });
+    QObject::connect(&root().state(), &WorkspaceState::showRootProjectImportPickerChanged, [&](bool on) { opened += on; });
     menus().action(QStringLiteral("importProject"))->trigger();
     interfaceTime::advance(100);
     NotificationCenter::defaultCenter().post(notification::requestProjectImportPicker);
     interfaceTime::advance(79);
-    EXPECT_FALSE(root().showRootProjectImportPicker());
+    EXPECT_FALSE(root().state().showRootProjectImportPicker());
     interfaceTime::advance(1);
-    EXPECT_TRUE(root().showRootProjectImportPicker());
+    EXPECT_TRUE(root().state().showRootProjectImportPicker());
     interfaceTime::advance(200);
     EXPECT_EQ(opened, 1);
 }
@@ -397,12 +404,10 @@ TEST_F(WindowFixture, UpdateItemNeedsAPluginThatCanCheck)
 
 TEST_F(WindowFixture, ThemeSettingReachesTheInterfaceLayerAtOnce)
 {
-    const int before = assembly.themesApplied;
     for (ThemeMode mode : {ThemeMode::light, ThemeMode::system, ThemeMode::dark}) {
         store().setThemeMode(mode);
-        EXPECT_EQ(assembly.lastTheme, mode);
+        EXPECT_EQ(AppPalette::appearance(), AppPalette::appearanceFor(mode));
     }
-    EXPECT_EQ(assembly.themesApplied, before + 3);
 }
 
 // --- Saves on the way out ---------------------------------------------------------

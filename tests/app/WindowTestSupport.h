@@ -2,12 +2,13 @@
 
 #include "app/AppMenus.h"
 #include "app/CatalystUpdriftAdapter.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
-#include "app/WorkspaceAssembly.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppBoot.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspacePanels.h"
+#include "workspace/WorkspaceState.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,6 @@
 #include <memory>
 
 namespace quorvane::test {
-
-// Counts what the window asks of the interface layer.
-class RecordingAssembly : public WorkspaceAssembly {
-public:
-    QWidget* createTabScreen(TabKey tab, AppStore& store, QWidget* parent) override
-    {
-        ++screensBuilt[tab];
-        return WorkspaceAssembly::createTabScreen(tab, store, parent);
-    }
-    void applyTheme(ThemeMode mode, bool systemIsDark) override
-    {
-        lastTheme = mode;
-        ++themesApplied;
-        WorkspaceAssembly::applyTheme(mode, systemIsDark);
-    }
-    QHash<TabKey, int> screensBuilt;
-    std::optional<ThemeMode> lastTheme;
-    int themesApplied = 0;
-};
 
 // The real window over a real store on a temporary data folder, in English, with
 // immediate transitions and the interface clock in the test's hands.
@@ -48,7 +30,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         defaults->setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
         booted = bootAppStore(locations(), *defaults);
-        window = std::make_unique<MainWindow>(store(), assembly, updates);
+        window = std::make_unique<MainWindow>(store(), updates);
         window->resize(1400, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -71,7 +53,6 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     BootedAppStore booted;
-    RecordingAssembly assembly;
     CatalystUpdriftAdapter updates;
     std::unique_ptr<MainWindow> window;
 };

@@ -7,9 +7,6 @@
 
 #include "Screenshots.h"
 
-#include "app/DesktopWorkspaceShell.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
@@ -17,6 +14,9 @@
 #include "ui/artwork/WorksInspector.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Palette.h"
+#include "workspace/DesktopWorkspaceShell.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

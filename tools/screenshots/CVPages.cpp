@@ -4,16 +4,16 @@
 
 #include "Screenshots.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
+#include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/cv/CVEditorViewModel.h"
 #include "ui/cv/WebCVImportSheet.h"
-#include "platform/InterfaceTime.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "webcv/WebCVImportSession.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,6 @@
 
 #include "Screenshots.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
@@ -12,6 +10,8 @@
 #include "ui/export/ExportView.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PanelPieces.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -5,13 +5,13 @@
 
 #include "Screenshots.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/Onboarding.h"
 #include "ui/home/ProfileEditors.h"
 #include "ui/home/ProjectShellView.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QCoreApplication>
 #include <QPointer>

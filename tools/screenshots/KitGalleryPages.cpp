@@ -4,9 +4,7 @@
 
 #include "Screenshots.h"
 
-#include "app/MainWindow.h"
 #include "app/OverlayLayer.h"
-#include "app/RootTabView.h"
 #include "model/LocalizedStrings.h"
 #include "pdf/PdfRenders.h"
 #include "pdf/SampleProject.h"
@@ -21,6 +19,8 @@
 #include "ui/kit/SelectorTrigger.h"
 #include "ui/kit/Toast.h"
 #include "ui/kit/Wizard.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

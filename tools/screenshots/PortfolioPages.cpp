@@ -4,15 +4,15 @@
 
 #include "Screenshots.h"
 
-#include "app/DesktopWorkspaceShell.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
+#include "workspace/DesktopWorkspaceShell.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,8 +4,6 @@
 
 #include "Screenshots.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PopoverSelectors.h"
@@ -13,6 +11,8 @@
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/settings/GlobalMoreMenuSheet.h"
 #include "ui/settings/SettingsLayout.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QMenu>
 #include <QPointer>

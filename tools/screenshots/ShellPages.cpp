@@ -5,13 +5,15 @@
 #include "Screenshots.h"
 
 #include "app/CatalystUpdriftAdapter.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/updater/QuorvaneUpdriftAdapterPlugin.h"
 #include "store/AppStore.h"
-#include "ui/shell/DesktopInspectorPanel.h"
-#include "ui/shell/WorkspacePresenter.h"
+#include "workspace/DesktopInspectorPanel.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspacePanels.h"
+#include "workspace/WorkspacePresenter.h"
+#include "workspace/WorkspaceState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,17 +59,17 @@ WorkspacePresenter* presenter(ShotContext& c)
 // The tab, with every overlay of the chrome closed.
 void reset(ShotContext& c, TabKey tab)
 {
-    c.root.closePreviewOverlay();
-    c.root.setShowSettingsPanel(false);
-    c.root.setShowPortfolioExportSheet(false);
-    c.root.setTitleCustomizationSection(std::nullopt);
-    c.root.setShowVaultArtworkPanel(false);
-    c.root.closeProjectOpenDialog();
-    c.root.setSettingsDestructiveConfirmation(std::nullopt);
+    c.root.state().closePreviewOverlay();
+    c.root.state().setOpen(InsetPanel::settings, false);
+    c.root.state().setOpen(InsetPanel::portfolioExport, false);
+    c.root.state().setTitleCustomizationSection(std::nullopt);
+    c.root.state().setOpen(InsetPanel::vaultArtworks, false);
+    c.root.state().setShowProjectOpenDialog(false);
+    c.root.state().setSettingsDestructiveConfirmation(std::nullopt);
     c.store.setCvAddDialogMode(std::nullopt);
     c.store.setShowBackupReminderSheet(false);
-    c.root.setDesktopInspectorPresented(true);
-    c.root.setStatementSidebarExpanded(false);
+    c.root.state().setDesktopInspectorPresented(true);
+    c.root.state().setStatementSidebarExpanded(false);
     c.root.selectTab(tab);
 }
 
@@ -83,7 +85,7 @@ ShotPage alertPage(const QString& name, SettingsDestructiveConfirmation which)
     return {name,
             [which](ShotContext& c) {
                 reset(c, TabKey::studio);
-                c.root.setSettingsDestructiveConfirmation(which);
+                c.root.state().setSettingsDestructiveConfirmation(which);
             },
             [](ShotContext& c, QPoint& topLeft) -> QWidget* {
                 QMessageBox* box = presenter(c)->destructiveAlert();
@@ -93,7 +95,7 @@ ShotPage alertPage(const QString& name, SettingsDestructiveConfirmation which)
                 topLeft = QPoint((c.window.width() - box->width()) / 2, (c.window.height() - box->height()) / 3);
                 return box;
             },
-            [](ShotContext& c) { c.root.setSettingsDestructiveConfirmation(std::nullopt); }};
+            [](ShotContext& c) { c.root.state().setSettingsDestructiveConfirmation(std::nullopt); }};
 }
 
 QList<ShotPage> shellPages()
@@ -101,7 +103,7 @@ QList<ShotPage> shellPages()
     QList<ShotPage> pages;
     pages.append(page(QStringLiteral("shell-toolbar-regular-bio"), [](ShotContext& c) {
         reset(c, TabKey::bio);
-        c.root.setDesktopInspectorPresented(false);
+        c.root.state().setDesktopInspectorPresented(false);
     }));
     pages.append(page(QStringLiteral("shell-toolbar-compact-works"), [](ShotContext& c) { reset(c, TabKey::works); }));
     // The narrowest strip in the longest language: the window 1054 wide, the inspector open,
@@ -133,7 +135,7 @@ QList<ShotPage> shellPages()
         [](ShotContext& c) { c.root.updates().detachPlugin(QString()); }));
     pages.append(page(QStringLiteral("shell-sidebar-statement-group"), [](ShotContext& c) {
         reset(c, TabKey::statement);
-        c.root.setStatementSidebarExpanded(true);
+        c.root.state().setStatementSidebarExpanded(true);
         c.store.setActiveStatementSection(SaveSection::projectStatement);
     }));
     for (TabKey tab : {TabKey::studio, TabKey::cv, TabKey::works, TabKey::settings})
@@ -148,7 +150,7 @@ QList<ShotPage> shellPages()
     }));
     pages.append(page(QStringLiteral("shell-settings-panel"), [](ShotContext& c) {
         reset(c, TabKey::studio);
-        c.root.setShowSettingsPanel(true);
+        c.root.state().setOpen(InsetPanel::settings, true);
     }));
     pages.append(page(QStringLiteral("shell-export-sheet"), [](ShotContext& c) {
         reset(c, TabKey::works);

@@ -6,8 +6,6 @@
 #include "Screenshots.h"
 #include "SeedProject.h"
 
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "platform/RegularFile.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
@@ -15,6 +13,10 @@
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/import/WorksImportQueue.h"
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspacePanels.h"
+#include "workspace/WorkspaceState.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -274,7 +276,7 @@ QList<ShotPage> worksPages()
     pages.append(page(
         QStringLiteral("vault-picker"), &seeded,
         [](ShotContext& c, WorksView*) {
-            c.root.setShowVaultArtworkPanel(true);
+            c.root.state().setOpen(InsetPanel::vaultArtworks, true);
             spinUntil([&] { return c.window.findChild<WorksFromQuorvanePicker*>() != nullptr; });
             if (auto* picker = c.window.findChild<WorksFromQuorvanePicker*>()) {
                 const QList<Artwork> artworks = picker->content().artworks;
@@ -282,7 +284,7 @@ QList<ShotPage> worksPages()
                     picker->toggleSelection(artworks.at(i).id);
             }
         },
-        [](ShotContext& c, WorksView*) { c.root.setShowVaultArtworkPanel(false); }));
+        [](ShotContext& c, WorksView*) { c.root.state().setOpen(InsetPanel::vaultArtworks, false); }));
     return pages;
 }
 

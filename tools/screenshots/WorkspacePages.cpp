@@ -3,8 +3,8 @@
 #include "Screenshots.h"
 
 #include "app/AppMenus.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QMenu>
 #include <QMenuBar>

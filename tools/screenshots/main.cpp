@@ -5,17 +5,16 @@
 #include "Screenshots.h"
 #include "SeedProject.h"
 
-#include "app/AppEntry.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
-#include "ui/shell/UiAssembly.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
+#include "workspace/AppEntry.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,9 +142,8 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     motion::setReduceMotion(true);
 
-    UiAssembly ui;
     int result = 0;
-    const int status = runApplication(app, ui, [&](MainWindow& window, AppStore& store) {
+    const int status = runApplication(app, [&](MainWindow& window, AppStore& store) {
         seedSampleProject(store, [&] {
             const int written = shoot(window, store, folder);
             if (written < 0)

@@ -1,15 +1,14 @@
 #include "ui/documents/TextDocumentViews.h"
 
 #include "app/OverlayLayer.h"
-#include "app/RootTabView.h"
 #include "store/AppStore.h"
 #include "store/StoreEditing.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PdfPreviewOverlay.h"
-#include "ui/kit/SavePanel.h"
 #include "ui/kit/PressFeedback.h"
+#include "ui/kit/SavePanel.h"
 
 #include <QLocale>
 #include <QMenu>

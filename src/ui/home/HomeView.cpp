@@ -1,6 +1,5 @@
 #include "ui/home/HomeView.h"
 
-#include "app/RootTabView.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Task.h"
@@ -31,16 +30,6 @@ namespace quorvane {
 namespace {
 
 constexpr int kImportPickerDelayMs = 250;
-
-// The workspace this screen is shown in, if any.
-RootTabView* workspaceRoot(const QWidget* screen)
-{
-    for (QWidget* w = screen->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* root = qobject_cast<RootTabView*>(w))
-            return root;
-    }
-    return nullptr;
-}
 
 QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 {
@@ -120,11 +109,11 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     // The workspace resets the studio by raising its counter and clearing the store's flow
     // flag's change is the moment to read the counter (taken silently while the flow opens).
     connect(&store, &AppStore::isStudioProfileFlowActiveChanged, this, [this] {
-        if (RootTabView* root = workspaceRoot(this)) {
+        if (m_workspaceResetToken) {
             if (m_store.isStudioProfileFlowActive())
-                m_resetNavigationToken = root->studioResetToken();
+                m_resetNavigationToken = m_workspaceResetToken();
             else
-                setResetNavigationToken(root->studioResetToken());
+                setResetNavigationToken(m_workspaceResetToken());
         }
     });
     refresh();
@@ -405,8 +394,8 @@ void HomeView::showEvent(QShowEvent* event)
     m_shown = true;
     // Coming back from another tab selected the studio again, which raised the counter
     // while this screen was hidden: back to the dashboard, as a re-selection does.
-    if (RootTabView* root = workspaceRoot(this))
-        setResetNavigationToken(root->studioResetToken());
+    if (m_workspaceResetToken)
+        setResetNavigationToken(m_workspaceResetToken());
     updateFlowFlag();
     if (!m_onboardingMode && m_store.consumePendingProjectImportRequest()) {
         interfaceTime::singleShot(kImportPickerDelayMs, this, [this] {

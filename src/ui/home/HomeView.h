@@ -39,6 +39,9 @@ public:
 
     // The workspace's navigation-reset counter; a change sends studio mode back to the dashboard.
     void setResetNavigationToken(qint64 token);
+    // Where the workspace's counter is read: when the profile flow opens or closes and when
+    // the screen is shown again.
+    void followResetToken(std::function<qint64()> current) { m_workspaceResetToken = std::move(current); }
     qint64 resetNavigationToken() const { return m_resetNavigationToken; }
     // The time the figures' relative dates are measured from (the store's clock by default).
     void setNow(std::function<Instant()> now) { m_now = std::move(now); }
@@ -117,6 +120,7 @@ private:
     HomeViewModel* m_model;
     bool m_onboardingMode;
     qint64 m_resetNavigationToken = 0;
+    std::function<qint64()> m_workspaceResetToken;
     bool m_showDetailsWizard = false;
     bool m_showDetailsSectionPicker = false;
     DetailsValuesBinding* m_values;

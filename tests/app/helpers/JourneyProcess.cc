@@ -8,10 +8,9 @@
 #include "JourneySupport.h"
 #include "ProgramProcess.h"
 
-#include "app/AppEntry.h"
-#include "app/MainWindow.h"
 #include "ui/kit/Kit.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/AppEntry.h"
+#include "workspace/MainWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -35,10 +34,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     setReduceMotion(true);
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    UiAssembly ui;
     int typed = 0;
     QTimer typing;
-    return runApplication(app, ui, [&](MainWindow& window, AppStore&) {
+    return runApplication(app, [&](MainWindow& window, AppStore&) {
         QApplication::setActiveWindow(&window);
         test::clickShown(&window, QStringLiteral("sidebar.bio"));
         auto* editor = test::shownWidget<QPlainTextEdit>(&window, QStringLiteral("textDocument.editor.bio"));

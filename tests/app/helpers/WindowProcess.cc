@@ -2,9 +2,8 @@
 // once the window is shown it leaves an edit pending (the artist statement set to the
 // first argument) and prints "ready", then runs until it is told to stop.
 
-#include "app/AppEntry.h"
-#include "app/WorkspaceAssembly.h"
 #include "store/AppStore.h"
+#include "workspace/AppEntry.h"
 
 #include <QApplication>
 
@@ -14,8 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString statement = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    quorvane::WorkspaceAssembly assembly;
-    return quorvane::runApplication(app, assembly, [statement](quorvane::MainWindow&, quorvane::AppStore& store) {
+    return quorvane::runApplication(app, [statement](quorvane::MainWindow&, quorvane::AppStore& store) {
         store.mutateSnapshot([&](quorvane::StudioSnapshot& s) { s.statement = statement; });
         store.scheduleSave(quorvane::SaveSection::statement);
         std::printf("ready\n");

@@ -1,6 +1,6 @@
 #include "store/StoreTestSupport.h"
 
-#include "app/RootTabView.h"
+#include "app/CatalystUpdriftAdapter.h"
 #include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
 #include "store/StoreEditing.h"
@@ -14,7 +14,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/RootTabView.h"
 
 #include <gtest/gtest.h>
 
@@ -403,8 +403,7 @@ namespace {
 TEST_F(TextDocuments, WorkspaceCommandsPreviewAndExportTheShownDocument)
 {
     ScriptedFileDialogs dialogs;
-    UiAssembly assembly;
-    RootTabView root(*store, assembly);
+    RootTabView root(*store, CatalystUpdriftAdapter::shared());
     root.resize(1280, 800);
     root.show();
     root.selectTab(TabKey::statement);

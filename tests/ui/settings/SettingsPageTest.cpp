@@ -370,22 +370,22 @@ TEST_F(SettingsPage, TheColumnStaysAtMost900WideAndCentred)
 }  // namespace quorvane::test
 
 #include "ui/settings/BackupReminderSheetView.h"
-#include "ui/shell/HostedPieces.h"
 
 namespace quorvane::test {
 
 namespace {
 
-TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
+TEST_F(SettingsPage, ThePiecesTheWorkspaceShowsTakeTheirCallbacks)
 {
     int closes = 0;
-    GlobalMenuDesktopSheetHost panelHost;
-    panelHost.onClose = [&] { ++closes; };
-    panelHost.uiLanguages = {QStringLiteral("fr"), QStringLiteral("de")};
-    QWidget* panel = show(createGlobalMenuDesktopSheet(*store, panelHost, nullptr));
-    auto* sheet = qobject_cast<GlobalMenuDesktopSheet*>(panel);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->uiLanguages(), panelHost.uiLanguages);
+    GlobalMenuDesktopSheet::Callbacks panelCallbacks;
+    panelCallbacks.showsCloseAction = true;
+    panelCallbacks.onClose = [&] { ++closes; };
+    panelCallbacks.uiLanguages = {QStringLiteral("fr"), QStringLiteral("de")};
+    const QStringList uiLanguages = panelCallbacks.uiLanguages;
+    auto* sheet = new GlobalMenuDesktopSheet(*store, std::move(panelCallbacks));
+    QWidget* panel = show(sheet);
+    EXPECT_EQ(sheet->uiLanguages(), uiLanguages);
     // The panel copies the same support address as the tab.
     QGuiApplication::clipboard()->clear();
     sheet->copyContactEmail();
@@ -393,13 +393,13 @@ TEST_F(SettingsPage, TheWorkspaceHostsBuildThePiecesWithTheirCallbacks)
     click(panel, QStringLiteral("settings.close"));
     EXPECT_EQ(closes, 1);
 
-    QWidget* tab = show(createSettingsWorkspaceView(*store, {}, nullptr));
+    QWidget* tab = show(new SettingsWorkspaceView(*store, {}));
     EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("settings.close")), nullptr);
     EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("screen.settings")), nullptr);
 
     int dismissals = 0;
     store->setShowBackupReminderSheet(true);
-    QWidget* reminder = show(createBackupReminderSheetView(*store, {[&] { ++dismissals; }}, nullptr));
+    QWidget* reminder = show(new BackupReminderSheetView(*store, {[&] { ++dismissals; }}));
     click(reminder, QStringLiteral("backupReminder.notNow"));
     EXPECT_EQ(dismissals, 1);
     EXPECT_FALSE(store->showBackupReminderSheet());

@@ -2,8 +2,6 @@
 // window at once, and delete asks the workspace for its confirmation.
 
 #include "app/CatalystUpdriftAdapter.h"
-#include "app/MainWindow.h"
-#include "app/RootTabView.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppBoot.h"
@@ -11,7 +9,9 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
-#include "ui/shell/UiAssembly.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspaceState.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -35,7 +35,7 @@ protected:
         booted = bootAppStore(
             StorageLocations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))},
             *defaults);
-        window = std::make_unique<MainWindow>(*booted.store, assembly, updates);
+        window = std::make_unique<MainWindow>(*booted.store, updates);
         window->resize(1400, 900);
         window->show();
         window->root()->selectTab(TabKey::settings);
@@ -58,7 +58,6 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     BootedAppStore booted;
-    UiAssembly assembly;
     CatalystUpdriftAdapter updates;
     std::unique_ptr<MainWindow> window;
 };
@@ -87,7 +86,7 @@ TEST_F(SettingsWindow, AppearanceAndLanguageSwitchTheWholeWindowAndPersist)
 TEST_F(SettingsWindow, DeleteAsksTheWorkspaceForItsConfirmation)
 {
     QTest::mouseClick(find(QStringLiteral("settings.deleteData")), Qt::LeftButton);
-    EXPECT_EQ(window->root()->settingsDestructiveConfirmation(),
+    EXPECT_EQ(window->root()->state().settingsDestructiveConfirmation(),
               std::optional<SettingsDestructiveConfirmation>(SettingsDestructiveConfirmation::deleteData));
 }
 

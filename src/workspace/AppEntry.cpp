@@ -1,0 +1,88 @@
+#include "workspace/AppEntry.h"
+
+#include "app/CatalystUpdriftAdapter.h"
+#include "model/LocalizedStrings.h"
+#include "pdf/ImageLibrary.h"
+#include "platform/Bundle.h"
+#include "platform/Task.h"
+#include "store/AppBoot.h"
+#include "store/SettingsKeys.h"
+#include "store/TerminationSignals.h"
+#include "workspace/MainWindow.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace quorvane {
+
+void configureAppearance(QApplication& app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(13);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    app.setFont(font);
+}
+
+int runApplication(QApplication& app, const std::function<void(MainWindow&, AppStore&)>& onWindowShown)
+{
+    app.setApplicationName(QStringLiteral("Quorvane"));
+    app.setDesktopFileName(QStringLiteral("quorvane"));
+    configureAppearance(app);
+    // Termination signals end the event loop; the store writes its saves on the way out.
+    installTerminationSignalHandlers();
+
+    BootedAppStore booted;
+    try {
+        booted = bootAppStore();
+    } catch (const StorageBootFailure& failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
+        // The interface language the user chose, else the system's.
+        const QString language = UserDefaults::standard()
+                                     .stringValue(settings_keys::uiLanguage)
+                                     .value_or(AppStore::systemUILanguage());
+        QString text = failure.message();
+        if (failure.kind() == StorageBootFailure::Kind::alreadyRunning)
+            text = localizedString(QStringLiteral("app.already_running"), language);
+        // Shown from the event loop, so a termination signal still ends the program.
+        QMessageBox box(QMessageBox::Critical,
+                        localizedString(QStringLiteral("app.name"), language), text,
+                        QMessageBox::Ok);
+        QObject::connect(&box, &QDialog::finished, &app, &QCoreApplication::quit);
+        box.open();
+        app.exec();
+        return 1;
+    }
+    AppStore& store = *booted.store;
+
+    CatalystUpdriftAdapter& updates = CatalystUpdriftAdapter::shared();
+    MainWindow window(store, updates);
+
+    if (const QScreen* screen = app.primaryScreen()) {
+        const QSize available = screen->availableSize();
+        window.resize(std::clamp(1400, MainWindow::minimumWidth, std::max(available.width(), MainWindow::minimumWidth)),
+                      std::clamp(900, MainWindow::minimumHeight, std::max(available.height(), MainWindow::minimumHeight)));
+    }
+    window.show();
+    // Starting the image library loads its format modules, which takes longer than showing
+    // the window: a worker starts it once the window is up. Its one starter runs once, so
+    // an image user that comes first starts it, or waits for it, safely.
+    QTimer::singleShot(0, &window, [] { Task<bool>::run(TaskPriority::utility, [](const CancellationFlag&) {
+                                            ensureImageLibrary();
+                                            return true;
+                                        }); });
+    // The update plug-in loads once the event loop runs; a failure only leaves updates off.
+    QTimer::singleShot(0, &updates, [&updates] { updates.start(Bundle::main()); });
+    if (onWindowShown)
+        QTimer::singleShot(0, &window, [&] { onWindowShown(window, store); });
+    return app.exec();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,116 @@
+#include "workspace/MainWindow.h"
+
+#include "app/AppMenus.h"
+#include "model/LocalizedStrings.h"
+#include "platform/ProcessInfo.h"
+#include "store/AppStore.h"
+#include "ui/kit/Palette.h"
+#include "workspace/RootTabView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSessionManager>
+
+namespace quorvane {
+
+namespace {
+
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+// Menus, the menu bar and tool tips in the palette: a card with a hairline border,
+// rounded rows, the accent behind the highlighted row. Scroll bars are slim handles
+// without arrows, the same in every screen.
+void applyMenuStyle()
+{
+    using P = AppPalette;
+    const QString sheet =
+        QStringLiteral(
+            "QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
+            "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
+            "QMenuBar::item:selected { background: %4; }"
+            "QMenu { background: %5; color: %2; border: 1px solid %6; border-radius: 8px; padding: 6px; min-width: 180px; }"
+            "QMenu::item { padding: 6px 28px 6px 12px; border-radius: 6px; }"
+            "QMenu::item:selected { background: %7; color: %8; }"
+            "QMenu::item:disabled { color: %9; }"
+            "QMenu::separator { height: 1px; background: %3; margin: 5px 8px; }"
+            "QToolTip { background: %5; color: %2; border: 1px solid %6; padding: 4px 8px; }"
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+            "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
+            "QScrollBar::handle { background: %10; border-radius: 3px; margin: 1px; }"
+            "QScrollBar::handle:vertical { min-height: 32px; }"
+            "QScrollBar::handle:horizontal { min-width: 32px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(css(P::surface()), css(P::textPrimary()), css(P::border()), css(P::surfaceMuted()),
+                 css(P::cardBackground()), css(P::cardBorder()), css(P::accent()), css(P::onAccent()),
+                 css(P::textSecondary()))
+            .arg(AppPalette::color(AppPalette::Role::textSecondary, 0.45).name(QColor::HexArgb));
+    qApp->setStyleSheet(sheet);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget* parent)
+    : QMainWindow(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("window.main"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    setWindowTitle(localizedString(QStringLiteral("app.name"), m_store.currentUILanguage()));
+
+    m_menus = new AppMenus(m_store, updates, menuBar(), this);
+    applyTheme();
+    m_root = new RootTabView(m_store, updates, this);
+    setCentralWidget(m_root);
+    connect(&m_store, &AppStore::themeModeChanged, this, &MainWindow::applyTheme);
+
+    // Leaving the foreground and logging out write the pending saves (so do closing the
+    // window and quitting).
+    const auto flush = [this] { m_store.flushPendingSaves(false); };
+    connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this, flush);
+    connect(&AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, flush);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, flush);
+}
+
+MainWindow::~MainWindow()
+{
+    // The screens hand in their last values as they go, which changes the store: nothing of
+    // the window answers it (or the models that live with it) any more, so tearing the
+    // window down builds nothing inside half-destroyed widgets.
+    QList<QObject*> receivers = findChildren<QObject*>();
+    receivers.append(this);
+    QList<QObject*> senders = m_store.children();
+    senders.append(&m_store);
+    for (QObject* sender : std::as_const(senders)) {
+        for (QObject* receiver : std::as_const(receivers))
+            disconnect(sender, nullptr, receiver, nullptr);
+    }
+}
+
+void MainWindow::applyTheme()
+{
+    AppPalette::setAppearance(AppPalette::appearanceFor(m_store.themeMode()));
+    applyMenuStyle();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_bootstrapped)
+        return;
+    m_bootstrapped = true;
+    // Before the first paint, so the window opens on the project rather than the placeholder.
+    m_store.bootstrapWorkspace();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_store.flushPendingSaves(false);
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace quorvane

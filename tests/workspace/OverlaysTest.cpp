@@ -1,0 +1,472 @@
+// Previews, PDF exports, the package road, the destructive confirmations and the stacking
+// of the window's panels.
+
+#include "ShellTestSupport.h"
+
+#include "model/LocalizedStrings.h"
+#include "pdf/canvas/PdfReader.h"
+#include "store/StoreTestSupport.h"
+#include "ui/export/ExportViewModel.h"
+#include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/kit/SavePanel.h"
+#include "ui/settings/GlobalMenuDesktopSheet.h"
+#include "ui/works/vault/WorksFromQuorvanePicker.h"
+#include "workspace/ShellOverlays.h"
+#include "workspace/WorkspacePresenter.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+
+namespace quorvane::test {
+namespace {
+
+class OverlaysTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        StudioSnapshot s = store().snapshot();
+        s.biography = QStringLiteral("Born in Bergen, works between Oslo and Lyon.");
+        s.statement = QStringLiteral("I paint the light of harbours.");
+        s.projectStatement = QStringLiteral("Tides is a series of twelve paintings.");
+        store().setSnapshot(s);
+        store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")},
+                                                     {QStringLiteral("year"), QStringLiteral("2015")}});
+        settle();
+    }
+    WorkspacePresenter* presenter() { return root().findChild<WorkspacePresenter*>(); }
+    // The oldest open request of the scripted dialogs, once one is open.
+    ScriptedFileDialogs::Request* awaitDialog()
+    {
+        if (!waitUntil([&] {
+                settle();
+                return !dialogs.open.isEmpty();
+            }))
+            return nullptr;
+        return &dialogs.open.first();
+    }
+    int pagesOf(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const PdfReader reader(file.readAll());
+        return reader.isOpen() ? reader.pageCount() : -1;
+    }
+    QString target(const QString& name) const { return out.filePath(name); }
+
+    ScriptedFileDialogs dialogs;
+    QTemporaryDir out;
+};
+
+TEST(DialogOverlayTest, CloseButtonBackdropAndEscapeFollowTheConfiguration)
+{
+    setReduceMotion(true);
+    struct Case {
+        bool hasOnClose;
+        bool hasTitle;
+        bool closeButton;
+        bool backdropCloses;
+    };
+    const Case cases[] = {{true, true, true, true}, {true, false, false, true}, {false, true, false, false}};
+    for (const Case& c : cases) {
+        int closes = 0;
+        DialogOverlay::Config config;
+        config.title = QStringLiteral("Open a project");
+        config.width = 400;
+        config.minHeight = 400;
+        config.maxHeight = 400;
+        if (c.hasTitle)
+            config.closeButtonTitle = QStringLiteral("Cancel");
+        if (c.hasOnClose)
+            config.onClose = [&] { ++closes; };
+        DialogOverlay dialog(config, new QLabel(QStringLiteral("body")));
+        dialog.resize(1000, 800);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.closeButton() != nullptr, c.closeButton);
+        EXPECT_EQ(dialog.card()->geometry(), QRect(300, 200, 400, 400));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(500, 400));  // on the card
+        EXPECT_EQ(closes, 0);
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(20, 20));  // on the backdrop
+        EXPECT_EQ(closes, c.backdropCloses ? 1 : 0);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(closes, (c.backdropCloses ? 1 : 0) + (c.closeButton ? 1 : 0));
+        // A narrow window keeps 24 points free on each side.
+        dialog.resize(300, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.card()->width(), 300 - 48);
+    }
+}
+
+TEST_F(OverlaysTest, TabPreviewTitlesTheOverlayAndShowsTheLatestRender)
+{
+    struct Case {
+        TabKey tab;
+        QString title;
+    };
+    const Case cases[] = {{TabKey::cv, QStringLiteral("Preview CV PDF")},
+                          {TabKey::bio, QStringLiteral("Preview Biography PDF")},
+                          {TabKey::statement, QStringLiteral("Preview Statement PDF")}};
+    for (const Case& c : cases) {
+        root().selectTab(c.tab);
+        root().openTabPreview(c.tab);
+        settle();
+        PdfPreviewOverlay* overlay = presenter()->previewOverlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->titleLabel()->text(), c.title);
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return store().pdfPreviewData().has_value() && !store().isPdfRendering();
+        }));
+        EXPECT_GE(PdfReader(*store().pdfPreviewData()).pageCount(), 1);
+        click(QStringLiteral("overlay.pdfPreview"));  // a click on the card closes nothing
+        EXPECT_TRUE(root().state().showInspectorPreviewOverlay());
+        root().state().closePreviewOverlay();
+        settle();
+        EXPECT_EQ(presenter()->previewOverlay(), nullptr);
+    }
+    // Studio previews nothing.
+    root().selectTab(TabKey::studio);
+    root().openTabPreview(TabKey::studio);
+    EXPECT_FALSE(root().state().showInspectorPreviewOverlay());
+}
+
+TEST_F(OverlaysTest, OnlyTheLatestOfTwoQuickPreviewsReachesTheOverlay)
+{
+    root().selectTab(TabKey::cv);
+    root().openTabPreview(TabKey::cv);
+    root().selectTab(TabKey::bio);
+    root().openTabPreview(TabKey::bio);
+    settle();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().pdfPreviewData().has_value() && !store().isPdfRendering();
+    }));
+    PdfPreviewOverlay* overlay = presenter()->previewOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Preview Biography PDF"));
+    EXPECT_TRUE(PdfReader(*store().pdfPreviewData()).pageText(0).contains(QStringLiteral("Bergen")));
+    // The title follows the interface language while the overlay is open.
+    store().setUiLanguage(QStringLiteral("fr"));
+    settle();
+    EXPECT_EQ(overlay->titleLabel()->text(), localizedString(QStringLiteral("bio.preview"), QStringLiteral("fr")));
+    store().setUiLanguage(QStringLiteral("en"));
+}
+
+TEST_F(OverlaysTest, ExportsReachTheSavePanelAsPdfsThatOpen)
+{
+    struct Case {
+        TabKey tab;
+        SaveSection statement;
+        QString nameContains;
+    };
+    const Case cases[] = {{TabKey::cv, SaveSection::statement, QStringLiteral("CV")},
+                          {TabKey::bio, SaveSection::statement, QStringLiteral("Bio")},
+                          {TabKey::statement, SaveSection::projectStatement, QStringLiteral("")}};
+    int index = 0;
+    for (const Case& c : cases) {
+        store().setActiveStatementSection(c.statement);
+        root().selectTab(c.tab);
+        NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("exportPDF"));
+        ScriptedFileDialogs::Request* request = awaitDialog();
+        ASSERT_NE(request, nullptr) << toRaw(c.tab).toStdString();
+        EXPECT_EQ(request->kind, ScriptedFileDialogs::Request::Kind::save);
+        EXPECT_TRUE(request->suggestedName.endsWith(QStringLiteral(".pdf")));
+        EXPECT_FALSE(request->suggestedName.contains(QLatin1Char('/')));
+        const QString path = target(QStringLiteral("export-%1.pdf").arg(index++));
+        dialogs.answer(path);
+        ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+        EXPECT_GE(pagesOf(path), 1) << toRaw(c.tab).toStdString();
+    }
+    // Studio exports nothing.
+    root().selectTab(TabKey::studio);
+    root().requestExport(TabKey::studio);
+    settle();
+    EXPECT_TRUE(dialogs.open.isEmpty());
+}
+
+TEST_F(OverlaysTest, PortfolioExportFromTheSheetClosesItAndSavesThePortfolio)
+{
+    NotificationCenter::defaultCenter().post(notification::openPortfolioExportSheet);
+    settle();
+    ASSERT_NE(presenter()->insetPanel(QStringLiteral("overlay.exportSheet")), nullptr);
+    // The sheet's export: the sheet closes, then the portfolio is offered.
+    root().state().setOpen(InsetPanel::portfolioExport, false);
+    root().requestExport(TabKey::works);
+    ScriptedFileDialogs::Request* request = awaitDialog();
+    ASSERT_NE(request, nullptr);
+    const QString path = target(QStringLiteral("portfolio.pdf"));
+    dialogs.answer(path);
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+    EXPECT_GE(pagesOf(path), 1);
+    EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.exportSheet")), nullptr);
+}
+
+TEST_F(OverlaysTest, NoSavePanelForBytesThatAreNotAPdf)
+{
+    presenter()->presentExportSavePanel(ExportFilePayload{QUuid::createUuid(), QByteArrayLiteral("not a pdf"),
+                                                          QStringLiteral("x.pdf")});
+    // Checked off the interface thread.
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+    EXPECT_TRUE(dialogs.open.isEmpty());
+    ASSERT_TRUE(store().errorToast().has_value());
+}
+
+TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
+{
+    // Back Up in the settings panel: the panel stays, its spinner turning, while the
+    // package is written, and closes once it is.
+    root().state().setOpen(InsetPanel::settings, true);
+    settle();
+    click(QStringLiteral("settings.exportData"));
+    advance(GlobalMenuDesktopSheet::actionDelayMs);
+    ScriptedFileDialogs::Request* save = awaitDialog();
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->suggestedName.endsWith(QStringLiteral(".quorvane")));
+    const QString path = target(QStringLiteral("Alpha.quorvane"));
+    dialogs.answer(path);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().lastProjectDataExportAt().has_value();
+    }));
+    EXPECT_TRUE(QFile::exists(path));
+    settle();
+    EXPECT_FALSE(root().state().isOpen(InsetPanel::settings));
+
+    // A file that is not a package: the store reports it, nothing is recorded, the user
+    // stays where they were.
+    const QString bogus = target(QStringLiteral("bogus.json"));
+    {
+        QFile f(bogus);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"kind\":\"nothing\"}");
+    }
+    root().selectTab(TabKey::works);
+    const QString before = store().project().id;
+    store().refreshProjectSummaries(true);
+    const qsizetype count = store().projectSummaries().size();
+    root().state().setShowRootProjectImportPicker(true);
+    ScriptedFileDialogs::Request* open = awaitDialog();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->kind, ScriptedFileDialogs::Request::Kind::open);
+    dialogs.answer(bogus);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().errorToast().has_value();
+    }));
+    EXPECT_FALSE(store().lastProjectDataImportAt().has_value());
+    EXPECT_EQ(root().state().selectedTab(), TabKey::works);
+    EXPECT_EQ(store().project().id, before);
+    store().refreshProjectSummaries(true);
+    EXPECT_EQ(store().projectSummaries().size(), count);
+    store().setErrorToast(std::nullopt);
+
+    // The package: imported, recorded, and the studio shown.
+    root().state().setShowRootProjectImportPicker(true);
+    ASSERT_NE(awaitDialog(), nullptr);
+    dialogs.answer(path);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().lastProjectDataImportAt().has_value();
+    }));
+    EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
+    store().refreshProjectSummaries(true);
+    EXPECT_EQ(store().projectSummaries().size(), count + 1);
+}
+
+TEST_F(OverlaysTest, UnreadableImportShowsTheInvalidProjectError)
+{
+    presenter()->importProjectPackage(target(QStringLiteral("missing.quorvane")));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().errorToast().has_value();
+    }));
+    EXPECT_EQ(store().errorToast()->text,
+              localizedString(QStringLiteral("error.import_invalid_project"), QStringLiteral("en")));
+    EXPECT_FALSE(store().lastProjectDataImportAt().has_value());
+}
+
+TEST_F(OverlaysTest, DeleteAllDataAsksTwiceWithAPauseBetween)
+{
+    const auto alert = [&] { return presenter()->destructiveAlert(); };
+    const auto press = [&](const char* name) {
+        ASSERT_NE(alert(), nullptr);
+        QTest::mouseClick(alert()->findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        settle();
+    };
+    root().selectTab(TabKey::bio);
+    // Cancelling the second question deletes nothing.
+    root().state().setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::deleteData);
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QStringLiteral("Are you sure you want to delete everything?"));
+    press("alert.confirm");
+    EXPECT_EQ(alert(), nullptr);
+    advance(119);
+    EXPECT_EQ(alert(), nullptr);
+    advance(1);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteDataFinal);
+    press("alert.cancel");
+    EXPECT_FALSE(root().state().settingsDestructiveConfirmation().has_value());
+    EXPECT_FALSE(store().project().id.isEmpty());
+    EXPECT_FALSE(store().snapshot().biography.isEmpty());
+
+    // Confirming both deletes everything and leaves the tab as it was.
+    root().state().setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::deleteData);
+    settle();
+    press("alert.confirm");
+    advance(120);
+    press("alert.confirm");
+    EXPECT_TRUE(store().snapshot().biography.isEmpty());
+    store().refreshProjectSummaries(true);
+    EXPECT_TRUE(store().projectSummaries().isEmpty());
+    ASSERT_TRUE(store().errorToast().has_value());
+    EXPECT_EQ(store().errorToast()->text,
+              localizedString(QStringLiteral("settings.desktop.delete_done"), QStringLiteral("en")));
+    EXPECT_EQ(root().state().selectedTab(), TabKey::bio);
+}
+
+TEST_F(OverlaysTest, SettingsPanelHandsTheDeleteQuestionOnAfterItCloses)
+{
+    root().state().setOpen(InsetPanel::settings, true);
+    settle();
+    ASSERT_NE(presenter()->insetPanel(QStringLiteral("overlay.settingsPanel")), nullptr);
+    root().closeSettingsPanelThen(
+        [this] { root().state().setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::devReset); });
+    settle();
+    EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.settingsPanel")), nullptr);
+    advance(179);
+    EXPECT_EQ(presenter()->destructiveAlert(), nullptr);
+    advance(1);
+    ASSERT_NE(presenter()->destructiveAlert(), nullptr);
+    EXPECT_EQ(presenter()->destructiveAlert()->text(), QStringLiteral("Dev reset DB"));
+}
+
+TEST_F(OverlaysTest, PanelsStackByZOrderAndTheBackdropTakesTheClicks)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(notification::openPortfolioExportSheet);
+    // Only a section value opens the title panel.
+    center.post(notification::openTitleCustomizationPanel, QStringLiteral("bio"));
+    settle();
+    EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.titlePanel")), nullptr);
+    center.post(notification::openTitleCustomizationPanel, QVariant::fromValue(SaveSection::bio));
+    root().state().setOpen(InsetPanel::settings, true);
+    settle();
+    QWidget* sheet = presenter()->insetPanel(QStringLiteral("overlay.exportSheet"));
+    QWidget* title = presenter()->insetPanel(QStringLiteral("overlay.titlePanel"));
+    QWidget* settings = presenter()->insetPanel(QStringLiteral("overlay.settingsPanel"));
+    ASSERT_TRUE(sheet && title && settings);
+    EXPECT_TRUE(root().state().titleCustomizationShowsExportLanguage());
+    // Children of the layer are stacked back to front: settings (73), sheet (90), title (100).
+    QList<QWidget*> order;
+    for (QObject* child : overlay().children()) {
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
+            order.append(w);
+    }
+    const auto position = [&](QWidget* panel) { return order.indexOf(panel->parentWidget()); };
+    EXPECT_LT(position(settings), position(sheet));
+    EXPECT_LT(position(sheet), position(title));
+    EXPECT_EQ(overlay().childAt(QPoint(700, 450))->window(), window.get());
+
+    // A click at the sidebar's place lands on the panels' backdrop, not on the row.
+    root().state().setTitleCustomizationSection(std::nullopt);
+    root().state().setOpen(InsetPanel::portfolioExport, false);
+    root().state().setOpen(InsetPanel::settings, false);
+    center.post(notification::openPortfolioExportSheet);
+    settle();
+    QWidget* studioRow = find(QStringLiteral("sidebar.works"));
+    const QPoint rowPoint = studioRow->mapTo(&root(), studioRow->rect().center());
+    QWidget* hit = root().childAt(rowPoint);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(overlay().isAncestorOf(hit));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&root(), rowPoint));
+    settle();
+    EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
+}
+
+TEST_F(OverlaysTest, CvAddDialogAddsOrReusesAndOnlyOnTheCvTab)
+{
+    root().selectTab(TabKey::cv);
+    store().setCvAddDialogMode(CVAddDialogMode::choices);
+    settle();
+    ASSERT_NE(presenter()->cvAddDialog(), nullptr);
+    click(QStringLiteral("overlay.cvAdd.reuse"));
+    EXPECT_EQ(store().cvAddDialogMode(), CVAddDialogMode::reuse);
+    ASSERT_NE(presenter()->cvAddDialog(), nullptr);
+    const QRect card = static_cast<DialogOverlay*>(presenter()->cvAddDialog())->card()->geometry();
+    EXPECT_EQ(card.width(), 440);
+    EXPECT_GE(card.height(), 400);
+    EXPECT_LE(card.height(), 460);
+    EXPECT_NE(find(QStringLiteral("overlay.dialog.empty")), nullptr);
+    // Leaving the tab closes it.
+    root().selectTab(TabKey::bio);
+    settle();
+    EXPECT_EQ(presenter()->cvAddDialog(), nullptr);
+    root().selectTab(TabKey::cv);
+    store().setCvAddDialogMode(CVAddDialogMode::choices);
+    settle();
+    QTest::keyClick(presenter()->cvAddDialog(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(store().cvAddDialogMode().has_value());
+}
+
+TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWorkspaceFromScreenReaders)
+{
+    auto png = [](QColor colour) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    store().addArtworkImageData({png(Qt::red), png(Qt::green), png(Qt::blue)});
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store().snapshot().artworks.images.size() == 3;
+    }));
+    QStringList alpha;
+    for (const Artwork& artwork : store().snapshot().artworks.images)
+        alpha.append(artwork.id);
+    store().flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+    settle();
+
+    QWidget* workspace = root().workspaceArea();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(workspace)->state().invisible);
+    NotificationCenter::defaultCenter().post(notification::openVaultArtworkPanel);
+    // The panel comes once the library was read off the interface thread.
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("overlay.vaultPanel")) != nullptr; }));
+    settle();
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(workspace);
+    EXPECT_TRUE(hidden->state().invisible);
+    EXPECT_EQ(hidden->childCount(), 0);
+
+    auto* picker = find<WorksFromQuorvanePicker>(QStringLiteral("works.vaultPicker"));
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
+    ASSERT_NE(list, nullptr);
+    for (int i : {0, 2})
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, picker->rowRect(alpha.at(i)).center());
+    settle();
+    click(QStringLiteral("works.vaultPicker.add"));
+    EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr);
+    EXPECT_EQ(store().snapshot().artworks.images.size(), 2);
+    ASSERT_TRUE(store().errorToast().has_value());
+    EXPECT_EQ(store().errorToast()->style, ToastStyle::success);
+    const QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(workspace);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_GT(shown->childCount(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,305 @@
+// The window's panels as a keyboard and screen-reader user meets them: focus, Tab, Escape,
+// what they hide; the toasts above them; screens that come back as they start; teardown.
+
+#include "ShellTestSupport.h"
+
+#include "ui/home/HomeView.h"
+#include "ui/kit/Toast.h"
+#include "ui/works/WorksView.h"
+#include "workspace/WorkspacePresenter.h"
+
+#include <QAccessible>
+#include <QMessageBox>
+
+#include <functional>
+
+namespace quorvane::test {
+namespace {
+
+class PanelKeyboardTest : public ShellTest {
+protected:
+    WorkspacePresenter* presenter() { return root().findChild<WorkspacePresenter*>(); }
+    AppToastBanner* toast() { return root().findChild<AppToastBanner*>(QString(), Qt::FindDirectChildrenOnly); }
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    // Presses `key` where the keyboard is, as a person would.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = focus() ? focus() : window.get();
+        QTest::keyClick(target, key, modifiers);
+        settle();
+    }
+    static bool isInside(const QWidget* outer, const QWidget* w) { return w && (w == outer || outer->isAncestorOf(w)); }
+    static bool hiddenFromScreenReaders(QWidget* w)
+    {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a->state().invisible && a->childCount() == 0;
+    }
+    // The widget on top at the centre of `w`, as the mouse would find it.
+    QWidget* onTopAt(QWidget* w) { return root().childAt(w->mapTo(&root(), w->rect().center())); }
+};
+
+// Every panel and sheet: it takes the focus, Tab and Backtab stay inside it, nothing it covers
+// can take the focus or be heard by a screen reader, Escape from wherever the focus went
+// closes it, and the focus goes back to where it was.
+TEST_F(PanelKeyboardTest, EveryPanelHoldsTheKeyboardAndHidesWhatItCovers)
+{
+    struct Case {
+        const char* name;
+        TabKey tab;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+        int controls;  // at least this many reached by Tab
+    };
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const Case cases[] = {
+        {"settings", TabKey::studio, [&] { root().state().setOpen(InsetPanel::settings, true); },
+         [&] { return root().state().isOpen(InsetPanel::settings); }, 2},
+        {"export sheet", TabKey::works, [&] { center.post(notification::openPortfolioExportSheet); },
+         [&] { return root().state().isOpen(InsetPanel::portfolioExport); }, 2},
+        {"section titles", TabKey::bio,
+         [&] { center.post(notification::openTitleCustomizationPanel, QVariant::fromValue(SaveSection::bio)); },
+         [&] { return root().state().titleCustomizationSection().has_value(); }, 2},
+        // No artworks in other projects: only Cancel.
+        {"artworks of other projects", TabKey::works, [&] { center.post(notification::openVaultArtworkPanel); },
+         [&] { return root().state().isOpen(InsetPanel::vaultArtworks); }, 1},
+        {"backup reminder", TabKey::studio,
+         [&] {
+             store().setActiveBackupReminderLevel(BackupReminderLevel::soft);
+             store().setShowBackupReminderSheet(true);
+         },
+         [&] { return store().showBackupReminderSheet(); }, 2},
+        {"CV add dialog", TabKey::cv, [&] { store().setCvAddDialogMode(CVAddDialogMode::choices); },
+         [&] { return store().cvAddDialogMode().has_value(); }, 2},
+    };
+    auto* covered = find(QStringLiteral("sidebar.cv"));
+    ASSERT_NE(covered, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root().selectTab(c.tab);
+        settle();
+        covered->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focus(), covered);
+        c.open();
+        settle();
+        ASSERT_TRUE(c.isOpen());
+        // The vault panel opens once the library has been read off the interface thread.
+        ASSERT_TRUE(waitUntil([&] { return overlay().topPanel() != nullptr; }));
+        settle();
+        QWidget* panel = overlay().topPanel();
+        EXPECT_TRUE(isInside(panel, focus()));
+        EXPECT_TRUE(hiddenFromScreenReaders(root().workspaceArea()));
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel)->state().invisible);
+
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab, i % 4 == 3 ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_TRUE(isInside(panel, focus())) << "press " << i << ": "
+                                                   << (focus() ? focus()->objectName().toStdString() : "none");
+            reached.insert(focus());
+        }
+        EXPECT_GE(reached.size(), c.controls);  // Tab moves round the panel's controls
+        // A covered control asking for the focus does not get it.
+        covered->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(isInside(panel, focus()));
+
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(overlay().layerCount(), 0);
+        EXPECT_EQ(focus(), covered);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(root().workspaceArea())->state().invisible);
+    }
+}
+
+// A sheet over a sheet: only the topmost one is heard and holds the keyboard; closing it
+// gives the keyboard to the one below.
+TEST_F(PanelKeyboardTest, OnlyTheTopmostOfTwoPanelsIsHeardAndHoldsTheKeyboard)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(notification::openPortfolioExportSheet);
+    settle();
+    QWidget* sheet = presenter()->insetPanel(QStringLiteral("overlay.exportSheet"));
+    ASSERT_NE(sheet, nullptr);
+    center.post(notification::openTitleCustomizationPanel, QVariant::fromValue(SaveSection::bio));
+    settle();
+    QWidget* titles = presenter()->insetPanel(QStringLiteral("overlay.titlePanel"));
+    ASSERT_NE(titles, nullptr);
+    EXPECT_TRUE(isInside(titles, focus()));
+    EXPECT_TRUE(hiddenFromScreenReaders(sheet->parentWidget()));
+    // The settings panel comes under both: the keyboard stays where it is.
+    root().state().setOpen(InsetPanel::settings, true);
+    settle();
+    EXPECT_TRUE(isInside(titles, focus()));
+    EXPECT_TRUE(hiddenFromScreenReaders(presenter()->insetPanel(QStringLiteral("overlay.settingsPanel"))->parentWidget()));
+    root().state().setOpen(InsetPanel::settings, false);
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(root().state().titleCustomizationSection().has_value());
+    EXPECT_TRUE(root().state().isOpen(InsetPanel::portfolioExport));
+    EXPECT_TRUE(isInside(sheet, focus()));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sheet->parentWidget())->state().invisible);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(root().state().isOpen(InsetPanel::portfolioExport));
+}
+
+// A toast stays above every panel, the one before the panel opened and the one raised
+// inside it; Escape goes to what is on top: the toast, then the panel.
+TEST_F(PanelKeyboardTest, ToastsStayAbovePanelsAndTakeTheFirstEscape)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"settings", [&] { root().state().setOpen(InsetPanel::settings, true); }, [&] { return root().state().isOpen(InsetPanel::settings); }},
+        {"backup reminder",
+         [&] {
+             store().setActiveBackupReminderLevel(BackupReminderLevel::soft);
+             store().setShowBackupReminderSheet(true);
+         },
+         [&] { return store().showBackupReminderSheet(); }},
+        {"section titles",
+         [&] {
+             NotificationCenter::defaultCenter().post(notification::openTitleCustomizationPanel,
+                                                      QVariant::fromValue(SaveSection::bio));
+         },
+         [&] { return root().state().titleCustomizationSection().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool raisedInside : {false, true}) {
+            SCOPED_TRACE(raisedInside ? "raised inside the panel" : "raised before the panel");
+            store().showErrorToast(QStringLiteral("error.import_invalid_project"));
+            settle();
+            c.open();
+            settle();
+            ASSERT_TRUE(c.isOpen());
+            if (raisedInside) {
+                store().showErrorToast(QStringLiteral("error.import_invalid_project"));
+                settle();
+            }
+            ASSERT_NE(toast(), nullptr);
+            ASSERT_TRUE(toast()->isVisible());
+            EXPECT_TRUE(isInside(toast(), onTopAt(toast())));
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(toast())->state().invisible);
+
+            press(Qt::Key_Escape);
+            EXPECT_FALSE(store().errorToast().has_value());
+            EXPECT_TRUE(c.isOpen());
+            press(Qt::Key_Escape);
+            EXPECT_FALSE(c.isOpen());
+        }
+    }
+}
+
+// The preview's window-wide Escape does not reach past a dialog above it.
+TEST_F(PanelKeyboardTest, EscapeClosesTheDialogAboveThePreviewFirst)
+{
+    root().selectTab(TabKey::cv);
+    root().openTabPreview(TabKey::cv);
+    settle();
+    store().setCvAddDialogMode(CVAddDialogMode::choices);
+    settle();
+    ASSERT_NE(presenter()->cvAddDialog(), nullptr);
+    ASSERT_NE(presenter()->previewOverlay(), nullptr);
+    EXPECT_TRUE(isInside(presenter()->cvAddDialog(), focus()));
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(store().cvAddDialogMode().has_value());
+    EXPECT_TRUE(root().state().showInspectorPreviewOverlay());
+    EXPECT_TRUE(isInside(presenter()->previewOverlay(), focus()));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(root().state().showInspectorPreviewOverlay());
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !store().isPdfRendering();
+    }));
+}
+
+// The "Delete all data" question ends by any road, and each road answers it: it is asked
+// again the next time, and nothing is deleted.
+TEST_F(PanelKeyboardTest, ADeleteQuestionClosedWithoutAButtonIsAnsweredNo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> end;
+    };
+    const Case cases[] = {
+        {"the window's close button or Alt+F4", [](QMessageBox* box) { box->close(); }},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root().state().setSettingsDestructiveConfirmation(SettingsDestructiveConfirmation::deleteData);
+        settle();
+        QMessageBox* alert = presenter()->destructiveAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(alert->isVisible());
+        c.end(alert);
+        settle();
+        EXPECT_EQ(presenter()->destructiveAlert(), nullptr);
+        EXPECT_FALSE(root().state().settingsDestructiveConfirmation().has_value());
+        advance(RootTabView::destructiveStepDelayMs);
+        EXPECT_EQ(presenter()->destructiveAlert(), nullptr);
+    }
+    // Asked again, and nothing was deleted on the way.
+    NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("settingsDeleteData"));
+    settle();
+    ASSERT_NE(presenter()->destructiveAlert(), nullptr);
+    EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
+    EXPECT_FALSE(store().project().id.isEmpty());
+}
+
+// Leaving a tab and coming back shows its screen as it starts: the studio's dashboard
+// instead of an open profile section, the works grid out of its selection mode.
+TEST_F(PanelKeyboardTest, ATabComesBackInItsInitialState)
+{
+    auto* home = find<HomeView>(QStringLiteral("screen.studio"));
+    ASSERT_NE(home, nullptr);
+    home->openDetailsSectionPicker();
+    home->chooseSection(ProfileSection::contact);
+    settle();
+    ASSERT_EQ(home->desktopProfileSection(), ProfileSection::contact);
+    click(QStringLiteral("sidebar.works"));
+    click(QStringLiteral("sidebar.studio"));
+    EXPECT_FALSE(home->showDetailsSectionPicker());
+    EXPECT_FALSE(home->desktopProfileSection().has_value());
+    EXPECT_FALSE(store().isStudioProfileFlowActive());
+
+    click(QStringLiteral("sidebar.works"));
+    auto* works = find<WorksView>(QStringLiteral("screen.works"));
+    ASSERT_NE(works, nullptr);
+    works->enterSelectionMode();
+    ASSERT_TRUE(works->isSelectionModeActive());
+    click(QStringLiteral("sidebar.bio"));
+    click(QStringLiteral("sidebar.works"));
+    EXPECT_FALSE(works->isSelectionModeActive());
+}
+
+// Closing the window with the profile flow open tears it down without building anything.
+TEST_F(PanelKeyboardTest, ClosingTheWindowWithTheProfileFlowOpenBuildsNothing)
+{
+    auto* home = find<HomeView>(QStringLiteral("screen.studio"));
+    ASSERT_NE(home, nullptr);
+    home->openDetailsSectionPicker();
+    home->chooseSection(ProfileSection::identity);
+    settle();
+    ASSERT_TRUE(store().isStudioProfileFlowActive());
+
+    struct ChildCounter : QObject {
+        int added = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded)
+                ++added;
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    window.reset();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.added, 0);
+}
+
+}  // namespace
+}  // namespace quorvane::test

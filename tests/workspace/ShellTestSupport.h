@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/CatalystUpdriftAdapter.h"
+#include "app/OverlayLayer.h"
+#include "common/AppStoreTestAccess.h"
+#include "common/TestSupport.h"
+#include "platform/InterfaceTime.h"
+#include "platform/NotificationCenter.h"
+#include "store/AppBoot.h"
+#include "store/AppStore.h"
+#include "ui/kit/FileDialogs.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+#include "workspace/WorkspacePanels.h"
+#include "workspace/WorkspaceState.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace quorvane::test {
+
+// The real window with the interface layer's chrome over a real store on a temporary data
+// folder, in English, with immediate transitions and the interface clock in the test's hands.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setReduceMotion(true);
+        interfaceTime::setManual(true);
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        defaults->setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
+        booted = bootAppStore(StorageLocations{dir.filePath(QStringLiteral("Quorvane")),
+                                               dir.filePath(QStringLiteral("fallback"))},
+                              *defaults);
+        window = std::make_unique<MainWindow>(store(), updates);
+        window->resize(1400, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        if (store().isProjectShellActive() || store().project().id.isEmpty()) {
+            ASSERT_TRUE(store().createProject(QStringLiteral("Alpha")));
+            settle();
+        }
+    }
+    void TearDown() override
+    {
+        // Thumbnail work still under way ends before the store goes.
+        waitUntil([&] {
+            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty();
+        });
+        window.reset();
+        interfaceTime::setManual(false);
+    }
+
+    AppStore& store() { return *booted.store; }
+    RootTabView& root() { return *window->root(); }
+    OverlayLayer& overlay() { return *root().overlayLayer(); }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    template <class W = QWidget>
+    W* find(const QString& name)
+    {
+        return window->findChild<W*>(name);
+    }
+    void click(const QString& name)
+    {
+        auto* widget = find(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        ASSERT_TRUE(widget->isVisible()) << name.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    void advance(int ms)
+    {
+        interfaceTime::advance(ms);
+        settle();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    BootedAppStore booted;
+    CatalystUpdriftAdapter updates;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace quorvane::test
