@@ -7,7 +7,7 @@
 // workspace's business, not the state's.
 
 #include "app/WorkspaceTypes.h"
-#include "storage/SaveSection.h"
+#include "model/SaveSection.h"
 
 #include <QList>
 #include <QObject>
