@@ -179,7 +179,9 @@ Task<std::optional<QByteArray>> AppStore::loadArtworkThumbnailData(const Artwork
     const QString& id = artwork.id;
     const PdfFormat format = m_exportOptions.format;
     const QString signature = artworkThumbnailSignature(artwork, format);
-    const bool hasJob = standalonePdfThumbTasks.contains(id);
+    // Another project's artwork (the vault picker shows them) has no run here: the run
+    // renders from the open project and would find nothing to render.
+    const bool hasJob = standalonePdfThumbTasks.contains(id) || !findArtwork(m_snapshot, id);
     if (auto it = m_artworkPdfThumbGeneratedSignatureByID.constFind(id);
         it != m_artworkPdfThumbGeneratedSignatureByID.cend()) {
         if (*it != signature && !hasJob)

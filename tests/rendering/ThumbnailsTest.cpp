@@ -346,7 +346,12 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     noImage.imagePath.reset();
 
     EXPECT_FALSE(await(s.loadArtworkThumbnailData(noImage)).has_value());
+    // Another project's artwork: its run would find nothing in this project to render.
+    Artwork elsewhere = art;
+    elsewhere.id = QStringLiteral("other-project-art");
+    EXPECT_FALSE(await(s.loadArtworkThumbnailData(elsewhere)).has_value());
     EXPECT_TRUE(internals(s).thumbnailRefreshLog()->artworks.isEmpty());
+    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
 
     ASSERT_TRUE(await(internals(s).runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
