@@ -547,18 +547,25 @@ void WebCVImportSheet::refreshPreviewRows(const WebCVImportPlan& plan)
 {
     // Thousands of entries make tens of thousands of rows: they are made off the interface
     // thread, and the list takes in only the rows that differ from those it shows.
+    // The comparison with the rows shown is made there too.
     const quint64 generation = ++m_previewGeneration;
     m_previewPending = true;
-    Task<QList<WebCVPreviewRow>>::run(TaskPriority::userInitiated,
-                                      [plan, identity = m_session.identity(), cv = m_session.cv(),
-                                       language = m_store.currentUILanguage()](const CancellationFlag&) {
-                                          return fieldPreviewRows(plan, identity, cv, language);
-                                      })
-        .then(this, [this, generation](const QList<WebCVPreviewRow>& rows) {
+    WebCVPreviewModel* model = m_previewList->previewModel();
+    // Dropped on the worker, so that the list changes its own rows without copying them.
+    auto shown = std::make_shared<QList<WebCVPreviewRow>>(model->rows());
+    Task<WebCVPreviewChange>::run(TaskPriority::userInitiated,
+                                  [plan, identity = m_session.identity(), cv = m_session.cv(),
+                                   language = m_store.currentUILanguage(), shown,
+                                   version = model->version()](const CancellationFlag&) {
+                                      const QList<WebCVPreviewRow> base = std::exchange(*shown, {});
+                                      return WebCVPreviewModel::change(
+                                          version, base, fieldPreviewRows(plan, identity, cv, language));
+                                  })
+        .then(this, [this, generation](const WebCVPreviewChange& change) {
             if (generation != m_previewGeneration)
                 return;  // newer choices are being shown
             m_previewPending = false;
-            m_previewList->previewModel()->setRows(rows);
+            m_previewList->previewModel()->apply(change);
         });
 }
 

@@ -46,22 +46,23 @@ int textHeight(const QFont& font, int width, const QString& text)
     return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), kTextFlags, text).height();
 }
 
+int measuredHeight(const Row& row, int width)
+{
+    if (row.kind == Row::Kind::divider)
+        return row.gapAbove + 1;
+    if (row.kind == Row::Kind::value)
+        return row.gapAbove + QFontMetrics(kitFont(12)).height() + kLabelGap + textHeight(kitFont(13), width, row.text);
+    return row.gapAbove + textHeight(fontOf(row.kind), width, row.text);
+}
+
 class PreviewDelegate : public QStyledItemDelegate {
 public:
     explicit PreviewDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const Row row = index.data(WebCVPreviewModel::rowRole).value<Row>();
         const int width = m_view->viewport()->width();
-        int height = row.gapAbove;
-        if (row.kind == Row::Kind::divider)
-            height += 1;
-        else if (row.kind == Row::Kind::value)
-            height += QFontMetrics(kitFont(12)).height() + kLabelGap + textHeight(kitFont(13), width, row.text);
-        else
-            height += textHeight(fontOf(row.kind), width, row.text);
-        return {width, height};
+        return {width, static_cast<const WebCVPreviewModel*>(index.model())->rowHeight(index.row(), width)};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -116,28 +117,59 @@ QVariant WebCVPreviewModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void WebCVPreviewModel::setRows(QList<WebCVPreviewRow> rows)
+WebCVPreviewChange WebCVPreviewModel::change(quint64 version, const QList<WebCVPreviewRow>& shown,
+                                             QList<WebCVPreviewRow> next)
 {
-    const qsizetype oldCount = m_rows.size();
-    const qsizetype newCount = rows.size();
+    const qsizetype common = std::min(shown.size(), next.size());
     qsizetype head = 0;
-    while (head < std::min(oldCount, newCount) && m_rows.at(head) == rows.at(head))
+    while (head < common && shown.at(head) == next.at(head))
         ++head;
     qsizetype tail = 0;
-    while (tail < std::min(oldCount, newCount) - head && m_rows.at(oldCount - 1 - tail) == rows.at(newCount - 1 - tail))
+    while (tail < common - head && shown.at(shown.size() - 1 - tail) == next.at(next.size() - 1 - tail))
         ++tail;
+    return {version, head, tail, std::move(next)};
+}
+
+void WebCVPreviewModel::apply(WebCVPreviewChange change)
+{
+    if (change.baseVersion != m_version)
+        change = WebCVPreviewModel::change(m_version, m_rows, std::move(change.rows));
+    ++m_version;
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = change.rows.size();
+    const qsizetype head = change.head;
+    const qsizetype tail = change.tail;
     // The rows between stand for what changed; the list measures only these again.
     if (oldCount - head - tail > 0) {
         beginRemoveRows({}, int(head), int(oldCount - tail - 1));
         m_rows.remove(head, oldCount - head - tail);
+        if (!m_heights.isEmpty())
+            m_heights.remove(head, oldCount - head - tail);
         endRemoveRows();
     }
     if (newCount - head - tail > 0) {
         beginInsertRows({}, int(head), int(newCount - tail - 1));
-        m_rows.insert(head, newCount - head - tail, Row{});
-        std::move(rows.begin() + head, rows.begin() + (newCount - tail), m_rows.begin() + head);
+        // The rows kept at both ends equal those of the change: its rows are taken whole,
+        // shared rather than copied.
+        m_rows = change.rows;
+        if (m_measuredWidth >= 0)
+            m_heights.insert(head, newCount - head - tail, -1);
         endInsertRows();
     }
+}
+
+int WebCVPreviewModel::rowHeight(int row, int width) const
+{
+    // A layout after a change asks for every row again: only new rows and a new width
+    // are measured.
+    if (width != m_measuredWidth) {
+        m_measuredWidth = width;
+        m_heights.fill(-1, m_rows.size());
+    }
+    int& height = m_heights[row];
+    if (height < 0)
+        height = measuredHeight(m_rows.at(row), width);
+    return height;
 }
 
 int WebCVPreviewModel::rowWithIdentifier(const QString& identifier) const
@@ -161,10 +193,10 @@ WebCVPreviewList::WebCVPreviewList(QWidget* parent) : QListView(parent), m_model
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setResizeMode(QListView::Adjust);
     setWordWrap(true);
-    // Measured a batch at a time between turns of the event loop, so that thousands of
-    // rows never hold the window.
+    // Measured a batch at a time between turns of the event loop (about 2 ms each), so
+    // that thousands of rows never hold the window.
     setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    setBatchSize(50);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 }

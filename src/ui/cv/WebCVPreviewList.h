@@ -35,6 +35,15 @@ struct WebCVPreviewRow {
     bool operator==(const WebCVPreviewRow&) const = default;
 };
 
+// What turns the rows a model shows into the next ones: the rows kept at each end and the
+// rows in between. Made on any thread, from the rows of one version of the model.
+struct WebCVPreviewChange {
+    quint64 baseVersion = 0;
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    QList<WebCVPreviewRow> rows;
+};
+
 class WebCVPreviewModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -47,14 +56,25 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     const QList<WebCVPreviewRow>& rows() const { return m_rows; }
+    // Counts the changes of the rows: a change made from another version is made again.
+    quint64 version() const { return m_version; }
+    // On any thread: the change from `shown` (the rows of `version`) to `next`.
+    static WebCVPreviewChange change(quint64 version, const QList<WebCVPreviewRow>& shown,
+                                     QList<WebCVPreviewRow> next);
     // Replaces the rows, announcing only the stretch that differs from the rows shown
-    // (what a keep/replace switch changes), so that the list lays out no more than that.
-    void setRows(QList<WebCVPreviewRow> rows);
+    // (what a keep/replace switch changes), so that the list measures no more than that.
+    void apply(WebCVPreviewChange change);
+    void setRows(QList<WebCVPreviewRow> rows) { apply(change(m_version, m_rows, std::move(rows))); }
     // The position of the row with this identifier, or -1.
     int rowWithIdentifier(const QString& identifier) const;
+    // The row's height at this width, measured once per width.
+    int rowHeight(int row, int width) const;
 
 private:
     QList<WebCVPreviewRow> m_rows;
+    quint64 m_version = 0;
+    mutable QList<int> m_heights;  // -1: not measured at m_measuredWidth
+    mutable int m_measuredWidth = -1;
 };
 
 class WebCVPreviewList : public QListView {

@@ -347,3 +347,43 @@ TEST_F(ImportSheet, SummaryTextsFollowTheCVChoice)
 }
 
 }  // namespace
+
+TEST(WebCVPreviewModel, AChangeMadeFromOlderRowsIsMadeAgainAndKeptHeightsFollowTheirRows)
+{
+    using Row = WebCVPreviewRow;
+    const auto rows = [](const QString& tag, int count, int words) {
+        QList<Row> out;
+        for (int i = 0; i < count; ++i)
+            out.append(Row{Row::Kind::value, QStringLiteral("%1 %2 ").arg(tag).arg(i).repeated(words), QStringLiteral("Title"),
+                           12, {}});
+        return out;
+    };
+    const QList<Row> head = rows(QStringLiteral("head"), 5, 1);
+    const QList<Row> tail = rows(QStringLiteral("tail"), 5, 9);
+    WebCVPreviewModel model;
+    model.setRows(head + rows(QStringLiteral("short"), 6, 1) + tail);
+    for (int i = 0; i < model.rowCount(); ++i)
+        model.rowHeight(i, 240);
+
+    // A change computed elsewhere from rows the model no longer shows.
+    const QList<Row> wanted = head + rows(QStringLiteral("long"), 3, 12) + tail;
+    const WebCVPreviewChange stale = WebCVPreviewModel::change(model.version(), model.rows(), wanted);
+    model.setRows(rows(QStringLiteral("head"), 2, 1) + tail);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.apply(stale);
+    EXPECT_EQ(model.rows(), wanted);
+    // What the list was told adds up to the rows it now has.
+    int announced = 7;
+    for (const QList<QVariant>& call : inserted)
+        announced += call.at(2).toInt() - call.at(1).toInt() + 1;
+    for (const QList<QVariant>& call : removed)
+        announced -= call.at(2).toInt() - call.at(1).toInt() + 1;
+    EXPECT_EQ(announced, wanted.size());
+
+    // The heights kept from before the changes are those a fresh measure gives.
+    WebCVPreviewModel fresh;
+    fresh.setRows(wanted);
+    for (int i = 0; i < model.rowCount(); ++i)
+        EXPECT_EQ(model.rowHeight(i, 240), fresh.rowHeight(i, 240)) << i;
+}
