@@ -96,6 +96,8 @@ private:
 namespace {
 
 constexpr int kThumbSide = 62;
+// About 2 ms of measuring per turn of the event loop.
+constexpr int kRowsPerLayoutTurn = 50;
 constexpr int kTickSide = 22;
 constexpr int kLineSpacing = 3;
 const QMargins kRowMargins(12, 10, 12, 10);
@@ -189,14 +191,32 @@ public:
         }
 
         const bool selected = m_rows.isSelected(row);
-        const QPixmap tick = selected
-            ? tintedIcon(QStringLiteral("checkmark.circle.fill"), AppPalette::accent(), kTickSide, p->device()->devicePixelRatioF())
-            : tintedIcon(QStringLiteral("circle"), AppPalette::textSecondary(), kTickSide, p->device()->devicePixelRatioF());
+        const qreal ratio = p->device()->devicePixelRatioF();
+        const QPixmap& tick = selected ? m_ticked.of(QStringLiteral("checkmark.circle.fill"), AppPalette::accent(), ratio)
+                                       : m_unticked.of(QStringLiteral("circle"), AppPalette::textSecondary(), ratio);
         p->drawPixmap(QPointF(box.right() - kRowMargins.right() - kTickSide, box.center().y() - kTickSide / 2.0), tick);
         p->restore();
     }
 
 private:
+    // A tick drawn once per colour and pixel ratio: drawing the icon is what a row's paint
+    // would spend most on.
+    struct Tick {
+        QColor color;
+        qreal ratio = 0;
+        QPixmap pixmap;
+        const QPixmap& of(const QString& name, const QColor& wanted, qreal wantedRatio)
+        {
+            if (pixmap.isNull() || color != wanted || ratio != wantedRatio) {
+                color = wanted;
+                ratio = wantedRatio;
+                pixmap = tintedIcon(name, wanted, kTickSide, wantedRatio);
+            }
+            return pixmap;
+        }
+    };
+    mutable Tick m_ticked;
+    mutable Tick m_unticked;
     PickerRows& m_rows;
     QListView* m_view;
 };
@@ -250,7 +270,7 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
     m_list->viewport()->setAutoFillBackground(false);
     // Measured a batch at a time between turns of the event loop.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(kRowsPerLayoutTurn);
     m_list->installEventFilter(this);
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggleSelection(m_rows->artwork(index.row()).id); });
