@@ -22,7 +22,7 @@ using namespace quorvane;
 namespace {
 
 using bench::randomBytes;
-using bench::spinUntil;
+using bench::waitUntil;
 using bench::StallFigures;
 using bench::StallMeter;
 
@@ -99,7 +99,7 @@ void BM_BackUpStall(benchmark::State& state)
         bench::resetPeakMemory();
         meter.start();
         const Task<PackageWriteOutcome> write = site.store->exportProjectPackageToFile(out, [](double) {});
-        if (!spinUntil([&] { return write.isFinished(); }) || *write.result() != PackageWriteOutcome::written) {
+        if (!waitUntil([&] { return write.isFinished(); }) || *write.result() != PackageWriteOutcome::written) {
             state.SkipWithError("the backup failed");
             return;
         }

@@ -14,6 +14,7 @@
 #include "ui/cv/WebCVPreviewList.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/FileDialogs.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/SavePanel.h"
 #include "webcv/WebCVImportSession.h"
 #include "webcv/WebCVReader.h"
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,22 +37,15 @@ using namespace quorvane;
 namespace {
 
 using bench::randomBytes;
-using bench::spinUntil;
 using bench::StallFigures;
 using bench::StallMeter;
+using bench::waitFor;
+using bench::waitUntil;
 
 void report(benchmark::State& state, const StallFigures& stall)
 {
     state.counters["stall_ms"] = stall.wallMs;
     state.counters["stall_cpu_ms"] = stall.cpuMs;
-}
-
-void spinFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // A one-page PDF that carries `padding` bytes in an unused stream: a large export.
@@ -85,6 +78,8 @@ void BM_SaveExportStall(benchmark::State& state)
     window.resize(400, 300);
     window.show();
     ScriptedFileDialogs dialogs;
+    // A window has shown its texts before any save: the text tables are read by then.
+    uiText(*site.store, QStringLiteral("export.save_dialog_title"));
     const ExportFilePayload payload{QUuid::createUuid(), largePdf(200 << 20), QStringLiteral("portfolio.pdf")};
     if (!isUsablePdf(payload.data)) {
         state.SkipWithError("the PDF does not open");
@@ -97,13 +92,13 @@ void BM_SaveExportStall(benchmark::State& state)
         QFile::remove(out);
         meter.start();
         if (!offerExportForSaving(*site.store, payload)
-            || !spinUntil([&] { return !dialogs.open.isEmpty() || !FileSavePanel::hasActiveSession(); })
+            || !waitUntil([&] { return !dialogs.open.isEmpty() || !FileSavePanel::hasActiveSession(); })
             || dialogs.open.isEmpty()) {
             state.SkipWithError("no save dialog");
             return;
         }
         dialogs.answer(out);
-        spinUntil([] { return !FileSavePanel::hasActiveSession(); });
+        waitUntil([] { return !FileSavePanel::hasActiveSession(); });
         meter.stop();
         if (QFileInfo(out).size() != payload.data.size()) {
             state.SkipWithError("the file was not saved");
@@ -136,12 +131,12 @@ struct PreviewSite {
         planning = std::make_unique<WebCVBackgroundPlanning>(*site.store);
         session = std::make_unique<WebCVImportSession>(*planning, planning->planningReader());
         session->load(QUrl::fromLocalFile(path), site.store->project().id);
-        if (!spinUntil([&] { return !session->isLoading(); }) || !session->prepared())
+        if (!waitUntil([&] { return !session->isLoading(); }) || !session->prepared())
             throw std::runtime_error("the file was not planned");
         sheet = std::make_unique<WebCVImportSheet>(*site.store, *session, [] {});
         sheet->resize(900, 800);
         sheet->show();
-        spinFor(200);
+        waitFor(200);
     }
     bench::TemporarySite site;
     std::unique_ptr<WebCVBackgroundPlanning> planning;
@@ -155,7 +150,7 @@ void measure(StallFigures& figures, const std::function<void()>& action)
     StallMeter meter;
     meter.start();
     QTimer::singleShot(5, action);
-    spinFor(1500);
+    waitFor(1500);
     meter.stop();
     figures.add(meter);
 }
@@ -164,11 +159,11 @@ void BM_WebCVPreviewOpenStall(benchmark::State& state)
 {
     PreviewSite site;
     site.session->setCV(WebCVImportChoice::replace);
-    spinFor(200);
+    waitFor(200);
     StallFigures stall;
     for (auto _ : state) {
         site.sheet->setShowDetails(false);
-        spinFor(100);
+        waitFor(100);
         measure(stall, [&] { site.sheet->setShowDetails(true); });
     }
     report(state, stall);
@@ -179,7 +174,7 @@ void BM_WebCVPreviewSwitchStall(benchmark::State& state)
 {
     PreviewSite site;
     site.sheet->setShowDetails(true);
-    spinFor(1500);
+    waitFor(1500);
     StallFigures stall;
     for (auto _ : state) {
         for (WebCVImportChoice choice : {WebCVImportChoice::replace, WebCVImportChoice::keep})

@@ -5,12 +5,16 @@
 // between two ticks (the time the window could neither repaint nor take input). On a busy
 // machine that gap also holds the time the thread waited for a core, so the meter keeps
 // the most processor time the thread spent between two ticks as well: the work itself.
+// While a road runs the benchmark waits with `waitUntil`, which sleeps in the event loop
+// as the application's own loop does: a loop that spun would count its own turns as work.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 namespace quorvane::bench {
 
@@ -73,5 +77,31 @@ struct StallFigures {
         cpuMs = std::max(cpuMs, meter.longestCpuMs());
     }
 };
+
+// Runs the event loop until `done` (asked every 2 ms), at most `timeoutMs`; false on timeout.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 600'000)
+{
+    if (done())
+        return true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(2);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || elapsed.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return done();
+}
+
+inline void waitFor(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    waitUntil([&] { return elapsed.elapsed() >= ms; });
+}
 
 }  // namespace quorvane::bench
