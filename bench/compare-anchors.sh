@@ -161,16 +161,17 @@ row "15 photos added through the picker" "$picker_s" "$vtcard_s" "$r" "$picker_m
 
 # 7b. The portfolio export sheet opened on those 15 artworks until its first preview page
 # shows (a process: start, open, exit). Cold: each artwork's stored image is still its
-# original, as after a package import before the background web derivatives, next to vipsthumbnail of the photos to 1600 px (the preview's image
-# size and quality, one after another as the preview makes them) and img2pdf of the
-# results. Warm: their web derivatives exist; timed from opening the sheet, inside.
+# original, as after a package import before the background web derivatives, next to
+# vipsthumbnail of the photos to 1600 px at the preview's quality, four processes at once
+# as the preview prepares four pictures at once, and img2pdf of the results. Warm: their
+# web derivatives exist; timed from opening the sheet, inside.
 rm -rf "$RUN/warm" "$RUN/cold"
 "$SCREENS" picker "$IN/photos" "$RUN/warm" keep >/dev/null 2>"$RUN/setup.err"
 cp -a "$RUN/warm" "$RUN/cold"
 "$SCREENS" originals "$RUN/cold" 2>>"$RUN/setup.err"
 measure sheetcold "$SCREENS" sheet "$RUN/cold"
 rm -rf "$RUN/vt1600"; mkdir -p "$RUN/vt1600"
-measure vt1600 sh -c 'vipsthumbnail -s 1600x1600 -o "$2/%s_1600.jpg[Q=78,strip]" "$1"/photos/*.jpg && img2pdf "$2"/*_1600.jpg -o "$2/anchor.pdf"' sh "$IN" "$RUN/vt1600"
+measure vt1600 sh -c 'ls "$1"/photos/*.jpg | xargs -P 4 -n 4 vipsthumbnail -s 1600x1600 -o "$2/%s_1600.jpg[Q=78,strip]" && img2pdf "$2"/*_1600.jpg -o "$2/anchor.pdf"' sh "$IN" "$RUN/vt1600"
 r=$(ratio "$sheetcold_s" "$vt1600_s")
 row "export sheet, first preview page (cold)" "$sheetcold_s" "$vt1600_s" "$r" "$sheetcold_mib" "$vt1600_mib" \
   "$(value sheetcold seconds | xargs printf '%.2f') s from opening; goal <= 1.2x vipsthumbnail 1600 px + img2pdf: $(met "$r <= 1.2")"
