@@ -17,6 +17,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${QUORVANE_BENCH_BUILD:-$ROOT/build/bench}
 WORK=${1:-$(mktemp -d)}
 mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)  # vipsthumbnail takes a relative output path as relative to its input
 IN=$WORK/inputs
 RUN=$WORK/run
 rm -rf "$RUN"
@@ -27,8 +28,9 @@ for tool in img2pdf vipsthumbnail zip unzip /usr/bin/time; do
 done
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON -DQUORVANE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${QUORVANE_BENCH_JOBS:-3}" --target bench_anchor_rows bench_window_start bench_works_grid >/dev/null
+cmake --build "$BUILD" -j "${QUORVANE_BENCH_JOBS:-3}" --target bench_anchor_rows bench_anchor_screens bench_window_start bench_works_grid >/dev/null
 ROWS=$BUILD/bench/bench_anchor_rows
+SCREENS=$BUILD/bench/bench_anchor_screens
 export QT_QPA_PLATFORM=offscreen
 
 echo "inputs: $IN (15 photos 6000x4000, 200 catalogue images 3600x2400)"
@@ -37,12 +39,13 @@ photo_mb=$(du -cb "$IN"/photos/*.jpg | tail -1 | awk '{printf "%.1f", $1/15/1048
 echo "mean photo: $photo_mb MB"
 
 # measure NAME COMMAND...: runs it under /usr/bin/time; sets NAME_s (wall seconds),
-# NAME_mib (peak resident MiB) and NAME_out (its standard output).
+# NAME_mib (peak resident MiB) and NAME_out (its standard output); its messages go to
+# RUN/NAME.err, and to the terminal when it fails.
 measure() {
   local name=$1; shift
   local out=$RUN/$name.out mem=$RUN/$name.mem start end
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$mem" "$@" >"$out"
+  /usr/bin/time -f %M -o "$mem" "$@" >"$out" 2>"$RUN/$name.err" || { cat "$RUN/$name.err" >&2; exit 1; }
   end=$(date +%s%N)
   printf -v "${name}_s" '%.3f' "$(echo "($end - $start) / 1000000000" | bc -l)"
   printf -v "${name}_mib" '%.0f' "$(echo "$(tail -1 "$mem") / 1024" | bc -l)"
@@ -142,6 +145,40 @@ vt_s=$(echo "$vtweb_s + $vtprint_s" | bc -l | xargs printf '%.3f')
 vt_mib=$(( vtweb_mib > vtprint_mib ? vtweb_mib : vtprint_mib ))
 r=$(ratio "$derive_s" "$vt_s")
 row "derivatives (15 photos, web + print)" "$derive_s" "$vt_s" "$r" "$derive_mib" "$vt_mib" "memory $(ratio "$derive_mib" "$vt_mib")x; goal <= 1.2x vipsthumbnail: $(met "$r <= 1.2")"
+
+# 7a. Adding the 15 photos through the works screen's picker until every card shows its
+# page thumbnail (a process on an empty portfolio: start, add, exit), next to 15
+# vipsthumbnail processes to the card size run side by side on every core. The one-at-a-time
+# figure, as the picker's queue reads the files, is in the notes.
+rm -rf "$RUN/picker"
+measure picker "$SCREENS" picker "$IN/photos" "$RUN/picker"
+rm -rf "$RUN/vtcard"; mkdir -p "$RUN/vtcard"
+measure vtcard sh -c 'ls "$1"/photos/*.jpg | xargs -P "$(nproc)" -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
+measure vtcardseq sh -c 'ls "$1"/photos/*.jpg | xargs -P 1 -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
+r=$(ratio "$picker_s" "$vtcard_s")
+row "15 photos added through the picker" "$picker_s" "$vtcard_s" "$r" "$picker_mib" "$vtcard_mib" \
+  "$(value picker seconds | xargs printf '%.2f') s from the answer; one at a time $vtcardseq_s s; goal <= 1.5x vipsthumbnail side by side: $(met "$r <= 1.5")"
+
+# 7b. The portfolio export sheet opened on those 15 artworks until its first preview page
+# shows (a process: start, open, exit). Cold: each artwork's stored image is still its
+# original, as after a package import before the background web derivatives, next to
+# vipsthumbnail of the photos to 1600 px at the preview's quality, four processes at once
+# as the preview prepares four pictures at once, and img2pdf of the results. Warm: their
+# web derivatives exist; timed from opening the sheet, inside.
+rm -rf "$RUN/warm" "$RUN/cold"
+"$SCREENS" picker "$IN/photos" "$RUN/warm" keep >/dev/null 2>"$RUN/setup.err"
+cp -a "$RUN/warm" "$RUN/cold"
+"$SCREENS" originals "$RUN/cold" 2>>"$RUN/setup.err"
+measure sheetcold "$SCREENS" sheet "$RUN/cold"
+rm -rf "$RUN/vt1600"; mkdir -p "$RUN/vt1600"
+measure vt1600 sh -c 'ls "$1"/photos/*.jpg | xargs -P 4 -n 4 vipsthumbnail -s 1600x1600 -o "$2/%s_1600.jpg[Q=78,strip]" && img2pdf "$2"/*_1600.jpg -o "$2/anchor.pdf"' sh "$IN" "$RUN/vt1600"
+r=$(ratio "$sheetcold_s" "$vt1600_s")
+row "export sheet, first preview page (cold)" "$sheetcold_s" "$vt1600_s" "$r" "$sheetcold_mib" "$vt1600_mib" \
+  "$(value sheetcold seconds | xargs printf '%.2f') s from opening; goal <= 1.2x vipsthumbnail 1600 px + img2pdf: $(met "$r <= 1.2")"
+measure sheetwarm "$SCREENS" sheet "$RUN/warm"
+p=$(value sheetwarm seconds | xargs printf '%.3f')
+row "export sheet, first preview page (warm)" "$p" "-" "-" "$sheetwarm_mib" "-" \
+  "from opening the sheet, inside (whole process $sheetwarm_s s); goal < 0.3 s: $(met "$p < 0.3")"
 
 # 8. Start-up to a shown window, with an empty data folder and with a 200-artwork
 # catalogue, next to a minimal Qt Widgets window: each a process timed from its start to

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace quorvane {
 
@@ -334,8 +336,26 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
     const PdfFont regular = PdfFont::regular(style.bodySize);
     const PdfFont bold = PdfFont::bold(style.bodySize);
     int pages = 0;
-    for (const Artwork& artwork : artworks.images) {
-        const std::optional<QByteArray> data = imageDataForArtwork ? imageDataForArtwork(artwork) : std::nullopt;
+    const qsizetype count = artworks.images.size();
+    std::vector<std::optional<QByteArray>> sources(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        sources[size_t(i)] = imageDataForArtwork ? imageDataForArtwork(artworks.images[i]) : std::nullopt;
+    // Decoding and scaling a picture takes longer than drawing its page: the next pictures
+    // are prepared side by side while the pages before them are drawn, a few at a time so
+    // that only those few are held. The pages come out as one after another would make them.
+    constexpr qsizetype kPreparedAhead = 4;
+    std::vector<std::future<std::optional<PreparedPdfImage>>> prepared(static_cast<size_t>(count));
+    qsizetype started = 0;
+    const auto prepareUpTo = [&](qsizetype end) {
+        for (; started < std::min(end, count); ++started) {
+            if (const std::optional<QByteArray>& source = sources[size_t(started)])
+                prepared[size_t(started)] =
+                    std::async(std::launch::async, [this, bytes = *source] { return preparePdfImage(bytes); });
+        }
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        const Artwork& artwork = artworks.images[i];
+        const std::optional<QByteArray>& data = sources[size_t(i)];
         if (!data)
             continue;
         // A layout pass only needs to know that the picture gets a page: its header says so
@@ -348,7 +368,8 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
                 continue;
             size = *header;
         } else {
-            image = preparePdfImage(*data);
+            prepareUpTo(i + kPreparedAhead);
+            image = prepared[size_t(i)].get();
             if (!image)
                 continue;
             size = QSize(image->image.width(), image->image.height());

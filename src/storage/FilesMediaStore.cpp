@@ -332,13 +332,16 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
 void writeNewFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
         QFile::remove(path);
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
     }
+    // The disk starts on the file now, while the next ones are written, rather than all at
+    // once in the wait for the batch. Only a hint: the wait still decides.
+    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void syncFileSystem(const QString& path)

@@ -110,8 +110,8 @@ private:
 // Writes `data` to `path` atomically (temporary file moved into place); throws
 // FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& data);
-// Writes `data` to a new file at `path` without waiting for the disk (see
-// syncFileSystem); a file already there is refused. Throws FileSystemError.
+// Writes `data` to a new file at `path` and starts its way to the disk without waiting
+// for it (see syncFileSystem); a file already there is refused. Throws FileSystemError.
 void writeNewFile(const QString& path, const QByteArray& data);
 // Waits until everything written to the file system that holds `path` is on disk: one
 // wait for a batch of files instead of one per file. Throws FileSystemError.

@@ -537,6 +537,28 @@ PackageArchive::ReadStatus PackageArchive::Reader::read(const Node* file, qint64
     return readEntry(m_zip.get(), file, limit, contents);
 }
 
+PackageArchive::ReadStatus PackageArchive::readShared(const Node* file, qint64 limit, QByteArray& contents) const
+{
+    std::unique_ptr<zip, ZipCloser> handle;
+    {
+        const std::lock_guard lock(m_idleHandlesLock);
+        if (!m_idleHandles.empty()) {
+            handle = std::move(m_idleHandles.back());
+            m_idleHandles.pop_back();
+        }
+    }
+    if (!handle)
+        handle.reset(openZip(ZIP_RDONLY));
+    if (!handle) {
+        contents.clear();
+        return ReadStatus::unreadable;
+    }
+    const ReadStatus status = readEntry(handle.get(), file, limit, contents);
+    const std::lock_guard lock(m_idleHandlesLock);
+    m_idleHandles.push_back(std::move(handle));
+    return status;
+}
+
 PackageArchive::Reader PackageArchive::reader() const
 {
     // The archive passed the checks when it was opened; it is read as it is.

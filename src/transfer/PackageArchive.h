@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,10 @@ public:
     };
     // Throws QuorvaneTransferException invalidPackage when no handle can be opened.
     Reader reader() const;
+    // Reads as read() does, from any thread, on a handle kept for the next call: opening a
+    // handle parses the whole directory again, which a read per entry would do per entry.
+    // unreadable also when no handle can be opened.
+    ReadStatus readShared(const Node* file, qint64 limit, QByteArray& contents) const;
 
     // Archives with more entries are refused.
     static constexpr qint64 maximumEntryCount = 65535;
@@ -126,6 +131,8 @@ private:
     QByteArray m_bytes;
     QString m_filePath;
     Node m_root;
+    mutable std::mutex m_idleHandlesLock;
+    mutable std::vector<std::unique_ptr<zip, ZipCloser>> m_idleHandles;  // of readShared()
 };
 
 }  // namespace quorvane

@@ -53,8 +53,7 @@ QByteArray PackageMedia::value(const QString& id) const
     const PackageArchive::Node* folder =
         PackageArchive::child(PackageArchive::child(&archive.root(), names::media), names::original);
     QByteArray bytes;
-    // A handle of its own: readers on other threads go on meanwhile.
-    if (archive.reader().read(PackageArchive::child(folder, found->entryName), found->maximumBytes, bytes)
+    if (archive.readShared(PackageArchive::child(folder, found->entryName), found->maximumBytes, bytes)
             != PackageArchive::ReadStatus::ok
         || bytes.size() != found->byteSize)
         throw QuorvaneTransferException(QuorvaneTransferError::invalidPackage);

@@ -231,6 +231,41 @@ TEST(PortfolioPdf, ArtworkPagesSkipImagesThatDoNotDecodeAndKeepJpegBytes)
     EXPECT_NEAR(title[0].bottom(), 841.89 - (341.945 - 22), 2.5);
 }
 
+// More pictures than are prepared at once, with a gap and a broken one among them: each
+// page still shows its own artwork's picture, in the list's order.
+TEST(PortfolioPdf, ArtworkPagesKeepTheirPicturesWhilePicturesArePreparedAhead)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.images.clear();
+    QStringList titles;
+    QList<int> reds;
+    for (int i = 0; i < 9; ++i) {
+        if (i == 2) {
+            f.addArtwork(QStringLiteral("Missing"), QByteArray());
+        } else if (i == 5) {
+            f.addArtwork(QStringLiteral("Broken"), QByteArray("\xFF\xD8\xFF\xE0 no picture"));
+        } else {
+            const int red = 0x20 + 0x1A * i;
+            titles.append(QStringLiteral("Work %1").arg(i));
+            reds.append(red);
+            f.addArtwork(titles.last(), test::makeJpeg(300, 200, unsigned(red) << 16 | 0x2222));
+        }
+    }
+    auto r = f.renderer();
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks);
+    });
+    OpenedPdf pdf(data);
+    ASSERT_EQ(pdf.pageCount(), titles.size());
+    const double middle = 841.89 - 341.945 - 100;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        EXPECT_EQ(pdf.lines(page), QStringList{titles[page]});
+        EXPECT_NEAR(int(pdf.pixel(page, 297.64, middle) >> 16), reds[page], 6) << "page " << page;
+    }
+}
+
 TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
 {
     Fixture f;
