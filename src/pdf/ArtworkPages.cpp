@@ -337,38 +337,39 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
     const PdfFont bold = PdfFont::bold(style.bodySize);
     int pages = 0;
     const qsizetype count = artworks.images.size();
-    std::vector<std::optional<QByteArray>> sources(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
-        sources[size_t(i)] = imageDataForArtwork ? imageDataForArtwork(artworks.images[i]) : std::nullopt;
+    const auto sourceOf = [&](qsizetype i) {
+        return imageDataForArtwork ? imageDataForArtwork(artworks.images[i]) : std::nullopt;
+    };
     // Decoding and scaling a picture takes longer than drawing its page: the next pictures
-    // are prepared side by side while the pages before them are drawn, a few at a time so
-    // that only those few are held. The pages come out as one after another would make them.
+    // are read and prepared side by side while the pages before them are drawn, a few at a
+    // time so that only those few are held, whatever the number of artworks. The pages come
+    // out as one after another would make them.
     constexpr qsizetype kPreparedAhead = 4;
     std::vector<std::future<std::optional<PreparedPdfImage>>> prepared(static_cast<size_t>(count));
     qsizetype started = 0;
     const auto prepareUpTo = [&](qsizetype end) {
         for (; started < std::min(end, count); ++started) {
-            if (const std::optional<QByteArray>& source = sources[size_t(started)])
-                prepared[size_t(started)] =
-                    std::async(std::launch::async, [this, bytes = *source] { return preparePdfImage(bytes); });
+            if (std::optional<QByteArray> source = sourceOf(started))
+                prepared[size_t(started)] = std::async(
+                    std::launch::async, [this, bytes = std::move(*source)] { return preparePdfImage(bytes); });
         }
     };
     for (qsizetype i = 0; i < count; ++i) {
         const Artwork& artwork = artworks.images[i];
-        const std::optional<QByteArray>& data = sources[size_t(i)];
-        if (!data)
-            continue;
         // A layout pass only needs to know that the picture gets a page: its header says so
         // without decoding it.
         std::optional<PreparedPdfImage> image;
         QSize size;
         if (context.isLayoutOnly()) {
-            const std::optional<QSize> header = uprightHeaderSize(*data);
+            const std::optional<QByteArray> data = sourceOf(i);
+            const std::optional<QSize> header = data ? uprightHeaderSize(*data) : std::nullopt;
             if (!header)
                 continue;
             size = *header;
         } else {
             prepareUpTo(i + kPreparedAhead);
+            if (!prepared[size_t(i)].valid())
+                continue;
             image = prepared[size_t(i)].get();
             if (!image)
                 continue;

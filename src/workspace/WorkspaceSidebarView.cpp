@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PressFeedback.h"
 #include "workspace/RootTabView.h"
@@ -102,6 +103,7 @@ SidebarRow::SidebarRow(QString symbol, int indent, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFont(kitFont(14));
     setFocusPolicy(Qt::TabFocus);
+    setPaintsOwnFocusRing(this);
     LastInput::wasKey();  // starts following the input before the first Tab
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -158,11 +160,8 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
     }
-    if (showsFocusRing()) {
-        p.setPen(QPen(AppPalette::accent(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    }
+    if (showsFocusRing())
+        paintFocusRing(p, box, 8);
     const qreal left = box.left() + 10 + m_indent;
     const QColor iconColor = isChecked() ? AppPalette::accent() : AppPalette::textSecondary();
     p.drawPixmap(QPointF(left, (height() - 18) / 2.0), tintedIcon(m_symbol, iconColor, 18, devicePixelRatioF()));

@@ -47,6 +47,12 @@ TEST_F(ChromeAccessTest, SidebarSectionsAreOneSelectedTabAndReturnChoosesOne)
     settle();
     EXPECT_EQ(root().state().selectedTab(), TabKey::works);
     EXPECT_EQ(selectedTabs(), QStringList{QStringLiteral("works")});
+    // Space chooses too, as on any button.
+    auto* bio = find<QAbstractButton>(QStringLiteral("sidebar.bio"));
+    bio->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bio, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(root().state().selectedTab(), TabKey::bio);
 
     // The toolbar's prominent button opens the export on Return as on a click.
     auto* exportButton = find<QAbstractButton>(QStringLiteral("toolbar.portfolioExport"));

@@ -21,6 +21,7 @@ namespace {
 constexpr char kRoleProperty[] = "quorvaneAccessibleRole";
 constexpr char kGroupProperty[] = "quorvaneRadioGroup";
 constexpr qreal kRingRadius = 8;
+constexpr char kOwnRing[] = "quorvane.ownFocusRing";
 
 // The platform style draws the focus of its own buttons; the kit's painted ones get ours.
 bool isPaintedButton(const QObject* object)
@@ -146,7 +147,7 @@ protected:
             auto* key = static_cast<QKeyEvent*>(event);
             return pressOnReturn(watched, key) || moveRadioChoice(watched, key);
         }
-        if (event->type() == QEvent::Paint && isPaintedButton(watched)) {
+        if (event->type() == QEvent::Paint && isPaintedButton(watched) && !watched->property(kOwnRing).toBool()) {
             auto* button = static_cast<QAbstractButton*>(watched);
             if (button->hasFocus()) {
                 // The button paints itself first; the ring goes over it.
@@ -227,6 +228,11 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     if (iface && !dynamic_cast<KitAccessible*>(iface))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void setPaintsOwnFocusRing(QAbstractButton* button)
+{
+    button->setProperty(kOwnRing, true);
 }
 
 void makeRadioGroup(QWidget* group, const QList<QAbstractButton*>& buttons)

@@ -25,4 +25,8 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 // keeps exactly one checked, as it did.
 void makeRadioGroup(QWidget* group, const QList<QAbstractButton*>& buttons);
 
+// `button` draws its focus ring itself, around the shape it paints inside its bounds; the
+// application-wide ring, drawn round the whole widget, leaves it alone.
+void setPaintsOwnFocusRing(QAbstractButton* button);
+
 }  // namespace quorvane

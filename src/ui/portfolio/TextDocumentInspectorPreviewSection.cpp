@@ -173,6 +173,16 @@ bool TextDocumentInspectorThumbPreview::showsProgress() const
 
 void TextDocumentInspectorThumbPreview::follow()
 {
+    // The key is the same in every project, but this view outlives a project switch: start
+    // again as a new view would, so that the other project's picture does not stay on show.
+    if (m_projectId != m_store.project().id) {
+        m_projectId = m_store.project().id;
+        m_fade->stop();
+        m_image = QImage();
+        m_imageVisible = false;
+        m_loadedPreviewKey.reset();
+        m_taskKey.reset();
+    }
     const QString key = previewKey();
     if (m_taskKey != key) {
         // The load task is bound to the key: a new key cancels the old load.

@@ -89,6 +89,7 @@ private:
     double m_opacity = 0;
     std::optional<QString> m_loadedPreviewKey;
     std::optional<QString> m_taskKey;
+    QString m_projectId;
     quint64 m_generation = 0;
     int m_loadCount = 0;
     QVariantAnimation* m_fade;

@@ -166,9 +166,12 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
 
 TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
 {
-    // Renders finish on command.
+    // The CV's renders finish on command; the other documents' thumbnails, which a slow
+    // machine reaches during the test, render as usual.
     QList<std::pair<Task<PdfRenderResult>, std::function<PdfRenderResult()>>> held;
-    internals(*store).pdfRenderExecutor() = [&](const QString&, std::function<PdfRenderResult()> draw) {
+    internals(*store).pdfRenderExecutor() = [&](const QString& name, std::function<PdfRenderResult()> draw) {
+        if (name != QLatin1String("renderCvPDF"))
+            return internals(*store).drawOnPdfRenderQueue(name, std::move(draw));
         auto task = Task<PdfRenderResult>::pending();
         held.append({task, std::move(draw)});
         return task;

@@ -170,4 +170,22 @@ TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
     ASSERT_TRUE(waitUntil([&] { return cv.loadedPreviewKey() == std::optional<QString>(cv.previewKey()); }));
 }
 
+// The inspector outlives a project switch: the other project's picture must not stay on show,
+// although the key (section, counter, paper, language) may be the same in both projects.
+TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
+{
+    TextDocumentInspectorThumbPreview bio(*store, SaveSection::bio, true);
+    ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
+
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    settle();
+    EXPECT_TRUE(bio.image().isNull());
+    EXPECT_TRUE(bio.showsPlaceholder());
+
+    // With content of its own, the new project's picture loads.
+    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Beta's own words."); });
+    EXPECT_TRUE(bio.showsProgress());
+    ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
+}
+
 }  // namespace
