@@ -121,21 +121,6 @@ public:
              QObject* parent = nullptr);
     ~AppStore() override;
 
-    // Holds back the change signals while an edit runs; the outermost batch emits each
-    // changed field's signal once and `changed()` once. The store's own edits open one;
-    // a screen that makes one edit of several calls (change, then schedule the save)
-    // opens one around them.
-    class ChangeBatch {
-    public:
-        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
-        ~ChangeBatch() { m_store.endChangeBatch(); }
-        ChangeBatch(const ChangeBatch&) = delete;
-        ChangeBatch& operator=(const ChangeBatch&) = delete;
-
-    private:
-        AppStore& m_store;
-    };
-
     // ================================================================================
     // Published fields
     // ================================================================================
@@ -145,8 +130,6 @@ public:
     void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const { return m_snapshot; }
     void setSnapshot(const StudioSnapshot& value) { publishSnapshot(value); }
-    // Applies `change` to a copy of the snapshot and publishes it when it differs.
-    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
 
     // Settings (after-write actions in AppStore_Settings.cpp).
     const std::optional<QString>& uiLanguage() const { return m_uiLanguage; }
@@ -215,7 +198,6 @@ public:
     Instant now() const;
     static QString systemUILanguage();
     void clearPdfRenderCache();
-    void recordSignificantChanges(qint64 count);
     // The user defaults the store was made with; screens keep their own view state there
     // (a test's store writes to its temporary file, never to the user's).
     UserDefaults& defaults() const { return userDefaults; }
@@ -278,10 +260,8 @@ public:
                            const QString& value);
 
     // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
-    void scheduleSave(SaveSection section, bool stamp = true);
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
-    void updateProjectStatement(const QString& text);
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     QString currentProjectID() const override { return m_project.id; }
@@ -354,7 +334,14 @@ public:
     Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
 
     // ==== Editing operations ======================================================
-    // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    // A typed text is cleaned (no markup, tabs made spaces, at most 20000 characters);
+    // a changed one is published, counted once and saved with stamping. True when the
+    // typed text was shortened to the limit.
+    bool setBiography(const QString& typed);
+    bool setArtistStatement(const QString& typed);
+    // Also turns the export option on for the first text of an empty section.
+    bool updateProjectStatement(const QString& typed);
     QList<ReusableTextAsset> reusableBiographyAssets();
     QList<ReusableTextAsset> reusableStatementAssets();
     QList<ReusableTextAsset> reusableProjectStatementAssets();
@@ -385,6 +372,8 @@ public:
     qint64 addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets,
                                   const std::optional<QString>& documentId = std::nullopt);
     void refreshArtworkLinks();
+    // Moves the artworks at `sources` before the one at `destination`; one edit, saved.
+    void moveArtworks(const QList<int>& sources, int destination);
 
     // --- CV entries and artist details (AppStore_CVEditing.cpp)
     QList<CVEntry> cvEntries(CVSectionKey key) const;
@@ -414,6 +403,9 @@ public:
     // `discardArtworkImportSession` forgets its counts unrecorded (its project has closed).
     void beginArtworkImportSession();
     bool artworkImportSessionHasUnsavedAdds() const { return artworkImportSessionHasMutations; }
+    // Keeps a save pending for what the running session added, so that nothing it added
+    // is lost if another project opens before it ends.
+    void saveArtworkImportSessionAdds();
     void discardArtworkImportSession();
     void endArtworkImportSession();
     void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
@@ -506,6 +498,30 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    // The one editing road: the store's operations change the snapshot with
+    // `mutateSnapshot`, count the change and schedule the section's save, inside a
+    // ChangeBatch so that one edit gives one notification.
+    // Holds back the change signals while an edit runs; the outermost batch emits each
+    // changed field's signal once and `changed()` once. The store's own edits open one;
+    // an operation of several steps opens one around them.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
+        ~ChangeBatch() { m_store.endChangeBatch(); }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        AppStore& m_store;
+    };
+    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
+    void recordSignificantChanges(qint64 count);
+    void scheduleSave(SaveSection section, bool stamp = true);
+    bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
+    // A real change of the artwork is published, counted, saved, and asks for a new
+    // thumbnail when the artwork has an image.
+    void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
+
     // The context of one pending section save, fixed when it was scheduled.
     struct CapturedSave {
         SaveSection section = SaveSection::artworks;

@@ -24,33 +24,31 @@ qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
     return -1;
 }
 
-// Edits the artwork `id` with `edit`; a real change is published, counted, saved, and asks for
-// a new thumbnail when the artwork has an image.
-void editArtwork(AppStore& store, const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
+}  // namespace
+
+void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
 {
-    const qsizetype index = artworkIndex(store.snapshot(), id);
+    const qsizetype index = artworkIndex(m_snapshot, id);
     if (index < 0)
         return;
-    const Artwork before = store.snapshot().artworks.images.at(index);
+    const Artwork before = m_snapshot.artworks.images.at(index);
     Artwork after = before;
     edit(after);
     if (after == before)
         return;
-    store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
-    store.recordSignificantChanges(1);
-    store.scheduleSave(SaveSection::artworks, true);
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::artworks, true);
     if (after.imagePath)
-        store.enqueueArtworkThumbnailRefresh(id, reason);
+        enqueueArtworkThumbnailRefresh(id, reason);
 }
-
-}  // namespace
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
-        *this, id,
+        id,
         [&](Artwork& a) {
             edit(a);
             normalizeArtworkFields(a);
@@ -66,7 +64,7 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
-        *this, id,
+        id,
         [&](Artwork& a) {
             a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, true);
             a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, true);

@@ -359,6 +359,12 @@ void AppStore::beginArtworkImportSession()
     artworkImportSessionOversizedNotices.clear();
 }
 
+void AppStore::saveArtworkImportSessionAdds()
+{
+    if (artworkImportSessionHasMutations)
+        scheduleSave(SaveSection::artworks, true);
+}
+
 void AppStore::discardArtworkImportSession()
 {
     artworkImportSessionHasMutations = false;

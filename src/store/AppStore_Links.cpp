@@ -95,6 +95,19 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
     return std::max<qint64>(added.size(), linked);
 }
 
+void AppStore::moveArtworks(const QList<int>& sources, int destination)
+{
+    // One move, one notification, however many steps it takes.
+    const ChangeBatch edit(*this);
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.artworks.images = movedElements(s.artworks.images, sources, destination);
+        for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
+            s.artworks.images[i].sortIndex = i;
+    });
+    refreshArtworkLinks();
+    scheduleSave(SaveSection::artworks, true);
+}
+
 void AppStore::normalizeDocumentArtworkLinkPositions()
 {
     QList<DocumentArtworkLink> links = m_snapshot.documentArtworkLinks;

@@ -17,7 +17,6 @@ namespace {
 constexpr int kSaveDebounceMs = 900;
 constexpr qint64 kMinimumSavingVisibleMs = 650;
 constexpr int kSavedFlagMs = 2400;
-constexpr qint64 kProjectStatementLimit = 20000;
 
 // The artworks of a written snapshot have their records stored now: their files are no
 // longer an import's leftovers.
@@ -501,26 +500,6 @@ void AppStore::flushPendingSaves(bool force)
     }
 
     clearSavingState();
-}
-
-void AppStore::updateProjectStatement(const QString& input)
-{
-    const ChangeBatch batch(*this);
-    QString text = stripHTML(input);
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text = truncatedToGraphemes(text, kProjectStatementLimit);
-    if (text == m_snapshot.projectStatement)
-        return;
-    const bool isFirst =
-        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(text);
-    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = text; });
-    if (isFirst) {
-        ExportOptions options = m_exportOptions;
-        options.includeProjectStatement = true;
-        setExportOptions(options);
-    }
-    recordSignificantChanges(1);
-    scheduleSave(SaveSection::projectStatement, true);
 }
 
 }  // namespace quorvane

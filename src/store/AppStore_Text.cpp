@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "store/StoreEditing.h"
+
 #include "model/Json.h"
 #include "storage/TextAssetStore.h"
 
@@ -35,6 +37,49 @@ QString cvJsonText(const CVData& cv)
 }
 
 }  // namespace
+
+// --- Typed texts: cleaned, compared, counted once and saved with stamping
+
+bool AppStore::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
+{
+    const CleanedLongText cleaned = cleanLongText(typed);
+    if (m_snapshot.*field == cleaned.text)
+        return cleaned.wasCut;
+    const ChangeBatch edit(*this);
+    mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
+    recordSignificantChanges(1);
+    scheduleSave(section, true);
+    return cleaned.wasCut;
+}
+
+bool AppStore::setBiography(const QString& typed)
+{
+    return storeLongText(typed, SaveSection::bio, &StudioSnapshot::biography);
+}
+
+bool AppStore::setArtistStatement(const QString& typed)
+{
+    return storeLongText(typed, SaveSection::statement, &StudioSnapshot::statement);
+}
+
+bool AppStore::updateProjectStatement(const QString& typed)
+{
+    const ChangeBatch batch(*this);
+    const CleanedLongText cleaned = cleanLongText(typed);
+    if (cleaned.text == m_snapshot.projectStatement)
+        return cleaned.wasCut;
+    const bool isFirst =
+        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(cleaned.text);
+    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = cleaned.text; });
+    if (isFirst) {
+        ExportOptions options = m_exportOptions;
+        options.includeProjectStatement = true;
+        setExportOptions(options);
+    }
+    recordSignificantChanges(1);
+    scheduleSave(SaveSection::projectStatement, true);
+    return cleaned.wasCut;
+}
 
 QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 {

@@ -107,6 +107,8 @@ public:
     QUORVANE_CALL(runArtworkThumbnailPipeline)
     QUORVANE_CALL(runDocumentThumbnailPipeline)
     QUORVANE_STATIC_CALL(runImportFinalizationJob)
+    QUORVANE_CALL(recordSignificantChanges)
+    QUORVANE_CALL(scheduleSave)
     QUORVANE_STATIC_CALL(sectionFingerprint)
     QUORVANE_CALL(selectedArtworkRenderKey)
     QUORVANE_CALL(setArtworkGeneratedSignature)
@@ -150,5 +152,26 @@ inline AppStoreTestAccess internals(AppStore& store)
 {
     return AppStoreTestAccess(store);
 }
+
+namespace test {
+
+// A test's stand-in for an edit made elsewhere: the changed snapshot is published as the
+// store's own edits publish theirs.
+inline void mutateSnapshot(AppStore& store, const std::function<void(StudioSnapshot&)>& change)
+{
+    StudioSnapshot next = store.snapshot();
+    change(next);
+    store.setSnapshot(next);
+}
+inline void scheduleSave(AppStore& store, SaveSection section, bool stamp = true)
+{
+    internals(store).scheduleSave(section, stamp);
+}
+inline void recordSignificantChanges(AppStore& store, qint64 count)
+{
+    internals(store).recordSignificantChanges(count);
+}
+
+}  // namespace test
 
 }  // namespace quorvane

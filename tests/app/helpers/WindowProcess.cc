@@ -16,8 +16,7 @@ int main(int argc, char** argv)
     const QString statement = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     quorvane::WorkspaceAssembly assembly;
     return quorvane::runApplication(app, assembly, [statement](quorvane::MainWindow&, quorvane::AppStore& store) {
-        store.mutateSnapshot([&](quorvane::StudioSnapshot& s) { s.statement = statement; });
-        store.scheduleSave(quorvane::SaveSection::statement);
+        store.setArtistStatement(statement);
         std::printf("ready\n");
         std::fflush(stdout);
     });
