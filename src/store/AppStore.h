@@ -64,6 +64,7 @@ class LabelOverrideRepository;
 class FilesMediaStore;
 class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
+class SaveScheduler;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -77,6 +78,7 @@ using PreparedWebCVImport = WebCVPreparedImport;
 class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
     friend class AppStoreTestAccess;
+    friend class SaveScheduler;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -516,22 +518,10 @@ private:
     };
     void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
     void recordSignificantChanges(qint64 count);
-    void scheduleSave(SaveSection section, bool stamp = true);
     bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
     // A real change of the artwork is published, counted, saved, and asks for a new
     // thumbnail when the artwork has an image.
     void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
-
-    // The context of one pending section save, fixed when it was scheduled.
-    struct CapturedSave {
-        SaveSection section = SaveSection::artworks;
-        QString projectId;
-        Project project;
-        StudioSnapshot snapshot;
-        std::shared_ptr<SnapshotRepository> repository;
-        qint64 generation = 0;
-        qint64 fingerprint = 0;
-    };
 
     // ================================================================================
     // Plain fields (main thread only)
@@ -540,25 +530,8 @@ private:
     // Settings.
     bool hasHydratedEditTitlesAvailability = false;
 
-    // Save state.
-    QHash<SaveSection, std::shared_ptr<DeferredWork>> saveWorkItems;
-    QHash<SaveSection, QString> saveWorkItemProjectIDs;
-    qint64 activeSaveOperations = 0;
-    std::optional<Instant> savingStateBeganAt;
-    std::shared_ptr<DeferredWork> savingStateResetWorkItem;
-    SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
-    // When the oldest request behind each pending item was made: a section that keeps
-    // changing is still written once its first unsaved edit is this old, so that an edit
-    // is stored within about three seconds however long the typing goes on.
-    QHash<SaveSection, Instant> saveWorkItemFirstRequestedAt;
-    static constexpr int maximumSaveDelayMs = 2000;
-    // Section writes that failed, by project: written again with the project's next save,
-    // on a switch away from it and by the flush.
-    QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
-    QHash<SaveSection, qint64> lastSavedSectionFingerprints;
-    QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
-    QHash<QString, QSet<SaveSection>> webCVDeferredSections;
-    QHash<QString, qint64> webCVSaveGenerations;
+    // The save scheduler (SaveScheduler.h).
+    const std::unique_ptr<SaveScheduler> m_saves;
     // True while the current project is the launch's placeholder that no stored project
     // has replaced yet: it is never written, so it can neither blank a stored project of
     // the same id nor appear as a phantom project.
@@ -653,10 +626,7 @@ private:
 
     // --- State (AppStore_State.cpp)
     static UnitSystem initialUnit(UserDefaults& defaults);
-    static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     std::optional<ProjectShellData> loadStartupProjectList();
-    QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
-    void seedSavedSectionFingerprints();
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
     // A weak token that expires with the store; checked off the main thread.
@@ -712,37 +682,11 @@ private:
     static QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
                                                                 const QHash<QString, QString>& artworkMap);
 
-    // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
-    void stampSection(SaveSection section, Instant date);
+    // --- Section save pipeline (AppStore_Saving.cpp; the rest in SaveScheduler)
     void invalidateSectionRenderCache(SaveSection section);
-    void performScheduledSave(const CapturedSave& save);
-    // Queues the write of one captured save (the current state when its project is open).
-    void startSectionWrite(const CapturedSave& save);
-    // Starts every pending or failed save of a project at once, from what it captured.
-    void writePendingSavesOfProject(const QString& projectId);
-    // Drops the pending and failed saves of a project that is gone.
-    void discardPendingSavesOfProject(const QString& projectId);
-    void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
-                               const Project& written);
-    // `written` is the save as it was written: kept to be written again.
-    void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
-    void beginSaveOperation();
-    void endSaveOperation();
-    void resetSavingStateIfIdle();
-    // Stops the saving state at once: no pending reset, no operation counted, not saving.
-    void clearSavingState();
-    void markSectionSaved(SaveSection section);
-    void clearSavedFlag(SaveSection section);
-    void primeAutosaveBadge(SaveSection section);
-    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
-    void clearAutosaveBadgePrimedSections(const QString& projectId);
-    void clearAllAutosaveBadgePrimedSections();
-    // Blocks until the save queue has run everything submitted before.
-    void drainSaveQueue();
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     void finishWebCVImport(const QString& projectId);
-    void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
 
     // ==== Rendering: render queue and cache, portfolio, documents, images ===========
     // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
@@ -869,7 +813,7 @@ private:
     bool resetAllDataAndSettings();
     void publishPlaceholder(const QString& locale);
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
-    void clearSavingIndicatorIfIdle() { resetSavingStateIfIdle(); }
+    void clearSavingIndicatorIfIdle();
 
     // --- Thumbnail and image-data entry points used by editing
     // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
@@ -990,9 +934,6 @@ private:
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);
     void exportOptionsDidSet(const ExportOptions& oldValue);
-    // Writes the captured copies of a pending save of another project (flush, apply).
-    void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                              const std::shared_ptr<SnapshotRepository>& repository);
 
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/FilesMediaStore.h"
 
@@ -38,7 +39,7 @@ void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     if (after.imagePath)
         enqueueArtworkThumbnailRefresh(id, reason);
 }
@@ -81,7 +82,7 @@ void AppStore::setArtworksUnit(UnitSystem unit)
     if (m_snapshot.artworks.unit == unit)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_unit_changed"));
 }
 
@@ -91,7 +92,7 @@ void AppStore::setArtworksLayoutMode(ArtworkLayoutMode mode)
     if (m_snapshot.artworks.layoutMode == mode)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_layout_mode_changed"));
 }
 
@@ -151,7 +152,7 @@ void AppStore::deleteArtwork(const QString& idArgument)
     if (canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(QString());
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "storage/FilesMediaStore.h"
@@ -339,7 +340,7 @@ void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
             artworkImportSessionSignificantChangeCount += run->created.size();
         } else {
             recordSignificantChanges(run->created.size());
-            scheduleSave(SaveSection::artworks, true);
+            m_saves->scheduleSave(SaveSection::artworks, true);
         }
     }
 }
@@ -362,7 +363,7 @@ void AppStore::beginArtworkImportSession()
 void AppStore::saveArtworkImportSessionAdds()
 {
     if (artworkImportSessionHasMutations)
-        scheduleSave(SaveSection::artworks, true);
+        m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 void AppStore::discardArtworkImportSession()
@@ -381,7 +382,7 @@ void AppStore::endArtworkImportSession()
     }
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     artworkImportSessionHasMutations = false;
 }
 
@@ -478,7 +479,7 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = updated; });
     const QString id = updated.id;
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     invalidateArtworkThumbnailCache(id);
     setArtworkGeneratedSignature(std::nullopt, id);
     bumpArtworkThumbnailVersion(id);

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/ProcessInfo.h"
 #include "store/SettingsKeys.h"
@@ -66,9 +67,9 @@ void AppStore::registerAppStateObservers()
 
 void AppStore::handleApplicationWillTerminate()
 {
-    flushPendingSaves(false);
+    m_saves->flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
 }
 
 void AppStore::handleLocaleChange()

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -152,7 +153,7 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
                 return;
             }
             userDefaults.setString(settings_keys::currentProjectId, m_project.id);
-            clearAutosaveBadgePrimedSections(m_project.id);
+            m_saves->clearAutosaveBadgePrimedSections(m_project.id);
             setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
                                        localizedString(QStringLiteral("success.project_imported"), currentUILanguage()),
                                        ToastStyle::success, std::nullopt, ToastPlacement::center});

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
@@ -155,7 +156,7 @@ void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& ou
         setImportFinalizationStatus(status);
     }
     persistPendingImportFinalizationIDs();
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 void AppStore::finishImportFinalizationRun()
@@ -165,7 +166,7 @@ void AppStore::finishImportFinalizationRun()
     if (pendingImportFinalizationJobs.isEmpty()) {
         setImportFinalizationStatus(std::nullopt);
         persistPendingImportFinalizationIDs();
-        scheduleSave(SaveSection::artworks, true);
+        m_saves->scheduleSave(SaveSection::artworks, true);
     } else {
         // Stopped by a pause: the status names the reason again (the last applied job
         // cleared it), and a condition that cleared meanwhile starts a new worker.

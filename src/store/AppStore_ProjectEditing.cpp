@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -28,7 +29,7 @@ bool AppStore::setProjectTitle(const QString& title)
     p.projectTitle = value;
     setProject(p);
     editedTitlePersistenceProjectID = m_project.id;
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -41,7 +42,7 @@ bool AppStore::renameProject(const QString& name)
     Project p = m_project;
     p.projectName = value;
     setProject(p);
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -58,7 +59,7 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
     p.orientation = effective;
     setProject(p);
     normalizeDocumentOrientations();
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -157,14 +158,14 @@ bool AppStore::deleteCurrentProject()
     const Project deleted = m_project;
     // Nothing of the deleted project may be written after it is archived: a late write
     // would make it live again.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
     try {
         library->archiveProject(deleted.id);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    discardPendingSavesOfProject(deleted.id);
+    m_saves->discardPendingSavesOfProject(deleted.id);
 
     imageDataCache.clear();
     imageDataCacheKeys.clear();
@@ -187,7 +188,7 @@ bool AppStore::deleteCurrentProject()
     setSnapshot(snapshot);
     normalizeSnapshot();
     backfillSectionTimestamps();
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
 
     projectShellCacheDirty = true;
     refreshProjectSummaries(true);

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
@@ -149,7 +150,7 @@ bool AppStore::createProject(const QString& name)
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
     projectShellCacheDirty = true;
     userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
@@ -182,7 +183,7 @@ bool AppStore::consumePendingProjectImportRequest()
 
 void AppStore::bootstrapWorkspace()
 {
-    flushPendingSaves(true);
+    m_saves->flushPendingSaves(true);
 
     if (isPlaceholderProject) {
         // Reopen the last project, else the newest one. The placeholder itself is never
@@ -206,7 +207,7 @@ void AppStore::bootstrapWorkspace()
             return;
         }
         isPlaceholderProject = false;
-        seedSavedSectionFingerprints();
+        m_saves->seedSavedSectionFingerprints();
         projectShellCacheDirty = true;
         userDefaults.setString(settings_keys::currentProjectId, m_project.id);
         setIsProjectShellActive(false);

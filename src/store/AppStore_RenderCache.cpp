@@ -96,4 +96,18 @@ void AppStore::abandonPdfRendersOnResignActive()
     inFlightPdfRenders.clear();
 }
 
+void AppStore::invalidateSectionRenderCache(SaveSection section)
+{
+    QStringList prefixes{QStringLiteral("portfolio:")};
+    switch (section) {
+    case SaveSection::details: clearPdfRenderCache(); return;
+    case SaveSection::artworks: break;
+    case SaveSection::bio: prefixes << QStringLiteral("bio:"); break;
+    case SaveSection::statement: prefixes << QStringLiteral("statement:"); break;
+    case SaveSection::cv: prefixes << QStringLiteral("cv:"); break;
+    case SaveSection::projectStatement: prefixes << QStringLiteral("project_statement:"); break;
+    }
+    dropPdfRenders(prefixes);
+}
+
 }  // namespace quorvane

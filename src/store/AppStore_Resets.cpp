@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/TemporaryFolder.h"
 #include "storage/FilesMediaStore.h"
@@ -76,7 +77,7 @@ bool AppStore::resetAllData()
 {
     announceProjectChange();
     // Section writes already handed to the save queue land before the wipe, never after it.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
 
     // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
     // their media and the store's state must stay too.
@@ -91,15 +92,15 @@ bool AppStore::resetAllData()
     ++editingEpoch;  // running image preparations drop their results
 
     // 2. Saves.
-    for (const auto& item : std::as_const(saveWorkItems)) {
+    for (const auto& item : std::as_const(m_saves->saveWorkItems)) {
         if (item)
             item->cancel();
     }
-    saveWorkItems.clear();
-    saveWorkItemProjectIDs.clear();
-    saveWorkItemFirstRequestedAt.clear();
-    failedSaves.clear();
-    clearSavingState();
+    m_saves->saveWorkItems.clear();
+    m_saves->saveWorkItemProjectIDs.clear();
+    m_saves->saveWorkItemFirstRequestedAt.clear();
+    m_saves->failedSaves.clear();
+    m_saves->clearSavingState();
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
@@ -144,7 +145,7 @@ bool AppStore::resetAllData()
     setDocumentPdfThumbVersionBySection({});
     setDocumentPdfThumbGeneratedSignatureBySection({});
     clearPdfRenderCache();
-    lastSavedSectionFingerprints.clear();
+    m_saves->lastSavedSectionFingerprints.clear();
     debugPerfDurationsMs.clear();
     debugPdfWorkerRunCounts.clear();
     debugLastPortfolioRenderArtworkIDs.clear();
@@ -191,7 +192,7 @@ bool AppStore::resetAllData()
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
-    clearAllAutosaveBadgePrimedSections();
+    m_saves->clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
 
     // 16-17.
@@ -224,9 +225,9 @@ bool AppStore::resetAllDataAndSettings()
     options.exportLocale = language;
     setExportOptions(options);
     clearPreviewAndSavedMarks(*this);
-    clearAllAutosaveBadgePrimedSections();
+    m_saves->clearAllAutosaveBadgePrimedSections();
     setIsSaveWaiting(false);
-    clearSavingState();
+    m_saves->clearSavingState();
     Q_EMIT changed();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
@@ -57,6 +58,7 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
                    const QString& initialLanguage, UserDefaults& defaults, Clock clock_,
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
+      m_saves(std::make_unique<SaveScheduler>(*this)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -124,14 +126,14 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     }
 
     // Step 15.
-    m_autosaveBadgePrimedSections = loadAutosaveBadgePrimedSections(m_project.id);
+    m_autosaveBadgePrimedSections = m_saves->loadAutosaveBadgePrimedSections(m_project.id);
 
     // Step 16.
     registerLocaleAndMemoryObservers();
     imageDataCache.setMaxCost(180);
 
     // Step 17.
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
 
     // Step 18.
     registerAppStateObservers();
@@ -160,16 +162,26 @@ void AppStore::setProject(const Project& value)
     projectDidSet(old);
 }
 
+void AppStore::flushPendingSaves(bool force)
+{
+    m_saves->flushPendingSaves(force);
+}
+
+void AppStore::clearSavingIndicatorIfIdle()
+{
+    m_saves->resetSavingStateIfIdle();
+}
+
 void AppStore::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
-    writePendingSavesOfProject(oldValue.id);
+    m_saves->writePendingSavesOfProject(oldValue.id);
     // Another project took the placeholder's place.
     isPlaceholderProject = false;
-    setAutosaveBadgePrimedSections(loadAutosaveBadgePrimedSections(m_project.id));
+    setAutosaveBadgePrimedSections(m_saves->loadAutosaveBadgePrimedSections(m_project.id));
 }
 
 void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change)
@@ -334,10 +346,10 @@ std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
     }
 }
 
-QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QString& projectId) const
+QSet<AppStore::SaveSection> SaveScheduler::loadAutosaveBadgePrimedSections(const QString& projectId) const
 {
     QSet<SaveSection> out;
-    const auto stored = userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
+    const auto stored = m_store.userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
     if (!stored)
         return out;
     for (const QString& raw : *stored) {
@@ -347,10 +359,10 @@ QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QStr
     return out;
 }
 
-void AppStore::seedSavedSectionFingerprints()
+void SaveScheduler::seedSavedSectionFingerprints()
 {
     for (SaveSection s : allCases<SaveSection>())
-        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_snapshot, m_project));
+        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_store.m_snapshot, m_store.m_project));
 }
 
 void AppStore::clearPdfRenderCache()

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "store/StoreEditing.h"
 
@@ -48,7 +49,7 @@ bool AppStore::storeLongText(const QString& typed, SaveSection section, QString 
     const ChangeBatch edit(*this);
     mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
     recordSignificantChanges(1);
-    scheduleSave(section, true);
+    m_saves->scheduleSave(section, true);
     return cleaned.wasCut;
 }
 
@@ -77,7 +78,7 @@ bool AppStore::updateProjectStatement(const QString& typed)
         setExportOptions(options);
     }
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::projectStatement, true);
+    m_saves->scheduleSave(SaveSection::projectStatement, true);
     return cleaned.wasCut;
 }
 
@@ -141,7 +142,7 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
     if (text != m_snapshot.biography) {
         mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
         recordSignificantChanges(1);
-        scheduleSave(SaveSection::bio, true);
+        m_saves->scheduleSave(SaveSection::bio, true);
     }
     return true;
 }
@@ -157,7 +158,7 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
     if (text != m_snapshot.statement) {
         mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
         recordSignificantChanges(1);
-        scheduleSave(SaveSection::statement, true);
+        m_saves->scheduleSave(SaveSection::statement, true);
     }
     return true;
 }
@@ -184,7 +185,7 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
         s.cvTitle = title;
     });
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
     return true;
 }
 
@@ -285,7 +286,7 @@ bool AppStore::createTextDocument(SaveSection section)
         s.cv = cleared.cv;
         s.cvTitle = cleared.cvTitle;
     });
-    scheduleSave(section, true);
+    m_saves->scheduleSave(section, true);
     return true;
 }
 
@@ -308,7 +309,7 @@ bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, con
         return false;
     }
     if (scheduleSectionSave)
-        scheduleSave(section, true);
+        m_saves->scheduleSave(section, true);
     return true;
 }
 

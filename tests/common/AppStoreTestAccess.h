@@ -6,6 +6,7 @@
 // Each entry forwards to the member of the same name; screens never use it.
 
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include <utility>
 
@@ -35,14 +36,14 @@ public:
     using ImportFinalizationOutcome = AppStore::ImportFinalizationOutcome;
     using PreparedImportedProject = AppStore::PreparedImportedProject;
 
-    QUORVANE_FIELD(activeSaveOperations)
+    auto& activeSaveOperations() const { return m_store.m_saves->activeSaveOperations; }
     QUORVANE_FIELD(debugImageDataDiskReadCount)
     QUORVANE_FIELD(debugImageDataLoadWorkerIsMainThread)
     QUORVANE_FIELD(debugPdfWorkerRunCounts)
     QUORVANE_FIELD(debugThumbnailFileReadCount)
     QUORVANE_FIELD(didResumePendingImportFinalization)
     QUORVANE_FIELD(editedTitlePersistenceProjectID)
-    QUORVANE_FIELD(failedSaves)
+    auto& failedSaves() const { return m_store.m_saves->failedSaves; }
     QUORVANE_FIELD(imageDataCache)
     QUORVANE_FIELD(imageDataCacheKeys)
     QUORVANE_FIELD(importFinalizationTask)
@@ -54,7 +55,7 @@ public:
     QUORVANE_FIELD(isAppActiveForFinalization)
     QUORVANE_FIELD(labelOverrides)
     QUORVANE_FIELD(latestPreviewRequestID)
-    QUORVANE_STATIC_FIELD(maximumSaveDelayMs)
+    static constexpr int maximumSaveDelayMs() { return SaveScheduler::maximumSaveDelayMs; }
     QUORVANE_FIELD(pdfRenderCache)
     QUORVANE_FIELD(pdfRenderCacheOrder)
     QUORVANE_FIELD(pdfRenderExecutor)
@@ -63,28 +64,31 @@ public:
     QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
     QUORVANE_FIELD(reservedArtworkSlots)
     QUORVANE_FIELD(runningImagePreparations)
-    QUORVANE_FIELD(saveQueue)
-    QUORVANE_FIELD(saveWorkItems)
-    QUORVANE_FIELD(savingStateResetWorkItem)
+    auto& saveQueue() const { return m_store.m_saves->saveQueue; }
+    auto& saveWorkItems() const { return m_store.m_saves->saveWorkItems; }
+    auto& savingStateResetWorkItem() const { return m_store.m_saves->savingStateResetWorkItem; }
     QUORVANE_FIELD(standaloneDocumentPdfThumbTasks)
     QUORVANE_FIELD(standalonePdfThumbLimiter)
     QUORVANE_FIELD(standalonePdfThumbTasks)
     QUORVANE_FIELD(thumbnailRefreshLog)
     QUORVANE_FIELD(timeSource)
-    QUORVANE_FIELD(webCVDeferredSections)
+    auto& webCVDeferredSections() const { return m_store.m_saves->webCVDeferredSections; }
 
     QUORVANE_CALL(abandonPdfRendersOnResignActive)
     QUORVANE_CALL(applyImportFinalizationResult)
     QUORVANE_CALL(artworkThumbnailRefreshPriority)
     QUORVANE_CALL(backfillSectionTimestamps)
-    QUORVANE_CALL(beginSaveOperation)
+    template <class... Args>
+    decltype(auto) beginSaveOperation(Args&&... args) const { return m_store.m_saves->beginSaveOperation(std::forward<Args>(args)...); }
     QUORVANE_CALL(cachedPdfRenderResult)
     QUORVANE_CALL(currentArtworkThumbnailSignature)
     QUORVANE_STATIC_CALL(decodeBackupReminderState)
-    QUORVANE_CALL(drainSaveQueue)
+    template <class... Args>
+    decltype(auto) drainSaveQueue(Args&&... args) const { return m_store.m_saves->drainSaveQueue(std::forward<Args>(args)...); }
     QUORVANE_CALL(drawOnPdfRenderQueue)
     QUORVANE_CALL(drawPdf)
-    QUORVANE_CALL(endSaveOperation)
+    template <class... Args>
+    decltype(auto) endSaveOperation(Args&&... args) const { return m_store.m_saves->endSaveOperation(std::forward<Args>(args)...); }
     QUORVANE_CALL(handleApplicationWillTerminate)
     QUORVANE_CALL(hydrateEditTitlesAvailability)
     QUORVANE_STATIC_CALL(imageCacheKey)
@@ -108,8 +112,10 @@ public:
     QUORVANE_CALL(runDocumentThumbnailPipeline)
     QUORVANE_STATIC_CALL(runImportFinalizationJob)
     QUORVANE_CALL(recordSignificantChanges)
-    QUORVANE_CALL(scheduleSave)
-    QUORVANE_STATIC_CALL(sectionFingerprint)
+    template <class... Args>
+    decltype(auto) scheduleSave(Args&&... args) const { return m_store.m_saves->scheduleSave(std::forward<Args>(args)...); }
+    template <class... Args>
+    static decltype(auto) sectionFingerprint(Args&&... args) { return SaveScheduler::sectionFingerprint(std::forward<Args>(args)...); }
     QUORVANE_CALL(selectedArtworkRenderKey)
     QUORVANE_CALL(setArtworkGeneratedSignature)
     QUORVANE_CALL(setCvEntries)
