@@ -65,6 +65,7 @@ class FilesMediaStore;
 class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
 class SaveScheduler;
+class RenderService;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -79,6 +80,7 @@ class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
     friend class AppStoreTestAccess;
     friend class SaveScheduler;
+    friend class RenderService;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -290,7 +292,7 @@ public:
         std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
     // Replaces the drawing of every render (null: the render queue again); the screenshot
     // tool holds renders with it.
-    void setPdfRenderExecutor(PdfRenderExecutor executor) { pdfRenderExecutor = std::move(executor); }
+    void setPdfRenderExecutor(PdfRenderExecutor executor);
 
     // --- Render cache (AppStore_RenderCache.cpp)
     Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
@@ -543,13 +545,10 @@ private:
     bool projectShellCacheDirty = false;
     static constexpr double projectShellCacheTTL = 4.0;
 
-    // Rendering, thumbnails and image data (behaviour in the rendering subsystem).
-    SerialQueue pdfRenderQueue{QStringLiteral("app.quorvane.pdf-render")};
-    qint64 latestPreviewRequestID = 0;
-    QHash<QString, PdfRenderResult> pdfRenderCache;
-    QStringList pdfRenderCacheOrder;
-    static constexpr int pdfRenderCacheMaxEntries = 8;
-    QHash<QString, Task<PdfRenderResult>> inFlightPdfRenders;
+    // The render service (RenderService.h).
+    const std::unique_ptr<RenderService> m_renders;
+
+    // Thumbnails.
     // Shared: a refresh job waiting for a permit keeps the limiter alive.
     const std::shared_ptr<rendering::AsyncPermitLimiter> standalonePdfThumbLimiter =
         std::make_shared<rendering::AsyncPermitLimiter>(2);
@@ -557,13 +556,6 @@ private:
     QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
     bool isArtworkMetadataThumbTriggerSuspended = false;
     QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
-    QCache<QString, QByteArray> imageDataCache;
-    QSet<QString> imageDataCacheKeys;
-    struct ImageLoadResult {
-        std::optional<QByteArray> data;
-        bool ranOnMainThread = false;
-    };
-    QHash<QString, Task<ImageLoadResult>> inFlightImageLoads;
     QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;
     QHash<QString, Task<std::optional<QByteArray>>> inFlightDocumentPdfThumbLoads;
 
@@ -606,10 +598,6 @@ private:
     QHash<QString, qint64> debugPerfDurationsMs;
     std::optional<bool> debugImportPackageWorkerIsMainThread;
     qint64 debugImportPackageWorkerRunCount = 0;
-    std::optional<bool> debugImageDataLoadWorkerIsMainThread;
-    qint64 debugImageDataDiskReadCount = 0;
-    QHash<QString, qint64> debugPdfWorkerRunCounts;
-    QStringList debugLastPortfolioRenderArtworkIDs;
 
     // The thumbnail refreshes asked for, in order: kept only by a store made while
     // `recordThumbnailRefreshes` was on (tests); null otherwise.
@@ -687,50 +675,6 @@ private:
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     void finishWebCVImport(const QString& projectId);
-
-    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Every render function draws through this; by default one work item on
-    // `pdfRenderQueue`. Tests replace it with one that finishes on command.
-    PdfRenderExecutor pdfRenderExecutor;
-    // The default executor: one work item on `pdfRenderQueue`, result back on the main thread.
-    Task<PdfRenderResult> drawOnPdfRenderQueue(const QString& name, std::function<PdfRenderResult()> draw);
-    // Draws through `pdfRenderExecutor`, or the render queue when none is set.
-    Task<PdfRenderResult> drawPdf(const QString& name, std::function<PdfRenderResult()> draw);
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    std::optional<PdfRenderResult> cachedPdfRenderResult(const QString& key);
-    void touchPdfRenderCacheKey(const QString& key);
-    void storePdfRenderResult(const PdfRenderResult& result, const QString& key);
-    void dropPdfRenders(const QStringList& prefixes);
-    // Resigning active: no preview in flight may publish; renders in flight are forgotten.
-    void abandonPdfRendersOnResignActive();
-
-    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
-    ArtworksData portfolioArtworksData() const;
-    QString pdfLabelSignature(const QString& scope, const QString& locale) const;
-    QString selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const;
-    Task<PortfolioImageMap> portfolioImageMap(const QList<Artwork>& artworks, ExportImageQuality imageQuality);
-    Task<PortfolioImageMap> portfolioWebImageMap(const QList<Artwork>& artworks);
-    // `options`: the page-preview options its caller prepared.
-    Task<PdfRenderResult> renderSelectedArtworkPagePreviewPDF(const QString& artworkID, const ExportOptions& options,
-                                                              const QString& debugMode);
-
-    // --- Preview and export requests (AppStore_RenderRequests.cpp)
-    // The export options with the four include flags off.
-    ExportOptions pagePreviewOptions() const;
-    Task<PdfRenderResult> cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode);
-    // The preview flow: a new request id, then `request` (a cached render), whose result
-    // is published only while it is still the latest request.
-    void runPdfPreview(const std::function<Task<PdfRenderResult>()>& request);
-
-    // --- Artwork image data (AppStore_ImageData.cpp)
-    // "sqlite:" + id for a database reference, else "file:" + path.
-    static QString imageCacheKey(const QString& artworkID, const QString& imagePath);
-    std::optional<QByteArray> readImageData(const Artwork& artwork, const QString& imagePath) const;
-    Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
-
-    // ==== END Rendering
 
     // ==== Thumbnails: artwork and document page thumbnails ===========================
     // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "storage/FilesMediaStore.h"
@@ -9,7 +10,7 @@ namespace quorvane {
 
 void AppStore::dropCachedRenders(const QStringList& prefixes)
 {
-    dropPdfRenders(prefixes);
+    m_renders->dropPdfRenders(prefixes);
 }
 
 // --- Metadata edits ------------------------------------------------------------------------
@@ -125,8 +126,8 @@ void AppStore::deleteArtwork(const QString& idArgument)
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index >= 0) {
         if (const auto key = imageDataCacheKey(m_snapshot.artworks.images.at(index))) {
-            imageDataCache.remove(*key);
-            imageDataCacheKeys.remove(*key);
+            m_renders->imageDataCache.remove(*key);
+            m_renders->imageDataCacheKeys.remove(*key);
         }
     }
     if (auto it = standalonePdfThumbTasks.find(id); it != standalonePdfThumbTasks.end()) {

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
@@ -462,8 +463,8 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     const ChangeBatch batch(*this);
     const Artwork old = m_snapshot.artworks.images.at(index);
     if (const auto key = imageDataCacheKey(old)) {
-        imageDataCache.remove(*key);
-        imageDataCacheKeys.remove(*key);
+        m_renders->imageDataCache.remove(*key);
+        m_renders->imageDataCacheKeys.remove(*key);
     }
     Artwork updated = old;
     const Artwork fresh = importedArtworkRecord(staged, sourceDataCount);

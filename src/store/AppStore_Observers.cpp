@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "platform/ProcessInfo.h"
@@ -51,11 +52,11 @@ void AppStore::registerAppStateObservers()
     willResignActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this,
                                        spawnFinalizationObserverTask(this, [](AppStore& s) {
                                            s.isAppActiveForFinalization = false;
-                                           s.latestPreviewRequestID += 1;
+                                           s.m_renders->latestPreviewRequestID += 1;
                                            s.setIsPdfRendering(false);
-                                           for (const auto& task : std::as_const(s.inFlightPdfRenders))
+                                           for (const auto& task : std::as_const(s.m_renders->inFlightPdfRenders))
                                                task.cancel();
-                                           s.inFlightPdfRenders.clear();
+                                           s.m_renders->inFlightPdfRenders.clear();
                                            s.evaluateImportFinalizationRunState();
                                        }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
@@ -80,8 +81,8 @@ void AppStore::handleLocaleChange()
 
 void AppStore::handleMemoryWarning()
 {
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     clearPdfRenderCache();
 }
 

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
@@ -95,8 +96,8 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
     }
 
     const auto clearCaches = [this] {
-        imageDataCache.clear();
-        imageDataCacheKeys.clear();
+        m_renders->imageDataCache.clear();
+        m_renders->imageDataCacheKeys.clear();
         clearPdfRenderCache();
     };
     // Nothing of the import may stay on screen or in a cache.

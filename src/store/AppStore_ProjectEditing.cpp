@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
@@ -167,8 +168,8 @@ bool AppStore::deleteCurrentProject()
     }
     m_saves->discardPendingSavesOfProject(deleted.id);
 
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     clearPdfRenderCache();
     userDefaults.remove(settings_keys::currentProjectId);
     userDefaults.setBool(settings_keys::projectShellCompleted, false);

@@ -1,6 +1,7 @@
 // The CV, the biography and the two statements as PDFs of their own: keys, renders
 // and previews.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
 #include "store/RenderKeyHasher.h"
@@ -55,7 +56,7 @@ struct AppStore::TextDocumentRenders {
         const QString kind = kindWord(document);
         RenderKeyHasher h;
         h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
-        h.text(store.pdfLabelSignature(kind, options.exportLocale));
+        h.text(store.m_renders->pdfLabelSignature(kind, options.exportLocale));
         h.details(snapshot.details);
         if (document == TextDocument::cv)
             h.cv(snapshot.cv);
@@ -97,7 +98,7 @@ struct AppStore::TextDocumentRenders {
             break;
         }
         }
-        return store.drawPdf(renderName(document), std::move(draw));
+        return store.m_renders->drawPdf(renderName(document), std::move(draw));
     }
 };
 
@@ -138,28 +139,28 @@ Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
 
 void AppStore::startCvPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(cvRenderKey(), [this] { return renderCvPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startBiographyPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(biographyRenderKey(), [this] { return renderBiographyPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startStatementPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(statementRenderKey(), [this] { return renderStatementPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startProjectStatementPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(projectStatementRenderKey(),
                                [this] { return renderProjectStatementPDF(QStringLiteral("preview")); });
     });

@@ -1,6 +1,7 @@
 // The store's side of the portfolio: which artworks it shows, the keys its renders are
 // cached under, the image map, and the drawing on the render queue.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -42,9 +43,9 @@ void forwardResult(const Task<T>& from, const Task<T>& to, QObject* context)
 
 }  // namespace
 
-ArtworksData AppStore::portfolioArtworksData() const
+ArtworksData RenderService::portfolioArtworksData() const
 {
-    const StudioSnapshot& s = m_snapshot;
+    const StudioSnapshot& s = m_store.m_snapshot;
     if (s.documents.isEmpty())
         return s.artworks;
     const QString documentID = s.documents.constFirst().id;
@@ -70,11 +71,11 @@ ArtworksData AppStore::portfolioArtworksData() const
     return result;
 }
 
-QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale) const
+QString RenderService::pdfLabelSignature(const QString& scope, const QString& locale) const
 {
-    if (!m_isEditTitlesEnabled)
+    if (!m_store.m_isEditTitlesEnabled)
         return QStringLiteral("disabled");
-    const QMap<QString, QString> overrides = effectiveLabelOverrides(scope, locale);
+    const QMap<QString, QString> overrides = m_store.effectiveLabelOverrides(scope, locale);
     if (overrides.isEmpty())
         return QStringLiteral("enabled|empty");
     QStringList entries;
@@ -85,10 +86,10 @@ QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale)
 
 QString AppStore::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
 {
-    const ArtworksData artworks = portfolioArtworksData();
+    const ArtworksData artworks = m_renders->portfolioArtworksData();
     RenderKeyHasher h;
     h.text(u"portfolio").flag(includeOuterPages);
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    feedPortfolioContent(h, options, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
     h.text(m_project.projectTitle);
     h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
     h.documents(m_snapshot);
@@ -99,32 +100,32 @@ QString AppStore::portfolioPreviewInputSignature(const ExportOptions& options) c
 {
     RenderKeyHasher h;
     h.text(u"portfolio_preview_input");
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    feedPortfolioContent(h, options, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
     h.text(m_project.projectTitle);
     h.artworks(m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, m_snapshot.artworks.images);
     h.documents(m_snapshot);
     return h.key(QStringLiteral("portfolio_preview_input:"));
 }
 
-QString AppStore::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
+QString RenderService::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
 {
     ArtworksData artworks = portfolioArtworksData();
     artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     RenderKeyHasher h;
     h.text(u"portfolio_selected_artwork").text(artworkID);
-    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_snapshot);
+    feedPortfolioContent(h, options, pdfLabelSignature(kPortfolioScope, options.exportLocale), m_store.m_snapshot);
     h.artworks(artworks.unit, artworks.layoutMode, artworks.images);
-    h.documents(m_snapshot);
+    h.documents(m_store.m_snapshot);
     return h.key(QStringLiteral("portfolio_selected_artwork:"));
 }
 
-Task<AppStore::PortfolioImageMap> AppStore::portfolioImageMap(const QList<Artwork>& artworks,
+Task<AppStore::PortfolioImageMap> RenderService::portfolioImageMap(const QList<Artwork>& artworks,
                                                               ExportImageQuality imageQuality)
 {
     if (imageQuality == ExportImageQuality::printQuality) {
-        auto media = mediaStore;
-        auto repository = snapshotRepository;
-        return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+        auto media = m_store.mediaStore;
+        auto repository = m_store.snapshotRepository;
+        return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
                                             [artworks, media, repository](const CancellationFlag&) {
                                                 return loadPrintImageMap(artworks, media, repository);
                                             });
@@ -132,11 +133,11 @@ Task<AppStore::PortfolioImageMap> AppStore::portfolioImageMap(const QList<Artwor
     return portfolioWebImageMap(artworks);
 }
 
-Task<AppStore::PortfolioImageMap> AppStore::portfolioWebImageMap(const QList<Artwork>& artworks)
+Task<AppStore::PortfolioImageMap> RenderService::portfolioWebImageMap(const QList<Artwork>& artworks)
 {
-    auto repository = snapshotRepository;
-    const QString mediaDirectory = mediaStore ? mediaStore->directory() : QString();
-    return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+    auto repository = m_store.snapshotRepository;
+    const QString mediaDirectory = m_store.mediaStore ? m_store.mediaStore->directory() : QString();
+    return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
                                         [artworks, repository, mediaDirectory](const CancellationFlag&) {
                                             return loadWebImageMap(artworks, repository, mediaDirectory);
                                         });
@@ -153,35 +154,35 @@ Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options,
     const QString biography = m_snapshot.biography;
     const QString projectStatement = m_snapshot.projectStatement;
     const QString statement = m_snapshot.statement;
-    const ArtworksData artworks = portfolioArtworksData();
+    const ArtworksData artworks = m_renders->portfolioArtworksData();
     const QString projectTitle = m_project.projectTitle;
 
     auto done = Task<PdfRenderResult>::pending();
     // Everything the drawing reads was copied above: edits made while the images load
     // do not reach this render.
-    portfolioImageMap(artworks.images, options.imageQuality)
+    m_renders->portfolioImageMap(artworks.images, options.imageQuality)
         .then(this, [=, this](const PortfolioImageMap& images) {
             QStringList ids;
             for (const Artwork& a : artworks.images)
                 ids.append(a.id);
-            debugLastPortfolioRenderArtworkIDs = ids;
+            m_renders->debugLastPortfolioRenderArtworkIDs = ids;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, includeOuterPages, details, projectTitle, options,
                                           projectStatement, statement, biography, cv, artworks);
             };
-            forwardResult(drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
+            forwardResult(m_renders->drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
         });
     return done;
 }
 
-Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QString& artworkID,
+Task<PdfRenderResult> RenderService::renderSelectedArtworkPagePreviewPDF(const QString& artworkID,
                                                                     const ExportOptions& options,
                                                                     const QString& debugMode)
 {
     Q_UNUSED(debugMode);
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
-                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+                            m_store.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     ArtworksData artworks = portfolioArtworksData();
     artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     if (artworks.images.isEmpty())
@@ -189,18 +190,18 @@ Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QStrin
 
     auto done = Task<PdfRenderResult>::pending();
     portfolioImageMap(artworks.images, options.imageQuality)
-        .then(this, [=, this](const PortfolioImageMap& images) {
-            const ArtistDetails details = m_snapshot.details;
-            const CVData cv = m_snapshot.cv;
-            const QString biography = m_snapshot.biography;
-            const QString projectStatement = m_snapshot.projectStatement;
-            const QString statement = m_snapshot.statement;
+        .then(&m_store, [=, this](const AppStore::PortfolioImageMap& images) {
+            const ArtistDetails details = m_store.m_snapshot.details;
+            const CVData cv = m_store.m_snapshot.cv;
+            const QString biography = m_store.m_snapshot.biography;
+            const QString projectStatement = m_store.m_snapshot.projectStatement;
+            const QString statement = m_store.m_snapshot.statement;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement,
                                           statement, biography, cv, artworks);
             };
-            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, this);
+            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, &m_store);
         });
     return done;
 }

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "platform/TemporaryFolder.h"
@@ -115,7 +116,7 @@ bool AppStore::resetAllData()
     // 4. Work in flight.
     inFlightImportPackages.clear();
     inFlightImportPackageData.clear();
-    inFlightImageLoads.clear();
+    m_renders->inFlightImageLoads.clear();
     inFlightPdfThumbLoads.clear();
     inFlightDocumentPdfThumbLoads.clear();
     for (const auto& t : std::as_const(standalonePdfThumbTasks))
@@ -124,12 +125,12 @@ bool AppStore::resetAllData()
     for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
         t.cancel();
     standaloneDocumentPdfThumbTasks.clear();
-    for (const auto& t : std::as_const(inFlightPdfRenders))
+    for (const auto& t : std::as_const(m_renders->inFlightPdfRenders))
         t.cancel();
-    inFlightPdfRenders.clear();
+    m_renders->inFlightPdfRenders.clear();
 
     // 5. Previews.
-    latestPreviewRequestID += 1;
+    m_renders->latestPreviewRequestID += 1;
     setIsPdfRendering(false);
 
     // 6. Files: the media folder and the program's own temporary folder only.
@@ -138,8 +139,8 @@ bool AppStore::resetAllData()
     removeTemporaryDirectoryContents();
 
     // 7. Caches.
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     setArtworkPdfThumbVersionByID({});
     setArtworkPdfThumbGeneratedSignatureByID({});
     setDocumentPdfThumbVersionBySection({});
@@ -147,12 +148,12 @@ bool AppStore::resetAllData()
     clearPdfRenderCache();
     m_saves->lastSavedSectionFingerprints.clear();
     debugPerfDurationsMs.clear();
-    debugPdfWorkerRunCounts.clear();
-    debugLastPortfolioRenderArtworkIDs.clear();
+    m_renders->debugPdfWorkerRunCounts.clear();
+    m_renders->debugLastPortfolioRenderArtworkIDs.clear();
     debugImportPackageWorkerIsMainThread = std::nullopt;
-    debugImageDataLoadWorkerIsMainThread = std::nullopt;
+    m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
     debugImportPackageWorkerRunCount = 0;
-    debugImageDataDiskReadCount = 0;
+    m_renders->debugImageDataDiskReadCount = 0;
 
     // 8. Feedback.
     setOversizedImageNotices({});

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include "platform/SeededHasher.h"
@@ -59,6 +60,7 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
       m_saves(std::make_unique<SaveScheduler>(*this)),
+      m_renders(std::make_unique<RenderService>(*this)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -130,7 +132,7 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
 
     // Step 16.
     registerLocaleAndMemoryObservers();
-    imageDataCache.setMaxCost(180);
+    m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
     m_saves->seedSavedSectionFingerprints();
@@ -367,8 +369,8 @@ void SaveScheduler::seedSavedSectionFingerprints()
 
 void AppStore::clearPdfRenderCache()
 {
-    pdfRenderCache.clear();
-    pdfRenderCacheOrder.clear();
+    m_renders->pdfRenderCache.clear();
+    m_renders->pdfRenderCacheOrder.clear();
 }
 
 void AppStore::recordSignificantChanges(qint64 count)

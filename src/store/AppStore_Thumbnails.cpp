@@ -1,6 +1,7 @@
 // The parts both thumbnail kinds share: the permit-limited refresh job, the raster and
 // write steps with the content checks between them, and the shared file reads.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "rendering/AsyncPermitLimiter.h"
 #include "store/ThumbnailRuns.h"
@@ -84,14 +85,14 @@ Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
     AppStore& store, QHash<QString, Task<std::optional<QByteArray>>>& inFlight, const QString& key, const QString& path)
 {
     using Result = std::optional<QByteArray>;
-    if (const QByteArray* cached = store.imageDataCache.object(key))
+    if (const QByteArray* cached = store.m_renders->imageDataCache.object(key))
         return Task<Result>::ready(*cached);
 
     auto cache = [&store, key](const Result& data) {
         if (!data)
             return;  // nothing is cached for a missing or unreadable file
-        store.imageDataCache.insert(key, new QByteArray(*data));
-        store.imageDataCacheKeys.insert(key);
+        store.m_renders->imageDataCache.insert(key, new QByteArray(*data));
+        store.m_renders->imageDataCacheKeys.insert(key);
     };
     auto done = Task<Result>::pending();
     if (auto it = inFlight.constFind(key); it != inFlight.cend()) {
@@ -124,7 +125,7 @@ std::optional<QByteArray> AppStore::cachedArtworkImageData(const Artwork& artwor
     const std::optional<QString> key = imageDataCacheKey(artwork);
     if (!key)
         return std::nullopt;
-    if (QByteArray* cached = imageDataCache.object(*key))
+    if (QByteArray* cached = m_renders->imageDataCache.object(*key))
         return *cached;
     std::optional<QByteArray> data;
     if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
@@ -143,8 +144,8 @@ std::optional<QByteArray> AppStore::cachedArtworkImageData(const Artwork& artwor
             data = FilesMediaStore::readFileData(path);
     }
     if (data) {
-        imageDataCache.insert(*key, new QByteArray(*data), 1);
-        imageDataCacheKeys.insert(*key);
+        m_renders->imageDataCache.insert(*key, new QByteArray(*data), 1);
+        m_renders->imageDataCacheKeys.insert(*key);
     }
     return data;
 }

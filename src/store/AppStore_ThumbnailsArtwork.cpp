@@ -2,6 +2,7 @@
 // refresh under the permits, the run that renders, rasterizes and writes it, the loader
 // and the regeneration of a set of them.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -134,7 +135,7 @@ Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const Q
     const Artwork artwork = *found;
 
     auto done = Task<Result>::pending();
-    portfolioImageMap({artwork}, options.imageQuality).then(this, [=, this](const PortfolioImageMap& images) {
+    m_renders->portfolioImageMap({artwork}, options.imageQuality).then(this, [=, this](const PortfolioImageMap& images) {
         const ArtistDetails details = m_snapshot.details;
         const CVData cv = m_snapshot.cv;
         const QString biography = m_snapshot.biography;
@@ -147,7 +148,7 @@ Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const Q
             return renderPortfolioPdf(renderer, false, details, std::nullopt, options, projectStatement, statement,
                                       biography, cv, artworks);
         };
-        drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
+        m_renders->drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
             .then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
     });
     return done;
@@ -234,9 +235,9 @@ Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const Q
 
 void AppStore::invalidateArtworkThumbnailCache(const QString& id)
 {
-    for (const QString& key : cacheKeysWithPrefix(imageDataCacheKeys, id + QLatin1Char('|'))) {
-        imageDataCache.remove(key);
-        imageDataCacheKeys.remove(key);
+    for (const QString& key : cacheKeysWithPrefix(m_renders->imageDataCacheKeys, id + QLatin1Char('|'))) {
+        m_renders->imageDataCache.remove(key);
+        m_renders->imageDataCacheKeys.remove(key);
         if (auto it = inFlightPdfThumbLoads.find(key); it != inFlightPdfThumbLoads.end()) {
             it->cancel();
             inFlightPdfThumbLoads.erase(it);

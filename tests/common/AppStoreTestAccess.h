@@ -6,6 +6,7 @@
 // Each entry forwards to the member of the same name; screens never use it.
 
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
 #include <utility>
@@ -37,28 +38,28 @@ public:
     using PreparedImportedProject = AppStore::PreparedImportedProject;
 
     auto& activeSaveOperations() const { return m_store.m_saves->activeSaveOperations; }
-    QUORVANE_FIELD(debugImageDataDiskReadCount)
-    QUORVANE_FIELD(debugImageDataLoadWorkerIsMainThread)
-    QUORVANE_FIELD(debugPdfWorkerRunCounts)
+    auto& debugImageDataDiskReadCount() const { return m_store.m_renders->debugImageDataDiskReadCount; }
+    auto& debugImageDataLoadWorkerIsMainThread() const { return m_store.m_renders->debugImageDataLoadWorkerIsMainThread; }
+    auto& debugPdfWorkerRunCounts() const { return m_store.m_renders->debugPdfWorkerRunCounts; }
     QUORVANE_FIELD(debugThumbnailFileReadCount)
     QUORVANE_FIELD(didResumePendingImportFinalization)
     QUORVANE_FIELD(editedTitlePersistenceProjectID)
     auto& failedSaves() const { return m_store.m_saves->failedSaves; }
-    QUORVANE_FIELD(imageDataCache)
-    QUORVANE_FIELD(imageDataCacheKeys)
+    auto& imageDataCache() const { return m_store.m_renders->imageDataCache; }
+    auto& imageDataCacheKeys() const { return m_store.m_renders->imageDataCacheKeys; }
     QUORVANE_FIELD(importFinalizationTask)
     QUORVANE_FIELD(inFlightDocumentPdfThumbLoads)
-    QUORVANE_FIELD(inFlightImageLoads)
+    auto& inFlightImageLoads() const { return m_store.m_renders->inFlightImageLoads; }
     QUORVANE_FIELD(inFlightImportPackageData)
     QUORVANE_FIELD(inFlightImportPackages)
-    QUORVANE_FIELD(inFlightPdfRenders)
+    auto& inFlightPdfRenders() const { return m_store.m_renders->inFlightPdfRenders; }
     QUORVANE_FIELD(isAppActiveForFinalization)
     QUORVANE_FIELD(labelOverrides)
-    QUORVANE_FIELD(latestPreviewRequestID)
+    auto& latestPreviewRequestID() const { return m_store.m_renders->latestPreviewRequestID; }
     static constexpr int maximumSaveDelayMs() { return SaveScheduler::maximumSaveDelayMs; }
-    QUORVANE_FIELD(pdfRenderCache)
-    QUORVANE_FIELD(pdfRenderCacheOrder)
-    QUORVANE_FIELD(pdfRenderExecutor)
+    auto& pdfRenderCache() const { return m_store.m_renders->pdfRenderCache; }
+    auto& pdfRenderCacheOrder() const { return m_store.m_renders->pdfRenderCacheOrder; }
+    auto& pdfRenderExecutor() const { return m_store.m_renders->pdfRenderExecutor; }
     QUORVANE_FIELD(pendingImportFinalizationJobs)
     QUORVANE_FIELD(projectShellCacheDirty)
     QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
@@ -74,37 +75,48 @@ public:
     QUORVANE_FIELD(timeSource)
     auto& webCVDeferredSections() const { return m_store.m_saves->webCVDeferredSections; }
 
-    QUORVANE_CALL(abandonPdfRendersOnResignActive)
+    template <class... Args>
+    decltype(auto) abandonPdfRendersOnResignActive(Args&&... args) const { return m_store.m_renders->abandonPdfRendersOnResignActive(std::forward<Args>(args)...); }
     QUORVANE_CALL(applyImportFinalizationResult)
     QUORVANE_CALL(artworkThumbnailRefreshPriority)
     QUORVANE_CALL(backfillSectionTimestamps)
     template <class... Args>
     decltype(auto) beginSaveOperation(Args&&... args) const { return m_store.m_saves->beginSaveOperation(std::forward<Args>(args)...); }
-    QUORVANE_CALL(cachedPdfRenderResult)
+    template <class... Args>
+    decltype(auto) cachedPdfRenderResult(Args&&... args) const { return m_store.m_renders->cachedPdfRenderResult(std::forward<Args>(args)...); }
     QUORVANE_CALL(currentArtworkThumbnailSignature)
     QUORVANE_STATIC_CALL(decodeBackupReminderState)
     template <class... Args>
     decltype(auto) drainSaveQueue(Args&&... args) const { return m_store.m_saves->drainSaveQueue(std::forward<Args>(args)...); }
-    QUORVANE_CALL(drawOnPdfRenderQueue)
-    QUORVANE_CALL(drawPdf)
+    template <class... Args>
+    decltype(auto) drawOnPdfRenderQueue(Args&&... args) const { return m_store.m_renders->drawOnPdfRenderQueue(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) drawPdf(Args&&... args) const { return m_store.m_renders->drawPdf(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) endSaveOperation(Args&&... args) const { return m_store.m_saves->endSaveOperation(std::forward<Args>(args)...); }
     QUORVANE_CALL(handleApplicationWillTerminate)
     QUORVANE_CALL(hydrateEditTitlesAvailability)
-    QUORVANE_STATIC_CALL(imageCacheKey)
+    template <class... Args>
+    static decltype(auto) imageCacheKey(Args&&... args) { return RenderService::imageCacheKey(std::forward<Args>(args)...); }
     QUORVANE_CALL(importWebDerivativePath)
     QUORVANE_CALL(invalidateArtworkThumbnailCache)
     QUORVANE_CALL(invalidateSectionRenderCache)
     QUORVANE_CALL(lifetimeToken)
     QUORVANE_STATIC_CALL(loadLastProjectDataExportAt)
-    QUORVANE_CALL(loadReferencedImageData)
+    template <class... Args>
+    decltype(auto) loadReferencedImageData(Args&&... args) const { return m_store.m_renders->loadReferencedImageData(std::forward<Args>(args)...); }
     QUORVANE_CALL(normalizeSnapshot)
-    QUORVANE_CALL(pdfLabelSignature)
-    QUORVANE_CALL(portfolioArtworksData)
-    QUORVANE_CALL(portfolioImageMap)
-    QUORVANE_CALL(portfolioWebImageMap)
+    template <class... Args>
+    decltype(auto) pdfLabelSignature(Args&&... args) const { return m_store.m_renders->pdfLabelSignature(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioArtworksData(Args&&... args) const { return m_store.m_renders->portfolioArtworksData(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioImageMap(Args&&... args) const { return m_store.m_renders->portfolioImageMap(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioWebImageMap(Args&&... args) const { return m_store.m_renders->portfolioWebImageMap(std::forward<Args>(args)...); }
     QUORVANE_CALL(prepareImportedProject)
-    QUORVANE_CALL(readImageData)
+    template <class... Args>
+    decltype(auto) readImageData(Args&&... args) const { return m_store.m_renders->readImageData(std::forward<Args>(args)...); }
     QUORVANE_CALL(rebuildDocumentArtworkLinks)
     QUORVANE_CALL(resetAllDataAndSettings)
     QUORVANE_CALL(resumePendingImportFinalization)
@@ -116,15 +128,17 @@ public:
     decltype(auto) scheduleSave(Args&&... args) const { return m_store.m_saves->scheduleSave(std::forward<Args>(args)...); }
     template <class... Args>
     static decltype(auto) sectionFingerprint(Args&&... args) { return SaveScheduler::sectionFingerprint(std::forward<Args>(args)...); }
-    QUORVANE_CALL(selectedArtworkRenderKey)
+    template <class... Args>
+    decltype(auto) selectedArtworkRenderKey(Args&&... args) const { return m_store.m_renders->selectedArtworkRenderKey(std::forward<Args>(args)...); }
     QUORVANE_CALL(setArtworkGeneratedSignature)
     QUORVANE_CALL(setCvEntries)
     QUORVANE_CALL(snapshotHasContent)
-    QUORVANE_CALL(storePdfRenderResult)
+    template <class... Args>
+    decltype(auto) storePdfRenderResult(Args&&... args) const { return m_store.m_renders->storePdfRenderResult(std::forward<Args>(args)...); }
     QUORVANE_CALL(uniqueImportedProjectName)
 
     // Spelled out: their callers pass braced lists, which a forwarding template cannot take.
-    void dropPdfRenders(const QStringList& prefixes) const { m_store.dropPdfRenders(prefixes); }
+    void dropPdfRenders(const QStringList& prefixes) const { m_store.m_renders->dropPdfRenders(prefixes); }
     void dropCachedRenders(const QStringList& prefixes) const { m_store.dropCachedRenders(prefixes); }
     void enqueueImportFinalization(const QStringList& artworkIDs) const
     {
