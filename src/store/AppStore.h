@@ -66,6 +66,7 @@ class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
 class SaveScheduler;
 class RenderService;
+class PackageImports;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -81,6 +82,7 @@ class AppStore : public QObject, public WebCVImportHost {
     friend class AppStoreTestAccess;
     friend class SaveScheduler;
     friend class RenderService;
+    friend class PackageImports;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -565,15 +567,8 @@ private:
     QList<OversizedImageNotice> artworkImportSessionOversizedNotices;
     bool artworkImportPipelinePrewarmed = false;
 
-    // Package import and post-import finalization. The task's result type belongs to the
-    // package import; until it lands a task carries an opaque pointer.
-    const QuorvaneTransferService transferService{};
-    QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
-    QList<ImportFinalizationJob> pendingImportFinalizationJobs;
-    QStringList importFinalizationJobsInFlight;  // started, not yet applied; persisted with the pending ones
-    std::optional<Task<bool>> importFinalizationTask;
-    bool isAppActiveForFinalization = true;
-    bool didResumePendingImportFinalization = false;
+    // Package import and post-import finalization (PackageImports.h).
+    const std::unique_ptr<PackageImports> m_imports;
 
     // Services.
     const std::shared_ptr<SnapshotRepository> snapshotRepository;
@@ -596,8 +591,6 @@ private:
 
     // Instrumentation, written by the rendering and import code.
     QHash<QString, qint64> debugPerfDurationsMs;
-    std::optional<bool> debugImportPackageWorkerIsMainThread;
-    qint64 debugImportPackageWorkerRunCount = 0;
 
     // The thumbnail refreshes asked for, in order: kept only by a store made while
     // `recordThumbnailRefreshes` was on (tests); null otherwise.
@@ -632,14 +625,8 @@ private:
     void registerAppStateObservers();
     void handleMemoryWarning();
     void handleLocaleChange();
-    void resumePendingImportFinalization();
     // Writes pending saves when the program quits (any road: window, menu, signal).
     void handleApplicationWillTerminate();
-
-    // --- Post-import finalization (AppStore_Finalization.cpp; worker owned by the package import)
-    void evaluateImportFinalizationRunState();
-    void persistPendingImportFinalizationIDs();
-    void startImportFinalizationWorker();
 
     // --- Projects (AppStore_Projects.cpp)
     // False when the repository can tell that no live project has the id.
@@ -773,68 +760,6 @@ private:
     // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
     // the store, so that a worker thread may use it.
     OriginalMediaSource packageOriginalMediaSource();
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
-                                 const QString& stepText);
-    void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
-    void showImportErrorToast(const QString& description);
-    QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
-    // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
-    static qint64 importPackageKey(const QByteArray& packageData);
-    // The bytes each running parse reads, so a road joins only a parse of equal bytes.
-    QHash<qint64, QByteArray> inFlightImportPackageData;
-
-    // --- Preparing (AppStore_PackagePrepare.cpp)
-    struct PreparedImportedProject {
-        Project project;
-        StudioSnapshot snapshot;
-        QHash<QString, QByteArray> mediaByArtworkId;  // by final artwork id
-    };
-    // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
-    PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                   const QHash<QString, QByteArray>& media);
-    QString uniqueImportedProjectName(const QString& name);
-    // The snapshot repository when it also writes imports atomically and is the label
-    // override repository too; otherwise null.
-    std::shared_ptr<AtomicProjectImportRepository> sharedSQLiteRepository() const;
-
-    // --- Hydrating and applying (AppStore_PackageApply.cpp)
-    struct HydratedImportMedia {
-        QStringList pendingArtworkIDs;  // in the snapshot's artwork order
-        std::shared_ptr<OriginalMediaImportTransaction> transaction;  // committed; null when nothing placed
-    };
-    // Places the images as stored originals and points the artworks at them. Throws
-    // FileSystemError (nothing left behind).
-    // Any thread: it touches only the media store.
-    static HydratedImportMedia hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
-                                                            StudioSnapshot& snapshot,
-                                                            const QHash<QString, QByteArray>& media);
-    // Publishes the project, then writes it in one transaction on the repository's queue
-    // while the main thread goes on. The task gives null once written; on failure the
-    // previous project and snapshot are back and it gives the error.
-    Task<std::exception_ptr> applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                  const QList<LabelOverrideEntry>& labelOverrides);
-
-    // --- Finalization worker (AppStore_PackageFinalization.cpp)
-    struct ImportFinalizationOutcome {
-        QString artworkId;
-        std::optional<DerivedImageResult> derived;  // only when the web file was written
-        std::optional<qint64> originalByteSize;
-        // The derivative waits under a staging name until the main thread has checked that
-        // the original it came from (`originalStamp`) is still the artwork's image.
-        QString stagedWebPath;
-        QString originalStamp;
-    };
-    void enqueueImportFinalization(const QStringList& artworkIDs);
-    // One pass of the worker whose handle is `handle`.
-    void runImportFinalization(const Task<bool>& handle);
-    // Off the main thread: reads the stored original, writes the web derivative.
-    static ImportFinalizationOutcome runImportFinalizationJob(const FilesMediaStore& media, const QString& artworkId);
-    void applyImportFinalizationResult(const ImportFinalizationOutcome& outcome);
-    void finishImportFinalizationRun();
-    // The web derivative's path in the media folder: id + "_web_v1.jpg".
-    QString importWebDerivativePath(const QString& artworkId) const;
 
     // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
     // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.

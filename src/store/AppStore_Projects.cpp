@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/SaveScheduler.h"
 
 #include "storage/LibraryStore.h"
@@ -78,9 +79,9 @@ bool AppStore::openProject(const QString& projectId)
     backfillSectionTimestamps();
     userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
     return true;
@@ -155,9 +156,9 @@ bool AppStore::createProject(const QString& name)
     userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
     refreshProjectSummaries(false);
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
     return true;
@@ -216,9 +217,9 @@ void AppStore::bootstrapWorkspace()
         normalizeSnapshot();
         backfillSectionTimestamps();
     }
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
 }

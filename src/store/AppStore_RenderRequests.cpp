@@ -1,6 +1,7 @@
 // Preview and export requests. Previews publish into the one preview slot only while
 // they are the latest request; exports hand their result to the caller.
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/RenderService.h"
 
 namespace quorvane {
@@ -18,7 +19,7 @@ ExportOptions RenderService::pagePreviewOptions() const
 void RenderService::runPdfPreview(const std::function<Task<PdfRenderResult>()>& request)
 {
     // Requests made while inactive are lost, not deferred.
-    if (!m_store.isAppActiveForFinalization)
+    if (!m_store.m_imports->isAppActiveForFinalization)
         return;
     latestPreviewRequestID += 1;
     const qint64 requestID = latestPreviewRequestID;

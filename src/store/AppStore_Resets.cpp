@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -105,17 +106,17 @@ bool AppStore::resetAllData()
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
-    if (importFinalizationTask) {
-        importFinalizationTask->cancel();
-        importFinalizationTask.reset();
+    if (m_imports->importFinalizationTask) {
+        m_imports->importFinalizationTask->cancel();
+        m_imports->importFinalizationTask.reset();
     }
-    pendingImportFinalizationJobs.clear();
-    importFinalizationJobsInFlight.clear();
+    m_imports->pendingImportFinalizationJobs.clear();
+    m_imports->importFinalizationJobsInFlight.clear();
     setImportFinalizationStatus(std::nullopt);
 
     // 4. Work in flight.
-    inFlightImportPackages.clear();
-    inFlightImportPackageData.clear();
+    m_imports->inFlightImportPackages.clear();
+    m_imports->inFlightImportPackageData.clear();
     m_renders->inFlightImageLoads.clear();
     inFlightPdfThumbLoads.clear();
     inFlightDocumentPdfThumbLoads.clear();
@@ -150,9 +151,9 @@ bool AppStore::resetAllData()
     debugPerfDurationsMs.clear();
     m_renders->debugPdfWorkerRunCounts.clear();
     m_renders->debugLastPortfolioRenderArtworkIDs.clear();
-    debugImportPackageWorkerIsMainThread = std::nullopt;
+    m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
     m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
-    debugImportPackageWorkerRunCount = 0;
+    m_imports->debugImportPackageWorkerRunCount = 0;
     m_renders->debugImageDataDiskReadCount = 0;
 
     // 8. Feedback.

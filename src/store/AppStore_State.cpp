@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -61,6 +62,7 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     : QObject(parent),
       m_saves(std::make_unique<SaveScheduler>(*this)),
       m_renders(std::make_unique<RenderService>(*this)),
+      m_imports(std::make_unique<PackageImports>(*this)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),

@@ -6,6 +6,7 @@
 // Each entry forwards to the member of the same name; screens never use it.
 
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -34,33 +35,33 @@ public:
         return AppStore::name(std::forward<Args>(args)...);  \
     }
 
-    using ImportFinalizationOutcome = AppStore::ImportFinalizationOutcome;
-    using PreparedImportedProject = AppStore::PreparedImportedProject;
+    using ImportFinalizationOutcome = quorvane::ImportFinalizationOutcome;
+    using PreparedImportedProject = quorvane::PreparedImportedProject;
 
     auto& activeSaveOperations() const { return m_store.m_saves->activeSaveOperations; }
     auto& debugImageDataDiskReadCount() const { return m_store.m_renders->debugImageDataDiskReadCount; }
     auto& debugImageDataLoadWorkerIsMainThread() const { return m_store.m_renders->debugImageDataLoadWorkerIsMainThread; }
     auto& debugPdfWorkerRunCounts() const { return m_store.m_renders->debugPdfWorkerRunCounts; }
     QUORVANE_FIELD(debugThumbnailFileReadCount)
-    QUORVANE_FIELD(didResumePendingImportFinalization)
+    auto& didResumePendingImportFinalization() const { return m_store.m_imports->didResumePendingImportFinalization; }
     QUORVANE_FIELD(editedTitlePersistenceProjectID)
     auto& failedSaves() const { return m_store.m_saves->failedSaves; }
     auto& imageDataCache() const { return m_store.m_renders->imageDataCache; }
     auto& imageDataCacheKeys() const { return m_store.m_renders->imageDataCacheKeys; }
-    QUORVANE_FIELD(importFinalizationTask)
+    auto& importFinalizationTask() const { return m_store.m_imports->importFinalizationTask; }
     QUORVANE_FIELD(inFlightDocumentPdfThumbLoads)
     auto& inFlightImageLoads() const { return m_store.m_renders->inFlightImageLoads; }
-    QUORVANE_FIELD(inFlightImportPackageData)
-    QUORVANE_FIELD(inFlightImportPackages)
+    auto& inFlightImportPackageData() const { return m_store.m_imports->inFlightImportPackageData; }
+    auto& inFlightImportPackages() const { return m_store.m_imports->inFlightImportPackages; }
     auto& inFlightPdfRenders() const { return m_store.m_renders->inFlightPdfRenders; }
-    QUORVANE_FIELD(isAppActiveForFinalization)
+    auto& isAppActiveForFinalization() const { return m_store.m_imports->isAppActiveForFinalization; }
     QUORVANE_FIELD(labelOverrides)
     auto& latestPreviewRequestID() const { return m_store.m_renders->latestPreviewRequestID; }
     static constexpr int maximumSaveDelayMs() { return SaveScheduler::maximumSaveDelayMs; }
     auto& pdfRenderCache() const { return m_store.m_renders->pdfRenderCache; }
     auto& pdfRenderCacheOrder() const { return m_store.m_renders->pdfRenderCacheOrder; }
     auto& pdfRenderExecutor() const { return m_store.m_renders->pdfRenderExecutor; }
-    QUORVANE_FIELD(pendingImportFinalizationJobs)
+    auto& pendingImportFinalizationJobs() const { return m_store.m_imports->pendingImportFinalizationJobs; }
     QUORVANE_FIELD(projectShellCacheDirty)
     QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
     QUORVANE_FIELD(reservedArtworkSlots)
@@ -77,7 +78,8 @@ public:
 
     template <class... Args>
     decltype(auto) abandonPdfRendersOnResignActive(Args&&... args) const { return m_store.m_renders->abandonPdfRendersOnResignActive(std::forward<Args>(args)...); }
-    QUORVANE_CALL(applyImportFinalizationResult)
+    template <class... Args>
+    decltype(auto) applyImportFinalizationResult(Args&&... args) const { return m_store.m_imports->applyImportFinalizationResult(std::forward<Args>(args)...); }
     QUORVANE_CALL(artworkThumbnailRefreshPriority)
     QUORVANE_CALL(backfillSectionTimestamps)
     template <class... Args>
@@ -98,7 +100,8 @@ public:
     QUORVANE_CALL(hydrateEditTitlesAvailability)
     template <class... Args>
     static decltype(auto) imageCacheKey(Args&&... args) { return RenderService::imageCacheKey(std::forward<Args>(args)...); }
-    QUORVANE_CALL(importWebDerivativePath)
+    template <class... Args>
+    decltype(auto) importWebDerivativePath(Args&&... args) const { return m_store.m_imports->importWebDerivativePath(std::forward<Args>(args)...); }
     QUORVANE_CALL(invalidateArtworkThumbnailCache)
     QUORVANE_CALL(invalidateSectionRenderCache)
     QUORVANE_CALL(lifetimeToken)
@@ -114,15 +117,18 @@ public:
     decltype(auto) portfolioImageMap(Args&&... args) const { return m_store.m_renders->portfolioImageMap(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) portfolioWebImageMap(Args&&... args) const { return m_store.m_renders->portfolioWebImageMap(std::forward<Args>(args)...); }
-    QUORVANE_CALL(prepareImportedProject)
+    template <class... Args>
+    decltype(auto) prepareImportedProject(Args&&... args) const { return m_store.m_imports->prepareImportedProject(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) readImageData(Args&&... args) const { return m_store.m_renders->readImageData(std::forward<Args>(args)...); }
     QUORVANE_CALL(rebuildDocumentArtworkLinks)
     QUORVANE_CALL(resetAllDataAndSettings)
-    QUORVANE_CALL(resumePendingImportFinalization)
+    template <class... Args>
+    decltype(auto) resumePendingImportFinalization(Args&&... args) const { return m_store.m_imports->resumePendingImportFinalization(std::forward<Args>(args)...); }
     QUORVANE_CALL(runArtworkThumbnailPipeline)
     QUORVANE_CALL(runDocumentThumbnailPipeline)
-    QUORVANE_STATIC_CALL(runImportFinalizationJob)
+    template <class... Args>
+    static decltype(auto) runImportFinalizationJob(Args&&... args) { return PackageImports::runImportFinalizationJob(std::forward<Args>(args)...); }
     QUORVANE_CALL(recordSignificantChanges)
     template <class... Args>
     decltype(auto) scheduleSave(Args&&... args) const { return m_store.m_saves->scheduleSave(std::forward<Args>(args)...); }
@@ -135,14 +141,15 @@ public:
     QUORVANE_CALL(snapshotHasContent)
     template <class... Args>
     decltype(auto) storePdfRenderResult(Args&&... args) const { return m_store.m_renders->storePdfRenderResult(std::forward<Args>(args)...); }
-    QUORVANE_CALL(uniqueImportedProjectName)
+    template <class... Args>
+    decltype(auto) uniqueImportedProjectName(Args&&... args) const { return m_store.m_imports->uniqueImportedProjectName(std::forward<Args>(args)...); }
 
     // Spelled out: their callers pass braced lists, which a forwarding template cannot take.
     void dropPdfRenders(const QStringList& prefixes) const { m_store.m_renders->dropPdfRenders(prefixes); }
     void dropCachedRenders(const QStringList& prefixes) const { m_store.dropCachedRenders(prefixes); }
     void enqueueImportFinalization(const QStringList& artworkIDs) const
     {
-        m_store.enqueueImportFinalization(artworkIDs);
+        m_store.m_imports->enqueueImportFinalization(artworkIDs);
     }
     static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map)
     {
