@@ -67,6 +67,7 @@ class OriginalMediaImportTransaction;
 class SaveScheduler;
 class RenderService;
 class PackageImports;
+class Thumbnails;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -83,6 +84,7 @@ class AppStore : public QObject, public WebCVImportHost {
     friend class SaveScheduler;
     friend class RenderService;
     friend class PackageImports;
+    friend class Thumbnails;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -550,16 +552,8 @@ private:
     // The render service (RenderService.h).
     const std::unique_ptr<RenderService> m_renders;
 
-    // Thumbnails.
-    // Shared: a refresh job waiting for a permit keeps the limiter alive.
-    const std::shared_ptr<rendering::AsyncPermitLimiter> standalonePdfThumbLimiter =
-        std::make_shared<rendering::AsyncPermitLimiter>(2);
-    QHash<QString, Task<bool>> standalonePdfThumbTasks;
-    QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
-    bool isArtworkMetadataThumbTriggerSuspended = false;
-    QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
-    QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;
-    QHash<QString, Task<std::optional<QByteArray>>> inFlightDocumentPdfThumbLoads;
+    // Thumbnails (Thumbnails.h).
+    const std::unique_ptr<Thumbnails> m_thumbs;
 
     // Artwork import sessions.
     bool artworkImportSessionHasMutations = false;
@@ -592,14 +586,6 @@ private:
     // Instrumentation, written by the rendering and import code.
     QHash<QString, qint64> debugPerfDurationsMs;
 
-    // The thumbnail refreshes asked for, in order: kept only by a store made while
-    // `recordThumbnailRefreshes` was on (tests); null otherwise.
-    struct ThumbnailRefreshLog {
-        QList<std::pair<QString, QString>> artworks;         // (artwork id, reason)
-        QList<std::pair<SaveSection, QString>> documents;    // (section, reason)
-    };
-    std::shared_ptr<ThumbnailRefreshLog> thumbnailRefreshLog;
-    static inline bool recordThumbnailRefreshes = false;
 
     // ================================================================================
     // Internal operations
@@ -663,34 +649,6 @@ private:
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     void finishWebCVImport(const QString& projectId);
 
-    // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
-    // task value is true only when it accepted a new thumbnail.
-    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
-    QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
-    std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
-    // `cancellation`: the refresh job's flag, tested after the PDF and after the raster.
-    // User-initiated for the artwork the works inspector shows, utility for the others.
-    TaskPriority artworkThumbnailRefreshPriority(const QString& id) const;
-    Task<bool> runArtworkThumbnailPipeline(const QString& id, const QString& reason,
-                                           const CancellationFlag& cancellation = {});
-    Task<std::optional<QByteArray>> renderStandaloneArtworkPDFData(const QString& artworkID);
-    static QString artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
-                                            qint64 version, const QString& path);
-
-    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
-    // The section's render key; none for `artworks` and `details`.
-    std::optional<QString> documentThumbnailSignature(SaveSection section) const;
-    Task<bool> runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
-                                            const CancellationFlag& cancellation = {});
-    Task<std::optional<QByteArray>> documentThumbnailPdfData(SaveSection section);
-    void recordDocumentThumbnailSignature(SaveSection section, const QString& signature);
-    void bumpDocumentThumbnailVersion(SaveSection section);
-    // Thumbnail file reads started (not joined, not served from memory); for tests.
-    qint64 debugThumbnailFileReadCount = 0;
-
-    // ==== END Thumbnails
-
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
     // Creates an asset owned by the current project and links the section to it; false
@@ -715,7 +673,6 @@ private:
 
     // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
     void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
-    void setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id);
 
     // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
     // main thread, two images at a time; `done` runs on the main thread when the call ends.
@@ -745,12 +702,6 @@ private:
     void publishPlaceholder(const QString& locale);
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
     void clearSavingIndicatorIfIdle();
-
-    // --- Thumbnail and image-data entry points used by editing
-    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void invalidateArtworkThumbnailCache(const QString& id);
-    void bumpArtworkThumbnailVersion(const QString& id);
-    std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
 
     // ==== Package export and import, post-import finalization ======================
     // (AppStore_Package*.cpp)

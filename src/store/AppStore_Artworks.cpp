@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -108,15 +109,15 @@ void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
         enqueueArtworkThumbnailRefresh(id, reason);
 }
 
-void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
+void Thumbnails::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
 {
-    const ChangeBatch batch(*this);
-    SignatureByID map = artworkPdfThumbGeneratedSignatureByID();
+    const AppStore::ChangeBatch batch(m_store);
+    AppStore::SignatureByID map = m_store.artworkPdfThumbGeneratedSignatureByID();
     if (signature)
         map.insert(id, *signature);
     else
         map.remove(id);
-    setArtworkPdfThumbGeneratedSignatureByID(map);
+    m_store.setArtworkPdfThumbGeneratedSignatureByID(map);
 }
 
 void AppStore::deleteArtwork(const QString& idArgument)
@@ -130,19 +131,19 @@ void AppStore::deleteArtwork(const QString& idArgument)
             m_renders->imageDataCacheKeys.remove(*key);
         }
     }
-    if (auto it = standalonePdfThumbTasks.find(id); it != standalonePdfThumbTasks.end()) {
+    if (auto it = m_thumbs->standalonePdfThumbTasks.find(id); it != m_thumbs->standalonePdfThumbTasks.end()) {
         it->cancel();
-        standalonePdfThumbTasks.erase(it);
+        m_thumbs->standalonePdfThumbTasks.erase(it);
     }
-    invalidateArtworkThumbnailCache(id);
-    setArtworkGeneratedSignature(std::nullopt, id);
-    bumpArtworkThumbnailVersion(id);
+    m_thumbs->invalidateArtworkThumbnailCache(id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
     VersionByID versions = artworkPdfThumbVersionByID();
     versions.remove(id);
     setArtworkPdfThumbVersionByID(versions);
-    setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
 
     mutateSnapshot([&](StudioSnapshot& s) {
         s.artworks.images.removeIf([&](const Artwork& a) { return a.id == id; });

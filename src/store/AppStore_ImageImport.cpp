@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -481,9 +482,9 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     const QString id = updated.id;
     recordSignificantChanges(1);
     m_saves->scheduleSave(SaveSection::artworks, true);
-    invalidateArtworkThumbnailCache(id);
-    setArtworkGeneratedSignature(std::nullopt, id);
-    bumpArtworkThumbnailVersion(id);
+    m_thumbs->invalidateArtworkThumbnailCache(id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
     enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
@@ -116,7 +117,7 @@ bool AppStore::duplicateCurrentProject()
         if (!originals.isEmpty())
             bytes = FilesMediaStore::readFileData(originals.first());
         if (!bytes)
-            bytes = cachedArtworkImageData(original);
+            bytes = m_thumbs->cachedArtworkImageData(original);
         if (!bytes)
             continue;  // the copy keeps sharing the original's image reference
         const std::optional<QString> mime = optimizer.mimeType(*bytes);

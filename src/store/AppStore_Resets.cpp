@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -118,14 +119,14 @@ bool AppStore::resetAllData()
     m_imports->inFlightImportPackages.clear();
     m_imports->inFlightImportPackageData.clear();
     m_renders->inFlightImageLoads.clear();
-    inFlightPdfThumbLoads.clear();
-    inFlightDocumentPdfThumbLoads.clear();
-    for (const auto& t : std::as_const(standalonePdfThumbTasks))
+    m_thumbs->inFlightPdfThumbLoads.clear();
+    m_thumbs->inFlightDocumentPdfThumbLoads.clear();
+    for (const auto& t : std::as_const(m_thumbs->standalonePdfThumbTasks))
         t.cancel();
-    standalonePdfThumbTasks.clear();
-    for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
+    m_thumbs->standalonePdfThumbTasks.clear();
+    for (const auto& t : std::as_const(m_thumbs->standaloneDocumentPdfThumbTasks))
         t.cancel();
-    standaloneDocumentPdfThumbTasks.clear();
+    m_thumbs->standaloneDocumentPdfThumbTasks.clear();
     for (const auto& t : std::as_const(m_renders->inFlightPdfRenders))
         t.cancel();
     m_renders->inFlightPdfRenders.clear();

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -63,6 +64,7 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
       m_saves(std::make_unique<SaveScheduler>(*this)),
       m_renders(std::make_unique<RenderService>(*this)),
       m_imports(std::make_unique<PackageImports>(*this)),
+      m_thumbs(std::make_unique<Thumbnails>(*this)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -70,8 +72,8 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
       clock(std::move(clock_)),
       timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
 {
-    if (recordThumbnailRefreshes)
-        thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
+    if (Thumbnails::recordThumbnailRefreshes)
+        m_thumbs->thumbnailRefreshLog = std::make_shared<Thumbnails::ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
     const bool storedOnboarding = settings_keys::read(userDefaults, settings_keys::freeOnboardingCompleted);
     const std::optional<QString> storedTheme = userDefaults.stringValue(settings_keys::themeMode);

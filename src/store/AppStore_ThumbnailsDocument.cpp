@@ -2,6 +2,7 @@
 // under the shared permits, a run that accepts a thumbnail only when the document did not
 // change meanwhile, and a loader that shows only confirmed thumbnails.
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
@@ -9,13 +10,13 @@
 
 namespace quorvane {
 
-std::optional<QString> AppStore::documentThumbnailSignature(SaveSection section) const
+std::optional<QString> Thumbnails::documentThumbnailSignature(SaveSection section) const
 {
     switch (section) {
-    case SaveSection::cv: return cvRenderKey();
-    case SaveSection::bio: return biographyRenderKey();
-    case SaveSection::statement: return statementRenderKey();
-    case SaveSection::projectStatement: return projectStatementRenderKey();
+    case SaveSection::cv: return m_store.cvRenderKey();
+    case SaveSection::bio: return m_store.biographyRenderKey();
+    case SaveSection::statement: return m_store.statementRenderKey();
+    case SaveSection::projectStatement: return m_store.projectStatementRenderKey();
     case SaveSection::artworks:
     case SaveSection::details: break;
     }
@@ -26,9 +27,9 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
 {
     if (!hasDocumentThumbnail(section))
         return;
-    if (thumbnailRefreshLog)
-        thumbnailRefreshLog->documents.append({section, reason});
-    if (auto it = standaloneDocumentPdfThumbTasks.constFind(section); it != standaloneDocumentPdfThumbTasks.cend())
+    if (m_thumbs->thumbnailRefreshLog)
+        m_thumbs->thumbnailRefreshLog->documents.append({section, reason});
+    if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section); it != m_thumbs->standaloneDocumentPdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     const bool autosave =
         reason == QLatin1String("autosave_commit") || reason == QLatin1String("autosave_details_commit");
@@ -36,18 +37,18 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
     Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
         [this, section, reason](const CancellationFlag& cancellation) {
-            return runDocumentThumbnailPipeline(section, reason, cancellation);
+            return m_thumbs->runDocumentThumbnailPipeline(section, reason, cancellation);
         },
         [this, section](const Task<bool>& finished) {
             // Only this job's own entry goes: a newer job stays cancellable.
-            if (auto it = standaloneDocumentPdfThumbTasks.constFind(section);
-                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished)
-                standaloneDocumentPdfThumbTasks.erase(it);
+            if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section);
+                it != m_thumbs->standaloneDocumentPdfThumbTasks.cend() && *it == finished)
+                m_thumbs->standaloneDocumentPdfThumbTasks.erase(it);
         });
-    standaloneDocumentPdfThumbTasks.insert(section, job);
+    m_thumbs->standaloneDocumentPdfThumbTasks.insert(section, job);
 }
 
-Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
+Task<bool> Thumbnails::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
                                                   const CancellationFlag& cancellation)
 {
     Q_UNUSED(reason);  // it only decided the delay
@@ -57,8 +58,8 @@ Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QSt
     auto stillCurrent = [this, section, start] { return documentThumbnailSignature(section) == start; };
     auto done = Task<bool>::pending();
     documentThumbnailPdfData(section).then(
-        this, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
-            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
+        &m_store, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
+            AppStore::ThumbnailRuns::finishThumbnailRun(m_store, pdf, cancellation, stillCurrent, documentKey(section),
                                [this, section, start] {
                                    recordDocumentThumbnailSignature(section, *start);
                                    bumpDocumentThumbnailVersion(section);
@@ -68,52 +69,52 @@ Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QSt
     return done;
 }
 
-Task<std::optional<QByteArray>> AppStore::documentThumbnailPdfData(SaveSection section)
+Task<std::optional<QByteArray>> Thumbnails::documentThumbnailPdfData(SaveSection section)
 {
     using Result = std::optional<QByteArray>;
     std::optional<QString> key = documentThumbnailSignature(section);
     if (!key)
         return Task<Result>::ready(std::nullopt);
-    PdfRenderClosure render;
+    AppStore::PdfRenderClosure render;
     switch (section) {
-    case SaveSection::cv: render = [this] { return renderCvPDF(QStringLiteral("thumb-cv")); }; break;
-    case SaveSection::bio: render = [this] { return renderBiographyPDF(QStringLiteral("thumb-bio")); }; break;
+    case SaveSection::cv: render = [this] { return m_store.renderCvPDF(QStringLiteral("thumb-cv")); }; break;
+    case SaveSection::bio: render = [this] { return m_store.renderBiographyPDF(QStringLiteral("thumb-bio")); }; break;
     case SaveSection::statement:
-        render = [this] { return renderStatementPDF(QStringLiteral("thumb-statement")); };
+        render = [this] { return m_store.renderStatementPDF(QStringLiteral("thumb-statement")); };
         break;
     case SaveSection::projectStatement:
-        render = [this] { return renderProjectStatementPDF(QStringLiteral("thumb-project-statement")); };
+        render = [this] { return m_store.renderProjectStatementPDF(QStringLiteral("thumb-project-statement")); };
         break;
     case SaveSection::artworks:
     case SaveSection::details: return Task<Result>::ready(std::nullopt);
     }
     // Through the render cache: a preview of the same content already made this PDF.
     auto done = Task<Result>::pending();
-    cachedPdfRender(*key, render).then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+    m_store.cachedPdfRender(*key, render).then(&m_store, [done](const PdfRenderResult& result) { done.resolve(result.data); });
     return done;
 }
 
-void AppStore::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
+void Thumbnails::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
 {
-    SignatureBySection signatures = documentPdfThumbGeneratedSignatureBySection();
+    AppStore::SignatureBySection signatures = m_store.documentPdfThumbGeneratedSignatureBySection();
     signatures.insert(section, signature);
-    setDocumentPdfThumbGeneratedSignatureBySection(signatures);
+    m_store.setDocumentPdfThumbGeneratedSignatureBySection(signatures);
 }
 
-void AppStore::bumpDocumentThumbnailVersion(SaveSection section)
+void Thumbnails::bumpDocumentThumbnailVersion(SaveSection section)
 {
-    VersionBySection versions = documentPdfThumbVersionBySection();
+    AppStore::VersionBySection versions = m_store.documentPdfThumbVersionBySection();
     versions.insert(section, versions.value(section, 0) + 1);
-    setDocumentPdfThumbVersionBySection(versions);
+    m_store.setDocumentPdfThumbVersionBySection(versions);
 }
 
 Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection section)
 {
     using Result = std::optional<QByteArray>;
-    const std::optional<QString> signature = documentThumbnailSignature(section);
+    const std::optional<QString> signature = m_thumbs->documentThumbnailSignature(section);
     if (!signature)
         return Task<Result>::ready(std::nullopt);
-    const bool hasJob = standaloneDocumentPdfThumbTasks.contains(section);
+    const bool hasJob = m_thumbs->standaloneDocumentPdfThumbTasks.contains(section);
     if (auto it = m_documentPdfThumbGeneratedSignatureBySection.constFind(section);
         it != m_documentPdfThumbGeneratedSignatureBySection.cend()) {
         if (*it != *signature) {
@@ -134,7 +135,7 @@ Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection 
     const QString key = QStringList{QStringLiteral("docpdfthumb"), toRaw(section), *signature,
                                     QString::number(version), path}
                             .join(QLatin1Char('|'));
-    return ThumbnailRuns::readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
+    return ThumbnailRuns::readThumbnailFile(*this, m_thumbs->inFlightDocumentPdfThumbLoads, key, path);
 }
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 // Each entry forwards to the member of the same name; screens never use it.
 
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -42,14 +43,14 @@ public:
     auto& debugImageDataDiskReadCount() const { return m_store.m_renders->debugImageDataDiskReadCount; }
     auto& debugImageDataLoadWorkerIsMainThread() const { return m_store.m_renders->debugImageDataLoadWorkerIsMainThread; }
     auto& debugPdfWorkerRunCounts() const { return m_store.m_renders->debugPdfWorkerRunCounts; }
-    QUORVANE_FIELD(debugThumbnailFileReadCount)
+    auto& debugThumbnailFileReadCount() const { return m_store.m_thumbs->debugThumbnailFileReadCount; }
     auto& didResumePendingImportFinalization() const { return m_store.m_imports->didResumePendingImportFinalization; }
     QUORVANE_FIELD(editedTitlePersistenceProjectID)
     auto& failedSaves() const { return m_store.m_saves->failedSaves; }
     auto& imageDataCache() const { return m_store.m_renders->imageDataCache; }
     auto& imageDataCacheKeys() const { return m_store.m_renders->imageDataCacheKeys; }
     auto& importFinalizationTask() const { return m_store.m_imports->importFinalizationTask; }
-    QUORVANE_FIELD(inFlightDocumentPdfThumbLoads)
+    auto& inFlightDocumentPdfThumbLoads() const { return m_store.m_thumbs->inFlightDocumentPdfThumbLoads; }
     auto& inFlightImageLoads() const { return m_store.m_renders->inFlightImageLoads; }
     auto& inFlightImportPackageData() const { return m_store.m_imports->inFlightImportPackageData; }
     auto& inFlightImportPackages() const { return m_store.m_imports->inFlightImportPackages; }
@@ -63,16 +64,16 @@ public:
     auto& pdfRenderExecutor() const { return m_store.m_renders->pdfRenderExecutor; }
     auto& pendingImportFinalizationJobs() const { return m_store.m_imports->pendingImportFinalizationJobs; }
     QUORVANE_FIELD(projectShellCacheDirty)
-    QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
+    static auto& recordThumbnailRefreshes() { return Thumbnails::recordThumbnailRefreshes; }
     QUORVANE_FIELD(reservedArtworkSlots)
     QUORVANE_FIELD(runningImagePreparations)
     auto& saveQueue() const { return m_store.m_saves->saveQueue; }
     auto& saveWorkItems() const { return m_store.m_saves->saveWorkItems; }
     auto& savingStateResetWorkItem() const { return m_store.m_saves->savingStateResetWorkItem; }
-    QUORVANE_FIELD(standaloneDocumentPdfThumbTasks)
-    QUORVANE_FIELD(standalonePdfThumbLimiter)
-    QUORVANE_FIELD(standalonePdfThumbTasks)
-    QUORVANE_FIELD(thumbnailRefreshLog)
+    auto& standaloneDocumentPdfThumbTasks() const { return m_store.m_thumbs->standaloneDocumentPdfThumbTasks; }
+    auto& standalonePdfThumbLimiter() const { return m_store.m_thumbs->standalonePdfThumbLimiter; }
+    auto& standalonePdfThumbTasks() const { return m_store.m_thumbs->standalonePdfThumbTasks; }
+    auto& thumbnailRefreshLog() const { return m_store.m_thumbs->thumbnailRefreshLog; }
     QUORVANE_FIELD(timeSource)
     auto& webCVDeferredSections() const { return m_store.m_saves->webCVDeferredSections; }
 
@@ -80,13 +81,15 @@ public:
     decltype(auto) abandonPdfRendersOnResignActive(Args&&... args) const { return m_store.m_renders->abandonPdfRendersOnResignActive(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) applyImportFinalizationResult(Args&&... args) const { return m_store.m_imports->applyImportFinalizationResult(std::forward<Args>(args)...); }
-    QUORVANE_CALL(artworkThumbnailRefreshPriority)
+    template <class... Args>
+    decltype(auto) artworkThumbnailRefreshPriority(Args&&... args) const { return m_store.m_thumbs->artworkThumbnailRefreshPriority(std::forward<Args>(args)...); }
     QUORVANE_CALL(backfillSectionTimestamps)
     template <class... Args>
     decltype(auto) beginSaveOperation(Args&&... args) const { return m_store.m_saves->beginSaveOperation(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) cachedPdfRenderResult(Args&&... args) const { return m_store.m_renders->cachedPdfRenderResult(std::forward<Args>(args)...); }
-    QUORVANE_CALL(currentArtworkThumbnailSignature)
+    template <class... Args>
+    decltype(auto) currentArtworkThumbnailSignature(Args&&... args) const { return m_store.m_thumbs->currentArtworkThumbnailSignature(std::forward<Args>(args)...); }
     QUORVANE_STATIC_CALL(decodeBackupReminderState)
     template <class... Args>
     decltype(auto) drainSaveQueue(Args&&... args) const { return m_store.m_saves->drainSaveQueue(std::forward<Args>(args)...); }
@@ -102,7 +105,8 @@ public:
     static decltype(auto) imageCacheKey(Args&&... args) { return RenderService::imageCacheKey(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) importWebDerivativePath(Args&&... args) const { return m_store.m_imports->importWebDerivativePath(std::forward<Args>(args)...); }
-    QUORVANE_CALL(invalidateArtworkThumbnailCache)
+    template <class... Args>
+    decltype(auto) invalidateArtworkThumbnailCache(Args&&... args) const { return m_store.m_thumbs->invalidateArtworkThumbnailCache(std::forward<Args>(args)...); }
     QUORVANE_CALL(invalidateSectionRenderCache)
     QUORVANE_CALL(lifetimeToken)
     QUORVANE_STATIC_CALL(loadLastProjectDataExportAt)
@@ -125,8 +129,10 @@ public:
     QUORVANE_CALL(resetAllDataAndSettings)
     template <class... Args>
     decltype(auto) resumePendingImportFinalization(Args&&... args) const { return m_store.m_imports->resumePendingImportFinalization(std::forward<Args>(args)...); }
-    QUORVANE_CALL(runArtworkThumbnailPipeline)
-    QUORVANE_CALL(runDocumentThumbnailPipeline)
+    template <class... Args>
+    decltype(auto) runArtworkThumbnailPipeline(Args&&... args) const { return m_store.m_thumbs->runArtworkThumbnailPipeline(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) runDocumentThumbnailPipeline(Args&&... args) const { return m_store.m_thumbs->runDocumentThumbnailPipeline(std::forward<Args>(args)...); }
     template <class... Args>
     static decltype(auto) runImportFinalizationJob(Args&&... args) { return PackageImports::runImportFinalizationJob(std::forward<Args>(args)...); }
     QUORVANE_CALL(recordSignificantChanges)
@@ -136,7 +142,8 @@ public:
     static decltype(auto) sectionFingerprint(Args&&... args) { return SaveScheduler::sectionFingerprint(std::forward<Args>(args)...); }
     template <class... Args>
     decltype(auto) selectedArtworkRenderKey(Args&&... args) const { return m_store.m_renders->selectedArtworkRenderKey(std::forward<Args>(args)...); }
-    QUORVANE_CALL(setArtworkGeneratedSignature)
+    template <class... Args>
+    decltype(auto) setArtworkGeneratedSignature(Args&&... args) const { return m_store.m_thumbs->setArtworkGeneratedSignature(std::forward<Args>(args)...); }
     QUORVANE_CALL(setCvEntries)
     QUORVANE_CALL(snapshotHasContent)
     template <class... Args>
