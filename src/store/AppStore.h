@@ -5,11 +5,10 @@
 // imports. Every screen reads and changes the current project through it.
 //
 // Layout: the public part is the screens' API: the published fields, the change signals
-// and the operations that the screens and the application call. Everything else (the save,
-// render, thumbnail and import pipelines and their state) is private; tests reach it only
-// through `AppStoreTestAccess` (tests/common). The definitions are split by concern over
-// AppStore_<Concern>.cpp files (State, Settings, Toasts, Observers, Projects, Limits,
-// Backup, Labels, Remap, Saving, WebCV, ...).
+// and the operations that the screens and the application call. The save scheduler, the
+// render service, thumbnails and the package import are services with their own headers
+// (SaveScheduler.h, RenderService.h, Thumbnails.h, PackageImports.h) that own their state
+// and threads. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
@@ -19,7 +18,7 @@
 // which artworks and sections a snapshot change touched, so a view updates only those. The setters of
 // `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
 // their after-write actions (also when the value did not change, where that is the rule).
-// Store code changes the snapshot with `mutateSnapshot`. Plain fields are private members
+// Only store code changes the snapshot (`mutateSnapshot`, private). Plain fields are private members
 // named as in the store's design; they are touched on the main thread only.
 
 #include "model/ArtistDetails.h"
