@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "app/RootTabView.h"
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/cv/CVEditorViewModel.h"
@@ -52,7 +53,7 @@ void spin(int ms)
 
 void setCV(ShotContext& c, const CVData& cv)
 {
-    c.store.mutateSnapshot([&](StudioSnapshot& s) { s.cv = cv; });
+    test::mutateSnapshot(c.store, [&](StudioSnapshot& s) { s.cv = cv; });
 }
 
 // The overview, nothing open or edited.
