@@ -1,7 +1,8 @@
 // The backup of a 30-artwork project of about 320 MiB, streamed to a file: the longest
 // gap between two ticks of a 1 ms timer on the main thread while it runs ("stall_ms",
-// goal: under 50), and the peak resident memory above the idle process
-// ("above_idle_MiB", goal: under 50). Run on an idle machine; a busy one inflates both.
+// goal: under 50), the most processor time that thread spent between two ticks
+// ("stall_cpu_ms"), and the peak resident memory above the idle process ("above_idle_MiB",
+// goal: under 50). Run on an idle machine; a busy one inflates the first and the last.
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
@@ -22,6 +23,7 @@ namespace {
 
 using bench::randomBytes;
 using bench::spinUntil;
+using bench::StallFigures;
 using bench::StallMeter;
 
 // A small real JPEG followed by incompressible bytes: a photo's size at little cost.
@@ -88,7 +90,7 @@ void BM_BackUpStall(benchmark::State& state)
     bench::TemporarySite& site = backupSite();
     const QString out = site.dir.filePath(QStringLiteral("backup.quorvane"));
     StallMeter meter;
-    double stall = 0;
+    StallFigures stall;
     double aboveIdle = 0;
     for (auto _ : state) {
         QFile::remove(out);
@@ -102,10 +104,11 @@ void BM_BackUpStall(benchmark::State& state)
             return;
         }
         meter.stop();
-        stall = std::max(stall, meter.longestMs());
+        stall.add(meter);
         aboveIdle = std::max(aboveIdle, (bench::procField("/proc/self/status", "VmHWM") - idle) / 1024.0);
     }
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = stall.wallMs;
+    state.counters["stall_cpu_ms"] = stall.cpuMs;
     state.counters["above_idle_MiB"] = aboveIdle;
     state.counters["package_MiB"] = QFileInfo(out).size() / (1024.0 * 1024.0);
 }

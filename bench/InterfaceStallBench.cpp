@@ -2,7 +2,8 @@
 // interface that handle large files and lists: saving a 200 MiB export, and opening the
 // field preview of a 5,000-entry web CV file and switching its CV choice (the backup is
 // BackupStallBench.cpp). Each benchmark reports "stall_ms", the longest gap between two
-// ticks of a 1 ms timer while the road ran (goal: under 50 ms). Run on an idle machine; a
+// ticks of a 1 ms timer while the road ran (goal: under 50 ms), and "stall_cpu_ms", the
+// most processor time the interface thread spent between two ticks. Run on an idle machine; a
 // busy one inflates every figure.
 
 #include "BenchSupport.h"
@@ -37,7 +38,14 @@ namespace {
 
 using bench::randomBytes;
 using bench::spinUntil;
+using bench::StallFigures;
 using bench::StallMeter;
+
+void report(benchmark::State& state, const StallFigures& stall)
+{
+    state.counters["stall_ms"] = stall.wallMs;
+    state.counters["stall_cpu_ms"] = stall.cpuMs;
+}
 
 void spinFor(int ms)
 {
@@ -84,7 +92,7 @@ void BM_SaveExportStall(benchmark::State& state)
     }
     const QString out = site.dir.filePath(QStringLiteral("saved.pdf"));
     StallMeter meter;
-    double stall = 0;
+    StallFigures stall;
     for (auto _ : state) {
         QFile::remove(out);
         meter.start();
@@ -101,9 +109,9 @@ void BM_SaveExportStall(benchmark::State& state)
             state.SkipWithError("the file was not saved");
             return;
         }
-        stall = std::max(stall, meter.longestMs());
+        stall.add(meter);
     }
-    state.counters["stall_ms"] = stall;
+    report(state, stall);
 }
 
 // The planning of a 5,000-entry file, done, and its sheet shown.
@@ -142,14 +150,14 @@ struct PreviewSite {
 };
 
 // Runs `action` from the event loop and keeps the meter on while the list lays out.
-double stallOf(const std::function<void()>& action)
+void measure(StallFigures& figures, const std::function<void()>& action)
 {
     StallMeter meter;
     meter.start();
     QTimer::singleShot(5, action);
     spinFor(1500);
     meter.stop();
-    return meter.longestMs();
+    figures.add(meter);
 }
 
 void BM_WebCVPreviewOpenStall(benchmark::State& state)
@@ -157,13 +165,13 @@ void BM_WebCVPreviewOpenStall(benchmark::State& state)
     PreviewSite site;
     site.session->setCV(WebCVImportChoice::replace);
     spinFor(200);
-    double stall = 0;
+    StallFigures stall;
     for (auto _ : state) {
         site.sheet->setShowDetails(false);
         spinFor(100);
-        stall = std::max(stall, stallOf([&] { site.sheet->setShowDetails(true); }));
+        measure(stall, [&] { site.sheet->setShowDetails(true); });
     }
-    state.counters["stall_ms"] = stall;
+    report(state, stall);
     state.counters["rows"] = site.sheet->previewList() ? site.sheet->previewList()->model()->rowCount() : 0;
 }
 
@@ -172,12 +180,12 @@ void BM_WebCVPreviewSwitchStall(benchmark::State& state)
     PreviewSite site;
     site.sheet->setShowDetails(true);
     spinFor(1500);
-    double stall = 0;
+    StallFigures stall;
     for (auto _ : state) {
         for (WebCVImportChoice choice : {WebCVImportChoice::replace, WebCVImportChoice::keep})
-            stall = std::max(stall, stallOf([&] { site.session->setCV(choice); }));
+            measure(stall, [&] { site.session->setCV(choice); });
     }
-    state.counters["stall_ms"] = stall;
+    report(state, stall);
 }
 
 }  // namespace

@@ -71,15 +71,29 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
     const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
                               reason == QLatin1String("finalize_artwork_dimensions");
     const int delay = metadataEdit ? kArtworkMetadataThumbnailDelayMs : kDefaultThumbnailDelayMs;
+    // What the run started from: a change that asked for no run of its own (a finished
+    // image optimization) makes the run stale, and then the job starts the next one.
+    auto startedFrom = std::make_shared<std::optional<std::pair<PdfFormat, QString>>>();
     Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
-        [this, id, reason](const CancellationFlag& cancellation) {
+        [this, id, reason, startedFrom](const CancellationFlag& cancellation) {
+            const PdfFormat format = m_exportOptions.format;
+            if (const std::optional<QString> signature = m_thumbs->currentArtworkThumbnailSignature(id, format))
+                *startedFrom = std::pair(format, *signature);
             return m_thumbs->runArtworkThumbnailPipeline(id, reason, cancellation);
         },
-        [this, id](const Task<bool>& finished) {
-            // Only this job's own entry goes: a newer job stays cancellable.
-            if (auto it = m_thumbs->standalonePdfThumbTasks.constFind(id); it != m_thumbs->standalonePdfThumbTasks.cend() && *it == finished)
-                m_thumbs->standalonePdfThumbTasks.erase(it);
+        [this, id, startedFrom](const Task<bool>& finished) {
+            // Only this job's own entry goes: a newer job stays cancellable and makes its own run.
+            const auto it = m_thumbs->standalonePdfThumbTasks.constFind(id);
+            if (it == m_thumbs->standalonePdfThumbTasks.cend() || !(*it == finished))
+                return;
+            m_thumbs->standalonePdfThumbTasks.erase(it);
+            if (!*startedFrom)
+                return;
+            const auto& [format, signature] = **startedFrom;
+            const Artwork* artwork = findArtwork(m_snapshot, id);
+            if (artwork && artwork->imagePath && m_thumbs->artworkThumbnailSignature(*artwork, format) != signature)
+                enqueueArtworkThumbnailRefresh(id, QStringLiteral("changed_during_run"));
         });
     m_thumbs->standalonePdfThumbTasks.insert(id, job);
 }

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -161,19 +162,27 @@ void verifyAfterKill(const StorageLocations& locations, const Expectations& expe
     }
 }
 
-TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
+// Milliseconds from the child's report of being ready to its kill: mostly short, to hit saves
+// and imports in every phase, now and then long enough for the three-second rule (with room for
+// a paused process). Each child's start dominates the run, so the delays are split over three
+// tests that ctest runs side by side, and each delay is tried once.
+class CrashKills : public ::testing::TestWithParam<std::vector<int>> {};
+
+INSTANTIATE_TEST_SUITE_P(CrashTest, CrashKills,
+                         ::testing::Values(std::vector<int>{50, 300, 15, 700, 4300},
+                                           std::vector<int>{120, 30, 450, 4500, 5},
+                                           std::vector<int>{900, 200, 80, 250}));
+
+TEST_P(CrashKills, EditsOlderThanThreeSecondsSurviveKills)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const StorageLocations locations = locationsIn(dir.path());
     writeFileAtomically(dir.filePath(QStringLiteral("image.jpg")), test::makeImage(800, 600, ".jpg"));
+    const std::vector<int>& delays = GetParam();
     const int kills = qEnvironmentVariableIsSet("QUORVANE_CRASH_KILLS")
         ? qEnvironmentVariableIntValue("QUORVANE_CRASH_KILLS")
-        : 24;
-    // Milliseconds from the child's report of being ready to its kill: mostly short, to hit
-    // saves and imports in every phase, now and then long enough for the three-second rule
-    // (with room for a paused process).
-    const int delays[] = {50, 300, 15, 700, 120, 4300, 30, 450, 900, 200, 4500, 80, 5, 250};
+        : int(delays.size());
 
     Expectations expected;
 
@@ -210,7 +219,7 @@ TEST(CrashTest, EditsOlderThanThreeSecondsSurviveKills)
             readLines();
         }
         ASSERT_TRUE(ready) << "the child did not get ready";
-        const qint64 killAt = test::monotonicMs() + delays[kill % std::size(delays)];
+        const qint64 killAt = test::monotonicMs() + delays[size_t(kill) % delays.size()];
         while (test::monotonicMs() < killAt && child.state() == QProcess::Running) {
             child.waitForReadyRead(int(std::max<qint64>(1, killAt - test::monotonicMs())));
             readLines();

@@ -146,11 +146,12 @@ TEST(ImageOptimizerDerive, JpegDerivativesAreByteForByteTheThumbnailRoutines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray expected = thumbnailDerivative(c.source, c.preset);
         // One thread each streams whole-number shrinks outside libvips.
         for (const int threads : {0, 1}) {
             SCOPED_TRACE(threads);
             const DerivedImageResult result = ImageOptimizer().derive(c.source, c.preset, threads);
-            EXPECT_TRUE(result.data == thumbnailDerivative(c.source, c.preset));
+            EXPECT_TRUE(result.data == expected);
             const vips::VImage decoded = decode(result.data);
             EXPECT_EQ(decoded.width(), result.width);
             EXPECT_EQ(decoded.height(), result.height);

@@ -22,9 +22,11 @@ ExportOptions withFormat(ExportOptions o, PdfFormat format)
 
 }  // namespace
 
+// The request tests keep time on the manual clock: thumbnail refreshes, which draw through
+// the same renderer, then never start on their own and the renderer sees only these requests.
 TEST(PreviewRequests, OlderResultArrivingLateIsNeverPublished)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 2);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -54,7 +56,7 @@ TEST(PreviewRequests, OlderResultArrivingLateIsNeverPublished)
 
 TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -80,7 +82,7 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
 
 TEST(PreviewRequests, InactiveApplicationRequestsNothing)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
@@ -97,7 +99,7 @@ TEST(PreviewRequests, InactiveApplicationRequestsNothing)
 
 TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -132,7 +134,7 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
 
 TEST(PreviewRequests, ExportJoinsARunningPreviewOfTheSameOptions)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 2);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -155,7 +157,7 @@ TEST(PreviewRequests, ExportJoinsARunningPreviewOfTheSameOptions)
 
 TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 2);
     AppStore& s = *f.store;
     ManualRenderer renderer;
@@ -305,7 +307,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
 
 TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
 {
-    RenderFixture f;
+    RenderFixture f(RenderFixture::Time::manual);
     populate(f, 1);
     AppStore& s = *f.store;
     ManualRenderer renderer;

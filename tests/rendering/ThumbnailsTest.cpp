@@ -126,6 +126,42 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
 }
 
+// An image optimization that ends while a run renders changes the artwork's image without
+// asking for a run of its own: the stale run is dropped and the job starts the next one,
+// so that the card does not keep its older picture.
+TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextRun)
+{
+    RenderFixture f(RenderFixture::Time::manual);
+    populate(f, 1);
+    AppStore& s = *f.store;
+    ManualRenderer renderer;
+    renderer.install(s);
+    const QString id = QStringLiteral("art-0");
+
+    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
+    // As the optimization's result lands: a new derivative, no refresh asked for.
+    test::mutateSnapshot(s, [&](StudioSnapshot& snapshot) {
+        Artwork& a = snapshot.artworks.images[0];
+        a.imageByteSize = a.imageByteSize.value_or(0) + 1;
+        a.width = a.width.value_or(0) / 2;
+    });
+    renderer.finish(0);
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
+    EXPECT_EQ(artworkVersion(s, id), 0);
+    ASSERT_TRUE(internals(s).standalonePdfThumbTasks().contains(id));
+
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
+    renderer.finish(1);
+    ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id),
+              internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
+    EXPECT_EQ(renderer.count(), 2);  // an accepted run starts no other
+}
+
 TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
 {
     RenderFixture f;

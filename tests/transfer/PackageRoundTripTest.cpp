@@ -214,8 +214,9 @@ TEST(PackageWriter, StreamsTheSamePackageIntoAFileAndLeavesItAloneOnFailure)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     file.close();
-    // The same entries (only the manifest's export time may differ).
-    EXPECT_EQ(written.size(), bytes.size());
+    // The same entries: only the manifest's export time differs, and its digits may
+    // compress a few bytes apart.
+    EXPECT_NEAR(double(written.size()), double(bytes.size()), 8);
     const auto fromFile = service.importProject(written);
     const auto fromBytes = service.importProject(bytes);
     EXPECT_EQ(fromFile.project, fromBytes.project);

@@ -242,6 +242,7 @@ QList<ShotPage> cvPages()
                       CVEditorView* view = cvView(c);
                       importThroughPicker(view, QStringLiteral("anna-berg-cv.json"), readyFile(), true);
                       view->importSheet()->setShowDetails(true);
+                      spinUntil([view] { return !view->importSheet()->isPreviewPending(); });
                   },
                   {},
                   [](ShotContext& c) {

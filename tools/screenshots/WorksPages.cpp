@@ -15,6 +15,7 @@
 #include "ui/works/grid/WorksDesktopGrid.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/import/WorksImportQueue.h"
+#include "ui/works/vault/WorksFromQuorvanePicker.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSemaphore>
+
+#include <algorithm>
 
 namespace quorvane {
 
@@ -110,6 +113,16 @@ void open(ShotContext& c, const QString& id)
     WorksView* view = worksView(c);
     view->cancelSelectionMode();
     view->refreshNow();
+    // The cards show page thumbnails once these are made: the first cards (those the
+    // screen prefetches) have theirs before the picture is taken, not some of them.
+    const QList<Artwork> artworks = c.store.snapshot().artworks.images.mid(0, 12);
+    spinUntil(
+        [&] {
+            return std::all_of(artworks.begin(), artworks.end(), [&](const Artwork& a) {
+                return !a.imagePath || c.store.artworkPdfThumbVersionByID().value(a.id, 0) > 0;
+            });
+        },
+        90000);
 }
 
 ShotPage page(const QString& name, const QString& (*project)(), std::function<void(ShotContext&, WorksView*)> extra = {},
@@ -263,12 +276,11 @@ QList<ShotPage> worksPages()
         QStringLiteral("vault-picker"), &seeded,
         [](ShotContext& c, WorksView*) {
             c.root.setShowVaultArtworkPanel(true);
-            QCoreApplication::processEvents();
-            const auto rows = c.window.findChildren<QAbstractButton*>();
-            int index = 0;
-            for (QAbstractButton* row : rows) {
-                if (row->objectName().startsWith(QStringLiteral("works.vaultPicker.artwork.")) && index++ % 3 == 0)
-                    row->click();
+            spinUntil([&] { return c.window.findChild<WorksFromQuorvanePicker*>() != nullptr; });
+            if (auto* picker = c.window.findChild<WorksFromQuorvanePicker*>()) {
+                const QList<Artwork> artworks = picker->content().artworks;
+                for (qsizetype i = 0; i < artworks.size(); i += 3)
+                    picker->toggleSelection(artworks.at(i).id);
             }
         },
         [](ShotContext& c, WorksView*) { c.root.setShowVaultArtworkPanel(false); }));

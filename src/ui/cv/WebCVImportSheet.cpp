@@ -1,6 +1,7 @@
 #include "ui/cv/WebCVImportSheet.h"
 
 #include "model/LocalizedStrings.h"
+#include "platform/Task.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
 #include "ui/cv/WebCVPreviewList.h"
@@ -535,16 +536,37 @@ QWidget* WebCVImportSheet::detailsDisclosure(const WebCVImportPlan& plan)
     layout->addWidget(toggle, 0, Qt::AlignLeft);
     if (open) {
         layout->addSpacing(14);
-        m_previewList->previewModel()->setRows(fieldPreviewRows(plan));
+        refreshPreviewRows(plan);
         layout->addWidget(m_previewList);
         m_previewList->show();
     }
     return box;
 }
 
-QList<WebCVPreviewRow> WebCVImportSheet::fieldPreviewRows(const WebCVImportPlan& plan) const
+void WebCVImportSheet::refreshPreviewRows(const WebCVImportPlan& plan)
+{
+    // Thousands of entries make tens of thousands of rows: they are made off the interface
+    // thread, and the list takes in only the rows that differ from those it shows.
+    const quint64 generation = ++m_previewGeneration;
+    m_previewPending = true;
+    Task<QList<WebCVPreviewRow>>::run(TaskPriority::userInitiated,
+                                      [plan, identity = m_session.identity(), cv = m_session.cv(),
+                                       language = m_store.currentUILanguage()](const CancellationFlag&) {
+                                          return fieldPreviewRows(plan, identity, cv, language);
+                                      })
+        .then(this, [this, generation](const QList<WebCVPreviewRow>& rows) {
+            if (generation != m_previewGeneration)
+                return;  // newer choices are being shown
+            m_previewPending = false;
+            m_previewList->previewModel()->setRows(rows);
+        });
+}
+
+QList<WebCVPreviewRow> WebCVImportSheet::fieldPreviewRows(const WebCVImportPlan& plan, WebCVImportChoice identity,
+                                                          WebCVImportChoice cv, const QString& language)
 {
     using Row = WebCVPreviewRow;
+    const auto text = [&language](const QString& key) { return localizedString(key, language); };
     using Kind = Row::Kind;
     // The stacked layout's spacing: 20 between the preview's blocks, 12 inside a section,
     // 8 inside an entry, 6 inside an adjusted field.
@@ -555,7 +577,13 @@ QList<WebCVPreviewRow> WebCVImportSheet::fieldPreviewRows(const WebCVImportPlan&
     };
     rows.append(Row{Kind::help, text(QStringLiteral("cv.import.preview.help")), {}, 0, {}});
 
-    if (const auto selection = m_session.selectionPreview()) {
+    std::optional<WebCVImportSelection> selection;
+    try {
+        selection = plan.selection(identity, cv);
+    } catch (const WebCVImportError&) {
+        // choices the plan cannot apply: only its changed fields are shown
+    }
+    if (selection) {
         rows.append(Row{Kind::heading, text(QStringLiteral("cv.import.identity")), {}, 20, {}});
         for (const DetailsField& row : kDetailsFields)
             value(text(QStringLiteral("home.details.") + QLatin1String(row.suffix)), selection->details.*row.member, 20,
@@ -568,13 +596,13 @@ QList<WebCVPreviewRow> WebCVImportSheet::fieldPreviewRows(const WebCVImportPlan&
                 continue;
             rows.append(Row{Kind::sectionTitle, text(cvSectionTitleKey(config.id)), {}, 20,
                             QStringLiteral("cv.import.preview.") + toRaw(config.id)});
-            rows.append(Row{Kind::count, uiText(m_store, QStringLiteral("cv.import.rows"), {int(entries.size())}), {}, 12, {}});
+            rows.append(Row{Kind::count, localizedFormat(QStringLiteral("cv.import.rows"), language, {int(entries.size())}), {}, 12, {}});
             const QStringList fieldIDs = config.fieldIDs();
             QHash<QString, QString> labels;
             for (const QString& id : fieldIDs)
                 labels.insert(id, text(cvFieldLabelKey(id)));
             for (qsizetype i = 0; i < entries.size(); ++i) {
-                rows.append(Row{Kind::entryTitle, uiText(m_store, QStringLiteral("cv.import.row"), {int(i + 1)}), {}, 12, {}});
+                rows.append(Row{Kind::entryTitle, localizedFormat(QStringLiteral("cv.import.row"), language, {int(i + 1)}), {}, 12, {}});
                 for (const QString& key : WebCVImportSession::orderedEntryKeys(entries.at(i), fieldIDs))
                     value(labels.value(key, key), entries.at(i).value(key), 8);
             }

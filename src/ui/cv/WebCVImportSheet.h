@@ -41,10 +41,13 @@ public:
     QString issueText(const WebCVImportIssue& issue) const;
     // Texts of the summary, in order (for a choice and a plan's twelve counts).
     QStringList summaryTexts(const QList<int>& entryCounts) const;
-    // The rows of the field preview for the current choices.
-    QList<WebCVPreviewRow> fieldPreviewRows(const WebCVImportPlan& plan) const;
+    // The rows of the field preview for these choices, in `language`; on any thread.
+    static QList<WebCVPreviewRow> fieldPreviewRows(const WebCVImportPlan& plan, WebCVImportChoice identity,
+                                                   WebCVImportChoice cv, const QString& language);
     // The field preview, shown while the details are.
     WebCVPreviewList* previewList() const { return m_previewList; }
+    // True while the preview's rows for the current choices are still being made.
+    bool isPreviewPending() const { return m_previewPending; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +66,7 @@ private:
     QWidget* summary(const QList<int>& entryCounts);
     QWidget* incompatibilityNotice(const WebCVImportPlan& plan, WebCVImportGroup group);
     QWidget* detailsDisclosure(const WebCVImportPlan& plan);
+    void refreshPreviewRows(const WebCVImportPlan& plan);
     void fitPreviewList();
     QString text(const QString& key) const;
 
@@ -72,6 +76,8 @@ private:
     bool m_showDetails = false;
     bool m_rebuildQueued = false;
     bool m_shownOnce = false;
+    bool m_previewPending = false;
+    quint64 m_previewGeneration = 0;
     std::optional<QString> m_lastErrorKey;
 
     QLabel* m_title;

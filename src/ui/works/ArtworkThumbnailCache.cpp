@@ -88,26 +88,33 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
     auto result = Task<std::optional<QImage>>::pending();
     ++m_loadsInFlight;
     QPointer<AppStore> weak(&store);
-    auto decodeAndFinish = [result, key, maxPixel](const std::optional<QByteArray>& bytes) {
+    auto finish = [result](const std::optional<QImage>& image) {
+        --shared().m_loadsInFlight;
+        result.resolve(image);
+    };
+    auto decodeAndFinish = [finish, maxPixel](const QString& cacheKey, const std::optional<QByteArray>& bytes) {
         Task<std::optional<QImage>>::run(TaskPriority::utility, [bytes, maxPixel](const CancellationFlag&) {
             return decodeThumbnail(bytes, maxPixel);
-        }).then(nullptr, [result, key](const std::optional<QImage>& image) {
+        }).then(nullptr, [finish, cacheKey](const std::optional<QImage>& image) {
             if (image)
-                shared().insert(key, *image);
-            --shared().m_loadsInFlight;
-            result.resolve(image);
+                shared().insert(cacheKey, *image);
+            finish(image);
         });
     };
-    store.loadArtworkThumbnailData(artwork).then(&store, [weak, artwork, decodeAndFinish, result](
+    // The store's loader is asked every time no page thumbnail is cached: it is what starts
+    // the run that makes a missing one. The image shown meanwhile is kept under a key of its
+    // own, so that it never stands for the page thumbnail.
+    store.loadArtworkThumbnailData(artwork).then(&store, [weak, artwork, key, finish, decodeAndFinish](
                                                              const std::optional<QByteArray>& thumb) {
         if (thumb && !thumb->isEmpty())
-            return decodeAndFinish(thumb);
-        if (!weak) {
-            --shared().m_loadsInFlight;
-            return result.resolve(std::nullopt);
-        }
-        weak->loadArtworkImageData(artwork).then(weak, [decodeAndFinish](const std::optional<QByteArray>& data) {
-            decodeAndFinish(data);
+            return decodeAndFinish(key, thumb);
+        const QString imageKey = key + QStringLiteral("|image");
+        if (auto hit = shared().object(imageKey))
+            return finish(hit);
+        if (!weak)
+            return finish(std::nullopt);
+        weak->loadArtworkImageData(artwork).then(weak, [decodeAndFinish, imageKey](const std::optional<QByteArray>& data) {
+            decodeAndFinish(imageKey, data);
         });
     });
     return result;

@@ -43,8 +43,9 @@ public:
     int count() const { return int(m_entries.size()); }
     qint64 totalCost() const { return m_totalCost; }
 
-    // Main thread. A hit finishes at once; otherwise the page thumbnail (or else the image)
-    // is loaded through the store and decoded off the main thread.
+    // Main thread. A cached page thumbnail finishes at once; otherwise the store's loader is
+    // asked (it starts a run for a missing or stale one) and its page thumbnail, or else the
+    // image, kept under the key + "|image", is decoded off the main thread.
     Task<std::optional<QImage>> loadImage(const Artwork& artwork, AppStore& store, int maxPixel);
 
     // Any thread: the picture with its longest side at most `maxPixel`, orientation applied,

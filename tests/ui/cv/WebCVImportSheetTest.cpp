@@ -84,6 +84,11 @@ protected:
     QWidget* inSheet(const QString& name) { return view->importSheet()->findChild<QWidget*>(name); }
     WebCVPreviewModel* preview() { return view->importSheet()->previewList()->previewModel(); }
     int previewRow(const QString& identifier) { return preview()->rowWithIdentifier(identifier); }
+    // The rows are made off the interface thread.
+    bool previewReady()
+    {
+        return waitUntil([&] { return !view->importSheet()->isPreviewPending(); });
+    }
 
     ScriptedFileDialogs dialogs;
     StudioSnapshot before;
@@ -108,6 +113,7 @@ TEST_F(ImportSheet, ConfirmWritesTheChosenGroupsThatThePlanShows)
 
     // The preview shows what will be saved with these choices.
     click(QStringLiteral("cv.import.details"));
+    ASSERT_TRUE(previewReady());
     EXPECT_GE(previewRow("cv.import.preview.soloExhibitions"), 0);
     EXPECT_EQ(previewRow("cv.import.preview.groupExhibitions"), -1);
     const int firstName = previewRow("cv.import.preview.details.firstName");
@@ -137,6 +143,7 @@ TEST_F(ImportSheet, ThePreviewOfAThousandEntriesMakesNoWidgetPerEntryAndAChoiceR
         webCVObject({{"soloExhibitions", QLatin1Char('[') + shows.join(QLatin1Char(',')) + QLatin1Char(']')}}))));
     click(QStringLiteral("cv.import.cv.replace"));
     click(QStringLiteral("cv.import.details"));
+    ASSERT_TRUE(previewReady());
     settle();
     // Every value is a row of the list; the sheet holds as many widgets as for a short file.
     EXPECT_GT(preview()->rowCount(), 4000);
@@ -147,6 +154,7 @@ TEST_F(ImportSheet, ThePreviewOfAThousandEntriesMakesNoWidgetPerEntryAndAChoiceR
     QSignalSpy inserted(preview(), &QAbstractItemModel::rowsInserted);
     const WebCVPreviewRow lastRow = preview()->rows().constLast();
     click(QStringLiteral("cv.import.identity.replace"));
+    ASSERT_TRUE(previewReady());
     settle();
     const auto announced = [](const QSignalSpy& spy) {
         int rows = 0;

@@ -12,11 +12,13 @@
 #include "ui/shell/ShellOverlays.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/shell/WorkspacePresenter.h"
+#include "ui/works/vault/WorksFromQuorvanePicker.h"
 
 #include <QAccessible>
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 
 namespace quorvane::test {
@@ -449,8 +451,13 @@ TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWo
     EXPECT_TRUE(hidden->state().invisible);
     EXPECT_EQ(hidden->childCount(), 0);
 
-    click(QStringLiteral("works.vaultPicker.artwork.") + alpha.at(0));
-    click(QStringLiteral("works.vaultPicker.artwork.") + alpha.at(2));
+    auto* picker = find<WorksFromQuorvanePicker>(QStringLiteral("works.vaultPicker"));
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
+    ASSERT_NE(list, nullptr);
+    for (int i : {0, 2})
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, picker->rowRect(alpha.at(i)).center());
+    settle();
     click(QStringLiteral("works.vaultPicker.add"));
     EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr);
     EXPECT_EQ(store().snapshot().artworks.images.size(), 2);

@@ -158,3 +158,44 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForThe
     spin(200);
     EXPECT_FALSE(cached(0));
 }
+
+// The image a card shows while its page thumbnail is still to come stands in for it only
+// until the store has made it: a run lost to a project switch is asked for again when the
+// artwork is shown again, and the page thumbnail then takes the image's place.
+TEST_F(WorksViewTest, AnImageShownForAMissingPageThumbnailStillLetsTheStoreMakeIt)
+{
+    addArtworks(1);  // 20 x 30: the image and a page thumbnail tell themselves apart by size
+    const QString id = order().first();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ArtworkThumbnailCache::shared().removeAll();
+    auto load = [&] {
+        std::optional<std::optional<QImage>> got;
+        ArtworkThumbnailCache::shared()
+            .loadImage(store->snapshot().artworks.images.first(), *store, works::kCardThumbPixels)
+            .then(store.get(), [&](const std::optional<QImage>& image) { got = image; });
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+        return got.value_or(std::nullopt).value_or(QImage());
+    };
+    // Each time, the artwork's run comes due while another project is open and finds
+    // nothing to draw.
+    auto loseTheRun = [&] {
+        ASSERT_TRUE(store->openProject(beta));
+        env.clock->advanceMs(5000);
+        ASSERT_TRUE(waitUntil([&] { return internals(*store).standalonePdfThumbTasks().isEmpty(); }));
+        ASSERT_TRUE(store->openProject(projectId));
+    };
+    ASSERT_NO_FATAL_FAILURE(loseTheRun());
+    EXPECT_EQ(load().width(), 20);
+    ASSERT_TRUE(internals(*store).standalonePdfThumbTasks().contains(id));
+    ASSERT_NO_FATAL_FAILURE(loseTheRun());
+    EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id, 0), 0);
+
+    EXPECT_EQ(load().width(), 20);
+    EXPECT_TRUE(internals(*store).standalonePdfThumbTasks().contains(id));
+    ASSERT_TRUE(waitUntil([&] {
+        env.clock->advanceMs(500);
+        return store->artworkPdfThumbVersionByID().value(id, 0) == 1;
+    }, 60000));
+    EXPECT_GT(load().width(), 100);
+}

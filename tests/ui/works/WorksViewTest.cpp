@@ -13,6 +13,7 @@
 #include "ui/kit/PopoverSelectors.h"
 
 #include <QAbstractButton>
+#include <QListView>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -406,13 +407,22 @@ TEST_F(WorksViewTest, TheVaultPickerOffersTheArtworksOfOtherProjectsAndReportsTh
     auto* add = picker.findChild<QAbstractButton*>(QStringLiteral("works.vaultPicker.add"));
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->isEnabled());
-    for (const QString& id : alpha)
-        ASSERT_NE(picker.findChild<QWidget*>(QStringLiteral("works.vaultPicker.artwork.") + id), nullptr);
-    auto row = [&](int i) { return picker.findChild<QAbstractButton*>(QStringLiteral("works.vaultPicker.artwork.") + alpha.at(i)); };
-    QTest::mouseClick(row(0), Qt::LeftButton);
-    QTest::mouseClick(row(2), Qt::LeftButton);
-    QTest::mouseClick(row(1), Qt::LeftButton);
-    QTest::mouseClick(row(1), Qt::LeftButton);
+    auto* list = picker.findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), alpha.size());
+    for (int i = 0; i < alpha.size(); ++i)
+        EXPECT_EQ(list->model()->index(i, 0).data(Qt::UserRole + 1).toString(), QStringLiteral("works.vaultPicker.artwork.") + alpha.at(i));
+    auto click = [&](int i) {
+        const QRect row = picker.rowRect(alpha.at(i));
+        ASSERT_FALSE(row.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    };
+    click(0);
+    click(2);
+    click(1);
+    click(1);
+    EXPECT_EQ(list->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_TRUE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(QSet<QString>(added.begin(), added.end()), (QSet<QString>{alpha.at(0), alpha.at(2)}));

@@ -3,114 +3,202 @@
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/WorksLogic.h"
 
-#include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quorvane {
 
-namespace {
-
-// One row: thumbnail, up to four lines, tick. The whole row toggles.
-class PickerRow : public QAbstractButton {
+// One row per artwork; the thumbnail sources exist only for the rows painted so far.
+class PickerRows : public QAbstractListModel {
 public:
-    PickerRow(AppStore& store, const Artwork& artwork, UnitSystem unit, QWidget* parent) : QAbstractButton(parent)
+    enum Roles { identifierRole = Qt::UserRole + 1 };
+
+    PickerRows(AppStore& store, const QSet<QString>& selected, QObject* parent)
+        : QAbstractListModel(parent), m_store(store), m_selected(selected)
     {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("works.vaultPicker.artwork.") + artwork.id);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 4 + 6, 12, 4 + 6);
-        row->setSpacing(12);
-        auto* thumb = new ArtworkBoardCoverThumb(store, artwork, works::kPickerThumbPixels, ThumbContentMode::fit,
-                                                 AppPalette::surface(), this);
-        thumb->setFixedSize(62, 62);
-        row->addWidget(thumb);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        auto line = [&](const std::optional<QString>& text, int size, QFont::Weight weight, AppPalette::Role role,
-                        int lines) {
-            if (!text || text->isEmpty())
-                return;
-            auto* label = new QLabel(this);
-            label->setFont(kitFont(size, weight));
-            setTextRole(label, role);
-            const QFontMetrics metrics(label->font());
-            QString shown = *text;
-            if (lines == 1) {
-                m_elide.append({label, *text});
-            } else {
-                label->setWordWrap(true);
-                label->setMaximumHeight(metrics.lineSpacing() * lines + 2);
-            }
-            label->setText(shown);
-            texts->addWidget(label);
-        };
-        auto nonEmpty = [](const QString& s) {
-            const QString t = works::trimmed(s);
-            return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-        };
-        line(nonEmpty(artwork.title), 15, QFont::DemiBold, AppPalette::Role::textPrimary, 1);
-        line(nonEmpty(artwork.medium), 13, QFont::Normal, AppPalette::Role::textPrimary, 2);
-        line(works::dimensionsLine(artwork, unit), 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
-        line(nonEmpty(artwork.year), 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
-        row->addLayout(texts, 1);
-        row->addSpacing(8);
-        m_tick = new QLabel(this);
-        m_tick->setFixedSize(22, 22);
-        row->addWidget(m_tick);
-        const QString title = works::trimmed(artwork.title);
-        setAccessibleName(title.isEmpty() ? artwork.id : title);
-        refreshTick();
-        connect(this, &QAbstractButton::toggled, this, [this] { refreshTick(); });
     }
 
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
+    void setArtworks(const QList<Artwork>& artworks, UnitSystem unit)
     {
-        QPainter p(this);
-        if (underMouse()) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::surfaceMuted());
-            p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8, 8);
+        beginResetModel();
+        m_artworks = artworks;
+        m_unit = unit;
+        qDeleteAll(m_thumbs);
+        m_thumbs.clear();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_artworks.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_artworks.size())
+            return {};
+        const Artwork& artwork = m_artworks.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: {
+            const QString title = works::trimmed(artwork.title);
+            return title.isEmpty() ? artwork.id : title;
+        }
+        case Qt::CheckStateRole: return m_selected.contains(artwork.id) ? Qt::Checked : Qt::Unchecked;
+        case identifierRole: return QStringLiteral("works.vaultPicker.artwork.") + artwork.id;
+        default: return {};
         }
     }
-    void resizeEvent(QResizeEvent* event) override
+    const Artwork& artwork(int row) const { return m_artworks.at(row); }
+    UnitSystem unit() const { return m_unit; }
+    bool isSelected(int row) const { return m_selected.contains(m_artworks.at(row).id); }
+    int rowOf(const QString& id) const
     {
-        QAbstractButton::resizeEvent(event);
-        for (const auto& [label, text] : m_elide)
-            label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, std::max(20, label->width())));
+        for (qsizetype i = 0; i < m_artworks.size(); ++i) {
+            if (m_artworks.at(i).id == id)
+                return int(i);
+        }
+        return -1;
     }
-    bool event(QEvent* e) override
+    void selectionChanged()
     {
-        if (e->type() == QEvent::Enter || e->type() == QEvent::Leave)
-            update();
-        return QAbstractButton::event(e);
+        if (!m_artworks.isEmpty())
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+    }
+    // The row's thumbnail, loading from its first paint on; `viewport` repaints as it arrives.
+    const CoverThumbSource& thumb(int row, QWidget* viewport)
+    {
+        const Artwork& artwork = m_artworks.at(row);
+        CoverThumbSource*& source = m_thumbs[artwork.id];
+        if (!source) {
+            source = new CoverThumbSource(m_store, works::kPickerThumbPixels, this);
+            source->setArtwork(artwork);
+            QObject::connect(source, &CoverThumbSource::changed, viewport, qOverload<>(&QWidget::update));
+            source->setActive(true);
+        }
+        return *source;
     }
 
 private:
-    void refreshTick()
+    AppStore& m_store;
+    const QSet<QString>& m_selected;
+    QList<Artwork> m_artworks;
+    UnitSystem m_unit = UnitSystem::cm;
+    QHash<QString, CoverThumbSource*> m_thumbs;
+};
+
+namespace {
+
+constexpr int kThumbSide = 62;
+constexpr int kTickSide = 22;
+constexpr int kLineSpacing = 3;
+const QMargins kRowMargins(12, 10, 12, 10);
+
+// The up to four lines of a row: text, font, colour and the most lines it takes.
+struct RowLine {
+    QString text;
+    QFont font;
+    AppPalette::Role role;
+    int lines;
+};
+
+QList<RowLine> rowLines(const Artwork& artwork, UnitSystem unit)
+{
+    QList<RowLine> lines;
+    const auto add = [&](const std::optional<QString>& text, int size, QFont::Weight weight, AppPalette::Role role,
+                         int most) {
+        if (text && !works::trimmed(*text).isEmpty())
+            lines.append({works::trimmed(*text), kitFont(size, weight), role, most});
+    };
+    add(artwork.title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, 1);
+    add(artwork.medium, 13, QFont::Normal, AppPalette::Role::textPrimary, 2);
+    add(works::dimensionsLine(artwork, unit), 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
+    add(artwork.year, 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
+    return lines;
+}
+
+int lineHeight(const RowLine& line, int width)
+{
+    const QFontMetrics metrics(line.font);
+    if (line.lines == 1)
+        return metrics.height();
+    const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, line.text).height();
+    return std::min(wrapped, metrics.lineSpacing() * line.lines);
+}
+
+class PickerRowPainter : public QStyledItemDelegate {
+public:
+    PickerRowPainter(PickerRows& rows, QListView* view) : QStyledItemDelegate(view), m_rows(rows), m_view(view) {}
+
+    static int textWidth(int rowWidth)
     {
-        m_tick->setPixmap(isChecked()
-                              ? tintedIcon(QStringLiteral("checkmark.circle.fill"), AppPalette::accent(), 22, devicePixelRatioF())
-                              : tintedIcon(QStringLiteral("circle"), AppPalette::textSecondary(), 22, devicePixelRatioF()));
-        update();
+        return rowWidth - kRowMargins.left() - kThumbSide - 12 - 8 - kTickSide - kRowMargins.right();
     }
 
-    QLabel* m_tick;
-    QList<std::pair<QLabel*, QString>> m_elide;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int width = m_view->viewport()->width();
+        int texts = 0;
+        const QList<RowLine> lines = rowLines(m_rows.artwork(index.row()), m_rows.unit());
+        for (const RowLine& line : lines)
+            texts += lineHeight(line, textWidth(width));
+        texts += kLineSpacing * std::max<int>(0, int(lines.size()) - 1);
+        return {width, kRowMargins.top() + std::max(kThumbSide, texts) + kRowMargins.bottom() + 2};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        const QRect box = option.rect.adjusted(0, 0, 0, -2);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(AppPalette::surfaceMuted());
+            p->drawRoundedRect(QRectF(box).adjusted(4, 2, -4, -2), 8, 8);
+        }
+        if (option.state & QStyle::State_HasFocus && m_view->hasFocus())
+            paintFocusRing(*p, QRectF(box).adjusted(2, 1, -2, -1), 8);
+        const QRectF thumb(box.left() + kRowMargins.left(), box.center().y() - kThumbSide / 2.0, kThumbSide, kThumbSide);
+        paintCoverThumb(*p, thumb, m_rows.thumb(row, m_view->viewport()), ThumbContentMode::fit, AppPalette::surface(), 8);
+
+        const int textLeft = int(thumb.right()) + 12;
+        const int width = textWidth(box.width());
+        const QList<RowLine> lines = rowLines(m_rows.artwork(row), m_rows.unit());
+        int height = kLineSpacing * std::max<int>(0, int(lines.size()) - 1);
+        for (const RowLine& line : lines)
+            height += lineHeight(line, width);
+        int y = box.center().y() - height / 2;
+        for (const RowLine& line : lines) {
+            const int h = lineHeight(line, width);
+            p->setFont(line.font);
+            p->setPen(AppPalette::color(line.role));
+            const QRect area(textLeft, y, width, h);
+            if (line.lines == 1)
+                p->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                            QFontMetrics(line.font).elidedText(line.text, Qt::ElideRight, std::max(20, width)));
+            else
+                p->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
+            y += h + kLineSpacing;
+        }
+
+        const bool selected = m_rows.isSelected(row);
+        const QPixmap tick = selected
+            ? tintedIcon(QStringLiteral("checkmark.circle.fill"), AppPalette::accent(), kTickSide, p->device()->devicePixelRatioF())
+            : tintedIcon(QStringLiteral("circle"), AppPalette::textSecondary(), kTickSide, p->device()->devicePixelRatioF());
+        p->drawPixmap(QPointF(box.right() - kRowMargins.right() - kTickSide, box.center().y() - kTickSide / 2.0), tick);
+        p->restore();
+    }
+
+private:
+    PickerRows& m_rows;
+    QListView* m_view;
 };
 
 }  // namespace
@@ -145,17 +233,28 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
     bar->addWidget(m_add);
     layout->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = new QWidget(scroll);
+    m_rows = new PickerRows(store, m_selected, this);
+    m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("works.vaultPicker.list"));
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(16, 4, 16, 16);
-    m_rows->setSpacing(2);
-    scroll->setWidget(m_list);
-    layout->addWidget(scroll, 1);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new PickerRowPainter(*m_rows, m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
+    m_list->setContentsMargins(16, 4, 16, 16);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->viewport()->setAutoFillBackground(false);
+    // Measured a batch at a time between turns of the event loop.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { toggleSelection(m_rows->artwork(index.row()).id); });
+    layout->addWidget(m_list, 1);
 
     m_empty = new QWidget(this);
     m_empty->setObjectName(QStringLiteral("works.vaultPicker.empty"));
@@ -175,7 +274,7 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
 
     // Nothing shows until the host hands the artworks in (setContent).
     m_empty->hide();
-    scroll->hide();
+    m_list->hide();
 }
 
 void WorksFromQuorvanePicker::setContent(const Content& content)
@@ -188,26 +287,11 @@ void WorksFromQuorvanePicker::setContent(const Content& content)
     m_add->setText(content.addLabel);
     m_add->setAccessibleName(content.addLabel);
     m_emptyLabel->setText(content.emptyLabel);
-    rebuildRows();
-    refreshSelection();
-}
-
-void WorksFromQuorvanePicker::rebuildRows()
-{
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const Artwork& artwork : m_content.artworks) {
-        auto* row = new PickerRow(m_store, artwork, m_content.unit, m_list);
-        const QString id = artwork.id;
-        connect(row, &QAbstractButton::clicked, this, [this, id] { toggleSelection(id); });
-        m_rows->addWidget(row);
-    }
-    m_rows->addStretch(1);
-    const bool empty = m_content.artworks.isEmpty();
-    m_list->parentWidget()->parentWidget()->setVisible(!empty);
+    m_rows->setArtworks(content.artworks, content.unit);
+    const bool empty = content.artworks.isEmpty();
+    m_list->setVisible(!empty);
     m_empty->setVisible(empty);
+    refreshSelection();
 }
 
 void WorksFromQuorvanePicker::toggleSelection(const QString& id)
@@ -221,12 +305,25 @@ void WorksFromQuorvanePicker::toggleSelection(const QString& id)
 
 void WorksFromQuorvanePicker::refreshSelection()
 {
-    for (auto* row : m_list->findChildren<QAbstractButton*>()) {
-        const QString id = row->objectName().mid(QStringLiteral("works.vaultPicker.artwork.").size());
-        if (row->isChecked() != m_selected.contains(id))
-            row->setChecked(m_selected.contains(id));
-    }
+    m_rows->selectionChanged();
     m_add->setEnabled(!m_selected.isEmpty());
+}
+
+QRect WorksFromQuorvanePicker::rowRect(const QString& id) const
+{
+    const int row = m_rows->rowOf(id);
+    return row < 0 ? QRect() : m_list->visualRect(m_rows->index(row));
+}
+
+bool WorksFromQuorvanePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space ticks the current row, as a click does.
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && m_list->currentIndex().isValid()) {
+        toggleSelection(m_rows->artwork(m_list->currentIndex().row()).id);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorksFromQuorvanePicker::confirmAdd()

@@ -2,7 +2,8 @@
 
 // The picker of artworks from the library's other projects: a header with Cancel, the
 // title and Add, and a list of rows with a thumbnail, up to four lines and a tick. The
-// workspace shows it in its vault panel and does the adding.
+// list paints only the rows in view and loads only their thumbnails: a library may hold
+// thousands of artworks. The workspace shows it in its vault panel and does the adding.
 
 #include "model/Artwork.h"
 
@@ -12,12 +13,13 @@
 #include <functional>
 
 class QLabel;
-class QVBoxLayout;
+class QListView;
 
 namespace quorvane {
 
 class AppStore;
 class KitButton;
+class PickerRows;
 
 class WorksFromQuorvanePicker : public QWidget {
     Q_OBJECT
@@ -45,12 +47,14 @@ public:
     const QSet<QString>& selectedIDs() const { return m_selected; }
     void toggleSelection(const QString& id);
     void confirmAdd();
+    // The row of the artwork `id` in the list's viewport (empty when it has none).
+    QRect rowRect(const QString& id) const;
 
 protected:
     void keyPressEvent(class QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuildRows();
     void refreshSelection();
 
     AppStore& m_store;
@@ -60,8 +64,8 @@ private:
     QLabel* m_title;
     KitButton* m_cancel;
     KitButton* m_add;
-    QWidget* m_list;
-    QVBoxLayout* m_rows;
+    PickerRows* m_rows;
+    QListView* m_list;
     QWidget* m_empty;
     QLabel* m_emptyLabel;
 };
