@@ -5,11 +5,10 @@
 // imports. Every screen reads and changes the current project through it.
 //
 // Layout: the public part is the screens' API: the published fields, the change signals
-// and the operations that the screens and the application call. Everything else (the save,
-// render, thumbnail and import pipelines and their state) is private; tests reach it only
-// through `AppStoreTestAccess` (tests/common). The definitions are split by concern over
-// AppStore_<Concern>.cpp files (State, Settings, Toasts, Observers, Projects, Limits,
-// Backup, Labels, Remap, Saving, WebCV, ...).
+// and the operations that the screens and the application call. The save scheduler, the
+// render service, thumbnails and the package import are services with their own headers
+// (SaveScheduler.h, RenderService.h, Thumbnails.h, PackageImports.h) that own their state
+// and threads. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
@@ -19,7 +18,7 @@
 // which artworks and sections a snapshot change touched, so a view updates only those. The setters of
 // `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
 // their after-write actions (also when the value did not change, where that is the rule).
-// Store code changes the snapshot with `mutateSnapshot`. Plain fields are private members
+// Only store code changes the snapshot (`mutateSnapshot`, private). Plain fields are private members
 // named as in the store's design; they are touched on the main thread only.
 
 #include "model/ArtistDetails.h"
@@ -64,6 +63,10 @@ class LabelOverrideRepository;
 class FilesMediaStore;
 class AtomicProjectImportRepository;
 class OriginalMediaImportTransaction;
+class SaveScheduler;
+class RenderService;
+class PackageImports;
+class Thumbnails;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -77,6 +80,10 @@ using PreparedWebCVImport = WebCVPreparedImport;
 class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
     friend class AppStoreTestAccess;
+    friend class SaveScheduler;
+    friend class RenderService;
+    friend class PackageImports;
+    friend class Thumbnails;
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -121,21 +128,6 @@ public:
              QObject* parent = nullptr);
     ~AppStore() override;
 
-    // Holds back the change signals while an edit runs; the outermost batch emits each
-    // changed field's signal once and `changed()` once. The store's own edits open one;
-    // a screen that makes one edit of several calls (change, then schedule the save)
-    // opens one around them.
-    class ChangeBatch {
-    public:
-        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
-        ~ChangeBatch() { m_store.endChangeBatch(); }
-        ChangeBatch(const ChangeBatch&) = delete;
-        ChangeBatch& operator=(const ChangeBatch&) = delete;
-
-    private:
-        AppStore& m_store;
-    };
-
     // ================================================================================
     // Published fields
     // ================================================================================
@@ -145,8 +137,6 @@ public:
     void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const { return m_snapshot; }
     void setSnapshot(const StudioSnapshot& value) { publishSnapshot(value); }
-    // Applies `change` to a copy of the snapshot and publishes it when it differs.
-    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
 
     // Settings (after-write actions in AppStore_Settings.cpp).
     const std::optional<QString>& uiLanguage() const { return m_uiLanguage; }
@@ -215,7 +205,6 @@ public:
     Instant now() const;
     static QString systemUILanguage();
     void clearPdfRenderCache();
-    void recordSignificantChanges(qint64 count);
     // The user defaults the store was made with; screens keep their own view state there
     // (a test's store writes to its temporary file, never to the user's).
     UserDefaults& defaults() const { return userDefaults; }
@@ -278,10 +267,8 @@ public:
                            const QString& value);
 
     // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
-    void scheduleSave(SaveSection section, bool stamp = true);
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
-    void updateProjectStatement(const QString& text);
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     QString currentProjectID() const override { return m_project.id; }
@@ -308,7 +295,7 @@ public:
         std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
     // Replaces the drawing of every render (null: the render queue again); the screenshot
     // tool holds renders with it.
-    void setPdfRenderExecutor(PdfRenderExecutor executor) { pdfRenderExecutor = std::move(executor); }
+    void setPdfRenderExecutor(PdfRenderExecutor executor);
 
     // --- Render cache (AppStore_RenderCache.cpp)
     Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
@@ -357,7 +344,14 @@ public:
     Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
 
     // ==== Editing operations ======================================================
-    // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
+    // A typed text is cleaned (no markup, tabs made spaces, at most 20000 characters);
+    // a changed one is published, counted once and saved with stamping. True when the
+    // typed text was shortened to the limit.
+    bool setBiography(const QString& typed);
+    bool setArtistStatement(const QString& typed);
+    // Also turns the export option on for the first text of an empty section.
+    bool updateProjectStatement(const QString& typed);
     QList<ReusableTextAsset> reusableBiographyAssets();
     QList<ReusableTextAsset> reusableStatementAssets();
     QList<ReusableTextAsset> reusableProjectStatementAssets();
@@ -388,6 +382,8 @@ public:
     qint64 addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets,
                                   const std::optional<QString>& documentId = std::nullopt);
     void refreshArtworkLinks();
+    // Moves the artworks at `sources` before the one at `destination`; one edit, saved.
+    void moveArtworks(const QList<int>& sources, int destination);
 
     // --- CV entries and artist details (AppStore_CVEditing.cpp)
     QList<CVEntry> cvEntries(CVSectionKey key) const;
@@ -417,6 +413,9 @@ public:
     // `discardArtworkImportSession` forgets its counts unrecorded (its project has closed).
     void beginArtworkImportSession();
     bool artworkImportSessionHasUnsavedAdds() const { return artworkImportSessionHasMutations; }
+    // Keeps a save pending for what the running session added, so that nothing it added
+    // is lost if another project opens before it ends.
+    void saveArtworkImportSessionAdds();
     void discardArtworkImportSession();
     void endArtworkImportSession();
     void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
@@ -512,16 +511,28 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
-    // The context of one pending section save, fixed when it was scheduled.
-    struct CapturedSave {
-        SaveSection section = SaveSection::artworks;
-        QString projectId;
-        Project project;
-        StudioSnapshot snapshot;
-        std::shared_ptr<SnapshotRepository> repository;
-        qint64 generation = 0;
-        qint64 fingerprint = 0;
+    // The one editing road: the store's operations change the snapshot with
+    // `mutateSnapshot`, count the change and schedule the section's save, inside a
+    // ChangeBatch so that one edit gives one notification.
+    // Holds back the change signals while an edit runs; the outermost batch emits each
+    // changed field's signal once and `changed()` once. The store's own edits open one;
+    // an operation of several steps opens one around them.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
+        ~ChangeBatch() { m_store.endChangeBatch(); }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        AppStore& m_store;
     };
+    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
+    void recordSignificantChanges(qint64 count);
+    bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
+    // A real change of the artwork is published, counted, saved, and asks for a new
+    // thumbnail when the artwork has an image.
+    void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
 
     // ================================================================================
     // Plain fields (main thread only)
@@ -530,25 +541,8 @@ private:
     // Settings.
     bool hasHydratedEditTitlesAvailability = false;
 
-    // Save state.
-    QHash<SaveSection, std::shared_ptr<DeferredWork>> saveWorkItems;
-    QHash<SaveSection, QString> saveWorkItemProjectIDs;
-    qint64 activeSaveOperations = 0;
-    std::optional<Instant> savingStateBeganAt;
-    std::shared_ptr<DeferredWork> savingStateResetWorkItem;
-    SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
-    // When the oldest request behind each pending item was made: a section that keeps
-    // changing is still written once its first unsaved edit is this old, so that an edit
-    // is stored within about three seconds however long the typing goes on.
-    QHash<SaveSection, Instant> saveWorkItemFirstRequestedAt;
-    static constexpr int maximumSaveDelayMs = 2000;
-    // Section writes that failed, by project: written again with the project's next save,
-    // on a switch away from it and by the flush.
-    QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
-    QHash<SaveSection, qint64> lastSavedSectionFingerprints;
-    QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
-    QHash<QString, QSet<SaveSection>> webCVDeferredSections;
-    QHash<QString, qint64> webCVSaveGenerations;
+    // The save scheduler (SaveScheduler.h).
+    const std::unique_ptr<SaveScheduler> m_saves;
     // True while the current project is the launch's placeholder that no stored project
     // has replaced yet: it is never written, so it can neither blank a stored project of
     // the same id nor appear as a phantom project.
@@ -560,29 +554,11 @@ private:
     bool projectShellCacheDirty = false;
     static constexpr double projectShellCacheTTL = 4.0;
 
-    // Rendering, thumbnails and image data (behaviour in the rendering subsystem).
-    SerialQueue pdfRenderQueue{QStringLiteral("app.quorvane.pdf-render")};
-    qint64 latestPreviewRequestID = 0;
-    QHash<QString, PdfRenderResult> pdfRenderCache;
-    QStringList pdfRenderCacheOrder;
-    static constexpr int pdfRenderCacheMaxEntries = 8;
-    QHash<QString, Task<PdfRenderResult>> inFlightPdfRenders;
-    // Shared: a refresh job waiting for a permit keeps the limiter alive.
-    const std::shared_ptr<rendering::AsyncPermitLimiter> standalonePdfThumbLimiter =
-        std::make_shared<rendering::AsyncPermitLimiter>(2);
-    QHash<QString, Task<bool>> standalonePdfThumbTasks;
-    QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
-    bool isArtworkMetadataThumbTriggerSuspended = false;
-    QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
-    QCache<QString, QByteArray> imageDataCache;
-    QSet<QString> imageDataCacheKeys;
-    struct ImageLoadResult {
-        std::optional<QByteArray> data;
-        bool ranOnMainThread = false;
-    };
-    QHash<QString, Task<ImageLoadResult>> inFlightImageLoads;
-    QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;
-    QHash<QString, Task<std::optional<QByteArray>>> inFlightDocumentPdfThumbLoads;
+    // The render service (RenderService.h).
+    const std::unique_ptr<RenderService> m_renders;
+
+    // Thumbnails (Thumbnails.h).
+    const std::unique_ptr<Thumbnails> m_thumbs;
 
     // Artwork import sessions.
     bool artworkImportSessionHasMutations = false;
@@ -590,15 +566,8 @@ private:
     QList<OversizedImageNotice> artworkImportSessionOversizedNotices;
     bool artworkImportPipelinePrewarmed = false;
 
-    // Package import and post-import finalization. The task's result type belongs to the
-    // package import; until it lands a task carries an opaque pointer.
-    const QuorvaneTransferService transferService{};
-    QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
-    QList<ImportFinalizationJob> pendingImportFinalizationJobs;
-    QStringList importFinalizationJobsInFlight;  // started, not yet applied; persisted with the pending ones
-    std::optional<Task<bool>> importFinalizationTask;
-    bool isAppActiveForFinalization = true;
-    bool didResumePendingImportFinalization = false;
+    // Package import and post-import finalization (PackageImports.h).
+    const std::unique_ptr<PackageImports> m_imports;
 
     // Services.
     const std::shared_ptr<SnapshotRepository> snapshotRepository;
@@ -621,21 +590,7 @@ private:
 
     // Instrumentation, written by the rendering and import code.
     QHash<QString, qint64> debugPerfDurationsMs;
-    std::optional<bool> debugImportPackageWorkerIsMainThread;
-    qint64 debugImportPackageWorkerRunCount = 0;
-    std::optional<bool> debugImageDataLoadWorkerIsMainThread;
-    qint64 debugImageDataDiskReadCount = 0;
-    QHash<QString, qint64> debugPdfWorkerRunCounts;
-    QStringList debugLastPortfolioRenderArtworkIDs;
 
-    // The thumbnail refreshes asked for, in order: kept only by a store made while
-    // `recordThumbnailRefreshes` was on (tests); null otherwise.
-    struct ThumbnailRefreshLog {
-        QList<std::pair<QString, QString>> artworks;         // (artwork id, reason)
-        QList<std::pair<SaveSection, QString>> documents;    // (section, reason)
-    };
-    std::shared_ptr<ThumbnailRefreshLog> thumbnailRefreshLog;
-    static inline bool recordThumbnailRefreshes = false;
 
     // ================================================================================
     // Internal operations
@@ -643,10 +598,7 @@ private:
 
     // --- State (AppStore_State.cpp)
     static UnitSystem initialUnit(UserDefaults& defaults);
-    static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     std::optional<ProjectShellData> loadStartupProjectList();
-    QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
-    void seedSavedSectionFingerprints();
     void normalizeDocumentOrientations();
     void rebuildDocumentArtworkLinks();
     // A weak token that expires with the store; checked off the main thread.
@@ -664,14 +616,8 @@ private:
     void registerAppStateObservers();
     void handleMemoryWarning();
     void handleLocaleChange();
-    void resumePendingImportFinalization();
     // Writes pending saves when the program quits (any road: window, menu, signal).
     void handleApplicationWillTerminate();
-
-    // --- Post-import finalization (AppStore_Finalization.cpp; worker owned by the package import)
-    void evaluateImportFinalizationRunState();
-    void persistPendingImportFinalizationIDs();
-    void startImportFinalizationWorker();
 
     // --- Projects (AppStore_Projects.cpp)
     // False when the repository can tell that no live project has the id.
@@ -702,109 +648,11 @@ private:
     static QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
                                                                 const QHash<QString, QString>& artworkMap);
 
-    // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
-    void stampSection(SaveSection section, Instant date);
+    // --- Section save pipeline (AppStore_Saving.cpp; the rest in SaveScheduler)
     void invalidateSectionRenderCache(SaveSection section);
-    void performScheduledSave(const CapturedSave& save);
-    // Queues the write of one captured save (the current state when its project is open).
-    void startSectionWrite(const CapturedSave& save);
-    // Starts every pending or failed save of a project at once, from what it captured.
-    void writePendingSavesOfProject(const QString& projectId);
-    // Drops the pending and failed saves of a project that is gone.
-    void discardPendingSavesOfProject(const QString& projectId);
-    void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
-                               const Project& written);
-    // `written` is the save as it was written: kept to be written again.
-    void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
-    void beginSaveOperation();
-    void endSaveOperation();
-    void resetSavingStateIfIdle();
-    // Stops the saving state at once: no pending reset, no operation counted, not saving.
-    void clearSavingState();
-    void markSectionSaved(SaveSection section);
-    void clearSavedFlag(SaveSection section);
-    void primeAutosaveBadge(SaveSection section);
-    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
-    void clearAutosaveBadgePrimedSections(const QString& projectId);
-    void clearAllAutosaveBadgePrimedSections();
-    // Blocks until the save queue has run everything submitted before.
-    void drainSaveQueue();
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     void finishWebCVImport(const QString& projectId);
-    void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
-
-    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Every render function draws through this; by default one work item on
-    // `pdfRenderQueue`. Tests replace it with one that finishes on command.
-    PdfRenderExecutor pdfRenderExecutor;
-    // The default executor: one work item on `pdfRenderQueue`, result back on the main thread.
-    Task<PdfRenderResult> drawOnPdfRenderQueue(const QString& name, std::function<PdfRenderResult()> draw);
-    // Draws through `pdfRenderExecutor`, or the render queue when none is set.
-    Task<PdfRenderResult> drawPdf(const QString& name, std::function<PdfRenderResult()> draw);
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    std::optional<PdfRenderResult> cachedPdfRenderResult(const QString& key);
-    void touchPdfRenderCacheKey(const QString& key);
-    void storePdfRenderResult(const PdfRenderResult& result, const QString& key);
-    void dropPdfRenders(const QStringList& prefixes);
-    // Resigning active: no preview in flight may publish; renders in flight are forgotten.
-    void abandonPdfRendersOnResignActive();
-
-    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
-    ArtworksData portfolioArtworksData() const;
-    QString pdfLabelSignature(const QString& scope, const QString& locale) const;
-    QString selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const;
-    Task<PortfolioImageMap> portfolioImageMap(const QList<Artwork>& artworks, ExportImageQuality imageQuality);
-    Task<PortfolioImageMap> portfolioWebImageMap(const QList<Artwork>& artworks);
-    // `options`: the page-preview options its caller prepared.
-    Task<PdfRenderResult> renderSelectedArtworkPagePreviewPDF(const QString& artworkID, const ExportOptions& options,
-                                                              const QString& debugMode);
-
-    // --- Preview and export requests (AppStore_RenderRequests.cpp)
-    // The export options with the four include flags off.
-    ExportOptions pagePreviewOptions() const;
-    Task<PdfRenderResult> cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode);
-    // The preview flow: a new request id, then `request` (a cached render), whose result
-    // is published only while it is still the latest request.
-    void runPdfPreview(const std::function<Task<PdfRenderResult>()>& request);
-
-    // --- Artwork image data (AppStore_ImageData.cpp)
-    // "sqlite:" + id for a database reference, else "file:" + path.
-    static QString imageCacheKey(const QString& artworkID, const QString& imagePath);
-    std::optional<QByteArray> readImageData(const Artwork& artwork, const QString& imagePath) const;
-    Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
-
-    // ==== END Rendering
-
-    // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
-    // task value is true only when it accepted a new thumbnail.
-    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
-    QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
-    std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
-    // `cancellation`: the refresh job's flag, tested after the PDF and after the raster.
-    // User-initiated for the artwork the works inspector shows, utility for the others.
-    TaskPriority artworkThumbnailRefreshPriority(const QString& id) const;
-    Task<bool> runArtworkThumbnailPipeline(const QString& id, const QString& reason,
-                                           const CancellationFlag& cancellation = {});
-    Task<std::optional<QByteArray>> renderStandaloneArtworkPDFData(const QString& artworkID);
-    static QString artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
-                                            qint64 version, const QString& path);
-
-    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
-    // The section's render key; none for `artworks` and `details`.
-    std::optional<QString> documentThumbnailSignature(SaveSection section) const;
-    Task<bool> runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
-                                            const CancellationFlag& cancellation = {});
-    Task<std::optional<QByteArray>> documentThumbnailPdfData(SaveSection section);
-    void recordDocumentThumbnailSignature(SaveSection section, const QString& signature);
-    void bumpDocumentThumbnailVersion(SaveSection section);
-    // Thumbnail file reads started (not joined, not served from memory); for tests.
-    qint64 debugThumbnailFileReadCount = 0;
-
-    // ==== END Thumbnails
 
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
@@ -830,7 +678,6 @@ private:
 
     // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
     void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
-    void setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id);
 
     // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
     // main thread, two images at a time; `done` runs on the main thread when the call ends.
@@ -859,13 +706,7 @@ private:
     bool resetAllDataAndSettings();
     void publishPlaceholder(const QString& locale);
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
-    void clearSavingIndicatorIfIdle() { resetSavingStateIfIdle(); }
-
-    // --- Thumbnail and image-data entry points used by editing
-    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void invalidateArtworkThumbnailCache(const QString& id);
-    void bumpArtworkThumbnailVersion(const QString& id);
-    std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
+    void clearSavingIndicatorIfIdle();
 
     // ==== Package export and import, post-import finalization ======================
     // (AppStore_Package*.cpp)
@@ -875,68 +716,6 @@ private:
     // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
     // the store, so that a worker thread may use it.
     OriginalMediaSource packageOriginalMediaSource();
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
-                                 const QString& stepText);
-    void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
-    void showImportErrorToast(const QString& description);
-    QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
-    // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
-    static qint64 importPackageKey(const QByteArray& packageData);
-    // The bytes each running parse reads, so a road joins only a parse of equal bytes.
-    QHash<qint64, QByteArray> inFlightImportPackageData;
-
-    // --- Preparing (AppStore_PackagePrepare.cpp)
-    struct PreparedImportedProject {
-        Project project;
-        StudioSnapshot snapshot;
-        PackageMedia mediaByArtworkId;  // by final artwork id
-    };
-    // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
-    PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                   const PackageMedia& media);
-    QString uniqueImportedProjectName(const QString& name);
-    // The snapshot repository when it also writes imports atomically and is the label
-    // override repository too; otherwise null.
-    std::shared_ptr<AtomicProjectImportRepository> sharedSQLiteRepository() const;
-
-    // --- Hydrating and applying (AppStore_PackageApply.cpp)
-    struct HydratedImportMedia {
-        QStringList pendingArtworkIDs;  // in the snapshot's artwork order
-        std::shared_ptr<OriginalMediaImportTransaction> transaction;  // committed; null when nothing placed
-    };
-    // Places the images as stored originals and points the artworks at them. Throws
-    // FileSystemError (nothing left behind).
-    // Any thread: it touches only the media store.
-    static HydratedImportMedia hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
-                                                            StudioSnapshot& snapshot,
-                                                            const PackageMedia& media);
-    // Publishes the project, then writes it in one transaction on the repository's queue
-    // while the main thread goes on. The task gives null once written; on failure the
-    // previous project and snapshot are back and it gives the error.
-    Task<std::exception_ptr> applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                  const QList<LabelOverrideEntry>& labelOverrides);
-
-    // --- Finalization worker (AppStore_PackageFinalization.cpp)
-    struct ImportFinalizationOutcome {
-        QString artworkId;
-        std::optional<DerivedImageResult> derived;  // only when the web file was written
-        std::optional<qint64> originalByteSize;
-        // The derivative waits under a staging name until the main thread has checked that
-        // the original it came from (`originalStamp`) is still the artwork's image.
-        QString stagedWebPath;
-        QString originalStamp;
-    };
-    void enqueueImportFinalization(const QStringList& artworkIDs);
-    // One pass of the worker whose handle is `handle`.
-    void runImportFinalization(const Task<bool>& handle);
-    // Off the main thread: reads the stored original, writes the web derivative.
-    static ImportFinalizationOutcome runImportFinalizationJob(const FilesMediaStore& media, const QString& artworkId);
-    void applyImportFinalizationResult(const ImportFinalizationOutcome& outcome);
-    void finishImportFinalizationRun();
-    // The web derivative's path in the media folder: id + "_web_v1.jpg".
-    QString importWebDerivativePath(const QString& artworkId) const;
 
     // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
     // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.
@@ -979,9 +758,6 @@ private:
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);
     void exportOptionsDidSet(const ExportOptions& oldValue);
-    // Writes the captured copies of a pending save of another project (flush, apply).
-    void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                              const std::shared_ptr<SnapshotRepository>& repository);
 
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 

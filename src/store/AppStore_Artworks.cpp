@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/FilesMediaStore.h"
 
@@ -8,7 +11,7 @@ namespace quorvane {
 
 void AppStore::dropCachedRenders(const QStringList& prefixes)
 {
-    dropPdfRenders(prefixes);
+    m_renders->dropPdfRenders(prefixes);
 }
 
 // --- Metadata edits ------------------------------------------------------------------------
@@ -24,33 +27,31 @@ qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
     return -1;
 }
 
-// Edits the artwork `id` with `edit`; a real change is published, counted, saved, and asks for
-// a new thumbnail when the artwork has an image.
-void editArtwork(AppStore& store, const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
+}  // namespace
+
+void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
 {
-    const qsizetype index = artworkIndex(store.snapshot(), id);
+    const qsizetype index = artworkIndex(m_snapshot, id);
     if (index < 0)
         return;
-    const Artwork before = store.snapshot().artworks.images.at(index);
+    const Artwork before = m_snapshot.artworks.images.at(index);
     Artwork after = before;
     edit(after);
     if (after == before)
         return;
-    store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
-    store.recordSignificantChanges(1);
-    store.scheduleSave(SaveSection::artworks, true);
+    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
+    recordSignificantChanges(1);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     if (after.imagePath)
-        store.enqueueArtworkThumbnailRefresh(id, reason);
+        enqueueArtworkThumbnailRefresh(id, reason);
 }
-
-}  // namespace
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
-        *this, id,
+        id,
         [&](Artwork& a) {
             edit(a);
             normalizeArtworkFields(a);
@@ -66,7 +67,7 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     editArtwork(
-        *this, id,
+        id,
         [&](Artwork& a) {
             a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, true);
             a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, true);
@@ -83,7 +84,7 @@ void AppStore::setArtworksUnit(UnitSystem unit)
     if (m_snapshot.artworks.unit == unit)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_unit_changed"));
 }
 
@@ -93,7 +94,7 @@ void AppStore::setArtworksLayoutMode(ArtworkLayoutMode mode)
     if (m_snapshot.artworks.layoutMode == mode)
         return;
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_layout_mode_changed"));
 }
 
@@ -108,15 +109,15 @@ void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
         enqueueArtworkThumbnailRefresh(id, reason);
 }
 
-void AppStore::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
+void Thumbnails::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
 {
-    const ChangeBatch batch(*this);
-    SignatureByID map = artworkPdfThumbGeneratedSignatureByID();
+    const AppStore::ChangeBatch batch(m_store);
+    AppStore::SignatureByID map = m_store.artworkPdfThumbGeneratedSignatureByID();
     if (signature)
         map.insert(id, *signature);
     else
         map.remove(id);
-    setArtworkPdfThumbGeneratedSignatureByID(map);
+    m_store.setArtworkPdfThumbGeneratedSignatureByID(map);
 }
 
 void AppStore::deleteArtwork(const QString& idArgument)
@@ -126,23 +127,23 @@ void AppStore::deleteArtwork(const QString& idArgument)
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index >= 0) {
         if (const auto key = imageDataCacheKey(m_snapshot.artworks.images.at(index))) {
-            imageDataCache.remove(*key);
-            imageDataCacheKeys.remove(*key);
+            m_renders->imageDataCache.remove(*key);
+            m_renders->imageDataCacheKeys.remove(*key);
         }
     }
-    if (auto it = standalonePdfThumbTasks.find(id); it != standalonePdfThumbTasks.end()) {
+    if (auto it = m_thumbs->standalonePdfThumbTasks.find(id); it != m_thumbs->standalonePdfThumbTasks.end()) {
         it->cancel();
-        standalonePdfThumbTasks.erase(it);
+        m_thumbs->standalonePdfThumbTasks.erase(it);
     }
-    invalidateArtworkThumbnailCache(id);
-    setArtworkGeneratedSignature(std::nullopt, id);
-    bumpArtworkThumbnailVersion(id);
+    m_thumbs->invalidateArtworkThumbnailCache(id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
     VersionByID versions = artworkPdfThumbVersionByID();
     versions.remove(id);
     setArtworkPdfThumbVersionByID(versions);
-    setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
 
     mutateSnapshot([&](StudioSnapshot& s) {
         s.artworks.images.removeIf([&](const Artwork& a) { return a.id == id; });
@@ -153,7 +154,7 @@ void AppStore::deleteArtwork(const QString& idArgument)
     if (canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(QString());
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 }  // namespace quorvane

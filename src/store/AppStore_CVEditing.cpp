@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 namespace quorvane {
 
@@ -34,7 +35,7 @@ void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
     entries.append(clean);
     setCvEntries(entries, key);
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry)
@@ -56,7 +57,7 @@ void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entr
     entries[index] = clean;
     setCvEntries(entries, key);
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
@@ -70,7 +71,7 @@ void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
     entries.removeAt(index);
     setCvEntries(entries, key);
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
@@ -86,7 +87,7 @@ void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
     entries.insert(target, moved);
     setCvEntries(entries, key);
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
@@ -100,7 +101,7 @@ void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
     if (m_snapshot.details == before)
         return;
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
 }
 
 }  // namespace quorvane

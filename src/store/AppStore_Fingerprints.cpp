@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "model/SnapshotSections.h"
 #include "platform/SeededHasher.h"
@@ -17,7 +18,7 @@ void feedTime(SeededHasher& h, const std::optional<Instant>& t)
 // Besides the section's content and times, the fingerprint also covers what the section's
 // write stores and what may change without a new time stamp (a title of an empty text, the
 // project's name), so that such an edit is never skipped as unchanged.
-qint64 AppStore::sectionFingerprint(SaveSection section, const StudioSnapshot& s, const Project& p)
+qint64 SaveScheduler::sectionFingerprint(SaveSection section, const StudioSnapshot& s, const Project& p)
 {
     SeededHasher h;
     h.combine(QStringView(toRaw(section)));

@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "storage/FilesMediaStore.h"
@@ -339,7 +342,7 @@ void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
             artworkImportSessionSignificantChangeCount += run->created.size();
         } else {
             recordSignificantChanges(run->created.size());
-            scheduleSave(SaveSection::artworks, true);
+            m_saves->scheduleSave(SaveSection::artworks, true);
         }
     }
 }
@@ -359,6 +362,12 @@ void AppStore::beginArtworkImportSession()
     artworkImportSessionOversizedNotices.clear();
 }
 
+void AppStore::saveArtworkImportSessionAdds()
+{
+    if (artworkImportSessionHasMutations)
+        m_saves->scheduleSave(SaveSection::artworks, true);
+}
+
 void AppStore::discardArtworkImportSession()
 {
     artworkImportSessionHasMutations = false;
@@ -375,7 +384,7 @@ void AppStore::endArtworkImportSession()
     }
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     artworkImportSessionHasMutations = false;
 }
 
@@ -455,8 +464,8 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     const ChangeBatch batch(*this);
     const Artwork old = m_snapshot.artworks.images.at(index);
     if (const auto key = imageDataCacheKey(old)) {
-        imageDataCache.remove(*key);
-        imageDataCacheKeys.remove(*key);
+        m_renders->imageDataCache.remove(*key);
+        m_renders->imageDataCacheKeys.remove(*key);
     }
     Artwork updated = old;
     const Artwork fresh = importedArtworkRecord(staged, sourceDataCount);
@@ -472,10 +481,10 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = updated; });
     const QString id = updated.id;
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::artworks, true);
-    invalidateArtworkThumbnailCache(id);
-    setArtworkGeneratedSignature(std::nullopt, id);
-    bumpArtworkThumbnailVersion(id);
+    m_saves->scheduleSave(SaveSection::artworks, true);
+    m_thumbs->invalidateArtworkThumbnailCache(id);
+    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
     enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));

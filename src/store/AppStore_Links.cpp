@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 
@@ -44,7 +45,7 @@ bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::option
     mutateSnapshot([&](StudioSnapshot& s) {
         s.documentArtworkLinks.append(DocumentArtworkLink{newIdentifier(), target, artworkId, position});
     });
-    scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true);
     return true;
 }
 
@@ -89,10 +90,23 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
     if (!added.isEmpty() || linked > 0) {
         recordSignificantChanges(linked < 2 ? 1 : linked);
         if (linked == 0)
-            scheduleSave(SaveSection::artworks, true);
+            m_saves->scheduleSave(SaveSection::artworks, true);
     }
     // A single-document project links by rebuilding, so the added artworks count too.
     return std::max<qint64>(added.size(), linked);
+}
+
+void AppStore::moveArtworks(const QList<int>& sources, int destination)
+{
+    // One move, one notification, however many steps it takes.
+    const ChangeBatch edit(*this);
+    mutateSnapshot([&](StudioSnapshot& s) {
+        s.artworks.images = movedElements(s.artworks.images, sources, destination);
+        for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
+            s.artworks.images[i].sortIndex = i;
+    });
+    refreshArtworkLinks();
+    m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 void AppStore::normalizeDocumentArtworkLinkPositions()

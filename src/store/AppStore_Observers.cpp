@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/ProcessInfo.h"
 #include "store/SettingsKeys.h"
@@ -36,26 +39,26 @@ void AppStore::registerAppStateObservers()
 {
     lowPowerObserver = connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, this,
                                spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                   s.evaluateImportFinalizationRunState();
+                                   s.m_imports->evaluateImportFinalizationRunState();
                                }));
     thermalObserver = connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, this,
                               spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                  s.evaluateImportFinalizationRunState();
+                                  s.m_imports->evaluateImportFinalizationRunState();
                               }));
     didBecomeActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, this,
                                       spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                          s.isAppActiveForFinalization = true;
-                                          s.evaluateImportFinalizationRunState();
+                                          s.m_imports->isAppActiveForFinalization = true;
+                                          s.m_imports->evaluateImportFinalizationRunState();
                                       }));
     willResignActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this,
                                        spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                           s.isAppActiveForFinalization = false;
-                                           s.latestPreviewRequestID += 1;
+                                           s.m_imports->isAppActiveForFinalization = false;
+                                           s.m_renders->latestPreviewRequestID += 1;
                                            s.setIsPdfRendering(false);
-                                           for (const auto& task : std::as_const(s.inFlightPdfRenders))
+                                           for (const auto& task : std::as_const(s.m_renders->inFlightPdfRenders))
                                                task.cancel();
-                                           s.inFlightPdfRenders.clear();
-                                           s.evaluateImportFinalizationRunState();
+                                           s.m_renders->inFlightPdfRenders.clear();
+                                           s.m_imports->evaluateImportFinalizationRunState();
                                        }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
     // SIGTERM): pending saves are written then too. Direct: the event loop is ending.
@@ -66,9 +69,9 @@ void AppStore::registerAppStateObservers()
 
 void AppStore::handleApplicationWillTerminate()
 {
-    flushPendingSaves(false);
+    m_saves->flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
 }
 
 void AppStore::handleLocaleChange()
@@ -79,18 +82,18 @@ void AppStore::handleLocaleChange()
 
 void AppStore::handleMemoryWarning()
 {
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     clearPdfRenderCache();
 }
 
-void AppStore::resumePendingImportFinalization()
+void PackageImports::resumePendingImportFinalization()
 {
-    const QStringList ids = userDefaults.stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
+    const QStringList ids = m_store.userDefaults.stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
     if (ids.isEmpty())
         return;
     QSet<QString> present;
-    for (const Artwork& a : m_snapshot.artworks.images)
+    for (const Artwork& a : m_store.m_snapshot.artworks.images)
         present.insert(a.id);
     QList<ImportFinalizationJob> kept;
     for (const QString& id : ids) {
@@ -98,11 +101,11 @@ void AppStore::resumePendingImportFinalization()
             kept.append(ImportFinalizationJob{id});
     }
     if (kept.isEmpty()) {
-        userDefaults.remove(settings_keys::importFinalizationPendingIDs);
+        m_store.userDefaults.remove(settings_keys::importFinalizationPendingIDs);
         return;
     }
     pendingImportFinalizationJobs = kept;
-    setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(kept.size()), false, std::nullopt});
+    m_store.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(kept.size()), false, std::nullopt});
     evaluateImportFinalizationRunState();
 }
 

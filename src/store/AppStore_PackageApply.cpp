@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -16,7 +19,7 @@
 
 namespace quorvane {
 
-AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
+HydratedImportMedia PackageImports::hydrateCriticalImportedMedia(const std::shared_ptr<FilesMediaStore>& mediaStore,
                                                                      StudioSnapshot& snapshot,
                                                                      const PackageMedia& media)
 {
@@ -76,13 +79,13 @@ AppStore::HydratedImportMedia AppStore::hydrateCriticalImportedMedia(const std::
     return result;
 }
 
-Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
+Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
                                                         const QList<LabelOverrideEntry>& labelOverrides)
 {
-    announceProjectChange();  // before the project left behind is captured
-    const StudioSnapshot previousSnapshot = m_snapshot;
-    const Project previousProject = m_project;
-    const bool previousWasPlaceholder = isPlaceholderProject;
+    m_store.announceProjectChange();  // before the project left behind is captured
+    const StudioSnapshot previousSnapshot = m_store.m_snapshot;
+    const Project previousProject = m_store.m_project;
+    const bool previousWasPlaceholder = m_store.isPlaceholderProject;
     const bool takeImportedDetails =
         !hasArtistIdentityContent(previousSnapshot.details) && hasArtistIdentityContent(snapshot.details);
 
@@ -93,38 +96,38 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
     }
 
     const auto clearCaches = [this] {
-        imageDataCache.clear();
-        imageDataCacheKeys.clear();
-        clearPdfRenderCache();
+        m_store.m_renders->imageDataCache.clear();
+        m_store.m_renders->imageDataCacheKeys.clear();
+        m_store.clearPdfRenderCache();
     };
     // Nothing of the import may stay on screen or in a cache.
     const auto restore = [=, this] {
-        setSnapshot(previousSnapshot);
-        setProject(previousProject);
-        isPlaceholderProject = previousWasPlaceholder;
+        m_store.setSnapshot(previousSnapshot);
+        m_store.setProject(previousProject);
+        m_store.isPlaceholderProject = previousWasPlaceholder;
         clearCaches();
     };
     clearCaches();
     try {
-        setSnapshot(snapshot);
+        m_store.setSnapshot(snapshot);
         if (!takeImportedDetails) {
-            mutateSnapshot([&](StudioSnapshot& s) {
+            m_store.mutateSnapshot([&](StudioSnapshot& s) {
                 s.details = previousSnapshot.details;
                 s.detailsCreatedAt = previousSnapshot.detailsCreatedAt;
                 s.detailsUpdatedAt = previousSnapshot.detailsUpdatedAt;
             });
         }
-        mutateSnapshot([](StudioSnapshot& s) {
+        m_store.mutateSnapshot([](StudioSnapshot& s) {
             s.cvTitle = trimmedTitleOrDefault(s.cvTitle, QStringLiteral("CV"));
             s.statementTitle = trimmedTitleOrDefault(s.statementTitle, QStringLiteral("Artist statement"));
             s.projectStatementTitle = trimmedTitleOrDefault(s.projectStatementTitle, QStringLiteral("Project Statement"));
             s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, QStringLiteral("Biography"));
         });
-        setProject(project);
-        normalizeSnapshot();
-        Project withUnit = m_project;
-        withUnit.unit = m_snapshot.artworks.unit;
-        setProject(withUnit);
+        m_store.setProject(project);
+        m_store.normalizeSnapshot();
+        Project withUnit = m_store.m_project;
+        withUnit.unit = m_store.m_snapshot.artworks.unit;
+        m_store.setProject(withUnit);
     } catch (...) {
         restore();
         return Task<std::exception_ptr>::ready(std::current_exception());
@@ -132,8 +135,8 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
 
     // The transaction copies every image into the database: it runs off the main thread,
     // which keeps the window responsive. Every later save queues behind it.
-    const Project written = m_project;
-    const StudioSnapshot writtenSnapshot = m_snapshot;
+    const Project written = m_store.m_project;
+    const StudioSnapshot writtenSnapshot = m_store.m_snapshot;
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     Task<std::exception_ptr>::run(TaskPriority::userInitiated,
                                   [repository, written, writtenSnapshot, labelOverrides](const CancellationFlag&) {
@@ -144,16 +147,16 @@ Task<std::exception_ptr> AppStore::applyImportedProject(const Project& project, 
                                           return std::current_exception();
                                       }
                                   })
-        .then(this, [this, done, restore](const std::exception_ptr& error) {
+        .then(&m_store, [this, done, restore](const std::exception_ptr& error) {
             if (error) {
                 restore();
                 done.resolve(error);
                 return;
             }
-            userDefaults.setString(settings_keys::currentProjectId, m_project.id);
-            clearAutosaveBadgePrimedSections(m_project.id);
-            setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
-                                       localizedString(QStringLiteral("success.project_imported"), currentUILanguage()),
+            m_store.userDefaults.setString(settings_keys::currentProjectId, m_store.m_project.id);
+            m_store.m_saves->clearAutosaveBadgePrimedSections(m_store.m_project.id);
+            m_store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+                                       localizedString(QStringLiteral("success.project_imported"), m_store.currentUILanguage()),
                                        ToastStyle::success, std::nullopt, ToastPlacement::center});
             done.resolve(std::exception_ptr());
         });

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaBlobStore.h"
@@ -41,7 +42,7 @@ std::optional<QByteArray> AppStore::exportProjectPackage()
     try {
         const QList<LabelOverrideEntry> overrides =
             labelOverrides ? labelOverrides->allLabelOverrides() : QList<LabelOverrideEntry>{};
-        return transferService.exportProject(m_project, m_snapshot, overrides, m_lastProjectDataExportAt,
+        return m_imports->transferService.exportProject(m_project, m_snapshot, overrides, m_lastProjectDataExportAt,
                                              m_lastProjectDataImportAt, m_backupReminderState.toDataFile(),
                                              packageOriginalMediaSource());
     } catch (...) {
@@ -77,7 +78,7 @@ Task<PackageWriteOutcome> AppStore::exportProjectPackageToFile(const QString& fi
     // Everything the worker reads is a copy, or the media store and repository it holds.
     auto write = Task<PackageWriteOutcome>::run(
         TaskPriority::userInitiated,
-        [service = transferService, project = m_project, snapshot = m_snapshot, overrides,
+        [service = m_imports->transferService, project = m_project, snapshot = m_snapshot, overrides,
          exportedAt = m_lastProjectDataExportAt, importedAt = m_lastProjectDataImportAt,
          reminder = m_backupReminderState.toDataFile(), source = packageOriginalMediaSource(), filePath,
          control](const CancellationFlag&) {

@@ -1,4 +1,6 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
@@ -20,36 +22,36 @@ const QString kWebDerivativeSuffix = QStringLiteral("_web_v1.jpg");
 const qsizetype kImportFinalizationWorkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }  // namespace
 
-QString AppStore::importWebDerivativePath(const QString& artworkId) const
+QString PackageImports::importWebDerivativePath(const QString& artworkId) const
 {
-    return QDir(mediaStore ? mediaStore->directory() : QString()).filePath(artworkId + kWebDerivativeSuffix);
+    return QDir(m_store.mediaStore ? m_store.mediaStore->directory() : QString()).filePath(artworkId + kWebDerivativeSuffix);
 }
 
-void AppStore::enqueueImportFinalization(const QStringList& artworkIDs)
+void PackageImports::enqueueImportFinalization(const QStringList& artworkIDs)
 {
     if (artworkIDs.isEmpty())
         return;
     const QSet<QString> wanted(artworkIDs.cbegin(), artworkIDs.cend());
     QList<ImportFinalizationJob> jobs;
-    for (const Artwork& artwork : std::as_const(m_snapshot.artworks.images)) {
+    for (const Artwork& artwork : std::as_const(m_store.m_snapshot.artworks.images)) {
         if (wanted.contains(artwork.id))
             jobs.append(ImportFinalizationJob{artwork.id});
     }
     pendingImportFinalizationJobs = jobs;
-    setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(jobs.size()), false, std::nullopt});
+    m_store.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(jobs.size()), false, std::nullopt});
     persistPendingImportFinalizationIDs();
     evaluateImportFinalizationRunState();
 }
 
-void AppStore::startImportFinalizationWorker()
+void PackageImports::startImportFinalizationWorker()
 {
     const Task<bool> handle = Task<bool>::pending();
     importFinalizationTask = handle;
     // Other main-thread work goes first.
-    QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
+    QTimer::singleShot(0, &m_store, [this, handle] { runImportFinalization(handle); });
 }
 
-void AppStore::runImportFinalization(const Task<bool>& handle)
+void PackageImports::runImportFinalization(const Task<bool>& handle)
 {
     // A reset cancels the worker and forgets it; its passes then end quietly.
     if (handle.isCancelled() || !importFinalizationTask || !(*importFinalizationTask == handle))
@@ -63,14 +65,14 @@ void AppStore::runImportFinalization(const Task<bool>& handle)
            && importFinalizationJobsInFlight.size() < kImportFinalizationWorkers) {
         const ImportFinalizationJob job = pendingImportFinalizationJobs.takeFirst();
         importFinalizationJobsInFlight.append(job.artworkId);
-        const std::shared_ptr<FilesMediaStore> media = mediaStore;
+        const std::shared_ptr<FilesMediaStore> media = m_store.mediaStore;
         Task<ImportFinalizationOutcome>::run(TaskPriority::utility,
                                              [media, id = job.artworkId](const CancellationFlag&) {
                                                  if (!media)
                                                      return ImportFinalizationOutcome{id, std::nullopt, std::nullopt};
                                                  return runImportFinalizationJob(*media, id);
                                              })
-            .then(this, [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
+            .then(&m_store, [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
                 if (handle.isCancelled()) {
                     if (!outcome.stagedWebPath.isEmpty())
                         QFile::remove(outcome.stagedWebPath);
@@ -78,14 +80,14 @@ void AppStore::runImportFinalization(const Task<bool>& handle)
                 }
                 importFinalizationJobsInFlight.removeOne(id);
                 applyImportFinalizationResult(outcome);
-                QTimer::singleShot(0, this, [this, handle] { runImportFinalization(handle); });
+                QTimer::singleShot(0, &m_store, [this, handle] { runImportFinalization(handle); });
             });
     }
     if (importFinalizationJobsInFlight.isEmpty())
         finishImportFinalizationRun();
 }
 
-AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const FilesMediaStore& media,
+ImportFinalizationOutcome PackageImports::runImportFinalizationJob(const FilesMediaStore& media,
                                                                        const QString& artworkId)
 {
     ImportFinalizationOutcome outcome{artworkId, std::nullopt, std::nullopt};
@@ -115,13 +117,13 @@ AppStore::ImportFinalizationOutcome AppStore::runImportFinalizationJob(const Fil
     return outcome;
 }
 
-void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& outcome)
+void PackageImports::applyImportFinalizationResult(const ImportFinalizationOutcome& outcome)
 {
     // Replacements commit on the main thread too, so this check and the move below see the
     // artwork's image as one: a derivative of a replaced original is dropped.
     bool placed = false;
-    if (outcome.derived && mediaStore && !outcome.stagedWebPath.isEmpty()
-        && mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
+    if (outcome.derived && m_store.mediaStore && !outcome.stagedWebPath.isEmpty()
+        && m_store.mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
         const auto native = [](const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); };
         std::error_code error;
         std::filesystem::rename(native(outcome.stagedWebPath), native(importWebDerivativePath(outcome.artworkId)), error);
@@ -132,7 +134,7 @@ void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& ou
     if (placed) {
         const DerivedImageResult& derived = *outcome.derived;
         const QString webPath = importWebDerivativePath(outcome.artworkId);
-        mutateSnapshot([&](StudioSnapshot& s) {
+        m_store.mutateSnapshot([&](StudioSnapshot& s) {
             for (Artwork& artwork : s.artworks.images) {
                 if (artwork.id != outcome.artworkId)
                     continue;
@@ -147,25 +149,25 @@ void AppStore::applyImportFinalizationResult(const ImportFinalizationOutcome& ou
             }
         });
     }
-    if (m_importFinalizationStatus) {
-        ImportFinalizationStatus status = *m_importFinalizationStatus;
+    if (m_store.m_importFinalizationStatus) {
+        ImportFinalizationStatus status = *m_store.m_importFinalizationStatus;
         status.done = std::min(status.done + 1, status.total);
         status.isPaused = false;
         status.message = std::nullopt;
-        setImportFinalizationStatus(status);
+        m_store.setImportFinalizationStatus(status);
     }
     persistPendingImportFinalizationIDs();
-    scheduleSave(SaveSection::artworks, true);
+    m_store.m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
-void AppStore::finishImportFinalizationRun()
+void PackageImports::finishImportFinalizationRun()
 {
     const std::optional<Task<bool>> handle = importFinalizationTask;
     importFinalizationTask.reset();
     if (pendingImportFinalizationJobs.isEmpty()) {
-        setImportFinalizationStatus(std::nullopt);
+        m_store.setImportFinalizationStatus(std::nullopt);
         persistPendingImportFinalizationIDs();
-        scheduleSave(SaveSection::artworks, true);
+        m_store.m_saves->scheduleSave(SaveSection::artworks, true);
     } else {
         // Stopped by a pause: the status names the reason again (the last applied job
         // cleared it), and a condition that cleared meanwhile starts a new worker.

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 
 #include "model/Json.h"
 #include "model/LocalizedStrings.h"
@@ -115,7 +116,7 @@ struct AppStore::PackageImportRoad {
         } catch (const ArtworkLimitError&) {
             store.showErrorToast(QStringLiteral("warn.artworks_limit"));
         } catch (...) {
-            store.showImportErrorToast(importErrorDescription(error));
+            store.m_imports->showImportErrorToast(importErrorDescription(error));
         }
         endRoad(store, road, false);
     }
@@ -125,16 +126,16 @@ struct AppStore::PackageImportRoad {
         // Only this road's parse: a later parse of the same bytes may already be registered.
         if (!road.key)
             return;
-        const auto it = store.inFlightImportPackages.constFind(*road.key);
-        if (it != store.inFlightImportPackages.constEnd() && *it == road.parse) {
-            store.inFlightImportPackages.remove(*road.key);
-            releaseOffMainThread(store.inFlightImportPackageData.take(*road.key));
+        const auto it = store.m_imports->inFlightImportPackages.constFind(*road.key);
+        if (it != store.m_imports->inFlightImportPackages.constEnd() && *it == road.parse) {
+            store.m_imports->inFlightImportPackages.remove(*road.key);
+            releaseOffMainThread(store.m_imports->inFlightImportPackageData.take(*road.key));
         }
     }
 
     // The package's bookkeeping once the project is written; the road ends successfully.
     static void finishImport(AppStore& store, const ImportRoad& road, const ImportedProjectPackage& package,
-                      const AppStore::HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
+                      const HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
     {
         // The package's backup bookkeeping becomes this machine's.
         store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
@@ -158,8 +159,8 @@ struct AppStore::PackageImportRoad {
         store.projectShellCacheDirty = true;
         store.refreshProjectSummaries(true);
 
-        store.enqueueImportFinalization(hydrated.pendingArtworkIDs);
-        store.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
+        store.m_imports->enqueueImportFinalization(hydrated.pendingArtworkIDs);
+        store.m_imports->showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
         endRoad(store, road, true);
     }
 
@@ -176,8 +177,8 @@ struct AppStore::PackageImportRoad {
             endRoad(store, road, false);
             return;
         }
-        store.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
-        store.debugImportPackageWorkerRunCount += 1;
+        store.m_imports->debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
+        store.m_imports->debugImportPackageWorkerRunCount += 1;
         if (!outcome->package) {
             failRoad(store, road, outcome->error);
             return;
@@ -188,12 +189,12 @@ struct AppStore::PackageImportRoad {
         const qint64 cvCount = cvHasEntries(package.snapshot.cv) ? 1 : 0;
         const qint64 bioCount = isBlank(package.snapshot.biography) ? 0 : 1;
         const qint64 artworkCount = package.snapshot.artworks.images.size();
-        store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
+        store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                       localizedString(QStringLiteral("import.toast.step.hydrating"), language));
 
-        AppStore::PreparedImportedProject prepared;
+        PreparedImportedProject prepared;
         try {
-            prepared = store.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
+            prepared = store.m_imports->prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
         } catch (...) {
             releaseImages();
             failRoad(store, road, std::current_exception());
@@ -204,7 +205,7 @@ struct AppStore::PackageImportRoad {
         // is used there, which never changes.
         struct Hydration {
             StudioSnapshot snapshot;
-            AppStore::HydratedImportMedia hydrated;
+            HydratedImportMedia hydrated;
             std::exception_ptr error;
         };
         Task<Hydration>::run(TaskPriority::userInitiated,
@@ -212,7 +213,7 @@ struct AppStore::PackageImportRoad {
                               media = prepared.mediaByArtworkId](const CancellationFlag&) {
                                  Hydration result{snapshot, {}, {}};
                                  try {
-                                     result.hydrated = AppStore::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
+                                     result.hydrated = PackageImports::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
                                  } catch (...) {
                                      result.error = std::current_exception();
                                  }
@@ -233,10 +234,10 @@ struct AppStore::PackageImportRoad {
                     endRoad(store, road, false);
                     return;
                 }
-                store.showImportProgressToast(cvCount, bioCount, artworkCount, false,
+                store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
-                const AppStore::HydratedImportMedia hydrated = h.hydrated;
-                store.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
+                const HydratedImportMedia hydrated = h.hydrated;
+                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
                     .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
                                    bioCount](const std::exception_ptr& error) {
                         if (error) {
@@ -272,22 +273,22 @@ struct AppStore::PackageImportRoad {
         }
 
         store.setIsImportingProjectPackage(true);
-        store.showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
+        store.m_imports->showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
                                                                      store.currentUILanguage()));
         road.epoch = store.editingEpoch;
         if (shared) {
-            road.key = importPackageKey(*shared);
-            const auto running = store.inFlightImportPackages.constFind(*road.key);
-            if (running != store.inFlightImportPackages.constEnd()
-                && store.inFlightImportPackageData.value(*road.key) == *shared) {
+            road.key = PackageImports::importPackageKey(*shared);
+            const auto running = store.m_imports->inFlightImportPackages.constFind(*road.key);
+            if (running != store.m_imports->inFlightImportPackages.constEnd()
+                && store.m_imports->inFlightImportPackageData.value(*road.key) == *shared) {
                 road.parse = *running;
             } else {
                 road.parse = startParse(read);
                 // Two different packages never share a parse: a key already taken by other
                 // bytes keeps its parse, and this one runs on its own.
-                if (running == store.inFlightImportPackages.constEnd()) {
-                    store.inFlightImportPackages.insert(*road.key, road.parse);
-                    store.inFlightImportPackageData.insert(*road.key, *shared);
+                if (running == store.m_imports->inFlightImportPackages.constEnd()) {
+                    store.m_imports->inFlightImportPackages.insert(*road.key, road.parse);
+                    store.m_imports->inFlightImportPackageData.insert(*road.key, *shared);
                 }
             }
         } else {
@@ -304,7 +305,7 @@ struct AppStore::PackageImportRoad {
     }
 };
 
-qint64 AppStore::importPackageKey(const QByteArray& packageData)
+qint64 PackageImports::importPackageKey(const QByteArray& packageData)
 {
     // Only groups imports that may share a parse: the bytes themselves are compared before
     // one is shared, so the key reads the size and both ends of the package (an archive's
@@ -319,7 +320,7 @@ qint64 AppStore::importPackageKey(const QByteArray& packageData)
 Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
 {
     return PackageImportRoad::begin(*this, packageData,
-                                    [service = transferService, packageData] { return service.importProject(packageData); });
+                                    [service = m_imports->transferService, packageData] { return service.importProject(packageData); });
 }
 
 Task<bool> AppStore::importProjectPackageFile(const QString& path)
@@ -331,7 +332,7 @@ Task<bool> AppStore::importProjectPackageFile(const QString& path)
         bool isPackageFile = false;
     };
     const Task<bool> done = Task<bool>::pending();
-    const qint64 limit = transferService.maximumPackageBytes;
+    const qint64 limit = m_imports->transferService.maximumPackageBytes;
     Task<Location>::run(TaskPriority::userInitiated, [path, limit](const CancellationFlag&) {
         const QFileInfo info(path);
         if (info.isDir())
@@ -343,7 +344,7 @@ Task<bool> AppStore::importProjectPackageFile(const QString& path)
             road = importProjectPackage(*location.folderPackage);
         else if (location.isPackageFile)
             road = PackageImportRoad::begin(*this, std::nullopt,
-                                            [service = transferService, path] { return service.importProjectFile(path); });
+                                            [service = m_imports->transferService, path] { return service.importProjectFile(path); });
         if (!road.isValid()) {
             showErrorToast(QStringLiteral("error.import_invalid_project"));
             done.resolve(false);
@@ -354,9 +355,9 @@ Task<bool> AppStore::importProjectPackageFile(const QString& path)
     return done;
 }
 
-QStringList AppStore::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const
+QStringList PackageImports::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const
 {
-    const QString language = currentUILanguage();
+    const QString language = m_store.currentUILanguage();
     QStringList lines;
     const auto add = [&](qint64 count, const char* foundKey, const char* importedKey) {
         if (count < 1)
@@ -370,35 +371,35 @@ QStringList AppStore::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64
     return lines;
 }
 
-void AppStore::showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
+void PackageImports::showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
                                        const QString& stepText)
 {
     QStringList lines;
     if (!skipSummary)
         lines = importSummaryLines(cvCount, bioCount, artworkCount, false);
     lines.append(stepText);
-    setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.info_title"), currentUILanguage()),
+    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.info_title"), m_store.currentUILanguage()),
                                lines.join(QLatin1Char('\n')), ToastStyle::info, std::nullopt, ToastPlacement::top});
 }
 
-void AppStore::showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount)
+void PackageImports::showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount)
 {
-    const QString language = currentUILanguage();
+    const QString language = m_store.currentUILanguage();
     QStringList lines = importSummaryLines(cvCount, bioCount, artworkCount, true);
     lines.append(localizedString(QStringLiteral("import.toast.step.done"), language));
-    setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.success_title"), language),
+    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.success_title"), language),
                                lines.join(QLatin1Char('\n')), ToastStyle::success, std::nullopt,
                                ToastPlacement::center});
 }
 
-void AppStore::showImportErrorToast(const QString& description)
+void PackageImports::showImportErrorToast(const QString& description)
 {
-    const QString language = currentUILanguage();
+    const QString language = m_store.currentUILanguage();
     QString text = localizedString(QStringLiteral("error.import_invalid_project"), language);
     const QString trimmed = description.trimmed();
     if (!trimmed.isEmpty())
         text += QLatin1Char('\n') + trimmed;
-    setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,
+    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,
                                ToastStyle::error, std::nullopt, ToastPlacement::top});
 }
 

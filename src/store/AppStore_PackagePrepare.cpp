@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
@@ -64,29 +65,29 @@ QString baseProjectName(const QString& name)
 
 }  // namespace
 
-std::shared_ptr<AtomicProjectImportRepository> AppStore::sharedSQLiteRepository() const
+std::shared_ptr<AtomicProjectImportRepository> PackageImports::sharedSQLiteRepository() const
 {
-    AtomicProjectImportRepository* atomic = snapshotRepository->projectImport();
-    if (!atomic || !labelOverrides)
+    AtomicProjectImportRepository* atomic = m_store.snapshotRepository->projectImport();
+    if (!atomic || !m_store.labelOverrides)
         return nullptr;
     // The very same object must also be the label-override repository.
-    if (static_cast<LabelOverrideRepository*>(atomic) != labelOverrides.get())
+    if (static_cast<LabelOverrideRepository*>(atomic) != m_store.labelOverrides.get())
         return nullptr;
-    return std::shared_ptr<AtomicProjectImportRepository>(snapshotRepository, atomic);
+    return std::shared_ptr<AtomicProjectImportRepository>(m_store.snapshotRepository, atomic);
 }
 
-QString AppStore::uniqueImportedProjectName(const QString& name)
+QString PackageImports::uniqueImportedProjectName(const QString& name)
 {
     const QString base = baseProjectName(name);
     QList<ProjectSummary> projects;
-    if (const std::optional<ProjectShellData> data = loadProjectShellData(true))
+    if (const std::optional<AppStore::ProjectShellData> data = m_store.loadProjectShellData(true))
         projects = data->projects;
     else
-        projects = m_projectSummaries;
+        projects = m_store.m_projectSummaries;
     QSet<QString> taken;
     for (const ProjectSummary& summary : std::as_const(projects))
         taken.insert(summary.projectName.trimmed().toLower());
-    taken.insert(m_project.projectName.trimmed().toLower());
+    taken.insert(m_store.m_project.projectName.trimmed().toLower());
 
     if (!taken.contains(base.toLower()))
         return base;
@@ -97,7 +98,7 @@ QString AppStore::uniqueImportedProjectName(const QString& name)
     }
 }
 
-AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project& project,
+PreparedImportedProject PackageImports::prepareImportedProject(const Project& project,
                                                                    const StudioSnapshot& snapshot,
                                                                    const PackageMedia& media)
 {
@@ -113,12 +114,12 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
     for (const Artwork& artwork : incoming)
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
-    LibraryStore* library = snapshotRepository->library();
+    LibraryStore* library = m_store.snapshotRepository->library();
     // This runs on the main thread: one trip to the repository queue and one listing of
     // the media folder serve every artwork.
     const QHash<QString, Artwork> storedById = library ? library->artworks(taken) : QHash<QString, Artwork>();
     const QHash<QString, QStringList> storedFilesById =
-        mediaStore ? mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
+        m_store.mediaStore ? m_store.mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
@@ -127,7 +128,7 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
             if (const auto found = storedById.constFind(artwork.id); found != storedById.constEnd())
                 stored = *found;
         } else {
-            for (const Artwork& current : std::as_const(m_snapshot.artworks.images)) {
+            for (const Artwork& current : std::as_const(m_store.m_snapshot.artworks.images)) {
                 if (current.id == artwork.id) {
                     stored = current;
                     break;
@@ -179,10 +180,10 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
         }
     }
     result.snapshot.artworks.images = artworks;
-    result.snapshot.documentArtworkLinks = remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
+    result.snapshot.documentArtworkLinks = m_store.remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
 
     // The project: new identity, a name no other project uses, cleaned settings.
-    const Instant nowTime = now();
+    const Instant nowTime = m_store.now();
     const QString base = baseProjectName(project.projectName);
     Project prepared = project;
     prepared.projectName = uniqueImportedProjectName(base);
@@ -202,7 +203,7 @@ AppStore::PreparedImportedProject AppStore::prepareImportedProject(const Project
 
     // Documents and their links get fresh identifiers; links of unknown documents go.
     QHash<QString, QString> documentMap;
-    result.snapshot.documents = remapDocumentIDs(snapshot.documents, documentMap, prepared.id);
+    result.snapshot.documents = m_store.remapDocumentIDs(snapshot.documents, documentMap, prepared.id);
     QList<DocumentArtworkLink> links;
     for (DocumentArtworkLink link : std::as_const(result.snapshot.documentArtworkLinks)) {
         const auto document = documentMap.constFind(link.documentId);

@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -28,7 +31,7 @@ bool AppStore::setProjectTitle(const QString& title)
     p.projectTitle = value;
     setProject(p);
     editedTitlePersistenceProjectID = m_project.id;
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -41,7 +44,7 @@ bool AppStore::renameProject(const QString& name)
     Project p = m_project;
     p.projectName = value;
     setProject(p);
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -58,7 +61,7 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
     p.orientation = effective;
     setProject(p);
     normalizeDocumentOrientations();
-    scheduleSave(SaveSection::details, true);
+    m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -114,7 +117,7 @@ bool AppStore::duplicateCurrentProject()
         if (!originals.isEmpty())
             bytes = FilesMediaStore::readFileData(originals.first());
         if (!bytes)
-            bytes = cachedArtworkImageData(original);
+            bytes = m_thumbs->cachedArtworkImageData(original);
         if (!bytes)
             continue;  // the copy keeps sharing the original's image reference
         const std::optional<QString> mime = optimizer.mimeType(*bytes);
@@ -157,17 +160,17 @@ bool AppStore::deleteCurrentProject()
     const Project deleted = m_project;
     // Nothing of the deleted project may be written after it is archived: a late write
     // would make it live again.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
     try {
         library->archiveProject(deleted.id);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    discardPendingSavesOfProject(deleted.id);
+    m_saves->discardPendingSavesOfProject(deleted.id);
 
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     clearPdfRenderCache();
     userDefaults.remove(settings_keys::currentProjectId);
     userDefaults.setBool(settings_keys::projectShellCompleted, false);
@@ -187,7 +190,7 @@ bool AppStore::deleteCurrentProject()
     setSnapshot(snapshot);
     normalizeSnapshot();
     backfillSectionTimestamps();
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
 
     projectShellCacheDirty = true;
     refreshProjectSummaries(true);

@@ -1,4 +1,6 @@
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
@@ -77,9 +79,9 @@ bool AppStore::openProject(const QString& projectId)
     backfillSectionTimestamps();
     userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
     return true;
@@ -149,14 +151,14 @@ bool AppStore::createProject(const QString& name)
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
     projectShellCacheDirty = true;
     userDefaults.setString(settings_keys::currentProjectId, m_project.id);
     setIsProjectShellActive(false);
     refreshProjectSummaries(false);
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
     return true;
@@ -182,7 +184,7 @@ bool AppStore::consumePendingProjectImportRequest()
 
 void AppStore::bootstrapWorkspace()
 {
-    flushPendingSaves(true);
+    m_saves->flushPendingSaves(true);
 
     if (isPlaceholderProject) {
         // Reopen the last project, else the newest one. The placeholder itself is never
@@ -206,7 +208,7 @@ void AppStore::bootstrapWorkspace()
             return;
         }
         isPlaceholderProject = false;
-        seedSavedSectionFingerprints();
+        m_saves->seedSavedSectionFingerprints();
         projectShellCacheDirty = true;
         userDefaults.setString(settings_keys::currentProjectId, m_project.id);
         setIsProjectShellActive(false);
@@ -215,9 +217,9 @@ void AppStore::bootstrapWorkspace()
         normalizeSnapshot();
         backfillSectionTimestamps();
     }
-    if (!didResumePendingImportFinalization) {
-        resumePendingImportFinalization();
-        didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
 }

@@ -1,12 +1,15 @@
 // The render queue and the shared render cache: eight results, least recently used
 // first out, and one render per key while it is in flight.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
+
+#include "model/SnapshotSections.h"
 
 #include <algorithm>
 
 namespace quorvane {
 
-Task<PdfRenderResult> AppStore::drawOnPdfRenderQueue(const QString& /*name*/, std::function<PdfRenderResult()> draw)
+Task<PdfRenderResult> RenderService::drawOnPdfRenderQueue(const QString& /*name*/, std::function<PdfRenderResult()> draw)
 {
     auto task = Task<PdfRenderResult>::pending();
     pdfRenderQueue.async([task, draw = std::move(draw)] {
@@ -22,7 +25,7 @@ Task<PdfRenderResult> AppStore::drawOnPdfRenderQueue(const QString& /*name*/, st
     return task;
 }
 
-Task<PdfRenderResult> AppStore::drawPdf(const QString& name, std::function<PdfRenderResult()> draw)
+Task<PdfRenderResult> RenderService::drawPdf(const QString& name, std::function<PdfRenderResult()> draw)
 {
     debugPdfWorkerRunCounts[name] += 1;
     if (pdfRenderExecutor)
@@ -30,27 +33,32 @@ Task<PdfRenderResult> AppStore::drawPdf(const QString& name, std::function<PdfRe
     return drawOnPdfRenderQueue(name, std::move(draw));
 }
 
+void AppStore::setPdfRenderExecutor(PdfRenderExecutor executor)
+{
+    m_renders->pdfRenderExecutor = std::move(executor);
+}
+
 Task<PdfRenderResult> AppStore::cachedPdfRender(const QString& key, const PdfRenderClosure& render)
 {
-    if (std::optional<PdfRenderResult> hit = cachedPdfRenderResult(key))
+    if (std::optional<PdfRenderResult> hit = m_renders->cachedPdfRenderResult(key))
         return Task<PdfRenderResult>::ready(std::move(*hit));
-    if (auto it = inFlightPdfRenders.constFind(key); it != inFlightPdfRenders.cend())
+    if (auto it = m_renders->inFlightPdfRenders.constFind(key); it != m_renders->inFlightPdfRenders.cend())
         return *it;
 
     // The entry exists before the render starts, so a second request joins it.
     auto task = Task<PdfRenderResult>::pending();
-    inFlightPdfRenders.insert(key, task);
+    m_renders->inFlightPdfRenders.insert(key, task);
     render().then(this, [this, key, task](const PdfRenderResult& result) {
-        storePdfRenderResult(result, key);
+        m_renders->storePdfRenderResult(result, key);
         // A render started after this one was abandoned may own the entry now.
-        if (auto it = inFlightPdfRenders.constFind(key); it != inFlightPdfRenders.cend() && *it == task)
-            inFlightPdfRenders.erase(it);
+        if (auto it = m_renders->inFlightPdfRenders.constFind(key); it != m_renders->inFlightPdfRenders.cend() && *it == task)
+            m_renders->inFlightPdfRenders.erase(it);
         task.resolve(result);
     });
     return task;
 }
 
-std::optional<PdfRenderResult> AppStore::cachedPdfRenderResult(const QString& key)
+std::optional<PdfRenderResult> RenderService::cachedPdfRenderResult(const QString& key)
 {
     auto it = pdfRenderCache.constFind(key);
     if (it == pdfRenderCache.cend())
@@ -60,13 +68,13 @@ std::optional<PdfRenderResult> AppStore::cachedPdfRenderResult(const QString& ke
     return result;
 }
 
-void AppStore::touchPdfRenderCacheKey(const QString& key)
+void RenderService::touchPdfRenderCacheKey(const QString& key)
 {
     pdfRenderCacheOrder.removeAll(key);
     pdfRenderCacheOrder.append(key);
 }
 
-void AppStore::storePdfRenderResult(const PdfRenderResult& result, const QString& key)
+void RenderService::storePdfRenderResult(const PdfRenderResult& result, const QString& key)
 {
     pdfRenderCache.insert(key, result);
     touchPdfRenderCacheKey(key);
@@ -76,7 +84,7 @@ void AppStore::storePdfRenderResult(const PdfRenderResult& result, const QString
     }
 }
 
-void AppStore::dropPdfRenders(const QStringList& prefixes)
+void RenderService::dropPdfRenders(const QStringList& prefixes)
 {
     auto matches = [&](const QString& key) {
         return std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) { return key.startsWith(p); });
@@ -85,15 +93,27 @@ void AppStore::dropPdfRenders(const QStringList& prefixes)
     pdfRenderCacheOrder.removeIf(matches);
 }
 
-void AppStore::abandonPdfRendersOnResignActive()
+void RenderService::abandonPdfRendersOnResignActive()
 {
     latestPreviewRequestID += 1;
-    setIsPdfRendering(false);
+    m_store.setIsPdfRendering(false);
     // Cancelling stops nothing: each render still finishes, fills the cache and answers
     // whoever already waits for it.
     for (const auto& task : std::as_const(inFlightPdfRenders))
         task.cancel();
     inFlightPdfRenders.clear();
+}
+
+void AppStore::invalidateSectionRenderCache(SaveSection section)
+{
+    if (section == SaveSection::details) {
+        clearPdfRenderCache();
+        return;
+    }
+    QStringList prefixes{QStringLiteral("portfolio:")};
+    if (const char* prefix = describe(section).renderKeyPrefix)
+        prefixes << QString::fromLatin1(prefix);
+    m_renders->dropPdfRenders(prefixes);
 }
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 // The CV, the biography and the two statements as PDFs of their own: keys, renders
 // and previews.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
 #include "pdf/PdfRenders.h"
@@ -31,7 +32,7 @@ QString AppStore::documentRenderKey(SaveSection section) const
     const QString kind = toRaw(section);
     RenderKeyHasher h;
     h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
-    h.text(pdfLabelSignature(kind, options.exportLocale));
+    h.text(m_renders->pdfLabelSignature(kind, options.exportLocale));
     h.details(s.details);
     if (d.text)
         h.text(s.*d.text);
@@ -65,7 +66,7 @@ Task<PdfRenderResult> AppStore::renderDocumentPDF(SaveSection section)
             return renderStatementPdf(style, labels, format, titleKey, text);
         };
     }
-    return drawPdf(renderName(section), std::move(draw));
+    return m_renders->drawPdf(renderName(section), std::move(draw));
 }
 
 QString AppStore::cvRenderKey() const
@@ -105,28 +106,28 @@ Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
 
 void AppStore::startCvPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(cvRenderKey(), [this] { return renderCvPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startBiographyPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(biographyRenderKey(), [this] { return renderBiographyPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startStatementPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(statementRenderKey(), [this] { return renderStatementPDF(QStringLiteral("preview")); });
     });
 }
 
 void AppStore::startProjectStatementPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         return cachedPdfRender(projectStatementRenderKey(),
                                [this] { return renderProjectStatementPDF(QStringLiteral("preview")); });
     });

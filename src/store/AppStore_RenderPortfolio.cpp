@@ -1,6 +1,7 @@
 // The store's side of the portfolio: which artworks it shows, the keys its renders are
 // cached under, the image map, and the drawing on the render queue.
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -44,9 +45,9 @@ void forwardResult(const Task<T>& from, const Task<T>& to, QObject* context)
 
 }  // namespace
 
-ArtworksData AppStore::portfolioArtworksData() const
+ArtworksData RenderService::portfolioArtworksData() const
 {
-    const StudioSnapshot& s = m_snapshot;
+    const StudioSnapshot& s = m_store.m_snapshot;
     if (s.documents.isEmpty())
         return s.artworks;
     const QString documentID = s.documents.constFirst().id;
@@ -72,11 +73,11 @@ ArtworksData AppStore::portfolioArtworksData() const
     return result;
 }
 
-QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale) const
+QString RenderService::pdfLabelSignature(const QString& scope, const QString& locale) const
 {
-    if (!m_isEditTitlesEnabled)
+    if (!m_store.m_isEditTitlesEnabled)
         return QStringLiteral("disabled");
-    const QMap<QString, QString> overrides = effectiveLabelOverrides(scope, locale);
+    const QMap<QString, QString> overrides = m_store.effectiveLabelOverrides(scope, locale);
     if (overrides.isEmpty())
         return QStringLiteral("enabled|empty");
     QStringList entries;
@@ -87,10 +88,10 @@ QString AppStore::pdfLabelSignature(const QString& scope, const QString& locale)
 
 QString AppStore::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
 {
-    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, portfolioArtworksData());
+    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, m_renders->portfolioArtworksData());
     RenderKeyHasher h;
     h.text(u"portfolio").flag(includeOuterPages);
-    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
+    feedPortfolioContent(h, content, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.text(m_project.projectTitle);
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
     h.documents(m_snapshot);
@@ -102,32 +103,32 @@ QString AppStore::portfolioPreviewInputSignature(const ExportOptions& options) c
     const PortfolioContent content = PortfolioContent::of(m_snapshot, options, m_snapshot.artworks);
     RenderKeyHasher h;
     h.text(u"portfolio_preview_input");
-    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
+    feedPortfolioContent(h, content, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.text(m_project.projectTitle);
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
     h.documents(m_snapshot);
     return h.key(QStringLiteral("portfolio_preview_input:"));
 }
 
-QString AppStore::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
+QString RenderService::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
 {
-    PortfolioContent content = PortfolioContent::of(m_snapshot, options, portfolioArtworksData());
+    PortfolioContent content = PortfolioContent::of(m_store.m_snapshot, options, portfolioArtworksData());
     content.artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     RenderKeyHasher h;
     h.text(u"portfolio_selected_artwork").text(artworkID);
     feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
-    h.documents(m_snapshot);
+    h.documents(m_store.m_snapshot);
     return h.key(QStringLiteral("portfolio_selected_artwork:"));
 }
 
-Task<AppStore::PortfolioImageMap> AppStore::portfolioImageMap(const QList<Artwork>& artworks,
+Task<AppStore::PortfolioImageMap> RenderService::portfolioImageMap(const QList<Artwork>& artworks,
                                                               ExportImageQuality imageQuality)
 {
     if (imageQuality == ExportImageQuality::printQuality) {
-        auto media = mediaStore;
-        auto repository = snapshotRepository;
-        return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+        auto media = m_store.mediaStore;
+        auto repository = m_store.snapshotRepository;
+        return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
                                             [artworks, media, repository](const CancellationFlag&) {
                                                 return loadPrintImageMap(artworks, media, repository);
                                             });
@@ -135,11 +136,11 @@ Task<AppStore::PortfolioImageMap> AppStore::portfolioImageMap(const QList<Artwor
     return portfolioWebImageMap(artworks);
 }
 
-Task<AppStore::PortfolioImageMap> AppStore::portfolioWebImageMap(const QList<Artwork>& artworks)
+Task<AppStore::PortfolioImageMap> RenderService::portfolioWebImageMap(const QList<Artwork>& artworks)
 {
-    auto repository = snapshotRepository;
-    const QString mediaDirectory = mediaStore ? mediaStore->directory() : QString();
-    return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
+    auto repository = m_store.snapshotRepository;
+    const QString mediaDirectory = m_store.mediaStore ? m_store.mediaStore->directory() : QString();
+    return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
                                         [artworks, repository, mediaDirectory](const CancellationFlag&) {
                                             return loadWebImageMap(artworks, repository, mediaDirectory);
                                         });
@@ -152,34 +153,34 @@ Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options,
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
                             effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     const PortfolioContent content =
-        PortfolioContent::of(m_snapshot, options, portfolioArtworksData(), m_project.projectTitle);
+        PortfolioContent::of(m_snapshot, options, m_renders->portfolioArtworksData(), m_project.projectTitle);
     const ArtworksData& artworks = content.artworks;
 
     auto done = Task<PdfRenderResult>::pending();
     // Everything the drawing reads was copied above: edits made while the images load
     // do not reach this render.
-    portfolioImageMap(artworks.images, options.imageQuality)
+    m_renders->portfolioImageMap(artworks.images, options.imageQuality)
         .then(this, [=, this](const PortfolioImageMap& images) {
             QStringList ids;
             for (const Artwork& a : artworks.images)
                 ids.append(a.id);
-            debugLastPortfolioRenderArtworkIDs = ids;
+            m_renders->debugLastPortfolioRenderArtworkIDs = ids;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, includeOuterPages, content);
             };
-            forwardResult(drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
+            forwardResult(m_renders->drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
         });
     return done;
 }
 
-Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QString& artworkID,
+Task<PdfRenderResult> RenderService::renderSelectedArtworkPagePreviewPDF(const QString& artworkID,
                                                                     const ExportOptions& options,
                                                                     const QString& debugMode)
 {
     Q_UNUSED(debugMode);
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
-                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+                            m_store.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     ArtworksData artworks = portfolioArtworksData();
     artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     if (artworks.images.isEmpty())
@@ -187,13 +188,13 @@ Task<PdfRenderResult> AppStore::renderSelectedArtworkPagePreviewPDF(const QStrin
 
     auto done = Task<PdfRenderResult>::pending();
     portfolioImageMap(artworks.images, options.imageQuality)
-        .then(this, [=, this](const PortfolioImageMap& images) {
-            const PortfolioContent content = PortfolioContent::of(m_snapshot, options, artworks);
+        .then(&m_store, [=, this](const AppStore::PortfolioImageMap& images) {
+            const PortfolioContent content = PortfolioContent::of(m_store.m_snapshot, options, artworks);
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, false, content);
             };
-            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, this);
+            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, &m_store);
         });
     return done;
 }

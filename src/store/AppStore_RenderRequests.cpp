@@ -1,15 +1,17 @@
 // Preview and export requests. Previews publish into the one preview slot only while
 // they are the latest request; exports hand their result to the caller.
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
 
 namespace quorvane {
 
-ExportOptions AppStore::pagePreviewOptions() const
+ExportOptions RenderService::pagePreviewOptions() const
 {
     // The artwork pages alone: every section's page left out.
-    ExportOptions options = m_exportOptions;
+    ExportOptions options = m_store.m_exportOptions;
     for (const SnapshotSectionDescriptor& section : snapshotSections()) {
         if (section.includeFlag)
             options.*section.includeFlag = false;
@@ -17,26 +19,26 @@ ExportOptions AppStore::pagePreviewOptions() const
     return options;
 }
 
-void AppStore::runPdfPreview(const std::function<Task<PdfRenderResult>()>& request)
+void RenderService::runPdfPreview(const std::function<Task<PdfRenderResult>()>& request)
 {
     // Requests made while inactive are lost, not deferred.
-    if (!isAppActiveForFinalization)
+    if (!m_store.m_imports->isAppActiveForFinalization)
         return;
     latestPreviewRequestID += 1;
     const qint64 requestID = latestPreviewRequestID;
-    setIsPdfRendering(true);
-    request().then(this, [this, requestID](const PdfRenderResult& result) {
+    m_store.setIsPdfRendering(true);
+    request().then(&m_store, [this, requestID](const PdfRenderResult& result) {
         if (requestID != latestPreviewRequestID)
             return;  // superseded: the newer request publishes
-        setIsPdfRendering(false);
-        setPdfWarnings(result.warnings);
-        setPdfPreviewData(result.data);
+        m_store.setIsPdfRendering(false);
+        m_store.setPdfWarnings(result.warnings);
+        m_store.setPdfPreviewData(result.data);
     });
 }
 
 void AppStore::startPortfolioRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         const ExportOptions options = m_exportOptions;
         return cachedPdfRender(portfolioRenderKey(options, true), [this, options] {
             return renderPortfolioPDF(options, true, QStringLiteral("preview"));
@@ -46,7 +48,7 @@ void AppStore::startPortfolioRender()
 
 void AppStore::startArtworksPagesPreviewRender()
 {
-    runPdfPreview([this] {
+    m_renders->runPdfPreview([this] {
         const ExportOptions options = m_exportOptions;
         return cachedPdfRender(portfolioRenderKey(options, false), [this, options] {
             return renderPortfolioPDF(options, false, QStringLiteral("preview-artworks-only"));
@@ -56,15 +58,15 @@ void AppStore::startArtworksPagesPreviewRender()
 
 void AppStore::startSingleArtworkPreviewRender(const QString& artworkID)
 {
-    runPdfPreview([this, artworkID] {
-        return cachedSelectedArtworkPagePreview(artworkID, QStringLiteral("preview-single-artwork"));
+    m_renders->runPdfPreview([this, artworkID] {
+        return m_renders->cachedSelectedArtworkPagePreview(artworkID, QStringLiteral("preview-single-artwork"));
     });
 }
 
-Task<PdfRenderResult> AppStore::cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode)
+Task<PdfRenderResult> RenderService::cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode)
 {
     const ExportOptions options = pagePreviewOptions();
-    return cachedPdfRender(selectedArtworkRenderKey(artworkID, options), [this, artworkID, options, debugMode] {
+    return m_store.cachedPdfRender(selectedArtworkRenderKey(artworkID, options), [this, artworkID, options, debugMode] {
         return renderSelectedArtworkPagePreviewPDF(artworkID, options, debugMode);
     });
 }

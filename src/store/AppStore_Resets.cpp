@@ -1,4 +1,8 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/TemporaryFolder.h"
 #include "storage/FilesMediaStore.h"
@@ -76,7 +80,7 @@ bool AppStore::resetAllData()
 {
     announceProjectChange();
     // Section writes already handed to the save queue land before the wipe, never after it.
-    drainSaveQueue();
+    m_saves->drainSaveQueue();
 
     // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
     // their media and the store's state must stay too.
@@ -91,44 +95,44 @@ bool AppStore::resetAllData()
     ++editingEpoch;  // running image preparations drop their results
 
     // 2. Saves.
-    for (const auto& item : std::as_const(saveWorkItems)) {
+    for (const auto& item : std::as_const(m_saves->saveWorkItems)) {
         if (item)
             item->cancel();
     }
-    saveWorkItems.clear();
-    saveWorkItemProjectIDs.clear();
-    saveWorkItemFirstRequestedAt.clear();
-    failedSaves.clear();
-    clearSavingState();
+    m_saves->saveWorkItems.clear();
+    m_saves->saveWorkItemProjectIDs.clear();
+    m_saves->saveWorkItemFirstRequestedAt.clear();
+    m_saves->failedSaves.clear();
+    m_saves->clearSavingState();
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
-    if (importFinalizationTask) {
-        importFinalizationTask->cancel();
-        importFinalizationTask.reset();
+    if (m_imports->importFinalizationTask) {
+        m_imports->importFinalizationTask->cancel();
+        m_imports->importFinalizationTask.reset();
     }
-    pendingImportFinalizationJobs.clear();
-    importFinalizationJobsInFlight.clear();
+    m_imports->pendingImportFinalizationJobs.clear();
+    m_imports->importFinalizationJobsInFlight.clear();
     setImportFinalizationStatus(std::nullopt);
 
     // 4. Work in flight.
-    inFlightImportPackages.clear();
-    inFlightImportPackageData.clear();
-    inFlightImageLoads.clear();
-    inFlightPdfThumbLoads.clear();
-    inFlightDocumentPdfThumbLoads.clear();
-    for (const auto& t : std::as_const(standalonePdfThumbTasks))
+    m_imports->inFlightImportPackages.clear();
+    m_imports->inFlightImportPackageData.clear();
+    m_renders->inFlightImageLoads.clear();
+    m_thumbs->inFlightPdfThumbLoads.clear();
+    m_thumbs->inFlightDocumentPdfThumbLoads.clear();
+    for (const auto& t : std::as_const(m_thumbs->standalonePdfThumbTasks))
         t.cancel();
-    standalonePdfThumbTasks.clear();
-    for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
+    m_thumbs->standalonePdfThumbTasks.clear();
+    for (const auto& t : std::as_const(m_thumbs->standaloneDocumentPdfThumbTasks))
         t.cancel();
-    standaloneDocumentPdfThumbTasks.clear();
-    for (const auto& t : std::as_const(inFlightPdfRenders))
+    m_thumbs->standaloneDocumentPdfThumbTasks.clear();
+    for (const auto& t : std::as_const(m_renders->inFlightPdfRenders))
         t.cancel();
-    inFlightPdfRenders.clear();
+    m_renders->inFlightPdfRenders.clear();
 
     // 5. Previews.
-    latestPreviewRequestID += 1;
+    m_renders->latestPreviewRequestID += 1;
     setIsPdfRendering(false);
 
     // 6. Files: the media folder and the program's own temporary folder only.
@@ -137,21 +141,21 @@ bool AppStore::resetAllData()
     removeTemporaryDirectoryContents();
 
     // 7. Caches.
-    imageDataCache.clear();
-    imageDataCacheKeys.clear();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
     setArtworkPdfThumbVersionByID({});
     setArtworkPdfThumbGeneratedSignatureByID({});
     setDocumentPdfThumbVersionBySection({});
     setDocumentPdfThumbGeneratedSignatureBySection({});
     clearPdfRenderCache();
-    lastSavedSectionFingerprints.clear();
+    m_saves->lastSavedSectionFingerprints.clear();
     debugPerfDurationsMs.clear();
-    debugPdfWorkerRunCounts.clear();
-    debugLastPortfolioRenderArtworkIDs.clear();
-    debugImportPackageWorkerIsMainThread = std::nullopt;
-    debugImageDataLoadWorkerIsMainThread = std::nullopt;
-    debugImportPackageWorkerRunCount = 0;
-    debugImageDataDiskReadCount = 0;
+    m_renders->debugPdfWorkerRunCounts.clear();
+    m_renders->debugLastPortfolioRenderArtworkIDs.clear();
+    m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
+    m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
+    m_imports->debugImportPackageWorkerRunCount = 0;
+    m_renders->debugImageDataDiskReadCount = 0;
 
     // 8. Feedback.
     setOversizedImageNotices({});
@@ -191,7 +195,7 @@ bool AppStore::resetAllData()
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
-    clearAllAutosaveBadgePrimedSections();
+    m_saves->clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
 
     // 16-17.
@@ -224,9 +228,9 @@ bool AppStore::resetAllDataAndSettings()
     options.exportLocale = language;
     setExportOptions(options);
     clearPreviewAndSavedMarks(*this);
-    clearAllAutosaveBadgePrimedSections();
+    m_saves->clearAllAutosaveBadgePrimedSections();
     setIsSaveWaiting(false);
-    clearSavingState();
+    m_saves->clearSavingState();
     Q_EMIT changed();
     return true;
 }

@@ -1,4 +1,8 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
@@ -57,6 +61,10 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
                    const QString& initialLanguage, UserDefaults& defaults, Clock clock_,
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
+      m_saves(std::make_unique<SaveScheduler>(*this)),
+      m_renders(std::make_unique<RenderService>(*this)),
+      m_imports(std::make_unique<PackageImports>(*this)),
+      m_thumbs(std::make_unique<Thumbnails>(*this)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -64,8 +72,8 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
       clock(std::move(clock_)),
       timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
 {
-    if (recordThumbnailRefreshes)
-        thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
+    if (Thumbnails::recordThumbnailRefreshes)
+        m_thumbs->thumbnailRefreshLog = std::make_shared<Thumbnails::ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
     const bool storedOnboarding = settings_keys::read(userDefaults, settings_keys::freeOnboardingCompleted);
     const std::optional<QString> storedTheme = userDefaults.stringValue(settings_keys::themeMode);
@@ -124,14 +132,14 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     }
 
     // Step 15.
-    m_autosaveBadgePrimedSections = loadAutosaveBadgePrimedSections(m_project.id);
+    m_autosaveBadgePrimedSections = m_saves->loadAutosaveBadgePrimedSections(m_project.id);
 
     // Step 16.
     registerLocaleAndMemoryObservers();
-    imageDataCache.setMaxCost(180);
+    m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
-    seedSavedSectionFingerprints();
+    m_saves->seedSavedSectionFingerprints();
 
     // Step 18.
     registerAppStateObservers();
@@ -160,16 +168,26 @@ void AppStore::setProject(const Project& value)
     projectDidSet(old);
 }
 
+void AppStore::flushPendingSaves(bool force)
+{
+    m_saves->flushPendingSaves(force);
+}
+
+void AppStore::clearSavingIndicatorIfIdle()
+{
+    m_saves->resetSavingStateIfIdle();
+}
+
 void AppStore::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
-    writePendingSavesOfProject(oldValue.id);
+    m_saves->writePendingSavesOfProject(oldValue.id);
     // Another project took the placeholder's place.
     isPlaceholderProject = false;
-    setAutosaveBadgePrimedSections(loadAutosaveBadgePrimedSections(m_project.id));
+    setAutosaveBadgePrimedSections(m_saves->loadAutosaveBadgePrimedSections(m_project.id));
 }
 
 void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change)
@@ -334,10 +352,10 @@ std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
     }
 }
 
-QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QString& projectId) const
+QSet<AppStore::SaveSection> SaveScheduler::loadAutosaveBadgePrimedSections(const QString& projectId) const
 {
     QSet<SaveSection> out;
-    const auto stored = userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
+    const auto stored = m_store.userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
     if (!stored)
         return out;
     for (const QString& raw : *stored) {
@@ -347,16 +365,16 @@ QSet<AppStore::SaveSection> AppStore::loadAutosaveBadgePrimedSections(const QStr
     return out;
 }
 
-void AppStore::seedSavedSectionFingerprints()
+void SaveScheduler::seedSavedSectionFingerprints()
 {
     for (SaveSection s : allCases<SaveSection>())
-        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_snapshot, m_project));
+        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_store.m_snapshot, m_store.m_project));
 }
 
 void AppStore::clearPdfRenderCache()
 {
-    pdfRenderCache.clear();
-    pdfRenderCacheOrder.clear();
+    m_renders->pdfRenderCache.clear();
+    m_renders->pdfRenderCacheOrder.clear();
 }
 
 void AppStore::recordSignificantChanges(qint64 count)

@@ -1,4 +1,7 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
+
+#include "store/StoreEditing.h"
 
 #include "model/SnapshotSections.h"
 
@@ -37,6 +40,49 @@ QString cvJsonText(const CVData& cv)
 }
 
 }  // namespace
+
+// --- Typed texts: cleaned, compared, counted once and saved with stamping
+
+bool AppStore::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
+{
+    const CleanedLongText cleaned = cleanLongText(typed);
+    if (m_snapshot.*field == cleaned.text)
+        return cleaned.wasCut;
+    const ChangeBatch edit(*this);
+    mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
+    recordSignificantChanges(1);
+    m_saves->scheduleSave(section, true);
+    return cleaned.wasCut;
+}
+
+bool AppStore::setBiography(const QString& typed)
+{
+    return storeLongText(typed, SaveSection::bio, &StudioSnapshot::biography);
+}
+
+bool AppStore::setArtistStatement(const QString& typed)
+{
+    return storeLongText(typed, SaveSection::statement, &StudioSnapshot::statement);
+}
+
+bool AppStore::updateProjectStatement(const QString& typed)
+{
+    const ChangeBatch batch(*this);
+    const CleanedLongText cleaned = cleanLongText(typed);
+    if (cleaned.text == m_snapshot.projectStatement)
+        return cleaned.wasCut;
+    const bool isFirst =
+        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(cleaned.text);
+    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = cleaned.text; });
+    if (isFirst) {
+        ExportOptions options = m_exportOptions;
+        options.includeProjectStatement = true;
+        setExportOptions(options);
+    }
+    recordSignificantChanges(1);
+    m_saves->scheduleSave(SaveSection::projectStatement, true);
+    return cleaned.wasCut;
+}
 
 QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 {
@@ -98,7 +144,7 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
     if (text != m_snapshot.biography) {
         mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
         recordSignificantChanges(1);
-        scheduleSave(SaveSection::bio, true);
+        m_saves->scheduleSave(SaveSection::bio, true);
     }
     return true;
 }
@@ -114,7 +160,7 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
     if (text != m_snapshot.statement) {
         mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
         recordSignificantChanges(1);
-        scheduleSave(SaveSection::statement, true);
+        m_saves->scheduleSave(SaveSection::statement, true);
     }
     return true;
 }
@@ -141,7 +187,7 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
         s.cvTitle = title;
     });
     recordSignificantChanges(1);
-    scheduleSave(SaveSection::cv, true);
+    m_saves->scheduleSave(SaveSection::cv, true);
     return true;
 }
 
@@ -228,7 +274,7 @@ bool AppStore::createTextDocument(SaveSection section)
         s.cv = cleared.cv;
         s.cvTitle = cleared.cvTitle;
     });
-    scheduleSave(section, true);
+    m_saves->scheduleSave(section, true);
     return true;
 }
 
@@ -251,7 +297,7 @@ bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, con
         return false;
     }
     if (scheduleSectionSave)
-        scheduleSave(section, true);
+        m_saves->scheduleSave(section, true);
     return true;
 }
 

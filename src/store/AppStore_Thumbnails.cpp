@@ -1,6 +1,8 @@
 // The parts both thumbnail kinds share: the permit-limited refresh job, the raster and
 // write steps with the content checks between them, and the shared file reads.
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/RenderService.h"
 
 #include "rendering/AsyncPermitLimiter.h"
 #include "store/ThumbnailRuns.h"
@@ -22,7 +24,7 @@ Task<bool> AppStore::ThumbnailRuns::startThumbnailRefreshJob(AppStore& store, in
     const CancellationFlag cancellation = *job.flag();
     AppStore* owner = &store;
     startPermitLimitedRefresh(
-        owner, store.standalonePdfThumbLimiter, delayMs, cancellation,
+        owner, store.m_thumbs->standalonePdfThumbLimiter, delayMs, cancellation,
         [owner, cancellation, pipeline = std::move(pipeline)](std::function<void()> done) {
             // No cancellation test here: a job cancelled while it waited for its permit
             // still runs; the pipeline's own checks end it after its PDF.
@@ -84,14 +86,14 @@ Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
     AppStore& store, QHash<QString, Task<std::optional<QByteArray>>>& inFlight, const QString& key, const QString& path)
 {
     using Result = std::optional<QByteArray>;
-    if (const QByteArray* cached = store.imageDataCache.object(key))
+    if (const QByteArray* cached = store.m_renders->imageDataCache.object(key))
         return Task<Result>::ready(*cached);
 
     auto cache = [&store, key](const Result& data) {
         if (!data)
             return;  // nothing is cached for a missing or unreadable file
-        store.imageDataCache.insert(key, new QByteArray(*data));
-        store.imageDataCacheKeys.insert(key);
+        store.m_renders->imageDataCache.insert(key, new QByteArray(*data));
+        store.m_renders->imageDataCacheKeys.insert(key);
     };
     auto done = Task<Result>::pending();
     if (auto it = inFlight.constFind(key); it != inFlight.cend()) {
@@ -103,7 +105,7 @@ Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
         return done;
     }
 
-    store.debugThumbnailFileReadCount += 1;
+    store.m_thumbs->debugThumbnailFileReadCount += 1;
     auto read = Task<Result>::run(TaskPriority::utility,
                                   [path](const CancellationFlag&) { return FilesMediaStore::readFileData(path); });
     inFlight.insert(key, read);
@@ -119,32 +121,32 @@ Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
 
 // Image bytes for copying an artwork into another project: from the cache, the
 // database or a file of the media folder, read at once.
-std::optional<QByteArray> AppStore::cachedArtworkImageData(const Artwork& artwork)
+std::optional<QByteArray> Thumbnails::cachedArtworkImageData(const Artwork& artwork)
 {
     const std::optional<QString> key = imageDataCacheKey(artwork);
     if (!key)
         return std::nullopt;
-    if (QByteArray* cached = imageDataCache.object(*key))
+    if (QByteArray* cached = m_store.m_renders->imageDataCache.object(*key))
         return *cached;
     std::optional<QByteArray> data;
     if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
-        if (MediaBlobStore* media = snapshotRepository->mediaBlobs()) {
+        if (MediaBlobStore* media = m_store.snapshotRepository->mediaBlobs()) {
             try {
                 data = media->mediaBlob(artwork.id);
             } catch (...) {
                 data = std::nullopt;
             }
         }
-    } else if (mediaStore) {
+    } else if (m_store.mediaStore) {
         // Only files of the media folder are read.
         const QString path = *artwork.imagePath;
-        const QString folder = mediaStore->directory() + QLatin1Char('/');
+        const QString folder = m_store.mediaStore->directory() + QLatin1Char('/');
         if (path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/')))
             data = FilesMediaStore::readFileData(path);
     }
     if (data) {
-        imageDataCache.insert(*key, new QByteArray(*data), 1);
-        imageDataCacheKeys.insert(*key);
+        m_store.m_renders->imageDataCache.insert(*key, new QByteArray(*data), 1);
+        m_store.m_renders->imageDataCacheKeys.insert(*key);
     }
     return data;
 }

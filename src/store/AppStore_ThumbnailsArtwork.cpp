@@ -2,6 +2,8 @@
 // refresh under the permits, the run that renders, rasterizes and writes it, the loader
 // and the regeneration of a set of them.
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -30,7 +32,7 @@ QString decimal(const std::optional<qint64>& value)
 
 }  // namespace
 
-QString AppStore::artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const
+QString Thumbnails::artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const
 {
     const QStringList fields{
         artwork.id,
@@ -45,16 +47,16 @@ QString AppStore::artworkThumbnailSignature(const Artwork& artwork, PdfFormat fo
         decimal(artwork.imageByteSize),
         decimal(artwork.originalByteSize),
         decimal(artwork.width) + QLatin1Char('x') + decimal(artwork.height),
-        toRaw(m_snapshot.artworks.unit),
-        toRaw(m_snapshot.artworks.layoutMode),
+        toRaw(m_store.m_snapshot.artworks.unit),
+        toRaw(m_store.m_snapshot.artworks.layoutMode),
         toRaw(format),
     };
     return fields.join(QLatin1Char('|'));
 }
 
-std::optional<QString> AppStore::currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const
+std::optional<QString> Thumbnails::currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const
 {
-    const Artwork* artwork = findArtwork(m_snapshot, id);
+    const Artwork* artwork = findArtwork(m_store.m_snapshot, id);
     if (!artwork)
         return std::nullopt;
     return artworkThumbnailSignature(*artwork, format);
@@ -62,9 +64,9 @@ std::optional<QString> AppStore::currentArtworkThumbnailSignature(const QString&
 
 void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason)
 {
-    if (thumbnailRefreshLog)
-        thumbnailRefreshLog->artworks.append({id, reason});
-    if (auto it = standalonePdfThumbTasks.constFind(id); it != standalonePdfThumbTasks.cend())
+    if (m_thumbs->thumbnailRefreshLog)
+        m_thumbs->thumbnailRefreshLog->artworks.append({id, reason});
+    if (auto it = m_thumbs->standalonePdfThumbTasks.constFind(id); it != m_thumbs->standalonePdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     const bool metadataEdit = reason == QLatin1String("update_artwork_metadata") ||
                               reason == QLatin1String("finalize_artwork_dimensions");
@@ -76,41 +78,41 @@ void AppStore::enqueueArtworkThumbnailRefresh(const QString& id, const QString& 
         *this, delay,
         [this, id, reason, startedFrom](const CancellationFlag& cancellation) {
             const PdfFormat format = m_exportOptions.format;
-            if (const std::optional<QString> signature = currentArtworkThumbnailSignature(id, format))
+            if (const std::optional<QString> signature = m_thumbs->currentArtworkThumbnailSignature(id, format))
                 *startedFrom = std::pair(format, *signature);
-            return runArtworkThumbnailPipeline(id, reason, cancellation);
+            return m_thumbs->runArtworkThumbnailPipeline(id, reason, cancellation);
         },
         [this, id, startedFrom](const Task<bool>& finished) {
             // Only this job's own entry goes: a newer job stays cancellable and makes its own run.
-            const auto it = standalonePdfThumbTasks.constFind(id);
-            if (it == standalonePdfThumbTasks.cend() || !(*it == finished))
+            const auto it = m_thumbs->standalonePdfThumbTasks.constFind(id);
+            if (it == m_thumbs->standalonePdfThumbTasks.cend() || !(*it == finished))
                 return;
-            standalonePdfThumbTasks.erase(it);
+            m_thumbs->standalonePdfThumbTasks.erase(it);
             if (!*startedFrom)
                 return;
             const auto& [format, signature] = **startedFrom;
             const Artwork* artwork = findArtwork(m_snapshot, id);
-            if (artwork && artwork->imagePath && artworkThumbnailSignature(*artwork, format) != signature)
+            if (artwork && artwork->imagePath && m_thumbs->artworkThumbnailSignature(*artwork, format) != signature)
                 enqueueArtworkThumbnailRefresh(id, QStringLiteral("changed_during_run"));
         });
-    standalonePdfThumbTasks.insert(id, job);
+    m_thumbs->standalonePdfThumbTasks.insert(id, job);
 }
 
-TaskPriority AppStore::artworkThumbnailRefreshPriority(const QString& id) const
+TaskPriority Thumbnails::artworkThumbnailRefreshPriority(const QString& id) const
 {
-    return m_worksInspectorArtworkID == id ? TaskPriority::userInitiated : TaskPriority::utility;
+    return m_store.m_worksInspectorArtworkID == id ? TaskPriority::userInitiated : TaskPriority::utility;
 }
 
-Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QString& reason,
+Task<bool> Thumbnails::runArtworkThumbnailPipeline(const QString& id, const QString& reason,
                                                  const CancellationFlag& cancellation)
 {
     Q_UNUSED(reason);  // it only decided the delay
-    const Artwork* artwork = findArtwork(m_snapshot, id);
+    const Artwork* artwork = findArtwork(m_store.m_snapshot, id);
     if (!artwork)
         return Task<bool>::ready(false);
     // The start format serves every check of this run: a format change alone does not
     // make the run obsolete; the loader finds the thumbnail stale later.
-    const PdfFormat format = m_exportOptions.format;
+    const PdfFormat format = m_store.m_exportOptions.format;
     const QString startSignature = artworkThumbnailSignature(*artwork, format);
     auto stillCurrent = [this, id, format, startSignature] {
         const std::optional<QString> now = currentArtworkThumbnailSignature(id, format);
@@ -121,8 +123,8 @@ Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QStrin
     const TaskPriority priority = artworkThumbnailRefreshPriority(id);
     auto done = Task<bool>::pending();
     renderStandaloneArtworkPDFData(id).then(
-        this, [this, id, cancellation, stillCurrent, startSignature, done, priority](const std::optional<QByteArray>& pdf) {
-            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, id,
+        &m_store, [this, id, cancellation, stillCurrent, startSignature, done, priority](const std::optional<QByteArray>& pdf) {
+            AppStore::ThumbnailRuns::finishThumbnailRun(m_store, pdf, cancellation, stillCurrent, id,
                                [this, id, startSignature] {
                                    setArtworkGeneratedSignature(startSignature, id);
                                    bumpArtworkThumbnailVersion(id);
@@ -132,40 +134,42 @@ Task<bool> AppStore::runArtworkThumbnailPipeline(const QString& id, const QStrin
     return done;
 }
 
-Task<std::optional<QByteArray>> AppStore::renderStandaloneArtworkPDFData(const QString& artworkID)
+Task<std::optional<QByteArray>> Thumbnails::renderStandaloneArtworkPDFData(const QString& artworkID)
 {
     using Result = std::optional<QByteArray>;
-    const ExportOptions options = pagePreviewOptions();
+    const ExportOptions options = m_store.m_renders->pagePreviewOptions();
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
-                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
-    const Artwork* found = findArtwork(m_snapshot, artworkID);
+                            m_store.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+    const Artwork* found = findArtwork(m_store.m_snapshot, artworkID);
     if (!found)
         return Task<Result>::ready(std::nullopt);
     const Artwork artwork = *found;
 
     auto done = Task<Result>::pending();
-    portfolioImageMap({artwork}, options.imageQuality).then(this, [=, this](const PortfolioImageMap& images) {
+    m_store.m_renders->portfolioImageMap({artwork}, options.imageQuality)
+        .then(&m_store, [=, this](const AppStore::PortfolioImageMap& images) {
+        const StudioSnapshot& snapshot = m_store.m_snapshot;
         const PortfolioContent content = PortfolioContent::of(
-            m_snapshot, options, ArtworksData{m_snapshot.artworks.unit, m_snapshot.artworks.layoutMode, {artwork}});
+            snapshot, options, ArtworksData{snapshot.artworks.unit, snapshot.artworks.layoutMode, {artwork}});
         auto draw = [=] {
             const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
             // The artwork's page alone: no outer pages, no title, no sections.
             return renderPortfolioPdf(renderer, false, content);
         };
-        drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
-            .then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+        m_store.m_renders->drawPdf(QStringLiteral("renderStandaloneArtworkPDFData"), draw)
+            .then(&m_store, [done](const PdfRenderResult& result) { done.resolve(result.data); });
     });
     return done;
 }
 
-void AppStore::bumpArtworkThumbnailVersion(const QString& id)
+void Thumbnails::bumpArtworkThumbnailVersion(const QString& id)
 {
-    VersionByID versions = artworkPdfThumbVersionByID();
+    AppStore::VersionByID versions = m_store.artworkPdfThumbVersionByID();
     versions.insert(id, versions.value(id, 0) + 1);
-    setArtworkPdfThumbVersionByID(versions);
+    m_store.setArtworkPdfThumbVersionByID(versions);
 }
 
-QString AppStore::artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
+QString Thumbnails::artworkThumbnailCacheKey(const QString& id, PdfFormat format, const QString& signature,
                                            qint64 version, const QString& path)
 {
     return QStringList{id, toRaw(format), signature, QString::number(version), path}.join(QLatin1Char('|'));
@@ -178,10 +182,10 @@ Task<std::optional<QByteArray>> AppStore::loadArtworkThumbnailData(const Artwork
         return Task<Result>::ready(std::nullopt);
     const QString& id = artwork.id;
     const PdfFormat format = m_exportOptions.format;
-    const QString signature = artworkThumbnailSignature(artwork, format);
+    const QString signature = m_thumbs->artworkThumbnailSignature(artwork, format);
     // Another project's artwork (the vault picker shows them) has no run here: the run
     // renders from the open project and would find nothing to render.
-    const bool hasJob = standalonePdfThumbTasks.contains(id) || !findArtwork(m_snapshot, id);
+    const bool hasJob = m_thumbs->standalonePdfThumbTasks.contains(id) || !findArtwork(m_snapshot, id);
     if (auto it = m_artworkPdfThumbGeneratedSignatureByID.constFind(id);
         it != m_artworkPdfThumbGeneratedSignatureByID.cend()) {
         if (*it != signature && !hasJob)
@@ -195,8 +199,8 @@ Task<std::optional<QByteArray>> AppStore::loadArtworkThumbnailData(const Artwork
     if (path.isEmpty())
         return Task<Result>::ready(std::nullopt);
     const qint64 version = m_artworkPdfThumbVersionByID.value(id, 0);
-    return ThumbnailRuns::readThumbnailFile(*this, inFlightPdfThumbLoads,
-                             artworkThumbnailCacheKey(id, format, signature, version, path), path);
+    return ThumbnailRuns::readThumbnailFile(*this, m_thumbs->inFlightPdfThumbLoads,
+                             m_thumbs->artworkThumbnailCacheKey(id, format, signature, version, path), path);
 }
 
 Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const QString& reason)
@@ -221,12 +225,12 @@ Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const Q
             return;
         }
         const QString id = unique.at(index);
-        const std::optional<QString> before = currentArtworkThumbnailSignature(id, m_exportOptions.format);
+        const std::optional<QString> before = m_thumbs->currentArtworkThumbnailSignature(id, m_exportOptions.format);
         if (!before) {
             (*self)(index + 1);  // no such artwork: skipped, the flag stays
             return;
         }
-        runArtworkThumbnailPipeline(id, reason, CancellationFlag{})
+        m_thumbs->runArtworkThumbnailPipeline(id, reason, CancellationFlag{})
             .then(this, [this, id, before, allCurrent, self, index](bool) {
                 const auto it = m_artworkPdfThumbGeneratedSignatureByID.constFind(id);
                 if (it == m_artworkPdfThumbGeneratedSignatureByID.cend() || *it != *before)
@@ -239,11 +243,11 @@ Task<bool> AppStore::regenerateArtworkThumbnails(const QStringList& ids, const Q
     return done;
 }
 
-void AppStore::invalidateArtworkThumbnailCache(const QString& id)
+void Thumbnails::invalidateArtworkThumbnailCache(const QString& id)
 {
-    for (const QString& key : cacheKeysWithPrefix(imageDataCacheKeys, id + QLatin1Char('|'))) {
-        imageDataCache.remove(key);
-        imageDataCacheKeys.remove(key);
+    for (const QString& key : cacheKeysWithPrefix(m_store.m_renders->imageDataCacheKeys, id + QLatin1Char('|'))) {
+        m_store.m_renders->imageDataCache.remove(key);
+        m_store.m_renders->imageDataCacheKeys.remove(key);
         if (auto it = inFlightPdfThumbLoads.find(key); it != inFlightPdfThumbLoads.end()) {
             it->cancel();
             inFlightPdfThumbLoads.erase(it);

@@ -2,6 +2,7 @@
 // under the shared permits, a run that accepts a thumbnail only when the document did not
 // change meanwhile, and a loader that shows only confirmed thumbnails.
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 
 #include "model/SnapshotSections.h"
 
@@ -11,20 +12,20 @@
 
 namespace quorvane {
 
-std::optional<QString> AppStore::documentThumbnailSignature(SaveSection section) const
+std::optional<QString> Thumbnails::documentThumbnailSignature(SaveSection section) const
 {
     if (!describe(section).hasDocument())
         return std::nullopt;
-    return documentRenderKey(section);
+    return m_store.documentRenderKey(section);
 }
 
 void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason)
 {
     if (!hasDocumentThumbnail(section))
         return;
-    if (thumbnailRefreshLog)
-        thumbnailRefreshLog->documents.append({section, reason});
-    if (auto it = standaloneDocumentPdfThumbTasks.constFind(section); it != standaloneDocumentPdfThumbTasks.cend())
+    if (m_thumbs->thumbnailRefreshLog)
+        m_thumbs->thumbnailRefreshLog->documents.append({section, reason});
+    if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section); it != m_thumbs->standaloneDocumentPdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     const bool autosave =
         reason == QLatin1String("autosave_commit") || reason == QLatin1String("autosave_details_commit");
@@ -32,18 +33,18 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
     Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
         [this, section, reason](const CancellationFlag& cancellation) {
-            return runDocumentThumbnailPipeline(section, reason, cancellation);
+            return m_thumbs->runDocumentThumbnailPipeline(section, reason, cancellation);
         },
         [this, section](const Task<bool>& finished) {
             // Only this job's own entry goes: a newer job stays cancellable.
-            if (auto it = standaloneDocumentPdfThumbTasks.constFind(section);
-                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished)
-                standaloneDocumentPdfThumbTasks.erase(it);
+            if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section);
+                it != m_thumbs->standaloneDocumentPdfThumbTasks.cend() && *it == finished)
+                m_thumbs->standaloneDocumentPdfThumbTasks.erase(it);
         });
-    standaloneDocumentPdfThumbTasks.insert(section, job);
+    m_thumbs->standaloneDocumentPdfThumbTasks.insert(section, job);
 }
 
-Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
+Task<bool> Thumbnails::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
                                                   const CancellationFlag& cancellation)
 {
     Q_UNUSED(reason);  // it only decided the delay
@@ -53,8 +54,8 @@ Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QSt
     auto stillCurrent = [this, section, start] { return documentThumbnailSignature(section) == start; };
     auto done = Task<bool>::pending();
     documentThumbnailPdfData(section).then(
-        this, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
-            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
+        &m_store, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
+            AppStore::ThumbnailRuns::finishThumbnailRun(m_store, pdf, cancellation, stillCurrent, documentKey(section),
                                [this, section, start] {
                                    recordDocumentThumbnailSignature(section, *start);
                                    bumpDocumentThumbnailVersion(section);
@@ -64,40 +65,40 @@ Task<bool> AppStore::runDocumentThumbnailPipeline(SaveSection section, const QSt
     return done;
 }
 
-Task<std::optional<QByteArray>> AppStore::documentThumbnailPdfData(SaveSection section)
+Task<std::optional<QByteArray>> Thumbnails::documentThumbnailPdfData(SaveSection section)
 {
     using Result = std::optional<QByteArray>;
     std::optional<QString> key = documentThumbnailSignature(section);
     if (!key)
         return Task<Result>::ready(std::nullopt);
-    const PdfRenderClosure render = [this, section] { return renderDocumentPDF(section); };
+    const AppStore::PdfRenderClosure render = [this, section] { return m_store.renderDocumentPDF(section); };
     // Through the render cache: a preview of the same content already made this PDF.
     auto done = Task<Result>::pending();
-    cachedPdfRender(*key, render).then(this, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+    m_store.cachedPdfRender(*key, render).then(&m_store, [done](const PdfRenderResult& result) { done.resolve(result.data); });
     return done;
 }
 
-void AppStore::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
+void Thumbnails::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
 {
-    SignatureBySection signatures = documentPdfThumbGeneratedSignatureBySection();
+    AppStore::SignatureBySection signatures = m_store.documentPdfThumbGeneratedSignatureBySection();
     signatures.insert(section, signature);
-    setDocumentPdfThumbGeneratedSignatureBySection(signatures);
+    m_store.setDocumentPdfThumbGeneratedSignatureBySection(signatures);
 }
 
-void AppStore::bumpDocumentThumbnailVersion(SaveSection section)
+void Thumbnails::bumpDocumentThumbnailVersion(SaveSection section)
 {
-    VersionBySection versions = documentPdfThumbVersionBySection();
+    AppStore::VersionBySection versions = m_store.documentPdfThumbVersionBySection();
     versions.insert(section, versions.value(section, 0) + 1);
-    setDocumentPdfThumbVersionBySection(versions);
+    m_store.setDocumentPdfThumbVersionBySection(versions);
 }
 
 Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection section)
 {
     using Result = std::optional<QByteArray>;
-    const std::optional<QString> signature = documentThumbnailSignature(section);
+    const std::optional<QString> signature = m_thumbs->documentThumbnailSignature(section);
     if (!signature)
         return Task<Result>::ready(std::nullopt);
-    const bool hasJob = standaloneDocumentPdfThumbTasks.contains(section);
+    const bool hasJob = m_thumbs->standaloneDocumentPdfThumbTasks.contains(section);
     if (auto it = m_documentPdfThumbGeneratedSignatureBySection.constFind(section);
         it != m_documentPdfThumbGeneratedSignatureBySection.cend()) {
         if (*it != *signature) {
@@ -118,7 +119,7 @@ Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection 
     const QString key = QStringList{QStringLiteral("docpdfthumb"), toRaw(section), *signature,
                                     QString::number(version), path}
                             .join(QLatin1Char('|'));
-    return ThumbnailRuns::readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
+    return ThumbnailRuns::readThumbnailFile(*this, m_thumbs->inFlightDocumentPdfThumbLoads, key, path);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
@@ -84,24 +85,24 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
     // Pending saves of this project: a CV save that the import replaces is superseded,
     // every other one is written now, before the import.
     QList<SaveSection> superseded;
-    const QList<SaveSection> pending = saveWorkItems.keys();
+    const QList<SaveSection> pending = m_saves->saveWorkItems.keys();
     for (SaveSection section : pending) {
-        if (saveWorkItemProjectIDs.value(section) != projectId)
+        if (m_saves->saveWorkItemProjectIDs.value(section) != projectId)
             continue;
-        auto item = saveWorkItems.value(section);
+        auto item = m_saves->saveWorkItems.value(section);
         if (section == SaveSection::cv && selection.replacesCV)
             superseded.append(section);
         else
             item->perform();
         item->cancel();
-        saveWorkItems.remove(section);
-        saveWorkItemProjectIDs.remove(section);
+        m_saves->saveWorkItems.remove(section);
+        m_saves->saveWorkItemProjectIDs.remove(section);
     }
 
     setWebCVImportTargetID(projectId);
-    webCVSaveGenerations[projectId] = webCVSaveGenerations.value(projectId, 0) + 1;
-    beginSaveOperation();
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_saves->webCVSaveGenerations[projectId] = m_saves->webCVSaveGenerations.value(projectId, 0) + 1;
+    m_saves->beginSaveOperation();
+    setIsSaveWaiting(!m_saves->saveWorkItems.isEmpty());
 
     auto repository = snapshotRepository;  // keeps `atomic` alive
     QPointer<AppStore> weak(this);
@@ -140,10 +141,10 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
                     s.detailsUpdatedAt = result.detailsUpdatedAt;
                 });
                 store.clearPdfRenderCache();
-                store.lastSavedSectionFingerprints.insert(
-                    SaveSection::details, sectionFingerprint(SaveSection::details, store.m_snapshot, store.m_project));
+                store.m_saves->lastSavedSectionFingerprints.insert(
+                    SaveSection::details, SaveScheduler::sectionFingerprint(SaveSection::details, store.m_snapshot, store.m_project));
                 store.recordSignificantChanges(1);
-                store.markSectionSaved(SaveSection::details);
+                store.m_saves->markSectionSaved(SaveSection::details);
                 for (SaveSection s :
                      {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
                     store.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
@@ -155,10 +156,10 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
                     s.cvUpdatedAt = result.cvUpdatedAt;
                 });
                 store.invalidateSectionRenderCache(SaveSection::cv);
-                store.lastSavedSectionFingerprints.insert(
-                    SaveSection::cv, sectionFingerprint(SaveSection::cv, store.m_snapshot, store.m_project));
+                store.m_saves->lastSavedSectionFingerprints.insert(
+                    SaveSection::cv, SaveScheduler::sectionFingerprint(SaveSection::cv, store.m_snapshot, store.m_project));
                 store.recordSignificantChanges(1);
-                store.markSectionSaved(SaveSection::cv);
+                store.m_saves->markSectionSaved(SaveSection::cv);
                 store.enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));
             }
             store.projectShellCacheDirty = true;
@@ -167,8 +168,8 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
             // did not write: save the section again rather than lose it.
             if (superseded.contains(SaveSection::cv) && store.m_project.id == projectId
                 && store.m_snapshot.cvTitle != result.cvTitle) {
-                store.lastSavedSectionFingerprints.remove(SaveSection::cv);
-                store.scheduleSave(SaveSection::cv, false);
+                store.m_saves->lastSavedSectionFingerprints.remove(SaveSection::cv);
+                store.m_saves->scheduleSave(SaveSection::cv, false);
             }
             finish(nullptr);
         } catch (...) {
@@ -176,10 +177,10 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
             store.setWebCVImportTargetID(std::nullopt);
             for (SaveSection section : superseded) {
                 if (store.m_project.id == projectId) {
-                    store.scheduleSave(section, false);
+                    store.m_saves->scheduleSave(section, false);
                 } else {
-                    store.beginSaveOperation();
-                    store.writeDeferredSection(section, projectCopy, snapshotCopy, store.snapshotRepository);
+                    store.m_saves->beginSaveOperation();
+                    store.m_saves->writeDeferredSection(section, projectCopy, snapshotCopy, store.snapshotRepository);
                 }
             }
             store.finishWebCVImport(projectId);
@@ -189,26 +190,26 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
 
     // Everything queued for writing before this point runs first; then the apply resumes
     // on the main thread.
-    saveQueue.async([resume] { runOnMainThread(resume); });
+    m_saves->saveQueue.async([resume] { runOnMainThread(resume); });
 }
 
 void AppStore::finishWebCVImport(const QString& projectId)
 {
     setWebCVImportTargetID(std::nullopt);
-    endSaveOperation();
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
-    const QSet<SaveSection> deferred = webCVDeferredSections.take(projectId);
+    m_saves->endSaveOperation();
+    setIsSaveWaiting(!m_saves->saveWorkItems.isEmpty());
+    const QSet<SaveSection> deferred = m_saves->webCVDeferredSections.take(projectId);
     const std::optional<std::pair<Project, StudioSnapshot>> pair =
-        webCVDeferredSnapshots.contains(projectId)
-            ? std::optional<std::pair<Project, StudioSnapshot>>(webCVDeferredSnapshots.take(projectId))
+        m_saves->webCVDeferredSnapshots.contains(projectId)
+            ? std::optional<std::pair<Project, StudioSnapshot>>(m_saves->webCVDeferredSnapshots.take(projectId))
             : std::nullopt;
     if (m_project.id == projectId) {
         for (SaveSection section : deferred)
-            scheduleSave(section, false);
+            m_saves->scheduleSave(section, false);
     } else if (pair) {
         for (SaveSection section : deferred) {
-            beginSaveOperation();
-            writeDeferredSection(section, pair->first, pair->second, snapshotRepository);
+            m_saves->beginSaveOperation();
+            m_saves->writeDeferredSection(section, pair->first, pair->second, snapshotRepository);
         }
     }
 }

@@ -231,11 +231,18 @@ CVEntry normalizeCVEntry(const CVEntry& entry)
     return out;
 }
 
+CleanedLongText cleanLongText(const QString& typed)
+{
+    QString stripped = stripHTML(typed);
+    stripped.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
+    const bool wasCut = cut.size() != stripped.size();
+    return {std::move(cut), wasCut};
+}
+
 QString normalizeLongText(const QString& text)
 {
-    QString out = stripHTML(text);
-    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return truncatedToGraphemes(out, 20000);
+    return cleanLongText(text).text;
 }
 
 namespace {

@@ -57,7 +57,15 @@ QString normalizeWebsite(const QString& text);
 QString normalizeBirthYear(const QString& text);
 void normalizeArtistDetails(ArtistDetails& details);
 CVEntry normalizeCVEntry(const CVEntry& entry);
-// Markup stripped, tabs to spaces, at most 20000 characters; not trimmed.
+// Texts longer than this many characters are cut when stored.
+inline constexpr qint64 kLongTextLimit = 20000;
+// Typed text as the store keeps it: markup stripped, tabs made spaces, at most the first
+// 20000 characters, not trimmed. `wasCut` tells that characters were dropped at the limit.
+struct CleanedLongText {
+    QString text;
+    bool wasCut = false;
+};
+CleanedLongText cleanLongText(const QString& typed);
 QString normalizeLongText(const QString& text);
 // Cleans the seven text fields of an artwork in place.
 void normalizeArtworkFields(Artwork& artwork);
@@ -103,6 +111,27 @@ void hashPreviewDocumentInput(const StudioSnapshot& snapshot, SeededHasher& hash
 
 // --- Small helpers -------------------------------------------------------------------------
 
+// Moves the elements at `sources` so that they stand before the element that stood at
+// `destination` (or at the end when it equals the count), keeping their relative order.
+template <class T>
+QList<T> movedElements(const QList<T>& list, const QList<int>& sources, int destination)
+{
+    QList<T> moving;
+    QList<T> rest;
+    int insertAt = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (sources.contains(i)) {
+            moving.append(list.at(i));
+        } else {
+            if (i < destination)
+                ++insertAt;
+            rest.append(list.at(i));
+        }
+    }
+    for (int i = 0; i < moving.size(); ++i)
+        rest.insert(insertAt + i, moving.at(i));
+    return rest;
+}
 // The strings of `keys` that start with `prefix`.
 QSet<QString> cacheKeysWithPrefix(const QSet<QString>& keys, const QString& prefix);
 // True for the four text sections, which have a document thumbnail.

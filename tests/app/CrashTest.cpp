@@ -64,8 +64,8 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     QTimer typing;
     QObject::connect(&typing, &QTimer::timeout, [&] {
         ++seq;
-        store.mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
-        store.scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
+        test::scheduleSave(store, SaveSection::bio);
         report(QStringLiteral("E %1 %2 %3").arg(store.project().id).arg(seq).arg(test::monotonicMs()));
     });
     typing.start(40);

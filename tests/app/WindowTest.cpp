@@ -415,8 +415,8 @@ TEST_F(WindowFixture, ThemeSettingReachesTheInterfaceLayerAtOnce)
 TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 {
     const QString id = store().project().id;
-    store().mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
-    store().scheduleSave(SaveSection::statement);
+    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
+    test::scheduleSave(store(), SaveSection::statement);
     ASSERT_FALSE(internals(store()).saveWorkItems().isEmpty());
     window->close();
     EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
@@ -427,8 +427,8 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
 {
     const QString id = store().project().id;
-    store().mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
-    store().scheduleSave(SaveSection::statement);
+    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
+    test::scheduleSave(store(), SaveSection::statement);
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
     EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());

@@ -6,6 +6,10 @@
 // Each entry forwards to the member of the same name; screens never use it.
 
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include <utility>
 
@@ -32,95 +36,127 @@ public:
         return AppStore::name(std::forward<Args>(args)...);  \
     }
 
-    using ImportFinalizationOutcome = AppStore::ImportFinalizationOutcome;
-    using PreparedImportedProject = AppStore::PreparedImportedProject;
+    using ImportFinalizationOutcome = quorvane::ImportFinalizationOutcome;
+    using PreparedImportedProject = quorvane::PreparedImportedProject;
 
-    QUORVANE_FIELD(activeSaveOperations)
-    QUORVANE_FIELD(debugImageDataDiskReadCount)
-    QUORVANE_FIELD(debugImageDataLoadWorkerIsMainThread)
-    QUORVANE_FIELD(debugPdfWorkerRunCounts)
-    QUORVANE_FIELD(debugThumbnailFileReadCount)
-    QUORVANE_FIELD(didResumePendingImportFinalization)
+    auto& activeSaveOperations() const { return m_store.m_saves->activeSaveOperations; }
+    auto& debugImageDataDiskReadCount() const { return m_store.m_renders->debugImageDataDiskReadCount; }
+    auto& debugImageDataLoadWorkerIsMainThread() const { return m_store.m_renders->debugImageDataLoadWorkerIsMainThread; }
+    auto& debugPdfWorkerRunCounts() const { return m_store.m_renders->debugPdfWorkerRunCounts; }
+    auto& debugThumbnailFileReadCount() const { return m_store.m_thumbs->debugThumbnailFileReadCount; }
+    auto& didResumePendingImportFinalization() const { return m_store.m_imports->didResumePendingImportFinalization; }
     QUORVANE_FIELD(editedTitlePersistenceProjectID)
-    QUORVANE_FIELD(failedSaves)
-    QUORVANE_FIELD(imageDataCache)
-    QUORVANE_FIELD(imageDataCacheKeys)
-    QUORVANE_FIELD(importFinalizationTask)
-    QUORVANE_FIELD(inFlightDocumentPdfThumbLoads)
-    QUORVANE_FIELD(inFlightImageLoads)
-    QUORVANE_FIELD(inFlightImportPackageData)
-    QUORVANE_FIELD(inFlightImportPackages)
-    QUORVANE_FIELD(inFlightPdfRenders)
-    QUORVANE_FIELD(isAppActiveForFinalization)
+    auto& failedSaves() const { return m_store.m_saves->failedSaves; }
+    auto& imageDataCache() const { return m_store.m_renders->imageDataCache; }
+    auto& imageDataCacheKeys() const { return m_store.m_renders->imageDataCacheKeys; }
+    auto& importFinalizationTask() const { return m_store.m_imports->importFinalizationTask; }
+    auto& inFlightDocumentPdfThumbLoads() const { return m_store.m_thumbs->inFlightDocumentPdfThumbLoads; }
+    auto& inFlightImageLoads() const { return m_store.m_renders->inFlightImageLoads; }
+    auto& inFlightImportPackageData() const { return m_store.m_imports->inFlightImportPackageData; }
+    auto& inFlightImportPackages() const { return m_store.m_imports->inFlightImportPackages; }
+    auto& inFlightPdfRenders() const { return m_store.m_renders->inFlightPdfRenders; }
+    auto& isAppActiveForFinalization() const { return m_store.m_imports->isAppActiveForFinalization; }
     QUORVANE_FIELD(labelOverrides)
-    QUORVANE_FIELD(latestPreviewRequestID)
-    QUORVANE_STATIC_FIELD(maximumSaveDelayMs)
-    QUORVANE_FIELD(pdfRenderCache)
-    QUORVANE_FIELD(pdfRenderCacheOrder)
-    QUORVANE_FIELD(pdfRenderExecutor)
-    QUORVANE_FIELD(pendingImportFinalizationJobs)
+    auto& latestPreviewRequestID() const { return m_store.m_renders->latestPreviewRequestID; }
+    static constexpr int maximumSaveDelayMs() { return SaveScheduler::maximumSaveDelayMs; }
+    auto& pdfRenderCache() const { return m_store.m_renders->pdfRenderCache; }
+    auto& pdfRenderCacheOrder() const { return m_store.m_renders->pdfRenderCacheOrder; }
+    auto& pdfRenderExecutor() const { return m_store.m_renders->pdfRenderExecutor; }
+    auto& pendingImportFinalizationJobs() const { return m_store.m_imports->pendingImportFinalizationJobs; }
     QUORVANE_FIELD(projectShellCacheDirty)
-    QUORVANE_STATIC_FIELD(recordThumbnailRefreshes)
+    static auto& recordThumbnailRefreshes() { return Thumbnails::recordThumbnailRefreshes; }
     QUORVANE_FIELD(reservedArtworkSlots)
     QUORVANE_FIELD(runningImagePreparations)
-    QUORVANE_FIELD(saveQueue)
-    QUORVANE_FIELD(saveWorkItems)
-    QUORVANE_FIELD(savingStateResetWorkItem)
-    QUORVANE_FIELD(standaloneDocumentPdfThumbTasks)
-    QUORVANE_FIELD(standalonePdfThumbLimiter)
-    QUORVANE_FIELD(standalonePdfThumbTasks)
-    QUORVANE_FIELD(thumbnailRefreshLog)
+    auto& saveQueue() const { return m_store.m_saves->saveQueue; }
+    auto& saveWorkItems() const { return m_store.m_saves->saveWorkItems; }
+    auto& savingStateResetWorkItem() const { return m_store.m_saves->savingStateResetWorkItem; }
+    auto& standaloneDocumentPdfThumbTasks() const { return m_store.m_thumbs->standaloneDocumentPdfThumbTasks; }
+    auto& standalonePdfThumbLimiter() const { return m_store.m_thumbs->standalonePdfThumbLimiter; }
+    auto& standalonePdfThumbTasks() const { return m_store.m_thumbs->standalonePdfThumbTasks; }
+    auto& thumbnailRefreshLog() const { return m_store.m_thumbs->thumbnailRefreshLog; }
     QUORVANE_FIELD(timeSource)
-    QUORVANE_FIELD(webCVDeferredSections)
+    auto& webCVDeferredSections() const { return m_store.m_saves->webCVDeferredSections; }
 
-    QUORVANE_CALL(abandonPdfRendersOnResignActive)
-    QUORVANE_CALL(applyImportFinalizationResult)
-    QUORVANE_CALL(artworkThumbnailRefreshPriority)
+    template <class... Args>
+    decltype(auto) abandonPdfRendersOnResignActive(Args&&... args) const { return m_store.m_renders->abandonPdfRendersOnResignActive(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) applyImportFinalizationResult(Args&&... args) const { return m_store.m_imports->applyImportFinalizationResult(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) artworkThumbnailRefreshPriority(Args&&... args) const { return m_store.m_thumbs->artworkThumbnailRefreshPriority(std::forward<Args>(args)...); }
     QUORVANE_CALL(backfillSectionTimestamps)
-    QUORVANE_CALL(beginSaveOperation)
-    QUORVANE_CALL(cachedPdfRenderResult)
-    QUORVANE_CALL(currentArtworkThumbnailSignature)
+    template <class... Args>
+    decltype(auto) beginSaveOperation(Args&&... args) const { return m_store.m_saves->beginSaveOperation(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) cachedPdfRenderResult(Args&&... args) const { return m_store.m_renders->cachedPdfRenderResult(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) currentArtworkThumbnailSignature(Args&&... args) const { return m_store.m_thumbs->currentArtworkThumbnailSignature(std::forward<Args>(args)...); }
     QUORVANE_STATIC_CALL(decodeBackupReminderState)
-    QUORVANE_CALL(drainSaveQueue)
-    QUORVANE_CALL(drawOnPdfRenderQueue)
-    QUORVANE_CALL(drawPdf)
-    QUORVANE_CALL(endSaveOperation)
+    template <class... Args>
+    decltype(auto) drainSaveQueue(Args&&... args) const { return m_store.m_saves->drainSaveQueue(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) drawOnPdfRenderQueue(Args&&... args) const { return m_store.m_renders->drawOnPdfRenderQueue(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) drawPdf(Args&&... args) const { return m_store.m_renders->drawPdf(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) endSaveOperation(Args&&... args) const { return m_store.m_saves->endSaveOperation(std::forward<Args>(args)...); }
     QUORVANE_CALL(handleApplicationWillTerminate)
     QUORVANE_CALL(hydrateEditTitlesAvailability)
-    QUORVANE_STATIC_CALL(imageCacheKey)
-    QUORVANE_CALL(importWebDerivativePath)
-    QUORVANE_CALL(invalidateArtworkThumbnailCache)
+    template <class... Args>
+    static decltype(auto) imageCacheKey(Args&&... args) { return RenderService::imageCacheKey(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) importWebDerivativePath(Args&&... args) const { return m_store.m_imports->importWebDerivativePath(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) invalidateArtworkThumbnailCache(Args&&... args) const { return m_store.m_thumbs->invalidateArtworkThumbnailCache(std::forward<Args>(args)...); }
     QUORVANE_CALL(invalidateSectionRenderCache)
     QUORVANE_CALL(lifetimeToken)
     QUORVANE_STATIC_CALL(loadLastProjectDataExportAt)
-    QUORVANE_CALL(loadReferencedImageData)
+    template <class... Args>
+    decltype(auto) loadReferencedImageData(Args&&... args) const { return m_store.m_renders->loadReferencedImageData(std::forward<Args>(args)...); }
     QUORVANE_CALL(normalizeSnapshot)
-    QUORVANE_CALL(pdfLabelSignature)
-    QUORVANE_CALL(portfolioArtworksData)
-    QUORVANE_CALL(portfolioImageMap)
-    QUORVANE_CALL(portfolioWebImageMap)
-    QUORVANE_CALL(prepareImportedProject)
-    QUORVANE_CALL(readImageData)
+    template <class... Args>
+    decltype(auto) pdfLabelSignature(Args&&... args) const { return m_store.m_renders->pdfLabelSignature(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioArtworksData(Args&&... args) const { return m_store.m_renders->portfolioArtworksData(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioImageMap(Args&&... args) const { return m_store.m_renders->portfolioImageMap(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) portfolioWebImageMap(Args&&... args) const { return m_store.m_renders->portfolioWebImageMap(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) prepareImportedProject(Args&&... args) const { return m_store.m_imports->prepareImportedProject(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) readImageData(Args&&... args) const { return m_store.m_renders->readImageData(std::forward<Args>(args)...); }
     QUORVANE_CALL(rebuildDocumentArtworkLinks)
     QUORVANE_CALL(resetAllDataAndSettings)
-    QUORVANE_CALL(resumePendingImportFinalization)
-    QUORVANE_CALL(runArtworkThumbnailPipeline)
-    QUORVANE_CALL(runDocumentThumbnailPipeline)
-    QUORVANE_STATIC_CALL(runImportFinalizationJob)
-    QUORVANE_STATIC_CALL(sectionFingerprint)
-    QUORVANE_CALL(selectedArtworkRenderKey)
-    QUORVANE_CALL(setArtworkGeneratedSignature)
+    template <class... Args>
+    decltype(auto) resumePendingImportFinalization(Args&&... args) const { return m_store.m_imports->resumePendingImportFinalization(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) runArtworkThumbnailPipeline(Args&&... args) const { return m_store.m_thumbs->runArtworkThumbnailPipeline(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) runDocumentThumbnailPipeline(Args&&... args) const { return m_store.m_thumbs->runDocumentThumbnailPipeline(std::forward<Args>(args)...); }
+    template <class... Args>
+    static decltype(auto) runImportFinalizationJob(Args&&... args) { return PackageImports::runImportFinalizationJob(std::forward<Args>(args)...); }
+    QUORVANE_CALL(recordSignificantChanges)
+    template <class... Args>
+    decltype(auto) scheduleSave(Args&&... args) const { return m_store.m_saves->scheduleSave(std::forward<Args>(args)...); }
+    template <class... Args>
+    static decltype(auto) sectionFingerprint(Args&&... args) { return SaveScheduler::sectionFingerprint(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) selectedArtworkRenderKey(Args&&... args) const { return m_store.m_renders->selectedArtworkRenderKey(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) setArtworkGeneratedSignature(Args&&... args) const { return m_store.m_thumbs->setArtworkGeneratedSignature(std::forward<Args>(args)...); }
     QUORVANE_CALL(setCvEntries)
     QUORVANE_CALL(snapshotHasContent)
-    QUORVANE_CALL(storePdfRenderResult)
-    QUORVANE_CALL(uniqueImportedProjectName)
+    template <class... Args>
+    decltype(auto) storePdfRenderResult(Args&&... args) const { return m_store.m_renders->storePdfRenderResult(std::forward<Args>(args)...); }
+    template <class... Args>
+    decltype(auto) uniqueImportedProjectName(Args&&... args) const { return m_store.m_imports->uniqueImportedProjectName(std::forward<Args>(args)...); }
 
     // Spelled out: their callers pass braced lists, which a forwarding template cannot take.
-    void dropPdfRenders(const QStringList& prefixes) const { m_store.dropPdfRenders(prefixes); }
+    void dropPdfRenders(const QStringList& prefixes) const { m_store.m_renders->dropPdfRenders(prefixes); }
     void dropCachedRenders(const QStringList& prefixes) const { m_store.dropCachedRenders(prefixes); }
     void enqueueImportFinalization(const QStringList& artworkIDs) const
     {
-        m_store.enqueueImportFinalization(artworkIDs);
+        m_store.m_imports->enqueueImportFinalization(artworkIDs);
     }
     static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map)
     {
@@ -150,5 +186,26 @@ inline AppStoreTestAccess internals(AppStore& store)
 {
     return AppStoreTestAccess(store);
 }
+
+namespace test {
+
+// A test's stand-in for an edit made elsewhere: the changed snapshot is published as the
+// store's own edits publish theirs.
+inline void mutateSnapshot(AppStore& store, const std::function<void(StudioSnapshot&)>& change)
+{
+    StudioSnapshot next = store.snapshot();
+    change(next);
+    store.setSnapshot(next);
+}
+inline void scheduleSave(AppStore& store, SaveSection section, bool stamp = true)
+{
+    internals(store).scheduleSave(section, stamp);
+}
+inline void recordSignificantChanges(AppStore& store, qint64 count)
+{
+    internals(store).recordSignificantChanges(count);
+}
+
+}  // namespace test
 
 }  // namespace quorvane

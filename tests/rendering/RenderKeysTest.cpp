@@ -56,7 +56,7 @@ TEST(RenderKeys, WhichEditsChangeWhichKeys)
         std::array<bool, 8> changes;
     };
     auto snap = [](std::function<void(StudioSnapshot&)> fn) {
-        return [fn](AppStore& s) { s.mutateSnapshot(fn); };
+        return [fn](AppStore& s) { test::mutateSnapshot(s, fn); };
     };
     const QList<Case> cases{
         {"artwork title", snap([](StudioSnapshot& x) { x.artworks.images[0].title = QStringLiteral("New"); }),
@@ -91,7 +91,7 @@ TEST(RenderKeys, WhichEditsChangeWhichKeys)
         RenderFixture f;
         populate(f, 3);
         // The third artwork belongs to the project but not to the first document.
-        f.store->mutateSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.removeLast(); });
+        test::mutateSnapshot(*f.store, [](StudioSnapshot& x) { x.documentArtworkLinks.removeLast(); });
         const Keys before = Keys::of(*f.store);
         c.edit(*f.store);
         const Keys after = Keys::of(*f.store);
@@ -110,12 +110,12 @@ TEST(RenderKeys, CvKeyIgnoresFieldStorageOrderButNotEntryOrder)
     AppStore& s = *f.store;
     const CVEntry a{{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("year"), QStringLiteral("2001")}};
     const CVEntry b{{QStringLiteral("year"), QStringLiteral("2002")}, {QStringLiteral("title"), QStringLiteral("B")}};
-    s.mutateSnapshot([&](StudioSnapshot& x) { x.cv.press = {a, b}; });
+    test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {a, b}; });
     const QString ab = s.cvRenderKey();
-    s.mutateSnapshot([&](StudioSnapshot& x) { x.cv.press = {b, a}; });
+    test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {b, a}; });
     EXPECT_NE(s.cvRenderKey(), ab);
     // The same entries in another section are another CV.
-    s.mutateSnapshot([&](StudioSnapshot& x) {
+    test::mutateSnapshot(s, [&](StudioSnapshot& x) {
         x.cv.press.clear();
         x.cv.bibliography = {a, b};
     });
@@ -150,17 +150,17 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
             out.append(a.id);
         return out;
     };
-    s.mutateSnapshot([](StudioSnapshot& x) {
+    test::mutateSnapshot(s, [](StudioSnapshot& x) {
         x.documentArtworkLinks[0].position = 5;  // art-0 last
         x.documentArtworkLinks[1].artworkId = QStringLiteral("gone");  // a link to nothing is skipped
         x.artworks.images[2].sortIndex = -1;  // sort index does not decide
     });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-0")}));
 
-    s.mutateSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
+    test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
     EXPECT_TRUE(ids().isEmpty());
     EXPECT_EQ(internals(s).portfolioArtworksData().unit, s.snapshot().artworks.unit);
 
-    s.mutateSnapshot([](StudioSnapshot& x) { x.documents.clear(); });
+    test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documents.clear(); });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2")}));
 }

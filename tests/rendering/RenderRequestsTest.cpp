@@ -163,7 +163,7 @@ TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
     ManualRenderer renderer;
     renderer.install(s);
     // An artwork of the project that the first document does not link.
-    s.mutateSnapshot([](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
+    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
     s.setPdfPreviewData(QByteArray("previous"));
     s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
@@ -297,7 +297,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     QString longText;
     for (int i = 0; i < 900; ++i)
         longText += QStringLiteral("words that keep going ");
-    s.mutateSnapshot([&](StudioSnapshot& snap) { snap.projectStatement = longText; });
+    test::mutateSnapshot(s, [&](StudioSnapshot& snap) { snap.projectStatement = longText; });
     s.startProjectStatementPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});

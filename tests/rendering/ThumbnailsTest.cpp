@@ -142,7 +142,7 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     // As the optimization's result lands: a new derivative, no refresh asked for.
-    s.mutateSnapshot([&](StudioSnapshot& snapshot) {
+    test::mutateSnapshot(s, [&](StudioSnapshot& snapshot) {
         Artwork& a = snapshot.artworks.images[0];
         a.imageByteSize = a.imageByteSize.value_or(0) + 1;
         a.width = a.width.value_or(0) / 2;
@@ -287,8 +287,8 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     AppStore& s = *f.store;
 
     // A section save asks for the thumbnail once the write is done (900 ms later).
-    s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
-    s.scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
+    test::scheduleSave(s, SaveSection::bio);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
@@ -329,7 +329,7 @@ TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
 
     auto run = internals(s).runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
     ASSERT_EQ(renderer.count(), 1);
-    s.mutateSnapshot([](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
+    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
     renderer.finish(0);
     EXPECT_FALSE(await(run));
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 0);
@@ -449,7 +449,7 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
 
     // Changed content: the stale file is not shown and a refresh is asked for.
     internals(s).thumbnailRefreshLog()->documents.clear();
-    s.mutateSnapshot([](StudioSnapshot& snap) { snap.cv.education.clear(); });
+    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.cv.education.clear(); });
     EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));

@@ -29,8 +29,8 @@ TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
         EXPECT_FALSE(booted.store->errorToast());
         ASSERT_TRUE(booted.store->createProject(QStringLiteral("Alpha")));
         projectId = booted.store->project().id;
-        booted.store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
-        booted.store->scheduleSave(SaveSection::statement);
+        test::mutateSnapshot(*booted.store, [](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
+        test::scheduleSave(*booted.store, SaveSection::statement);
         internals(*booted.store).handleApplicationWillTerminate();
     }
     BootedAppStore second = bootAppStore(locationsIn(dir), defaults);

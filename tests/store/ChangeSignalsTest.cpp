@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
 #include <QSignalSpy>
+
+#include <memory>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -17,7 +21,7 @@ protected:
     {
         store = env.makeStore();
         ASSERT_TRUE(store->createProject(QStringLiteral("Signals")));
-        store->mutateSnapshot([](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.artworks.images = {makeArtwork("A1", "One"), makeArtwork("A2", "Two"), makeArtwork("A3", "Three")};
         });
     }
@@ -60,7 +64,7 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
     QSignalSpy changed(store.get(), &AppStore::changed);
 
-    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.at(0).at(0).toStringList(), QStringList{QStringLiteral("A4")});
 
@@ -69,7 +73,7 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     EXPECT_EQ(removed.at(0).at(0).toStringList(), QStringList{QStringLiteral("A1")});
 
     artwork.clear();  // the deletion renumbered the others
-    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.move(0, 2); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.move(0, 2); });
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(artwork.count(), 0);  // a move changes no artwork
     EXPECT_EQ(inserted.count(), 1);
@@ -91,23 +95,28 @@ TEST_F(ChangeSignals, ATextEditNamesOnlyItsSection)
     EXPECT_EQ(artwork.count(), 0);
 }
 
-TEST_F(ChangeSignals, AScreenEditOfSeveralCallsInABatchIsOneNotification)
+// One keystroke in the biography: one notification for each thing it changed (the text,
+// its section, the save state, the backup counter), none twice.
+TEST_F(ChangeSignals, AKeystrokeIsOneNotificationPerChangedThing)
 {
     QSignalSpy changed(store.get(), &AppStore::changed);
     QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
     QSignalSpy section(store.get(), &AppStore::sectionChanged);
-    {
-        const AppStore::ChangeBatch edit(*store);
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
-        store->recordSignificantChanges(1);
-        store->scheduleSave(SaveSection::bio);  // stamps the section: a second snapshot change
-        EXPECT_EQ(changed.count(), 0);          // held until the edit ends
+    std::vector<std::unique_ptr<QSignalSpy>> every;
+    const QMetaObject& meta = AppStore::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Signal)
+            every.push_back(std::make_unique<QSignalSpy>(store.get(), meta.method(i)));
     }
+
+    EXPECT_FALSE(store->setBiography(QStringLiteral("Born in Lyon.")));  // also stamps the section
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(snapshot.count(), 1);
     ASSERT_EQ(section.count(), 1);
     EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::bio);
     EXPECT_TRUE(store->isSaveWaiting());
+    for (const auto& spy : every)
+        EXPECT_LE(spy->count(), 1) << spy->signal().toStdString();
 }
 
 // A completion may read what the store published or run an event loop of its own: the

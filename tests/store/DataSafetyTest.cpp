@@ -32,13 +32,13 @@ protected:
 
     void edit(SaveSection section, const QString& text)
     {
-        store->mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
             if (section == SaveSection::bio)
                 s.biography = text;
             else
                 s.statement = text;
         });
-        store->scheduleSave(section);
+        test::scheduleSave(*store, section);
     }
 
     StoreEnvironment env;
@@ -89,9 +89,9 @@ TEST_F(SavesKeepEdits, LeavingAProjectWritesItsWaitingEdits)
         SCOPED_TRACE(name);
         ASSERT_TRUE(store->openProject(projectId));
         const QString title = QStringLiteral("Title before: ") + QString::fromLatin1(name);
-        store->mutateSnapshot(
+        test::mutateSnapshot(*store, 
             [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("art-1"), title)}; });
-        store->scheduleSave(SaveSection::artworks);
+        test::scheduleSave(*store, SaveSection::artworks);
         edit(SaveSection::bio, title);
         leave();
         // The new project's own edit of the same section must not drop the old one.
@@ -160,8 +160,8 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         launch.store->bootstrapWorkspace();
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         EXPECT_EQ(launch.store->projectSummaries().size(), 1);
-        launch.store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
-        launch.store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*launch.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
+        test::scheduleSave(*launch.store, SaveSection::bio);
         internals(*launch.store).handleApplicationWillTerminate();
     }
     BootedAppStore launch = bootAppStore(locations, defaults);
@@ -178,8 +178,8 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     ASSERT_TRUE(store->createProject(QStringLiteral("Kept")));
     const QString kept = store->project().id;
     ASSERT_TRUE(store->createProject(QStringLiteral("Deleted")));
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
+    test::scheduleSave(*store, SaveSection::bio);
     ASSERT_TRUE(store->deleteCurrentProject());
     EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -290,7 +290,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
     QList<Artwork> artworks;
     for (int i = 0; i < 14; ++i)
         artworks.append(test::makeArtwork(QStringLiteral("a%1").arg(i), QStringLiteral("Work %1").arg(i)));
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = artworks; });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = artworks; });
 
     int finished = 0;
     for (int call = 0; call < 3; ++call)

@@ -31,8 +31,8 @@ protected:
         }));
         store->updateArtwork(store->snapshot().artworks.images.first().id,
                              [](Artwork& a) { a.title = QStringLiteral("First"); });
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Bio"); });
-        store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Bio"); });
+        test::scheduleSave(*store, SaveSection::bio);
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
@@ -83,8 +83,8 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
     store->updateArtwork(store->snapshot().artworks.images.first().id,
                          [](Artwork& a) { a.title = QStringLiteral("Changed in copy"); });
     store->deleteArtwork(store->snapshot().artworks.images.last().id);
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Copy bio"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Copy bio"); });
+    test::scheduleSave(*store, SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const StudioSnapshot after = env.stored(original).second;
     ASSERT_EQ(after.artworks.images.size(), 2);
@@ -219,8 +219,8 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
     internals(*store).saveQueue().async([released = release.get_future().share()] { released.wait(); });
-    store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
-    store->scheduleSave(SaveSection::statement);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
+    test::scheduleSave(*store, SaveSection::statement);
     env.clock->advance(0.9);
     ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once

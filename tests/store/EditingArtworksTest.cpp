@@ -75,7 +75,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
 
 TEST_F(ArtworkImages, PortfolioLimitClampsTheSelection)
 {
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         for (int i = 0; i < 13; ++i)
             s.artworks.images.append(test::makeArtwork(QStringLiteral("old%1").arg(i), {}));
     });
@@ -169,7 +169,7 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork b = test::makeArtwork(QStringLiteral("b"), {});
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
     internals(*store).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks,
@@ -180,7 +180,7 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
-    store->mutateSnapshot([&](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
         Document second = s.documents.first();
         second.id = QStringLiteral("zz");
         s.documents.append(second);

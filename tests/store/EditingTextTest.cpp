@@ -97,7 +97,7 @@ protected:
 TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
 {
     Artwork a = test::makeArtwork(QStringLiteral("A1"), QString(300, QLatin1Char('t')));
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a}; });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a}; });
     const qint64 before = store->backupReminderState().changesSinceLastExport;
 
     store->updateArtwork(QStringLiteral("A1"), [](Artwork& w) {
@@ -130,7 +130,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
 
 TEST_F(EditingStore, DimensionsTooLargeForANumberStayAsTyped)
 {
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), {})}; });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), {})}; });
     const QString huge = QStringLiteral("9") + QString(300, QLatin1Char('9'));
     const QString wide = QStringLiteral("123456789012345678901234");  // 24 digits: beyond 64-bit integers
     store->updateArtwork(QStringLiteral("A1"), [&](Artwork& w) {
@@ -208,8 +208,8 @@ TEST_F(EditingStore, CVEntriesAndDetails)
 TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
     const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
+    test::scheduleSave(*store, SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QString alpha = projectId;
 
@@ -231,22 +231,22 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_TRUE(store->reusableBiographyAssets().isEmpty());  // the linked asset is not offered
 
     // While shared, B's edits reach A's text.
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
+    test::scheduleSave(*store, SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
 
     // Detached, they are independent.
     ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
+    test::scheduleSave(*store, SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));
 
     // A new text document starts empty in an asset of B's own.
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = QStringLiteral("My statement"); s.statement = QStringLiteral("x"); });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.statementTitle = QStringLiteral("My statement"); s.statement = QStringLiteral("x"); });
     ASSERT_TRUE(store->createTextDocument(SaveSection::statement));
     EXPECT_EQ(store->snapshot().statement, QString());
     EXPECT_EQ(store->snapshot().statementTitle, QStringLiteral("My statement"));

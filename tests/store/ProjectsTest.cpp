@@ -26,22 +26,22 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
         projectId = store->project().id;
         EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
 
-        store->mutateSnapshot([](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.details.firstName = QStringLiteral("Ada");
             s.details.email = QStringLiteral("ada@example.org");
         });
-        store->scheduleSave(SaveSection::details);
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born somewhere."); });
-        store->scheduleSave(SaveSection::bio);
-        store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("I paint."); });
-        store->scheduleSave(SaveSection::statement);
-        store->mutateSnapshot([](StudioSnapshot& s) { s.cv.soloExhibitions.append(entry(QStringLiteral("Solo"))); });
-        store->scheduleSave(SaveSection::cv);
-        store->mutateSnapshot([](StudioSnapshot& s) {
+        test::scheduleSave(*store, SaveSection::details);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born somewhere."); });
+        test::scheduleSave(*store, SaveSection::bio);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("I paint."); });
+        test::scheduleSave(*store, SaveSection::statement);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cv.soloExhibitions.append(entry(QStringLiteral("Solo"))); });
+        test::scheduleSave(*store, SaveSection::cv);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
         });
         internals(*store).rebuildDocumentArtworkLinks();
-        store->scheduleSave(SaveSection::artworks);
+        test::scheduleSave(*store, SaveSection::artworks);
         store->updateProjectStatement(QStringLiteral("About this show"));
         // The last edits are still inside their debounce when the program quits.
         internals(*store).handleApplicationWillTerminate();
@@ -74,8 +74,8 @@ TEST(StoreLifetimes, ALaunchNeverBlanksAStoredProjectNamedLikeThePlaceholder)
         auto store = env.makeStore();
         store->bootstrapWorkspace();  // adopts the placeholder "single"
         ASSERT_EQ(store->project().id, QStringLiteral("single"));
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Legacy bio"); });
-        store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Legacy bio"); });
+        test::scheduleSave(*store, SaveSection::bio);
         ASSERT_TRUE(waitForSavesToSettle(*store));
         store->flushPendingSaves(true);
     }
@@ -95,7 +95,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.details.artistName = QStringLiteral("A. L.");
         s.biography = QStringLiteral("not carried over");
     });
@@ -111,8 +111,8 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), alpha);
     EXPECT_FALSE(store->isProjectShellActive());
 
-    store->mutateSnapshot([](StudioSnapshot& s) { s.statement = QStringLiteral("Alpha statement"); });
-    store->scheduleSave(SaveSection::statement);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("Alpha statement"); });
+    test::scheduleSave(*store, SaveSection::statement);
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     ASSERT_TRUE(store->createProject(QString(200, QLatin1Char('b'))));

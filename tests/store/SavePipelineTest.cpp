@@ -35,8 +35,8 @@ protected:
 
     void editBiography(const QString& text)
     {
-        store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
-        store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = text; });
+        test::scheduleSave(*store, SaveSection::bio);
     }
 
     StoreEnvironment env;
@@ -75,14 +75,14 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     ASSERT_EQ(wrapper->sections().size(), 1);
 
     // Same content and times: nothing is scheduled or written.
-    store->scheduleSave(SaveSection::bio, false);
+    test::scheduleSave(*store, SaveSection::bio, false);
     EXPECT_FALSE(store->isSaveWaiting());
     env.clock->advance(1.1);
     internals(*store).drainSaveQueue();
     EXPECT_EQ(wrapper->sections().size(), 1);
 
     // Stamping moves updatedAt, so the same text is written again.
-    store->scheduleSave(SaveSection::bio, true);
+    test::scheduleSave(*store, SaveSection::bio, true);
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections().size(), 2);
@@ -90,14 +90,14 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
 
 TEST_F(SavePipeline, StampingOnlyTouchesSectionsWithContent)
 {
-    store->scheduleSave(SaveSection::bio, true);
+    test::scheduleSave(*store, SaveSection::bio, true);
     EXPECT_FALSE(store->snapshot().biographyCreatedAt);
     EXPECT_FALSE(store->snapshot().biographyUpdatedAt);
     editBiography(QStringLiteral("text"));
     const auto created = store->snapshot().biographyCreatedAt;
     ASSERT_TRUE(created);
     env.clock->advance(0.02);
-    store->scheduleSave(SaveSection::bio, true);
+    test::scheduleSave(*store, SaveSection::bio, true);
     EXPECT_EQ(store->snapshot().biographyCreatedAt, created);
     EXPECT_GT(*store->snapshot().biographyUpdatedAt, *created);
 }
@@ -118,7 +118,7 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
 
     // No fingerprint was recorded: an unstamped request writes it now.
     wrapper->failWrites = false;
-    store->scheduleSave(SaveSection::bio, false);
+    test::scheduleSave(*store, SaveSection::bio, false);
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));
@@ -173,13 +173,13 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
     internals(*store).thumbnailRefreshLog()->documents.clear();
-    store->mutateSnapshot([](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
-    store->scheduleSave(SaveSection::artworks);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
+    test::scheduleSave(*store, SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
 
-    store->mutateSnapshot([](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
-    store->scheduleSave(SaveSection::details);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
+    test::scheduleSave(*store, SaveSection::details);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QList<std::pair<SaveSection, QString>> expected{
         {SaveSection::cv, QStringLiteral("autosave_details_commit")},
@@ -236,7 +236,7 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     wrapper->hold();
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return internals(*store).activeSaveOperations() == 1; }));  // "old" waits on the save queue
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
     // Release the queued write once the flush waits behind it.
     std::thread releaser([w = wrapper, &queue = internals(*store).saveQueue()] {
         waitUntilQueued(queue);
@@ -321,12 +321,12 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
     auto store = env.makeInstrumentedStore(wrapper);
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     const QString id = store->project().id;
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.biography = QStringLiteral("first");
         s.statement = QStringLiteral("on its way");
     });
-    store->scheduleSave(SaveSection::bio);
-    store->scheduleSave(SaveSection::statement);
+    test::scheduleSave(*store, SaveSection::bio);
+    test::scheduleSave(*store, SaveSection::statement);
     wrapper->hold();
     internals(*store).saveWorkItems().value(SaveSection::bio)->perform();        // running, held
     internals(*store).saveWorkItems().value(SaveSection::statement)->perform();  // queued behind it

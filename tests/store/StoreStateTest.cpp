@@ -201,7 +201,7 @@ TEST(StoreLimits, PortfolioHoldsFifteenArtworks)
         EXPECT_EQ(store->remainingArtworkSlots(c.count), c.remaining) << c.count;
     }
     EXPECT_EQ(store->artworkLimit(), 15);
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         for (int i = 0; i < 20; ++i)
             s.artworks.images.append(test::makeArtwork(QString::number(i), QStringLiteral("t")));
         s.artworks.images[0].imagePath = QStringLiteral("x.jpg");
@@ -244,7 +244,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
     EXPECT_TRUE(internals(*store).snapshotHasContent());
 
     // Catalogue documents keep their orientation; portfolio ones turn portrait.
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         Document catalogue = s.documents[0];
         catalogue.id = QStringLiteral("cat");
         catalogue.type = DocumentType::catalogue;
@@ -332,7 +332,7 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
 
     // Recording an export clears the counters and keeps lastReminderAt.
     const auto lastReminder = store->backupReminderState().lastReminderAt;
-    store->recordSignificantChanges(4);
+    test::recordSignificantChanges(*store, 4);
     store->markProjectDataExported(now);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 0);
     EXPECT_EQ(store->backupReminderState().lastReminderAt, lastReminder);
@@ -455,7 +455,7 @@ TEST(StoreObservers, MemoryWarningAndPendingFinalization)
     EXPECT_TRUE(internals(*store).pdfRenderCacheOrder().isEmpty());
 
     env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
     });
     internals(*store).resumePendingImportFinalization();

@@ -69,8 +69,8 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     ASSERT_EQ(store->webCVImportTargetID(), projectId);
 
     // While the import writes the project, its saves are parked and the flush does nothing.
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
-    store->scheduleSave(SaveSection::bio);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
+    test::scheduleSave(*store, SaveSection::bio);
     EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
     EXPECT_TRUE(internals(*store).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
@@ -98,11 +98,11 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
 TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded)
 {
     const PreparedWebCVImport prepared = prepare();
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
-    store->scheduleSave(SaveSection::bio);
-    store->scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
-    store->mutateSnapshot([](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
-    store->scheduleSave(SaveSection::cv);
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
+    test::scheduleSave(*store, SaveSection::bio);
+    test::scheduleSave(*store, SaveSection::cv);  // stamping an empty CV changes nothing: skipped
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
+    test::scheduleSave(*store, SaveSection::cv);
     ASSERT_TRUE(internals(*store).saveWorkItems().contains(SaveSection::cv));
 
     // The CV title changed since the preview: stale, and nothing was touched.

@@ -50,8 +50,8 @@ public:
         store->updateArtistDetails(oldDetails());
         store->addCvEntry(CVSectionKey::groupExhibitions,
                           CVEntry{{"year", "2019"}, {"title", "Group show"}, {"venue", "Museum"}});
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
-        store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
+        test::scheduleSave(*store, SaveSection::bio);
         store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*store));
         before = stored();
@@ -165,8 +165,8 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         EXPECT_EQ(inMemory, after);
 
         // A later edit saves on top of the import without undoing it.
-        road.store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Moved to Oslo."); });
-        road.store->scheduleSave(SaveSection::bio);
+        test::mutateSnapshot(*road.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Moved to Oslo."); });
+        test::scheduleSave(*road.store, SaveSection::bio);
         road.store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*road.store));
         const StudioSnapshot later = road.stored();

@@ -110,9 +110,9 @@ TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
     auto store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Left behind")));
     const QString left = store->project().id;
-    store->mutateSnapshot(
+    test::mutateSnapshot(*store, 
         [](StudioSnapshot& s) { s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Dawn"))}; });
-    store->scheduleSave(SaveSection::artworks);
+    test::scheduleSave(*store, SaveSection::artworks);
 
     ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
     ASSERT_NE(store->project().id, left);

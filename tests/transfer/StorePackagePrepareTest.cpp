@@ -147,7 +147,7 @@ TEST_F(PrepareFixture, APortfolioOverFifteenArtworksIsRefusedAndFifteenPass)
 TEST_F(PrepareFixture, TheOpenProjectsIdentityDetailsSurviveAnImport)
 {
     // Only an e-mail address: identity content, so the open project's details stay.
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.details = ArtistDetails{};
         s.details.email = QStringLiteral("me@example.org");
     });

@@ -460,7 +460,7 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     seedProject(env, *store, sample);
     const BackupReminderState reminderBefore = store->backupReminderState();
     const auto exportedBefore = store->lastProjectDataExportAt();
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
@@ -529,7 +529,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
 
     // Failed (an image gone): the error toast, the earlier file as it was, no temporary
     // file left beside it, the project untouched.
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");

@@ -4,6 +4,7 @@
 
 #include "Screenshots.h"
 
+#include "common/AppStoreTestAccess.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorView.h"
@@ -52,7 +53,7 @@ void spin(int ms)
 
 void setCV(ShotContext& c, const CVData& cv)
 {
-    c.store.mutateSnapshot([&](StudioSnapshot& s) { s.cv = cv; });
+    test::mutateSnapshot(c.store, [&](StudioSnapshot& s) { s.cv = cv; });
 }
 
 // The overview, nothing open or edited.

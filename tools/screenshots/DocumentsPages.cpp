@@ -3,6 +3,7 @@
 
 #include "Screenshots.h"
 
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
@@ -41,7 +42,7 @@ void rememberSeeded(AppStore& store)
 
 void restoreSeeded(ShotContext& c)
 {
-    c.store.mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
         s.biography = seeded().biography;
         s.statement = seeded().statement;
         s.projectStatement = seeded().projectStatement;
@@ -107,7 +108,7 @@ QList<ShotPage> documentPages()
                       [fill](ShotContext& c) {
                           rememberSeeded(c.store);
                           c.root.selectTab(TabKey::bio);
-                          c.store.mutateSnapshot([&](StudioSnapshot& s) { s.biography = filled(fill, seeded().biography); });
+                          test::mutateSnapshot(c.store, [&](StudioSnapshot& s) { s.biography = filled(fill, seeded().biography); });
                       },
                       {}, restoreSeeded});
         for (SaveSection section : {SaveSection::statement, SaveSection::projectStatement}) {
@@ -118,7 +119,7 @@ QList<ShotPage> documentPages()
                               rememberSeeded(c.store);
                               c.root.selectTab(TabKey::statement);
                               c.store.setActiveStatementSection(section);
-                              c.store.mutateSnapshot([&](StudioSnapshot& s) {
+                              test::mutateSnapshot(c.store, [&](StudioSnapshot& s) {
                                   QString& text = section == SaveSection::statement ? s.statement : s.projectStatement;
                                   const QString seed = section == SaveSection::statement ? seeded().statement
                                                                                          : seeded().projectStatement;
@@ -133,7 +134,7 @@ QList<ShotPage> documentPages()
                   [](ShotContext& c) {
                       rememberSeeded(c.store);
                       c.root.selectTab(TabKey::bio);
-                      c.store.mutateSnapshot([](StudioSnapshot& s) { s.biography = longText(seeded().biography); });
+                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) { s.biography = longText(seeded().biography); });
                   },
                   [](ShotContext& c, QPoint& topLeft) -> QWidget* {
                       TextDocumentEditorScreen* screen = shownScreen(c, TabKey::bio);
@@ -155,7 +156,7 @@ QList<ShotPage> documentPages()
                   [](ShotContext& c) {
                       rememberSeeded(c.store);
                       c.root.selectTab(TabKey::bio);
-                      c.store.mutateSnapshot([](StudioSnapshot& s) { s.biography.clear(); });
+                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) { s.biography.clear(); });
                       if (TextDocumentEditorScreen* screen = shownScreen(c, TabKey::bio))
                           screen->requestNewTextDocument();
                   },

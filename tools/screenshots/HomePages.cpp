@@ -5,6 +5,7 @@
 
 #include "Screenshots.h"
 
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/Onboarding.h"
@@ -44,7 +45,7 @@ void restoreSeed(ShotContext& c)
     // Stored too: a later page that reopens the project must find the seed, not this page's state.
     for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
                                 SaveSection::projectStatement})
-        c.store.scheduleSave(section, false);
+        test::scheduleSave(c.store, section, false);
     c.store.flushPendingSaves(true);
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
@@ -158,7 +159,7 @@ QList<ShotPage> homePages()
     pages.append({QStringLiteral("studio-profile-wizard"),
                   [](ShotContext& c) {
                       keepSeed(c);
-                      c.store.mutateSnapshot([](StudioSnapshot& s) {
+                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
                           s.details.birthYear.clear();
                           s.details.birthPlace.clear();
                           s.details.birthCountry.clear();

@@ -1,6 +1,7 @@
 #include "SeedProject.h"
 
 #include "pdf/SampleProject.h"
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 
 namespace quorvane {
@@ -24,7 +25,7 @@ void seedSampleProject(AppStore& store, std::function<void()> done)
     store.setUiLanguage(QStringLiteral("en"));
     store.renameProject(QStringLiteral("Tidal Rooms"));
     store.setProjectTitle(sample.title);
-    store.mutateSnapshot([&](StudioSnapshot& s) {
+    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
         s.details = sample.details;
         s.cv = sample.cv;
         s.statement = sample.statement;
@@ -33,7 +34,7 @@ void seedSampleProject(AppStore& store, std::function<void()> done)
     });
     for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
                                 SaveSection::projectStatement})
-        store.scheduleSave(section);
+        test::scheduleSave(store, section);
 
     QList<QByteArray> images;
     QList<Artwork> records = sample.artworks.images;

@@ -7,6 +7,7 @@
 #include "SeedProject.h"
 
 #include "platform/RegularFile.h"
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
@@ -93,7 +94,7 @@ void makeProjects(ShotContext& c)
     Project project = store.project();
     project.kind = ProjectKind::catalogue;
     store.setProject(project);
-    store.mutateSnapshot([&](StudioSnapshot& s) {
+    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
         for (int i = 0; i < 200; ++i) {
             Artwork a = seeded.at(i % seeded.size());
             a.id = QStringLiteral("catalogue-%1").arg(i);
@@ -185,7 +186,7 @@ QList<ShotPage> worksPages()
     pages.append(page(
         QStringLiteral("overflow-banner"), &seeded,
         [](ShotContext& c, WorksView* view) {
-            c.store.mutateSnapshot([](StudioSnapshot& s) {
+            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
                 for (int i = 0; i < 2; ++i) {
                     Artwork a = s.artworks.images.at(i);
                     a.id = QStringLiteral("overflow-%1").arg(i);
@@ -198,7 +199,7 @@ QList<ShotPage> worksPages()
             view->refreshNow();
         },
         [](ShotContext& c, WorksView*) {
-            c.store.mutateSnapshot([](StudioSnapshot& s) {
+            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
                 s.artworks.images.removeIf([](const Artwork& a) { return a.id.startsWith(QStringLiteral("overflow-")); });
             });
             c.store.setImageSizeWarning(QString());

@@ -20,15 +20,6 @@ namespace quorvane {
 
 // --- Setters
 
-CleanedLongText cleanLongText(const QString& typed)
-{
-    QString stripped = stripHTML(typed);
-    stripped.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
-    const bool wasCut = cut.size() != stripped.size();
-    return {std::move(cut), wasCut};
-}
-
 void showTextShortenedToast(AppStore& store)
 {
     const QString limit = QLocale(store.currentUILanguage()).toString(kLongTextLimit);
@@ -37,39 +28,23 @@ void showTextShortenedToast(AppStore& store)
                                      std::nullopt, ToastPlacement::top});
 }
 
-namespace {
-
-void storeLongText(AppStore& store, const QString& typed, SaveSection section, QString StudioSnapshot::*field)
-{
-    const CleanedLongText cleaned = cleanLongText(typed);
-    if (cleaned.wasCut)
-        showTextShortenedToast(store);
-    if (store.snapshot().*field == cleaned.text)
-        return;
-    const AppStore::ChangeBatch edit(store);
-    store.mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
-    store.recordSignificantChanges(1);
-    store.scheduleSave(section, true);
-}
-
-}  // namespace
-
 void setBiographyText(AppStore& store, const QString& typed)
 {
-    storeLongText(store, typed, SaveSection::bio, &StudioSnapshot::biography);
+    if (store.setBiography(typed))
+        showTextShortenedToast(store);
 }
 
 void setArtistStatementText(AppStore& store, const QString& typed)
 {
-    storeLongText(store, typed, SaveSection::statement, &StudioSnapshot::statement);
+    if (store.setArtistStatement(typed))
+        showTextShortenedToast(store);
 }
 
 void setProjectStatementText(AppStore& store, const QString& typed)
 {
     // The store cleans, compares and saves; only the notice is ours.
-    if (cleanLongText(typed).wasCut)
+    if (store.updateProjectStatement(typed))
         showTextShortenedToast(store);
-    store.updateProjectStatement(typed);
 }
 
 // --- View models

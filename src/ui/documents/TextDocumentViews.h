@@ -19,21 +19,11 @@ class AppStore;
 class IconButton;
 class TextDocumentEditorScreen;
 
-// Texts longer than this many characters are cut when stored.
-inline constexpr qint64 kLongTextLimit = 20000;
-
-// Typed text as the store keeps it: markup stripped, tabs made spaces, at most the first
-// 20000 characters, not trimmed. `wasCut` tells that characters were dropped at the limit.
-struct CleanedLongText {
-    QString text;
-    bool wasCut = false;
-};
-CleanedLongText cleanLongText(const QString& typed);
 // The info toast that says a text was shortened to the limit.
 void showTextShortenedToast(AppStore& store);
 
-// Store the edited text of a section: unchanged text writes nothing; a changed one is
-// written, counted once and saved with stamping.
+// Store the edited text of a section through the store's operation; the toast tells when
+// the text was shortened.
 void setBiographyText(AppStore& store, const QString& typed);
 void setArtistStatementText(AppStore& store, const QString& typed);
 void setProjectStatementText(AppStore& store, const QString& typed);

@@ -6,6 +6,7 @@
 // rules are checked as numbers and strings.
 
 #include "model/Artwork.h"
+#include "store/StoreEditing.h"
 
 #include <QFont>
 #include <QHash>
@@ -76,27 +77,7 @@ GridColumns gridColumns(double availableWidth);
 double cardHeight(double width);
 constexpr double kBadgeRowHeight = 26;
 
-// Moves the elements at `sources` so that they stand before the element that stood at
-// `destination` (or at the end when it equals the count), keeping their relative order.
-template <class T>
-QList<T> movedElements(const QList<T>& list, const QList<int>& sources, int destination)
-{
-    QList<T> moving;
-    QList<T> rest;
-    int insertAt = 0;
-    for (int i = 0; i < list.size(); ++i) {
-        if (sources.contains(i)) {
-            moving.append(list.at(i));
-        } else {
-            if (i < destination)
-                ++insertAt;
-            rest.append(list.at(i));
-        }
-    }
-    for (int i = 0; i < moving.size(); ++i)
-        rest.insert(insertAt + i, moving.at(i));
-    return rest;
-}
+using quorvane::movedElements;
 
 // --- Reorder drop logic (one card's delegate; the grid keeps the shared state)
 enum class InsertionSide { leading, trailing };

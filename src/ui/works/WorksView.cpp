@@ -726,15 +726,7 @@ void WorksView::selectArtwork(const Artwork& artwork)
 
 void WorksView::moveArtworks(const QList<int>& sources, int destination)
 {
-    // One move, one notification, however many store calls it takes.
-    const AppStore::ChangeBatch edit(m_store);
-    m_store.mutateSnapshot([&](StudioSnapshot& s) {
-        s.artworks.images = works::movedElements(s.artworks.images, sources, destination);
-        for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
-            s.artworks.images[i].sortIndex = i;
-    });
-    m_store.refreshArtworkLinks();
-    m_store.scheduleSave(SaveSection::artworks, true);
+    m_store.moveArtworks(sources, destination);
 }
 
 void WorksView::requestReplaceArtwork(const Artwork& artwork)

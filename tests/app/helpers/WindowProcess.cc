@@ -14,8 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString statement = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     return quorvane::runApplication(app, [statement](quorvane::MainWindow&, quorvane::AppStore& store) {
-        store.mutateSnapshot([&](quorvane::StudioSnapshot& s) { s.statement = statement; });
-        store.scheduleSave(quorvane::SaveSection::statement);
+        store.setArtistStatement(statement);
         std::printf("ready\n");
         std::fflush(stdout);
     });

@@ -140,7 +140,7 @@ TEST_F(TextDocuments, CountsAndTheLongBadgeFollowEachSectionsThreshold)
         const QString text = words(c.words);
         store->setActiveStatementSection(c.section == SaveSection::projectStatement ? SaveSection::projectStatement
                                                                                    : SaveSection::statement);
-        store->mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
             s.biography = text;
             s.statement = text;
             s.projectStatement = text;
@@ -157,14 +157,14 @@ TEST_F(TextDocuments, CountsAndTheLongBadgeFollowEachSectionsThreshold)
     }
 
     // Exactly one takes the singular; blank text shows the guidance and the smaller editor.
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("a"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("a"); });
     EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("1 word \u00B7 1 character"));
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral(" \n "); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral(" \n "); });
     EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("0 words \u00B7 0 characters"));
     EXPECT_TRUE(child<QLabel>(bio, QStringLiteral("textDocument.emptyGuidance.bio"))->isVisibleTo(&bio));
 
     // The badge opens the help, one paragraph per non-empty line.
-    store->mutateSnapshot([&](StudioSnapshot& s) { s.biography = words(201); });
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = words(201); });
     bio.show();
     child<QAbstractButton>(bio, QStringLiteral("textDocument.longWarning.bio"))->click();
     ASSERT_NE(bio.screen()->longHelpPopover(), nullptr);
@@ -198,7 +198,7 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     cursor.setPosition(5);
     editor->setTextCursor(cursor);
 
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Hello, brave world"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Hello, brave world"); });
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hello, brave world"));
     EXPECT_EQ(editor->textCursor().position(), 5);
 
@@ -207,7 +207,7 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     cursor.setPosition(3);
     cursor.setPosition(12, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Hello!"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Hello!"); });
     EXPECT_EQ(editor->textCursor().anchor(), 3);
     EXPECT_EQ(editor->textCursor().position(), 6);
 
@@ -217,14 +217,14 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     EXPECT_FALSE(view.screen()->isEditorFocused());
     cursor.setPosition(2);
     editor->setTextCursor(cursor);
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Goodbye"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Goodbye"); });
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goodbye"));
     EXPECT_EQ(editor->textCursor().position(), 7);
 }
 
 TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
 {
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Paris\u00A0:\u2028Lyon"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Paris\u00A0:\u2028Lyon"); });
     BioView view(*store);
     PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
     editor->moveCursor(QTextCursor::End);

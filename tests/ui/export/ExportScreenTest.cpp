@@ -35,7 +35,7 @@ protected:
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("\u00C9toile")},
                                     {QStringLiteral("lastName"), QStringLiteral("Nord")},
                                     {QStringLiteral("nameDisplayMode"), QStringLiteral("legal")}});
-        store->mutateSnapshot([](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.biography = QStringLiteral("Born in Lyon, lives in Marseille.");
             s.statement = QStringLiteral("I paint the light of harbours.");
         });
@@ -147,7 +147,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     // A real PDF, a place that cannot be written: an error toast names the file.
     internals(*store).pdfRenderExecutor() = nullptr;
     store->setErrorToast(std::nullopt);
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
     button(QStringLiteral("export.save"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
     dialogs.answer(folder.filePath(QStringLiteral("missing/folder/x.pdf")));
@@ -224,7 +224,7 @@ TEST_F(ExportScreen, OptionsAreTheStoresExportOptions)
     // The portfolio's switches; the project statement row only once it has text.
     QAbstractButton* projectRow = button(QStringLiteral("export.include.projectStatement"));
     EXPECT_FALSE(projectRow->isVisibleTo(view.get()));
-    store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Series"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Series"); });
     EXPECT_TRUE(projectRow->isVisibleTo(view.get()));
     const bool had = store->exportOptions().includeProjectStatement;
     projectRow->click();

@@ -45,7 +45,7 @@ protected:
     }
     void addArtworks(int n, bool complete)
     {
-        store->mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
             for (int i = 0; i < n; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("a%1").arg(s.artworks.images.size());
@@ -91,7 +91,7 @@ TEST_F(DashboardTest, IdentityLinesPillAndDocumentRows)
         d.email = QStringLiteral(" ada@example.com ");
         d.currentCity = QStringLiteral("Paris");
     });
-    store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Project"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Project"); });
     addArtworks(1, false);
     openHome();
     EXPECT_EQ(label(QStringLiteral("studio.artistName")), QStringLiteral("Artist identity not added"));
@@ -166,7 +166,7 @@ TEST_F(DashboardTest, ModelNoticesOnlyChangedSnapshots)
     QObject::connect(&model, &HomeViewModel::objectWillChange, [&] { ++notices; });
     store->setSnapshot(store->snapshot());
     EXPECT_EQ(notices, 0);
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("New"); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("New"); });
     EXPECT_EQ(notices, 1);
 }
 

@@ -69,7 +69,7 @@ protected:
 
     void setDetails(const std::function<void(ArtistDetails&)>& edit)
     {
-        store->mutateSnapshot([&](StudioSnapshot& s) { edit(s.details); });
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { edit(s.details); });
         settle();
     }
 

@@ -159,7 +159,7 @@ TEST_F(ExportSheet, PreviewFollowsItsSignatureAndNavigatesPages)
         [&] { child<QAbstractButton>("export.format.option.letter")->click(); },
         [&] { child<ExportLanguagePopoverSelector>("export.language")->choose(QStringLiteral("fr")); },
         [&] { child("portfolioExport.pages.cv")->click(); },
-        [&] { store->mutateSnapshot([](StudioSnapshot& s) { s.biography += QStringLiteral(" Now in Oslo."); }); },
+        [&] { test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography += QStringLiteral(" Now in Oslo."); }); },
         [&] { sheet->retryPreview(); },
     };
     for (const auto& change : changes) {
@@ -246,7 +246,7 @@ TEST_F(ExportSheet, PagesWriteWholeOptionsAndTitlesFollowTheirRules)
     EXPECT_EQ(child("portfolioExport.pages.tableOfContents")->accessibleDescription(), QStringLiteral("Excluded"));
 
     // Unset show-title flags: statements show when both are included; an explicit choice stays.
-    store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
     QTest::mouseClick(child("portfolioExport.pages.statement"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(child("portfolioExport.titles.statement.show")->isChecked());

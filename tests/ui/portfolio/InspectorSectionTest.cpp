@@ -140,7 +140,7 @@ TEST_F(Inspector, SettingsWriteTheStoreAndButtonsWaitForRendering)
 
 TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
 {
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("  \n "); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("  \n "); });
     ExportOptions o = store->exportOptions();
     o.format = PdfFormat::letter;
     o.exportLocale = QStringLiteral("de");

@@ -31,7 +31,7 @@ protected:
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
                                     {QStringLiteral("lastName"), QStringLiteral("Nord")},
                                     {QStringLiteral("nameDisplayMode"), QStringLiteral("legal")}});
-        store->mutateSnapshot([](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.biography = QStringLiteral("Born in Lyon, lives in Marseille.");
             s.statement = QStringLiteral("I paint the light of harbours.");
         });

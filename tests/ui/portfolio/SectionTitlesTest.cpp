@@ -165,7 +165,7 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
-    store->mutateSnapshot([](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
     internals(*store).thumbnailRefreshLog()->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
     const auto& asked = internals(*store).thumbnailRefreshLog()->documents;

@@ -178,7 +178,7 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the earlier backup");
     }
-    store->mutateSnapshot([](StudioSnapshot& s) {
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         Artwork lost;
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");

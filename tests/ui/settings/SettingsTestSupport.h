@@ -29,7 +29,7 @@ protected:
         AppPalette::setAppearance(Appearance::light);
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
-        store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born by the sea."); });
+        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born by the sea."); });
     }
     void TearDown() override
     {

@@ -150,10 +150,8 @@ void WorksImportQueue::readNextFile()
         QPointer<AppStore> store(&q.m_store);
         const QString projectId = job.projectId;
         q.m_store.addArtworkImages({AppStore::PickedImage{*bytes, name}}, true, [store, projectId, advance] {
-            // Keep a save pending for what the session added, so that nothing added is
-            // lost if another project opens before the session ends.
-            if (store && store->project().id == projectId && store->artworkImportSessionHasUnsavedAdds())
-                store->scheduleSave(SaveSection::artworks, true);
+            if (store && store->project().id == projectId)
+                store->saveArtworkImportSessionAdds();
             advance();
         });
     });

@@ -1,3 +1,5 @@
+#include "store/SaveScheduler.h"
+
 #include "store/AppStore.h"
 
 #include "model/SnapshotSections.h"
@@ -19,7 +21,6 @@ namespace {
 constexpr int kSaveDebounceMs = 900;
 constexpr qint64 kMinimumSavingVisibleMs = 650;
 constexpr int kSavedFlagMs = 2400;
-constexpr qint64 kProjectStatementLimit = 20000;
 
 // The artworks of a written snapshot have their records stored now: their files are no
 // longer an import's leftovers.
@@ -42,10 +43,10 @@ void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& s
 
 // --- Section save pipeline -------------------------------------------------------------------
 
-void AppStore::stampSection(SaveSection section, Instant date)
+void SaveScheduler::stampSection(SaveSection section, Instant date)
 {
     const SnapshotSectionDescriptor& d = describe(section);
-    mutateSnapshot([&](StudioSnapshot& s) {
+    m_store.mutateSnapshot([&](StudioSnapshot& s) {
         if (!sectionHasContent(s, section))
             return;
         if (!(s.*d.createdAt))
@@ -54,45 +55,33 @@ void AppStore::stampSection(SaveSection section, Instant date)
     });
 }
 
-void AppStore::invalidateSectionRenderCache(SaveSection section)
+void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 {
-    if (section == SaveSection::details) {
-        clearPdfRenderCache();
-        return;
-    }
-    QStringList prefixes{QStringLiteral("portfolio:")};
-    if (const char* prefix = describe(section).renderKeyPrefix)
-        prefixes << QString::fromLatin1(prefix);
-    dropPdfRenders(prefixes);
-}
-
-void AppStore::scheduleSave(SaveSection section, bool stamp)
-{
-    const ChangeBatch batch(*this);
+    const AppStore::ChangeBatch batch(m_store);
     if (stamp)
-        stampSection(section, now());
+        stampSection(section, m_store.now());
 
-    if (m_webCVImportTargetID && *m_webCVImportTargetID == m_project.id) {
-        webCVDeferredSections[m_project.id].insert(section);
-        webCVDeferredSnapshots.insert(m_project.id, {m_project, m_snapshot});
+    if (m_store.m_webCVImportTargetID && *m_store.m_webCVImportTargetID == m_store.m_project.id) {
+        webCVDeferredSections[m_store.m_project.id].insert(section);
+        webCVDeferredSnapshots.insert(m_store.m_project.id, {m_store.m_project, m_store.m_snapshot});
         return;
     }
 
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
-    if (isPlaceholderProject)
+    if (m_store.isPlaceholderProject)
         return;
 
-    const qint64 fingerprint = sectionFingerprint(section, m_snapshot, m_project);
+    const qint64 fingerprint = sectionFingerprint(section, m_store.m_snapshot, m_store.m_project);
     if (auto it = lastSavedSectionFingerprints.constFind(section);
         it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint) {
-        if (auto failed = failedSaves.find(m_project.id); failed != failedSaves.end())
+        if (auto failed = failedSaves.find(m_store.m_project.id); failed != failedSaves.end())
             failed->remove(section);  // what is stored is what the user sees again
         return;
     }
 
     std::optional<Instant> firstRequestedAt;
     if (auto pending = saveWorkItems.value(section)) {
-        if (saveWorkItemProjectIDs.value(section) == m_project.id) {
+        if (saveWorkItemProjectIDs.value(section) == m_store.m_project.id) {
             pending->cancel();
             firstRequestedAt = saveWorkItemFirstRequestedAt.value(section);
         } else {
@@ -100,43 +89,43 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
             pending->perform();
         }
     }
-    if (auto failed = failedSaves.find(m_project.id); failed != failedSaves.end())
+    if (auto failed = failedSaves.find(m_store.m_project.id); failed != failedSaves.end())
         failed->remove(section);  // the new request writes the section again
 
-    invalidateSectionRenderCache(section);
+    m_store.invalidateSectionRenderCache(section);
 
     CapturedSave save;
     save.section = section;
-    save.projectId = m_project.id;
-    save.project = m_project;
-    save.snapshot = m_snapshot;
-    save.repository = snapshotRepository;
-    save.generation = webCVSaveGenerations.value(m_project.id, 0);
+    save.projectId = m_store.m_project.id;
+    save.project = m_store.m_project;
+    save.snapshot = m_store.m_snapshot;
+    save.repository = m_store.snapshotRepository;
+    save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
     save.fingerprint = fingerprint;
 
     // The debounce never holds a section back longer than the maximum delay in all.
-    const Instant first = firstRequestedAt.value_or(now());
-    const qint64 waitedMs = qint64((now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
+    const Instant first = firstRequestedAt.value_or(m_store.now());
+    const qint64 waitedMs = qint64((m_store.now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
-    QPointer<AppStore> weak(this);
-    auto item = timeSource->after(delayMs, [weak, save] {
+    QPointer<AppStore> weak(&m_store);
+    auto item = m_store.timeSource->after(delayMs, [weak, save] {
         if (weak)
-            weak->performScheduledSave(save);
+            weak->m_saves->performScheduledSave(save);
     });
     saveWorkItems.insert(section, item);
     saveWorkItemProjectIDs.insert(section, save.projectId);
     saveWorkItemFirstRequestedAt.insert(section, first);
-    setIsSaveWaiting(true);
+    m_store.setIsSaveWaiting(true);
     if (delayMs == 0)
         item->perform();
 }
 
-void AppStore::performScheduledSave(const CapturedSave& save)
+void SaveScheduler::performScheduledSave(const CapturedSave& save)
 {
     saveWorkItems.remove(save.section);
     saveWorkItemFirstRequestedAt.remove(save.section);
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
     startSectionWrite(save);
     // Sections of the project whose last write failed go again with this one.
     const QHash<SaveSection, CapturedSave> failed = failedSaves.take(save.projectId);
@@ -146,21 +135,21 @@ void AppStore::performScheduledSave(const CapturedSave& save)
     }
 }
 
-void AppStore::startSectionWrite(const CapturedSave& save)
+void SaveScheduler::startSectionWrite(const CapturedSave& save)
 {
     beginSaveOperation();
 
-    const bool isCurrent = m_project.id == save.projectId;
+    const bool isCurrent = m_store.m_project.id == save.projectId;
     CapturedSave written = save;
     if (isCurrent) {
-        written.project = m_project;
-        written.snapshot = m_snapshot;
+        written.project = m_store.m_project;
+        written.snapshot = m_store.m_snapshot;
     }
-    written.project.updatedAt = now();
+    written.project.updatedAt = m_store.now();
     written.project.unit = written.snapshot.artworks.unit;
 
-    QPointer<AppStore> weak(this);
-    auto media = mediaStore;
+    QPointer<AppStore> weak(&m_store);
+    auto media = m_store.mediaStore;
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // an edit already on its way to the database is not dropped. Only the report needs the store.
     saveQueue.async([weak, written, media] {
@@ -180,15 +169,15 @@ void AppStore::startSectionWrite(const CapturedSave& save)
             if (!weak)
                 return;
             if (failure)
-                weak->failScheduledSave(written, failure);
+                weak->m_saves->failScheduledSave(written, failure);
             else
-                weak->completeScheduledSave(written.projectId, written.generation, written.section,
+                weak->m_saves->completeScheduledSave(written.projectId, written.generation, written.section,
                                             written.fingerprint, written.project);
         });
     });
 }
 
-void AppStore::writePendingSavesOfProject(const QString& projectId)
+void SaveScheduler::writePendingSavesOfProject(const QString& projectId)
 {
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
@@ -200,7 +189,7 @@ void AppStore::writePendingSavesOfProject(const QString& projectId)
         startSectionWrite(retry);
 }
 
-void AppStore::discardPendingSavesOfProject(const QString& projectId)
+void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
 {
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
@@ -210,55 +199,55 @@ void AppStore::discardPendingSavesOfProject(const QString& projectId)
         saveWorkItemFirstRequestedAt.remove(section);
     }
     failedSaves.remove(projectId);
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
-void AppStore::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
+void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
                                      qint64 fingerprint, const Project& written)
 {
-    const ChangeBatch batch(*this);
+    const AppStore::ChangeBatch batch(m_store);
     if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
         failed->remove(section);  // a later write of the section went through
         if (failed->isEmpty())
             failedSaves.erase(failed);
     }
-    const bool counts = m_project.id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
+    const bool counts = m_store.m_project.id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
     if (counts) {
         lastSavedSectionFingerprints.insert(section, fingerprint);
         // Take only what the write changed: edits made while it ran stay.
-        Project adopted = m_project;
+        Project adopted = m_store.m_project;
         adopted.updatedAt = written.updatedAt;
-        adopted.unit = m_snapshot.artworks.unit;
-        setProject(adopted);
-        projectShellCacheDirty = true;
+        adopted.unit = m_store.m_snapshot.artworks.unit;
+        m_store.setProject(adopted);
+        m_store.projectShellCacheDirty = true;
         markSectionSaved(section);
         if (section == SaveSection::details) {
             for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-                enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+                m_store.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
         } else if (describe(section).hasDocument()) {
-            enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+            m_store.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
         }
     }
     endSaveOperation();
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
-void AppStore::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
+void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
 {
     // The section stays unsaved until a write of it goes through: it is written again with
     // the project's next save, when the user leaves the project, and by the flush.
     failedSaves[written.projectId].insert(written.section, written);
     // A failed write is always shown, also when the user has moved on to another project.
-    showErrorMessage(describeError(error));
+    m_store.showErrorMessage(m_store.describeError(error));
     endSaveOperation();
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
-void AppStore::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
+void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
                                     const std::shared_ptr<SnapshotRepository>& repository)
 {
-    QPointer<AppStore> weak(this);
-    auto media = mediaStore;
+    QPointer<AppStore> weak(&m_store);
+    auto media = m_store.mediaStore;
     saveQueue.async([weak, repository, section, project, snapshot, media] {
         std::exception_ptr failure;
         try {
@@ -273,72 +262,72 @@ void AppStore::writeDeferredSection(SaveSection section, const Project& project,
         }
         runOnMainThread([weak, failure] {
             if (weak)
-                weak->completeDeferredSectionSave(failure ? std::optional<QString>(weak->describeError(failure))
+                weak->m_saves->completeDeferredSectionSave(failure ? std::optional<QString>(weak->describeError(failure))
                                                           : std::nullopt);
         });
     });
 }
 
-void AppStore::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
+void SaveScheduler::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
 {
     endSaveOperation();
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
     if (errorDescription)
-        showErrorMessage(*errorDescription);
+        m_store.showErrorMessage(*errorDescription);
 }
 
-void AppStore::drainSaveQueue()
+void SaveScheduler::drainSaveQueue()
 {
     saveQueue.sync([] {});
 }
 
 // --- Saving state and badges -----------------------------------------------------------------
 
-void AppStore::beginSaveOperation()
+void SaveScheduler::beginSaveOperation()
 {
     if (savingStateResetWorkItem) {
         savingStateResetWorkItem->cancel();
         savingStateResetWorkItem.reset();
     }
     if (activeSaveOperations == 0)
-        savingStateBeganAt = now();
+        savingStateBeganAt = m_store.now();
     activeSaveOperations += 1;
-    setIsSaving(true);
+    m_store.setIsSaving(true);
 }
 
-void AppStore::endSaveOperation()
+void SaveScheduler::endSaveOperation()
 {
     activeSaveOperations = std::max<qint64>(activeSaveOperations - 1, 0);
     if (activeSaveOperations > 0)
         return;
-    const Instant began = savingStateBeganAt.value_or(now());
-    const qint64 elapsedMs = qint64((now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
+    const Instant began = savingStateBeganAt.value_or(m_store.now());
+    const qint64 elapsedMs = qint64((m_store.now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
     const qint64 remaining = kMinimumSavingVisibleMs - elapsedMs;
     if (savingStateResetWorkItem) {
         savingStateResetWorkItem->cancel();
         savingStateResetWorkItem.reset();
     }
     if (remaining > 0) {
-        QPointer<AppStore> weak(this);
-        savingStateResetWorkItem = timeSource->after(int(remaining), [weak] {
+        QPointer<AppStore> weak(&m_store);
+        savingStateResetWorkItem = m_store.timeSource->after(int(remaining), [weak] {
             if (weak)
-                weak->resetSavingStateIfIdle();
+                weak->m_saves->resetSavingStateIfIdle();
         });
     } else {
         savingStateBeganAt = std::nullopt;
-        setIsSaving(false);
+        m_store.setIsSaving(false);
     }
 }
 
-void AppStore::resetSavingStateIfIdle()
+void SaveScheduler::resetSavingStateIfIdle()
 {
     if (activeSaveOperations != 0)
         return;
     savingStateBeganAt = std::nullopt;
-    setIsSaving(false);
+    m_store.setIsSaving(false);
 }
 
-void AppStore::clearSavingState()
+void SaveScheduler::clearSavingState()
 {
     if (savingStateResetWorkItem) {
         savingStateResetWorkItem->cancel();
@@ -346,63 +335,63 @@ void AppStore::clearSavingState()
     }
     activeSaveOperations = 0;
     savingStateBeganAt = std::nullopt;
-    setIsSaving(false);
+    m_store.setIsSaving(false);
 }
 
-void AppStore::markSectionSaved(SaveSection section)
+void SaveScheduler::markSectionSaved(SaveSection section)
 {
     primeAutosaveBadge(section);
-    SectionFlags flags = m_savedFlags;
+    AppStore::SectionFlags flags = m_store.m_savedFlags;
     flags.insert(section, true);
-    setSavedFlags(flags);
-    QPointer<AppStore> weak(this);
-    timeSource->after(kSavedFlagMs, [weak, section] {
+    m_store.setSavedFlags(flags);
+    QPointer<AppStore> weak(&m_store);
+    m_store.timeSource->after(kSavedFlagMs, [weak, section] {
         if (weak)
-            weak->clearSavedFlag(section);
+            weak->m_saves->clearSavedFlag(section);
     });
 }
 
-void AppStore::clearSavedFlag(SaveSection section)
+void SaveScheduler::clearSavedFlag(SaveSection section)
 {
-    SectionFlags flags = m_savedFlags;
+    AppStore::SectionFlags flags = m_store.m_savedFlags;
     flags.insert(section, false);
-    setSavedFlags(flags);
+    m_store.setSavedFlags(flags);
 }
 
-void AppStore::primeAutosaveBadge(SaveSection section)
+void SaveScheduler::primeAutosaveBadge(SaveSection section)
 {
-    if (m_autosaveBadgePrimedSections.contains(section))
+    if (m_store.m_autosaveBadgePrimedSections.contains(section))
         return;
-    QSet<SaveSection> sections = m_autosaveBadgePrimedSections;
+    QSet<SaveSection> sections = m_store.m_autosaveBadgePrimedSections;
     sections.insert(section);
-    setAutosaveBadgePrimedSections(sections);
-    persistAutosaveBadgePrimedSections(m_project.id, sections);
+    m_store.setAutosaveBadgePrimedSections(sections);
+    persistAutosaveBadgePrimedSections(m_store.m_project.id, sections);
 }
 
-void AppStore::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)
+void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)
 {
     QStringList raw;
     for (SaveSection s : sections)
         raw.append(toRaw(s));
     raw.sort();
-    userDefaults.setStringList(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId, raw);
+    m_store.userDefaults.setStringList(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId, raw);
 }
 
-void AppStore::clearAutosaveBadgePrimedSections(const QString& projectId)
+void SaveScheduler::clearAutosaveBadgePrimedSections(const QString& projectId)
 {
-    if (projectId == m_project.id)
-        setAutosaveBadgePrimedSections({});
-    userDefaults.remove(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
+    if (projectId == m_store.m_project.id)
+        m_store.setAutosaveBadgePrimedSections({});
+    m_store.userDefaults.remove(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
 }
 
-void AppStore::clearAllAutosaveBadgePrimedSections()
+void SaveScheduler::clearAllAutosaveBadgePrimedSections()
 {
-    setAutosaveBadgePrimedSections({});
-    userDefaults.remove(settings_keys::autosaveBadgePrimedSections);
+    m_store.setAutosaveBadgePrimedSections({});
+    m_store.userDefaults.remove(settings_keys::autosaveBadgePrimedSections);
     const QString prefix = settings_keys::autosaveBadgePrimedSections + QLatin1Char('.');
-    for (const QString& key : userDefaults.allKeys()) {
+    for (const QString& key : m_store.userDefaults.allKeys()) {
         if (key.startsWith(prefix))
-            userDefaults.remove(key);
+            m_store.userDefaults.remove(key);
     }
 }
 
@@ -413,16 +402,16 @@ bool AppStore::showsAutosaveBadge(SaveSection section) const
     return m_autosaveBadgePrimedSections.contains(section);
 }
 
-// --- Flush and the project-statement setter ----------------------------------------------------
+// --- Flush ------------------------------------------------------------------------------------
 
-void AppStore::flushPendingSaves(bool force)
+void SaveScheduler::flushPendingSaves(bool force)
 {
-    if (m_webCVImportTargetID) {
-        if (*m_webCVImportTargetID == m_project.id)
+    if (m_store.m_webCVImportTargetID) {
+        if (*m_store.m_webCVImportTargetID == m_store.m_project.id)
             return;  // the import is writing this project; its requests are parked
         const QList<SaveSection> sections = saveWorkItems.keys();
         for (SaveSection section : sections) {
-            if (saveWorkItemProjectIDs.value(section) != m_project.id)
+            if (saveWorkItemProjectIDs.value(section) != m_store.m_project.id)
                 continue;
             auto item = saveWorkItems.value(section);
             item->perform();
@@ -430,7 +419,7 @@ void AppStore::flushPendingSaves(bool force)
             saveWorkItems.remove(section);
             saveWorkItemProjectIDs.remove(section);
         }
-        setIsSaveWaiting(!saveWorkItems.isEmpty());
+        m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
         return;
     }
 
@@ -442,7 +431,7 @@ void AppStore::flushPendingSaves(bool force)
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
         auto item = saveWorkItems.value(section);
-        if (saveWorkItemProjectIDs.value(section) != m_project.id)
+        if (saveWorkItemProjectIDs.value(section) != m_store.m_project.id)
             item->perform();
         item->cancel();
         saveWorkItems.remove(section);
@@ -450,60 +439,40 @@ void AppStore::flushPendingSaves(bool force)
     }
     const QStringList failedProjects = failedSaves.keys();
     for (const QString& projectId : failedProjects) {
-        if (projectId != m_project.id)
+        if (projectId != m_store.m_project.id)
             writePendingSavesOfProject(projectId);
     }
-    setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
 
     // Section writes already queued must not land after (and over) the whole-project write.
     drainSaveQueue();
 
-    if (!isPlaceholderProject) {
+    if (!m_store.isPlaceholderProject) {
         try {
-            snapshotRepository->save(m_project, m_snapshot);
-            if (mediaStore)
-                forgetPlacedOriginals(*mediaStore, m_snapshot);
-            failedSaves.remove(m_project.id);
+            m_store.snapshotRepository->save(m_store.m_project, m_store.m_snapshot);
+            if (m_store.mediaStore)
+                forgetPlacedOriginals(*m_store.mediaStore, m_store.m_snapshot);
+            failedSaves.remove(m_store.m_project.id);
             seedSavedSectionFingerprints();
-            projectShellCacheDirty = true;
+            m_store.projectShellCacheDirty = true;
         } catch (...) {
             // Every section stays to be written again, as after a failed section write.
             for (SaveSection section : allCases<SaveSection>()) {
                 CapturedSave save;
                 save.section = section;
-                save.projectId = m_project.id;
-                save.project = m_project;
-                save.snapshot = m_snapshot;
-                save.repository = snapshotRepository;
-                save.generation = webCVSaveGenerations.value(m_project.id, 0);
-                save.fingerprint = sectionFingerprint(section, m_snapshot, m_project);
-                failedSaves[m_project.id].insert(section, save);
+                save.projectId = m_store.m_project.id;
+                save.project = m_store.m_project;
+                save.snapshot = m_store.m_snapshot;
+                save.repository = m_store.snapshotRepository;
+                save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
+                save.fingerprint = sectionFingerprint(section, m_store.m_snapshot, m_store.m_project);
+                failedSaves[m_store.m_project.id].insert(section, save);
             }
-            showErrorMessage(describeError(std::current_exception()));
+            m_store.showErrorMessage(m_store.describeError(std::current_exception()));
         }
     }
 
     clearSavingState();
-}
-
-void AppStore::updateProjectStatement(const QString& input)
-{
-    const ChangeBatch batch(*this);
-    QString text = stripHTML(input);
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text = truncatedToGraphemes(text, kProjectStatementLimit);
-    if (text == m_snapshot.projectStatement)
-        return;
-    const bool isFirst =
-        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(text);
-    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = text; });
-    if (isFirst) {
-        ExportOptions options = m_exportOptions;
-        options.includeProjectStatement = true;
-        setExportOptions(options);
-    }
-    recordSignificantChanges(1);
-    scheduleSave(SaveSection::projectStatement, true);
 }
 
 }  // namespace quorvane

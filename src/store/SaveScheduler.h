@@ -1,0 +1,118 @@
+#pragma once
+
+// The save scheduler: every section edit of the current project becomes one debounced
+// write of that section, run on the save queue off the interface thread. It owns the
+// pending saves (debounced, but never held longer than the maximum delay), the saves that
+// captured another project's state, the failed saves that are written again, the web CV
+// import's parked saves, the saving indicator and the autosave badges, and the flush.
+
+#include "model/Project.h"
+#include "platform/Instant.h"
+#include "platform/SerialQueue.h"
+#include "store/StoreTypes.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace quorvane {
+
+class AppStore;
+class DeferredWork;
+class SnapshotRepository;
+
+// The context of one pending section save, fixed when it was scheduled.
+struct CapturedSave {
+    SaveSection section = SaveSection::artworks;
+    QString projectId;
+    Project project;
+    StudioSnapshot snapshot;
+    std::shared_ptr<SnapshotRepository> repository;
+    qint64 generation = 0;
+    qint64 fingerprint = 0;
+};
+
+class SaveScheduler {
+public:
+    explicit SaveScheduler(AppStore& store) : m_store(store) {}
+    SaveScheduler(const SaveScheduler&) = delete;
+    SaveScheduler& operator=(const SaveScheduler&) = delete;
+
+    // Stamps the section (when asked) and schedules its write; one write per section of
+    // the current project is pending at a time.
+    void scheduleSave(SaveSection section, bool stamp = true);
+    // Writes everything pending now: the sections of other projects from what they
+    // captured, the current project whole (`force`: also when nothing is pending).
+    void flushPendingSaves(bool force);
+    // The project left behind keeps every edit: its pending and failed saves go now.
+    void writePendingSavesOfProject(const QString& projectId);
+    // Drops the pending and failed saves of a project that is gone.
+    void discardPendingSavesOfProject(const QString& projectId);
+    // Writes the captured copies of a pending save of another project (flush, apply).
+    void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
+                              const std::shared_ptr<SnapshotRepository>& repository);
+    void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
+    // Blocks until the save queue has run everything submitted before.
+    void drainSaveQueue();
+
+    void stampSection(SaveSection section, Instant date);
+    void performScheduledSave(const CapturedSave& save);
+    // Queues the write of one captured save (the current state when its project is open).
+    void startSectionWrite(const CapturedSave& save);
+    void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
+                               const Project& written);
+    // `written` is the save as it was written: kept to be written again.
+    void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
+
+    // The saving indicator: on while a write runs, and at least briefly.
+    void beginSaveOperation();
+    void endSaveOperation();
+    void resetSavingStateIfIdle();
+    // Stops the saving state at once: no pending reset, no operation counted, not saving.
+    void clearSavingState();
+
+    // The autosave badges.
+    void markSectionSaved(SaveSection section);
+    void clearSavedFlag(SaveSection section);
+    void primeAutosaveBadge(SaveSection section);
+    QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
+    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
+    void clearAutosaveBadgePrimedSections(const QString& projectId);
+    void clearAllAutosaveBadgePrimedSections();
+
+    // What each section's last write stored, so that an unchanged section is not written.
+    static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
+    void seedSavedSectionFingerprints();
+
+    static constexpr int maximumSaveDelayMs = 2000;
+
+    // The pending write of each section, the project it belongs to and when the oldest
+    // request behind it was made: a section that keeps changing is still written once its
+    // first unsaved edit is the maximum delay old.
+    QHash<SaveSection, std::shared_ptr<DeferredWork>> saveWorkItems;
+    QHash<SaveSection, QString> saveWorkItemProjectIDs;
+    QHash<SaveSection, Instant> saveWorkItemFirstRequestedAt;
+    qint64 activeSaveOperations = 0;
+    std::optional<Instant> savingStateBeganAt;
+    std::shared_ptr<DeferredWork> savingStateResetWorkItem;
+    SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
+    // Section writes that failed, by project: written again with the project's next save,
+    // on a switch away from it and by the flush.
+    QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
+    QHash<SaveSection, qint64> lastSavedSectionFingerprints;
+    // The saves a running web CV import parked, by project, and the write generation that
+    // tells a save started before the import from one after it.
+    QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
+    QHash<QString, QSet<SaveSection>> webCVDeferredSections;
+    QHash<QString, qint64> webCVSaveGenerations;
+
+private:
+    AppStore& m_store;
+};
+
+}  // namespace quorvane
