@@ -183,7 +183,7 @@ TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
     EXPECT_TRUE(bio.showsPlaceholder());
 
     // With content of its own, the new project's picture loads.
-    store->mutateSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Beta's own words."); });
+    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Beta's own words."); });
     EXPECT_TRUE(bio.showsProgress());
     ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
 }
