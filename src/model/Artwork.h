@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 
 namespace quorvane {
 
@@ -63,41 +64,66 @@ struct Artwork {
     std::optional<qint64> priceCents;
     std::optional<QString> priceCurrency;
 
-    // Every field, in declared order.
-    auto fields() const { return std::tie(id, title, medium, year, artworkWidth, artworkHeight, artworkDepth, artworkText, imagePath, mimeType, imageByteSize, originalByteSize, width, height, aspect, sizeWarning, sizeWarningDismissed, nearLimit, sortIndex, status, priceCents, priceCurrency); }
-    bool operator==(const Artwork& other) const { return detail::recordEquals(fields(), other.fields()); }
+    bool operator==(const Artwork& other) const;
 };
 
-// The fields an artwork shares with its project-package entry (transfer/PackageFormat.h),
-// in declared order, each under its JSON key, which is also its name in both records. The
-// stored snapshot's JSON, the package's JSON and the copies between artwork and entry all
-// take the list from here; `imagePath` (stored JSON only) and the entry's
-// `originalMediaFile` are each coding's own. Calls visit(key, record.field...) per field.
+// What takes an artwork field besides its record's equality, the stored snapshot's JSON and
+// the preview fingerprint, which take every field. The stored columns are storage's own list
+// (storage/ArtworkColumns.h).
+namespace artwork_field {
+enum Use : unsigned {
+    packaged = 1u << 0,  // a project package's artworks.json
+    drawn = 1u << 1,     // shown on the artwork's page: its thumbnail's signature takes it
+    // Drawn; in the signature it follows the field before it after an "x" (the pixel size).
+    drawnAfterX = 1u << 2 | drawn,
+};
+
+// A field's uses as a type, so that a visit may branch on them at compile time.
+template <unsigned U>
+inline constexpr std::integral_constant<unsigned, U> uses{};
+}  // namespace artwork_field
+
+// Every artwork field, in declared order, each under its JSON key with its uses. Calls
+// visit(key, uses, record.field...) per field; `decltype(uses)::value` holds the Use bits.
 template <class Visit, class... Records>
-void forEachSharedArtworkField(Visit&& visit, Records&... records)
+void forEachArtworkField(Visit&& visit, Records&... records)
 {
-    visit("id", records.id...);
-    visit("title", records.title...);
-    visit("medium", records.medium...);
-    visit("year", records.year...);
-    visit("artworkWidth", records.artworkWidth...);
-    visit("artworkHeight", records.artworkHeight...);
-    visit("artworkDepth", records.artworkDepth...);
-    visit("artworkText", records.artworkText...);
-    visit("mimeType", records.mimeType...);
-    visit("imageByteSize", records.imageByteSize...);
-    visit("originalByteSize", records.originalByteSize...);
-    visit("width", records.width...);
-    visit("height", records.height...);
-    visit("aspect", records.aspect...);
-    visit("sizeWarning", records.sizeWarning...);
-    visit("sizeWarningDismissed", records.sizeWarningDismissed...);
-    visit("nearLimit", records.nearLimit...);
-    visit("sortIndex", records.sortIndex...);
-    visit("status", records.status...);
-    visit("priceCents", records.priceCents...);
-    visit("priceCurrency", records.priceCurrency...);
+    using namespace artwork_field;
+    visit("id", uses<packaged | drawn>, records.id...);
+    visit("title", uses<packaged | drawn>, records.title...);
+    visit("medium", uses<packaged | drawn>, records.medium...);
+    visit("year", uses<packaged | drawn>, records.year...);
+    visit("artworkWidth", uses<packaged | drawn>, records.artworkWidth...);
+    visit("artworkHeight", uses<packaged | drawn>, records.artworkHeight...);
+    visit("artworkDepth", uses<packaged | drawn>, records.artworkDepth...);
+    visit("artworkText", uses<packaged | drawn>, records.artworkText...);
+    visit("imagePath", uses<drawn>, records.imagePath...);  // a package carries the image itself
+    visit("mimeType", uses<packaged>, records.mimeType...);
+    visit("imageByteSize", uses<packaged | drawn>, records.imageByteSize...);
+    visit("originalByteSize", uses<packaged | drawn>, records.originalByteSize...);
+    visit("width", uses<packaged | drawn>, records.width...);
+    visit("height", uses<packaged | drawnAfterX>, records.height...);
+    visit("aspect", uses<packaged>, records.aspect...);
+    visit("sizeWarning", uses<packaged>, records.sizeWarning...);
+    visit("sizeWarningDismissed", uses<packaged>, records.sizeWarningDismissed...);
+    visit("nearLimit", uses<packaged>, records.nearLimit...);
+    visit("sortIndex", uses<packaged>, records.sortIndex...);
+    visit("status", uses<packaged>, records.status...);
+    visit("priceCents", uses<packaged>, records.priceCents...);
+    visit("priceCurrency", uses<packaged>, records.priceCurrency...);
 }
+
+inline bool Artwork::operator==(const Artwork& other) const
+{
+    bool equal = true;
+    forEachArtworkField(
+        [&](const char*, auto, const auto& a, const auto& b) { equal = equal && detail::fieldEquals(a, b); },
+        *this, other);
+    return equal;
+}
+
+// The drawn fields' part of the page thumbnail's signature: their texts joined by "|".
+QString drawnArtworkFieldsSignature(const Artwork& artwork);
 
 // The artworks section of a snapshot.
 struct ArtworksData {

@@ -273,8 +273,7 @@ QUORVANE_FIELDS(CVData)
 
 QUORVANE_FIELDS(Artwork)
 {
-    forEachSharedArtworkField(v, r);
-    v("imagePath", r.imagePath);
+    forEachArtworkField([&](const char* key, auto, auto& field) { v(key, field); }, r);
 }
 };
 

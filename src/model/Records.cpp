@@ -20,7 +20,40 @@ QString joinNonEmpty(std::initializer_list<QString> parts, const QString& separa
     return kept.join(separator);
 }
 
+QString signatureText(const QString& text)
+{
+    return text;
+}
+
+QString signatureText(const std::optional<QString>& text)
+{
+    return text.value_or(QStringLiteral("nil"));
+}
+
+QString signatureText(const std::optional<qint64>& number)
+{
+    return QString::number(number.value_or(0));
+}
+
 }  // namespace
+
+QString drawnArtworkFieldsSignature(const Artwork& artwork)
+{
+    QString out;
+    bool first = true;
+    forEachArtworkField(
+        [&](const char*, auto uses, const auto& value) {
+            constexpr unsigned use = decltype(uses)::value;
+            if constexpr ((use & artwork_field::drawn) != 0) {
+                if (!first)
+                    out += (use & artwork_field::drawnAfterX) == artwork_field::drawnAfterX ? QLatin1Char('x') : QLatin1Char('|');
+                out += signatureText(value);
+                first = false;
+            }
+        },
+        artwork);
+    return out;
+}
 
 QString collapseWhitespace(const QString& text)
 {

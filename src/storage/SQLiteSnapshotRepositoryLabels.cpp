@@ -11,6 +11,20 @@ QString newRowId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The insert of one override row; every write takes its columns and binds from here.
+const QString kInsertRow =
+    QStringLiteral("INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?)");
+
+void bindRow(SQLiteStatement& row, const LabelOverrideEntry& entry, qint64 now)
+{
+    row.bindText(1, newRowId())
+        .bindText(2, entry.scope)
+        .bindText(3, entry.locale)
+        .bindText(4, entry.key)
+        .bindText(5, entry.value)
+        .bindInt64(6, now);
+}
+
 }  // namespace
 
 QList<LabelOverrideEntry> SQLiteSnapshotRepository::allLabelOverrides()
@@ -49,15 +63,10 @@ namespace {
 
 void upsertRow(SQLiteDatabase& db, const LabelOverrideEntry& entry, qint64 now)
 {
-    SQLiteStatement row = db.prepare(QStringLiteral(
-        "INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?) "
-        "ON CONFLICT(scope,locale,key) DO UPDATE SET value=excluded.value, updatedAt=excluded.updatedAt"));
-    row.bindText(1, newRowId())
-        .bindText(2, entry.scope)
-        .bindText(3, entry.locale)
-        .bindText(4, entry.key)
-        .bindText(5, entry.value)
-        .bindInt64(6, now);
+    SQLiteStatement row = db.prepare(
+        kInsertRow
+        + QStringLiteral(" ON CONFLICT(scope,locale,key) DO UPDATE SET value=excluded.value, updatedAt=excluded.updatedAt"));
+    bindRow(row, entry, now);
     // A value the database did not take is an error, not a silent no-op.
     row.stepExpectingDone();
 }
@@ -115,15 +124,9 @@ void SQLiteSnapshotRepository::writeAllLabelOverrides(const QList<LabelOverrideE
     SQLiteStatement clear = m_db->prepare(QStringLiteral("DELETE FROM label_overrides"));
     stepExpectingDone(clear);
 
-    SQLiteStatement insert = m_db->prepare(
-        QStringLiteral("INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?)"));
+    SQLiteStatement insert = m_db->prepare(kInsertRow);
     for (const LabelOverrideEntry& entry : entries) {
-        insert.bindText(1, newRowId())
-            .bindText(2, entry.scope)
-            .bindText(3, entry.locale)
-            .bindText(4, entry.key)
-            .bindText(5, entry.value)
-            .bindInt64(6, now);
+        bindRow(insert, entry, now);
         stepExpectingDone(insert);
         insert.reset();
     }

@@ -3,6 +3,7 @@
 #include "model/Json.h"
 #include "model/SnapshotSections.h"
 #include "storage/ArtworkColumns.h"
+#include "storage/TextAssetRow.h"
 
 #include <QUuid>
 
@@ -143,16 +144,14 @@ SQLiteSnapshotRepository::LinkedText SQLiteSnapshotRepository::loadLinkedTextAss
     const qint64 now = nowMilliseconds();
     const QString id = textAssetID(type, projectId);
     const bool isCV = type == QLatin1String("cv");
-    SQLiteStatement asset = m_db->prepare(QStringLiteral(
-        "INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, archivedAt)\n"
-        "VALUES(?,?,?,?,?,?,?,?,NULL)\n"
-        "ON CONFLICT(id) DO UPDATE SET\n"
-        "  type=excluded.type,\n"
-        "  ownerProjectId=excluded.ownerProjectId,\n"
-        "  archivedAt=NULL"));
-    asset.bindText(1, id).bindText(2, type).bindText(3, projectId).bindText(4, defaultTitle).bindText(5, QString());
-    asset.bindText(6, isCV ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt);
-    asset.bindInt64(7, now).bindInt64(8, now);
+    SQLiteStatement asset = prepareTextAssetInsert(
+        *m_db,
+        {id, type, projectId, defaultTitle, QString(), isCV ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt,
+         now},
+        QStringLiteral("\nON CONFLICT(id) DO UPDATE SET\n"
+                       "  type=excluded.type,\n"
+                       "  ownerProjectId=excluded.ownerProjectId,\n"
+                       "  archivedAt=NULL"));
     // A project without a row cannot own assets: these writes then fail and the defaults stand.
     asset.step();
 

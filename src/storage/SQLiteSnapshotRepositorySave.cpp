@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/SnapshotSections.h"
+#include "storage/TextAssetRow.h"
 
 namespace quorvane {
 
@@ -150,18 +151,10 @@ void SQLiteSnapshotRepository::insertTextAssetIfMissing(const QString& id, const
     if (fetchSingleText(QStringLiteral("SELECT id FROM text_assets WHERE id = ? LIMIT 1"), {id}))
         return;
     const QString type = normalizedTextAssetType(rawType);
-    SQLiteStatement row = m_db->prepare(QStringLiteral(
-        "INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, archivedAt)\n"
-        "VALUES(?,?,?,?,?,?,?,?,NULL)"));
-    row.bindText(1, id)
-        .bindText(2, type)
-        .bindText(3, ownerProjectId)
-        .bindText(4, defaultTextAssetTitle(type))
-        .bindText(5, QString())
-        .bindText(6, type == QLatin1String("cv") ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt)
-        .bindInt64(7, now)
-        .bindInt64(8, now);
-    row.stepExpectingDone();
+    prepareTextAssetInsert(*m_db,
+                           {id, type, ownerProjectId, defaultTextAssetTitle(type), QString(),
+                            type == QLatin1String("cv") ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt, now})
+        .stepExpectingDone();
 }
 
 namespace {
@@ -183,26 +176,16 @@ static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const R
     QString assetId = text.assetId.trimmed();
     if (assetId.isEmpty())
         assetId = SQLiteSnapshotRepository::textAssetID(text.type, text.owner);
-    SQLiteStatement asset = db.prepare(QStringLiteral(
-        "INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, archivedAt)\n"
-        "VALUES(?,?,?,?,?,?,?,?,NULL)\n"
-        "ON CONFLICT(id) DO UPDATE SET\n"
-        "  type=excluded.type,\n"
-        "  ownerProjectId=excluded.ownerProjectId,\n"
-        "  title=excluded.title,\n"
-        "  content=excluded.content,\n"
-        "  json=excluded.json,\n"
-        "  updatedAt=excluded.updatedAt,\n"
-        "  archivedAt=NULL"));
-    asset.bindText(1, assetId)
-        .bindText(2, text.type)
-        .bindText(3, text.owner)
-        .bindText(4, values.title)
-        .bindText(5, values.content)
-        .bindText(6, values.json)
-        .bindInt64(7, now)
-        .bindInt64(8, now);
-    asset.stepExpectingDone();
+    prepareTextAssetInsert(db, {assetId, text.type, text.owner, values.title, values.content, values.json, now},
+                           QStringLiteral("\nON CONFLICT(id) DO UPDATE SET\n"
+                                          "  type=excluded.type,\n"
+                                          "  ownerProjectId=excluded.ownerProjectId,\n"
+                                          "  title=excluded.title,\n"
+                                          "  content=excluded.content,\n"
+                                          "  json=excluded.json,\n"
+                                          "  updatedAt=excluded.updatedAt,\n"
+                                          "  archivedAt=NULL"))
+        .stepExpectingDone();
 
     SQLiteStatement link = db.prepare(QStringLiteral("INSERT INTO project_text_asset_links(projectId, type, assetId, updatedAt)\n"
                                                      "VALUES(?,?,?,?)\n"

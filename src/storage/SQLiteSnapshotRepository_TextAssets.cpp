@@ -1,6 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include "model/Json.h"
+#include "storage/TextAssetRow.h"
 
 namespace quorvane {
 
@@ -10,19 +11,8 @@ void SQLiteSnapshotRepository::insertTextAssetBody(const QString& id, const QStr
                                                    qint64 now)
 {
     assertOnQueue();
-    SQLiteStatement insert = m_db->prepare(
-        QStringLiteral("INSERT INTO text_assets(id, type, ownerProjectId, title, content, json, createdAt, updatedAt, "
-                       "archivedAt)\nVALUES(?,?,?,?,?,?,?,?,NULL)"));
-    insert.bindText(1, id)
-        .bindText(2, type)
-        .bindText(3, ownerProjectId)
-        .bindText(4, title)
-        .bindText(5, content)
-        .bindText(6, json)
-        .bindInt64(7, now)
-        .bindInt64(8, now);
     // An existing id keeps its row; the owner is (re)linked to it either way.
-    insert.step();
+    prepareTextAssetInsert(*m_db, {id, type, ownerProjectId, title, content, json, now}).step();
     linkTextAssetBody(ownerProjectId, type, id);
 }
 

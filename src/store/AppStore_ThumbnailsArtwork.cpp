@@ -25,33 +25,17 @@ const Artwork* findArtwork(const StudioSnapshot& snapshot, const QString& id)
     return nullptr;
 }
 
-QString decimal(const std::optional<qint64>& value)
-{
-    return QString::number(value.value_or(0));
-}
-
 }  // namespace
 
 QString Thumbnails::artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const
 {
-    const QStringList fields{
-        artwork.id,
-        artwork.title,
-        artwork.medium,
-        artwork.year,
-        artwork.artworkWidth,
-        artwork.artworkHeight,
-        artwork.artworkDepth,
-        artwork.artworkText,
-        artwork.imagePath.value_or(QStringLiteral("nil")),
-        decimal(artwork.imageByteSize),
-        decimal(artwork.originalByteSize),
-        decimal(artwork.width) + QLatin1Char('x') + decimal(artwork.height),
+    const QStringList parts{
+        drawnArtworkFieldsSignature(artwork),
         toRaw(m_store.m_snapshot.artworks.unit),
         toRaw(m_store.m_snapshot.artworks.layoutMode),
         toRaw(format),
     };
-    return fields.join(QLatin1Char('|'));
+    return parts.join(QLatin1Char('|'));
 }
 
 std::optional<QString> Thumbnails::currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const

@@ -426,8 +426,7 @@ void hashPreviewArtworkInput(UnitSystem unit, ArtworkLayoutMode layout, const QL
     feed(h, toRaw(layout));
     feed(h, qint64(artworks.size()));
     for (const Artwork& a : artworks) {
-        forEachSharedArtworkField([&](const char*, const auto& value) { feedField(h, value); }, a);
-        feed(h, a.imagePath);
+        forEachArtworkField([&](const char*, auto, const auto& value) { feedField(h, value); }, a);
     }
 }
 

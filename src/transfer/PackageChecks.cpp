@@ -80,13 +80,13 @@ bool QuorvaneTransferService::isSafeIdentifier(const QString& text)
     return true;
 }
 
-void QuorvaneTransferService::validateArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries,
+void QuorvaneTransferService::validateArtworkEntries(const QList<PackagedArtwork>& entries,
                                                      qint64 expectedMediaCount) const
 {
     QSet<QString> seen;
     seen.reserve(entries.size());
     qint64 withMedia = 0;
-    for (const ArtworkDataFileV1Entry& entry : entries) {
+    for (const PackagedArtwork& entry : entries) {
         if (!isSafeIdentifier(entry.id))
             refuse(QuorvaneTransferError::unsafeIdentifier);
         if (seen.contains(entry.id))
@@ -105,7 +105,7 @@ void QuorvaneTransferService::validateArtworkEntries(const QList<ArtworkDataFile
 }
 
 void QuorvaneTransferService::validateProjectArtworks(const QList<ProjectArtwork>& records,
-                                                      QList<ArtworkDataFileV1Entry>& artworks,
+                                                      QList<PackagedArtwork>& artworks,
                                                       const QString& projectId) const
 {
     const qsizetype n = records.size();
@@ -114,7 +114,7 @@ void QuorvaneTransferService::validateProjectArtworks(const QList<ProjectArtwork
 
     QSet<QString> artworkIds;
     artworkIds.reserve(n);
-    for (const ArtworkDataFileV1Entry& artwork : artworks)
+    for (const PackagedArtwork& artwork : artworks)
         artworkIds.insert(artwork.id);
 
     QHash<QString, qint64> orderByArtworkId;
@@ -145,12 +145,12 @@ void QuorvaneTransferService::validateProjectArtworks(const QList<ProjectArtwork
             refuse(QuorvaneTransferError::invalidRelationships);
     }
 
-    for (ArtworkDataFileV1Entry& artwork : artworks)
+    for (PackagedArtwork& artwork : artworks)
         artwork.sortIndex = orderByArtworkId.value(artwork.id);
 }
 
 void QuorvaneTransferService::validateProjectData(const ProjectDataFileV1& data,
-                                                  const QList<ArtworkDataFileV1Entry>& artworks) const
+                                                  const QList<PackagedArtwork>& artworks) const
 {
     if (data.documents.size() > maximumDocumentCount || data.documentArtworkLinks.size() > maximumLinkCount)
         refuse(QuorvaneTransferError::dataTooLarge);
@@ -167,7 +167,7 @@ void QuorvaneTransferService::validateProjectData(const ProjectDataFileV1& data,
 
     QSet<QString> artworkIds;
     artworkIds.reserve(artworks.size());
-    for (const ArtworkDataFileV1Entry& artwork : artworks)
+    for (const PackagedArtwork& artwork : artworks)
         artworkIds.insert(artwork.id);
 
     QSet<QString> linkIds;

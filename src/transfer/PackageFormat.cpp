@@ -82,6 +82,11 @@ void putField(json& out, const char* key, qint64 value, const QString&)
 {
     out[key] = std::int64_t(value);
 }
+void putField(json& out, const char* key, const std::optional<ArtworkStatus>& value, const QString&)
+{
+    if (value)
+        putText(out, key, toRaw(*value));
+}
 
 }  // namespace
 
@@ -209,14 +214,19 @@ json encodeProjectData(const ProjectDataFileV1& d)
     return out;
 }
 
-json encodeArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries)
+json encodeArtworkEntries(const QList<PackagedArtwork>& entries)
 {
     json out = json::array();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const ArtworkDataFileV1Entry& e = entries[i];
+        const PackagedArtwork& e = entries[i];
         const QString path = QStringLiteral("artworks.json[%1]").arg(i);
         json o = json::object();
-        forEachSharedArtworkField([&](const char* key, const auto& value) { putField(o, key, value, path); }, e);
+        forEachArtworkField(
+            [&](const char* key, auto uses, const auto& value) {
+                if constexpr ((decltype(uses)::value & artwork_field::packaged) != 0)
+                    putField(o, key, value, path);
+            },
+            e);
         putText(o, "originalMediaFile", e.originalMediaFile);
         out.push_back(std::move(o));
     }
@@ -354,6 +364,11 @@ public:
     void read(const char* key, std::optional<QString>& field) const { field = optionalText(key); }
     void read(const char* key, std::optional<qint64>& field) const { field = optionalInteger(key); }
     void read(const char* key, std::optional<double>& field) const { field = optionalNumber(key); }
+    void read(const char* key, std::optional<ArtworkStatus>& field) const
+    {
+        const std::optional<QString> raw = optionalText(key);
+        field = raw ? fromRaw<ArtworkStatus>(*raw) : std::nullopt;
+    }
 
     // A record of the model, decoded by the model's strict coding.
     template <class T>
@@ -512,12 +527,17 @@ ProjectDataFileV1 decodeProjectData(const json& value)
     return d;
 }
 
-QList<ArtworkDataFileV1Entry> decodeArtworkEntries(const json& value)
+QList<PackagedArtwork> decodeArtworkEntries(const json& value)
 {
-    return decodeList<ArtworkDataFileV1Entry>(value, QString(), [](const json& element, const QString& path) {
+    return decodeList<PackagedArtwork>(value, QString(), [](const json& element, const QString& path) {
         const Reader r(element, path);
-        ArtworkDataFileV1Entry e;
-        forEachSharedArtworkField([&](const char* key, auto& field) { r.read(key, field); }, e);
+        PackagedArtwork e;
+        forEachArtworkField(
+            [&](const char* key, auto uses, auto& field) {
+                if constexpr ((decltype(uses)::value & artwork_field::packaged) != 0)
+                    r.read(key, field);
+            },
+            e);
         e.originalMediaFile = r.optionalText("originalMediaFile");
         return e;
     });

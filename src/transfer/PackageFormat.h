@@ -5,7 +5,7 @@
 //
 //   manifest.json                    QuorvanePackageManifestV1
 //   data/project.json                ProjectDataFileV1
-//   data/artworks.json               [ArtworkDataFileV1Entry]
+//   data/artworks.json               [PackagedArtwork]
 //   data/project_artworks.json       [ProjectArtwork]   (read from format version 4 on)
 //   data/label_overrides.json        [LabelOverrideDataFileV1Entry]
 //   media/original/<artwork id>.jpg  the artwork's stored source image, whatever its type
@@ -132,31 +132,12 @@ struct ProjectDataFileV1 {
     bool operator==(const ProjectDataFileV1&) const = default;
 };
 
-struct ArtworkDataFileV1Entry {
-    QString id;
-    QString title;
-    QString medium;
-    QString year;
-    QString artworkWidth;
-    QString artworkHeight;
-    QString artworkDepth;
-    QString artworkText;
-    QString mimeType;
-    std::optional<qint64> imageByteSize;
-    std::optional<qint64> originalByteSize;
-    std::optional<qint64> width;
-    std::optional<qint64> height;
-    std::optional<double> aspect;
-    QString sizeWarning;
-    bool sizeWarningDismissed = false;
-    bool nearLimit = false;
-    qint64 sortIndex = 0;
-    std::optional<QString> status;  // free text; the reader keeps only known statuses
-    std::optional<qint64> priceCents;
-    std::optional<QString> priceCurrency;
+// An artwork as "artworks.json" carries it: its packaged fields (model/Artwork.h) and, when
+// it has an image, the image's path in the package. A status the reader does not know is none.
+struct PackagedArtwork : Artwork {
     std::optional<QString> originalMediaFile;  // "media/original/<id>.jpg"
 
-    bool operator==(const ArtworkDataFileV1Entry&) const = default;
+    bool operator==(const PackagedArtwork&) const = default;
 };
 
 struct LabelOverrideDataFileV1Entry {
@@ -189,7 +170,7 @@ QString packagedMediaPath(const QString& artworkId);
 // JsonEncodingError for a value JSON cannot hold.
 nlohmann::json encodeManifest(const QuorvanePackageManifestV1& manifest);
 nlohmann::json encodeProjectData(const ProjectDataFileV1& data);
-nlohmann::json encodeArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries);
+nlohmann::json encodeArtworkEntries(const QList<PackagedArtwork>& entries);
 nlohmann::json encodeProjectArtworks(const QList<ProjectArtwork>& records);
 nlohmann::json encodeLabelOverrideEntries(const QList<LabelOverrideDataFileV1Entry>& entries);
 nlohmann::json encodeBackupReminder(const BackupReminderDataFileV1& reminder);
@@ -200,7 +181,7 @@ QByteArray packageJsonText(const nlohmann::json& value);
 // Decoding of parsed JSON; throws JsonDecodingError.
 QuorvanePackageManifestV1 decodeManifest(const nlohmann::json& json);
 ProjectDataFileV1 decodeProjectData(const nlohmann::json& json);
-QList<ArtworkDataFileV1Entry> decodeArtworkEntries(const nlohmann::json& json);
+QList<PackagedArtwork> decodeArtworkEntries(const nlohmann::json& json);
 QList<ProjectArtwork> decodeProjectArtworks(const nlohmann::json& json);
 QList<LabelOverrideDataFileV1Entry> decodeLabelOverrideEntries(const nlohmann::json& json);
 BackupReminderDataFileV1 decodeBackupReminder(const nlohmann::json& json);

@@ -68,20 +68,6 @@ QString nonBlankOr(const QString& text, const QString& fallback)
 
 }  // namespace
 
-Artwork QuorvaneTransferService::importedArtwork(const ArtworkDataFileV1Entry& entry)
-{
-    Artwork artwork;
-    forEachSharedArtworkField(
-        [](const char*, auto& field, const auto& value) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<ArtworkStatus>>)
-                field = value ? fromRaw<ArtworkStatus>(*value) : std::nullopt;  // an unknown status is none
-            else
-                field = value;
-        },
-        artwork, entry);
-    return artwork;
-}
-
 ImportedProjectPackage QuorvaneTransferService::importProject(const QByteArray& packageData) const
 {
     // 1-2. Size and container.
@@ -148,7 +134,7 @@ ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_
     // 11-12. Decode, and the artwork count.
     const ProjectDataFileV1 projectData = decodeProjectData(parseJson(projectText));
     projectText.clear();
-    QList<ArtworkDataFileV1Entry> entries = decodeArtworkEntries(parseJson(artworksText));
+    QList<PackagedArtwork> entries = decodeArtworkEntries(parseJson(artworksText));
     artworksText.clear();
     if (entries.size() != counts.artworks)
         refuse(QuorvaneTransferError::invalidManifestCounts);
@@ -185,9 +171,9 @@ ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_
     }
 
     // 17-18. Snapshot.
-    QList<ArtworkDataFileV1Entry> sorted = entries;
+    QList<PackagedArtwork> sorted = entries;
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ArtworkDataFileV1Entry& a, const ArtworkDataFileV1Entry& b) { return a.sortIndex < b.sortIndex; });
+                     [](const PackagedArtwork& a, const PackagedArtwork& b) { return a.sortIndex < b.sortIndex; });
     ImportedProjectPackage result;
     StudioSnapshot& snapshot = result.snapshot;
     snapshot.details = projectData.details;
@@ -203,8 +189,8 @@ ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_
     snapshot.artworks.unit = projectData.unit;
     snapshot.artworks.layoutMode = projectData.layoutMode;
     snapshot.artworks.images.reserve(sorted.size());
-    for (const ArtworkDataFileV1Entry& entry : sorted)
-        snapshot.artworks.images.append(importedArtwork(entry));
+    for (const PackagedArtwork& entry : sorted)
+        snapshot.artworks.images.append(static_cast<const Artwork&>(entry));
     snapshot.documents = projectData.documents;
     snapshot.documentArtworkLinks = projectData.documentArtworkLinks;
     snapshot.detailsCreatedAt = instantFromPackageMilliseconds(projectData.detailsCreatedAtMs);
@@ -241,7 +227,7 @@ ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_
 
     // 20. Media.
     QSet<QString> expected;
-    for (const ArtworkDataFileV1Entry& entry : entries) {
+    for (const PackagedArtwork& entry : entries) {
         if (entry.originalMediaFile)
             expected.insert(entry.id + names::imageExtension);
     }
@@ -261,8 +247,8 @@ ImportedProjectPackage QuorvaneTransferService::importArchive(const std::shared_
                                                   [&](const QString& name) { return found.contains(name); });
         refuse(allExpectedFound ? QuorvaneTransferError::unexpectedMedia : QuorvaneTransferError::missingMedia);
     }
-    QList<const ArtworkDataFileV1Entry*> withMedia;
-    for (const ArtworkDataFileV1Entry& entry : entries) {
+    QList<const PackagedArtwork*> withMedia;
+    for (const PackagedArtwork& entry : entries) {
         if (entry.originalMediaFile)
             withMedia.append(&entry);
     }

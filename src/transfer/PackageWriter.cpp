@@ -54,18 +54,10 @@ OriginalMediaSource packageImageSource(std::function<QStringList(const QString& 
     };
 }
 
-ArtworkDataFileV1Entry QuorvaneTransferService::exportedArtworkEntry(const Artwork& artwork,
-                                                                     const QHash<QString, qint64>& mediaByArtworkId)
+PackagedArtwork QuorvaneTransferService::exportedArtworkEntry(const Artwork& artwork,
+                                                              const QHash<QString, qint64>& mediaByArtworkId)
 {
-    ArtworkDataFileV1Entry entry;
-    forEachSharedArtworkField(
-        [](const char*, auto& field, const auto& value) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<ArtworkStatus>>)
-                field = value ? std::optional(toRaw(*value)) : std::nullopt;
-            else
-                field = value;
-        },
-        entry, artwork);
+    PackagedArtwork entry{artwork, std::nullopt};
     if (mediaByArtworkId.contains(artwork.id))
         entry.originalMediaFile = packagedMediaPath(artwork.id);
     return entry;
@@ -151,7 +143,7 @@ void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const P
         mediaByArtworkId.insert(artwork.id, data->size());
     }
 
-    QList<ArtworkDataFileV1Entry> entries;
+    QList<PackagedArtwork> entries;
     entries.reserve(artworks.size());
     qint64 mediaCount = 0;
     for (const Artwork& artwork : artworks) {
@@ -244,7 +236,7 @@ void QuorvaneTransferService::writePackage(PackageArchiveWriter& writer, const P
     if (relationshipsText.size() > maximumArtworksDataBytes)
         refuse(QuorvaneTransferError::invalidRelationships);
     {
-        QList<ArtworkDataFileV1Entry> ordered = entries;
+        QList<PackagedArtwork> ordered = entries;
         validateProjectArtworks(relationships, ordered, project.id);
     }
     validateProjectData(data, entries);

@@ -138,8 +138,7 @@ struct QuorvaneTransferService {
 
     // The record of one artwork; it names the packaged image when the map (of image
     // sizes) holds the id.
-    static ArtworkDataFileV1Entry exportedArtworkEntry(const Artwork& artwork,
-                                                       const QHash<QString, qint64>& mediaByArtworkId);
+    static PackagedArtwork exportedArtworkEntry(const Artwork& artwork, const QHash<QString, qint64>& mediaByArtworkId);
 
     // --- reader ---
 
@@ -153,19 +152,17 @@ struct QuorvaneTransferService {
     // cannot be read is invalidPackage.
     ImportedProjectPackage importProjectFile(const QString& filePath) const;
 
-    static Artwork importedArtwork(const ArtworkDataFileV1Entry& entry);
-
     // --- record checks (each throws the first QuorvaneTransferException deserved) ---
 
     // Not empty, at most 128 user-perceived characters, not "." or "..", first scalar a
     // Unicode letter, mark or digit, every scalar one of those or one of "._:-".
     static bool isSafeIdentifier(const QString& text);
 
-    void validateArtworkEntries(const QList<ArtworkDataFileV1Entry>& entries, qint64 expectedMediaCount) const;
+    void validateArtworkEntries(const QList<PackagedArtwork>& entries, qint64 expectedMediaCount) const;
     // Gives each artwork record the order of its relationship record, after all checks passed.
-    void validateProjectArtworks(const QList<ProjectArtwork>& records, QList<ArtworkDataFileV1Entry>& artworks,
+    void validateProjectArtworks(const QList<ProjectArtwork>& records, QList<PackagedArtwork>& artworks,
                                  const QString& projectId) const;
-    void validateProjectData(const ProjectDataFileV1& data, const QList<ArtworkDataFileV1Entry>& artworks) const;
+    void validateProjectData(const ProjectDataFileV1& data, const QList<PackagedArtwork>& artworks) const;
     void validateLabelOverrides(const QList<LabelOverrideDataFileV1Entry>& entries) const;
 
     bool operator==(const QuorvaneTransferService&) const = default;

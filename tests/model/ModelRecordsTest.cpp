@@ -271,3 +271,31 @@ TEST(ModelDerivedTexts, ComposedNameAndCollapse)
     EXPECT_EQ(collapseWhitespace(QStringLiteral("  a \t\n b\u00a0\u2003c  ")), QStringLiteral("a b c"));
     EXPECT_EQ(collapseWhitespace(QStringLiteral(" \n ")), QString());
 }
+
+// Page thumbnails made by earlier runs are kept while their signature matches: its text
+// must stay what it was.
+TEST(ModelRecords, DrawnArtworkFieldsSignatureKeepsItsText)
+{
+    Artwork full;
+    full.id = QStringLiteral("a-1");
+    full.title = QStringLiteral("Tide");
+    full.medium = QStringLiteral("Oil");
+    full.year = QStringLiteral("2021");
+    full.artworkWidth = QStringLiteral("40");
+    full.artworkHeight = QStringLiteral("30.5");
+    full.artworkDepth = QStringLiteral("2");
+    full.artworkText = QStringLiteral("Line\nTwo");
+    full.imagePath = QStringLiteral("sqlite-media://a-1");
+    full.mimeType = QStringLiteral("image/png");
+    full.imageByteSize = 1200;
+    full.originalByteSize = 3400;
+    full.width = 800;
+    full.height = 600;
+    full.aspect = 1.25;
+    full.sizeWarning = QStringLiteral("big");
+    full.status = ArtworkStatus::sold;
+    full.priceCents = 150000;
+    EXPECT_EQ(drawnArtworkFieldsSignature(full),
+              QStringLiteral("a-1|Tide|Oil|2021|40|30.5|2|Line\nTwo|sqlite-media://a-1|1200|3400|800x600"));
+    EXPECT_EQ(drawnArtworkFieldsSignature(Artwork{}), QStringLiteral("||||||||nil|0|0|0x0"));
+}

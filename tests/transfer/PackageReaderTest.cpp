@@ -656,7 +656,7 @@ TEST(PackageChecks, LabelOverrideLengthsCountCharacters)
     data.documents = {Document{"d1", "p", DocumentType::portfolio, "", DocumentOrientation::portrait, {}, {}},
                       Document{"d2", "p", DocumentType::portfolio, "", DocumentOrientation::portrait, {}, {}}};
     data.documentArtworkLinks = {DocumentArtworkLink{"l1", "d1", "a", 0}, DocumentArtworkLink{"l2", "d2", "a", 0}};
-    ArtworkDataFileV1Entry a;
+    PackagedArtwork a;
     a.id = "a";
     EXPECT_NO_THROW(service.validateProjectData(data, {a}));
 }

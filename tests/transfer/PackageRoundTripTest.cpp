@@ -409,10 +409,10 @@ TEST(PackageFormat, ArtworkEntriesKeepTheirText)
 ])";
     EXPECT_EQ(text, expected);
 
-    const QList<ArtworkDataFileV1Entry> read = decodeArtworkEntries(parseJson(expected));
+    const QList<PackagedArtwork> read = decodeArtworkEntries(parseJson(expected));
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].originalMediaFile, QStringLiteral("media/original/a-1.jpg"));
     full.imagePath.reset();  // the image travels in the media folder
-    EXPECT_EQ(QuorvaneTransferService::importedArtwork(read[0]), full);
-    EXPECT_EQ(QuorvaneTransferService::importedArtwork(read[1]), bare);
+    EXPECT_EQ(static_cast<const Artwork&>(read[0]), full);
+    EXPECT_EQ(static_cast<const Artwork&>(read[1]), bare);
 }
