@@ -227,7 +227,7 @@ bool AppStore::resetAllDataAndSettings()
     clearAllAutosaveBadgePrimedSections();
     setIsSaveWaiting(false);
     clearSavingState();
-    Q_EMIT changed();
+    emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 

@@ -134,6 +134,7 @@ void AppStore::scheduleSave(SaveSection section, bool stamp)
 
 void AppStore::performScheduledSave(const CapturedSave& save)
 {
+    const ChangeBatch batch(*this);  // waiting ends and saving begins: one notice
     saveWorkItems.remove(save.section);
     saveWorkItemFirstRequestedAt.remove(save.section);
     setIsSaveWaiting(!saveWorkItems.isEmpty());

@@ -89,6 +89,7 @@ private:
     double m_opacity = 0;
     std::optional<QString> m_loadedPreviewKey;
     std::optional<QString> m_taskKey;
+    bool m_followedContent = false;
     quint64 m_generation = 0;
     int m_loadCount = 0;
     QVariantAnimation* m_fade;
@@ -137,6 +138,7 @@ private:
     TabKey m_selectedTab;
     Callbacks m_callbacks;
     bool m_refreshQueued = false;
+    QString m_shownProjectID;
     QList<InspectorReadonlyTitleField> m_shownFields;
 
     TextDocumentInspectorThumbPreview* m_thumb = nullptr;
