@@ -97,7 +97,7 @@ AppMenus::AppMenus(AppStore& store, CatalystUpdriftAdapter& updates, QMenuBar* b
     connect(app, &QMenu::aboutToShow, this, &AppMenus::refreshEnabledStates);
     connect(&m_store, &AppStore::isPdfRenderingChanged, this, &AppMenus::refreshEnabledStates);
     connect(&m_updates, &CatalystUpdriftAdapter::updateStateChanged, this, &AppMenus::refreshEnabledStates);
-    connect(&m_store, &AppStore::changed, this, [this] {
+    connect(&m_store, &AppStore::uiLanguageChanged, this, [this] {
         if (m_store.currentUILanguage() != m_language)
             retitle();
     });

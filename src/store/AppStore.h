@@ -11,8 +11,9 @@
 // and threads. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
-// `set<Name>()` and a signal `<name>Changed()`; every published write that changes the
-// value also emits `changed()` (the store's single change notification). One edit gives
+// `set<Name>()` and, when a view follows it, a signal `<name>Changed()`; every published
+// write that changes the value also emits `changed()` (the store's single change
+// notification). Views listen to the fine signals of what they show, never to `changed()`. One edit gives
 // one notification: an edit runs in a change batch, which emits each changed field's
 // signal once and `changed()` once when it ends. Beside the fields, finer signals say
 // which artworks and sections a snapshot change touched, so a view updates only those. The setters of
@@ -76,6 +77,10 @@ using PreparedWebCVImport = WebCVPreparedImport;
 #define QUORVANE_PUBLISHED(Type, name, Name)                                         \
     const Type& name() const { return m_##name; }                                    \
     void set##Name(const Type& value) { assign(m_##name, value, &AppStore::name##Changed); }
+// The same for a field no view follows: a change notifies only `changed()`.
+#define QUORVANE_PUBLISHED_PLAIN(Type, name, Name)                                   \
+    const Type& name() const { return m_##name; }                                    \
+    void set##Name(const Type& value) { assign(m_##name, value, nullptr); }
 
 class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
@@ -153,23 +158,23 @@ public:
     QUORVANE_PUBLISHED(bool, isSaveWaiting, IsSaveWaiting)
     QUORVANE_PUBLISHED(SectionFlags, savedFlags, SavedFlags)
     QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
-    QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
+    QUORVANE_PUBLISHED_PLAIN(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
 
     // Feedback.
-    QUORVANE_PUBLISHED(std::optional<QString>, lastErrorMessage, LastErrorMessage)
+    QUORVANE_PUBLISHED_PLAIN(std::optional<QString>, lastErrorMessage, LastErrorMessage)
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
     QUORVANE_PUBLISHED(QString, imageSizeWarning, ImageSizeWarning)
-    QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
+    QUORVANE_PUBLISHED_PLAIN(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
     QUORVANE_PUBLISHED(bool, showOversizedImagesHelper, ShowOversizedImagesHelper)
 
     // Projects, onboarding and counters.
     QUORVANE_PUBLISHED(QList<ProjectSummary>, projectSummaries, ProjectSummaries)
     QUORVANE_PUBLISHED(bool, isProjectShellActive, IsProjectShellActive)
-    QUORVANE_PUBLISHED(bool, isOnboardingCompleted, IsOnboardingCompleted)
-    QUORVANE_PUBLISHED(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
-    QUORVANE_PUBLISHED(bool, pendingProjectImportRequest, PendingProjectImportRequest)
+    QUORVANE_PUBLISHED_PLAIN(bool, isOnboardingCompleted, IsOnboardingCompleted)
+    QUORVANE_PUBLISHED_PLAIN(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
+    QUORVANE_PUBLISHED_PLAIN(bool, pendingProjectImportRequest, PendingProjectImportRequest)
     QUORVANE_PUBLISHED(bool, isStudioProfileFlowActive, IsStudioProfileFlowActive)
-    QUORVANE_PUBLISHED(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
+    QUORVANE_PUBLISHED_PLAIN(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
 
     // Backup reminders.
     QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataExportAt, LastProjectDataExportAt)
@@ -188,10 +193,10 @@ public:
     QUORVANE_PUBLISHED(QList<PdfWarning>, pdfWarnings, PdfWarnings)
     QUORVANE_PUBLISHED(bool, isPdfRendering, IsPdfRendering)
     QUORVANE_PUBLISHED(VersionByID, artworkPdfThumbVersionByID, ArtworkPdfThumbVersionByID)
-    QUORVANE_PUBLISHED(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
+    QUORVANE_PUBLISHED_PLAIN(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
     QUORVANE_PUBLISHED(VersionBySection, documentPdfThumbVersionBySection, DocumentPdfThumbVersionBySection)
-    QUORVANE_PUBLISHED(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
-                       DocumentPdfThumbGeneratedSignatureBySection)
+    QUORVANE_PUBLISHED_PLAIN(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
+                             DocumentPdfThumbGeneratedSignatureBySection)
 
     // Package import and post-import finalization.
     QUORVANE_PUBLISHED(std::optional<ImportFinalizationStatus>, importFinalizationStatus, ImportFinalizationStatus)
@@ -464,6 +469,8 @@ Q_SIGNALS:
     void artworksRemoved(const QStringList& ids);
     void artworksMoved();
     void sectionChanged(quorvane::SaveSection section);
+    // The customised section titles were written or cleared.
+    void labelOverridesChanged();
 
     void projectChanged();
     // Emitted by every road that replaces the current project (open, new, package import,
@@ -479,19 +486,12 @@ Q_SIGNALS:
     void isSaveWaitingChanged();
     void savedFlagsChanged();
     void autosaveBadgePrimedSectionsChanged();
-    void webCVImportTargetIDChanged();
-    void lastErrorMessageChanged();
     void errorToastChanged();
     void imageSizeWarningChanged();
-    void oversizedImageNoticesChanged();
     void showOversizedImagesHelperChanged();
     void projectSummariesChanged();
     void isProjectShellActiveChanged();
-    void isOnboardingCompletedChanged();
-    void isOnboardingNavigationRevealedChanged();
-    void pendingProjectImportRequestChanged();
     void isStudioProfileFlowActiveChanged();
-    void completePortfolioExportCountChanged();
     void lastProjectDataExportAtChanged();
     void lastProjectDataImportAtChanged();
     void backupReminderStateChanged();
@@ -504,9 +504,7 @@ Q_SIGNALS:
     void pdfWarningsChanged();
     void isPdfRenderingChanged();
     void artworkPdfThumbVersionByIDChanged();
-    void artworkPdfThumbGeneratedSignatureByIDChanged();
     void documentPdfThumbVersionBySectionChanged();
-    void documentPdfThumbGeneratedSignatureBySectionChanged();
     void importFinalizationStatusChanged();
     void isImportingProjectPackageChanged();
 

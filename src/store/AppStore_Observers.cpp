@@ -77,7 +77,7 @@ void AppStore::handleApplicationWillTerminate()
 void AppStore::handleLocaleChange()
 {
     if (!m_uiLanguage)
-        Q_EMIT changed();  // the views read currentUILanguage() again
+        emitChanged(&AppStore::uiLanguageChanged);  // the views read currentUILanguage() again
 }
 
 void AppStore::handleMemoryWarning()

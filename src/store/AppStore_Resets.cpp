@@ -231,7 +231,7 @@ bool AppStore::resetAllDataAndSettings()
     m_saves->clearAllAutosaveBadgePrimedSections();
     setIsSaveWaiting(false);
     m_saves->clearSavingState();
-    Q_EMIT changed();
+    emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 

@@ -206,7 +206,8 @@ void AppStore::emitChanged(FieldSignal changedSignal)
             m_heldFieldSignals.append(changedSignal);
         return;
     }
-    Q_EMIT(this->*changedSignal)();
+    if (changedSignal)
+        Q_EMIT(this->*changedSignal)();
     Q_EMIT changed();
 }
 
@@ -221,8 +222,10 @@ void AppStore::endChangeBatch()
         Q_EMIT artworkChanged(id);
     for (SaveSection section : sections)
         Q_EMIT sectionChanged(section);
-    for (FieldSignal fieldSignal : fieldSignals)
-        Q_EMIT(this->*fieldSignal)();
+    for (FieldSignal fieldSignal : fieldSignals) {
+        if (fieldSignal)
+            Q_EMIT(this->*fieldSignal)();
+    }
     if (!fieldSignals.isEmpty())
         Q_EMIT changed();
 }

@@ -20,7 +20,7 @@ bool AppStore::writeSectionTitle(const QList<std::pair<QString, QString>>& targe
     }
     for (const auto& target : targets)
         refreshThumbnailsForLabelScope(target.first);
-    Q_EMIT changed();
+    emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 

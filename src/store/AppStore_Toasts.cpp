@@ -34,7 +34,6 @@ void AppStore::showErrorToastWithAction(const QString& key, std::optional<ToastA
 {
     const QString text = localizedToastText(key, arguments, currentUILanguage());
     m_lastErrorMessage = text;
-    emitChanged(&AppStore::lastErrorMessageChanged);
     m_errorToast = makeToast(text, ToastStyle::error, action);
     emitChanged(&AppStore::errorToastChanged);
 }
@@ -49,7 +48,6 @@ void AppStore::showSuccessToast(const QString& key, std::optional<ToastAction> a
 void AppStore::showErrorMessage(const QString& text)
 {
     m_lastErrorMessage = text;
-    emitChanged(&AppStore::lastErrorMessageChanged);
     m_errorToast = makeToast(text, ToastStyle::error, std::nullopt);
     emitChanged(&AppStore::errorToastChanged);
 }

@@ -218,8 +218,7 @@ DesktopInspectorPanel::DesktopInspectorPanel(AppStore& store, TabKey selectedTab
         refreshHeader();
     });
     connect(&m_store, &AppStore::isStudioProfileFlowActiveChanged, this, &DesktopInspectorPanel::rebuildSection);
-    connect(&m_store, &AppStore::changed, this, [this] {
-        // The interface language may have changed.
+    connect(&m_store, &AppStore::uiLanguageChanged, this, [this] {
         refreshHeader();
         refreshProjectSection();
     });
@@ -368,8 +367,10 @@ void DesktopInspectorPanel::requestDeleteProject()
 
 void DesktopInspectorPanel::refreshHeader()
 {
-    m_modeSymbol->symbol = modeSymbol(m_mode);
-    m_modeSymbol->update();
+    if (const QString symbol = modeSymbol(m_mode); symbol != m_modeSymbol->symbol) {
+        m_modeSymbol->symbol = symbol;
+        m_modeSymbol->update();
+    }
     m_modeTitle->setText(uiText(m_store, modeTitleKey(m_mode)));
     m_typeLabel->setText(projectTypeLabel());
 }

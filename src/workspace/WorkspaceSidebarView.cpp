@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -110,8 +112,8 @@ SidebarRow::SidebarRow(QString symbol, int indent, QWidget* parent)
 
 void SidebarRow::setChevron(std::optional<bool> expanded)
 {
-    m_chevron = expanded;
-    update();
+    if (std::exchange(m_chevron, expanded) != expanded)
+        update();
 }
 
 void SidebarRow::setSecondaryTitle(bool secondary)
@@ -323,7 +325,10 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     connect(m_settings, &QAbstractButton::clicked, this, [this] { m_root.state().setOpen(InsetPanel::settings, true); });
     column->addWidget(m_settings);
 
-    connect(&m_store, &AppStore::changed, this, &WorkspaceSidebarView::refresh);
+    // Shown here: the project's kind and title, the statement shown, the language.
+    connect(&m_store, &AppStore::projectChanged, this, &WorkspaceSidebarView::refresh);
+    connect(&m_store, &AppStore::activeStatementSectionChanged, this, &WorkspaceSidebarView::refresh);
+    connect(&m_store, &AppStore::uiLanguageChanged, this, &WorkspaceSidebarView::refresh);
     connect(&m_root.state(), &WorkspaceState::selectedTabChanged, this, &WorkspaceSidebarView::refresh);
     connect(&m_root.state(), &WorkspaceState::statementSidebarExpandedChanged, this, &WorkspaceSidebarView::refresh);
     refresh();

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -126,7 +128,25 @@ WorkspaceToolbar::WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* 
         state.setDesktopInspectorPresented(!state.isDesktopInspectorPresented());
     });
 
-    connect(&m_store, &AppStore::changed, this, &WorkspaceToolbar::refresh);
+    // Shown here: the badge's presence, whether the document has content, the project
+    // list and the language; the badge follows the save state itself.
+    const auto followBadge = [this] {
+        if (showsToolbarAutosaveBadge() == m_badge->isHidden())
+            refresh();
+    };
+    connect(&m_store, &AppStore::savedFlagsChanged, this, followBadge);
+    connect(&m_store, &AppStore::autosaveBadgePrimedSectionsChanged, this, followBadge);
+    connect(&m_store, &AppStore::projectSummariesChanged, this, &WorkspaceToolbar::refresh);
+    connect(&m_store, &AppStore::projectChanged, this, [this] {
+        if (m_store.project().id != m_shownProjectID)
+            refresh();
+    });
+    connect(&m_store, &AppStore::uiLanguageChanged, this, &WorkspaceToolbar::refresh);
+    connect(&m_store, &AppStore::sectionChanged, this, [this](SaveSection section) {
+        if (section != SaveSection::artworks && section != SaveSection::details
+            && currentDocumentHasContent() != m_shownHasContent)
+            refresh();
+    });
     connect(&m_root.state(), &WorkspaceState::selectedTabChanged, this, &WorkspaceToolbar::refresh);
     connect(&m_root.state(), &WorkspaceState::inspectorPresentedChanged, this, &WorkspaceToolbar::refresh);
     refresh();
@@ -270,8 +290,10 @@ void WorkspaceToolbar::refresh()
     m_projectMenu->setText(uiText(m_store, QStringLiteral("menu.project")));
     m_projectMenu->setAccessibleName(m_projectMenu->text());
     m_projectMenu->setActions(projectMenuActions());
+    m_shownProjectID = m_store.project().id;
 
     const bool hasContent = currentDocumentHasContent();
+    m_shownHasContent = hasContent;
     const QString newTitle = newDocumentActionTitle();
     m_newDocument->setText(newTitle);
     m_newDocument->setAccessibleName(newTitle);
@@ -285,11 +307,12 @@ void WorkspaceToolbar::refresh()
     m_export->setToolTip(exportTitle);
     m_export->setAccessibleName(exportTitle);
 
-    static_cast<InspectorToggle*>(m_inspectorToggle)->presented = m_root.state().isDesktopInspectorPresented();
+    auto* toggle = static_cast<InspectorToggle*>(m_inspectorToggle);
+    if (std::exchange(toggle->presented, m_root.state().isDesktopInspectorPresented()) != toggle->presented)
+        toggle->update();
     const QString toggleTitle = inspectorToggleTitle();
     m_inspectorToggle->setToolTip(toggleTitle);
     m_inspectorToggle->setAccessibleName(toggleTitle);
-    m_inspectorToggle->update();
     fitRow();
     // The window title is the program's name whatever the document.
     if (QWidget* w = window(); w && w != this)

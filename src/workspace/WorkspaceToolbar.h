@@ -63,6 +63,9 @@ private:
     RootTabView& m_root;
     AppStore& m_store;
     bool m_compact = false;
+    // What the last refresh showed, so that a store change that alters neither is skipped.
+    bool m_shownHasContent = false;
+    QString m_shownProjectID;
     Squeeze m_squeeze = Squeeze::none;
     QHBoxLayout* m_row;
     QHBoxLayout* m_contextualRow;

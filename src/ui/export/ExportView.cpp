@@ -402,7 +402,15 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     root->addWidget(m_scroll, 1);
 
     connect(m_back, &QAbstractButton::clicked, this, &ExportView::goBack);
-    connect(&m_store, &AppStore::changed, this, &ExportView::refresh);
+    // Shown here: the options, the render state and its preview, the project's kind and
+    // whether it has a project statement.
+    for (auto changed : {&AppStore::exportOptionsChanged, &AppStore::isPdfRenderingChanged,
+                         &AppStore::pdfPreviewDataChanged, &AppStore::projectChanged, &AppStore::uiLanguageChanged})
+        connect(&m_store, changed, this, &ExportView::refresh);
+    connect(&m_store, &AppStore::sectionChanged, this, [this](SaveSection section) {
+        if (section == SaveSection::projectStatement)
+            refresh();
+    });
     connect(&m_store, &AppStore::uiLanguageChanged, this, &ExportView::retranslate);
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] {
         for (QLabel* label : findChildren<QLabel*>()) {

@@ -50,8 +50,10 @@ AutosaveBadge::AutosaveBadge(AppStore& store, bool compact, QWidget* parent)
     : QWidget(parent), m_store(store), m_compact(compact)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The store announces every published change; flags and language are among them.
-    connect(&store, &AppStore::changed, this, &AutosaveBadge::refresh);
+    // Only the save state and the language show here.
+    connect(&store, &AppStore::isSavingChanged, this, &AutosaveBadge::refresh);
+    connect(&store, &AppStore::isSaveWaitingChanged, this, &AutosaveBadge::refresh);
+    connect(&store, &AppStore::uiLanguageChanged, this, &AutosaveBadge::refresh);
     refresh();
 }
 
@@ -72,8 +74,10 @@ QString AutosaveBadge::labelText() const
 void AutosaveBadge::refresh()
 {
     const QString text = labelText();
-    if (accessibleName() != text)
-        setAccessibleName(text);
+    if (text == accessibleName() && phase() == m_shownPhase)
+        return;
+    m_shownPhase = phase();
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

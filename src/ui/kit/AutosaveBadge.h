@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace quorvane {
 
 class AppStore;
@@ -36,6 +38,7 @@ private:
 
     AppStore& m_store;
     bool m_compact;
+    std::optional<Phase> m_shownPhase;
 };
 
 }  // namespace quorvane

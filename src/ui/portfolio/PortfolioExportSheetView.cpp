@@ -208,7 +208,11 @@ PortfolioExportSheetView::PortfolioExportSheetView(AppStore& store, Callbacks ca
 {
     setMinimumSize(760, 560);
     build();
-    connect(&store, &AppStore::changed, this, &PortfolioExportSheetView::scheduleRefresh);
+    // The pages and their preview follow the content, the options and the titles.
+    for (auto changed : {&AppStore::exportOptionsChanged, &AppStore::snapshotChanged, &AppStore::projectChanged,
+                         &AppStore::labelOverridesChanged, &AppStore::isEditTitlesEnabledChanged,
+                         &AppStore::uiLanguageChanged})
+        connect(&store, changed, this, &PortfolioExportSheetView::scheduleRefresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &PortfolioExportSheetView::retranslate);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

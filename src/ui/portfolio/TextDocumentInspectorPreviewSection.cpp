@@ -135,7 +135,15 @@ TextDocumentInspectorThumbPreview::TextDocumentInspectorThumbPreview(AppStore& s
         m_opacity = v.toDouble();
         update();
     });
-    connect(&store, &AppStore::changed, this, &TextDocumentInspectorThumbPreview::follow);
+    // The page follows its section's content, its thumbnail version, the export options and
+    // the open project.
+    connect(&store, &AppStore::sectionChanged, this, [this](SaveSection changed) {
+        if (changed == m_section)
+            follow();
+    });
+    connect(&store, &AppStore::documentPdfThumbVersionBySectionChanged, this, &TextDocumentInspectorThumbPreview::follow);
+    connect(&store, &AppStore::exportOptionsChanged, this, &TextDocumentInspectorThumbPreview::follow);
+    connect(&store, &AppStore::projectChanged, this, &TextDocumentInspectorThumbPreview::follow);
     follow();
 }
 
@@ -184,6 +192,10 @@ void TextDocumentInspectorThumbPreview::follow()
         m_taskKey.reset();
     }
     const QString key = previewKey();
+    const bool hasContent = sectionHasContent();
+    if (m_taskKey == key && m_followedContent == hasContent)
+        return;
+    m_followedContent = hasContent;
     if (m_taskKey != key) {
         // The load task is bound to the key: a new key cancels the old load.
         m_taskKey = key;
@@ -281,7 +293,21 @@ TextDocumentInspectorPreviewSection::TextDocumentInspectorPreviewSection(AppStor
 {
     setObjectName(QStringLiteral("inspector.textDocumentPreview"));
     build();
-    connect(&store, &AppStore::changed, this, &TextDocumentInspectorPreviewSection::scheduleRefresh);
+    // Shown here: the statement shown, the render state, the export options, the title
+    // switch, the customised titles (of the CV's filled sections) and the language.
+    for (auto changed : {&AppStore::activeStatementSectionChanged, &AppStore::isPdfRenderingChanged,
+                         &AppStore::exportOptionsChanged, &AppStore::isEditTitlesEnabledChanged,
+                         &AppStore::labelOverridesChanged, &AppStore::uiLanguageChanged})
+        connect(&store, changed, this, &TextDocumentInspectorPreviewSection::scheduleRefresh);
+    // Another project brings its own titles.
+    connect(&store, &AppStore::projectChanged, this, [this] {
+        if (m_store.project().id != m_shownProjectID)
+            scheduleRefresh();
+    });
+    connect(&store, &AppStore::sectionChanged, this, [this](SaveSection changed) {
+        if (changed == SaveSection::cv)
+            scheduleRefresh();
+    });
     refresh();
 }
 
@@ -420,6 +446,7 @@ void TextDocumentInspectorPreviewSection::refreshNow()
 void TextDocumentInspectorPreviewSection::refresh()
 {
     m_refreshQueued = false;
+    m_shownProjectID = m_store.project().id;
     m_thumb->setSection(documentSection());
     const bool rendering = m_store.isPdfRendering();
     m_preview->setText(text(QStringLiteral("menu.preview")));

@@ -90,6 +90,7 @@ private:
     std::optional<QString> m_loadedPreviewKey;
     std::optional<QString> m_taskKey;
     QString m_projectId;
+    bool m_followedContent = false;
     quint64 m_generation = 0;
     int m_loadCount = 0;
     QVariantAnimation* m_fade;
@@ -138,6 +139,7 @@ private:
     TabKey m_selectedTab;
     Callbacks m_callbacks;
     bool m_refreshQueued = false;
+    QString m_shownProjectID;
     QList<InspectorReadonlyTitleField> m_shownFields;
 
     TextDocumentInspectorThumbPreview* m_thumb = nullptr;

@@ -80,7 +80,15 @@ TextDocumentTitleCustomizationSheet::TextDocumentTitleCustomizationSheet(AppStor
     if (m_config.exportLanguages.isEmpty())
         m_config.exportLanguages = defaultExportLanguages();
     build();
-    connect(&store, &AppStore::changed, this, &TextDocumentTitleCustomizationSheet::scheduleRefresh);
+    // The titles follow their stored values, the export language, the section's content
+    // (which fields exist) and the interface language.
+    for (auto changed : {&AppStore::labelOverridesChanged, &AppStore::exportOptionsChanged, &AppStore::projectChanged,
+                         &AppStore::uiLanguageChanged})
+        connect(&store, changed, this, &TextDocumentTitleCustomizationSheet::scheduleRefresh);
+    connect(&store, &AppStore::sectionChanged, this, [this](SaveSection section) {
+        if (section == m_config.section)
+            scheduleRefresh();
+    });
     connect(&store, &AppStore::exportOptionsChanged, this, [this] {
         // Another export language: its stored titles, without asking.
         if (m_store.exportOptions().exportLocale != m_loadedLocale)

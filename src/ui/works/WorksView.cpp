@@ -229,13 +229,19 @@ WorksViewModel::WorksViewModel(AppStore& store, QObject* parent)
     : QObject(parent), m_store(store), m_queue(new WorksImportQueue(store, this)),
       m_artworks(store.snapshot().artworks), m_warning(store.imageSizeWarning())
 {
-    connect(&store, &AppStore::snapshotChanged, this, [this] {
-        const ArtworksData& now = m_store.snapshot().artworks;
-        if (now == m_artworks)
+    // The store names what changed in the list; its section notice ends the edit.
+    connect(&store, &AppStore::artworkChanged, this, [this](const QString& id) { m_pendingDiff.changedIDs.append(id); });
+    for (auto listChanged : {&AppStore::artworksInserted, &AppStore::artworksRemoved})
+        connect(&store, listChanged, this, [this] { m_pendingDiff.orderChanged = true; });
+    connect(&store, &AppStore::artworksMoved, this, [this] { m_pendingDiff.orderChanged = true; });
+    connect(&store, &AppStore::sectionChanged, this, [this](SaveSection section) {
+        if (section != SaveSection::artworks)
             return;
-        // The one place that tells what changed; finer store signals can replace it.
-        const works::ArtworkListDiff diff = works::diffArtworks(m_artworks.images, now.images);
+        const ArtworksData& now = m_store.snapshot().artworks;
         const bool settings = now.unit != m_artworks.unit || now.layoutMode != m_artworks.layoutMode;
+        const works::ArtworkListDiff diff = std::exchange(m_pendingDiff, {});
+        if (!settings && !diff.orderChanged && diff.changedIDs.isEmpty())
+            return;
         m_artworks = now;
         Q_EMIT artworksChanged(diff, settings);
     });

@@ -56,6 +56,7 @@ private:
     AppStore& m_store;
     WorksImportQueue* m_queue;
     ArtworksData m_artworks;
+    works::ArtworkListDiff m_pendingDiff;  // gathered from the store's notices until its edit ends
     QString m_warning;
 };
 
