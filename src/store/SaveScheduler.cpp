@@ -123,7 +123,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 
 void SaveScheduler::performScheduledSave(const CapturedSave& save)
 {
-    const ChangeBatch batch(*this);  // waiting ends and saving begins: one notice
+    const AppStore::ChangeBatch batch(m_store);  // waiting ends and saving begins: one notice
     saveWorkItems.remove(save.section);
     saveWorkItemFirstRequestedAt.remove(save.section);
     m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
