@@ -221,7 +221,7 @@ int webRerender(const QString& work, const QString& webDir)
     timer.start();
     render(*site.store, ExportImageQuality::webOptimized);
     say("first_render_seconds", timer.nsecsElapsed() / 1e9);
-    site.store->mutateSnapshot([](StudioSnapshot& s) { s.biography += QStringLiteral(" Edited."); });
+    test::mutateSnapshot(*site.store, [](StudioSnapshot& s) { s.biography += QStringLiteral(" Edited."); });
     timer.restart();
     render(*site.store, ExportImageQuality::webOptimized);
     say("seconds", timer.nsecsElapsed() / 1e9);
@@ -369,8 +369,8 @@ int titleEdit(const QString& work)
     const QString db = QDir(work).filePath(QStringLiteral("quorvane.sqlite"));
     // Warm: the first save of a session compares the stored images once.
     const auto editAndSave = [&](const QString& title) {
-        store.mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
-        store.scheduleSave(SaveSection::artworks);
+        test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
+        test::scheduleSave(store, SaveSection::artworks);
         if (auto item = internals(store).saveWorkItems().value(SaveSection::artworks))
             item->perform();  // skip the debounce
         waitUntil([&] { return internals(store).activeSaveOperations() == 0; });

@@ -12,6 +12,7 @@
 //   sheet WORK                  the portfolio export sheet opened until its first preview page shows
 
 #include "storage/FilesMediaStore.h"
+#include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
 #include "ui/kit/FileDialogs.h"
@@ -133,7 +134,7 @@ int originals(const QString& work)
     Site site(work);
     AppStore& store = site.store();
     const auto& media = site.booted.storage.mediaStore;
-    store.mutateSnapshot([&](StudioSnapshot& s) {
+    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
         for (Artwork& a : s.artworks.images) {
             const QStringList original = media->originalFileURL(a.id);
             if (original.isEmpty())
@@ -142,7 +143,7 @@ int originals(const QString& work)
             a.imageByteSize = QFileInfo(original.constFirst()).size();
         }
     });
-    store.scheduleSave(SaveSection::artworks);
+    test::scheduleSave(store, SaveSection::artworks);
     site.save();
     return 0;
 }

@@ -39,7 +39,7 @@ struct Catalogue {
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
         store->setProject(p);
-        store->mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -61,13 +61,13 @@ struct Catalogue {
     // One edit of `section`, written at once, waited for on the main thread.
     void editAndCommit(SaveSection section, int round)
     {
-        store->mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
             if (section == SaveSection::artworks)
                 s.artworks.images[round % s.artworks.images.size()].title = QStringLiteral("Edit %1").arg(round);
             else
                 s.biography = QStringLiteral("Biography edit %1").arg(round);
         });
-        store->scheduleSave(section);
+        test::scheduleSave(*store, section);
         if (auto item = internals(*store).saveWorkItems().value(section))
             item->perform();  // skip the debounce
         while (internals(*store).activeSaveOperations() > 0)

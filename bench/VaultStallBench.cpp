@@ -4,6 +4,7 @@
 // 50 ms) and "stall_cpu_ms", as InterfaceStallBench.cpp does, and "rows", the picker's rows.
 
 #include "StallMeter.h"
+#include "common/AppStoreTestAccess.h"
 #include "app/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppBoot.h"
@@ -67,7 +68,7 @@ struct Library {
             a.sortIndex = i;
             artworks.append(a);
         }
-        store().mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images = artworks; });
+        test::mutateSnapshot(store(), [&](StudioSnapshot& s) { s.artworks.images = artworks; });
         store().flushPendingSaves(true);
         if (!waitUntil([&] { return !store().isSaveWaiting(); }))
             throw std::runtime_error("the artworks were not saved");

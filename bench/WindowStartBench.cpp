@@ -39,7 +39,7 @@ struct Folder {
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
         store.setProject(p);
-        store.mutateSnapshot([artworks](StudioSnapshot& s) {
+        test::mutateSnapshot(store, [artworks](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -52,7 +52,7 @@ struct Folder {
                 s.artworks.images.append(a);
             }
         });
-        store.scheduleSave(SaveSection::artworks);
+        test::scheduleSave(store, SaveSection::artworks);
         internals(store).handleApplicationWillTerminate();
     }
 

@@ -2,6 +2,7 @@
 // frame, one artwork's title edit (cards repainted per edit), scrolling a page (cards
 // repainted, decodes made on the main thread) and the cover cache's size.
 #include "store/AppBoot.h"
+#include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/works/ArtworkThumbnailCache.h"
@@ -50,7 +51,7 @@ struct Catalogue {
         const QString path = booted.storage.mediaStore->directory() + QStringLiteral("/bench-picture.jpg");
         picture.save(path, "JPEG", 85);
         const qint64 size = QFileInfo(path).size();
-        store.mutateSnapshot([&](StudioSnapshot& s) {
+        test::mutateSnapshot(store, [&](StudioSnapshot& s) {
             for (int i = 0; i < 200; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
