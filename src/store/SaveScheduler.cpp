@@ -94,14 +94,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 
     m_store.invalidateSectionRenderCache(section);
 
-    CapturedSave save;
-    save.section = section;
-    save.projectId = m_store.m_project.id;
-    save.project = m_store.m_project;
-    save.snapshot = m_store.m_snapshot;
-    save.repository = m_store.snapshotRepository;
-    save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
-    save.fingerprint = fingerprint;
+    const CapturedSave save = captureSave(section, fingerprint);
 
     // The debounce never holds a section back longer than the maximum delay in all.
     const Instant first = firstRequestedAt.value_or(m_store.now());
@@ -119,6 +112,19 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     m_store.setIsSaveWaiting(true);
     if (delayMs == 0)
         item->perform();
+}
+
+CapturedSave SaveScheduler::captureSave(SaveSection section, qint64 fingerprint) const
+{
+    CapturedSave save;
+    save.section = section;
+    save.projectId = m_store.m_project.id;
+    save.project = m_store.m_project;
+    save.snapshot = m_store.m_snapshot;
+    save.repository = m_store.snapshotRepository;
+    save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
+    save.fingerprint = fingerprint;
+    return save;
 }
 
 void SaveScheduler::performScheduledSave(const CapturedSave& save)
@@ -459,15 +465,8 @@ void SaveScheduler::flushPendingSaves(bool force)
         } catch (...) {
             // Every section stays to be written again, as after a failed section write.
             for (SaveSection section : allCases<SaveSection>()) {
-                CapturedSave save;
-                save.section = section;
-                save.projectId = m_store.m_project.id;
-                save.project = m_store.m_project;
-                save.snapshot = m_store.m_snapshot;
-                save.repository = m_store.snapshotRepository;
-                save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
-                save.fingerprint = sectionFingerprint(section, m_store.m_snapshot, m_store.m_project);
-                failedSaves[m_store.m_project.id].insert(section, save);
+                failedSaves[m_store.m_project.id].insert(
+                    section, captureSave(section, sectionFingerprint(section, m_store.m_snapshot, m_store.m_project)));
             }
             m_store.showErrorMessage(m_store.describeError(std::current_exception()));
         }

@@ -61,6 +61,8 @@ public:
     void drainSaveQueue();
 
     void stampSection(SaveSection section, Instant date);
+    // The open project's section as it stands now, to be written.
+    CapturedSave captureSave(SaveSection section, qint64 fingerprint) const;
     void performScheduledSave(const CapturedSave& save);
     // Queues the write of one captured save (the current state when its project is open).
     void startSectionWrite(const CapturedSave& save);
