@@ -122,8 +122,6 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
-        // Only files on disk are moved into place.
-        syncFileSystem(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);
@@ -139,8 +137,12 @@ void OriginalMediaImportTransaction::commit()
                               QStringLiteral("The media import has already ended"), m_rootURL);
     }
     try {
+        QSet<QString> ids;
+        for (const StagedItem& item : std::as_const(m_items))
+            ids.insert(item.id);
+        const QHash<QString, QStringList> displaced = m_mediaStore.originalFileURLs(ids);
         for (const StagedItem& item : std::as_const(m_items)) {
-            for (const QString& original : m_mediaStore.originalFileURL(item.id)) {
+            for (const QString& original : displaced.value(item.id)) {
                 const QString backup = m_backupURL + QLatin1Char('/') + fileName(original);
                 moveFile(original, backup);
                 m_backups.append({backup, original});
@@ -152,6 +154,25 @@ void OriginalMediaImportTransaction::commit()
         rollback();
         throw;
     }
+    // A kill leaves the page cache to the system, so only a lost power needs the wait, and
+    // only before the records that name these files are committed. Nobody waits for the
+    // thread itself: an import that ends early lets it finish on its own.
+    auto synced = std::make_shared<std::promise<void>>();
+    m_durable = synced->get_future().share();
+    std::thread([synced, folder = m_mediaStore.directory()] {
+        try {
+            syncFileSystem(folder);
+            synced->set_value();
+        } catch (...) {
+            synced->set_exception(std::current_exception());
+        }
+    }).detach();
+}
+
+void OriginalMediaImportTransaction::waitUntilDurable() const
+{
+    if (m_durable.valid())
+        m_durable.get();
 }
 
 void OriginalMediaImportTransaction::rollback() noexcept

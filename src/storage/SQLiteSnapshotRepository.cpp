@@ -77,9 +77,10 @@ void SQLiteSnapshotRepository::save(const Project& project, const StudioSnapshot
 }
 
 void SQLiteSnapshotRepository::importProject(const Project& project, const StudioSnapshot& snapshot,
-                                             const QList<LabelOverrideEntry>& labelOverrides)
+                                             const QList<LabelOverrideEntry>& labelOverrides,
+                                             const std::function<void()>& beforeCommit)
 {
-    onQueue([&] { saveWholeProject(project, snapshot, labelOverrides); });
+    onQueue([&] { saveWholeProject(project, snapshot, labelOverrides, beforeCommit); });
 }
 
 void SQLiteSnapshotRepository::saveSection(SaveSection section, const Project& project,

@@ -197,7 +197,8 @@ static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const R
 }
 
 void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
-                                                const std::optional<QList<LabelOverrideEntry>>& labelOverrides)
+                                                const std::optional<QList<LabelOverrideEntry>>& labelOverrides,
+                                                const std::function<void()>& beforeCommit)
 {
     assertOnQueue();
     const qint64 now = nowMilliseconds();
@@ -206,6 +207,8 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
         writeSection(std::nullopt, written, snapshot, now);
         if (labelOverrides)
             writeAllLabelOverrides(*labelOverrides, now);
+        if (beforeCommit)
+            beforeCommit();
     });
 }
 

@@ -237,7 +237,13 @@ struct AppStore::PackageImportRoad {
                 store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
                 const HydratedImportMedia hydrated = h.hydrated;
-                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
+                // The records name the placed originals: they are committed once those are on the disk.
+                const auto originalsOnDisk = [transaction = hydrated.transaction] {
+                    if (transaction)
+                        transaction->waitUntilDurable();
+                };
+                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides,
+                                                      originalsOnDisk)
                     .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
                                    bioCount](const std::exception_ptr& error) {
                         if (error) {
@@ -248,8 +254,9 @@ struct AppStore::PackageImportRoad {
                             failRoad(store, road, error);
                             return;
                         }
+                        // Removing the staging folder waits on the disk: not on the main thread.
                         if (hydrated.transaction)
-                            hydrated.transaction->cleanup();
+                            QThreadPool::globalInstance()->start([transaction = hydrated.transaction] { transaction->cleanup(); });
                         finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
                         releaseImages();
                     });

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,9 +82,11 @@ public:
                                                             const PackageMedia& media);
     // Publishes the project, then writes it in one transaction on the repository's queue
     // while the main thread goes on. The task gives null once written; on failure the
-    // previous project and snapshot are back and it gives the error.
+    // previous project and snapshot are back and it gives the error. `beforeCommit` runs
+    // last inside the transaction, off the main thread.
     Task<std::exception_ptr> applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                  const QList<LabelOverrideEntry>& labelOverrides);
+                                                  const QList<LabelOverrideEntry>& labelOverrides,
+                                                  const std::function<void()>& beforeCommit = {});
 
     // --- Finalization worker
     void enqueueImportFinalization(const QStringList& artworkIDs);
