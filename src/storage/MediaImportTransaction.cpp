@@ -122,6 +122,8 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
+        // Only files on disk are moved into place.
+        syncFileSystem(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);
@@ -137,6 +139,7 @@ void OriginalMediaImportTransaction::commit()
                               QStringLiteral("The media import has already ended"), m_rootURL);
     }
     try {
+        // One listing of the folder serves every item.
         QSet<QString> ids;
         for (const StagedItem& item : std::as_const(m_items))
             ids.insert(item.id);
@@ -154,25 +157,6 @@ void OriginalMediaImportTransaction::commit()
         rollback();
         throw;
     }
-    // A kill leaves the page cache to the system, so only a lost power needs the wait, and
-    // only before the records that name these files are committed. Nobody waits for the
-    // thread itself: an import that ends early lets it finish on its own.
-    auto synced = std::make_shared<std::promise<void>>();
-    m_durable = synced->get_future().share();
-    std::thread([synced, folder = m_mediaStore.directory()] {
-        try {
-            syncFileSystem(folder);
-            synced->set_value();
-        } catch (...) {
-            synced->set_exception(std::current_exception());
-        }
-    }).detach();
-}
-
-void OriginalMediaImportTransaction::waitUntilDurable() const
-{
-    if (m_durable.valid())
-        m_durable.get();
 }
 
 void OriginalMediaImportTransaction::rollback() noexcept

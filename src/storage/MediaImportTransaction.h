@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace quorvane {
@@ -26,9 +25,7 @@ struct OriginalMediaImportItem {
 // The file side of a package import, made all-or-nothing: the new originals are
 // written to a private staging folder inside the media folder, swapped into place
 // with every displaced original set aside, and the swap is undone on rollback.
-// Steps run one after the other, never two at once. The batch goes to the disk once:
-// from the commit on, while the caller writes its records, which it commits only after
-// waitUntilDurable.
+// Steps run one after the other, never two at once.
 class OriginalMediaImportTransaction {
 public:
     struct StagedItem {
@@ -39,20 +36,16 @@ public:
         bool operator==(const StagedItem&) const = default;
     };
 
-    // Writes every item into ".import-staging-<UUID>/staged". Null for an empty list
-    // (nothing is created). Throws FileSystemError: invalidName for an id or
+    // Writes every item into ".import-staging-<UUID>/staged" and waits once for the disk
+    // to hold them all. Null for an empty list (nothing is created). Throws FileSystemError: invalidName for an id or
     // extension that could leave the media folder or for an id given twice (checked
     // before anything is written); otherwise after removing the staging folder.
     static std::unique_ptr<OriginalMediaImportTransaction> stage(const QList<OriginalMediaImportItem>& items,
                                                                  const FilesMediaStore& mediaStore);
 
     // Moves each item's current originals into "backup", then the staged file into
-    // place, and starts the wait for the disk to hold them. On a failed move it rolls
-    // back and throws FileSystemError.
+    // place. On a failed move it rolls back and throws FileSystemError.
     void commit();
-    // Returns once the committed originals are on the disk; throws FileSystemError when
-    // that cannot be made sure.
-    void waitUntilDurable() const;
     // Removes the committed targets and moves the backups back. Never fails; does
     // nothing after an earlier rollback or cleanup.
     void rollback() noexcept;
@@ -76,7 +69,6 @@ private:
     QList<StagedItem> m_items;
     QStringList m_committedTargetURLs;
     QList<QPair<QString, QString>> m_backups;
-    std::shared_future<void> m_durable;
     bool m_finished = false;
 };
 

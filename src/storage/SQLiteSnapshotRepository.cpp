@@ -77,10 +77,9 @@ void SQLiteSnapshotRepository::save(const Project& project, const StudioSnapshot
 }
 
 void SQLiteSnapshotRepository::importProject(const Project& project, const StudioSnapshot& snapshot,
-                                             const QList<LabelOverrideEntry>& labelOverrides,
-                                             const std::function<void()>& beforeCommit)
+                                             const QList<LabelOverrideEntry>& labelOverrides)
 {
-    onQueue([&] { saveWholeProject(project, snapshot, labelOverrides, beforeCommit); });
+    onQueue([&] { saveWholeProject(project, snapshot, labelOverrides); });
 }
 
 void SQLiteSnapshotRepository::saveSection(SaveSection section, const Project& project,

@@ -87,8 +87,7 @@ public:
 
     // --- AtomicProjectImportRepository
     void importProject(const Project& project, const StudioSnapshot& snapshot,
-                       const QList<LabelOverrideEntry>& labelOverrides,
-                       const std::function<void()>& beforeCommit = {}) override;
+                       const QList<LabelOverrideEntry>& labelOverrides) override;
 
     // --- AtomicWebCVImportRepository (defined with the web-CV persistence)
     WebCVPersistenceContext webCVPersistenceContext(const QString& projectId) override;
@@ -179,8 +178,7 @@ public:
 
     // Whole-project write; with a list, also replaces every label override.
     void saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
-                          const std::optional<QList<LabelOverrideEntry>>& labelOverrides,
-                          const std::function<void()>& beforeCommit = {});
+                          const std::optional<QList<LabelOverrideEntry>>& labelOverrides);
     // One section, or every section when none, then the documents.
     void writeSection(std::optional<SaveSection> section, const Project& project, const StudioSnapshot& snapshot,
                       qint64 now);

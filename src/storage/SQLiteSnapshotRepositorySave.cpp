@@ -197,8 +197,7 @@ static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const R
 }
 
 void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
-                                                const std::optional<QList<LabelOverrideEntry>>& labelOverrides,
-                                                const std::function<void()>& beforeCommit)
+                                                const std::optional<QList<LabelOverrideEntry>>& labelOverrides)
 {
     assertOnQueue();
     const qint64 now = nowMilliseconds();
@@ -207,8 +206,6 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
         writeSection(std::nullopt, written, snapshot, now);
         if (labelOverrides)
             writeAllLabelOverrides(*labelOverrides, now);
-        if (beforeCommit)
-            beforeCommit();
     });
 }
 

@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -106,10 +105,8 @@ class AtomicProjectImportRepository : public virtual LabelOverrideRepository, pu
 public:
     AtomicProjectImportRepository* projectImport() override { return this; }
     // Writes the project and replaces every label override, in one transaction.
-    // `beforeCommit` runs last inside it: what it throws rolls the transaction back.
     virtual void importProject(const Project& project, const StudioSnapshot& snapshot,
-                               const QList<LabelOverrideEntry>& labelOverrides,
-                               const std::function<void()>& beforeCommit = {}) = 0;
+                               const QList<LabelOverrideEntry>& labelOverrides) = 0;
 };
 
 class AtomicWebCVImportRepository : public virtual SnapshotRepository {

@@ -80,8 +80,7 @@ HydratedImportMedia PackageImports::hydrateCriticalImportedMedia(const std::shar
 }
 
 Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                        const QList<LabelOverrideEntry>& labelOverrides,
-                                                        const std::function<void()>& beforeCommit)
+                                                        const QList<LabelOverrideEntry>& labelOverrides)
 {
     m_store.announceProjectChange();  // before the project left behind is captured
     const StudioSnapshot previousSnapshot = m_store.m_snapshot;
@@ -140,11 +139,9 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     const StudioSnapshot writtenSnapshot = m_store.m_snapshot;
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     Task<std::exception_ptr>::run(TaskPriority::userInitiated,
-                                  [repository, written, writtenSnapshot, labelOverrides,
-                                   beforeCommit](const CancellationFlag&) {
+                                  [repository, written, writtenSnapshot, labelOverrides](const CancellationFlag&) {
                                       try {
-                                          repository->importProject(written, writtenSnapshot, labelOverrides,
-                                                                    beforeCommit);
+                                          repository->importProject(written, writtenSnapshot, labelOverrides);
                                           return std::exception_ptr();
                                       } catch (...) {
                                           return std::current_exception();

@@ -237,13 +237,7 @@ struct AppStore::PackageImportRoad {
                 store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
                 const HydratedImportMedia hydrated = h.hydrated;
-                // The records name the placed originals: they are committed once those are on the disk.
-                const auto originalsOnDisk = [transaction = hydrated.transaction] {
-                    if (transaction)
-                        transaction->waitUntilDurable();
-                };
-                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides,
-                                                      originalsOnDisk)
+                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
                     .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
                                    bioCount](const std::exception_ptr& error) {
                         if (error) {

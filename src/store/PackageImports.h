@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,11 +81,9 @@ public:
                                                             const PackageMedia& media);
     // Publishes the project, then writes it in one transaction on the repository's queue
     // while the main thread goes on. The task gives null once written; on failure the
-    // previous project and snapshot are back and it gives the error. `beforeCommit` runs
-    // last inside the transaction, off the main thread.
+    // previous project and snapshot are back and it gives the error.
     Task<std::exception_ptr> applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                  const QList<LabelOverrideEntry>& labelOverrides,
-                                                  const std::function<void()>& beforeCommit = {});
+                                                  const QList<LabelOverrideEntry>& labelOverrides);
 
     // --- Finalization worker
     void enqueueImportFinalization(const QStringList& artworkIDs);
