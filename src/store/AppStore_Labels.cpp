@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
@@ -58,7 +58,7 @@ bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString
 
 void AppStore::hydrateEditTitlesAvailability()
 {
-    if (hasHydratedEditTitlesAvailability)
+    if (d->hasHydratedEditTitlesAvailability)
         return;
     const bool stored = settings_keys::read(userDefaults, settings_keys::editTitlesEnabled);
     bool anySet = false;
@@ -73,7 +73,7 @@ void AppStore::hydrateEditTitlesAvailability()
     setIsEditTitlesEnabled(anySet ? stored : false);
     if (!anySet && stored)
         userDefaults.setBool(settings_keys::editTitlesEnabled.key, false);
-    hasHydratedEditTitlesAvailability = true;
+    d->hasHydratedEditTitlesAvailability = true;
 }
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -29,28 +29,28 @@ std::function<void()> spawnFinalizationObserverTask(AppStore* store, std::functi
 
 void AppStore::registerLocaleAndMemoryObservers()
 {
-    localeDidChangeObserver = connect(&AppLifecycle::shared(), &AppLifecycle::localeChanged, this,
+    d->localeDidChangeObserver = connect(&AppLifecycle::shared(), &AppLifecycle::localeChanged, this,
                                       spawnFinalizationObserverTask(this, [](AppStore& s) { s.handleLocaleChange(); }));
-    memoryWarningObserver = connect(&ProcessInfo::shared(), &ProcessInfo::memoryWarning, this,
+    d->memoryWarningObserver = connect(&ProcessInfo::shared(), &ProcessInfo::memoryWarning, this,
                                     spawnFinalizationObserverTask(this, [](AppStore& s) { s.handleMemoryWarning(); }));
 }
 
 void AppStore::registerAppStateObservers()
 {
-    lowPowerObserver = connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, this,
+    d->lowPowerObserver = connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, this,
                                spawnFinalizationObserverTask(this, [](AppStore& s) {
                                    s.m_imports->evaluateImportFinalizationRunState();
                                }));
-    thermalObserver = connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, this,
+    d->thermalObserver = connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, this,
                               spawnFinalizationObserverTask(this, [](AppStore& s) {
                                   s.m_imports->evaluateImportFinalizationRunState();
                               }));
-    didBecomeActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, this,
+    d->didBecomeActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, this,
                                       spawnFinalizationObserverTask(this, [](AppStore& s) {
                                           s.m_imports->isAppActiveForFinalization = true;
                                           s.m_imports->evaluateImportFinalizationRunState();
                                       }));
-    willResignActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this,
+    d->willResignActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this,
                                        spawnFinalizationObserverTask(this, [](AppStore& s) {
                                            s.m_imports->isAppActiveForFinalization = false;
                                            s.m_renders->latestPreviewRequestID += 1;
@@ -63,15 +63,13 @@ void AppStore::registerAppStateObservers()
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
     // SIGTERM): pending saves are written then too. Direct: the event loop is ending.
     if (auto* app = QCoreApplication::instance())
-        willTerminateObserver = connect(app, &QCoreApplication::aboutToQuit, this,
+        d->willTerminateObserver = connect(app, &QCoreApplication::aboutToQuit, this,
                                         [this] { handleApplicationWillTerminate(); });
 }
 
 void AppStore::handleApplicationWillTerminate()
 {
-    m_saves->flushPendingSaves(false);
-    // Writes that were queued before the flush must reach the database before exit.
-    m_saves->drainSaveQueue();
+    m_saves->flushOnExit();
 }
 
 void AppStore::handleLocaleChange()

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
@@ -69,11 +69,11 @@ void AppStore::publishPlaceholder(const QString& locale)
 {
     setProject(placeholderProject(locale, UnitSystem::cm, now()));
     // Kept in memory only, as at a first launch.
-    isPlaceholderProject = true;
+    d->projects.setPlaceholder(true);
     StudioSnapshot snapshot;
     snapshot.artworks.unit = UnitSystem::cm;
     setSnapshot(snapshot);
-    normalizeSnapshot();
+    d->projects.normalizeSnapshot();
 }
 
 bool AppStore::resetAllData()
@@ -149,7 +149,6 @@ bool AppStore::resetAllData()
     setDocumentPdfThumbGeneratedSignatureBySection({});
     clearPdfRenderCache();
     m_saves->lastSavedSectionFingerprints.clear();
-    debugPerfDurationsMs.clear();
     m_renders->debugPdfWorkerRunCounts.clear();
     m_renders->debugLastPortfolioRenderArtworkIDs.clear();
     m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
@@ -160,9 +159,9 @@ bool AppStore::resetAllData()
     // 8. Feedback.
     setOversizedImageNotices({});
     setShowOversizedImagesHelper(false);
-    artworkImportSessionHasMutations = false;
-    artworkImportSessionSignificantChangeCount = 0;
-    artworkImportSessionOversizedNotices.clear();
+    d->artworkImportSessionHasMutations = false;
+    d->artworkImportSessionSignificantChangeCount = 0;
+    d->artworkImportSessionOversizedNotices.clear();
     setLastErrorMessage(std::nullopt);
     setErrorToast(std::nullopt);
 
@@ -177,9 +176,7 @@ bool AppStore::resetAllData()
     setIsProjectShellActive(true);
 
     // 11. Project list.
-    projectShellCachedData = ProjectShellData{};
-    projectShellCacheUpdatedAt = now();
-    projectShellCacheDirty = false;
+    d->projects.resetProjectList();
     setProjectSummaries({});
 
     // 12. Backup and import state.
