@@ -16,13 +16,14 @@
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and, when a view follows it, a signal `<name>Changed()`; every published
 // write that changes the value also emits `changed()` (the store's single change
-// notification). Views listen to the fine signals of what they show, never to `changed()`. One edit gives
-// one notification: an edit runs in a change batch, which emits each changed field's
-// signal once and `changed()` once when it ends. Beside the fields, finer signals say
-// which artworks and sections a snapshot change touched, so a view updates only those. The setters of
-// `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
-// their after-write actions (also when the value did not change, where that is the rule).
-// Only store code changes the snapshot (`mutateSnapshot`, private). Main thread only.
+// notification). Views listen to the fine signals of what they show, never to `changed()`.
+// One edit gives one notification: an edit runs in a change batch, which emits each changed
+// field's signal once and `changed()` once when it ends. Beside the fields, finer signals
+// say which artworks and sections a snapshot change touched, so a view updates only those.
+// The setters of `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and
+// `exportOptions` run their after-write actions (also when the value did not change, where
+// that is the rule). Only store code changes the snapshot (`mutateSnapshot`, private).
+// Main thread only.
 
 #include "model/ExportOptions.h"
 #include "model/Project.h"
@@ -533,26 +534,12 @@ private:
     // Internal operations
     // ================================================================================
 
-    // --- State (AppStore_State.cpp)
-    static UnitSystem initialUnit(UserDefaults& defaults);
-
     // --- Settings (AppStore_Settings.cpp)
     void persistExportOptions(const ExportOptions& options);
 
     // --- Toasts (AppStore_Toasts.cpp)
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
-
-    // --- Observers and tear-down (AppStore_Observers.cpp)
-    void registerLocaleAndMemoryObservers();
-    void registerAppStateObservers();
-    void handleMemoryWarning();
-    void handleLocaleChange();
-    // Writes pending saves when the program quits (any road: window, menu, signal).
-    void handleApplicationWillTerminate();
-
-    // --- Label overrides (AppStore_Labels.cpp)
-    void hydrateEditTitlesAvailability();
 
     // --- Render cache (AppStore_RenderCache.cpp)
     void invalidateSectionRenderCache(SaveSection section);
@@ -569,9 +556,6 @@ private:
     bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
     void normalizeDocumentArtworkLinkPositions();
 
-    // --- CV entries and artist details (AppStore_CVEditing.cpp)
-    void setCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
-
     // --- Render cache (AppStore_Artworks.cpp)
     void dropCachedRenders(const QStringList& prefixes);
 
@@ -585,13 +569,6 @@ private:
     void applyFinishedArtworkImport(ImageImportRun& run);
     Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
-
-    // --- Data resets (AppStore_Resets.cpp)
-    // The shared core of deleteAllData and developerReset; false when it stopped on an error.
-    bool resetAllDataAndSettings();
-    void publishPlaceholder(const QString& locale);
-    void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
-    void clearSavingIndicatorIfIdle();
 
     // ==== Package export and import, post-import finalization ======================
     // (AppStore_Package*.cpp)
@@ -609,12 +586,6 @@ private:
     struct PackageImportRoad;
     struct TextAssetLinks;
     struct ThumbnailRuns;
-
-    struct TimeInjection {};
-    AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,
-             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
-             const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<quorvane::Clock> timeSource,
-             QObject* parent);
 
     using FieldSignal = void (AppStore::*)();
 

@@ -50,6 +50,24 @@ struct AppStore::Private final : SaveScheduler::Host,
     std::optional<QMetaObject::Connection> willResignActiveObserver;
     std::optional<QMetaObject::Connection> willTerminateObserver;
 
+    // AppStore_Observers.cpp: the application's and the system's notices.
+    void registerLocaleAndMemoryObservers();
+    void registerAppStateObservers();
+    void handleMemoryWarning();
+    void handleLocaleChange();
+    // Writes pending saves when the program quits (any road: window, menu, signal).
+    void handleApplicationWillTerminate();
+
+    // AppStore_CVEditing.cpp: publishes a CV section's new entries as one counted, saved edit
+    // (inside the caller's change batch).
+    void commitCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
+
+    // AppStore_Resets.cpp. The shared core of deleteAllData and developerReset; false when
+    // it stopped on an error.
+    bool resetAllDataAndSettings();
+    void publishPlaceholder(const QString& locale);
+    void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
+
     // The change batch: depth, and what it holds back until the outermost one ends.
     int batchDepth = 0;
     QList<FieldSignal> heldFieldSignals;
@@ -106,6 +124,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     void flushPendingSaves(bool force) override { q.m_saves->flushPendingSaves(force); }
     void seedSavedSectionFingerprints() override { q.m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
+    // Settles the section titles' switch from the stored titles, once per launch.
+    void hydrateEditTitlesAvailability();
 
     // --- BackupReminders::Host
     bool isImportingProjectPackage() const override { return q.m_isImportingProjectPackage; }

@@ -60,20 +60,20 @@ void clearPreviewAndSavedMarks(AppStore& store)
 
 }  // namespace
 
-void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
+void AppStore::Private::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
 {
-    setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
+    q.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
 }
 
-void AppStore::publishPlaceholder(const QString& locale)
+void AppStore::Private::publishPlaceholder(const QString& locale)
 {
-    setProject(placeholderProject(locale, UnitSystem::cm, now()));
+    q.setProject(placeholderProject(locale, UnitSystem::cm, q.now()));
     // Kept in memory only, as at a first launch.
-    d->projects.setPlaceholder(true);
+    projects.setPlaceholder(true);
     StudioSnapshot snapshot;
     snapshot.artworks.unit = UnitSystem::cm;
-    setSnapshot(snapshot);
-    d->projects.normalizeSnapshot();
+    q.setSnapshot(snapshot);
+    projects.normalizeSnapshot();
 }
 
 bool AppStore::resetAllData()
@@ -188,7 +188,7 @@ bool AppStore::resetAllData()
     setPendingProjectImportRequest(false);
 
     // 13-14. Placeholder project and snapshot.
-    publishPlaceholder(m_project.locale);
+    d->publishPlaceholder(m_project.locale);
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
@@ -201,47 +201,47 @@ bool AppStore::resetAllData()
     return true;
 }
 
-bool AppStore::resetAllDataAndSettings()
+bool AppStore::Private::resetAllDataAndSettings()
 {
-    if (!resetAllData())
+    if (!q.resetAllData())
         return false;
     try {
-        if (labelOverrides)
-            labelOverrides->replaceAllLabelOverrides({});
+        if (q.labelOverrides)
+            q.labelOverrides->replaceAllLabelOverrides({});
     } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
+        q.showErrorMessage(q.describeError(std::current_exception()));
         return false;
     }
     for (const QString& key : settings_keys::clearedBySettingsReset())
-        userDefaults.remove(key);
-    setUiLanguage(std::nullopt);
-    setThemeMode(ThemeMode::dark);
-    userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
-    setIsOnboardingCompleted(false);
-    setIsOnboardingNavigationRevealed(false);
-    const QString language = systemUILanguage();
+        q.userDefaults.remove(key);
+    q.setUiLanguage(std::nullopt);
+    q.setThemeMode(ThemeMode::dark);
+    q.userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
+    q.setIsOnboardingCompleted(false);
+    q.setIsOnboardingNavigationRevealed(false);
+    const QString language = q.systemUILanguage();
     publishPlaceholder(language);
     ExportOptions options;
     options.exportLocale = language;
-    setExportOptions(options);
-    clearPreviewAndSavedMarks(*this);
-    m_saves->clearAllAutosaveBadgePrimedSections();
-    setIsSaveWaiting(false);
-    m_saves->clearSavingState();
-    emitChanged(&AppStore::labelOverridesChanged);
+    q.setExportOptions(options);
+    clearPreviewAndSavedMarks(q);
+    q.m_saves->clearAllAutosaveBadgePrimedSections();
+    q.setIsSaveWaiting(false);
+    q.m_saves->clearSavingState();
+    q.emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 
 void AppStore::deleteAllData()
 {
-    if (resetAllDataAndSettings())
+    if (d->resetAllDataAndSettings())
         showSuccessToast(QStringLiteral("settings.desktop.delete_done"));
 }
 
 void AppStore::developerReset()
 {
-    if (resetAllDataAndSettings())
-        showSuccessMessage(QStringLiteral("Dev reset DB done"));
+    if (d->resetAllDataAndSettings())
+        d->showSuccessMessage(QStringLiteral("Dev reset DB done"));
 }
 
 }  // namespace quorvane

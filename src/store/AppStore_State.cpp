@@ -36,26 +36,31 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
     return o;
 }
 
+// The unit of a new project: the stored choice, else the system's (stored from now on).
+UnitSystem initialUnit(UserDefaults& defaults)
+{
+    const QString& key = settings_keys::initialUnit;
+    const std::optional<QString> stored = defaults.stringValue(key);
+    if (stored == QStringLiteral("cm"))
+        return UnitSystem::cm;
+    if (stored == QStringLiteral("in"))
+        return UnitSystem::in;
+    const UnitSystem unit = QLocale::system().territory() == QLocale::UnitedStates ? UnitSystem::in : UnitSystem::cm;
+    defaults.setString(key, toRaw(unit));
+    return unit;
+}
+
 }  // namespace
 
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
                    const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
-    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
-               initialLanguage, defaults, clock_ ? quorvane::Clock::withNow(clock_) : nullptr, parent)
+    : AppStore(std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_), initialLanguage,
+               defaults, clock_ ? quorvane::Clock::withNow(clock_) : std::shared_ptr<quorvane::Clock>(), parent)
 {
 }
 
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
-                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
-                   const QString& initialLanguage, UserDefaults& defaults,
-                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
-    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
-               initialLanguage, defaults, std::move(timeSource_), parent)
-{
-}
-
-AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
                    const QString& initialLanguage, UserDefaults& defaults,
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
@@ -133,14 +138,14 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     m_autosaveBadgePrimedSections = m_saves->loadAutosaveBadgePrimedSections(m_project.id);
 
     // Step 16.
-    registerLocaleAndMemoryObservers();
+    d->registerLocaleAndMemoryObservers();
     m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
     m_saves->seedSavedSectionFingerprints();
 
     // Step 18.
-    registerAppStateObservers();
+    d->registerAppStateObservers();
 }
 
 AppStore::~AppStore()
@@ -192,7 +197,7 @@ void AppStore::Private::projectOpened()
         q.m_imports->resumePendingImportFinalization();
         q.m_imports->didResumePendingImportFinalization = true;
     }
-    q.hydrateEditTitlesAvailability();
+    hydrateEditTitlesAvailability();
 }
 
 void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result)
@@ -239,11 +244,6 @@ void AppStore::setProject(const Project& value)
 void AppStore::flushPendingSaves(bool force)
 {
     m_saves->flushPendingSaves(force);
-}
-
-void AppStore::clearSavingIndicatorIfIdle()
-{
-    m_saves->resetSavingStateIfIdle();
 }
 
 void AppStore::projectDidSet(const Project& oldValue)
@@ -402,19 +402,6 @@ QString AppStore::systemUILanguage()
     }
     QString part = first.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
     return part.isEmpty() ? QStringLiteral("en") : part;
-}
-
-UnitSystem AppStore::initialUnit(UserDefaults& defaults)
-{
-    const QString& key = settings_keys::initialUnit;
-    const std::optional<QString> stored = defaults.stringValue(key);
-    if (stored == QStringLiteral("cm"))
-        return UnitSystem::cm;
-    if (stored == QStringLiteral("in"))
-        return UnitSystem::in;
-    const UnitSystem unit = QLocale::system().territory() == QLocale::UnitedStates ? UnitSystem::in : UnitSystem::cm;
-    defaults.setString(key, toRaw(unit));
-    return unit;
 }
 
 // sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
