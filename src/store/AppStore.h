@@ -83,18 +83,6 @@ class AppStore : public QObject {
     friend class Thumbnails;
 
 public:
-    using ThemeMode = quorvane::ThemeMode;
-    using SaveSection = quorvane::SaveSection;
-    using OversizedImageNotice = quorvane::OversizedImageNotice;
-    using ImportFinalizationStatus = quorvane::ImportFinalizationStatus;
-    using ToastMessage = quorvane::ToastMessage;
-    using ToastStyle = quorvane::ToastStyle;
-    using ToastAction = quorvane::ToastAction;
-    using ToastPlacement = quorvane::ToastPlacement;
-    using BackupReminderState = quorvane::BackupReminderState;
-    using BackupReminderFrequency = quorvane::BackupReminderFrequency;
-    using BackupReminderLevel = quorvane::BackupReminderLevel;
-    using CVAddDialogMode = quorvane::CVAddDialogMode;
     // The instant source of the first constructor (delays then run on Qt timers).
     using Clock = std::function<Instant()>;
     using SectionFlags = QHash<SaveSection, bool>;

@@ -163,8 +163,8 @@ void BackupReminders::recordCompletePortfolioExport()
 
 qint64 BackupReminders::daysSinceLastProjectDataExport(Instant at) const
 {
-    const std::optional<Instant> last =
-        m_host.backupReminderState().lastExportAt ? m_host.backupReminderState().lastExportAt : m_host.lastProjectDataExportAt();
+    const BackupReminderState& state = m_host.backupReminderState();
+    const std::optional<Instant> last = state.lastExportAt ? state.lastExportAt : m_host.lastProjectDataExportAt();
     if (!last)
         return std::numeric_limits<qint64>::max();
     return calendarDays(*last, at);

@@ -82,22 +82,22 @@ void WebCVBackgroundPlanning::captureCurrentData()
 
 QString WebCVBackgroundPlanning::currentProjectID() const
 {
-    return m_store.currentProjectID();
+    return m_store.project().id;
 }
 
 ArtistDetails WebCVBackgroundPlanning::currentDetails() const
 {
-    return m_store.currentDetails();
+    return m_store.snapshot().details;
 }
 
 CVData WebCVBackgroundPlanning::currentCV() const
 {
-    return m_store.currentCV();
+    return m_store.snapshot().cv;
 }
 
 QString WebCVBackgroundPlanning::currentCVTitle() const
 {
-    return m_store.currentCVTitle();
+    return m_store.snapshot().cvTitle;
 }
 
 WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray& data)
