@@ -418,10 +418,10 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
     const QString id = store().project().id;
     test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
     store().saves().scheduleSave(SaveSection::statement);
-    ASSERT_FALSE(internals(store()).saveWorkItems().isEmpty());
+    ASSERT_FALSE(store().saves().saveWorkItems.isEmpty());
     window->close();
-    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
-    internals(store()).drainSaveQueue();
+    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
 }
 
@@ -432,8 +432,8 @@ TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
     store().saves().scheduleSave(SaveSection::statement);
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
-    internals(store()).drainSaveQueue();
+    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);
 }
