@@ -22,6 +22,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include <vips/vips8>
 
@@ -352,7 +353,7 @@ int importPackage(const QString& package, const QString& work, bool derive)
         timer.restart();
         waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });
         site.store->flushPendingSaves(true);
-        waitUntil([&] { return internals(*site.store).activeSaveOperations() == 0; });
+        waitUntil([&] { return site.store->saves().activeSaveOperations == 0; });
         say("finalize_seconds", timer.nsecsElapsed() / 1e9);
     }
     heartbeat.stop();
@@ -370,10 +371,10 @@ int titleEdit(const QString& work)
     // Warm: the first save of a session compares the stored images once.
     const auto editAndSave = [&](const QString& title) {
         test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
-        test::scheduleSave(store, SaveSection::artworks);
-        if (auto item = internals(store).saveWorkItems().value(SaveSection::artworks))
+        store.saves().scheduleSave(SaveSection::artworks);
+        if (auto item = store.saves().saveWorkItems.value(SaveSection::artworks))
             item->perform();  // skip the debounce
-        waitUntil([&] { return internals(store).activeSaveOperations() == 0; });
+        waitUntil([&] { return store.saves().activeSaveOperations == 0; });
     };
     editAndSave(QStringLiteral("Warm-up"));
     const qint64 writtenBefore = procField("/proc/self/io", "wchar");

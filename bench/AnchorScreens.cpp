@@ -15,6 +15,7 @@
 #include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
@@ -143,7 +144,7 @@ int originals(const QString& work)
             a.imageByteSize = QFileInfo(original.constFirst()).size();
         }
     });
-    test::scheduleSave(store, SaveSection::artworks);
+    store.saves().scheduleSave(SaveSection::artworks);
     site.save();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
+#include "store/CurrentProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +56,7 @@ struct Catalogue {
             }
             s.documentArtworkLinks.clear();
         });
-        internals(*store).rebuildDocumentArtworkLinks();
+        store->currentProject().rebuildDocumentArtworkLinks();
         store->flushPendingSaves(true);
     }
 
@@ -67,10 +69,10 @@ struct Catalogue {
             else
                 s.biography = QStringLiteral("Biography edit %1").arg(round);
         });
-        test::scheduleSave(*store, section);
-        if (auto item = internals(*store).saveWorkItems().value(section))
+        store->saves().scheduleSave(section);
+        if (auto item = store->saves().saveWorkItems.value(section))
             item->perform();  // skip the debounce
-        while (internals(*store).activeSaveOperations() > 0)
+        while (store->saves().activeSaveOperations > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
 };

@@ -4,6 +4,7 @@
 // from its start to its report; the three take turns, so a busy machine slows them alike.
 #include "common/AppStoreTestAccess.h"
 #include "store/AppBoot.h"
+#include "store/SaveScheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +53,8 @@ struct Folder {
                 s.artworks.images.append(a);
             }
         });
-        test::scheduleSave(store, SaveSection::artworks);
-        internals(store).handleApplicationWillTerminate();
+        store.saves().scheduleSave(SaveSection::artworks);
+        store.saves().flushOnExit();
     }
 
     QProcessEnvironment environment() const

@@ -6,45 +6,39 @@
 //
 // Layout: the public part is the screens' API: the published fields, the change signals
 // and the operations that the screens and the application call. The save scheduler, the
-// render service, thumbnails and the package import are services with their own headers
-// (SaveScheduler.h, RenderService.h, Thumbnails.h, PackageImports.h) that own their state
-// and threads. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
+// current project, backup reminders, the web CV import, the render service, thumbnails and
+// the package import are services with their own headers (SaveScheduler.h,
+// CurrentProject.h, BackupReminders.h, WebCVImports.h, RenderService.h, Thumbnails.h,
+// PackageImports.h) that own their state and threads and reach the store through a host
+// interface; the store's private part (AppStorePrivate.h) implements those. The store's own
+// definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and, when a view follows it, a signal `<name>Changed()`; every published
 // write that changes the value also emits `changed()` (the store's single change
-// notification). Views listen to the fine signals of what they show, never to `changed()`. One edit gives
-// one notification: an edit runs in a change batch, which emits each changed field's
-// signal once and `changed()` once when it ends. Beside the fields, finer signals say
-// which artworks and sections a snapshot change touched, so a view updates only those. The setters of
-// `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and `exportOptions` run
-// their after-write actions (also when the value did not change, where that is the rule).
-// Only store code changes the snapshot (`mutateSnapshot`, private). Plain fields are private members
-// named as in the store's design; they are touched on the main thread only.
+// notification). Views listen to the fine signals of what they show, never to `changed()`.
+// One edit gives one notification: an edit runs in a change batch, which emits each changed
+// field's signal once and `changed()` once when it ends. Beside the fields, finer signals
+// say which artworks and sections a snapshot change touched, so a view updates only those.
+// The setters of `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and
+// `exportOptions` run their after-write actions (also when the value did not change, where
+// that is the rule). Only store code changes the snapshot (`mutateSnapshot`, private).
+// Main thread only.
 
-#include "model/ArtistDetails.h"
 #include "model/ExportOptions.h"
 #include "model/Project.h"
-#include "model/TextStats.h"
-#include "platform/Clock.h"
 #include "platform/Instant.h"
-#include "platform/SerialQueue.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "store/StoreTypes.h"
 #include "store/StoreEditing.h"
 #include "store/ImageImportFiles.h"
-#include "rendering/AsyncPermitLimiter.h"
-#include "rendering/ImageOptimizer.h"
 #include "storage/LibraryKPIOverview.h"
-#include "webcv/WebCVImportSession.h"
 
 #include <QByteArray>
-#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -59,19 +53,18 @@
 
 namespace quorvane {
 
-class SnapshotRepository;
-class LabelOverrideRepository;
+class BackupReminders;
+class Clock;
+class CurrentProject;
 class FilesMediaStore;
-class AtomicProjectImportRepository;
-class OriginalMediaImportTransaction;
-class SaveScheduler;
-class RenderService;
+class LabelOverrideRepository;
 class PackageImports;
+class RenderService;
+class SaveScheduler;
+class SnapshotRepository;
 class Thumbnails;
-class ImageOptimizer;  // image derivatives: created by the rendering subsystem
+class WebCVImports;
 struct ImageImportRun;
-
-using PreparedWebCVImport = WebCVPreparedImport;
 
 // Getter and setter of a published field without after-write action.
 #define QUORVANE_PUBLISHED(Type, name, Name)                                         \
@@ -82,27 +75,14 @@ using PreparedWebCVImport = WebCVPreparedImport;
     const Type& name() const { return m_##name; }                                    \
     void set##Name(const Type& value) { assign(m_##name, value, nullptr); }
 
-class AppStore : public QObject, public WebCVImportHost {
+class AppStore : public QObject {
     Q_OBJECT
     friend class AppStoreTestAccess;
-    friend class SaveScheduler;
     friend class RenderService;
     friend class PackageImports;
     friend class Thumbnails;
 
 public:
-    using ThemeMode = quorvane::ThemeMode;
-    using SaveSection = quorvane::SaveSection;
-    using OversizedImageNotice = quorvane::OversizedImageNotice;
-    using ImportFinalizationStatus = quorvane::ImportFinalizationStatus;
-    using ToastMessage = quorvane::ToastMessage;
-    using ToastStyle = quorvane::ToastStyle;
-    using ToastAction = quorvane::ToastAction;
-    using ToastPlacement = quorvane::ToastPlacement;
-    using BackupReminderState = quorvane::BackupReminderState;
-    using BackupReminderFrequency = quorvane::BackupReminderFrequency;
-    using BackupReminderLevel = quorvane::BackupReminderLevel;
-    using CVAddDialogMode = quorvane::CVAddDialogMode;
     // The instant source of the first constructor (delays then run on Qt timers).
     using Clock = std::function<Instant()>;
     using SectionFlags = QHash<SaveSection, bool>;
@@ -111,11 +91,7 @@ public:
     using VersionBySection = QHash<SaveSection, qint64>;
     using SignatureBySection = QHash<SaveSection, QString>;
 
-    // Details and projects of a project-list read.
-    struct ProjectShellData {
-        std::optional<ArtistDetails> details;
-        QList<ProjectSummary> projects;
-    };
+    using ProjectShellData = quorvane::ProjectShellData;
 
     // Arguments in the store's order: the repository as snapshot repository and as label
     // override repository (the start-up passes one SQLite repository as both), the media
@@ -132,6 +108,15 @@ public:
              const QString& initialLanguage, UserDefaults& defaults, std::shared_ptr<quorvane::Clock> timeSource,
              QObject* parent = nullptr);
     ~AppStore() override;
+
+    // The services, for the application and the tests (each header says what it owns).
+    SaveScheduler& saves() const;
+    CurrentProject& currentProject() const;
+    BackupReminders& backups() const;
+    // The web CV import session's host: `WebCVImportSession session(store.webCVImports())`.
+    WebCVImports& webCVImports() const;
+    // A weak token that expires when the store's tear-down begins.
+    std::weak_ptr<void> lifetimeToken() const;
 
     // ================================================================================
     // Published fields
@@ -230,7 +215,7 @@ public:
     // --- Document thumbnail refresh (AppStore_ThumbnailsDocument.cpp)
     void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
 
-    // --- Projects (AppStore_Projects.cpp)
+    // --- Projects (AppStore_Projects.cpp; opening and switching in CurrentProject.h)
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
     void refreshProjectSummaries(bool forceRefresh);
     bool openProject(const QString& projectId);
@@ -248,15 +233,6 @@ public:
     qint64 artworksOverLimitCount() const;
     qint64 completeArtworkCount() const;
 
-    // --- Backup reminders (AppStore_Backup.cpp)
-    void evaluateBackupReminder(Instant now);
-    void dismissBackupReminder();
-    void markProjectDataExported(Instant date);
-    void markProjectDataImported(Instant date);
-    void setBackupRemindersEnabled(bool enabled);
-    void persistBackupReminderState();
-    void recordCompletePortfolioExport();
-
     // --- Label overrides (AppStore_Labels.cpp)
     QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const;
     bool hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const;
@@ -271,23 +247,9 @@ public:
     bool writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
                            const QString& value);
 
-    // --- Section save pipeline, saving state, flush (AppStore_Saving.cpp)
+    // --- Saving state and flush (SaveScheduler.h)
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
-
-    // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
-    QString currentProjectID() const override { return m_project.id; }
-    ArtistDetails currentDetails() const override { return m_snapshot.details; }
-    CVData currentCV() const override { return m_snapshot.cv; }
-    QString currentCVTitle() const override { return m_snapshot.cvTitle; }
-    PreparedWebCVImport prepareWebCVImport(const QByteArray& fileData) override;
-    // Main thread; `done` receives null on success or the error, from the event loop
-    // unless the apply ends before it waits for the save queue.
-    void applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
-                          std::function<void(std::exception_ptr)> done) override;
-    // The repository's web-CV context of the current project, for a prepare made outside the
-    // store. Throws StorageError (unsupportedRepository) when the repository cannot import.
-    WebCVPersistenceContext webCVPersistenceContext() const;
 
     // ==== Rendering: render queue and cache, portfolio, documents, images ===========
     // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
@@ -417,12 +379,15 @@ public:
     // flag, ended by `endArtworkImportSession`, which records what it added.
     // `discardArtworkImportSession` forgets its counts unrecorded (its project has closed).
     void beginArtworkImportSession();
-    bool artworkImportSessionHasUnsavedAdds() const { return artworkImportSessionHasMutations; }
+    bool artworkImportSessionHasUnsavedAdds() const;
     // Keeps a save pending for what the running session added, so that nothing it added
     // is lost if another project opens before it ends.
     void saveArtworkImportSessionAdds();
     void discardArtworkImportSession();
     void endArtworkImportSession();
+    // Images whose preparation is still running, and whether running adds hold artwork slots.
+    qint64 runningImagePreparations() const;
+    bool holdsReservedArtworkSlots() const;
     void replaceArtworkImage(const QString& id, const QByteArray& data, std::function<void()> done = {});
 
     // --- Data resets (AppStore_Resets.cpp)
@@ -511,14 +476,13 @@ Q_SIGNALS:
 private:
     // The one editing road: the store's operations change the snapshot with
     // `mutateSnapshot`, count the change and schedule the section's save, inside a
-    // ChangeBatch so that one edit gives one notification.
-    // Holds back the change signals while an edit runs; the outermost batch emits each
-    // changed field's signal once and `changed()` once. The store's own edits open one;
-    // an operation of several steps opens one around them.
+    // ChangeBatch so that one edit gives one notification: the outermost batch emits each
+    // changed field's signal once and `changed()` once. An operation of several steps
+    // opens one around them.
     class ChangeBatch {
     public:
-        explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.m_batchDepth; }
-        ~ChangeBatch() { m_store.endChangeBatch(); }
+        explicit ChangeBatch(AppStore& store);
+        ~ChangeBatch();
         ChangeBatch(const ChangeBatch&) = delete;
         ChangeBatch& operator=(const ChangeBatch&) = delete;
 
@@ -532,75 +496,31 @@ private:
     // thumbnail when the artwork has an image.
     void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
 
-    // ================================================================================
-    // Plain fields (main thread only)
-    // ================================================================================
+    // The private state, the owned services and their hosts (AppStorePrivate.h).
+    struct Private;
+    const std::unique_ptr<Private> d;
 
-    // Settings.
-    bool hasHydratedEditTitlesAvailability = false;
-
-    // The save scheduler (SaveScheduler.h).
     const std::unique_ptr<SaveScheduler> m_saves;
-    // True while the current project is the launch's placeholder that no stored project
-    // has replaced yet: it is never written, so it can neither blank a stored project of
-    // the same id nor appear as a phantom project.
-    bool isPlaceholderProject = true;
-
-    // Projects.
-    std::optional<ProjectShellData> projectShellCachedData;
-    std::optional<Instant> projectShellCacheUpdatedAt;
-    bool projectShellCacheDirty = false;
-    static constexpr double projectShellCacheTTL = 4.0;
-
     // The render service (RenderService.h).
     const std::unique_ptr<RenderService> m_renders;
-
     // Thumbnails (Thumbnails.h).
     const std::unique_ptr<Thumbnails> m_thumbs;
-
-    // Artwork import sessions.
-    bool artworkImportSessionHasMutations = false;
-    qint64 artworkImportSessionSignificantChangeCount = 0;
-    QList<OversizedImageNotice> artworkImportSessionOversizedNotices;
-    bool artworkImportPipelinePrewarmed = false;
-
     // Package import and post-import finalization (PackageImports.h).
     const std::unique_ptr<PackageImports> m_imports;
 
-    // Services.
+    // Shared with the services.
     const std::shared_ptr<SnapshotRepository> snapshotRepository;
     const std::shared_ptr<LabelOverrideRepository> labelOverrides;
     const std::shared_ptr<FilesMediaStore> mediaStore;
-    std::shared_ptr<ImageOptimizer> imageOptimizer;  // set by the rendering subsystem
-    const ArtworkValidationPolicy validationPolicy{};
     UserDefaults& userDefaults;
-    const Clock clock;  // as injected; empty when the store was given a time source or nothing
     const std::shared_ptr<quorvane::Clock> timeSource;  // never null
-
-    // Observer registrations (null until registered).
-    std::optional<QMetaObject::Connection> localeDidChangeObserver;
-    std::optional<QMetaObject::Connection> memoryWarningObserver;
-    std::optional<QMetaObject::Connection> lowPowerObserver;
-    std::optional<QMetaObject::Connection> thermalObserver;
-    std::optional<QMetaObject::Connection> didBecomeActiveObserver;
-    std::optional<QMetaObject::Connection> willResignActiveObserver;
-    std::optional<QMetaObject::Connection> willTerminateObserver;
-
-    // Instrumentation, written by the rendering and import code.
-    QHash<QString, qint64> debugPerfDurationsMs;
-
+    // Bumped by every reset and project switch seen by a running preparation: a result
+    // prepared under an older epoch is dropped with its files.
+    qint64 editingEpoch = 0;
 
     // ================================================================================
     // Internal operations
     // ================================================================================
-
-    // --- State (AppStore_State.cpp)
-    static UnitSystem initialUnit(UserDefaults& defaults);
-    std::optional<ProjectShellData> loadStartupProjectList();
-    void normalizeDocumentOrientations();
-    void rebuildDocumentArtworkLinks();
-    // A weak token that expires with the store; checked off the main thread.
-    std::weak_ptr<void> lifetimeToken() const { return m_lifetime; }
 
     // --- Settings (AppStore_Settings.cpp)
     void persistExportOptions(const ExportOptions& options);
@@ -609,48 +529,8 @@ private:
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
 
-    // --- Observers and tear-down (AppStore_Observers.cpp)
-    void registerLocaleAndMemoryObservers();
-    void registerAppStateObservers();
-    void handleMemoryWarning();
-    void handleLocaleChange();
-    // Writes pending saves when the program quits (any road: window, menu, signal).
-    void handleApplicationWillTerminate();
-
-    // --- Projects (AppStore_Projects.cpp)
-    // False when the repository can tell that no live project has the id.
-    bool projectExists(const QString& projectId);
-    static QString cleanedProjectName(const QString& name);
-
-    // --- Limits and normalisation (AppStore_Limits.cpp)
-    void normalizeSnapshot();
-    void backfillSectionTimestamps();
-    bool snapshotHasContent() const;
-    static Document defaultDocument(const Project& project, Instant now);
-
-    // --- Backup reminders (AppStore_Backup.cpp)
-    qint64 daysSinceLastProjectDataExport(Instant now) const;
-    static std::optional<Instant> loadLastProjectDataExportAt(UserDefaults& defaults);
-    static std::optional<Instant> loadLastProjectDataImportAt(UserDefaults& defaults);
-    static BackupReminderState decodeBackupReminderState(const std::optional<QByteArray>& data);
-
-    // --- Label overrides (AppStore_Labels.cpp)
-    void hydrateEditTitlesAvailability();
-
-    // --- Identifier remapping of copied content (AppStore_Remap.cpp)
-    static QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map);
-    static QList<Document> remapDocumentsForCopy(const QList<Document>& documents,
-                                                 const QHash<QString, QString>& map);
-    static QList<Document> remapDocumentIDs(const QList<Document>& documents, QHash<QString, QString>& map,
-                                            const QString& newProjectId);
-    static QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
-                                                                const QHash<QString, QString>& artworkMap);
-
-    // --- Section save pipeline (AppStore_Saving.cpp; the rest in SaveScheduler)
+    // --- Render cache (AppStore_RenderCache.cpp)
     void invalidateSectionRenderCache(SaveSection section);
-
-    // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
-    void finishWebCVImport(const QString& projectId);
 
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
@@ -659,17 +539,10 @@ private:
     bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                             const std::optional<QString>& json, bool scheduleSectionSave = true);
 
-    // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
-    // The project whose portfolio title the user has edited.
-    std::optional<QString> editedTitlePersistenceProjectID;
-
     // --- Document-artwork links and artwork order (AppStore_Links.cpp)
     qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
     bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
     void normalizeDocumentArtworkLinkPositions();
-
-    // --- CV entries and artist details (AppStore_CVEditing.cpp)
-    void setCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
 
     // --- Render cache (AppStore_Artworks.cpp)
     void dropCachedRenders(const QStringList& prefixes);
@@ -679,32 +552,11 @@ private:
 
     // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
     // main thread, two images at a time; `done` runs on the main thread when the call ends.
-    struct PreparedImportItem {
-        qint64 sourceDataCount = 0;
-        DerivedImageResult derivedWeb;
-        QString path;
-        QString id;
-    };
     void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
     void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
     void applyFinishedArtworkImport(ImageImportRun& run);
     Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
-    // Images whose preparation is still running (for the screens and tests).
-    qint64 runningImagePreparations = 0;
-    // Images that running adds have accepted and not yet put into the snapshot, by project:
-    // they count against the artwork limit of every later add to that project.
-    QHash<QString, qint64> reservedArtworkSlots;
-    // Bumped by every reset and project switch seen by a running preparation: a result
-    // prepared under an older epoch is dropped with its files.
-    qint64 editingEpoch = 0;
-
-    // --- Data resets (AppStore_Resets.cpp)
-    // The shared core of deleteAllData and developerReset; false when it stopped on an error.
-    bool resetAllDataAndSettings();
-    void publishPlaceholder(const QString& locale);
-    void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
-    void clearSavingIndicatorIfIdle();
 
     // ==== Package export and import, post-import finalization ======================
     // (AppStore_Package*.cpp)
@@ -723,12 +575,6 @@ private:
     struct TextAssetLinks;
     struct ThumbnailRuns;
 
-    struct TimeInjection {};
-    AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,
-             std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> mediaStore,
-             const QString& initialLanguage, UserDefaults& defaults, Clock clock,
-             std::shared_ptr<quorvane::Clock> timeSource, QObject* parent);
-
     using FieldSignal = void (AppStore::*)();
 
     template <class T>
@@ -745,10 +591,6 @@ private:
     // Publishes a new snapshot with its finer notifications; nothing when it is equal.
     void publishSnapshot(const StudioSnapshot& next);
 
-    int m_batchDepth = 0;
-    QList<FieldSignal> m_heldFieldSignals;
-    QStringList m_heldChangedArtworkIDs;
-    QList<SaveSection> m_heldChangedSections;
     void projectDidSet(const Project& oldValue);
     // Lets the screens commit their working copies before a road replaces the project.
     void announceProjectChange() { Q_EMIT currentProjectWillChange(m_project.id); }
@@ -756,8 +598,6 @@ private:
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);
     void exportOptionsDidSet(const ExportOptions& oldValue);
-
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
     Project m_project;
     StudioSnapshot m_snapshot;

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -55,9 +55,9 @@ void AppStore::updateArtwork(const QString& idArgument, const std::function<void
         [&](Artwork& a) {
             edit(a);
             normalizeArtworkFields(a);
-            a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, false);
-            a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, false);
-            a.artworkDepth = validationPolicy.normalizedDecimalText(a.artworkDepth, false);
+            a.artworkWidth = d->validationPolicy.normalizedDecimalText(a.artworkWidth, false);
+            a.artworkHeight = d->validationPolicy.normalizedDecimalText(a.artworkHeight, false);
+            a.artworkDepth = d->validationPolicy.normalizedDecimalText(a.artworkDepth, false);
         },
         QStringLiteral("update_artwork_metadata"));
 }
@@ -69,9 +69,9 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
     editArtwork(
         id,
         [&](Artwork& a) {
-            a.artworkWidth = validationPolicy.normalizedDecimalText(a.artworkWidth, true);
-            a.artworkHeight = validationPolicy.normalizedDecimalText(a.artworkHeight, true);
-            a.artworkDepth = validationPolicy.normalizedDecimalText(a.artworkDepth, true);
+            a.artworkWidth = d->validationPolicy.normalizedDecimalText(a.artworkWidth, true);
+            a.artworkHeight = d->validationPolicy.normalizedDecimalText(a.artworkHeight, true);
+            a.artworkDepth = d->validationPolicy.normalizedDecimalText(a.artworkDepth, true);
         },
         QStringLiteral("finalize_artwork_dimensions"));
 }

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/SaveScheduler.h"
 
 namespace quorvane {
@@ -17,10 +17,11 @@ QList<CVEntry> AppStore::cvEntries(CVSectionKey key) const
     return cvSection(m_snapshot.cv, key);
 }
 
-void AppStore::setCvEntries(const QList<CVEntry>& entries, CVSectionKey key)
+void AppStore::Private::commitCvEntries(const QList<CVEntry>& entries, CVSectionKey key)
 {
-    const ChangeBatch batch(*this);
-    mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
+    q.mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
+    q.recordSignificantChanges(1);
+    q.m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
@@ -33,9 +34,7 @@ void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
     if (!clean.contains(QStringLiteral("id")))
         clean.insert(QStringLiteral("id"), newIdentifier());
     entries.append(clean);
-    setCvEntries(entries, key);
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::cv, true);
+    d->commitCvEntries(entries, key);
 }
 
 void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entry)
@@ -55,9 +54,7 @@ void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entr
     if (clean == current)
         return;
     entries[index] = clean;
-    setCvEntries(entries, key);
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::cv, true);
+    d->commitCvEntries(entries, key);
 }
 
 void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
@@ -69,9 +66,7 @@ void AppStore::deleteCvEntry(CVSectionKey key, qint64 index)
     if (index < 0 || index >= entries.size())
         return;
     entries.removeAt(index);
-    setCvEntries(entries, key);
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::cv, true);
+    d->commitCvEntries(entries, key);
 }
 
 void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
@@ -85,9 +80,7 @@ void AppStore::moveCvEntry(CVSectionKey key, qint64 index, qint64 offset)
         return;
     const CVEntry moved = entries.takeAt(index);
     entries.insert(target, moved);
-    setCvEntries(entries, key);
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::cv, true);
+    d->commitCvEntries(entries, key);
 }
 
 void AppStore::updateArtistDetails(const QMap<QString, QString>& values)

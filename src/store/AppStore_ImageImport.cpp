@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -145,7 +145,7 @@ struct ImageImportRun {
     qint64 epoch = 0;
     bool isArtworkImport = false;
     std::function<void()> done;
-    qint64 reserved = 0;  // this run's share of reservedArtworkSlots
+    qint64 reserved = 0;  // this run's share of d->reservedArtworkSlots
 };
 
 struct AppStore::ImageImportSteps {
@@ -153,11 +153,11 @@ struct AppStore::ImageImportSteps {
     {
         count = std::min(count, run.reserved);
         run.reserved -= count;
-        const qint64 left = store.reservedArtworkSlots.value(run.projectId) - count;
+        const qint64 left = store.d->reservedArtworkSlots.value(run.projectId) - count;
         if (left > 0)
-            store.reservedArtworkSlots.insert(run.projectId, left);
+            store.d->reservedArtworkSlots.insert(run.projectId, left);
         else
-            store.reservedArtworkSlots.remove(run.projectId);
+            store.d->reservedArtworkSlots.remove(run.projectId);
     }
 
     static void flushPendingImportedArtworks(AppStore& store, ImageImportRun& run)
@@ -207,7 +207,7 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
     if (items.isEmpty())
         return finishNow();
     // Images other adds are still preparing take their places first.
-    const qint64 count = m_snapshot.artworks.images.size() + reservedArtworkSlots.value(m_project.id);
+    const qint64 count = m_snapshot.artworks.images.size() + d->reservedArtworkSlots.value(m_project.id);
     const std::optional<qint64> remaining = remainingArtworkSlots(count);
     const qint64 free = remaining.value_or(items.size());
     const QString language = currentUILanguage();
@@ -224,7 +224,7 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
     }
     run->reserved = run->items.size();
     run->projectId = m_project.id;
-    reservedArtworkSlots[run->projectId] += run->reserved;
+    d->reservedArtworkSlots[run->projectId] += run->reserved;
     run->epoch = editingEpoch;
     run->isArtworkImport = isArtworkImport;
     run->done = std::move(done);
@@ -247,7 +247,7 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
     }
     const QList<PickedImage> batch = run->items.mid(run->next, 2);
     run->next += batch.size();
-    runningImagePreparations += batch.size();
+    d->runningImagePreparations += batch.size();
     QPointer<AppStore> weak(this);
     const qint64 batchSize = batch.size();
     prepareImportBatch(this, batch, mediaStore, [weak, run, batchSize](QList<PreparationOutcome> outcomes) {
@@ -259,7 +259,7 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
             return;
         }
         AppStore& store = *weak;
-        store.runningImagePreparations -= batchSize;
+        store.d->runningImagePreparations -= batchSize;
         std::sort(outcomes.begin(), outcomes.end(),
                   [](const PreparationOutcome& a, const PreparationOutcome& b) { return a.index < b.index; });
         const bool current = ImageImportSteps::runIsCurrent(store, *run);
@@ -334,12 +334,12 @@ void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!run->created.isEmpty()) {
-        rebuildDocumentArtworkLinks();
+        d->projects.rebuildDocumentArtworkLinks();
         for (const QString& id : run->created)
             enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
         if (run->isArtworkImport) {
-            artworkImportSessionHasMutations = true;
-            artworkImportSessionSignificantChangeCount += run->created.size();
+            d->artworkImportSessionHasMutations = true;
+            d->artworkImportSessionSignificantChangeCount += run->created.size();
         } else {
             recordSignificantChanges(run->created.size());
             m_saves->scheduleSave(SaveSection::artworks, true);
@@ -357,35 +357,50 @@ void AppStore::addArtworkImageData(const QList<QByteArray>& images, std::functio
 
 void AppStore::beginArtworkImportSession()
 {
-    artworkImportSessionHasMutations = false;
-    artworkImportSessionSignificantChangeCount = 0;
-    artworkImportSessionOversizedNotices.clear();
+    d->artworkImportSessionHasMutations = false;
+    d->artworkImportSessionSignificantChangeCount = 0;
+    d->artworkImportSessionOversizedNotices.clear();
+}
+
+qint64 AppStore::runningImagePreparations() const
+{
+    return d->runningImagePreparations;
+}
+
+bool AppStore::holdsReservedArtworkSlots() const
+{
+    return !d->reservedArtworkSlots.isEmpty();
+}
+
+bool AppStore::artworkImportSessionHasUnsavedAdds() const
+{
+    return d->artworkImportSessionHasMutations;
 }
 
 void AppStore::saveArtworkImportSessionAdds()
 {
-    if (artworkImportSessionHasMutations)
+    if (d->artworkImportSessionHasMutations)
         m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 void AppStore::discardArtworkImportSession()
 {
-    artworkImportSessionHasMutations = false;
-    artworkImportSessionSignificantChangeCount = 0;
+    d->artworkImportSessionHasMutations = false;
+    d->artworkImportSessionSignificantChangeCount = 0;
 }
 
 void AppStore::endArtworkImportSession()
 {
-    if (!artworkImportSessionHasMutations)
+    if (!d->artworkImportSessionHasMutations)
         return;
-    if (artworkImportSessionSignificantChangeCount > 0) {
-        recordSignificantChanges(artworkImportSessionSignificantChangeCount);
-        artworkImportSessionSignificantChangeCount = 0;
+    if (d->artworkImportSessionSignificantChangeCount > 0) {
+        recordSignificantChanges(d->artworkImportSessionSignificantChangeCount);
+        d->artworkImportSessionSignificantChangeCount = 0;
     }
     if (!canAddArtwork(m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     m_saves->scheduleSave(SaveSection::artworks, true);
-    artworkImportSessionHasMutations = false;
+    d->artworkImportSessionHasMutations = false;
 }
 
 // --- Replacing an image --------------------------------------------------------------------------
@@ -404,7 +419,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
     const QString projectId = m_project.id;
     const qint64 epoch = editingEpoch;
     auto media = mediaStore;
-    runningImagePreparations += 1;
+    d->runningImagePreparations += 1;
     auto task = Task<PreparationOutcome>::run(TaskPriority::userInitiated, [id, data, media](const CancellationFlag&) {
         PreparationOutcome outcome;
         outcome.sourceDataCount = data.size();
@@ -427,7 +442,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
             return;
         }
         AppStore& store = *weak;
-        store.runningImagePreparations -= 1;
+        store.d->runningImagePreparations -= 1;
         if (!outcome.staged) {
             store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
             return finish(done);

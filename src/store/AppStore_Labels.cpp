@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
@@ -56,23 +56,23 @@ bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString
     return false;
 }
 
-void AppStore::hydrateEditTitlesAvailability()
+void AppStore::Private::hydrateEditTitlesAvailability()
 {
     if (hasHydratedEditTitlesAvailability)
         return;
-    const bool stored = settings_keys::read(userDefaults, settings_keys::editTitlesEnabled);
+    const bool stored = settings_keys::read(q.userDefaults, settings_keys::editTitlesEnabled);
     bool anySet = false;
-    if (labelOverrides) {
-        for (const LabelOverrideEntry& entry : labelOverrides->allLabelOverrides()) {
+    if (q.labelOverrides) {
+        for (const LabelOverrideEntry& entry : q.labelOverrides->allLabelOverrides()) {
             if (!isBlank(entry.value)) {
                 anySet = true;
                 break;
             }
         }
     }
-    setIsEditTitlesEnabled(anySet ? stored : false);
+    q.setIsEditTitlesEnabled(anySet ? stored : false);
     if (!anySet && stored)
-        userDefaults.setBool(settings_keys::editTitlesEnabled.key, false);
+        q.userDefaults.setBool(settings_keys::editTitlesEnabled.key, false);
     hasHydratedEditTitlesAvailability = true;
 }
 

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
@@ -14,13 +14,13 @@ void AppStore::refreshArtworkLinks()
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
             s.artworks.images[i].sortIndex = i;
     });
-    rebuildDocumentArtworkLinks();
+    d->projects.rebuildDocumentArtworkLinks();
 }
 
 bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId)
 {
     const ChangeBatch batch(*this);
-    normalizeSnapshot();
+    d->projects.normalizeSnapshot();
     const auto& images = m_snapshot.artworks.images;
     if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == artworkId; }))
         return false;

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -27,64 +27,64 @@ std::function<void()> spawnFinalizationObserverTask(AppStore* store, std::functi
 
 }  // namespace
 
-void AppStore::registerLocaleAndMemoryObservers()
+void AppStore::Private::registerLocaleAndMemoryObservers()
 {
-    localeDidChangeObserver = connect(&AppLifecycle::shared(), &AppLifecycle::localeChanged, this,
-                                      spawnFinalizationObserverTask(this, [](AppStore& s) { s.handleLocaleChange(); }));
-    memoryWarningObserver = connect(&ProcessInfo::shared(), &ProcessInfo::memoryWarning, this,
-                                    spawnFinalizationObserverTask(this, [](AppStore& s) { s.handleMemoryWarning(); }));
+    localeDidChangeObserver = QObject::connect(
+        &AppLifecycle::shared(), &AppLifecycle::localeChanged, &q,
+        spawnFinalizationObserverTask(&q, [](AppStore& s) { s.d->handleLocaleChange(); }));
+    memoryWarningObserver = QObject::connect(
+        &ProcessInfo::shared(), &ProcessInfo::memoryWarning, &q,
+        spawnFinalizationObserverTask(&q, [](AppStore& s) { s.d->handleMemoryWarning(); }));
 }
 
-void AppStore::registerAppStateObservers()
+void AppStore::Private::registerAppStateObservers()
 {
-    lowPowerObserver = connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, this,
-                               spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                   s.m_imports->evaluateImportFinalizationRunState();
-                               }));
-    thermalObserver = connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, this,
-                              spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                  s.m_imports->evaluateImportFinalizationRunState();
-                              }));
-    didBecomeActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, this,
-                                      spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                          s.m_imports->isAppActiveForFinalization = true;
-                                          s.m_imports->evaluateImportFinalizationRunState();
-                                      }));
-    willResignActiveObserver = connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this,
-                                       spawnFinalizationObserverTask(this, [](AppStore& s) {
-                                           s.m_imports->isAppActiveForFinalization = false;
-                                           s.m_renders->latestPreviewRequestID += 1;
-                                           s.setIsPdfRendering(false);
-                                           for (const auto& task : std::as_const(s.m_renders->inFlightPdfRenders))
-                                               task.cancel();
-                                           s.m_renders->inFlightPdfRenders.clear();
+    lowPowerObserver = QObject::connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, &q,
+                                        spawnFinalizationObserverTask(&q, [](AppStore& s) {
+                                            s.m_imports->evaluateImportFinalizationRunState();
+                                        }));
+    thermalObserver = QObject::connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, &q,
+                                       spawnFinalizationObserverTask(&q, [](AppStore& s) {
                                            s.m_imports->evaluateImportFinalizationRunState();
                                        }));
+    didBecomeActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, &q,
+                                               spawnFinalizationObserverTask(&q, [](AppStore& s) {
+                                                   s.m_imports->isAppActiveForFinalization = true;
+                                                   s.m_imports->evaluateImportFinalizationRunState();
+                                               }));
+    willResignActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, &q,
+                                                spawnFinalizationObserverTask(&q, [](AppStore& s) {
+                                                    s.m_imports->isAppActiveForFinalization = false;
+                                                    s.m_renders->latestPreviewRequestID += 1;
+                                                    s.setIsPdfRendering(false);
+                                                    for (const auto& task : std::as_const(s.m_renders->inFlightPdfRenders))
+                                                        task.cancel();
+                                                    s.m_renders->inFlightPdfRenders.clear();
+                                                    s.m_imports->evaluateImportFinalizationRunState();
+                                                }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
     // SIGTERM): pending saves are written then too. Direct: the event loop is ending.
     if (auto* app = QCoreApplication::instance())
-        willTerminateObserver = connect(app, &QCoreApplication::aboutToQuit, this,
+        willTerminateObserver = QObject::connect(app, &QCoreApplication::aboutToQuit, &q,
                                         [this] { handleApplicationWillTerminate(); });
 }
 
-void AppStore::handleApplicationWillTerminate()
+void AppStore::Private::handleApplicationWillTerminate()
 {
-    m_saves->flushPendingSaves(false);
-    // Writes that were queued before the flush must reach the database before exit.
-    m_saves->drainSaveQueue();
+    q.m_saves->flushOnExit();
 }
 
-void AppStore::handleLocaleChange()
+void AppStore::Private::handleLocaleChange()
 {
-    if (!m_uiLanguage)
-        emitChanged(&AppStore::uiLanguageChanged);  // the views read currentUILanguage() again
+    if (!q.m_uiLanguage)
+        q.emitChanged(&AppStore::uiLanguageChanged);  // the views read currentUILanguage() again
 }
 
-void AppStore::handleMemoryWarning()
+void AppStore::Private::handleMemoryWarning()
 {
-    m_renders->imageDataCache.clear();
-    m_renders->imageDataCacheKeys.clear();
-    clearPdfRenderCache();
+    q.m_renders->imageDataCache.clear();
+    q.m_renders->imageDataCacheKeys.clear();
+    q.clearPdfRenderCache();
 }
 
 void PackageImports::resumePendingImportFinalization()

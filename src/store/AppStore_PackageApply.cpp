@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/CurrentProject.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -85,7 +86,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     m_store.announceProjectChange();  // before the project left behind is captured
     const StudioSnapshot previousSnapshot = m_store.m_snapshot;
     const Project previousProject = m_store.m_project;
-    const bool previousWasPlaceholder = m_store.isPlaceholderProject;
+    const bool previousWasPlaceholder = m_store.currentProject().isPlaceholder();
     const bool takeImportedDetails =
         !hasArtistIdentityContent(previousSnapshot.details) && hasArtistIdentityContent(snapshot.details);
 
@@ -104,7 +105,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     const auto restore = [=, this] {
         m_store.setSnapshot(previousSnapshot);
         m_store.setProject(previousProject);
-        m_store.isPlaceholderProject = previousWasPlaceholder;
+        m_store.currentProject().setPlaceholder(previousWasPlaceholder);
         clearCaches();
     };
     clearCaches();
@@ -124,7 +125,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
             s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, QStringLiteral("Biography"));
         });
         m_store.setProject(project);
-        m_store.normalizeSnapshot();
+        m_store.currentProject().normalizeSnapshot();
         Project withUnit = m_store.m_project;
         withUnit.unit = m_store.m_snapshot.artworks.unit;
         m_store.setProject(withUnit);

@@ -1,4 +1,6 @@
 #include "store/AppStore.h"
+#include "store/CurrentProject.h"
+#include "store/BackupReminders.h"
 #include "store/PackageImports.h"
 
 #include "model/Json.h"
@@ -152,11 +154,11 @@ struct AppStore::PackageImportRoad {
         };
         storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
         storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
-        store.persistBackupReminderState();
+        store.backups().persistBackupReminderState();
 
         store.userDefaults.setBool(settings_keys::projectShellCompleted, true);
         store.setIsProjectShellActive(false);
-        store.projectShellCacheDirty = true;
+        store.currentProject().markProjectListChanged();
         store.refreshProjectSummaries(true);
 
         store.m_imports->enqueueImportFinalization(hydrated.pendingArtworkIDs);

@@ -1,4 +1,5 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
+#include "store/CopyRemap.h"
 #include "store/PackageImports.h"
 
 #include "storage/FilesMediaStore.h"
@@ -180,7 +181,7 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
         }
     }
     result.snapshot.artworks.images = artworks;
-    result.snapshot.documentArtworkLinks = m_store.remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
+    result.snapshot.documentArtworkLinks = remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
 
     // The project: new identity, a name no other project uses, cleaned settings.
     const Instant nowTime = m_store.now();
@@ -203,7 +204,7 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
 
     // Documents and their links get fresh identifiers; links of unknown documents go.
     QHash<QString, QString> documentMap;
-    result.snapshot.documents = m_store.remapDocumentIDs(snapshot.documents, documentMap, prepared.id);
+    result.snapshot.documents = remapDocumentIDs(snapshot.documents, documentMap, prepared.id);
     QList<DocumentArtworkLink> links;
     for (DocumentArtworkLink link : std::as_const(result.snapshot.documentArtworkLinks)) {
         const auto document = documentMap.constFind(link.documentId);

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -30,7 +30,7 @@ bool AppStore::setProjectTitle(const QString& title)
     Project p = m_project;
     p.projectTitle = value;
     setProject(p);
-    editedTitlePersistenceProjectID = m_project.id;
+    d->projects.setEditedTitleProjectID(m_project.id);
     m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
@@ -60,7 +60,7 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
     Project p = m_project;
     p.orientation = effective;
     setProject(p);
-    normalizeDocumentOrientations();
+    d->projects.normalizeDocumentOrientations();
     m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
@@ -145,7 +145,7 @@ bool AppStore::duplicateCurrentProject()
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    projectShellCacheDirty = true;
+    d->projects.markProjectListChanged();
     refreshProjectSummaries(true);
     showSuccessToast(QStringLiteral("inspector.project.duplicate.done"), std::nullopt, {projectDisplayName(copy)});
     return true;
@@ -186,13 +186,13 @@ bool AppStore::deleteCurrentProject()
 
     setProject(placeholder);
     // Like the launch placeholder, it is kept in memory only until a project is opened.
-    isPlaceholderProject = true;
+    d->projects.setPlaceholder(true);
     setSnapshot(snapshot);
-    normalizeSnapshot();
-    backfillSectionTimestamps();
+    d->projects.normalizeSnapshot();
+    d->projects.backfillSectionTimestamps();
     m_saves->seedSavedSectionFingerprints();
 
-    projectShellCacheDirty = true;
+    d->projects.markProjectListChanged();
     refreshProjectSummaries(true);
     setIsProjectShellActive(true);
 

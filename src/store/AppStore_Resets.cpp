@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
@@ -60,20 +60,20 @@ void clearPreviewAndSavedMarks(AppStore& store)
 
 }  // namespace
 
-void AppStore::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
+void AppStore::Private::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
 {
-    setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
+    q.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
 }
 
-void AppStore::publishPlaceholder(const QString& locale)
+void AppStore::Private::publishPlaceholder(const QString& locale)
 {
-    setProject(placeholderProject(locale, UnitSystem::cm, now()));
+    q.setProject(placeholderProject(locale, UnitSystem::cm, q.now()));
     // Kept in memory only, as at a first launch.
-    isPlaceholderProject = true;
+    projects.setPlaceholder(true);
     StudioSnapshot snapshot;
     snapshot.artworks.unit = UnitSystem::cm;
-    setSnapshot(snapshot);
-    normalizeSnapshot();
+    q.setSnapshot(snapshot);
+    projects.normalizeSnapshot();
 }
 
 bool AppStore::resetAllData()
@@ -149,7 +149,6 @@ bool AppStore::resetAllData()
     setDocumentPdfThumbGeneratedSignatureBySection({});
     clearPdfRenderCache();
     m_saves->lastSavedSectionFingerprints.clear();
-    debugPerfDurationsMs.clear();
     m_renders->debugPdfWorkerRunCounts.clear();
     m_renders->debugLastPortfolioRenderArtworkIDs.clear();
     m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
@@ -160,9 +159,9 @@ bool AppStore::resetAllData()
     // 8. Feedback.
     setOversizedImageNotices({});
     setShowOversizedImagesHelper(false);
-    artworkImportSessionHasMutations = false;
-    artworkImportSessionSignificantChangeCount = 0;
-    artworkImportSessionOversizedNotices.clear();
+    d->artworkImportSessionHasMutations = false;
+    d->artworkImportSessionSignificantChangeCount = 0;
+    d->artworkImportSessionOversizedNotices.clear();
     setLastErrorMessage(std::nullopt);
     setErrorToast(std::nullopt);
 
@@ -177,9 +176,7 @@ bool AppStore::resetAllData()
     setIsProjectShellActive(true);
 
     // 11. Project list.
-    projectShellCachedData = ProjectShellData{};
-    projectShellCacheUpdatedAt = now();
-    projectShellCacheDirty = false;
+    d->projects.resetProjectList();
     setProjectSummaries({});
 
     // 12. Backup and import state.
@@ -191,7 +188,7 @@ bool AppStore::resetAllData()
     setPendingProjectImportRequest(false);
 
     // 13-14. Placeholder project and snapshot.
-    publishPlaceholder(m_project.locale);
+    d->publishPlaceholder(m_project.locale);
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
@@ -204,47 +201,47 @@ bool AppStore::resetAllData()
     return true;
 }
 
-bool AppStore::resetAllDataAndSettings()
+bool AppStore::Private::resetAllDataAndSettings()
 {
-    if (!resetAllData())
+    if (!q.resetAllData())
         return false;
     try {
-        if (labelOverrides)
-            labelOverrides->replaceAllLabelOverrides({});
+        if (q.labelOverrides)
+            q.labelOverrides->replaceAllLabelOverrides({});
     } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
+        q.showErrorMessage(q.describeError(std::current_exception()));
         return false;
     }
     for (const QString& key : settings_keys::clearedBySettingsReset())
-        userDefaults.remove(key);
-    setUiLanguage(std::nullopt);
-    setThemeMode(ThemeMode::dark);
-    userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
-    setIsOnboardingCompleted(false);
-    setIsOnboardingNavigationRevealed(false);
-    const QString language = systemUILanguage();
+        q.userDefaults.remove(key);
+    q.setUiLanguage(std::nullopt);
+    q.setThemeMode(ThemeMode::dark);
+    q.userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
+    q.setIsOnboardingCompleted(false);
+    q.setIsOnboardingNavigationRevealed(false);
+    const QString language = q.systemUILanguage();
     publishPlaceholder(language);
     ExportOptions options;
     options.exportLocale = language;
-    setExportOptions(options);
-    clearPreviewAndSavedMarks(*this);
-    m_saves->clearAllAutosaveBadgePrimedSections();
-    setIsSaveWaiting(false);
-    m_saves->clearSavingState();
-    emitChanged(&AppStore::labelOverridesChanged);
+    q.setExportOptions(options);
+    clearPreviewAndSavedMarks(q);
+    q.m_saves->clearAllAutosaveBadgePrimedSections();
+    q.setIsSaveWaiting(false);
+    q.m_saves->clearSavingState();
+    q.emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 
 void AppStore::deleteAllData()
 {
-    if (resetAllDataAndSettings())
+    if (d->resetAllDataAndSettings())
         showSuccessToast(QStringLiteral("settings.desktop.delete_done"));
 }
 
 void AppStore::developerReset()
 {
-    if (resetAllDataAndSettings())
-        showSuccessMessage(QStringLiteral("Dev reset DB done"));
+    if (d->resetAllDataAndSettings())
+        d->showSuccessMessage(QStringLiteral("Dev reset DB done"));
 }
 
 }  // namespace quorvane

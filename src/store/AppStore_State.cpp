@@ -1,8 +1,7 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "store/Thumbnails.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
-#include "store/SaveScheduler.h"
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
@@ -37,13 +36,27 @@ ExportOptions restoredExportOptions(UserDefaults& d, const std::optional<QString
     return o;
 }
 
+// The unit of a new project: the stored choice, else the system's (stored from now on).
+UnitSystem initialUnit(UserDefaults& defaults)
+{
+    const QString& key = settings_keys::initialUnit;
+    const std::optional<QString> stored = defaults.stringValue(key);
+    if (stored == QStringLiteral("cm"))
+        return UnitSystem::cm;
+    if (stored == QStringLiteral("in"))
+        return UnitSystem::in;
+    const UnitSystem unit = QLocale::system().territory() == QLocale::UnitedStates ? UnitSystem::in : UnitSystem::cm;
+    defaults.setString(key, toRaw(unit));
+    return unit;
+}
+
 }  // namespace
 
 AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
                    const QString& initialLanguage, UserDefaults& defaults, Clock clock_, QObject* parent)
-    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
-               initialLanguage, defaults, clock_, clock_ ? quorvane::Clock::withNow(clock_) : nullptr, parent)
+    : AppStore(std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_), initialLanguage,
+               defaults, clock_ ? quorvane::Clock::withNow(clock_) : std::shared_ptr<quorvane::Clock>(), parent)
 {
 }
 
@@ -51,17 +64,9 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
                    const QString& initialLanguage, UserDefaults& defaults,
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
-    : AppStore(TimeInjection{}, std::move(snapshotRepository_), std::move(labelOverrides_), std::move(mediaStore_),
-               initialLanguage, defaults, {}, std::move(timeSource_), parent)
-{
-}
-
-AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository_,
-                   std::shared_ptr<LabelOverrideRepository> labelOverrides_, std::shared_ptr<FilesMediaStore> mediaStore_,
-                   const QString& initialLanguage, UserDefaults& defaults, Clock clock_,
-                   std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
-      m_saves(std::make_unique<SaveScheduler>(*this)),
+      d(std::make_unique<Private>(*this)),
+      m_saves(std::make_unique<SaveScheduler>(*d)),
       m_renders(std::make_unique<RenderService>(*this)),
       m_imports(std::make_unique<PackageImports>(*this)),
       m_thumbs(std::make_unique<Thumbnails>(*this)),
@@ -69,7 +74,6 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
       userDefaults(defaults),
-      clock(std::move(clock_)),
       timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
 {
     if (Thumbnails::recordThumbnailRefreshes)
@@ -87,10 +91,11 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     m_completePortfolioExportCount = settings_keys::read(userDefaults, settings_keys::completePortfolioExportCount);
     m_isOnboardingCompleted = storedOnboarding;
     m_isOnboardingNavigationRevealed = storedOnboarding;
-    m_lastProjectDataExportAt = loadLastProjectDataExportAt(userDefaults);
-    m_lastProjectDataImportAt = loadLastProjectDataImportAt(userDefaults);
+    m_lastProjectDataExportAt = BackupReminders::loadLastProjectDataExportAt(userDefaults);
+    m_lastProjectDataImportAt = BackupReminders::loadLastProjectDataImportAt(userDefaults);
     try {
-        m_backupReminderState = decodeBackupReminderState(userDefaults.dataValue(settings_keys::backupReminderState));
+        m_backupReminderState =
+            BackupReminders::decodeBackupReminderState(userDefaults.dataValue(settings_keys::backupReminderState));
     } catch (...) {
         m_backupReminderState = BackupReminderState{};
     }
@@ -101,32 +106,30 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     m_themeMode = storedTheme ? fromRaw<ThemeMode>(*storedTheme).value_or(ThemeMode::dark) : ThemeMode::dark;
 
     // Step 9.
-    projectShellCachedData = loadStartupProjectList();
-    projectShellCacheUpdatedAt = projectShellCachedData ? std::optional<Instant>(now()) : std::nullopt;
-    projectShellCacheDirty = false;
+    const std::optional<ProjectShellData> shell = d->projects.loadStartupProjectList();
 
     // Steps 10-11: the placeholder project and snapshot.
     const UnitSystem unit = initialUnit(userDefaults);
-    if (projectShellCachedData)
-        m_projectSummaries = projectShellCachedData->projects;
+    if (shell)
+        m_projectSummaries = shell->projects;
     const Instant created = now();
     m_project = placeholderProject(initialLanguage, unit, created);
     m_snapshot = StudioSnapshot{};
     m_snapshot.artworks.unit = unit;
-    if (projectShellCachedData && projectShellCachedData->details)
-        m_snapshot.details = *projectShellCachedData->details;
+    if (shell && shell->details)
+        m_snapshot.details = *shell->details;
     applyDefaultTitles(m_snapshot);
 
     // Step 12.
-    normalizeSnapshot();
-    backfillSectionTimestamps();
+    d->projects.normalizeSnapshot();
+    d->projects.backfillSectionTimestamps();
 
     // Step 13: through the setter, so the restored options are written back.
     setExportOptions(restored);
     persistExportOptions(m_exportOptions);
 
     // Step 14.
-    if (!m_isOnboardingNavigationRevealed && !m_projectSummaries.isEmpty() && snapshotHasContent()) {
+    if (!m_isOnboardingNavigationRevealed && !m_projectSummaries.isEmpty() && d->projects.snapshotHasContent()) {
         setIsOnboardingNavigationRevealed(true);
         completeOnboarding(QStringLiteral("restore_from_persisted_snapshot"));
     }
@@ -135,24 +138,94 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
     m_autosaveBadgePrimedSections = m_saves->loadAutosaveBadgePrimedSections(m_project.id);
 
     // Step 16.
-    registerLocaleAndMemoryObservers();
+    d->registerLocaleAndMemoryObservers();
     m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
     m_saves->seedSavedSectionFingerprints();
 
     // Step 18.
-    registerAppStateObservers();
+    d->registerAppStateObservers();
 }
 
 AppStore::~AppStore()
 {
-    for (auto* token : {&localeDidChangeObserver, &memoryWarningObserver, &lowPowerObserver, &thermalObserver,
-                        &didBecomeActiveObserver, &willResignActiveObserver, &willTerminateObserver}) {
+    for (auto* token : {&d->localeDidChangeObserver, &d->memoryWarningObserver, &d->lowPowerObserver,
+                        &d->thermalObserver, &d->didBecomeActiveObserver, &d->willResignActiveObserver,
+                        &d->willTerminateObserver}) {
         if (*token)
             QObject::disconnect(**token);
     }
-    m_lifetime.reset();
+    d->lifetime.reset();
+}
+
+SaveScheduler& AppStore::saves() const
+{
+    return *m_saves;
+}
+
+CurrentProject& AppStore::currentProject() const
+{
+    return d->projects;
+}
+
+BackupReminders& AppStore::backups() const
+{
+    return d->backups;
+}
+
+WebCVImports& AppStore::webCVImports() const
+{
+    return d->webCV;
+}
+
+std::weak_ptr<void> AppStore::lifetimeToken() const
+{
+    return d->lifetime;
+}
+
+bool AppStore::showsAutosaveBadge(SaveSection section) const
+{
+    if (m_savedFlags.value(section, false))
+        return true;
+    return m_autosaveBadgePrimedSections.contains(section);
+}
+
+void AppStore::Private::projectOpened()
+{
+    if (!q.m_imports->didResumePendingImportFinalization) {
+        q.m_imports->resumePendingImportFinalization();
+        q.m_imports->didResumePendingImportFinalization = true;
+    }
+    hydrateEditTitlesAvailability();
+}
+
+void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result)
+{
+    if (section == SaveSection::details) {
+        q.mutateSnapshot([&](StudioSnapshot& s) {
+            s.details = result.details;
+            s.detailsCreatedAt = result.detailsCreatedAt;
+            s.detailsUpdatedAt = result.detailsUpdatedAt;
+        });
+        q.clearPdfRenderCache();
+    } else {
+        q.mutateSnapshot([&](StudioSnapshot& s) {
+            s.cv = result.cv;
+            s.cvCreatedAt = result.cvCreatedAt;
+            s.cvUpdatedAt = result.cvUpdatedAt;
+        });
+        q.invalidateSectionRenderCache(section);
+    }
+    q.m_saves->lastSavedSectionFingerprints.insert(section, SaveScheduler::sectionFingerprint(section, q.m_snapshot, q.m_project));
+    q.recordSignificantChanges(1);
+    q.m_saves->markSectionSaved(section);
+    if (section == SaveSection::details) {
+        for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
+            q.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+    } else {
+        q.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+    }
 }
 
 Instant AppStore::now() const
@@ -173,11 +246,6 @@ void AppStore::flushPendingSaves(bool force)
     m_saves->flushPendingSaves(force);
 }
 
-void AppStore::clearSavingIndicatorIfIdle()
-{
-    m_saves->resetSavingStateIfIdle();
-}
-
 void AppStore::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
@@ -186,7 +254,7 @@ void AppStore::projectDidSet(const Project& oldValue)
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);
     // Another project took the placeholder's place.
-    isPlaceholderProject = false;
+    d->projects.setPlaceholder(false);
     setAutosaveBadgePrimedSections(m_saves->loadAutosaveBadgePrimedSections(m_project.id));
 }
 
@@ -199,11 +267,21 @@ void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change
 
 // --- Change notification -----------------------------------------------------------------------
 
+AppStore::ChangeBatch::ChangeBatch(AppStore& store) : m_store(store)
+{
+    ++store.d->batchDepth;
+}
+
+AppStore::ChangeBatch::~ChangeBatch()
+{
+    m_store.endChangeBatch();
+}
+
 void AppStore::emitChanged(FieldSignal changedSignal)
 {
-    if (m_batchDepth > 0) {
-        if (!m_heldFieldSignals.contains(changedSignal))
-            m_heldFieldSignals.append(changedSignal);
+    if (d->batchDepth > 0) {
+        if (!d->heldFieldSignals.contains(changedSignal))
+            d->heldFieldSignals.append(changedSignal);
         return;
     }
     if (changedSignal)
@@ -213,11 +291,11 @@ void AppStore::emitChanged(FieldSignal changedSignal)
 
 void AppStore::endChangeBatch()
 {
-    if (--m_batchDepth > 0)
+    if (--d->batchDepth > 0)
         return;
-    const QStringList artworkIDs = std::exchange(m_heldChangedArtworkIDs, {});
-    const QList<SaveSection> sections = std::exchange(m_heldChangedSections, {});
-    const QList<FieldSignal> fieldSignals = std::exchange(m_heldFieldSignals, {});
+    const QStringList artworkIDs = std::exchange(d->heldChangedArtworkIDs, {});
+    const QList<SaveSection> sections = std::exchange(d->heldChangedSections, {});
+    const QList<FieldSignal> fieldSignals = std::exchange(d->heldFieldSignals, {});
     for (const QString& id : artworkIDs)
         Q_EMIT artworkChanged(id);
     for (SaveSection section : sections)
@@ -283,8 +361,8 @@ void AppStore::publishSnapshot(const StudioSnapshot& next)
                 continue;
             }
             keptOrder.append(a.id);
-            if (*previous != a && !m_heldChangedArtworkIDs.contains(a.id))
-                m_heldChangedArtworkIDs.append(a.id);
+            if (*previous != a && !d->heldChangedArtworkIDs.contains(a.id))
+                d->heldChangedArtworkIDs.append(a.id);
         }
         QStringList removed;
         QStringList oldKeptOrder;
@@ -302,8 +380,8 @@ void AppStore::publishSnapshot(const StudioSnapshot& next)
             Q_EMIT artworksMoved();
     }
     for (SaveSection section : changedSections(before, m_snapshot)) {
-        if (!m_heldChangedSections.contains(section))
-            m_heldChangedSections.append(section);
+        if (!d->heldChangedSections.contains(section))
+            d->heldChangedSections.append(section);
     }
     emitChanged(&AppStore::snapshotChanged);
 }
@@ -326,53 +404,7 @@ QString AppStore::systemUILanguage()
     return part.isEmpty() ? QStringLiteral("en") : part;
 }
 
-UnitSystem AppStore::initialUnit(UserDefaults& defaults)
-{
-    const QString& key = settings_keys::initialUnit;
-    const std::optional<QString> stored = defaults.stringValue(key);
-    if (stored == QStringLiteral("cm"))
-        return UnitSystem::cm;
-    if (stored == QStringLiteral("in"))
-        return UnitSystem::in;
-    const UnitSystem unit = QLocale::system().territory() == QLocale::UnitedStates ? UnitSystem::in : UnitSystem::cm;
-    defaults.setString(key, toRaw(unit));
-    return unit;
-}
-
 // sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
-
-std::optional<AppStore::ProjectShellData> AppStore::loadStartupProjectList()
-{
-    LibraryStore* library = snapshotRepository->library();
-    if (!library)
-        return std::nullopt;
-    try {
-        auto [details, projects] = library->fetchProjectList();
-        return ProjectShellData{details, projects};
-    } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
-        return std::nullopt;
-    }
-}
-
-QSet<AppStore::SaveSection> SaveScheduler::loadAutosaveBadgePrimedSections(const QString& projectId) const
-{
-    QSet<SaveSection> out;
-    const auto stored = m_store.userDefaults.stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
-    if (!stored)
-        return out;
-    for (const QString& raw : *stored) {
-        if (auto s = fromRaw<SaveSection>(raw))
-            out.insert(*s);
-    }
-    return out;
-}
-
-void SaveScheduler::seedSavedSectionFingerprints()
-{
-    for (SaveSection s : allCases<SaveSection>())
-        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_store.m_snapshot, m_store.m_project));
-}
 
 void AppStore::clearPdfRenderCache()
 {
@@ -382,39 +414,7 @@ void AppStore::clearPdfRenderCache()
 
 void AppStore::recordSignificantChanges(qint64 count)
 {
-    if (count <= 0 || m_isImportingProjectPackage)
-        return;
-    BackupReminderState state = m_backupReminderState;
-    state.changesSinceLastExport += count;
-    state.sessionSignificantChanges += count;
-    setBackupReminderState(state);
-    persistBackupReminderState();
-}
-
-void AppStore::normalizeDocumentOrientations()
-{
-    mutateSnapshot([](StudioSnapshot& s) {
-        for (Document& d : s.documents) {
-            if (d.type == DocumentType::portfolio && d.orientation == DocumentOrientation::landscape)
-                d.orientation = DocumentOrientation::portrait;
-        }
-    });
-}
-
-void AppStore::rebuildDocumentArtworkLinks()
-{
-    if (m_snapshot.documents.size() != 1)
-        return;
-    mutateSnapshot([](StudioSnapshot& s) {
-        const QString docId = s.documents.first().id;
-        QList<DocumentArtworkLink> links;
-        qint64 position = 0;
-        for (const Artwork& a : s.artworks.images) {
-            links.append(DocumentArtworkLink{QStringLiteral("link:") + docId + QLatin1Char(':') + a.id, docId, a.id,
-                                             position++});
-        }
-        s.documentArtworkLinks = links;
-    });
+    d->backups.recordSignificantChanges(count);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "storage/SnapshotRepository.h"
 #include "store/SaveScheduler.h"
 
 #include "store/StoreEditing.h"

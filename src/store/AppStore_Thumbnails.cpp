@@ -1,6 +1,7 @@
 // The parts both thumbnail kinds share: the permit-limited refresh job, the raster and
 // write steps with the content checks between them, and the shared file reads.
 #include "store/AppStore.h"
+#include "storage/SnapshotRepository.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 

@@ -1,15 +1,15 @@
 #include "store/SaveScheduler.h"
 
-#include "store/AppStore.h"
-
 #include "model/SnapshotSections.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "platform/Clock.h"
+#include "platform/Task.h"
+#include "platform/UserDefaults.h"
 #include "store/SettingsKeys.h"
 
-#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -41,12 +41,24 @@ void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& s
 
 }  // namespace
 
+// The store's change batch, through the host.
+class SaveScheduler::Batch {
+public:
+    explicit Batch(Host& host) : m_host(host) { m_host.beginChangeBatch(); }
+    ~Batch() { m_host.endChangeBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    Host& m_host;
+};
+
 // --- Section save pipeline -------------------------------------------------------------------
 
 void SaveScheduler::stampSection(SaveSection section, Instant date)
 {
     const SnapshotSectionDescriptor& d = describe(section);
-    m_store.mutateSnapshot([&](StudioSnapshot& s) {
+    m_host.stampSnapshot([&](StudioSnapshot& s) {
         if (!sectionHasContent(s, section))
             return;
         if (!(s.*d.createdAt))
@@ -57,31 +69,31 @@ void SaveScheduler::stampSection(SaveSection section, Instant date)
 
 void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 {
-    const AppStore::ChangeBatch batch(m_store);
+    const Batch batch(m_host);
     if (stamp)
-        stampSection(section, m_store.now());
+        stampSection(section, m_host.time().now());
 
-    if (m_store.m_webCVImportTargetID && *m_store.m_webCVImportTargetID == m_store.m_project.id) {
-        webCVDeferredSections[m_store.m_project.id].insert(section);
-        webCVDeferredSnapshots.insert(m_store.m_project.id, {m_store.m_project, m_store.m_snapshot});
+    if (m_host.webCVImportTargetID() && *m_host.webCVImportTargetID() == m_host.project().id) {
+        webCVDeferredSections[m_host.project().id].insert(section);
+        webCVDeferredSnapshots.insert(m_host.project().id, {m_host.project(), m_host.snapshot()});
         return;
     }
 
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
-    if (m_store.isPlaceholderProject)
+    if (m_host.isPlaceholderProject())
         return;
 
-    const qint64 fingerprint = sectionFingerprint(section, m_store.m_snapshot, m_store.m_project);
+    const qint64 fingerprint = sectionFingerprint(section, m_host.snapshot(), m_host.project());
     if (auto it = lastSavedSectionFingerprints.constFind(section);
         it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint) {
-        if (auto failed = failedSaves.find(m_store.m_project.id); failed != failedSaves.end())
+        if (auto failed = failedSaves.find(m_host.project().id); failed != failedSaves.end())
             failed->remove(section);  // what is stored is what the user sees again
         return;
     }
 
     std::optional<Instant> firstRequestedAt;
     if (auto pending = saveWorkItems.value(section)) {
-        if (saveWorkItemProjectIDs.value(section) == m_store.m_project.id) {
+        if (saveWorkItemProjectIDs.value(section) == m_host.project().id) {
             pending->cancel();
             firstRequestedAt = saveWorkItemFirstRequestedAt.value(section);
         } else {
@@ -89,27 +101,27 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
             pending->perform();
         }
     }
-    if (auto failed = failedSaves.find(m_store.m_project.id); failed != failedSaves.end())
+    if (auto failed = failedSaves.find(m_host.project().id); failed != failedSaves.end())
         failed->remove(section);  // the new request writes the section again
 
-    m_store.invalidateSectionRenderCache(section);
+    m_host.sectionWillBeWritten(section);
 
     const CapturedSave save = captureSave(section, fingerprint);
 
     // The debounce never holds a section back longer than the maximum delay in all.
-    const Instant first = firstRequestedAt.value_or(m_store.now());
-    const qint64 waitedMs = qint64((m_store.now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
+    const Instant first = firstRequestedAt.value_or(m_host.time().now());
+    const qint64 waitedMs = qint64((m_host.time().now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
-    QPointer<AppStore> weak(&m_store);
-    auto item = m_store.timeSource->after(delayMs, [weak, save] {
-        if (weak)
-            weak->m_saves->performScheduledSave(save);
+    std::weak_ptr<int> alive = m_alive;
+    auto item = m_host.time().after(delayMs, [this, alive, save] {
+        if (!alive.expired())
+            performScheduledSave(save);
     });
     saveWorkItems.insert(section, item);
     saveWorkItemProjectIDs.insert(section, save.projectId);
     saveWorkItemFirstRequestedAt.insert(section, first);
-    m_store.setIsSaveWaiting(true);
+    m_host.setIsSaveWaiting(true);
     if (delayMs == 0)
         item->perform();
 }
@@ -118,21 +130,21 @@ CapturedSave SaveScheduler::captureSave(SaveSection section, qint64 fingerprint)
 {
     CapturedSave save;
     save.section = section;
-    save.projectId = m_store.m_project.id;
-    save.project = m_store.m_project;
-    save.snapshot = m_store.m_snapshot;
-    save.repository = m_store.snapshotRepository;
-    save.generation = webCVSaveGenerations.value(m_store.m_project.id, 0);
+    save.projectId = m_host.project().id;
+    save.project = m_host.project();
+    save.snapshot = m_host.snapshot();
+    save.repository = m_host.repository();
+    save.generation = webCVSaveGenerations.value(m_host.project().id, 0);
     save.fingerprint = fingerprint;
     return save;
 }
 
 void SaveScheduler::performScheduledSave(const CapturedSave& save)
 {
-    const AppStore::ChangeBatch batch(m_store);  // waiting ends and saving begins: one notice
+    const Batch batch(m_host);  // waiting ends and saving begins: one notice
     saveWorkItems.remove(save.section);
     saveWorkItemFirstRequestedAt.remove(save.section);
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
     startSectionWrite(save);
     // Sections of the project whose last write failed go again with this one.
     const QHash<SaveSection, CapturedSave> failed = failedSaves.take(save.projectId);
@@ -146,20 +158,20 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
 {
     beginSaveOperation();
 
-    const bool isCurrent = m_store.m_project.id == save.projectId;
+    const bool isCurrent = m_host.project().id == save.projectId;
     CapturedSave written = save;
     if (isCurrent) {
-        written.project = m_store.m_project;
-        written.snapshot = m_store.m_snapshot;
+        written.project = m_host.project();
+        written.snapshot = m_host.snapshot();
     }
-    written.project.updatedAt = m_store.now();
+    written.project.updatedAt = m_host.time().now();
     written.project.unit = written.snapshot.artworks.unit;
 
-    QPointer<AppStore> weak(&m_store);
-    auto media = m_store.mediaStore;
+    std::weak_ptr<int> alive = m_alive;
+    auto media = m_host.media();
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // an edit already on its way to the database is not dropped. Only the report needs the store.
-    saveQueue.async([weak, written, media] {
+    saveQueue.async([this, alive, written, media] {
         std::exception_ptr failure;
         try {
             if (IncrementalSnapshotRepository* incremental = written.repository->incremental())
@@ -172,14 +184,14 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
         } catch (...) {
             failure = std::current_exception();
         }
-        runOnMainThread([weak, failure, written] {
-            if (!weak)
+        runOnMainThread([this, alive, failure, written] {
+            if (alive.expired())
                 return;
             if (failure)
-                weak->m_saves->failScheduledSave(written, failure);
+                failScheduledSave(written, failure);
             else
-                weak->m_saves->completeScheduledSave(written.projectId, written.generation, written.section,
-                                            written.fingerprint, written.project);
+                completeScheduledSave(written.projectId, written.generation, written.section, written.fingerprint,
+                                      written.project);
         });
     });
 }
@@ -206,37 +218,37 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
         saveWorkItemFirstRequestedAt.remove(section);
     }
     failedSaves.remove(projectId);
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
 void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
                                      qint64 fingerprint, const Project& written)
 {
-    const AppStore::ChangeBatch batch(m_store);
+    const Batch batch(m_host);
     if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
         failed->remove(section);  // a later write of the section went through
         if (failed->isEmpty())
             failedSaves.erase(failed);
     }
-    const bool counts = m_store.m_project.id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
+    const bool counts = m_host.project().id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
     if (counts) {
         lastSavedSectionFingerprints.insert(section, fingerprint);
         // Take only what the write changed: edits made while it ran stay.
-        Project adopted = m_store.m_project;
+        Project adopted = m_host.project();
         adopted.updatedAt = written.updatedAt;
-        adopted.unit = m_store.m_snapshot.artworks.unit;
-        m_store.setProject(adopted);
-        m_store.projectShellCacheDirty = true;
+        adopted.unit = m_host.snapshot().artworks.unit;
+        m_host.adoptProject(adopted);
+        m_host.projectListChanged();
         markSectionSaved(section);
         if (section == SaveSection::details) {
             for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-                m_store.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+                m_host.refreshDocumentThumbnail(s, QStringLiteral("autosave_details_commit"));
         } else if (describe(section).hasDocument()) {
-            m_store.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+            m_host.refreshDocumentThumbnail(section, QStringLiteral("autosave_commit"));
         }
     }
     endSaveOperation();
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
 void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
@@ -245,17 +257,17 @@ void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::ex
     // the project's next save, when the user leaves the project, and by the flush.
     failedSaves[written.projectId].insert(written.section, written);
     // A failed write is always shown, also when the user has moved on to another project.
-    m_store.showErrorMessage(m_store.describeError(error));
+    m_host.showErrorMessage(m_host.describeError(error));
     endSaveOperation();
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
 void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
                                     const std::shared_ptr<SnapshotRepository>& repository)
 {
-    QPointer<AppStore> weak(&m_store);
-    auto media = m_store.mediaStore;
-    saveQueue.async([weak, repository, section, project, snapshot, media] {
+    std::weak_ptr<int> alive = m_alive;
+    auto media = m_host.media();
+    saveQueue.async([this, alive, repository, section, project, snapshot, media] {
         std::exception_ptr failure;
         try {
             IncrementalSnapshotRepository* incremental = repository->incremental();
@@ -267,10 +279,10 @@ void SaveScheduler::writeDeferredSection(SaveSection section, const Project& pro
         } catch (...) {
             failure = std::current_exception();
         }
-        runOnMainThread([weak, failure] {
-            if (weak)
-                weak->m_saves->completeDeferredSectionSave(failure ? std::optional<QString>(weak->describeError(failure))
-                                                          : std::nullopt);
+        runOnMainThread([this, alive, failure] {
+            if (!alive.expired())
+                completeDeferredSectionSave(failure ? std::optional<QString>(m_host.describeError(failure))
+                                                    : std::nullopt);
         });
     });
 }
@@ -278,14 +290,21 @@ void SaveScheduler::writeDeferredSection(SaveSection section, const Project& pro
 void SaveScheduler::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
 {
     endSaveOperation();
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
     if (errorDescription)
-        m_store.showErrorMessage(*errorDescription);
+        m_host.showErrorMessage(*errorDescription);
 }
 
 void SaveScheduler::drainSaveQueue()
 {
     saveQueue.sync([] {});
+}
+
+void SaveScheduler::flushOnExit()
+{
+    flushPendingSaves(false);
+    // Writes that were queued before the flush must reach the database before exit.
+    drainSaveQueue();
 }
 
 // --- Saving state and badges -----------------------------------------------------------------
@@ -297,9 +316,9 @@ void SaveScheduler::beginSaveOperation()
         savingStateResetWorkItem.reset();
     }
     if (activeSaveOperations == 0)
-        savingStateBeganAt = m_store.now();
+        savingStateBeganAt = m_host.time().now();
     activeSaveOperations += 1;
-    m_store.setIsSaving(true);
+    m_host.setIsSaving(true);
 }
 
 void SaveScheduler::endSaveOperation()
@@ -307,22 +326,22 @@ void SaveScheduler::endSaveOperation()
     activeSaveOperations = std::max<qint64>(activeSaveOperations - 1, 0);
     if (activeSaveOperations > 0)
         return;
-    const Instant began = savingStateBeganAt.value_or(m_store.now());
-    const qint64 elapsedMs = qint64((m_store.now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
+    const Instant began = savingStateBeganAt.value_or(m_host.time().now());
+    const qint64 elapsedMs = qint64((m_host.time().now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
     const qint64 remaining = kMinimumSavingVisibleMs - elapsedMs;
     if (savingStateResetWorkItem) {
         savingStateResetWorkItem->cancel();
         savingStateResetWorkItem.reset();
     }
     if (remaining > 0) {
-        QPointer<AppStore> weak(&m_store);
-        savingStateResetWorkItem = m_store.timeSource->after(int(remaining), [weak] {
-            if (weak)
-                weak->m_saves->resetSavingStateIfIdle();
+        std::weak_ptr<int> alive = m_alive;
+        savingStateResetWorkItem = m_host.time().after(int(remaining), [this, alive] {
+            if (!alive.expired())
+                resetSavingStateIfIdle();
         });
     } else {
         savingStateBeganAt = std::nullopt;
-        m_store.setIsSaving(false);
+        m_host.setIsSaving(false);
     }
 }
 
@@ -331,7 +350,7 @@ void SaveScheduler::resetSavingStateIfIdle()
     if (activeSaveOperations != 0)
         return;
     savingStateBeganAt = std::nullopt;
-    m_store.setIsSaving(false);
+    m_host.setIsSaving(false);
 }
 
 void SaveScheduler::clearSavingState()
@@ -342,37 +361,56 @@ void SaveScheduler::clearSavingState()
     }
     activeSaveOperations = 0;
     savingStateBeganAt = std::nullopt;
-    m_store.setIsSaving(false);
+    m_host.setIsSaving(false);
 }
 
 void SaveScheduler::markSectionSaved(SaveSection section)
 {
     primeAutosaveBadge(section);
-    AppStore::SectionFlags flags = m_store.m_savedFlags;
+    QHash<SaveSection, bool> flags = m_host.savedFlags();
     flags.insert(section, true);
-    m_store.setSavedFlags(flags);
-    QPointer<AppStore> weak(&m_store);
-    m_store.timeSource->after(kSavedFlagMs, [weak, section] {
-        if (weak)
-            weak->m_saves->clearSavedFlag(section);
+    m_host.setSavedFlags(flags);
+    std::weak_ptr<int> alive = m_alive;
+    m_host.time().after(kSavedFlagMs, [this, alive, section] {
+        if (!alive.expired())
+            clearSavedFlag(section);
     });
 }
 
 void SaveScheduler::clearSavedFlag(SaveSection section)
 {
-    AppStore::SectionFlags flags = m_store.m_savedFlags;
+    QHash<SaveSection, bool> flags = m_host.savedFlags();
     flags.insert(section, false);
-    m_store.setSavedFlags(flags);
+    m_host.setSavedFlags(flags);
 }
 
 void SaveScheduler::primeAutosaveBadge(SaveSection section)
 {
-    if (m_store.m_autosaveBadgePrimedSections.contains(section))
+    if (m_host.autosaveBadgePrimedSections().contains(section))
         return;
-    QSet<SaveSection> sections = m_store.m_autosaveBadgePrimedSections;
+    QSet<SaveSection> sections = m_host.autosaveBadgePrimedSections();
     sections.insert(section);
-    m_store.setAutosaveBadgePrimedSections(sections);
-    persistAutosaveBadgePrimedSections(m_store.m_project.id, sections);
+    m_host.setAutosaveBadgePrimedSections(sections);
+    persistAutosaveBadgePrimedSections(m_host.project().id, sections);
+}
+
+QSet<SaveSection> SaveScheduler::loadAutosaveBadgePrimedSections(const QString& projectId) const
+{
+    QSet<SaveSection> out;
+    const auto stored = m_host.defaults().stringListValue(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
+    if (!stored)
+        return out;
+    for (const QString& raw : *stored) {
+        if (auto s = fromRaw<SaveSection>(raw))
+            out.insert(*s);
+    }
+    return out;
+}
+
+void SaveScheduler::seedSavedSectionFingerprints()
+{
+    for (SaveSection s : allCases<SaveSection>())
+        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_host.snapshot(), m_host.project()));
 }
 
 void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)
@@ -381,44 +419,37 @@ void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId,
     for (SaveSection s : sections)
         raw.append(toRaw(s));
     raw.sort();
-    m_store.userDefaults.setStringList(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId, raw);
+    m_host.defaults().setStringList(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId, raw);
 }
 
 void SaveScheduler::clearAutosaveBadgePrimedSections(const QString& projectId)
 {
-    if (projectId == m_store.m_project.id)
-        m_store.setAutosaveBadgePrimedSections({});
-    m_store.userDefaults.remove(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
+    if (projectId == m_host.project().id)
+        m_host.setAutosaveBadgePrimedSections({});
+    m_host.defaults().remove(settings_keys::autosaveBadgePrimedSections + QLatin1Char('.') + projectId);
 }
 
 void SaveScheduler::clearAllAutosaveBadgePrimedSections()
 {
-    m_store.setAutosaveBadgePrimedSections({});
-    m_store.userDefaults.remove(settings_keys::autosaveBadgePrimedSections);
+    m_host.setAutosaveBadgePrimedSections({});
+    m_host.defaults().remove(settings_keys::autosaveBadgePrimedSections);
     const QString prefix = settings_keys::autosaveBadgePrimedSections + QLatin1Char('.');
-    for (const QString& key : m_store.userDefaults.allKeys()) {
+    for (const QString& key : m_host.defaults().allKeys()) {
         if (key.startsWith(prefix))
-            m_store.userDefaults.remove(key);
+            m_host.defaults().remove(key);
     }
-}
-
-bool AppStore::showsAutosaveBadge(SaveSection section) const
-{
-    if (m_savedFlags.value(section, false))
-        return true;
-    return m_autosaveBadgePrimedSections.contains(section);
 }
 
 // --- Flush ------------------------------------------------------------------------------------
 
 void SaveScheduler::flushPendingSaves(bool force)
 {
-    if (m_store.m_webCVImportTargetID) {
-        if (*m_store.m_webCVImportTargetID == m_store.m_project.id)
+    if (m_host.webCVImportTargetID()) {
+        if (*m_host.webCVImportTargetID() == m_host.project().id)
             return;  // the import is writing this project; its requests are parked
         const QList<SaveSection> sections = saveWorkItems.keys();
         for (SaveSection section : sections) {
-            if (saveWorkItemProjectIDs.value(section) != m_store.m_project.id)
+            if (saveWorkItemProjectIDs.value(section) != m_host.project().id)
                 continue;
             auto item = saveWorkItems.value(section);
             item->perform();
@@ -426,7 +457,7 @@ void SaveScheduler::flushPendingSaves(bool force)
             saveWorkItems.remove(section);
             saveWorkItemProjectIDs.remove(section);
         }
-        m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+        m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
         return;
     }
 
@@ -438,7 +469,7 @@ void SaveScheduler::flushPendingSaves(bool force)
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
         auto item = saveWorkItems.value(section);
-        if (saveWorkItemProjectIDs.value(section) != m_store.m_project.id)
+        if (saveWorkItemProjectIDs.value(section) != m_host.project().id)
             item->perform();
         item->cancel();
         saveWorkItems.remove(section);
@@ -446,29 +477,29 @@ void SaveScheduler::flushPendingSaves(bool force)
     }
     const QStringList failedProjects = failedSaves.keys();
     for (const QString& projectId : failedProjects) {
-        if (projectId != m_store.m_project.id)
+        if (projectId != m_host.project().id)
             writePendingSavesOfProject(projectId);
     }
-    m_store.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 
     // Section writes already queued must not land after (and over) the whole-project write.
     drainSaveQueue();
 
-    if (!m_store.isPlaceholderProject) {
+    if (!m_host.isPlaceholderProject()) {
         try {
-            m_store.snapshotRepository->save(m_store.m_project, m_store.m_snapshot);
-            if (m_store.mediaStore)
-                forgetPlacedOriginals(*m_store.mediaStore, m_store.m_snapshot);
-            failedSaves.remove(m_store.m_project.id);
+            m_host.repository()->save(m_host.project(), m_host.snapshot());
+            if (m_host.media())
+                forgetPlacedOriginals(*m_host.media(), m_host.snapshot());
+            failedSaves.remove(m_host.project().id);
             seedSavedSectionFingerprints();
-            m_store.projectShellCacheDirty = true;
+            m_host.projectListChanged();
         } catch (...) {
             // Every section stays to be written again, as after a failed section write.
             for (SaveSection section : allCases<SaveSection>()) {
-                failedSaves[m_store.m_project.id].insert(
-                    section, captureSave(section, sectionFingerprint(section, m_store.m_snapshot, m_store.m_project)));
+                failedSaves[m_host.project().id].insert(
+                    section, captureSave(section, sectionFingerprint(section, m_host.snapshot(), m_host.project())));
             }
-            m_store.showErrorMessage(m_store.describeError(std::current_exception()));
+            m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         }
     }
 

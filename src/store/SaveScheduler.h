@@ -16,15 +16,18 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace quorvane {
 
-class AppStore;
+class Clock;
 class DeferredWork;
+class FilesMediaStore;
 class SnapshotRepository;
+class UserDefaults;
 
 // The context of one pending section save, fixed when it was scheduled.
 struct CapturedSave {
@@ -39,7 +42,40 @@ struct CapturedSave {
 
 class SaveScheduler {
 public:
-    explicit SaveScheduler(AppStore& store) : m_store(store) {}
+    // What the scheduler needs of the store: the open project, the published save state,
+    // and the reports of a write (thumbnails, render cache, errors).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual const Project& project() const = 0;
+        virtual const StudioSnapshot& snapshot() const = 0;
+        // The launch placeholder is kept in memory only: never written.
+        virtual bool isPlaceholderProject() const = 0;
+        virtual const std::optional<QString>& webCVImportTargetID() const = 0;
+        virtual const std::shared_ptr<SnapshotRepository>& repository() const = 0;
+        virtual const std::shared_ptr<FilesMediaStore>& media() const = 0;
+        virtual UserDefaults& defaults() const = 0;
+        virtual Clock& time() const = 0;
+        // One notice for the changes between begin and end (nested pairs count once).
+        virtual void beginChangeBatch() = 0;
+        virtual void endChangeBatch() = 0;
+        virtual void stampSnapshot(const std::function<void(StudioSnapshot&)>& change) = 0;
+        virtual void adoptProject(const Project& project) = 0;
+        virtual void setIsSaving(bool saving) = 0;
+        virtual void setIsSaveWaiting(bool waiting) = 0;
+        virtual const QHash<SaveSection, bool>& savedFlags() const = 0;
+        virtual void setSavedFlags(const QHash<SaveSection, bool>& flags) = 0;
+        virtual const QSet<SaveSection>& autosaveBadgePrimedSections() const = 0;
+        virtual void setAutosaveBadgePrimedSections(const QSet<SaveSection>& sections) = 0;
+        // A write changed what the project list shows.
+        virtual void projectListChanged() = 0;
+        virtual void sectionWillBeWritten(SaveSection section) = 0;
+        virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
+        virtual QString describeError(const std::exception_ptr& error) const = 0;
+        virtual void showErrorMessage(const QString& text) = 0;
+    };
+
+    explicit SaveScheduler(Host& host) : m_host(host) {}
     SaveScheduler(const SaveScheduler&) = delete;
     SaveScheduler& operator=(const SaveScheduler&) = delete;
 
@@ -59,6 +95,8 @@ public:
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
+    // The program quits: everything pending is written, and on disk before this returns.
+    void flushOnExit();
 
     void stampSection(SaveSection section, Instant date);
     // The open project's section as it stands now, to be written.
@@ -92,6 +130,8 @@ public:
     void seedSavedSectionFingerprints();
 
     static constexpr int maximumSaveDelayMs = 2000;
+    // The clock the delays run on (a test moves a manual one).
+    Clock& clock() const { return m_host.time(); }
 
     // The pending write of each section, the project it belongs to and when the oldest
     // request behind it was made: a section that keeps changing is still written once its
@@ -114,7 +154,11 @@ public:
     QHash<QString, qint64> webCVSaveGenerations;
 
 private:
-    AppStore& m_store;
+    class Batch;
+    Host& m_host;
+    // Expires with the scheduler (declared last: first to go): a write's report that comes
+    // back later finds no scheduler and does nothing.
+    const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

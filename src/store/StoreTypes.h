@@ -109,6 +109,12 @@ struct BackupReminderState {
     bool operator==(const BackupReminderState&) const = default;
 };
 
+// Details and projects of a project-list read.
+struct ProjectShellData {
+    std::optional<ArtistDetails> details;
+    QList<ProjectSummary> projects;
+};
+
 // --- Services the store holds for other subsystems -----------------------------------------
 
 // --- Free helpers the store's operations share --------------------------------------------

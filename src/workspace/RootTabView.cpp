@@ -4,6 +4,7 @@
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "store/SettingsKeys.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
@@ -183,7 +184,7 @@ void RootTabView::selectTab(TabKey tab)
     if (tab == TabKey::studio) {
         m_state->raiseStudioResetToken();
         m_store.setIsStudioProfileFlowActive(false);
-        m_store.evaluateBackupReminder(m_store.now());
+        m_store.backups().evaluateBackupReminder(m_store.now());
     }
     m_state->setSelectedTab(tab);
 }
@@ -195,7 +196,7 @@ void RootTabView::handleSelectedTabChange(TabKey tab)
     m_state->setShowProjectOpenDialog(false);
     m_store.setWorksInspectorArtworkID(std::nullopt);
     if (tab == TabKey::studio)
-        m_store.evaluateBackupReminder(m_store.now());
+        m_store.backups().evaluateBackupReminder(m_store.now());
 }
 
 void RootTabView::handleAppCommand(const std::optional<QString>& command)

@@ -2,6 +2,7 @@
 
 #include "app/OverlayLayer.h"
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
@@ -447,7 +448,7 @@ void WorkspacePresenter::importProjectPackage(const QString& path)
     AppStore* store = &m_store;
     store->importProjectPackageFile(path).then(store, [store](bool imported) {
         if (imported)
-            store->markProjectDataImported(store->now());
+            store->backups().markProjectDataImported(store->now());
     });
 }
 

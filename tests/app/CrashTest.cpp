@@ -10,6 +10,7 @@
 #include "ProgramProcess.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     QObject::connect(&typing, &QTimer::timeout, [&] {
         ++seq;
         test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
-        test::scheduleSave(store, SaveSection::bio);
+        store.saves().scheduleSave(SaveSection::bio);
         report(QStringLiteral("E %1 %2 %3").arg(store.project().id).arg(seq).arg(test::monotonicMs()));
     });
     typing.start(40);

@@ -17,6 +17,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/works/ArtworkThumbnailCache.h"
@@ -496,7 +497,7 @@ void Journey::backupDeleteRestore()
     // start would.
     const QString id = store().project().id;
     window->close();
-    internals(store()).drainSaveQueue();
+    store().saves().drainSaveQueue();
     SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()), media);
     const auto [project, snapshot] = reader.load(id);
     EXPECT_EQ(project.projectTitle, QStringLiteral("Tidelines"));

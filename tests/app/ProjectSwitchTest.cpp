@@ -13,6 +13,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/works/ArtworkThumbnailCache.h"
@@ -258,7 +259,7 @@ TEST_P(ProjectSwitch, TheOpenEditLandsInItsOwnProjectAndNowhereElse)
     ASSERT_NO_FATAL_FAILURE(goOn(screen));
 
     window->close();
-    internals(store()).drainSaveQueue();
+    store().saves().drainSaveQueue();
     SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()),
                                     booted.storage.mediaStore->directory());
 

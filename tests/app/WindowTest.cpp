@@ -7,6 +7,7 @@
 #include "platform/ProcessInfo.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"
 #include "ui/kit/Palette.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
@@ -416,11 +417,11 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 {
     const QString id = store().project().id;
     test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
-    test::scheduleSave(store(), SaveSection::statement);
-    ASSERT_FALSE(internals(store()).saveWorkItems().isEmpty());
+    store().saves().scheduleSave(SaveSection::statement);
+    ASSERT_FALSE(store().saves().saveWorkItems.isEmpty());
     window->close();
-    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
-    internals(store()).drainSaveQueue();
+    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
 }
 
@@ -428,11 +429,11 @@ TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
 {
     const QString id = store().project().id;
     test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
-    test::scheduleSave(store(), SaveSection::statement);
+    store().saves().scheduleSave(SaveSection::statement);
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    EXPECT_TRUE(internals(store()).saveWorkItems().isEmpty());
-    internals(store()).drainSaveQueue();
+    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);
 }

@@ -6,6 +6,7 @@
 
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
+#include "store/SaveScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,7 +289,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
 
     // A section save asks for the thumbnail once the write is done (900 ms later).
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
-    test::scheduleSave(s, SaveSection::bio);
+    s.saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));

@@ -2,6 +2,7 @@
 #include "storage/MediaImportTransaction.h"
 
 #include "common/TestSupport.h"
+#include "store/BackupReminders.h"
 
 #include <gtest/gtest.h>
 

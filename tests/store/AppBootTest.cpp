@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/LocalizedStrings.h"
+#include "store/SaveScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,8 @@ TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
         ASSERT_TRUE(booted.store->createProject(QStringLiteral("Alpha")));
         projectId = booted.store->project().id;
         test::mutateSnapshot(*booted.store, [](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
-        test::scheduleSave(*booted.store, SaveSection::statement);
-        internals(*booted.store).handleApplicationWillTerminate();
+        booted.store->saves().scheduleSave(SaveSection::statement);
+        booted.store->saves().flushOnExit();
     }
     BootedAppStore second = bootAppStore(locationsIn(dir), defaults);
     second.store->bootstrapWorkspace();

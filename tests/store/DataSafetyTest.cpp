@@ -7,6 +7,7 @@
 
 #include "model/LocalizedStrings.h"
 #include "rendering/PortfolioImageMaps.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
             else
                 s.statement = text;
         });
-        test::scheduleSave(*store, section);
+        store->saves().scheduleSave(section);
     }
 
     StoreEnvironment env;
@@ -63,14 +64,14 @@ TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
 
         wrapper->failWrites = false;
         if (byFlush) {
-            internals(*store).handleApplicationWillTerminate();
+            store->saves().flushOnExit();
         } else {
             edit(SaveSection::statement, QStringLiteral("statement"));
             ASSERT_TRUE(waitForSavesToSettle(*store));
             EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
         }
         EXPECT_EQ(env.stored(projectId).second.biography, bio);
-        EXPECT_TRUE(internals(*store).failedSaves().isEmpty());
+        EXPECT_TRUE(store->saves().failedSaves.isEmpty());
     }
 }
 
@@ -91,7 +92,7 @@ TEST_F(SavesKeepEdits, LeavingAProjectWritesItsWaitingEdits)
         const QString title = QStringLiteral("Title before: ") + QString::fromLatin1(name);
         test::mutateSnapshot(*store, 
             [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("art-1"), title)}; });
-        test::scheduleSave(*store, SaveSection::artworks);
+        store->saves().scheduleSave(SaveSection::artworks);
         edit(SaveSection::bio, title);
         leave();
         // The new project's own edit of the same section must not drop the old one.
@@ -153,7 +154,7 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         launch.store->bootstrapWorkspace();
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         ASSERT_TRUE(launch.store->deleteCurrentProject());
-        internals(*launch.store).handleApplicationWillTerminate();
+        launch.store->saves().flushOnExit();
     }
     {
         BootedAppStore launch = bootAppStore(locations, defaults);
@@ -161,8 +162,8 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         EXPECT_EQ(launch.store->projectSummaries().size(), 1);
         test::mutateSnapshot(*launch.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
-        test::scheduleSave(*launch.store, SaveSection::bio);
-        internals(*launch.store).handleApplicationWillTerminate();
+        launch.store->saves().scheduleSave(SaveSection::bio);
+        launch.store->saves().flushOnExit();
     }
     BootedAppStore launch = bootAppStore(locations, defaults);
     launch.store->bootstrapWorkspace();
@@ -179,9 +180,9 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     const QString kept = store->project().id;
     ASSERT_TRUE(store->createProject(QStringLiteral("Deleted")));
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
-    test::scheduleSave(*store, SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(store->deleteCurrentProject());
-    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
+    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
 }
@@ -245,7 +246,7 @@ TEST(DamagedDatabase, IsSaidAtTheStartAndNothingIsWrittenOverIt)
         EXPECT_TRUE(store.isProjectShellActive()) << "opened with " << store.snapshot().artworks.images.size() << " artworks";
         // Nothing goes over the damaged file, not even a new project.
         EXPECT_FALSE(store.createProject(QStringLiteral("Fresh start")));
-        internals(store).handleApplicationWillTerminate();
+        store.saves().flushOnExit();
     }
     EXPECT_TRUE(FilesMediaStore::readFileData(path) == damagedBytes) << "the damaged file was written to";
 
@@ -297,7 +298,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
         store->addArtworkImageData({makeImage(16, 16, ".jpg")}, [&] { ++finished; });
     ASSERT_TRUE(waitUntil([&] { return finished == 3; }));
     EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
-    EXPECT_TRUE(internals(*store).reservedArtworkSlots().isEmpty());
+    EXPECT_FALSE(store->holdsReservedArtworkSlots());
 }
 
 // The import finalization worker made a web image from the original that a replacement

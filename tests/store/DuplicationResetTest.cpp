@@ -2,6 +2,8 @@
 #include "store/EditingTestSupport.h"
 
 #include "platform/TemporaryFolder.h"
+#include "store/CurrentProject.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,7 +34,7 @@ protected:
         store->updateArtwork(store->snapshot().artworks.images.first().id,
                              [](Artwork& a) { a.title = QStringLiteral("First"); });
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Bio"); });
-        test::scheduleSave(*store, SaveSection::bio);
+        store->saves().scheduleSave(SaveSection::bio);
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
@@ -84,7 +86,7 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
                          [](Artwork& a) { a.title = QStringLiteral("Changed in copy"); });
     store->deleteArtwork(store->snapshot().artworks.images.last().id);
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Copy bio"); });
-    test::scheduleSave(*store, SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const StudioSnapshot after = env.stored(original).second;
     ASSERT_EQ(after.artworks.images.size(), 2);
@@ -172,7 +174,7 @@ TEST_F(Resets, EachResetClearsItsOwnDefaultsAndKeepsTheRest)
         QVariant stored, afterDataReset, afterSettingsReset;
     };
     const Case cases[] = {
-        // Choices: kept by resetAllData; resetAllDataAndSettings removes them or stores the defaults.
+        // Choices: kept by resetAllData; the settings reset removes them or stores the defaults.
         {"quorvane.uiLanguage", "fr", "fr", absent},
         {"quorvane.themeMode", "light", "light", "dark"},
         {"quorvane.freeOnboardingCompleted", true, true, absent},
@@ -209,7 +211,9 @@ TEST_F(Resets, EachResetClearsItsOwnDefaultsAndKeepsTheRest)
     ASSERT_TRUE(store->resetAllData());
     for (const Case& c : cases)
         EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterDataReset) << c.key.toStdString();
-    ASSERT_TRUE(internals(*store).resetAllDataAndSettings());
+    store->setErrorToast(std::nullopt);
+    store->deleteAllData();  // the settings reset; its success toast says it went through
+    ASSERT_TRUE(store->errorToast() && store->errorToast()->style == ToastStyle::success);
     for (const Case& c : cases)
         EXPECT_EQ(readDefault(*env.defaults, c.key, c.stored), c.afterSettingsReset) << c.key.toStdString();
 }
@@ -218,14 +222,14 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
-    internals(*store).saveQueue().async([released = release.get_future().share()] { released.wait(); });
+    store->saves().saveQueue.async([released = release.get_future().share()] { released.wait(); });
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
-    test::scheduleSave(*store, SaveSection::statement);
+    store->saves().scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return internals(*store).activeSaveOperations() > 0; }));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return store->saves().activeSaveOperations > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
-    std::thread releaser([&, &queue = internals(*store).saveQueue()] {
+    std::thread releaser([&, &queue = store->saves().saveQueue] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
         release.set_value();

@@ -215,7 +215,7 @@ TEST(RenderCache, DropByPrefixKeepsTheRestInOrder)
         internals(*store).pdfRenderCache().insert(QString::fromLatin1(key), PdfRenderResult{});
         internals(*store).pdfRenderCacheOrder().append(QString::fromLatin1(key));
     }
-    internals(*store).dropCachedRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
+    internals(*store).dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
     EXPECT_EQ(internals(*store).pdfRenderCacheOrder(), (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
                                                        QStringLiteral("project_statement:4")}));
     EXPECT_EQ(internals(*store).pdfRenderCache().size(), 3);

@@ -1,5 +1,7 @@
 #include "common/AppStoreTestAccess.h"
 #include "store/EditingTestSupport.h"
+#include "store/SaveScheduler.h"
+#include "store/CurrentProject.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +155,7 @@ TEST_F(EditingStore, TitleNameAndOrientation)
     EXPECT_EQ(store->project().projectName, QStringLiteral("New name"));
     store->setProjectTitle(QString(200, QLatin1Char('x')));
     EXPECT_EQ(store->project().projectTitle.size(), 160);
-    EXPECT_EQ(internals(*store).editedTitlePersistenceProjectID(), projectId);
+    EXPECT_EQ(store->currentProject().editedTitleProjectID(), projectId);
 
     store->setPageOrientation(DocumentOrientation::landscape);  // a portfolio stays portrait
     EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
@@ -209,7 +211,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
     const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
-    test::scheduleSave(*store, SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QString alpha = projectId;
 
@@ -232,7 +234,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 
     // While shared, B's edits reach A's text.
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
-    test::scheduleSave(*store, SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
 
@@ -240,7 +242,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
-    test::scheduleSave(*store, SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));
@@ -298,8 +300,8 @@ TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
     StudioSnapshot b = a;
     std::swap(b.documents[0], b.documents[1]);
     const Project p;
-    EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, a, p),
-              AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, b, p));
+    EXPECT_EQ(SaveScheduler::sectionFingerprint(SaveSection::artworks, a, p),
+              SaveScheduler::sectionFingerprint(SaveSection::artworks, b, p));
 
     Artwork x;
     x.id = QStringLiteral("x");
@@ -308,12 +310,12 @@ TEST(Fingerprints, FeedsIgnoreOrderWhereTheyShould)
     a.artworks.images = {x};
     b = a;
     b.artworks.images = {y};
-    EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, a, p),
-              AppStoreTestAccess::sectionFingerprint(SaveSection::artworks, b, p));
+    EXPECT_EQ(SaveScheduler::sectionFingerprint(SaveSection::artworks, a, p),
+              SaveScheduler::sectionFingerprint(SaveSection::artworks, b, p));
     Project renamed = p;
     renamed.projectTitle = QStringLiteral("Other");
-    EXPECT_NE(AppStoreTestAccess::sectionFingerprint(SaveSection::details, a, p),
-              AppStoreTestAccess::sectionFingerprint(SaveSection::details, a, renamed));
+    EXPECT_NE(SaveScheduler::sectionFingerprint(SaveSection::details, a, p),
+              SaveScheduler::sectionFingerprint(SaveSection::details, a, renamed));
 }
 
 // Equal snapshots must not look changed to the save skipping, nor changed ones equal.
@@ -338,10 +340,10 @@ TEST(Fingerprints, CanonicallyEquivalentTextsFingerprintEqually)
     for (SaveSection section : {SaveSection::artworks, SaveSection::bio, SaveSection::statement, SaveSection::cv,
                                 SaveSection::details, SaveSection::projectStatement}) {
         SCOPED_TRACE(toRaw(section).toStdString());
-        EXPECT_EQ(AppStoreTestAccess::sectionFingerprint(section, snapshot(nfc), p),
-                  AppStoreTestAccess::sectionFingerprint(section, snapshot(nfd), p));
-        EXPECT_NE(AppStoreTestAccess::sectionFingerprint(section, snapshot(nfc), p),
-                  AppStoreTestAccess::sectionFingerprint(section, snapshot(QStringLiteral("Cafe")), p));
+        EXPECT_EQ(SaveScheduler::sectionFingerprint(section, snapshot(nfc), p),
+                  SaveScheduler::sectionFingerprint(section, snapshot(nfd), p));
+        EXPECT_NE(SaveScheduler::sectionFingerprint(section, snapshot(nfc), p),
+                  SaveScheduler::sectionFingerprint(section, snapshot(QStringLiteral("Cafe")), p));
     }
 }
 

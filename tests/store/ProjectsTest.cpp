@@ -1,5 +1,7 @@
 #include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
+#include "store/CurrentProject.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +32,21 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
             s.details.firstName = QStringLiteral("Ada");
             s.details.email = QStringLiteral("ada@example.org");
         });
-        test::scheduleSave(*store, SaveSection::details);
+        store->saves().scheduleSave(SaveSection::details);
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born somewhere."); });
-        test::scheduleSave(*store, SaveSection::bio);
+        store->saves().scheduleSave(SaveSection::bio);
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("I paint."); });
-        test::scheduleSave(*store, SaveSection::statement);
+        store->saves().scheduleSave(SaveSection::statement);
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cv.soloExhibitions.append(entry(QStringLiteral("Solo"))); });
-        test::scheduleSave(*store, SaveSection::cv);
+        store->saves().scheduleSave(SaveSection::cv);
         test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
         });
-        internals(*store).rebuildDocumentArtworkLinks();
-        test::scheduleSave(*store, SaveSection::artworks);
+        store->currentProject().rebuildDocumentArtworkLinks();
+        store->saves().scheduleSave(SaveSection::artworks);
         store->updateProjectStatement(QStringLiteral("About this show"));
         // The last edits are still inside their debounce when the program quits.
-        internals(*store).handleApplicationWillTerminate();
+        store->saves().flushOnExit();
         edited = store->snapshot();
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
@@ -75,7 +77,7 @@ TEST(StoreLifetimes, ALaunchNeverBlanksAStoredProjectNamedLikeThePlaceholder)
         store->bootstrapWorkspace();  // adopts the placeholder "single"
         ASSERT_EQ(store->project().id, QStringLiteral("single"));
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Legacy bio"); });
-        test::scheduleSave(*store, SaveSection::bio);
+        store->saves().scheduleSave(SaveSection::bio);
         ASSERT_TRUE(waitForSavesToSettle(*store));
         store->flushPendingSaves(true);
     }
@@ -112,7 +114,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     EXPECT_FALSE(store->isProjectShellActive());
 
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("Alpha statement"); });
-    test::scheduleSave(*store, SaveSection::statement);
+    store->saves().scheduleSave(SaveSection::statement);
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     ASSERT_TRUE(store->createProject(QString(200, QLatin1Char('b'))));

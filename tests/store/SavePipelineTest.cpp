@@ -1,5 +1,6 @@
 #include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     void editBiography(const QString& text)
     {
         test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = text; });
-        test::scheduleSave(*store, SaveSection::bio);
+        store->saves().scheduleSave(SaveSection::bio);
     }
 
     StoreEnvironment env;
@@ -54,7 +55,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     editBiography(QStringLiteral("three"));
     EXPECT_TRUE(store->isSaveWaiting());
     env.clock->advance(0.89);  // 1.49 s after the first edit, 0.89 s after the last
-    internals(*store).drainSaveQueue();
+    store->saves().drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());
     EXPECT_EQ(env.clock->pendingCount(), 1);
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -75,14 +76,14 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     ASSERT_EQ(wrapper->sections().size(), 1);
 
     // Same content and times: nothing is scheduled or written.
-    test::scheduleSave(*store, SaveSection::bio, false);
+    store->saves().scheduleSave(SaveSection::bio, false);
     EXPECT_FALSE(store->isSaveWaiting());
     env.clock->advance(1.1);
-    internals(*store).drainSaveQueue();
+    store->saves().drainSaveQueue();
     EXPECT_EQ(wrapper->sections().size(), 1);
 
     // Stamping moves updatedAt, so the same text is written again.
-    test::scheduleSave(*store, SaveSection::bio, true);
+    store->saves().scheduleSave(SaveSection::bio, true);
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections().size(), 2);
@@ -90,14 +91,14 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
 
 TEST_F(SavePipeline, StampingOnlyTouchesSectionsWithContent)
 {
-    test::scheduleSave(*store, SaveSection::bio, true);
+    store->saves().scheduleSave(SaveSection::bio, true);
     EXPECT_FALSE(store->snapshot().biographyCreatedAt);
     EXPECT_FALSE(store->snapshot().biographyUpdatedAt);
     editBiography(QStringLiteral("text"));
     const auto created = store->snapshot().biographyCreatedAt;
     ASSERT_TRUE(created);
     env.clock->advance(0.02);
-    test::scheduleSave(*store, SaveSection::bio, true);
+    store->saves().scheduleSave(SaveSection::bio, true);
     EXPECT_EQ(store->snapshot().biographyCreatedAt, created);
     EXPECT_GT(*store->snapshot().biographyUpdatedAt, *created);
 }
@@ -118,7 +119,7 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
 
     // No fingerprint was recorded: an unstamped request writes it now.
     wrapper->failWrites = false;
-    test::scheduleSave(*store, SaveSection::bio, false);
+    store->saves().scheduleSave(SaveSection::bio, false);
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));
@@ -129,7 +130,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
     wrapper->hold();
     editBiography(QStringLiteral("bio"));
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return internals(*store).activeSaveOperations() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return store->saves().activeSaveOperations == 1; }));
     const Instant before = store->project().updatedAt;
 
     Project edited = store->project();
@@ -174,12 +175,12 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
 {
     internals(*store).thumbnailRefreshLog()->documents.clear();
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
-    test::scheduleSave(*store, SaveSection::artworks);
+    store->saves().scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
 
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
-    test::scheduleSave(*store, SaveSection::details);
+    store->saves().scheduleSave(SaveSection::details);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QList<std::pair<SaveSection, QString>> expected{
         {SaveSection::cv, QStringLiteral("autosave_details_commit")},
@@ -203,7 +204,7 @@ TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
     EXPECT_FALSE(store->isSaving());
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("flushed"));
     env.clock->advance(1.1);
-    internals(*store).drainSaveQueue();
+    store->saves().drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());  // the cancelled section save never ran
 
     store->flushPendingSaves(true);  // forced: writes even with nothing pending
@@ -219,12 +220,12 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     // The written copy is held until the quit waits behind it.
     wrapper->hold();
     ASSERT_TRUE(store->openProject(beta));
-    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());  // the switch started the write
-    std::thread releaser([w = wrapper, &queue = internals(*store).saveQueue()] {
+    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());  // the switch started the write
+    std::thread releaser([w = wrapper, &queue = store->saves().saveQueue] {
         waitUntilQueued(queue);
         w->release();
     });
-    internals(*store).handleApplicationWillTerminate();
+    store->saves().flushOnExit();
     releaser.join();
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -235,10 +236,10 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     editBiography(QStringLiteral("old"));
     wrapper->hold();
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return internals(*store).activeSaveOperations() == 1; }));  // "old" waits on the save queue
+    ASSERT_TRUE(waitUntil([&] { return store->saves().activeSaveOperations == 1; }));  // "old" waits on the save queue
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
     // Release the queued write once the flush waits behind it.
-    std::thread releaser([w = wrapper, &queue = internals(*store).saveQueue()] {
+    std::thread releaser([w = wrapper, &queue = store->saves().saveQueue] {
         waitUntilQueued(queue);
         w->release();
     });
@@ -255,31 +256,31 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
     auto timed = env.makeInstrumentedStore(wrapper);
 
     // A short save keeps the indicator until 650 ms after it began.
-    internals(*timed).beginSaveOperation();
+    timed->saves().beginSaveOperation();
     clock.advance(0.1);
-    internals(*timed).endSaveOperation();
+    timed->saves().endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
-    ASSERT_TRUE(internals(*timed).savingStateResetWorkItem());
+    ASSERT_TRUE(timed->saves().savingStateResetWorkItem);
     clock.advance(0.549);
     EXPECT_TRUE(timed->isSaving());
     clock.advance(0.001);
     EXPECT_FALSE(timed->isSaving());
 
     // A save that begins while the reset waits keeps it on; overlapping saves end at the last.
-    internals(*timed).beginSaveOperation();
+    timed->saves().beginSaveOperation();
     clock.advance(0.2);
-    internals(*timed).endSaveOperation();
-    internals(*timed).beginSaveOperation();
-    internals(*timed).beginSaveOperation();
+    timed->saves().endSaveOperation();
+    timed->saves().beginSaveOperation();
+    timed->saves().beginSaveOperation();
     clock.advance(2.0);
-    internals(*timed).endSaveOperation();
+    timed->saves().endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
-    internals(*timed).endSaveOperation();  // 2.2 s after the run began: off at once
+    timed->saves().endSaveOperation();  // 2.2 s after the run began: off at once
     EXPECT_FALSE(timed->isSaving());
 
     // An extra end leaves the count at 0.
-    internals(*timed).endSaveOperation();
-    EXPECT_EQ(internals(*timed).activeSaveOperations(), 0);
+    timed->saves().endSaveOperation();
+    EXPECT_EQ(timed->saves().activeSaveOperations, 0);
     EXPECT_FALSE(timed->isSaving());
 }
 
@@ -325,13 +326,13 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
         s.biography = QStringLiteral("first");
         s.statement = QStringLiteral("on its way");
     });
-    test::scheduleSave(*store, SaveSection::bio);
-    test::scheduleSave(*store, SaveSection::statement);
+    store->saves().scheduleSave(SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::statement);
     wrapper->hold();
-    internals(*store).saveWorkItems().value(SaveSection::bio)->perform();        // running, held
-    internals(*store).saveWorkItems().value(SaveSection::statement)->perform();  // queued behind it
+    store->saves().saveWorkItems.value(SaveSection::bio)->perform();        // running, held
+    store->saves().saveWorkItems.value(SaveSection::statement)->perform();  // queued behind it
     // Released once the store's tear-down has begun (its lifetime token expires first).
-    std::thread releaser([w = wrapper, token = internals(*store).lifetimeToken()] {
+    std::thread releaser([w = wrapper, token = store->lifetimeToken()] {
         while (!token.expired())
             std::this_thread::yield();
         w->release();

@@ -4,6 +4,9 @@
 
 #include "model/LocalizedStrings.h"
 #include "platform/ProcessInfo.h"
+#include "store/BackupReminders.h"
+#include "store/CurrentProject.h"
+#include "store/CopyRemap.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +234,8 @@ TEST(StoreLimits, NormalisationAndBackfill)
     s.statement = QStringLiteral("  ");
     s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
     store->setSnapshot(s);
-    internals(*store).normalizeSnapshot();
-    internals(*store).backfillSectionTimestamps();
+    store->currentProject().normalizeSnapshot();
+    store->currentProject().backfillSectionTimestamps();
     EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].title, QStringLiteral("Portfolio"));
@@ -241,7 +244,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
     EXPECT_EQ(store->snapshot().documentArtworkLinks[2].position, 2);
     EXPECT_EQ(store->snapshot().biographyCreatedAt, store->project().createdAt);
     EXPECT_FALSE(store->snapshot().statementCreatedAt);
-    EXPECT_TRUE(internals(*store).snapshotHasContent());
+    EXPECT_TRUE(store->currentProject().snapshotHasContent());
 
     // Catalogue documents keep their orientation; portfolio ones turn portrait.
     test::mutateSnapshot(*store, [](StudioSnapshot& s) {
@@ -252,7 +255,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
         s.documents[0].orientation = DocumentOrientation::landscape;
         s.documents.append(catalogue);
     });
-    internals(*store).normalizeSnapshot();
+    store->currentProject().normalizeSnapshot();
     EXPECT_EQ(store->snapshot().documents[0].orientation, DocumentOrientation::portrait);
     EXPECT_EQ(store->snapshot().documents[1].orientation, DocumentOrientation::landscape);
 }
@@ -296,13 +299,13 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
         store->setBackupReminderState(st);
         store->setLastProjectDataExportAt(std::nullopt);
         store->setCompletePortfolioExportCount(3);
-        store->evaluateBackupReminder(now);
+        store->backups().evaluateBackupReminder(now);
         EXPECT_EQ(store->activeBackupReminderLevel(), c.expected);
         EXPECT_EQ(store->showBackupReminderSheet(), c.expected.has_value());
         if (c.expected) {
             EXPECT_EQ(store->backupReminderState().lastReminderAt, now);
             EXPECT_EQ(store->backupReminderState().strongReminderShown, c.expected == BackupReminderLevel::strong);
-            EXPECT_EQ(AppStoreTestAccess::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1")),
+            EXPECT_EQ(BackupReminders::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1")),
                       store->backupReminderState());
         }
     }
@@ -312,34 +315,34 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     store->setActiveBackupReminderLevel(std::nullopt);
     store->setBackupReminderState(BackupReminderState{});
     store->setCompletePortfolioExportCount(2);
-    store->evaluateBackupReminder(now);
+    store->backups().evaluateBackupReminder(now);
     EXPECT_FALSE(store->showBackupReminderSheet());
-    store->recordCompletePortfolioExport();
+    store->backups().recordCompletePortfolioExport();
     EXPECT_EQ(env.defaults->integerValue("quorvane.completePortfolioExportCount"), 3);
-    store->evaluateBackupReminder(now);
+    store->backups().evaluateBackupReminder(now);
     EXPECT_EQ(store->activeBackupReminderLevel(), BackupReminderLevel::soft);
 
     // Dismissal postpones 7 days; exactly at the end nothing shows, one instant later it does.
-    store->dismissBackupReminder();
+    store->backups().dismissBackupReminder();
     const Instant until = *store->backupReminderState().dismissedUntil;
-    EXPECT_EQ(AppStoreTestAccess::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
+    EXPECT_EQ(BackupReminders::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
                   .dismissedUntil,
               until);
-    store->evaluateBackupReminder(until);
+    store->backups().evaluateBackupReminder(until);
     EXPECT_FALSE(store->showBackupReminderSheet());
-    store->evaluateBackupReminder(until.addingSeconds(0.001));
+    store->backups().evaluateBackupReminder(until.addingSeconds(0.001));
     EXPECT_TRUE(store->showBackupReminderSheet());
 
     // Recording an export clears the counters and keeps lastReminderAt.
     const auto lastReminder = store->backupReminderState().lastReminderAt;
-    test::recordSignificantChanges(*store, 4);
-    store->markProjectDataExported(now);
+    store->backups().recordSignificantChanges(4);
+    store->backups().markProjectDataExported(now);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 0);
     EXPECT_EQ(store->backupReminderState().lastReminderAt, lastReminder);
     EXPECT_FALSE(store->backupReminderState().dismissedUntil);
     EXPECT_FALSE(store->showBackupReminderSheet());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
-    EXPECT_EQ(AppStoreTestAccess::loadLastProjectDataExportAt(*env.defaults), now);
+    EXPECT_EQ(BackupReminders::loadLastProjectDataExportAt(*env.defaults), now);
 }
 
 TEST(StoreBackup, StateJsonAndPackageConversion)
@@ -401,17 +404,17 @@ TEST(StoreLabels, HydrationSettlesTheSwitchOnce)
     {
         auto store = env.makeStore();
         env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "  ");
-        internals(*store).hydrateEditTitlesAvailability();
+        store->bootstrapWorkspace();  // stores the first project, which settles the switch
         EXPECT_FALSE(store->isEditTitlesEnabled());
         EXPECT_EQ(env.defaults->boolValue("quorvane.editTitlesEnabled"), false);
     }
     env.defaults->setBool("quorvane.editTitlesEnabled", true);
     env.repository->upsertLabelOverride("cv", "en", "pdf.cv.title", "Career");
     auto store = env.makeStore();
-    internals(*store).hydrateEditTitlesAvailability();
+    store->bootstrapWorkspace();  // reopens that project
     EXPECT_TRUE(store->isEditTitlesEnabled());
     store->setIsEditTitlesEnabled(false);
-    internals(*store).hydrateEditTitlesAvailability();  // once per launch
+    store->bootstrapWorkspace();  // once per launch
     EXPECT_FALSE(store->isEditTitlesEnabled());
 }
 
@@ -420,7 +423,7 @@ TEST(StoreRemap, CopiedContentGetsFreshIdentifiers)
     QHash<QString, QString> artworkMap{{"A", "NEW-A"}};
     Artwork a = test::makeArtwork("A", "a");
     a.imagePath = QStringLiteral("a.jpg");
-    const auto artworks = AppStoreTestAccess::remapArtworksForCopy({a, test::makeArtwork("B", "b"), test::makeArtwork("C", "c")},
+    const auto artworks = remapArtworksForCopy({a, test::makeArtwork("B", "b"), test::makeArtwork("C", "c")},
                                                          artworkMap);
     EXPECT_EQ(artworks[0].id, QStringLiteral("NEW-A"));
     EXPECT_EQ(artworks[1].id.size(), 36);
@@ -430,12 +433,12 @@ TEST(StoreRemap, CopiedContentGetsFreshIdentifiers)
     QHash<QString, QString> docMap;
     Document d;
     d.id = QStringLiteral("D");
-    const auto docs = AppStoreTestAccess::remapDocumentIDs({d, d}, docMap, QStringLiteral("P"));
+    const auto docs = remapDocumentIDs({d, d}, docMap, QStringLiteral("P"));
     EXPECT_NE(docs[0].id, docs[1].id);
     EXPECT_EQ(docMap.value("D"), docs[1].id);
     EXPECT_EQ(docs[0].projectId, QStringLiteral("P"));
 
-    const auto links = AppStoreTestAccess::remapDocumentArtworkLinks(
+    const auto links = remapDocumentArtworkLinks(
         {DocumentArtworkLink{"l1", "D", "A", 0}, DocumentArtworkLink{"l2", "D", "Z", 1}}, artworkMap);
     EXPECT_EQ(links[0].artworkId, QStringLiteral("NEW-A"));
     EXPECT_EQ(links[1].artworkId, QStringLiteral("Z"));

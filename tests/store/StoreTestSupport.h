@@ -8,6 +8,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/StorageError.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 #include <QTemporaryDir>
 
@@ -169,12 +170,12 @@ public:
 // to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
 {
-    auto manual = std::dynamic_pointer_cast<ManualClock>(internals(store).timeSource());
+    auto* manual = dynamic_cast<ManualClock*>(&store.saves().clock());
     return waitUntil(
         [&] {
             if (manual && store.isSaveWaiting())
                 manual->advanceToNext();
-            return !store.isSaveWaiting() && internals(store).activeSaveOperations() == 0;
+            return !store.isSaveWaiting() && store.saves().activeSaveOperations == 0;
         },
         timeoutMs);
 }

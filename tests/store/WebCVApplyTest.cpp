@@ -1,6 +1,8 @@
 #include "common/AppStoreTestAccess.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVTestFiles.h"
+#include "store/WebCVImports.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +24,19 @@ protected:
         projectId = store->project().id;
     }
 
-    PreparedWebCVImport prepare()
+    WebCVPreparedImport prepare()
     {
-        return store->prepareWebCVImport(test::webCVFile(
+        return store->webCVImports().prepareWebCVImport(test::webCVFile(
             R"({"firstName":"Anna","lastName":"Berg"})",
             test::webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"Solo show"}])"}})));
     }
 
     // Starts the apply; the result arrives through the event loop.
-    void start(const PreparedWebCVImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv)
+    void start(const WebCVPreparedImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv)
     {
         finished = false;
         error = nullptr;
-        store->applyWebCVImport(prepared, identity, cv, [this](std::exception_ptr e) {
+        store->webCVImports().applyWebCVImport(prepared, identity, cv, [this](std::exception_ptr e) {
             error = e;
             finished = true;
         });
@@ -63,17 +65,17 @@ protected:
 
 TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
 {
-    const PreparedWebCVImport prepared = prepare();
+    const WebCVPreparedImport prepared = prepare();
     wrapper->wholeWrites = 0;
     start(prepared, WebCVImportChoice::replace, WebCVImportChoice::replace);
     ASSERT_EQ(store->webCVImportTargetID(), projectId);
 
     // While the import writes the project, its saves are parked and the flush does nothing.
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
-    test::scheduleSave(*store, SaveSection::bio);
-    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());
+    store->saves().scheduleSave(SaveSection::bio);
+    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
-    EXPECT_TRUE(internals(*store).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
+    EXPECT_TRUE(store->saves().webCVDeferredSections.value(projectId).contains(SaveSection::bio));
     store->flushPendingSaves(true);
     EXPECT_EQ(wrapper->wholeWrites, 0);
 
@@ -97,13 +99,13 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
 
 TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded)
 {
-    const PreparedWebCVImport prepared = prepare();
+    const WebCVPreparedImport prepared = prepare();
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
-    test::scheduleSave(*store, SaveSection::bio);
-    test::scheduleSave(*store, SaveSection::cv);  // stamping an empty CV changes nothing: skipped
+    store->saves().scheduleSave(SaveSection::bio);
+    store->saves().scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
-    test::scheduleSave(*store, SaveSection::cv);
-    ASSERT_TRUE(internals(*store).saveWorkItems().contains(SaveSection::cv));
+    store->saves().scheduleSave(SaveSection::cv);
+    ASSERT_TRUE(store->saves().saveWorkItems.contains(SaveSection::cv));
 
     // The CV title changed since the preview: stale, and nothing was touched.
     start(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace);
@@ -111,9 +113,9 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
     EXPECT_EQ(errorCase(), WebCVPersistenceError::stalePreview);
     EXPECT_FALSE(store->webCVImportTargetID());
 
-    const PreparedWebCVImport fresh = prepare();
+    const WebCVPreparedImport fresh = prepare();
     start(fresh, WebCVImportChoice::keep, WebCVImportChoice::replace);
-    EXPECT_TRUE(internals(*store).saveWorkItems().isEmpty());  // bio ran at once, cv superseded
+    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());  // bio ran at once, cv superseded
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(error);
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -127,7 +129,7 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
 
 TEST_F(WebCVApply, SecondApplyAndKeepBoth)
 {
-    const PreparedWebCVImport prepared = prepare();
+    const WebCVPreparedImport prepared = prepare();
     start(prepared, WebCVImportChoice::keep, WebCVImportChoice::keep);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(error);
@@ -136,7 +138,7 @@ TEST_F(WebCVApply, SecondApplyAndKeepBoth)
     start(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep);
     bool secondFinished = false;
     std::exception_ptr secondError;
-    store->applyWebCVImport(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep,
+    store->webCVImports().applyWebCVImport(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep,
                             [&](std::exception_ptr e) {
                                 secondError = e;
                                 secondFinished = true;

@@ -4,6 +4,8 @@
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVImportSession.h"
 #include "webcv/WebCVTestFiles.h"
+#include "store/WebCVImports.h"
+#include "store/SaveScheduler.h"
 
 #include <QFile>
 #include <QUrl>
@@ -51,14 +53,14 @@ public:
         store->addCvEntry(CVSectionKey::groupExhibitions,
                           CVEntry{{"year", "2019"}, {"title", "Group show"}, {"venue", "Museum"}});
         test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
-        test::scheduleSave(*store, SaveSection::bio);
+        store->saves().scheduleSave(SaveSection::bio);
         store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*store));
         before = stored();
         ASSERT_EQ(before.details.firstName, QStringLiteral("Old"));
         ASSERT_EQ(before.cv.groupExhibitions.size(), 1);
         ASSERT_EQ(before.biography, QStringLiteral("Born in Lyon."));
-        session = std::make_unique<WebCVImportSession>(*store);
+        session = std::make_unique<WebCVImportSession>(store->webCVImports());
     }
 
     QString write(const QByteArray& bytes, const QString& name = QStringLiteral("cv-session.json"))
@@ -166,7 +168,7 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
 
         // A later edit saves on top of the import without undoing it.
         test::mutateSnapshot(*road.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Moved to Oslo."); });
-        test::scheduleSave(*road.store, SaveSection::bio);
+        road.store->saves().scheduleSave(SaveSection::bio);
         road.store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*road.store));
         const StudioSnapshot later = road.stored();
@@ -220,7 +222,7 @@ TEST(WebCVImportEndToEnd, PreviewMadeStaleByASavedEditWritesNothing)
 
         // The store itself refuses the stale preview.
         std::optional<std::exception_ptr> error;
-        road.store->applyWebCVImport(*road.session->prepared(), C::replace, C::replace,
+        road.store->webCVImports().applyWebCVImport(*road.session->prepared(), C::replace, C::replace,
                                      [&](std::exception_ptr e) { error = e; });
         ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
         EXPECT_EQ(WebCVImportSession::localizedErrorKey(*error), QStringLiteral("cv.import.error.stale"));

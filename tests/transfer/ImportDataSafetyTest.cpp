@@ -4,6 +4,7 @@
 #include "transfer/StorePackageSupport.h"
 
 #include "model/LocalizedStrings.h"
+#include "store/SaveScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
     const QString left = store->project().id;
     test::mutateSnapshot(*store, 
         [](StudioSnapshot& s) { s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Dawn"))}; });
-    test::scheduleSave(*store, SaveSection::artworks);
+    store->saves().scheduleSave(SaveSection::artworks);
 
     ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
     ASSERT_NE(store->project().id, left);

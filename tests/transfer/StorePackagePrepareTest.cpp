@@ -2,6 +2,7 @@
 #include "transfer/StorePackageSupport.h"
 
 #include "transfer/ArtworkLimitError.h"
+#include "store/CurrentProject.h"
 
 #include <QFile>
 
@@ -89,7 +90,7 @@ TEST_F(PrepareFixture, ArtworksAreReusedKeptOrReidentifiedAndTheirImagesFollow)
 
 TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
 {
-    internals(*store).projectShellCacheDirty() = true;
+    store->currentProject().markProjectListChanged();
     incoming.project.projectName = QStringLiteral("  My Work ");
     incoming.project.projectTitle = QStringLiteral("MY WORK");
     incoming.project.projectYear = QStringLiteral("<b>1990</b>\t -\n") + QString(100, QLatin1Char('x'));

@@ -4,6 +4,7 @@
 
 #include "WebCVTestFiles.h"
 #include "common/TestSupport.h"
+#include "store/CurrentProject.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/Onboarding.h"
 #include "ui/home/ProfileEditors.h"
@@ -45,7 +46,7 @@ void restoreSeed(ShotContext& c)
     // Stored too: a later page that reopens the project must find the seed, not this page's state.
     for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
                                 SaveSection::projectStatement})
-        test::scheduleSave(c.store, section, false);
+        c.store.saves().scheduleSave(section, false);
     c.store.flushPendingSaves(true);
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();

@@ -3,6 +3,7 @@
 #include "pdf/SampleProject.h"
 #include "common/AppStoreTestAccess.h"
 #include "store/AppStore.h"
+#include "store/SaveScheduler.h"
 
 namespace quorvane {
 
@@ -34,7 +35,7 @@ void seedSampleProject(AppStore& store, std::function<void()> done)
     });
     for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
                                 SaveSection::projectStatement})
-        test::scheduleSave(store, section);
+        store.saves().scheduleSave(section);
 
     QList<QByteArray> images;
     QList<Artwork> records = sample.artworks.images;

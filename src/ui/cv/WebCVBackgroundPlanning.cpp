@@ -1,6 +1,7 @@
 #include "ui/cv/WebCVBackgroundPlanning.h"
 
 #include "store/AppStore.h"
+#include "store/WebCVImports.h"
 #include "webcv/WebCVFileReading.h"
 #include "webcv/WebCVImportPlanning.h"
 
@@ -81,30 +82,30 @@ void WebCVBackgroundPlanning::captureCurrentData()
 
 QString WebCVBackgroundPlanning::currentProjectID() const
 {
-    return m_store.currentProjectID();
+    return m_store.project().id;
 }
 
 ArtistDetails WebCVBackgroundPlanning::currentDetails() const
 {
-    return m_store.currentDetails();
+    return m_store.snapshot().details;
 }
 
 CVData WebCVBackgroundPlanning::currentCV() const
 {
-    return m_store.currentCV();
+    return m_store.snapshot().cv;
 }
 
 QString WebCVBackgroundPlanning::currentCVTitle() const
 {
-    return m_store.currentCVTitle();
+    return m_store.snapshot().cvTitle;
 }
 
 WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray& data)
 {
     std::optional<Shared::Planned> planned = m_shared->take(data);
     if (!planned)
-        return m_store.prepareWebCVImport(data);  // not read through this host: plan here
-    WebCVPersistenceContext context = m_store.webCVPersistenceContext();
+        return m_store.webCVImports().prepareWebCVImport(data);  // not read through this host: plan here
+    WebCVPersistenceContext context = m_store.webCVImports().webCVPersistenceContext();
     if (planned->error)
         std::rethrow_exception(planned->error);
     WebCVPreparedImport prepared;
@@ -118,7 +119,7 @@ WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray
 void WebCVBackgroundPlanning::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVImportChoice identity,
                                                WebCVImportChoice cv, std::function<void(std::exception_ptr)> completion)
 {
-    m_store.applyWebCVImport(prepared, identity, cv, std::move(completion));
+    m_store.webCVImports().applyWebCVImport(prepared, identity, cv, std::move(completion));
 }
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include "ui/export/ExportView.h"
 
 #include "store/AppStore.h"
+#include "model/TextStats.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"

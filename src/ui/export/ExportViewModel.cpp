@@ -2,6 +2,7 @@
 
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "ui/kit/SavePanel.h"
 
 namespace quorvane {
@@ -37,7 +38,7 @@ Task<ExportFilePayload> exportDocument(AppStore& store, ExportFileKind kind)
         store.setPdfWarnings(rendered.warnings);
         store.setPdfPreviewData(rendered.data);
         if (kind == ExportFileKind::portfolio)
-            store.recordCompletePortfolioExport();
+            store.backups().recordCompletePortfolioExport();
         // The name follows the details and language as they are after the render.
         const QString filename = ExportFileNaming::fileName(kind, store.snapshot().details,
                                                             store.exportOptions().exportLocale, store.now());

@@ -4,6 +4,7 @@
 #include "pdf/PdfStrings.h"
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
+#include "model/TextStats.h"
 #include "ui/cv/CVSections.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Delay.h"

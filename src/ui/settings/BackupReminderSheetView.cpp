@@ -1,6 +1,7 @@
 #include "ui/settings/BackupReminderSheetView.h"
 
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
@@ -202,7 +203,7 @@ void BackupReminderSheetView::dismiss()
 
 void BackupReminderSheetView::notNow()
 {
-    m_store.dismissBackupReminder();
+    m_store.backups().dismissBackupReminder();
     dismiss();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -220,7 +221,7 @@ QWidget* GlobalMenuDesktopSheet::buildPersonalization()
     m_remindersSwitch = new SettingsSwitch;
     m_remindersSwitch->setObjectName(QStringLiteral("settings.backupReminders"));
     connect(m_remindersSwitch, &QAbstractButton::clicked, this,
-            [this](bool on) { m_store.setBackupRemindersEnabled(on); });
+            [this](bool on) { m_store.backups().setBackupRemindersEnabled(on); });
     m_remindersRow = new SettingsRow(QStringLiteral("checkmark.circle"), m_remindersSwitch);
     m_personalization->addRow(m_remindersRow);
     return m_personalization;
@@ -285,7 +286,7 @@ QWidget* GlobalMenuDesktopSheet::buildBackup()
         BackupReminderState state = m_store.backupReminderState();
         state.frequency = *frequency;
         m_store.setBackupReminderState(state);
-        m_store.persistBackupReminderState();
+        m_store.backups().persistBackupReminderState();
     });
     frameRow->addWidget(m_frequencySelector);
     m_frequencyRow = new SettingsRow(QStringLiteral("slider.horizontal.3"), frame);
@@ -297,7 +298,7 @@ QWidget* GlobalMenuDesktopSheet::buildBackup()
         BackupReminderState state = m_store.backupReminderState();
         state.remindBeforeLargeEdits = on;
         m_store.setBackupReminderState(state);
-        m_store.persistBackupReminderState();
+        m_store.backups().persistBackupReminderState();
     });
     m_largeEditsRow = new SettingsRow(QStringLiteral("wand.and.stars"), m_largeEditsSwitch);
     m_backup->addRow(m_largeEditsRow);

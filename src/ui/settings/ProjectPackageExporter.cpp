@@ -1,6 +1,7 @@
 #include "ui/settings/ProjectPackageExporter.h"
 
 #include "store/AppStore.h"
+#include "store/BackupReminders.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/SavePanel.h"
@@ -52,7 +53,7 @@ bool ProjectPackageExporter::exportCurrentProject(AppStore& store, QWidget* pare
                 .then(store, [store, finish, storeGone](PackageWriteOutcome outcome) {
                     QObject::disconnect(*storeGone);
                     if (outcome == PackageWriteOutcome::written) {
-                        store->markProjectDataExported(store->now());
+                        store->backups().markProjectDataExported(store->now());
                         return finish(PackageExportResult::saved);
                     }
                     finish(outcome == PackageWriteOutcome::cancelled ? PackageExportResult::cancelled

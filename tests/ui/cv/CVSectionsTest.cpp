@@ -96,11 +96,11 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     const QString key = QStringLiteral("pdf.cv.section.solo_exhibitions");
 
     // Nothing stored for French (an English title does not count).
-    internals(*store).labelOverrides()->upsertLabelOverride("cv", "en", key, "Shows");
+    env.repository->upsertLabelOverride("cv", "en", key, "Shows");
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Selected solo exhibitions"));
 
     // Stored as typed, shown trimmed as the PDF prints it.
-    internals(*store).labelOverrides()->upsertLabelOverride("cv", "fr", key, " Expos ");
+    env.repository->upsertLabelOverride("cv", "fr", key, " Expos ");
     store->setIsEditTitlesEnabled(true);
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expos"));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::press), QStringLiteral("Selected press"));
@@ -111,8 +111,8 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     // Blanks count as stored, and then give the PDF's own title (the English override
     // would stand in for a French one, so it goes first).
     store->setIsEditTitlesEnabled(true);
-    internals(*store).labelOverrides()->upsertLabelOverride("cv", "en", key, "");
-    internals(*store).labelOverrides()->upsertLabelOverride("cv", "fr", key, "   ");
+    env.repository->upsertLabelOverride("cv", "en", key, "");
+    env.repository->upsertLabelOverride("cv", "fr", key, "   ");
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expositions personnelles"));
 
     EXPECT_EQ(cvFieldLabel(*store, "noSuchField"), QStringLiteral("cvcfg.field.noSuchField.label"));

@@ -260,7 +260,7 @@ TEST_F(SettingsPage, DeleteAsksTheHostAndCaptionsShowTheLastTimes)
     EXPECT_EQ(deletes, 1);
 
     EXPECT_EQ(sheet->importCaption(), QStringLiteral("Restore a project backup."));
-    store->markProjectDataImported(Instant::fromSecondsSince1970(1'772'700'000));  // 5 March 2026
+    store->backups().markProjectDataImported(Instant::fromSecondsSince1970(1'772'700'000));  // 5 March 2026
     EXPECT_TRUE(sheet->importCaption().startsWith(QStringLiteral("Restore a project backup.\nLast import on Mar")));
     store->setUiLanguage(QStringLiteral("fr"));
     EXPECT_TRUE(sheet->importCaption().contains(QStringLiteral("mars 2026"))) << sheet->importCaption().toStdString();
@@ -298,16 +298,16 @@ TEST_F(SettingsPage, TheFrequencyDecidesWhenASoftReminderComes)
     GlobalMenuDesktopSheet* sheet = page();
     auto* frequency = find(sheet, QStringLiteral("settings.backupFrequency"))->findChild<PopoverValueSelector*>();
     store->setCompletePortfolioExportCount(3);
-    store->markProjectDataExported(*clock.current);
+    store->backups().markProjectDataExported(*clock.current);
     BackupReminderState state = store->backupReminderState();
     state.changesSinceLastExport = 12;
     store->setBackupReminderState(state);
     clock.advance(6 * 86400.0);
 
-    store->evaluateBackupReminder(*clock.current);  // balanced: 15 changes and 7 days
+    store->backups().evaluateBackupReminder(*clock.current);  // balanced: 15 changes and 7 days
     EXPECT_FALSE(store->showBackupReminderSheet());
     frequency->choose(QStringLiteral("frequent"));  // 10 changes and 5 days
-    store->evaluateBackupReminder(*clock.current);
+    store->backups().evaluateBackupReminder(*clock.current);
     EXPECT_TRUE(store->showBackupReminderSheet());
     EXPECT_EQ(store->activeBackupReminderLevel(), std::optional<BackupReminderLevel>(BackupReminderLevel::soft));
 }
@@ -370,6 +370,7 @@ TEST_F(SettingsPage, TheColumnStaysAtMost900WideAndCentred)
 }  // namespace quorvane::test
 
 #include "ui/settings/BackupReminderSheetView.h"
+#include "store/BackupReminders.h"
 
 namespace quorvane::test {
 

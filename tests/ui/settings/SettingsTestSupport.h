@@ -7,6 +7,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
 #include "ui/settings/SettingsTexts.h"
+#include "store/BackupReminders.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,7 +73,7 @@ protected:
     BackupReminderState persistedReminderState()
     {
         UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
-        return AppStoreTestAccess::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
+        return BackupReminders::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
     }
 
     // The package name of the fixed clock's day.

@@ -4,6 +4,7 @@
 #include "WorksTestSupport.h"
 
 #include "ui/works/ArtworkThumbnailCache.h"
+#include "store/BackupReminders.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -77,7 +78,7 @@ TEST_F(WorksViewTest, RegenerateThumbnailsIsOfferedUntilARunForTheCurrentImportE
               QStringLiteral("no-import"));
 
     // A project import changes the marker: offered again.
-    store->markProjectDataImported(Instant::fromSecondsSince1970(1700000000));
+    store->backups().markProjectDataImported(Instant::fromSecondsSince1970(1700000000));
     settle();
     EXPECT_EQ(view->thumbnailsImportMarker(), QStringLiteral("import-1700000000.0"));
     EXPECT_TRUE(regenerate->isVisibleTo(view.get()));

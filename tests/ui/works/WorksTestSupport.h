@@ -67,7 +67,7 @@ protected:
 
     bool waitIdle()
     {
-        return waitUntil([&] { return !queue().isBusy() && internals(*store).runningImagePreparations() == 0; });
+        return waitUntil([&] { return !queue().isBusy() && store->runningImagePreparations() == 0; });
     }
 
     // A PNG of its own size (so byte counts tell files apart).

@@ -1,10 +1,12 @@
-#include "store/AppStore.h"
+#include "store/BackupReminders.h"
 
+#include "platform/UserDefaults.h"
 #include "store/SettingsKeys.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <cmath>
 #include <limits>
 
 namespace quorvane {
@@ -58,16 +60,16 @@ Instant addingCalendarDays(Instant t, int days)
 
 }  // namespace
 
-void AppStore::evaluateBackupReminder(Instant at)
+void BackupReminders::evaluateBackupReminder(Instant at)
 {
-    const BackupReminderState& st = m_backupReminderState;
-    if (!st.remindersEnabled || m_showBackupReminderSheet || m_completePortfolioExportCount < 3)
+    const BackupReminderState& st = m_host.backupReminderState();
+    if (!st.remindersEnabled || m_host.showBackupReminderSheet() || m_host.completePortfolioExportCount() < 3)
         return;
     if (st.dismissedUntil && !(at > *st.dismissedUntil))
         return;
 
     std::optional<BackupReminderLevel> level;
-    const std::optional<Instant> lastExport = st.lastExportAt ? st.lastExportAt : m_lastProjectDataExportAt;
+    const std::optional<Instant> lastExport = st.lastExportAt ? st.lastExportAt : m_host.lastProjectDataExportAt();
     if (!lastExport) {
         level = BackupReminderLevel::soft;
     } else {
@@ -86,105 +88,116 @@ void AppStore::evaluateBackupReminder(Instant at)
     if (!level)
         return;
 
-    setActiveBackupReminderLevel(level);
-    BackupReminderState next = m_backupReminderState;
+    m_host.setActiveBackupReminderLevel(level);
+    BackupReminderState next = m_host.backupReminderState();
     next.lastReminderAt = at;
     if (*level == BackupReminderLevel::strong)
         next.strongReminderShown = true;
-    setBackupReminderState(next);
+    m_host.setBackupReminderState(next);
     persistBackupReminderState();
-    setShowBackupReminderSheet(true);
+    m_host.setShowBackupReminderSheet(true);
 }
 
-void AppStore::dismissBackupReminder()
+void BackupReminders::dismissBackupReminder()
 {
-    const Instant at = now();
-    BackupReminderState next = m_backupReminderState;
+    const Instant at = m_host.now();
+    BackupReminderState next = m_host.backupReminderState();
     next.lastReminderAt = at;
-    if (m_activeBackupReminderLevel == BackupReminderLevel::strong) {
+    if (m_host.activeBackupReminderLevel() == BackupReminderLevel::strong) {
         next.dismissedUntil = addingCalendarDays(at, 14);
         next.strongReminderShown = true;
     } else {
         next.dismissedUntil = addingCalendarDays(at, 7);
     }
-    setBackupReminderState(next);
+    m_host.setBackupReminderState(next);
     persistBackupReminderState();
-    setShowBackupReminderSheet(false);
-    setActiveBackupReminderLevel(std::nullopt);
+    m_host.setShowBackupReminderSheet(false);
+    m_host.setActiveBackupReminderLevel(std::nullopt);
 }
 
-void AppStore::markProjectDataExported(Instant date)
+void BackupReminders::markProjectDataExported(Instant date)
 {
-    setLastProjectDataExportAt(date);
-    userDefaults.setDouble(settings_keys::lastProjectDataExportAt, date.secondsSince1970());
-    BackupReminderState next = m_backupReminderState;
+    m_host.setLastProjectDataExportAt(date);
+    m_host.defaults().setDouble(settings_keys::lastProjectDataExportAt, date.secondsSince1970());
+    BackupReminderState next = m_host.backupReminderState();
     next.lastExportAt = date;
     next.changesSinceLastExport = 0;
     next.strongReminderShown = false;
     next.dismissedUntil = std::nullopt;
     next.sessionSignificantChanges = 0;
-    setBackupReminderState(next);
+    m_host.setBackupReminderState(next);
     persistBackupReminderState();
-    setShowBackupReminderSheet(false);
-    setActiveBackupReminderLevel(std::nullopt);
-    showSuccessToast(QStringLiteral("backup.reminder.export_success"));
+    m_host.setShowBackupReminderSheet(false);
+    m_host.setActiveBackupReminderLevel(std::nullopt);
+    m_host.showSuccessToast(QStringLiteral("backup.reminder.export_success"));
 }
 
-void AppStore::markProjectDataImported(Instant date)
+void BackupReminders::markProjectDataImported(Instant date)
 {
-    setLastProjectDataImportAt(date);
-    userDefaults.setDouble(settings_keys::lastProjectDataImportAt, date.secondsSince1970());
+    m_host.setLastProjectDataImportAt(date);
+    m_host.defaults().setDouble(settings_keys::lastProjectDataImportAt, date.secondsSince1970());
 }
 
-void AppStore::setBackupRemindersEnabled(bool enabled)
+void BackupReminders::setBackupRemindersEnabled(bool enabled)
 {
-    BackupReminderState next = m_backupReminderState;
+    BackupReminderState next = m_host.backupReminderState();
     next.remindersEnabled = enabled;
-    setBackupReminderState(next);
+    m_host.setBackupReminderState(next);
     if (!enabled) {
-        setActiveBackupReminderLevel(std::nullopt);
-        setShowBackupReminderSheet(false);
+        m_host.setActiveBackupReminderLevel(std::nullopt);
+        m_host.setShowBackupReminderSheet(false);
     }
     persistBackupReminderState();
 }
 
-void AppStore::persistBackupReminderState()
+void BackupReminders::persistBackupReminderState()
 {
-    userDefaults.setData(settings_keys::backupReminderState, m_backupReminderState.encoded());
+    m_host.defaults().setData(settings_keys::backupReminderState, m_host.backupReminderState().encoded());
 }
 
-void AppStore::recordCompletePortfolioExport()
+void BackupReminders::recordCompletePortfolioExport()
 {
-    setCompletePortfolioExportCount(m_completePortfolioExportCount + 1);
-    userDefaults.setInteger(settings_keys::completePortfolioExportCount.key, m_completePortfolioExportCount);
+    m_host.setCompletePortfolioExportCount(m_host.completePortfolioExportCount() + 1);
+    m_host.defaults().setInteger(settings_keys::completePortfolioExportCount.key, m_host.completePortfolioExportCount());
 }
 
-qint64 AppStore::daysSinceLastProjectDataExport(Instant at) const
+qint64 BackupReminders::daysSinceLastProjectDataExport(Instant at) const
 {
-    const std::optional<Instant> last =
-        m_backupReminderState.lastExportAt ? m_backupReminderState.lastExportAt : m_lastProjectDataExportAt;
+    const BackupReminderState& state = m_host.backupReminderState();
+    const std::optional<Instant> last = state.lastExportAt ? state.lastExportAt : m_host.lastProjectDataExportAt();
     if (!last)
         return std::numeric_limits<qint64>::max();
     return calendarDays(*last, at);
 }
 
-std::optional<Instant> AppStore::loadLastProjectDataExportAt(UserDefaults& defaults)
+std::optional<Instant> BackupReminders::loadLastProjectDataExportAt(UserDefaults& defaults)
 {
     const auto seconds = defaults.doubleValue(settings_keys::lastProjectDataExportAt);
     return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
 }
 
-std::optional<Instant> AppStore::loadLastProjectDataImportAt(UserDefaults& defaults)
+std::optional<Instant> BackupReminders::loadLastProjectDataImportAt(UserDefaults& defaults)
 {
     const auto seconds = defaults.doubleValue(settings_keys::lastProjectDataImportAt);
     return seconds ? std::optional<Instant>(Instant::fromSecondsSince1970(*seconds)) : std::nullopt;
 }
 
-AppStore::BackupReminderState AppStore::decodeBackupReminderState(const std::optional<QByteArray>& data)
+BackupReminderState BackupReminders::decodeBackupReminderState(const std::optional<QByteArray>& data)
 {
     if (!data)
         return BackupReminderState{};
     return BackupReminderState::decoded(*data);
+}
+
+void BackupReminders::recordSignificantChanges(qint64 count)
+{
+    if (count <= 0 || m_host.isImportingProjectPackage())
+        return;
+    BackupReminderState state = m_host.backupReminderState();
+    state.changesSinceLastExport += count;
+    state.sessionSignificantChanges += count;
+    m_host.setBackupReminderState(state);
+    persistBackupReminderState();
 }
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/CopyRemap.h"
 
 #include <QUuid>
 
@@ -11,7 +11,7 @@ QString newUUID()
 }
 }  // namespace
 
-QList<Artwork> AppStore::remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map)
+QList<Artwork> remapArtworksForCopy(const QList<Artwork>& artworks, const QHash<QString, QString>& map)
 {
     QList<Artwork> out;
     out.reserve(artworks.size());
@@ -23,20 +23,8 @@ QList<Artwork> AppStore::remapArtworksForCopy(const QList<Artwork>& artworks, co
     return out;
 }
 
-QList<Document> AppStore::remapDocumentsForCopy(const QList<Document>& documents, const QHash<QString, QString>& map)
-{
-    QList<Document> out;
-    out.reserve(documents.size());
-    for (Document d : documents) {
-        d.id = map.value(d.id, newUUID());
-        d.projectId = newUUID();
-        out.append(d);
-    }
-    return out;
-}
-
-QList<Document> AppStore::remapDocumentIDs(const QList<Document>& documents, QHash<QString, QString>& map,
-                                           const QString& newProjectId)
+QList<Document> remapDocumentIDs(const QList<Document>& documents, QHash<QString, QString>& map,
+                                 const QString& newProjectId)
 {
     QList<Document> out;
     out.reserve(documents.size());
@@ -50,8 +38,8 @@ QList<Document> AppStore::remapDocumentIDs(const QList<Document>& documents, QHa
     return out;
 }
 
-QList<DocumentArtworkLink> AppStore::remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
-                                                               const QHash<QString, QString>& artworkMap)
+QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,
+                                                     const QHash<QString, QString>& artworkMap)
 {
     QList<DocumentArtworkLink> out;
     out.reserve(links.size());

@@ -1,0 +1,302 @@
+#include "store/CurrentProject.h"
+
+#include "platform/UserDefaults.h"
+#include "storage/LibraryStore.h"
+#include "storage/SnapshotRepository.h"
+#include "store/SettingsKeys.h"
+#include "store/StoreEditing.h"
+
+#include <QUuid>
+
+namespace quorvane {
+
+namespace {
+
+Document defaultDocument(const Project& project, Instant now)
+{
+    Document d;
+    d.id = QStringLiteral("doc:") + project.id + QStringLiteral(":default");
+    d.projectId = project.id;
+    d.type = project.kind == ProjectKind::catalogue ? DocumentType::catalogue : DocumentType::portfolio;
+    d.title = isBlank(project.projectName) ? QStringLiteral("Portfolio") : project.projectName;
+    d.orientation = project.orientation;
+    d.createdAt = now;
+    d.updatedAt = now;
+    return d;
+}
+
+}  // namespace
+
+std::optional<ProjectShellData> CurrentProject::readProjectList()
+{
+    LibraryStore* library = m_host.repository()->library();
+    if (!library)
+        return std::nullopt;
+    try {
+        auto [details, projects] = library->fetchProjectList();
+        return ProjectShellData{details, projects};
+    } catch (...) {
+        // Said at once: a list that cannot be read is no empty list.
+        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+std::optional<ProjectShellData> CurrentProject::loadStartupProjectList()
+{
+    m_cachedData = readProjectList();
+    m_cacheUpdatedAt = m_cachedData ? std::optional<Instant>(m_host.now()) : std::nullopt;
+    m_cacheDirty = false;
+    return m_cachedData;
+}
+
+std::optional<ProjectShellData> CurrentProject::loadProjectShellData(bool forceRefresh)
+{
+    if (!forceRefresh && !m_cacheDirty && m_cachedData && m_cacheUpdatedAt
+        && m_host.now().secondsSinceReference() - m_cacheUpdatedAt->secondsSinceReference() <= cacheTTLSeconds)
+        return m_cachedData;
+    std::optional<ProjectShellData> data = readProjectList();
+    if (!data)
+        return std::nullopt;
+    m_cachedData = std::move(data);
+    m_cacheUpdatedAt = m_host.now();
+    m_cacheDirty = false;
+    return m_cachedData;
+}
+
+void CurrentProject::resetProjectList()
+{
+    m_cachedData = ProjectShellData{};
+    m_cacheUpdatedAt = m_host.now();
+    m_cacheDirty = false;
+}
+
+void CurrentProject::refreshProjectSummaries(bool forceRefresh)
+{
+    const std::optional<ProjectShellData> data = loadProjectShellData(forceRefresh);
+    if (!data) {
+        m_host.setProjectSummaries({});
+        return;
+    }
+    if (m_host.isProjectShellActive() && data->details)
+        m_host.editSnapshot([&](StudioSnapshot& s) { s.details = *data->details; });
+    m_host.setProjectSummaries(data->projects);
+}
+
+bool CurrentProject::projectExists(const QString& projectId)
+{
+    LibraryStore* library = m_host.repository()->library();
+    if (!library)
+        return true;  // another repository cannot tell; its load decides
+    try {
+        return library->projectExists(projectId);
+    } catch (...) {
+        return true;  // a failing read is reported by the load itself
+    }
+}
+
+bool CurrentProject::openProject(const QString& projectId)
+{
+    // The repository answers an unknown id with a stand-by project; opening that would make
+    // the next save write a project the user never had.
+    if (!projectExists(projectId)) {
+        m_host.showErrorToast(QStringLiteral("error.project_not_found"));
+        return false;
+    }
+    m_host.announceProjectChange();
+    std::pair<Project, StudioSnapshot> loaded;
+    try {
+        loaded = m_host.repository()->load(projectId);
+    } catch (...) {
+        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        return false;
+    }
+    m_host.publishProject(loaded.first);
+    m_isPlaceholder = false;
+    m_host.publishSnapshot(loaded.second);
+    m_host.editSnapshot(applyDefaultTitles);
+    completeOpenedSnapshot();
+    m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
+    m_host.setIsProjectShellActive(false);
+    m_host.projectOpened();
+    return true;
+}
+
+QString CurrentProject::cleanedProjectName(const QString& name)
+{
+    QString text = stripHTML(name);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = collapseRepeatedOccurrences(QStringLiteral(" "), text);
+    text = text.trimmed();
+    if (text.size() > 160)
+        text = text.left(160);
+    return text;
+}
+
+bool CurrentProject::createProject(const QString& name)
+{
+    const QString cleaned = cleanedProjectName(name);
+    if (cleaned.isEmpty())
+        return false;
+    m_host.announceProjectChange();
+
+    const Instant created = m_host.now();
+    Project project;
+    project.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    project.kind = ProjectKind::portfolio;
+    project.catalogueKind = std::nullopt;
+    project.projectName = cleaned;
+    project.projectTitle = cleaned;
+    project.projectYear = QString();
+    project.locale = m_host.project().locale;
+    project.currency = std::nullopt;
+    project.unit = m_host.snapshot().artworks.unit;
+    project.orientation = DocumentOrientation::portrait;
+    project.createdAt = created;
+    project.updatedAt = created;
+
+    StudioSnapshot snapshot;
+    snapshot.details = m_host.snapshot().details;
+    snapshot.artworks.unit = project.unit;
+    applyDefaultTitles(snapshot);
+
+    m_host.publishProject(project);
+    m_host.publishSnapshot(snapshot);
+    completeOpenedSnapshot();
+    m_host.clearErrorToast();
+
+    try {
+        m_host.repository()->save(m_host.project(), m_host.snapshot());
+    } catch (...) {
+        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        return false;
+    }
+    m_host.seedSavedSectionFingerprints();
+    m_cacheDirty = true;
+    m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
+    m_host.setIsProjectShellActive(false);
+    refreshProjectSummaries(false);
+    m_host.projectOpened();
+    return true;
+}
+
+void CurrentProject::bootstrapWorkspace()
+{
+    m_host.flushPendingSaves(true);
+
+    if (!m_isPlaceholder) {
+        completeOpenedSnapshot();
+        m_host.projectOpened();
+        return;
+    }
+    // Reopen the last project, else the newest one. The placeholder itself is never
+    // written over a stored project.
+    const std::optional<QString> storedId = m_host.defaults().stringValue(settings_keys::currentProjectId);
+    if (storedId && !storedId->isEmpty() && projectExists(*storedId) && openProject(*storedId))
+        return;
+    refreshProjectSummaries(true);
+    for (const ProjectSummary& summary : m_host.projectSummaries()) {
+        if (openProject(summary.id))
+            return;
+    }
+    if (!m_host.projectSummaries().isEmpty() || (m_host.repository()->library() && !loadProjectShellData(true)))
+        return;  // projects exist but could not be opened, or the list is unreadable: stay in the shell
+
+    // No stored project at all: the placeholder becomes the first stored project.
+    try {
+        m_host.repository()->save(m_host.project(), m_host.snapshot());
+    } catch (...) {
+        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        return;
+    }
+    m_isPlaceholder = false;
+    m_host.seedSavedSectionFingerprints();
+    m_cacheDirty = true;
+    m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
+    m_host.setIsProjectShellActive(false);
+    refreshProjectSummaries(false);
+    m_host.projectOpened();
+}
+
+void CurrentProject::completeOpenedSnapshot()
+{
+    normalizeSnapshot();
+    backfillSectionTimestamps();
+}
+
+void CurrentProject::normalizeSnapshot()
+{
+    Project project = m_host.project();
+    if (project.kind == ProjectKind::portfolio)
+        project.orientation = DocumentOrientation::portrait;
+    m_host.publishProject(project);  // always written back, so its change handling runs
+    if (m_host.snapshot().documents.isEmpty()) {
+        const Document d = defaultDocument(m_host.project(), m_host.now());
+        m_host.editSnapshot([&](StudioSnapshot& s) { s.documents = {d}; });
+    }
+    normalizeDocumentOrientations();
+    if (m_host.snapshot().documentArtworkLinks.isEmpty())
+        rebuildDocumentArtworkLinks();
+}
+
+
+void CurrentProject::normalizeDocumentOrientations()
+{
+    m_host.editSnapshot([](StudioSnapshot& s) {
+        for (Document& d : s.documents) {
+            if (d.type == DocumentType::portfolio && d.orientation == DocumentOrientation::landscape)
+                d.orientation = DocumentOrientation::portrait;
+        }
+    });
+}
+
+
+void CurrentProject::rebuildDocumentArtworkLinks()
+{
+    if (m_host.snapshot().documents.size() != 1)
+        return;
+    m_host.editSnapshot([](StudioSnapshot& s) {
+        const QString docId = s.documents.first().id;
+        QList<DocumentArtworkLink> links;
+        qint64 position = 0;
+        for (const Artwork& a : s.artworks.images) {
+            links.append(DocumentArtworkLink{QStringLiteral("link:") + docId + QLatin1Char(':') + a.id, docId, a.id,
+                                             position++});
+        }
+        s.documentArtworkLinks = links;
+    });
+}
+
+
+void CurrentProject::backfillSectionTimestamps()
+{
+    const Instant created = m_host.project().createdAt;
+    const Instant updated = m_host.project().updatedAt;
+    m_host.editSnapshot([&](StudioSnapshot& s) {
+        auto fill = [&](bool hasContent, std::optional<Instant>& c, std::optional<Instant>& u) {
+            if (!hasContent)
+                return;
+            if (!c)
+                c = created;
+            if (!u)
+                u = updated;
+        };
+        fill(hasArtistIdentityContent(s.details), s.detailsCreatedAt, s.detailsUpdatedAt);
+        fill(cvHasEntries(s.cv), s.cvCreatedAt, s.cvUpdatedAt);
+        fill(!isBlank(s.biography), s.biographyCreatedAt, s.biographyUpdatedAt);
+        fill(!isBlank(s.statement), s.statementCreatedAt, s.statementUpdatedAt);
+        fill(!isBlank(s.projectStatement), s.projectStatementCreatedAt, s.projectStatementUpdatedAt);
+        fill(!s.artworks.images.isEmpty(), s.artworksCreatedAt, s.artworksUpdatedAt);
+    });
+}
+
+
+bool CurrentProject::snapshotHasContent() const
+{
+    const StudioSnapshot& s = m_host.snapshot();
+    return hasArtistIdentityContent(s.details) || cvHasEntries(s.cv) || !isBlank(s.biography) || !isBlank(s.statement)
+        || !isBlank(s.projectStatement) || !s.artworks.images.isEmpty();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,111 @@
+#pragma once
+
+// The current project: opening a stored project, creating one, the start-up choice
+// (bootstrap), the launch placeholder and the cached project list of the project shell.
+
+#include "model/Project.h"
+#include "platform/Instant.h"
+#include "store/StoreTypes.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class SnapshotRepository;
+class UserDefaults;
+
+class CurrentProject {
+public:
+    // What opening and switching need of the store: its published project, snapshot and
+    // shell state, the snapshot's normalisation and the reports of the other services.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual const Project& project() const = 0;
+        virtual const StudioSnapshot& snapshot() const = 0;
+        virtual const std::shared_ptr<SnapshotRepository>& repository() const = 0;
+        virtual UserDefaults& defaults() const = 0;
+        virtual Instant now() const = 0;
+        // Lets the screens commit their working copies before the project is replaced.
+        virtual void announceProjectChange() = 0;
+        virtual void publishProject(const Project& project) = 0;
+        virtual void publishSnapshot(const StudioSnapshot& snapshot) = 0;
+        virtual void editSnapshot(const std::function<void(StudioSnapshot&)>& change) = 0;
+        virtual bool isProjectShellActive() const = 0;
+        virtual void setIsProjectShellActive(bool active) = 0;
+        virtual const QList<ProjectSummary>& projectSummaries() const = 0;
+        virtual void setProjectSummaries(const QList<ProjectSummary>& summaries) = 0;
+        virtual void clearErrorToast() = 0;
+        virtual void showErrorToast(const QString& key) = 0;
+        virtual QString describeError(const std::exception_ptr& error) const = 0;
+        virtual void showErrorMessage(const QString& text) = 0;
+        virtual void flushPendingSaves(bool force) = 0;
+        virtual void seedSavedSectionFingerprints() = 0;
+        // What an opened project starts: the import finalization left pending, once, and
+        // the section titles' availability.
+        virtual void projectOpened() = 0;
+    };
+
+    explicit CurrentProject(Host& host) : m_host(host) {}
+    CurrentProject(const CurrentProject&) = delete;
+    CurrentProject& operator=(const CurrentProject&) = delete;
+
+    bool openProject(const QString& projectId);
+    bool createProject(const QString& name);
+    // Reopens the last project, else the newest; without any, stores the placeholder.
+    void bootstrapWorkspace();
+    // False when the repository can tell that no live project has the id.
+    bool projectExists(const QString& projectId);
+    static QString cleanedProjectName(const QString& name);
+
+    // The open project's snapshot made whole: a portfolio is portrait, there is a document,
+    // its orientation follows the project, and artworks are linked to a single document.
+    void normalizeSnapshot();
+    void normalizeDocumentOrientations();
+    // Links every artwork, in order, to the one document (nothing with several).
+    void rebuildDocumentArtworkLinks();
+    // A section with content and no times takes the project's.
+    void backfillSectionTimestamps();
+    bool snapshotHasContent() const;
+
+    // True while the current project is the launch's placeholder that no stored project
+    // has replaced yet: it is never written, so it can neither blank a stored project of
+    // the same id nor appear as a phantom project.
+    bool isPlaceholder() const { return m_isPlaceholder; }
+    void setPlaceholder(bool placeholder) { m_isPlaceholder = placeholder; }
+
+    // The project whose portfolio title the user has edited.
+    const std::optional<QString>& editedTitleProjectID() const { return m_editedTitleProjectID; }
+    void setEditedTitleProjectID(const QString& projectId) { m_editedTitleProjectID = projectId; }
+
+    // The project list, cached for a few seconds unless a write changed it.
+    std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
+    // The first read at start-up: cached, and an unreadable list said at once.
+    std::optional<ProjectShellData> loadStartupProjectList();
+    void refreshProjectSummaries(bool forceRefresh);
+    // A write changed what the list shows: the next read goes to the repository.
+    void markProjectListChanged() { m_cacheDirty = true; }
+    bool isProjectListChanged() const { return m_cacheDirty; }
+    // After a reset: the list is empty, and known to be.
+    void resetProjectList();
+
+private:
+    std::optional<ProjectShellData> readProjectList();
+    // The defaults, normalisation and times of a snapshot that has just been published.
+    void completeOpenedSnapshot();
+
+    Host& m_host;
+    bool m_isPlaceholder = true;
+    std::optional<QString> m_editedTitleProjectID;
+    std::optional<ProjectShellData> m_cachedData;
+    std::optional<Instant> m_cacheUpdatedAt;
+    bool m_cacheDirty = false;
+    static constexpr double cacheTTLSeconds = 4.0;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,216 @@
+#include "store/WebCVImports.h"
+
+#include "platform/Task.h"
+#include "store/SaveScheduler.h"
+
+#include "storage/SnapshotRepository.h"
+#include "storage/StorageError.h"
+#include "webcv/WebCVImportPlanning.h"
+
+#include <QDateTime>
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void fail(WebCVPersistenceError error)
+{
+    throw StorageError::webCV(error);
+}
+
+bool sameProjectIgnoringUpdatedAt(Project a, const Project& b)
+{
+    a.updatedAt = b.updatedAt;
+    return a == b;
+}
+
+}  // namespace
+
+WebCVPreparedImport WebCVImports::prepareWebCVImport(const QByteArray& fileData)
+{
+    auto* atomic = m_host.repository()->webCVImport();
+    if (!atomic)
+        fail(WebCVPersistenceError::unsupportedRepository);
+    WebCVPersistenceContext context = atomic->webCVPersistenceContext(m_host.project().id);
+    const int year = QDateTime::fromMSecsSinceEpoch(m_host.now().millisecondsSince1970()).date().year();
+    WebCVImportPlan plan = makeWebCVImportPlan(fileData, m_host.snapshot().details, m_host.snapshot().cv, year);
+    WebCVPreparedImport prepared;
+    prepared.context = std::move(context);
+    prepared.plan = std::move(plan);
+    prepared.project = m_host.project();
+    prepared.cvTitle = m_host.snapshot().cvTitle;
+    return prepared;
+}
+
+WebCVPersistenceContext WebCVImports::webCVPersistenceContext() const
+{
+    auto* atomic = m_host.repository()->webCVImport();
+    if (!atomic)
+        fail(WebCVPersistenceError::unsupportedRepository);
+    return atomic->webCVPersistenceContext(m_host.project().id);
+}
+
+void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVImportChoice identity,
+                                    WebCVImportChoice cv, std::function<void(std::exception_ptr)> done)
+{
+    auto finish = [done](std::exception_ptr error) {
+        if (done)
+            done(error);
+    };
+
+    WebCVImportSelection selection;
+    AtomicWebCVImportRepository* atomic = nullptr;
+    try {
+        selection = prepared.plan.selection(identity, cv);
+        if (m_host.webCVImportTargetID())
+            fail(WebCVPersistenceError::importInProgress);
+        if (m_host.project().id != prepared.project.id || m_host.snapshot().details != prepared.plan.currentDetails
+            || m_host.snapshot().cv != prepared.plan.currentCV || m_host.snapshot().cvTitle != prepared.cvTitle)
+            fail(WebCVPersistenceError::stalePreview);
+        if (!selection.replacesIdentity && !selection.replacesCV) {
+            finish(nullptr);
+            return;
+        }
+        atomic = m_host.repository()->webCVImport();
+        if (!atomic)
+            fail(WebCVPersistenceError::unsupportedRepository);
+    } catch (...) {
+        finish(std::current_exception());
+        return;
+    }
+
+    const QString projectId = m_host.project().id;
+    const Project projectCopy = m_host.project();
+    const StudioSnapshot snapshotCopy = m_host.snapshot();
+    SaveScheduler& saves = m_host.saves();
+
+    // Pending saves of this project: a CV save that the import replaces is superseded,
+    // every other one is written now, before the import.
+    QList<SaveSection> superseded;
+    const QList<SaveSection> pending = saves.saveWorkItems.keys();
+    for (SaveSection section : pending) {
+        if (saves.saveWorkItemProjectIDs.value(section) != projectId)
+            continue;
+        auto item = saves.saveWorkItems.value(section);
+        if (section == SaveSection::cv && selection.replacesCV)
+            superseded.append(section);
+        else
+            item->perform();
+        item->cancel();
+        saves.saveWorkItems.remove(section);
+        saves.saveWorkItemProjectIDs.remove(section);
+    }
+
+    m_host.setWebCVImportTargetID(projectId);
+    saves.webCVSaveGenerations[projectId] = saves.webCVSaveGenerations.value(projectId, 0) + 1;
+    saves.beginSaveOperation();
+    m_host.setIsSaveWaiting(!saves.saveWorkItems.isEmpty());
+
+    auto repository = m_host.repository();  // keeps `atomic` alive
+    std::weak_ptr<int> alive = m_alive;
+    auto resume = [this, alive, repository, atomic, prepared, selection, superseded, projectId, projectCopy, snapshotCopy,
+                   finish] {
+        if (alive.expired())
+            return;
+        Host& host = m_host;
+        try {
+            if (!sameProjectIgnoringUpdatedAt(prepared.project, host.project())
+                || host.snapshot().details != prepared.plan.currentDetails
+                || host.snapshot().cv != prepared.plan.currentCV || host.snapshot().cvTitle != prepared.cvTitle)
+                fail(WebCVPersistenceError::stalePreview);
+
+            const WebCVPersistenceContext stored = atomic->webCVPersistenceContext(projectId);
+            Project storedProject = stored.project;
+            storedProject.updatedAt = prepared.project.updatedAt;
+            const bool projectMatches = storedProject == prepared.project || storedProject == prepared.context.project;
+            if (!projectMatches
+                || (stored.details != prepared.context.details && stored.details != prepared.plan.currentDetails)
+                || (stored.cv != prepared.context.cv && stored.cv != prepared.plan.currentCV)
+                || stored.cvTitle != prepared.context.cvTitle || stored.assetID != prepared.context.assetID
+                || stored.ownerID != prepared.context.ownerID
+                || stored.linkedProjects != prepared.context.linkedProjects)
+                fail(WebCVPersistenceError::stalePreview);
+
+            const WebCVPersistenceContext result = atomic->persistWebCVImport(stored, selection);
+
+            Project project = host.project();
+            project.updatedAt = result.project.updatedAt;
+            host.adoptProject(project);
+            if (selection.replacesIdentity)
+                host.adoptImportedSection(SaveSection::details, result);
+            if (selection.replacesCV)
+                host.adoptImportedSection(SaveSection::cv, result);
+            host.projectListChanged();
+            finishWebCVImport(projectId);
+            // A superseded CV save may also have carried a new CV title, which the import
+            // did not write: save the section again rather than lose it.
+            if (superseded.contains(SaveSection::cv) && host.project().id == projectId
+                && host.snapshot().cvTitle != result.cvTitle) {
+                host.saves().lastSavedSectionFingerprints.remove(SaveSection::cv);
+                host.saves().scheduleSave(SaveSection::cv, false);
+            }
+            finish(nullptr);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            host.setWebCVImportTargetID(std::nullopt);
+            for (SaveSection section : superseded) {
+                if (host.project().id == projectId) {
+                    host.saves().scheduleSave(section, false);
+                } else {
+                    host.saves().beginSaveOperation();
+                    host.saves().writeDeferredSection(section, projectCopy, snapshotCopy, host.repository());
+                }
+            }
+            finishWebCVImport(projectId);
+            finish(error);
+        }
+    };
+
+    // Everything queued for writing before this point runs first; then the apply resumes
+    // on the main thread.
+    saves.saveQueue.async([resume] { runOnMainThread(resume); });
+}
+
+void WebCVImports::finishWebCVImport(const QString& projectId)
+{
+    SaveScheduler& saves = m_host.saves();
+    m_host.setWebCVImportTargetID(std::nullopt);
+    saves.endSaveOperation();
+    m_host.setIsSaveWaiting(!saves.saveWorkItems.isEmpty());
+    const QSet<SaveSection> deferred = saves.webCVDeferredSections.take(projectId);
+    const std::optional<std::pair<Project, StudioSnapshot>> pair =
+        saves.webCVDeferredSnapshots.contains(projectId)
+            ? std::optional<std::pair<Project, StudioSnapshot>>(saves.webCVDeferredSnapshots.take(projectId))
+            : std::nullopt;
+    if (m_host.project().id == projectId) {
+        for (SaveSection section : deferred)
+            saves.scheduleSave(section, false);
+    } else if (pair) {
+        for (SaveSection section : deferred) {
+            saves.beginSaveOperation();
+            saves.writeDeferredSection(section, pair->first, pair->second, m_host.repository());
+        }
+    }
+}
+
+QString WebCVImports::currentProjectID() const
+{
+    return m_host.project().id;
+}
+
+ArtistDetails WebCVImports::currentDetails() const
+{
+    return m_host.snapshot().details;
+}
+
+CVData WebCVImports::currentCV() const
+{
+    return m_host.snapshot().cv;
+}
+
+QString WebCVImports::currentCVTitle() const
+{
+    return m_host.snapshot().cvTitle;
+}
+
+}  // namespace quorvane
