@@ -129,6 +129,38 @@ TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
     EXPECT_TRUE(view->grid()->dragPreview(QStringLiteral("unknown")).isNull());
 }
 
+TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
+{
+    // No page thumbnail is made meanwhile: the card shows the image itself.
+    for (int i = 0; i < 64; ++i) {
+        bool granted = false;
+        internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+        if (!granted)
+            break;
+    }
+    addArtworks(1);
+    openView();
+    const QString id = order().at(0);
+    WorksDesktopGridCard* card = view->grid()->card(id);
+    const auto middle = [&] {
+        const QImage face = card->grab().toImage();
+        return face.pixelColor(face.width() / 2, int(card->width() / works::kA4PortraitRatio / 2 * face.devicePixelRatio()));
+    };
+    ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }));
+    EXPECT_EQ(middle(), QColor(Qt::darkCyan));
+    EXPECT_EQ(middle(), QColor(Qt::darkCyan));  // painted again from what it kept
+
+    const QString before = card->thumb().viewKey();
+    bool replaced = false;
+    store->replaceArtworkImage(id, bytesOf(image("red.png", 20, 30, Qt::red)), [&] { replaced = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        return replaced && card->thumb().viewKey() != before && card->thumb().loadedKey() == card->thumb().viewKey()
+            && card->thumb().imageOpacity() >= 1;
+    }));
+    settle();
+    EXPECT_EQ(middle(), QColor(Qt::red));
+}
+
 TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect)
 {
     putArtworks(8);
