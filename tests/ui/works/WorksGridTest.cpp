@@ -142,13 +142,17 @@ TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
     openView();
     const QString id = order().at(0);
     WorksDesktopGridCard* card = view->grid()->card(id);
-    const auto middle = [&] {
+    // The middle of the thumbnail is about `color` (the stored image is a JPEG of it).
+    const auto shows = [&](QColor color) {
         const QImage face = card->grab().toImage();
-        return face.pixelColor(face.width() / 2, int(card->width() / works::kA4PortraitRatio / 2 * face.devicePixelRatio()));
+        const QColor c =
+            face.pixelColor(face.width() / 2, int(card->width() / works::kA4PortraitRatio / 2 * face.devicePixelRatio()));
+        return std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue())
+            < 12;
     };
     ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }));
-    EXPECT_EQ(middle(), QColor(Qt::darkCyan));
-    EXPECT_EQ(middle(), QColor(Qt::darkCyan));  // painted again from what it kept
+    EXPECT_TRUE(shows(Qt::darkCyan));
+    EXPECT_TRUE(shows(Qt::darkCyan));  // painted again from what it kept
 
     const QString before = card->thumb().viewKey();
     bool replaced = false;
@@ -158,7 +162,7 @@ TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
             && card->thumb().imageOpacity() >= 1;
     }));
     settle();
-    EXPECT_EQ(middle(), QColor(Qt::red));
+    EXPECT_TRUE(shows(Qt::red));
 }
 
 TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect)

@@ -26,7 +26,17 @@ WorksImportQueue::~WorksImportQueue()
 {
     for (Job& job : m_jobs)
         discardTemporary(job, 0);
+    dropReadAhead(m_current);
     discardTemporary(m_current, m_current.next);
+}
+
+void WorksImportQueue::dropReadAhead(Job& job)
+{
+    for (const std::optional<QByteArray>& bytes : std::as_const(job.read)) {
+        if (bytes)
+            DerivativesAhead::shared().drop(*bytes);
+    }
+    job.read.clear();
 }
 
 void WorksImportQueue::enqueueFiles(const QStringList& paths, const QSet<QString>& temporary)
@@ -76,7 +86,6 @@ void WorksImportQueue::startNext()
         return;
     }
     m_running = true;
-    ++m_jobSerial;
     m_current = m_jobs.takeFirst();
     if (m_current.isReplacement)
         runReplacement();
@@ -87,6 +96,7 @@ void WorksImportQueue::startNext()
 void WorksImportQueue::finishJob()
 {
     m_running = false;
+    ++m_jobSerial;  // a read still running belongs to no job now
     m_current = Job();
     // From the event loop, so a long queue never deepens the stack.
     QTimer::singleShot(0, this, [this] { startNext(); });
@@ -198,10 +208,7 @@ void WorksImportQueue::takeNextFile()
 
 void WorksImportQueue::endAdd(bool projectStillOpen)
 {
-    for (const std::optional<QByteArray>& bytes : std::as_const(m_current.read)) {
-        if (bytes)
-            DerivativesAhead::shared().drop(*bytes);
-    }
+    dropReadAhead(m_current);
     discardTemporary(m_current, m_current.next);
     if (projectStillOpen) {
         m_store.endArtworkImportSession();

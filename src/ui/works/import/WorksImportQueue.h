@@ -73,6 +73,7 @@ private:
     void setProgress(const std::optional<Progress>& progress);
     void finishImportProgress();
     void discardTemporary(Job& job, qsizetype from);
+    void dropReadAhead(Job& job);
     bool projectChanged(const Job& job) const;
 
     AppStore& m_store;
