@@ -2,7 +2,13 @@
 
 #include "pdf/ImageLibrary.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 #include <vips/vips8>
 
@@ -71,22 +77,65 @@ PreparedJpegCache& PreparedJpegCache::shared()
     return cache;
 }
 
-std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int longEdge, int quality)
+std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int longEdge, int quality,
+                                                 QString* fileName)
 {
     const size_t hash = qHash(QByteArrayView(source));
-    QMutexLocker locker(&m_lock);
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->hash == hash && it->longEdge == longEdge && it->quality == quality && it->source == source) {
-            m_entries.splice(m_entries.begin(), m_entries, it);
-            ++m_hitCount;
-            return m_entries.front().jpeg;
+    QString folder;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->hash == hash && it->longEdge == longEdge && it->quality == quality && it->source == source) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                ++m_hitCount;
+                return m_entries.front().jpeg;
+            }
+        }
+        folder = m_folder;
+    }
+    if (!folder.isEmpty()) {
+        const QString name = this->fileName(source, longEdge, quality);
+        if (fileName)
+            *fileName = name;
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray jpeg = file.readAll();
+            // Written whole through a rename: anything else is not a file of this cache.
+            if (jpeg.startsWith("\xFF\xD8") && jpeg.endsWith("\xFF\xD9")) {
+                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);  // recently used
+                insertInMemory(source, longEdge, quality, jpeg);
+                QMutexLocker locker(&m_lock);
+                ++m_hitCount;
+                return jpeg;
+            }
         }
     }
+    QMutexLocker locker(&m_lock);
     ++m_missCount;
     return std::nullopt;
 }
 
-void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg)
+void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg,
+                               QString fileName)
+{
+    insertInMemory(source, longEdge, quality, jpeg);
+    QString folder;
+    qint64 maximumBytes = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        folder = m_folder;
+        maximumBytes = m_maximumFolderBytes;
+    }
+    if (folder.isEmpty() || !(QFileInfo(folder).isDir() || QDir().mkdir(folder)))
+        return;
+    if (fileName.isEmpty())
+        fileName = this->fileName(source, longEdge, quality);
+    QSaveFile file(folder + QLatin1Char('/') + fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.commit())
+        trimFolder(folder, maximumBytes);
+}
+
+void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg)
 {
     const qsizetype bytes = source.size() + jpeg.size();
     if (bytes > kMaximumBytes)
@@ -104,6 +153,33 @@ void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quali
     while (m_bytes > kMaximumBytes) {
         m_bytes -= m_entries.back().source.size() + m_entries.back().jpeg.size();
         m_entries.pop_back();
+    }
+}
+
+void PreparedJpegCache::setFolder(const QString& folder, qint64 maximumFolderBytes)
+{
+    QMutexLocker locker(&m_lock);
+    m_folder = folder;
+    m_maximumFolderBytes = maximumFolderBytes;
+}
+
+QString PreparedJpegCache::fileName(const QByteArray& source, int longEdge, int quality)
+{
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    digest.addData(source);
+    // Another image library may encode the same picture differently.
+    digest.addData(QStringLiteral("|%1|%2|%3").arg(longEdge).arg(quality).arg(QLatin1String(vips_version_string())).toUtf8());
+    return QString::fromLatin1(digest.result().toHex()) + QStringLiteral(".jpg");
+}
+
+void PreparedJpegCache::trimFolder(const QString& folder, qint64 maximumBytes)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time);
+    qint64 total = 0;
+    for (const QFileInfo& file : files) {  // most recently used first
+        total += file.size();
+        if (total > maximumBytes)
+            QFile::remove(file.filePath());
     }
 }
 
@@ -283,7 +359,8 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
     // The cache key holds the edge as downscaled() truncates it.
     const int edgeKey = int(std::max(1.0, std::trunc(std::clamp(maxLongEdge, 1.0, 1e9))));
     PreparedJpegCache& cache = PreparedJpegCache::shared();
-    if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality))
+    QString cacheFileName;
+    if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality, &cacheFileName))
         return cached;
     ensureImageLibrary();
     try {
@@ -301,7 +378,7 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
         g_free(buffer);
         if (jpeg.isEmpty())
             return std::nullopt;
-        cache.insert(data, edgeKey, quality, jpeg);
+        cache.insert(data, edgeKey, quality, jpeg, cacheFileName);
         return jpeg;
     } catch (const vips::VError&) {
         vips_error_clear();

@@ -146,20 +146,33 @@ private:
 // a text-only edit reuses them instead of decoding every picture again. A hit is checked
 // against the stored source bytes. Holds at most kMaximumBytes of sources and JPEGs,
 // dropping the least recently used. Thread-safe.
+// With a folder, each JPEG is also kept there under a digest of its key and the image
+// library's version, so that the next process reuses it; the folder holds at most its
+// byte limit, the least recently used files going first.
 class PreparedJpegCache {
 public:
     static PreparedJpegCache& shared();
 
-    std::optional<QByteArray> jpeg(const QByteArray& source, int longEdge, int quality);
-    void insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg);
+    // On a miss with a folder, `fileName` receives the name that insert() can take instead
+    // of digesting the source again.
+    std::optional<QByteArray> jpeg(const QByteArray& source, int longEdge, int quality, QString* fileName = nullptr);
+    void insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg, QString fileName = {});
+
+    // An empty folder keeps the JPEGs in memory only. The folder is created, but not its parent.
+    void setFolder(const QString& folder, qint64 maximumFolderBytes = kMaximumFolderBytes);
 
     int hitCount() const;
     int missCount() const;
-    void removeAll();
+    void removeAll();  // the entries in memory; the folder's files stay
 
     static constexpr qsizetype kMaximumBytes = 96 * 1024 * 1024;
+    static constexpr qint64 kMaximumFolderBytes = 256 * 1024 * 1024;
 
 private:
+    void insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg);
+    static QString fileName(const QByteArray& source, int longEdge, int quality);
+    static void trimFolder(const QString& folder, qint64 maximumBytes);
+
     struct Entry {
         size_t hash = 0;
         int longEdge = 0;
@@ -170,6 +183,8 @@ private:
     mutable QMutex m_lock;
     std::list<Entry> m_entries;  // most recently used first
     qsizetype m_bytes = 0;
+    QString m_folder;
+    qint64 m_maximumFolderBytes = kMaximumFolderBytes;
     int m_hitCount = 0;
     int m_missCount = 0;
 };

@@ -2,16 +2,20 @@
 
 #include "rendering/LanczosReduce.h"
 
+#include "pdf/PortfolioPdfRenderer.h"
+
 #include <vips/vector.h>
 #include <vips/vips8>
 
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -284,6 +288,16 @@ std::optional<std::pair<qint64, qint64>> ImageOptimizer::imageMetadata(const QBy
 DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const ImageDerivativePreset& preset,
                                           int threads) const
 {
+    if (threads == 0) {
+        if (std::optional<DerivedImageResult> ready = DerivativesAhead::shared().take(imageData, preset))
+            return std::move(*ready);
+    }
+    return deriveNow(imageData, preset, threads);
+}
+
+DerivedImageResult ImageOptimizer::deriveNow(const QByteArray& imageData, const ImageDerivativePreset& preset,
+                                             int threads) const
+{
     const AcceptedLoader* loader = sniffLoader(imageData);
     if (!loader)
         throw ImageDeriverException(ImageDeriverError::decodeFailed);
@@ -365,6 +379,88 @@ DerivedImageResult ImageOptimizer::derive(const QByteArray& imageData, const Ima
     result.kind = preset.kind;
     result.presetVersion = preset.version;
     return result;
+}
+
+// ---- Derivatives made ahead --------------------------------------------------------
+
+struct DerivativesAhead::Entry {
+    QByteArray source;
+    ImageDerivativePreset preset;
+    std::shared_future<std::optional<DerivedImageResult>> result;
+};
+
+DerivativesAhead::DerivativesAhead() : m_workers(std::make_unique<QThreadPool>())
+{
+    m_workers->setMaxThreadCount(derivativeWorkerCount());
+    // Made first, so that it outlives the workers this one waits for when the program ends.
+    PreparedJpegCache::shared();
+}
+
+DerivativesAhead::~DerivativesAhead()
+{
+    m_workers->waitForDone();
+}
+
+DerivativesAhead& DerivativesAhead::shared()
+{
+    static DerivativesAhead ahead;
+    return ahead;
+}
+
+void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePreset& preset)
+{
+    auto promise = std::make_shared<std::promise<std::optional<DerivedImageResult>>>();
+    auto entry = std::make_shared<Entry>(Entry{source, preset, promise->get_future().share()});
+    {
+        QMutexLocker locker(&m_lock);
+        m_entries.push_back(entry);
+        while (qsizetype(m_entries.size()) > kMaximumEntries)
+            m_entries.pop_front();
+    }
+    m_workers->start([source, preset, promise] {
+        std::optional<DerivedImageResult> result;
+        try {
+            // Several at once, each on few threads; not one, which would take another road
+            // through the decoder than the derive that wants the result.
+            result = ImageOptimizer().deriveNow(source, preset, std::max(2, derivativeThreadsEach(kMaximumEntries)));
+        } catch (...) {
+            // made again by the derive that wants it, which then throws the error itself
+        }
+        promise->set_value(result);
+        if (result && preset == ImageDerivativePreset::web()) {
+            PortfolioPdfRenderer page;
+            page.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+            page.jpegReencodedData(result->data);
+        }
+    });
+}
+
+void DerivativesAhead::drop(const QByteArray& source)
+{
+    QMutexLocker locker(&m_lock);
+    m_entries.remove_if([&](const std::shared_ptr<Entry>& e) { return e->source == source; });
+}
+
+std::optional<DerivedImageResult> DerivativesAhead::take(const QByteArray& source, const ImageDerivativePreset& preset)
+{
+    std::shared_ptr<Entry> entry;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const std::shared_ptr<Entry>& e) {
+            return e->preset == preset && e->source == source;
+        });
+        if (it == m_entries.end())
+            return std::nullopt;
+        entry = *it;
+        m_entries.erase(it);
+    }
+    return entry->result.get();
+}
+
+qsizetype DerivativesAhead::count() const
+{
+    QMutexLocker locker(&m_lock);
+    return qsizetype(m_entries.size());
 }
 
 }  // namespace quorvane

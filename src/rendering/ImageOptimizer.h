@@ -4,9 +4,13 @@
 #include "pdf/ImageLibrary.h"
 
 #include <QByteArray>
+#include <QMutex>
+#include <QThreadPool>
 #include <QString>
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -84,10 +88,15 @@ public:
     // the source's with preventUpscaling). `threads` caps the threads this one image uses
     // (0: the library's default), for callers that already run several side by side; with
     // 1 it is made on the calling thread where it can be. Throws ImageDeriverException.
+    // A derivative that DerivativesAhead made of the same bytes and preset is taken from it.
     DerivedImageResult derive(const QByteArray& imageData, const ImageDerivativePreset& preset, int threads = 0) const;
 
     // Sources with more pixels than this are refused before decoding (decodeFailed).
     static constexpr qint64 maximumSourcePixels = 200'000'000;
+
+private:
+    friend class DerivativesAhead;
+    DerivedImageResult deriveNow(const QByteArray& imageData, const ImageDerivativePreset& preset, int threads) const;
 };
 
 // How many derivatives are made side by side when several are wanted at once: one per
@@ -101,5 +110,36 @@ inline constexpr int kMaximumDerivativeWorkers = 8;
 // Calls `work` for every index below `count` on up to `workers` threads (the calling one
 // among them) and returns when all calls have returned. `work` must not throw.
 void runConcurrently(qsizetype count, int workers, const std::function<void(qsizetype)>& work);
+
+// Derivatives made ahead of the call that wants them, for a road that knows its next
+// images before it hands them on one at a time (the works screen's import queue):
+// `prepare` starts making one on a thread of its own, and the next ImageOptimizer::derive
+// of the same bytes and preset (default threads) takes it, waiting while it is still being
+// made; the result is the one derive would make. A web derivative also gets its artwork
+// page picture made (PreparedJpegCache), which the new artwork's page thumbnail wants.
+// What is not taken is dropped with `drop`, or once more than kMaximumEntries wait.
+// Thread-safe.
+class DerivativesAhead {
+public:
+    static DerivativesAhead& shared();
+
+    void prepare(const QByteArray& source, const ImageDerivativePreset& preset);
+    void drop(const QByteArray& source);
+    // None when nothing was prepared for these bytes and preset, or its making failed.
+    std::optional<DerivedImageResult> take(const QByteArray& source, const ImageDerivativePreset& preset);
+
+    qsizetype count() const;
+
+    static constexpr qsizetype kMaximumEntries = 2 * kMaximumDerivativeWorkers;
+
+private:
+    DerivativesAhead();
+    ~DerivativesAhead();
+
+    struct Entry;
+    mutable QMutex m_lock;
+    std::list<std::shared_ptr<Entry>> m_entries;  // oldest first
+    std::unique_ptr<QThreadPool> m_workers;  // its own, as a derive on the shared pool may wait for them
+};
 
 }  // namespace quorvane

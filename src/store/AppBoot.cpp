@@ -1,5 +1,7 @@
 #include "store/AppBoot.h"
 
+#include "pdf/PortfolioPdfRenderer.h"
+#include "storage/FilesMediaStore.h"
 #include "storage/SQLiteSnapshotRepository.h"
 
 namespace quorvane {
@@ -8,6 +10,10 @@ BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& def
 {
     BootedAppStore booted;
     booted.storage = StorageStartup::boot(locations);
+    // Inside the media folder, so that removing every file of the data removes them too.
+    if (booted.storage.mediaStore)
+        PreparedJpegCache::shared().setFolder(booted.storage.mediaStore->directory()
+                                              + QStringLiteral("/derived_web/prepared"));
     booted.store = std::make_unique<AppStore>(booted.storage.repository, booted.storage.repository,
                                               booted.storage.mediaStore, AppStore::systemUILanguage(), defaults);
     if (booted.storage.toastKey)

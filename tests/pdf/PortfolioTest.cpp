@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using namespace quorvane;
 using quorvane::test::OpenedPdf;
 using Entry = PortfolioPdfRenderer::TableOfContentsEntry;
@@ -436,6 +442,81 @@ TEST(PortfolioPdf, ImagePreparationPolicies)
     }
     EXPECT_EQ(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy{});
     EXPECT_NE(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy::web());
+}
+
+TEST(PortfolioPdf, WebPreparationKeepsItsJpegsInAFolderForTheNextProcess)
+{
+    PreparedJpegCache& cache = PreparedJpegCache::shared();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prepared"));
+    PortfolioPdfRenderer r;
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const QByteArray source = test::makeJpeg(2400, 1600, 0x445566);
+    cache.removeAll();
+    const std::optional<QByteArray> fresh = r.jpegReencodedData(source);
+    ASSERT_TRUE(fresh);
+
+    cache.setFolder(folder);
+    cache.removeAll();
+    ASSERT_EQ(r.jpegReencodedData(source), fresh);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // A new process: nothing in memory, the file serves.
+    cache.removeAll();
+    int hits = cache.hitCount();
+    EXPECT_EQ(r.jpegReencodedData(source), fresh);
+    EXPECT_EQ(cache.hitCount(), hits + 1);
+
+    // Anything that changes the result is made anew, as without the folder.
+    QByteArray changed = source;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x10);
+    for (const auto& [bytes, policy] :
+         {std::pair{changed, PortfolioPdfRenderer::ImagePreparationPolicy::web()},
+          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1000.0, 0.78}},
+          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1600.0, 0.5}}}) {
+        r.imagePreparationPolicy = policy;
+        cache.removeAll();
+        hits = cache.hitCount();
+        const std::optional<QByteArray> made = r.jpegReencodedData(bytes);
+        EXPECT_EQ(cache.hitCount(), hits);
+        cache.setFolder({});
+        cache.removeAll();
+        EXPECT_EQ(r.jpegReencodedData(bytes), made);
+        cache.setFolder(folder);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+
+    // A cut file is no JPEG of the cache: made again, and whole again on disk.
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const QString first = QDir(folder).filePath(files.first());
+    ASSERT_TRUE(QFile::resize(first, QFileInfo(first).size() / 2));
+    cache.removeAll();
+    hits = cache.hitCount();
+    EXPECT_EQ(r.jpegReencodedData(source), fresh);
+    EXPECT_EQ(cache.hitCount(), hits);
+    EXPECT_EQ(QFileInfo(first).size(), fresh->size());
+
+    // Over its bound, the least recently used files go first.
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(name == files.first() ? -60 : -3600),
+                         QFileDevice::FileModificationTime);
+    }
+    QByteArray other = source;
+    other[other.size() / 3] = char(other[other.size() / 3] ^ 0x10);
+    cache.setFolder({});
+    cache.removeAll();
+    const std::optional<QByteArray> newest = r.jpegReencodedData(other);
+    ASSERT_TRUE(newest);
+    cache.setFolder(folder, fresh->size() + newest->size());
+    cache.removeAll();
+    EXPECT_EQ(r.jpegReencodedData(other), newest);
+    const QStringList left = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(left.size(), 2);
+    EXPECT_TRUE(left.contains(files.first()));
+    cache.setFolder({});
+    cache.removeAll();
 }
 
 TEST(PortfolioPdf, WebPreparationReusesItsJpegOnlyForTheSameSourceEdgeAndQuality)

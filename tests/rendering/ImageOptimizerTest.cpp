@@ -342,3 +342,39 @@ TEST(ImageOptimizerDerive, EmbeddedProfileIsConvertedBeforeItIsStripped)
     EXPECT_FALSE(hasAppSegment(result.data, 2));
     EXPECT_EQ(hueOf(pixelAt(decode(result.data), 0.5, 0.5)), Hue::green);
 }
+
+TEST(DerivativesAhead, TheDeriveOfAnImageTakesWhatWasMadeAheadAndGetsTheSameBytes)
+{
+    DerivativesAhead& ahead = DerivativesAhead::shared();
+    const QByteArray source = encode(markerImage(2400, 1600), ".jpg");
+    const DerivedImageResult web = ImageOptimizer().derive(source, ImageDerivativePreset::web());
+    const DerivedImageResult print = ImageOptimizer().derive(source, ImageDerivativePreset::print());
+
+    ahead.prepare(source, ImageDerivativePreset::web());
+    EXPECT_EQ(ahead.count(), 1);
+    // Another preset, or threads of its own: made then, the prepared one stays.
+    EXPECT_EQ(ImageOptimizer().derive(source, ImageDerivativePreset::print()), print);
+    EXPECT_EQ(ImageOptimizer().derive(source, ImageDerivativePreset::web(), 1).data.isEmpty(), false);
+    EXPECT_EQ(ahead.count(), 1);
+    // The same bytes read again: taken, once.
+    const QByteArray copy(source.constData(), source.size());
+    EXPECT_EQ(ImageOptimizer().derive(copy, ImageDerivativePreset::web()), web);
+    EXPECT_EQ(ahead.count(), 0);
+    EXPECT_EQ(ImageOptimizer().derive(copy, ImageDerivativePreset::web()), web);
+
+    // Bytes that are no image fail as they would have.
+    ahead.prepare(QByteArray("no image"), ImageDerivativePreset::web());
+    EXPECT_EQ(deriveError(QByteArray("no image")), ImageDeriverError::decodeFailed);
+    EXPECT_EQ(ahead.count(), 0);
+
+    // Dropped when not wanted after all, and never more than the bound waits.
+    ahead.prepare(source, ImageDerivativePreset::web());
+    ahead.drop(copy);
+    EXPECT_EQ(ahead.count(), 0);
+    const QByteArray small = encode(markerImage(64, 48), ".jpg");
+    for (qsizetype i = 0; i <= DerivativesAhead::kMaximumEntries; ++i)
+        ahead.prepare(small, ImageDerivativePreset::web());
+    EXPECT_EQ(ahead.count(), DerivativesAhead::kMaximumEntries);
+    ahead.drop(small);
+    EXPECT_EQ(ahead.count(), 0);
+}

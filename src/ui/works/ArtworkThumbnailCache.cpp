@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 #include <vips/vips8>
 
 namespace quorvane {
@@ -293,6 +295,41 @@ void paintCoverThumb(QPainter& painter, const QRectF& rect, const CoverThumbSour
         painter.drawArc(ring, 90 * 16, -270 * 16);
     }
     painter.restore();
+}
+
+void CoverThumbFrame::paint(QPainter& painter, const QRectF& rect, const CoverThumbSource& source,
+                            ThumbContentMode mode, const QColor& background, double cornerRadius)
+{
+    const QImage& image = source.image();
+    if (!image.isNull() && source.imageOpacity() < 1) {
+        paintCoverThumb(painter, rect, source, mode, background, cornerRadius);
+        return;
+    }
+    // Whole device pixels apart from the rectangle's own fraction, so the pixmap is copied
+    // as it is, never resampled.
+    const QPointF origin(std::floor(rect.left()), std::floor(rect.top()));
+    const QRectF local = rect.translated(-origin);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3,%4,%5,%6|%7|%8|%9|%10|%11")
+                            .arg(image.isNull() ? 0 : image.cacheKey())
+                            .arg(source.hasImagePath())
+                            .arg(local.left()).arg(local.top()).arg(local.width()).arg(local.height())
+                            .arg(ratio)
+                            .arg(background.rgba())
+                            .arg(AppPalette::textSecondary().rgba())
+                            .arg(int(mode))
+                            .arg(cornerRadius);
+    if (key != m_key) {
+        const QSize size(int(std::ceil(local.right() * ratio)), int(std::ceil(local.bottom() * ratio)));
+        if (m_pixmap.size() != size.expandedTo(QSize(1, 1)))
+            m_pixmap = QPixmap(size.expandedTo(QSize(1, 1)));
+        m_pixmap.setDevicePixelRatio(ratio);
+        m_pixmap.fill(Qt::transparent);
+        QPainter frame(&m_pixmap);
+        paintCoverThumb(frame, local, source, mode, background, cornerRadius);
+        m_key = key;
+    }
+    painter.drawPixmap(origin, m_pixmap);
 }
 
 ArtworkBoardCoverThumb::ArtworkBoardCoverThumb(AppStore& store, const Artwork& artwork, int maxPixel,

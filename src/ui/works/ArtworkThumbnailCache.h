@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -117,6 +118,19 @@ enum class ThumbContentMode { fit, fill };
 // placeholder ("photo" without image path, a small progress ring while loading).
 void paintCoverThumb(class QPainter& painter, const QRectF& rect, const CoverThumbSource& source,
                      ThumbContentMode mode, const QColor& background, double cornerRadius = 2);
+
+// paintCoverThumb for a view that repaints often (scrolling): what it paints is kept as a
+// pixmap and made again only when something it shows changes. A picture still fading in
+// is painted directly.
+class CoverThumbFrame {
+public:
+    void paint(QPainter& painter, const QRectF& rect, const CoverThumbSource& source, ThumbContentMode mode,
+               const QColor& background, double cornerRadius);
+
+private:
+    QPixmap m_pixmap;
+    QString m_key;
+};
 
 class ArtworkBoardCoverThumb : public QWidget {
     Q_OBJECT

@@ -129,6 +129,42 @@ TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
     EXPECT_TRUE(view->grid()->dragPreview(QStringLiteral("unknown")).isNull());
 }
 
+TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
+{
+    // No page thumbnail is made meanwhile: the card shows the image itself.
+    for (int i = 0; i < 64; ++i) {
+        bool granted = false;
+        internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+        if (!granted)
+            break;
+    }
+    addArtworks(1);
+    openView();
+    const QString id = order().at(0);
+    WorksDesktopGridCard* card = view->grid()->card(id);
+    // The middle of the thumbnail is about `color` (the stored image is a JPEG of it).
+    const auto shows = [&](QColor color) {
+        const QImage face = card->grab().toImage();
+        const QColor c =
+            face.pixelColor(face.width() / 2, int(card->width() / works::kA4PortraitRatio / 2 * face.devicePixelRatio()));
+        return std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue())
+            < 12;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !card->thumb().image().isNull() && card->thumb().imageOpacity() >= 1; }));
+    EXPECT_TRUE(shows(Qt::darkCyan));
+    EXPECT_TRUE(shows(Qt::darkCyan));  // painted again from what it kept
+
+    const QString before = card->thumb().viewKey();
+    bool replaced = false;
+    store->replaceArtworkImage(id, bytesOf(image("red.png", 20, 30, Qt::red)), [&] { replaced = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        return replaced && card->thumb().viewKey() != before && card->thumb().loadedKey() == card->thumb().viewKey()
+            && card->thumb().imageOpacity() >= 1;
+    }));
+    settle();
+    EXPECT_TRUE(shows(Qt::red));
+}
+
 TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect)
 {
     putArtworks(8);

@@ -6,6 +6,7 @@
 #include "WorksTestSupport.h"
 
 #include "platform/RegularFile.h"
+#include "rendering/ImageOptimizer.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/import/ImageFileReading.h"
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
@@ -197,6 +198,33 @@ TEST_F(WorksViewTest, AnImportStopsWhenAnotherProjectOpensAndKeepsWhatItAdded)
     EXPECT_NE(store->project().id, projectId);
     EXPECT_TRUE(store->snapshot().artworks.images.isEmpty());
     EXPECT_EQ(stored(projectId).artworks.images.size(), 1);
+}
+
+TEST_F(WorksViewTest, FilesReadAheadOfTheStoreLeaveNoDerivativeBehind)
+{
+    openView();
+    QObject listener;  // ends the connection with the test body
+    bool switched = false;
+    QObject::connect(&queue(), &WorksImportQueue::importProgressChanged, &listener, [&] {
+        if (!switched && queue().importProgress() == Progress{1, 4}) {
+            switched = true;
+            ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+        }
+    });
+    // The later files were read and their derivatives begun before the import stopped.
+    view->processFinderImagePaths(
+        {image("y1.png", 30, 30), image("y2.png", 31, 30), image("y3.png", 32, 30), image("y4.png", 33, 30)});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(stored(projectId).artworks.images.size(), 1);
+    EXPECT_EQ(DerivativesAhead::shared().count(), 0);
+
+    // Two places left of fifteen: the files beyond them are neither read nor prepared.
+    putArtworks(13);
+    view->processFinderImagePaths({image("z1.png", 40, 30), image("z2.png", 41, 30), image("z3.png", 42, 30)});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
+    EXPECT_EQ(DerivativesAhead::shared().count(), 0);
 }
 
 TEST_F(WorksViewTest, TheNewerOfTwoReplacementsWins)

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegion>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,21 +35,37 @@ QColor fixedWarning(AppPalette::Role role)
     return AppPalette::color(role, Appearance::light);
 }
 
-// A soft shadow under a rounded rectangle: stacked translucent outlines, cheap enough to
-// draw under every visible card.
+// A soft shadow under a rounded rectangle: stacked translucent outlines, drawn once into a
+// pixmap shared by every rectangle of the same size and look (the cards of a grid).
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double radius, double blur, double dy, double opacity)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const int steps = 6;
-    for (int i = steps; i >= 1; --i) {
-        const double grow = blur * i / steps;
-        painter.setBrush(QColor(0, 0, 0, int(255 * opacity / steps * 1.6)));
-        painter.drawRoundedRect(rect.translated(0, dy).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                radius + grow / 2, radius + grow / 2);
+    const double margin = std::ceil(blur / 2 + std::abs(dy)) + 1;
+    const QPointF origin(std::floor(rect.left()) - margin, std::floor(rect.top()) - margin);
+    const QRectF local = rect.translated(-origin);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("quorvane.softShadow|%1,%2,%3,%4|%5|%6|%7|%8|%9")
+                            .arg(local.left()).arg(local.top()).arg(local.width()).arg(local.height())
+                            .arg(radius).arg(blur).arg(dy).arg(opacity).arg(ratio);
+    QPixmap shadow;
+    if (!QPixmapCache::find(key, &shadow)) {
+        const QSizeF extent(local.right() + margin, local.bottom() + margin);
+        shadow = QPixmap((extent * ratio).toSize().expandedTo(QSize(1, 1)));
+        shadow.setDevicePixelRatio(ratio);
+        shadow.fill(Qt::transparent);
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const int steps = 6;
+        for (int i = steps; i >= 1; --i) {
+            const double grow = blur * i / steps;
+            p.setBrush(QColor(0, 0, 0, int(255 * opacity / steps * 1.6)));
+            p.drawRoundedRect(local.translated(0, dy).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                              radius + grow / 2, radius + grow / 2);
+        }
+        p.end();
+        QPixmapCache::insert(key, shadow);
     }
-    painter.restore();
+    painter.drawPixmap(origin, shadow);
 }
 
 // The floating card with an artwork's details under the hovered card.
@@ -308,7 +325,7 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
         p.setOpacity(0.5);
     const double w = width();
     const QRectF thumb(0, 0, w, w / works::kA4PortraitRatio);
-    paintCoverThumb(p, thumb, *m_thumb, ThumbContentMode::fit, AppPalette::background(), 10);
+    m_thumbFrame.paint(p, thumb, *m_thumb, ThumbContentMode::fit, AppPalette::background(), 10);
     // A hairline edge: in the dark appearance the shadow does not show, and a picture
     // narrower than the page would float on the background.
     p.setBrush(Qt::NoBrush);

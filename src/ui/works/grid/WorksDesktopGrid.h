@@ -6,6 +6,7 @@
 // assistive technology the grid is a list of selectable items: one Tab stop, arrows move
 // the focus, Space and Return select.
 
+#include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/WorksLogic.h"
 
 #include <QHash>
@@ -23,7 +24,6 @@ class QMimeData;
 namespace quorvane {
 
 class AppStore;
-class CoverThumbSource;
 
 class WorksDesktopGridCard : public QWidget {
     Q_OBJECT
@@ -82,6 +82,7 @@ private:
 
     AppStore& m_store;
     CoverThumbSource* m_thumb;
+    CoverThumbFrame m_thumbFrame;
     int m_index = 0;
     int m_count = 0;
     ArtworkLayoutMode m_layout = ArtworkLayoutMode::artwork;

@@ -4,6 +4,7 @@
 #include "platform/InterfaceTime.h"
 #include "platform/RegularFile.h"
 #include "platform/Task.h"
+#include "rendering/ImageOptimizer.h"
 #include "store/AppStore.h"
 #include "ui/works/import/ImageFileReading.h"
 
@@ -25,7 +26,17 @@ WorksImportQueue::~WorksImportQueue()
 {
     for (Job& job : m_jobs)
         discardTemporary(job, 0);
+    dropReadAhead(m_current);
     discardTemporary(m_current, m_current.next);
+}
+
+void WorksImportQueue::dropReadAhead(Job& job)
+{
+    for (const std::optional<QByteArray>& bytes : std::as_const(job.read)) {
+        if (bytes)
+            DerivativesAhead::shared().drop(*bytes);
+    }
+    job.read.clear();
 }
 
 void WorksImportQueue::enqueueFiles(const QStringList& paths, const QSet<QString>& temporary)
@@ -85,6 +96,7 @@ void WorksImportQueue::startNext()
 void WorksImportQueue::finishJob()
 {
     m_running = false;
+    ++m_jobSerial;  // a read still running belongs to no job now
     m_current = Job();
     // From the event loop, so a long queue never deepens the stack.
     QTimer::singleShot(0, this, [this] { startNext(); });
@@ -111,6 +123,36 @@ void WorksImportQueue::runAdd()
     readNextFile();
 }
 
+// The files are read one at a time a few ahead of the one handed to the store, and the
+// images read have their derivatives started, so that the store finds each one made (or
+// being made) when its turn comes: the pictures are made side by side, the artworks still
+// come one after another in the order picked.
+void WorksImportQueue::readAhead()
+{
+    Job& job = m_current;
+    if (!m_running || job.isReplacement || m_readingAhead || job.readTo >= job.paths.size()
+        || job.readTo >= job.next + derivativeWorkerCount())
+        return;
+    m_readingAhead = true;
+    const qsizetype position = job.readTo++;
+    const QString path = job.paths.at(position);
+    const quint64 serial = m_jobSerial;
+    Reader reader = m_reader;
+    Task<std::optional<QByteArray>>::run(TaskPriority::userInitiated, [reader, path](const CancellationFlag&) {
+        return reader(path);
+    }).then(this, [this, position, serial](const std::optional<QByteArray>& bytes) {
+        m_readingAhead = false;
+        if (serial != m_jobSerial)
+            return readAhead();  // read for a job that ended: the next job's reads go on
+        if (bytes)
+            DerivativesAhead::shared().prepare(*bytes, ImageDerivativePreset::web());
+        m_current.read.insert(position, bytes);
+        if (m_current.next == position && m_waitingForRead)
+            takeNextFile();
+        readAhead();
+    });
+}
+
 void WorksImportQueue::readNextFile()
 {
     Job& job = m_current;
@@ -118,47 +160,55 @@ void WorksImportQueue::readNextFile()
         return endAdd(false);
     if (job.next >= job.paths.size())
         return endAdd(true);
+    if (job.read.contains(job.next))
+        return takeNextFile();
+    m_waitingForRead = true;
+    readAhead();
+}
+
+void WorksImportQueue::takeNextFile()
+{
+    m_waitingForRead = false;
+    Job& job = m_current;
     const qsizetype position = job.next;
+    const std::optional<QByteArray> bytes = job.read.take(position);
     const QString path = job.paths.at(position);
     const qint64 total = job.paths.size();
-    Reader reader = m_reader;
     QPointer<WorksImportQueue> self(this);
-    Task<std::optional<QByteArray>>::run(TaskPriority::userInitiated, [reader, path](const CancellationFlag&) {
-        return reader(path);
-    }).then(this, [self, path, position, total](const std::optional<QByteArray>& bytes) {
-        WorksImportQueue& q = *self;
-        Job& job = q.m_current;
-        if (job.temporary.remove(path))
-            QFile::remove(path);
-        job.next = position + 1;
-        auto advance = [self, position, total] {
-            if (!self)
-                return;
-            self->setProgress(Progress{position + 1, total});
-            QTimer::singleShot(0, self, [self] { self->readNextFile(); });
-        };
-        if (!bytes || q.projectChanged(job))
-            return advance();
-        const QFileInfo info(path);
-        QString name = info.fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0)
-            name.truncate(dot);
-        if (name.isEmpty())
-            name = localizedFormat(QStringLiteral("works.oversized_images.item_fallback"),
-                                   q.m_store.currentUILanguage(), {QString::number(position + 1)});
-        QPointer<AppStore> store(&q.m_store);
-        const QString projectId = job.projectId;
-        q.m_store.addArtworkImages({AppStore::PickedImage{*bytes, name}}, true, [store, projectId, advance] {
-            if (store && store->project().id == projectId)
-                store->saveArtworkImportSessionAdds();
-            advance();
-        });
+    if (job.temporary.remove(path))
+        QFile::remove(path);
+    job.next = position + 1;
+    readAhead();
+    auto advance = [self, position, total, bytes] {
+        if (bytes)
+            DerivativesAhead::shared().drop(*bytes);  // not taken when the store made no artwork of it
+        if (!self)
+            return;
+        self->setProgress(Progress{position + 1, total});
+        QTimer::singleShot(0, self, [self] { self->readNextFile(); });
+    };
+    if (!bytes || projectChanged(job))
+        return advance();
+    const QFileInfo info(path);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        name = localizedFormat(QStringLiteral("works.oversized_images.item_fallback"), m_store.currentUILanguage(),
+                               {QString::number(position + 1)});
+    QPointer<AppStore> store(&m_store);
+    const QString projectId = job.projectId;
+    m_store.addArtworkImages({AppStore::PickedImage{*bytes, name}}, true, [store, projectId, advance] {
+        if (store && store->project().id == projectId)
+            store->saveArtworkImportSessionAdds();
+        advance();
     });
 }
 
 void WorksImportQueue::endAdd(bool projectStillOpen)
 {
+    dropReadAhead(m_current);
     discardTemporary(m_current, m_current.next);
     if (projectStillOpen) {
         m_store.endArtworkImportSession();

@@ -4,7 +4,8 @@
 // image. One job at a time, in the order asked: two quick drops, or a drop during a picker
 // import, never share the store's import session. A job belongs to the project that was
 // open when it was asked for and stops when another project opens. Files are read off the
-// main thread, one at a time; drop files are deleted once read or dropped.
+// main thread, one at a time, a few ahead of the one handed on; drop files are deleted
+// once handed on or dropped.
 
 #include "ui/works/WorksLogic.h"
 
@@ -56,18 +57,23 @@ private:
         QString artworkId;
         qint64 generation = 0;
         QString projectId;
-        qsizetype next = 0;
+        qsizetype next = 0;    // the next file handed to the store
+        qsizetype readTo = 0;  // the next file read
+        QHash<qsizetype, std::optional<QByteArray>> read;  // read, not yet handed on
     };
 
     void startNext();
     void runAdd();
     void readNextFile();
+    void readAhead();
+    void takeNextFile();
     void endAdd(bool projectStillOpen);
     void runReplacement();
     void finishJob();
     void setProgress(const std::optional<Progress>& progress);
     void finishImportProgress();
     void discardTemporary(Job& job, qsizetype from);
+    void dropReadAhead(Job& job);
     bool projectChanged(const Job& job) const;
 
     AppStore& m_store;
@@ -75,6 +81,9 @@ private:
     QList<Job> m_jobs;
     Job m_current;
     bool m_running = false;
+    quint64 m_jobSerial = 0;
+    bool m_readingAhead = false;
+    bool m_waitingForRead = false;
     std::optional<Progress> m_progress;
     qint64 m_progressToken = 0;
     QHash<QString, qint64> m_replaceGenerations;
