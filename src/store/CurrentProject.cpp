@@ -166,19 +166,7 @@ bool CurrentProject::createProject(const QString& name)
     completeOpenedSnapshot();
     m_host.clearErrorToast();
 
-    try {
-        m_host.repository()->save(m_host.project(), m_host.snapshot());
-    } catch (...) {
-        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
-        return false;
-    }
-    m_host.seedSavedSectionFingerprints();
-    m_cacheDirty = true;
-    m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
-    m_host.setIsProjectShellActive(false);
-    refreshProjectSummaries(false);
-    m_host.projectOpened();
-    return true;
+    return storeAndOpen();
 }
 
 void CurrentProject::bootstrapWorkspace()
@@ -204,11 +192,16 @@ void CurrentProject::bootstrapWorkspace()
         return;  // projects exist but could not be opened, or the list is unreadable: stay in the shell
 
     // No stored project at all: the placeholder becomes the first stored project.
+    storeAndOpen();
+}
+
+bool CurrentProject::storeAndOpen()
+{
     try {
         m_host.repository()->save(m_host.project(), m_host.snapshot());
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
-        return;
+        return false;
     }
     m_isPlaceholder = false;
     m_host.seedSavedSectionFingerprints();
@@ -217,6 +210,7 @@ void CurrentProject::bootstrapWorkspace()
     m_host.setIsProjectShellActive(false);
     refreshProjectSummaries(false);
     m_host.projectOpened();
+    return true;
 }
 
 void CurrentProject::completeOpenedSnapshot()

@@ -96,6 +96,8 @@ public:
 
 private:
     std::optional<ProjectShellData> readProjectList();
+    // Stores the published project and makes it the open one, the one the next start opens.
+    bool storeAndOpen();
     // The defaults, normalisation and times of a snapshot that has just been published.
     void completeOpenedSnapshot();
 
