@@ -52,10 +52,12 @@ void say(const char* key, double value)
     std::fflush(stdout);
 }
 
+// What the condition reads changes only in the main thread's events, so the wait sleeps
+// until the next one rather than spinning a core the work could use.
 void waitUntil(const std::function<bool()>& done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The program's storage on WORK, its last project open.

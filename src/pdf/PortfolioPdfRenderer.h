@@ -99,7 +99,9 @@ public:
     // are not a decodable image.
     std::optional<PreparedPdfImage> preparePdfImage(const QByteArray& data) const;
     std::optional<PreparedPdfImage> decodedPdfImage(const QByteArray& data) const;
-    std::optional<QByteArray> jpegReencodedData(const QByteArray& data) const;
+    // `threads` caps the threads the making uses (0: the library's default), for callers
+    // that already make several side by side; the bytes are the same.
+    std::optional<QByteArray> jpegReencodedData(const QByteArray& data, int threads = 0) const;
     // Size of the upright picture read from the image header alone, nothing decoded; none
     // when no preparation would take the bytes. A picture whose pixels turn out broken
     // can still have a size here and fail its preparation.

@@ -420,9 +420,9 @@ void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePr
     m_workers->start([source, preset, promise] {
         std::optional<DerivedImageResult> result;
         try {
-            // Several at once, each on few threads; not one, which would take another road
-            // through the decoder than the derive that wants the result.
-            result = ImageOptimizer().deriveNow(source, preset, std::max(2, derivativeThreadsEach(kMaximumEntries)));
+            // One per worker, each on its own thread: the streamed road where the image
+            // allows it, which gives the bytes the derive that wants the result would make.
+            result = ImageOptimizer().deriveNow(source, preset, 1);
         } catch (...) {
             // made again by the derive that wants it, which then throws the error itself
         }
@@ -430,7 +430,7 @@ void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePr
         if (result && preset == ImageDerivativePreset::web()) {
             PortfolioPdfRenderer page;
             page.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
-            page.jpegReencodedData(result->data);
+            page.jpegReencodedData(result->data, 1);
         }
     });
 }

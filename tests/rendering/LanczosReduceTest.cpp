@@ -2,6 +2,8 @@
 #include "rendering/ImageOptimizer.h"
 
 #include "RenderingTestImages.h"
+#include "common/TestSupport.h"
+#include "pdf/PortfolioPdfRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +229,32 @@ TEST(ImageOptimizerDerive, AThreadCapGivesTheSameBytes)
     EXPECT_EQ(ImageOptimizer().derive(source, ImageDerivativePreset::web(), 1), free);
     EXPECT_GE(derivativeThreadsEach(1), 1);
     EXPECT_GE(derivativeThreadsEach(1000), 1);
+}
+
+// The picker's derivatives are made ahead one per core, each on a single thread, with the
+// page picture of the new artwork's thumbnail after each: both must be the bytes made
+// without them.
+TEST(DerivativesAhead, WhatIsMadeAheadHasTheBytesOfWhatItStandsFor)
+{
+    DerivativesAhead& ahead = DerivativesAhead::shared();
+    PreparedJpegCache& pictures = PreparedJpegCache::shared();
+    PortfolioPdfRenderer page;
+    page.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const int edge = int(*page.imagePreparationPolicy.maxLongEdge);
+    const int quality = int(std::lround(*page.imagePreparationPolicy.jpegQuality * 100));
+    // Kept at its size (streamed), and reduced by libvips.
+    for (const QSize size : {QSize(1800, 1200), QSize(2400, 1600)}) {
+        SCOPED_TRACE(size.width());
+        const QByteArray source = encode(grainy(size.width(), size.height(), 3, size.width()), ".jpg");
+        const DerivedImageResult web = ImageOptimizer().derive(source, ImageDerivativePreset::web());
+        pictures.removeAll();
+        const std::optional<QByteArray> picture = page.jpegReencodedData(web.data);
+        ASSERT_TRUE(picture);
+        pictures.removeAll();
+
+        ahead.prepare(source, ImageDerivativePreset::web());
+        EXPECT_TRUE(ImageOptimizer().derive(source, ImageDerivativePreset::web()) == web);
+        ASSERT_TRUE(test::waitUntil([&] { return pictures.jpeg(web.data, edge, quality).has_value(); }));
+        EXPECT_TRUE(*pictures.jpeg(web.data, edge, quality) == *picture);
+    }
 }

@@ -58,7 +58,7 @@ public:
             return;
         m_lookSet = true;
         m_look = look;
-        setTextColor(this, look == Look::warning ? fixedWarning(AppPalette::Role::warning) : AppPalette::textPrimary());
+        applyTextColor(look == Look::warning ? fixedWarning(AppPalette::Role::warning) : AppPalette::textPrimary());
         update();
     }
     void setPillText(const QString& value)
@@ -94,13 +94,24 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.end();
         if (m_look != Look::warning)
-            setTextColor(this, AppPalette::textPrimary());
+            applyTextColor(AppPalette::textPrimary());
         QLabel::paintEvent(event);
     }
 
 private:
+    // A new style sheet repaints the label: set only when the colour changes, or every
+    // paint would ask for the next one.
+    void applyTextColor(const QColor& color)
+    {
+        if (color == m_textColor)
+            return;
+        m_textColor = color;
+        setTextColor(this, color);
+    }
+
     Look m_look = Look::normal;
     bool m_lookSet = false;
+    QColor m_textColor;
 };
 
 // The legacy overflow banner: fixed warning colours in both appearances.

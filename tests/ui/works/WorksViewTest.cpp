@@ -410,6 +410,38 @@ TEST_F(WorksViewTest, AnEditRepaintsOnlyTheCardOfThatArtwork)
     EXPECT_EQ(view->grid()->card(QStringLiteral("plain4"))->accessibleName(), QStringLiteral("Renamed"));
 }
 
+TEST_F(WorksViewTest, TheCountPillRestsOnceItIsPaintedUntilItsTextChanges)
+{
+    putArtworks(3);
+    openView();
+    auto* pill = find<QLabel>(QStringLiteral("works.capacity"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(pill->isVisibleTo(view.get()));
+    struct PaintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    pill->installEventFilter(&paints);
+    pill->repaint();
+    ASSERT_EQ(paints.count, 1);
+    // Painting asks for no further paint: an idle screen stays idle.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 1);
+
+    putArtworks(1);
+    EXPECT_EQ(pill->text(), QStringLiteral("4 / 15 artworks"));
+    const int afterChange = paints.count;
+    EXPECT_GT(afterChange, 1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, afterChange);
+}
+
 TEST_F(WorksViewTest, TheVaultPickerOffersTheArtworksOfOtherProjectsAndReportsTheTickedOnes)
 {
     addArtworks(3);
