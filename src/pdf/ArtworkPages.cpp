@@ -352,7 +352,7 @@ std::optional<QSize> PortfolioPdfRenderer::uprightHeaderSize(const QByteArray& d
     }
 }
 
-std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArray& data, int threads) const
+std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArray& data, const JpegMaker& make) const
 {
     const double maxLongEdge = imagePreparationPolicy.maxLongEdge.value_or(1600);
     const int quality = std::clamp(int(std::lround(imagePreparationPolicy.jpegQuality.value_or(0.78) * 100)), 1, 100);
@@ -362,6 +362,12 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
     QString cacheFileName;
     if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality, &cacheFileName))
         return cached;
+    if (make) {
+        if (std::optional<QByteArray> jpeg = make(data, edgeKey, quality); jpeg && !jpeg->isEmpty()) {
+            cache.insert(data, edgeKey, quality, *jpeg, cacheFileName);
+            return jpeg;
+        }
+    }
     ensureImageLibrary();
     try {
         auto small = downscaled(data, maxLongEdge);
@@ -371,10 +377,6 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
         if (image.has_alpha())
             image = image.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
         image = toSrgb8(image);
-        if (threads > 0) {
-            image = image.copy();
-            image.set(VIPS_META_CONCURRENCY, threads);
-        }
         void* buffer = nullptr;
         size_t size = 0;
         image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", quality)->set("strip", true));

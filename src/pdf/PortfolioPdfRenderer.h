@@ -99,9 +99,10 @@ public:
     // are not a decodable image.
     std::optional<PreparedPdfImage> preparePdfImage(const QByteArray& data) const;
     std::optional<PreparedPdfImage> decodedPdfImage(const QByteArray& data) const;
-    // `threads` caps the threads the making uses (0: the library's default), for callers
-    // that already make several side by side; the bytes are the same.
-    std::optional<QByteArray> jpegReencodedData(const QByteArray& data, int threads = 0) const;
+    // A maker of the very bytes the library's routine gives for a picture, by another road.
+    using JpegMaker = std::function<std::optional<QByteArray>(const QByteArray& data, int longEdge, int quality)>;
+    // `make`, when given, makes the JPEG on a cache miss; the library's routine makes what it cannot.
+    std::optional<QByteArray> jpegReencodedData(const QByteArray& data, const JpegMaker& make = {}) const;
     // Size of the upright picture read from the image header alone, nothing decoded; none
     // when no preparation would take the bytes. A picture whose pixels turn out broken
     // can still have a size here and fail its preparation.

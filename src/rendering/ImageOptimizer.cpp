@@ -188,6 +188,23 @@ std::optional<vips::VImage> shrinkJpeg(const QByteArray& data, const vips::VImag
     return in;
 }
 
+// The artwork page's picture of a web derivative, into PreparedJpegCache. A derivative is
+// plain upright sRGB, which the streamed road turns into the library's very bytes.
+void makePagePicture(const QByteArray& web)
+{
+    PortfolioPdfRenderer page;
+    page.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    page.jpegReencodedData(web, [](const QByteArray& data, int longEdge, int quality) -> std::optional<QByteArray> {
+        const ImageDerivativePreset picture{ImageDerivativeKind::web, 1, double(longEdge), quality / 100.0,
+                                            QStringLiteral("image/jpeg"), true};
+        try {
+            return ImageOptimizer().derive(data, picture, 1).data;
+        } catch (const ImageDeriverException&) {
+            return std::nullopt;
+        }
+    });
+}
+
 }  // namespace
 
 int derivativeWorkerCount()
@@ -426,12 +443,16 @@ void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePr
         } catch (...) {
             // made again by the derive that wants it, which then throws the error itself
         }
-        promise->set_value(result);
+        // Before the derivative is handed on: the thumbnail run of the new artwork then
+        // finds its picture made rather than making it again on the render queue.
         if (result && preset == ImageDerivativePreset::web()) {
-            PortfolioPdfRenderer page;
-            page.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
-            page.jpegReencodedData(result->data, 1);
+            try {
+                makePagePicture(result->data);
+            } catch (...) {
+                // the page's render makes it then
+            }
         }
+        promise->set_value(result);
     });
 }
 

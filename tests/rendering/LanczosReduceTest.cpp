@@ -2,7 +2,6 @@
 #include "rendering/ImageOptimizer.h"
 
 #include "RenderingTestImages.h"
-#include "common/TestSupport.h"
 #include "pdf/PortfolioPdfRenderer.h"
 
 #include <gtest/gtest.h>
@@ -231,9 +230,9 @@ TEST(ImageOptimizerDerive, AThreadCapGivesTheSameBytes)
     EXPECT_GE(derivativeThreadsEach(1000), 1);
 }
 
-// The picker's derivatives are made ahead one per core, each on a single thread, with the
-// page picture of the new artwork's thumbnail after each: both must be the bytes made
-// without them.
+// The picker's derivatives are made ahead one per core, each on a single thread, and each
+// with the page picture its artwork's thumbnail wants before it is handed on: both must be
+// the bytes made without them.
 TEST(DerivativesAhead, WhatIsMadeAheadHasTheBytesOfWhatItStandsFor)
 {
     DerivativesAhead& ahead = DerivativesAhead::shared();
@@ -254,7 +253,8 @@ TEST(DerivativesAhead, WhatIsMadeAheadHasTheBytesOfWhatItStandsFor)
 
         ahead.prepare(source, ImageDerivativePreset::web());
         EXPECT_TRUE(ImageOptimizer().derive(source, ImageDerivativePreset::web()) == web);
-        ASSERT_TRUE(test::waitUntil([&] { return pictures.jpeg(web.data, edge, quality).has_value(); }));
-        EXPECT_TRUE(*pictures.jpeg(web.data, edge, quality) == *picture);
+        const std::optional<QByteArray> madeAhead = pictures.jpeg(web.data, edge, quality);
+        ASSERT_TRUE(madeAhead);
+        EXPECT_TRUE(*madeAhead == *picture);
     }
 }
