@@ -397,10 +397,12 @@ TEST(PortfolioPdf, CvPagesAreTheCvsOwnAndStayInsideTheTextColumn)
             }
             return false;
         };
-        if (QByteArrayView(locale) == "fr")
+        if (QByteArrayView(locale) == "fr") {
             EXPECT_TRUE(onSomePage(QStringLiteral("Foires d'art")));
-        if (QByteArrayView(locale) == "it")
+        }
+        if (QByteArrayView(locale) == "it") {
             EXPECT_TRUE(onSomePage(QStringLiteral("Fiere d'arte")));
+        }
     }
 }
 
