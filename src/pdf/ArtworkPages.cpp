@@ -85,7 +85,7 @@ std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int 
     {
         QMutexLocker locker(&m_lock);
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->hash == hash && it->longEdge == longEdge && it->quality == quality && it->source == source) {
+            if (it->isFor(hash, longEdge, quality, source)) {
                 m_entries.splice(m_entries.begin(), m_entries, it);
                 ++m_hitCount;
                 return m_entries.front().jpeg;
@@ -135,6 +135,31 @@ void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quali
         trimFolder(folder, maximumBytes);
 }
 
+bool PreparedJpegCache::beginMaking(const QByteArray& source, int longEdge, int quality)
+{
+    const size_t hash = qHash(QByteArrayView(source));
+    const auto same = [&](const Entry& e) { return e.isFor(hash, longEdge, quality, source); };
+    QMutexLocker locker(&m_lock);
+    // Made since the caller looked: it looks again.
+    if (std::any_of(m_entries.begin(), m_entries.end(), same))
+        return false;
+    if (std::none_of(m_making.begin(), m_making.end(), same)) {
+        m_making.push_back(Entry{hash, longEdge, quality, source, {}});
+        return true;
+    }
+    while (std::any_of(m_making.begin(), m_making.end(), same))
+        m_made.wait(&m_lock);
+    return false;
+}
+
+void PreparedJpegCache::endMaking(const QByteArray& source, int longEdge, int quality)
+{
+    const size_t hash = qHash(QByteArrayView(source));
+    QMutexLocker locker(&m_lock);
+    m_making.remove_if([&](const Entry& e) { return e.isFor(hash, longEdge, quality, source); });
+    m_made.wakeAll();
+}
+
 void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg)
 {
     const qsizetype bytes = source.size() + jpeg.size();
@@ -143,7 +168,7 @@ void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, i
     const size_t hash = qHash(QByteArrayView(source));
     QMutexLocker locker(&m_lock);
     m_entries.remove_if([&](const Entry& e) {
-        const bool same = e.hash == hash && e.longEdge == longEdge && e.quality == quality && e.source == source;
+        const bool same = e.isFor(hash, longEdge, quality, source);
         if (same)
             m_bytes -= e.source.size() + e.jpeg.size();
         return same;
@@ -360,8 +385,18 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
     const int edgeKey = int(std::max(1.0, std::trunc(std::clamp(maxLongEdge, 1.0, 1e9))));
     PreparedJpegCache& cache = PreparedJpegCache::shared();
     QString cacheFileName;
-    if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality, &cacheFileName))
-        return cached;
+    // A picture another thread is making is waited for rather than made twice.
+    do {
+        if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality, &cacheFileName))
+            return cached;
+    } while (!cache.beginMaking(data, edgeKey, quality));
+    const struct MakingEnds {
+        PreparedJpegCache& cache;
+        const QByteArray& data;
+        int edgeKey;
+        int quality;
+        ~MakingEnds() { cache.endMaking(data, edgeKey, quality); }
+    } making{cache, data, edgeKey, quality};
     if (make) {
         if (std::optional<QByteArray> jpeg = make(data, edgeKey, quality); jpeg && !jpeg->isEmpty()) {
             cache.insert(data, edgeKey, quality, *jpeg, cacheFileName);

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QWaitCondition>
 
 #include <functional>
 #include <list>
@@ -160,6 +161,11 @@ public:
     // of digesting the source again.
     std::optional<QByteArray> jpeg(const QByteArray& source, int longEdge, int quality, QString* fileName = nullptr);
     void insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg, QString fileName = {});
+    // One making of a picture at a time: true when the caller is now the one making the
+    // picture of these bytes (endMaking follows); false when it is in memory already, or
+    // once another caller that was making it has finished: the caller looks it up again.
+    bool beginMaking(const QByteArray& source, int longEdge, int quality);
+    void endMaking(const QByteArray& source, int longEdge, int quality);
 
     // An empty folder keeps the JPEGs in memory only. The folder is created, but not its parent.
     void setFolder(const QString& folder, qint64 maximumFolderBytes = kMaximumFolderBytes);
@@ -182,9 +188,16 @@ private:
         int quality = 0;
         QByteArray source;
         QByteArray jpeg;
+
+        bool isFor(size_t h, int e, int q, const QByteArray& s) const
+        {
+            return hash == h && longEdge == e && quality == q && source == s;
+        }
     };
     mutable QMutex m_lock;
     std::list<Entry> m_entries;  // most recently used first
+    std::list<Entry> m_making;   // without their JPEGs
+    QWaitCondition m_made;
     qsizetype m_bytes = 0;
     QString m_folder;
     qint64 m_maximumFolderBytes = kMaximumFolderBytes;

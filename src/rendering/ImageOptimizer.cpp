@@ -443,8 +443,8 @@ void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePr
         } catch (...) {
             // made again by the derive that wants it, which then throws the error itself
         }
-        // Before the derivative is handed on: the thumbnail run of the new artwork then
-        // finds its picture made rather than making it again on the render queue.
+        promise->set_value(result);
+        // The thumbnail run of the new artwork finds its picture made, or waits for it.
         if (result && preset == ImageDerivativePreset::web()) {
             try {
                 makePagePicture(result->data);
@@ -452,7 +452,6 @@ void DerivativesAhead::prepare(const QByteArray& source, const ImageDerivativePr
                 // the page's render makes it then
             }
         }
-        promise->set_value(result);
     });
 }
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -534,12 +536,58 @@ TEST(PortfolioPdf, WebPreparationKeepsItsJpegsInAFolderForTheNextProcess)
     cache.removeAll();
 }
 
+namespace {
+
+// A renderer with the web preparation, on an empty cache of prepared JPEGs.
+PortfolioPdfRenderer webPreparation()
+{
+    PreparedJpegCache::shared().removeAll();
+    PortfolioPdfRenderer r;
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    return r;
+}
+
+}  // namespace
+
+TEST(PortfolioPdf, AWebPictureBeingMadeIsWaitedForRatherThanMadeAgain)
+{
+    PreparedJpegCache& cache = PreparedJpegCache::shared();
+    const PortfolioPdfRenderer r = webPreparation();
+    const QByteArray source = test::makeJpeg(2400, 1600, 0x445566);
+    // Bytes the library would never make, so that whose making served shows.
+    const QByteArray byMaker("\xFF\xD8 made by the first caller \xFF\xD9");
+    std::promise<void> making;
+    std::promise<void> finish;
+    std::thread first([&] {
+        r.jpegReencodedData(source, [&](const QByteArray&, int, int) -> std::optional<QByteArray> {
+            making.set_value();
+            finish.get_future().wait();
+            return byMaker;
+        });
+    });
+    making.get_future().wait();
+    const int misses = cache.missCount();
+    std::optional<QByteArray> second;
+    std::thread waiter([&] { second = r.jpegReencodedData(source); });
+    // The second caller has looked and found nothing while the first one makes it.
+    while (cache.missCount() == misses)
+        std::this_thread::yield();
+    finish.set_value();
+    first.join();
+    waiter.join();
+    EXPECT_EQ(second, byMaker);
+
+    // A making that gives nothing leaves the picture to the next caller.
+    cache.removeAll();
+    EXPECT_NE(r.jpegReencodedData(source, [](const QByteArray&, int, int) { return std::optional<QByteArray>(); }),
+              std::nullopt);
+    cache.removeAll();
+}
+
 TEST(PortfolioPdf, WebPreparationReusesItsJpegOnlyForTheSameSourceEdgeAndQuality)
 {
     PreparedJpegCache& cache = PreparedJpegCache::shared();
-    cache.removeAll();
-    PortfolioPdfRenderer r;
-    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    PortfolioPdfRenderer r = webPreparation();
     const QByteArray source = test::makeJpeg(2400, 1600, 0x445566);
     const std::optional<QByteArray> made = r.jpegReencodedData(source);
     ASSERT_TRUE(made);

@@ -2,6 +2,7 @@
 #include "rendering/ImageOptimizer.h"
 
 #include "RenderingTestImages.h"
+#include "common/TestSupport.h"
 #include "pdf/PortfolioPdfRenderer.h"
 
 #include <gtest/gtest.h>
@@ -231,8 +232,8 @@ TEST(ImageOptimizerDerive, AThreadCapGivesTheSameBytes)
 }
 
 // The picker's derivatives are made ahead one per core, each on a single thread, and each
-// with the page picture its artwork's thumbnail wants before it is handed on: both must be
-// the bytes made without them.
+// with the page picture its artwork's thumbnail wants: both must be the bytes made without
+// them.
 TEST(DerivativesAhead, WhatIsMadeAheadHasTheBytesOfWhatItStandsFor)
 {
     DerivativesAhead& ahead = DerivativesAhead::shared();
@@ -253,8 +254,7 @@ TEST(DerivativesAhead, WhatIsMadeAheadHasTheBytesOfWhatItStandsFor)
 
         ahead.prepare(source, ImageDerivativePreset::web());
         EXPECT_TRUE(ImageOptimizer().derive(source, ImageDerivativePreset::web()) == web);
-        const std::optional<QByteArray> madeAhead = pictures.jpeg(web.data, edge, quality);
-        ASSERT_TRUE(madeAhead);
-        EXPECT_TRUE(*madeAhead == *picture);
+        ASSERT_TRUE(test::waitUntil([&] { return pictures.jpeg(web.data, edge, quality).has_value(); }));
+        EXPECT_TRUE(*pictures.jpeg(web.data, edge, quality) == *picture);
     }
 }
