@@ -6,9 +6,10 @@
 //
 // Layout: the public part is the screens' API: the published fields, the change signals
 // and the operations that the screens and the application call. The save scheduler, the
-// render service, thumbnails and the package import are services with their own headers
-// (SaveScheduler.h, RenderService.h, Thumbnails.h, PackageImports.h) that own their state
-// and threads. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
+// render service, thumbnails, the package import and the package export are services with
+// their own headers (SaveScheduler.h, RenderService.h, Thumbnails.h, PackageImports.h,
+// PackageExports.h) that own their state and threads; the screens reach their operations
+// through `renders()`, `thumbnails()`, `imports()` and `exports()`. The store's own definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
 // `set<Name>()` and, when a view follows it, a signal `<name>Changed()`; every published
@@ -67,7 +68,9 @@ class OriginalMediaImportTransaction;
 class SaveScheduler;
 class RenderService;
 class PackageImports;
+class PackageExports;
 class Thumbnails;
+class StoreHosts;
 class ImageOptimizer;  // image derivatives: created by the rendering subsystem
 struct ImageImportRun;
 
@@ -86,9 +89,7 @@ class AppStore : public QObject, public WebCVImportHost {
     Q_OBJECT
     friend class AppStoreTestAccess;
     friend class SaveScheduler;
-    friend class RenderService;
-    friend class PackageImports;
-    friend class Thumbnails;
+    friend class StoreHosts;  // the services' hosts
 
 public:
     using ThemeMode = quorvane::ThemeMode;
@@ -209,7 +210,6 @@ public:
     // --- State (AppStore_State.cpp)
     Instant now() const;
     static QString systemUILanguage();
-    void clearPdfRenderCache();
     // The user defaults the store was made with; screens keep their own view state there
     // (a test's store writes to its temporary file, never to the user's).
     UserDefaults& defaults() const { return userDefaults; }
@@ -226,9 +226,6 @@ public:
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
     // The error's description; for a damaged database, the plain interface text saying so.
     QString describeError(const std::exception_ptr& error) const;
-
-    // --- Document thumbnail refresh (AppStore_ThumbnailsDocument.cpp)
-    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
 
     // --- Projects (AppStore_Projects.cpp)
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
@@ -289,64 +286,12 @@ public:
     // store. Throws StorageError (unsupportedRepository) when the repository cannot import.
     WebCVPersistenceContext webCVPersistenceContext() const;
 
-    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Asynchronous operations return a Task that finishes on the main thread.
-    using PortfolioImageMap = QHash<QString, QByteArray>;
-    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
-    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
-    // Runs one drawing away from the main thread; `name` names the render function.
-    using PdfRenderExecutor =
-        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
-    // Replaces the drawing of every render (null: the render queue again); the screenshot
-    // tool holds renders with it.
-    void setPdfRenderExecutor(PdfRenderExecutor executor);
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
-
-    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
-    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
-    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
-    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
-                                             const QString& debugMode);
-
-    // --- Preview and export requests (AppStore_RenderRequests.cpp)
-    void startPortfolioRender();
-    void startArtworksPagesPreviewRender();
-    void startSingleArtworkPreviewRender(const QString& artworkID);
-    Task<PdfRenderResult> renderPortfolioForExport();
-
-    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
-    // The render key and the PDF of a section's own document (CV, biography, statements).
-    QString documentRenderKey(SaveSection section) const;
-    Task<PdfRenderResult> renderDocumentPDF(SaveSection section);
-    QString cvRenderKey() const;
-    QString biographyRenderKey() const;
-    QString statementRenderKey() const;
-    QString projectStatementRenderKey() const;
-    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
-    void startCvPreviewRender();
-    void startBiographyPreviewRender();
-    void startStatementPreviewRender();
-    void startProjectStatementPreviewRender();
-
-    // --- Artwork image data (AppStore_ImageData.cpp)
-    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
-
-    // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
-    // task value is true only when it accepted a new thumbnail.
-    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
-    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
-    // True when every named artwork that exists ended with a current thumbnail.
-    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
-
-    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
-    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
+    // ==== Services: rendering (RenderService.h), page thumbnails (Thumbnails.h), package
+    // import and finalization (PackageImports.h), package export (PackageExports.h).
+    RenderService& renders() const { return *m_renders; }
+    Thumbnails& thumbnails() const { return *m_thumbs; }
+    PackageImports& imports() const { return *m_imports; }
+    PackageExports& exports() const { return *m_exports; }
 
     // ==== Editing operations ======================================================
     // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
@@ -430,32 +375,6 @@ public:
     bool resetAllData();
     void deleteAllData();
     void developerReset();
-
-    // --- Thumbnail and image-data entry points used by editing
-    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
-
-    // ==== Package export and import ================================================
-    // --- Export (AppStore_PackageExport.cpp)
-    // The package bytes of the current project, or none when the writer fails; a failure
-    // is shown as an error toast and records nothing (the caller records a saved export).
-    std::optional<QByteArray> exportProjectPackage();
-    // The same package streamed into the file at `filePath` on a worker thread, one image
-    // at a time in memory; the file is replaced only when complete and stays as it was on
-    // a cancel (`cancel`) or a failure. `progress` gets the fraction written, on the main
-    // thread. A failure is shown as for exportProjectPackage; nothing is recorded.
-    Task<PackageWriteOutcome> exportProjectPackageToFile(const QString& filePath,
-                                                         std::function<void(double)> progress = {},
-                                                         const CancellationFlag& cancel = {});
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    // Reads, prepares, places and applies a package as a new project, with a toast per
-    // stage; every failure ends in one error toast and leaves database, media folder and
-    // current project as they were. The task finishes (true on success) when the road ends.
-    Task<bool> importProjectPackage(const QByteArray& packageData);
-    // The same for the package file or folder at `path`. A file is read where it lies, one
-    // image at a time; a folder is read whole, as an archive of its tree.
-    Task<bool> importProjectPackageFile(const QString& path);
 
 Q_SIGNALS:
     void changed();  // once per edit (or per change of a published field outside an edit)
@@ -552,7 +471,8 @@ private:
     bool projectShellCacheDirty = false;
     static constexpr double projectShellCacheTTL = 4.0;
 
-    // The render service (RenderService.h).
+    // The services' hosts, then the render service (RenderService.h).
+    const std::unique_ptr<StoreHosts> m_hosts;
     const std::unique_ptr<RenderService> m_renders;
 
     // Thumbnails (Thumbnails.h).
@@ -566,6 +486,8 @@ private:
 
     // Package import and post-import finalization (PackageImports.h).
     const std::unique_ptr<PackageImports> m_imports;
+    // Package export (PackageExports.h).
+    const std::unique_ptr<PackageExports> m_exports;
 
     // Services.
     const std::shared_ptr<SnapshotRepository> snapshotRepository;
@@ -647,7 +569,7 @@ private:
                                                                 const QHash<QString, QString>& artworkMap);
 
     // --- Section save pipeline (AppStore_Saving.cpp; the rest in SaveScheduler)
-    void invalidateSectionRenderCache(SaveSection section);
+    void invalidateSectionRenderCache(SaveSection section);  // the render service's
 
     // --- Web-CV apply (AppStore_WebCV.cpp); the store is the web-CV session's host
     void finishWebCVImport(const QString& projectId);
@@ -670,9 +592,6 @@ private:
 
     // --- CV entries and artist details (AppStore_CVEditing.cpp)
     void setCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
-
-    // --- Render cache (AppStore_Artworks.cpp)
-    void dropCachedRenders(const QStringList& prefixes);
 
     // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
     void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
@@ -706,22 +625,10 @@ private:
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
     void clearSavingIndicatorIfIdle();
 
-    // ==== Package export and import, post-import finalization ======================
-    // (AppStore_Package*.cpp)
-
-    // --- Export (AppStore_PackageExport.cpp)
-    // The writer's image source: the stored original of the artwork, else the database's
-    // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
-    // the store, so that a worker thread may use it.
-    OriginalMediaSource packageOriginalMediaSource();
-
-    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
-    // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.
-    struct ImageReads;
+    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp):
+    // nested, so they reach the private state.
     struct ImageImportSteps;
-    struct PackageImportRoad;
     struct TextAssetLinks;
-    struct ThumbnailRuns;
 
     struct TimeInjection {};
     AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRepository,

@@ -336,7 +336,7 @@ void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
     if (!run->created.isEmpty()) {
         rebuildDocumentArtworkLinks();
         for (const QString& id : run->created)
-            enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+            m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
         if (run->isArtworkImport) {
             artworkImportSessionHasMutations = true;
             artworkImportSessionSignificantChangeCount += run->created.size();
@@ -487,7 +487,7 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
-    enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
+    m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
 }
 
 }  // namespace quorvane

@@ -1,7 +1,5 @@
 #include "store/AppStore.h"
-#include "store/Thumbnails.h"
-#include "store/PackageImports.h"
-#include "store/RenderService.h"
+#include "store/StoreHosts.h"
 #include "store/SaveScheduler.h"
 
 #include "platform/SeededHasher.h"
@@ -62,9 +60,11 @@ AppStore::AppStore(TimeInjection, std::shared_ptr<SnapshotRepository> snapshotRe
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
       m_saves(std::make_unique<SaveScheduler>(*this)),
-      m_renders(std::make_unique<RenderService>(*this)),
-      m_imports(std::make_unique<PackageImports>(*this)),
-      m_thumbs(std::make_unique<Thumbnails>(*this)),
+      m_hosts(std::make_unique<StoreHosts>(*this)),
+      m_renders(std::make_unique<RenderService>(*m_hosts)),
+      m_thumbs(std::make_unique<Thumbnails>(*m_hosts, *m_renders)),
+      m_imports(std::make_unique<PackageImports>(*m_hosts, *m_renders)),
+      m_exports(std::make_unique<PackageExports>(*m_hosts)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -374,10 +374,9 @@ void SaveScheduler::seedSavedSectionFingerprints()
         lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_store.m_snapshot, m_store.m_project));
 }
 
-void AppStore::clearPdfRenderCache()
+void AppStore::invalidateSectionRenderCache(SaveSection section)
 {
-    m_renders->pdfRenderCache.clear();
-    m_renders->pdfRenderCacheOrder.clear();
+    m_renders->invalidateSectionRenderCache(section);
 }
 
 void AppStore::recordSignificantChanges(qint64 count)

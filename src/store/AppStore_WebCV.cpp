@@ -1,4 +1,6 @@
 #include "store/AppStore.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "store/SaveScheduler.h"
 
 #include "storage/SnapshotRepository.h"
@@ -140,14 +142,14 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
                     s.detailsCreatedAt = result.detailsCreatedAt;
                     s.detailsUpdatedAt = result.detailsUpdatedAt;
                 });
-                store.clearPdfRenderCache();
+                store.renders().clearPdfRenderCache();
                 store.m_saves->lastSavedSectionFingerprints.insert(
                     SaveSection::details, SaveScheduler::sectionFingerprint(SaveSection::details, store.m_snapshot, store.m_project));
                 store.recordSignificantChanges(1);
                 store.m_saves->markSectionSaved(SaveSection::details);
                 for (SaveSection s :
                      {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-                    store.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+                    store.thumbnails().enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
             }
             if (selection.replacesCV) {
                 store.mutateSnapshot([&](StudioSnapshot& s) {
@@ -160,7 +162,7 @@ void AppStore::applyWebCVImport(const PreparedWebCVImport& prepared, WebCVImport
                     SaveSection::cv, SaveScheduler::sectionFingerprint(SaveSection::cv, store.m_snapshot, store.m_project));
                 store.recordSignificantChanges(1);
                 store.m_saves->markSectionSaved(SaveSection::cv);
-                store.enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));
+                store.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));
             }
             store.projectShellCacheDirty = true;
             store.finishWebCVImport(projectId);

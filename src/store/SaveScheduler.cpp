@@ -1,6 +1,7 @@
 #include "store/SaveScheduler.h"
 
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 
 #include "model/SnapshotSections.h"
 
@@ -230,9 +231,9 @@ void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 gener
         markSectionSaved(section);
         if (section == SaveSection::details) {
             for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-                m_store.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+                m_store.thumbnails().enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
         } else if (describe(section).hasDocument()) {
-            m_store.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+            m_store.thumbnails().enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
         }
     }
     endSaveOperation();
