@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ArtworkSample.h"
 #include "common/TestSupport.h"
 
 #include <cmath>
@@ -276,25 +277,8 @@ TEST(ModelDerivedTexts, ComposedNameAndCollapse)
 // must stay what it was.
 TEST(ModelRecords, DrawnArtworkFieldsSignatureKeepsItsText)
 {
-    Artwork full;
-    full.id = QStringLiteral("a-1");
-    full.title = QStringLiteral("Tide");
-    full.medium = QStringLiteral("Oil");
-    full.year = QStringLiteral("2021");
-    full.artworkWidth = QStringLiteral("40");
-    full.artworkHeight = QStringLiteral("30.5");
-    full.artworkDepth = QStringLiteral("2");
-    full.artworkText = QStringLiteral("Line\nTwo");
-    full.imagePath = QStringLiteral("sqlite-media://a-1");
-    full.mimeType = QStringLiteral("image/png");
-    full.imageByteSize = 1200;
-    full.originalByteSize = 3400;
-    full.width = 800;
-    full.height = 600;
-    full.aspect = 1.25;
-    full.sizeWarning = QStringLiteral("big");
+    Artwork full = test::filledArtwork();
     full.status = ArtworkStatus::sold;
-    full.priceCents = 150000;
     EXPECT_EQ(drawnArtworkFieldsSignature(full),
               QStringLiteral("a-1|Tide|Oil|2021|40|30.5|2|Line\nTwo|sqlite-media://a-1|1200|3400|800x600"));
     EXPECT_EQ(drawnArtworkFieldsSignature(Artwork{}), QStringLiteral("||||||||nil|0|0|0x0"));

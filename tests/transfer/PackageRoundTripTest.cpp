@@ -1,4 +1,5 @@
 #include "PackageTestSupport.h"
+#include "common/ArtworkSample.h"
 
 #include "transfer/PackageReader.h"
 #include "transfer/PackageWriter.h"
@@ -336,28 +337,11 @@ TEST(PackageWriter, NonFiniteNumbersFailToEncode)
 // and a package written now is what it was.
 TEST(PackageFormat, ArtworkEntriesKeepTheirText)
 {
-    Artwork full;
-    full.id = QStringLiteral("a-1");
-    full.title = QStringLiteral("Tide");
-    full.medium = QStringLiteral("Oil");
-    full.year = QStringLiteral("2021");
-    full.artworkWidth = QStringLiteral("40");
-    full.artworkHeight = QStringLiteral("30.5");
-    full.artworkDepth = QStringLiteral("2");
-    full.artworkText = QStringLiteral("Line\nTwo");
-    full.imagePath = QStringLiteral("sqlite-media://a-1");
-    full.mimeType = QStringLiteral("image/png");
-    full.imageByteSize = 1200;
-    full.originalByteSize = 3400;
-    full.width = 800;
-    full.height = 600;
-    full.aspect = 1.25;
-    full.sizeWarning = QStringLiteral("big");
+    Artwork full = test::filledArtwork();
     full.sizeWarningDismissed = true;
     full.nearLimit = true;
     full.sortIndex = 3;
     full.status = ArtworkStatus::inProgress;
-    full.priceCents = 150000;
     full.priceCurrency = QStringLiteral("EUR");
     Artwork bare;
     bare.id = QStringLiteral("b");
