@@ -4,8 +4,8 @@
 // bookkeeping, as bytes or streamed into a file on a worker thread. Reads the project
 // through its host (the store); records nothing itself (the caller records a saved export).
 
-#include "model/Project.h"
 #include "platform/Task.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -15,25 +15,14 @@
 #include <memory>
 #include <optional>
 
-class QObject;
-
 namespace quorvane {
 
-class FilesMediaStore;
 class LabelOverrideRepository;
-class SnapshotRepository;
 
 // What the package export needs from the store.
-class ExportHost {
+class ExportHost : public virtual ServiceHost {
 public:
-    virtual ~ExportHost() = default;
-    // The main-thread object the services' continuations run on; they end with it.
-    virtual QObject* context() = 0;
-    virtual const Project& project() const = 0;
-    virtual const StudioSnapshot& snapshot() const = 0;
-    virtual std::shared_ptr<SnapshotRepository> snapshotRepository() const = 0;
     virtual std::shared_ptr<LabelOverrideRepository> labelOverrides() const = 0;
-    virtual std::shared_ptr<FilesMediaStore> mediaStore() const = 0;
     virtual const std::optional<Instant>& lastProjectDataExportAt() const = 0;
     virtual const std::optional<Instant>& lastProjectDataImportAt() const = 0;
     virtual const BackupReminderState& backupReminderState() const = 0;

@@ -10,6 +10,7 @@
 #include "platform/Task.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/LabelOverrideEntry.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -23,8 +24,6 @@
 #include <memory>
 #include <optional>
 
-class QObject;
-
 namespace quorvane {
 
 class AtomicProjectImportRepository;
@@ -32,7 +31,6 @@ class FilesMediaStore;
 class LabelOverrideRepository;
 class OriginalMediaImportTransaction;
 class RenderService;
-class SnapshotRepository;
 class UserDefaults;
 struct ImportedProjectPackage;
 
@@ -59,16 +57,9 @@ struct ImportFinalizationOutcome {
 
 // What the package import needs from the store: the open project, which an import
 // replaces, the project list its names are checked against, and the published state.
-class ImportHost {
+class ImportHost : public virtual ServiceHost {
 public:
-    virtual ~ImportHost() = default;
-    // The main-thread object the services' continuations run on; they end with it.
-    virtual QObject* context() = 0;
-    virtual const Project& project() const = 0;
-    virtual const StudioSnapshot& snapshot() const = 0;
-    virtual std::shared_ptr<SnapshotRepository> snapshotRepository() const = 0;
     virtual std::shared_ptr<LabelOverrideRepository> labelOverrides() const = 0;
-    virtual std::shared_ptr<FilesMediaStore> mediaStore() const = 0;
     virtual UserDefaults& defaults() const = 0;
     virtual Instant now() const = 0;
     virtual QString currentUILanguage() const = 0;

@@ -8,10 +8,10 @@
 
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
-#include "model/Project.h"
 #include "model/SaveSection.h"
 #include "platform/SerialQueue.h"
 #include "platform/Task.h"
+#include "store/ServiceHost.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -25,12 +25,7 @@
 #include <memory>
 #include <optional>
 
-class QObject;
-
 namespace quorvane {
-
-class FilesMediaStore;
-class SnapshotRepository;
 
 // An image read and whether it ran on the main thread (the tests' check of the worker).
 struct ImageLoadResult {
@@ -39,18 +34,11 @@ struct ImageLoadResult {
 };
 
 // What the render service needs from the store.
-class RenderHost {
+class RenderHost : public virtual ServiceHost {
 public:
-    virtual ~RenderHost() = default;
-    // The main-thread object the services' continuations run on; they end with it.
-    virtual QObject* context() = 0;
-    virtual const Project& project() const = 0;
-    virtual const StudioSnapshot& snapshot() const = 0;
     virtual const ExportOptions& exportOptions() const = 0;
     virtual bool isEditTitlesEnabled() const = 0;
     virtual QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const = 0;
-    virtual std::shared_ptr<SnapshotRepository> snapshotRepository() const = 0;
-    virtual std::shared_ptr<FilesMediaStore> mediaStore() const = 0;
     // Previews asked for while the application is inactive are dropped.
     virtual bool isAppActive() const = 0;
     virtual void setIsPdfRendering(bool rendering) = 0;

@@ -8,9 +8,9 @@
 
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
-#include "model/Project.h"
 #include "platform/Task.h"
 #include "rendering/AsyncPermitLimiter.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -25,27 +25,17 @@
 #include <optional>
 #include <utility>
 
-class QObject;
-
 namespace quorvane {
 
 class Clock;
-class FilesMediaStore;
 class RenderService;
-class SnapshotRepository;
 
 // What thumbnails need from the store: the open project, and the published versions and
 // signatures of the accepted thumbnails.
-class ThumbnailHost {
+class ThumbnailHost : public virtual ServiceHost {
 public:
-    virtual ~ThumbnailHost() = default;
-    // The main-thread object the services' continuations run on; they end with it.
-    virtual QObject* context() = 0;
-    virtual const StudioSnapshot& snapshot() const = 0;
     virtual const ExportOptions& exportOptions() const = 0;
     virtual QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const = 0;
-    virtual std::shared_ptr<SnapshotRepository> snapshotRepository() const = 0;
-    virtual std::shared_ptr<FilesMediaStore> mediaStore() const = 0;
     virtual std::shared_ptr<Clock> timeSource() const = 0;
     virtual std::optional<QString> worksInspectorArtworkID() const = 0;
     virtual const QHash<QString, qint64>& artworkPdfThumbVersionByID() const = 0;
