@@ -6,11 +6,12 @@
 //
 // Layout: the public part is the screens' API: the published fields, the change signals
 // and the operations that the screens and the application call. The save scheduler, the
-// current project, backup reminders, the web CV import, the render service, thumbnails and
-// the package import are services with their own headers (SaveScheduler.h,
-// CurrentProject.h, BackupReminders.h, WebCVImports.h, RenderService.h, Thumbnails.h,
-// PackageImports.h) that own their state and threads and reach the store through a host
-// interface; the store's private part (AppStorePrivate.h) implements those. The store's own
+// current project, backup reminders, the web CV import, the render service, thumbnails,
+// the package import and the package export are services with their own headers
+// (SaveScheduler.h, CurrentProject.h, BackupReminders.h, WebCVImports.h, RenderService.h,
+// Thumbnails.h, PackageImports.h, PackageExports.h) that own their state and threads and
+// reach the store through a host interface; the store's private part (AppStorePrivate.h)
+// implements those. The store's own
 // definitions are split by concern over AppStore_<Concern>.cpp.
 //
 // Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
@@ -58,6 +59,7 @@ class Clock;
 class CurrentProject;
 class FilesMediaStore;
 class LabelOverrideRepository;
+class PackageExports;
 class PackageImports;
 class RenderService;
 class SaveScheduler;
@@ -77,10 +79,6 @@ struct ImageImportRun;
 
 class AppStore : public QObject {
     Q_OBJECT
-    friend class AppStoreTestAccess;
-    friend class RenderService;
-    friend class PackageImports;
-    friend class Thumbnails;
 
 public:
     // The instant source of the first constructor (delays then run on Qt timers).
@@ -115,6 +113,11 @@ public:
     BackupReminders& backups() const;
     // The web CV import session's host: `WebCVImportSession session(store.webCVImports())`.
     WebCVImports& webCVImports() const;
+    RenderService& renders() const;
+    Thumbnails& thumbnails() const;
+    // Package import and post-import finalization; package export.
+    PackageImports& imports() const;
+    PackageExports& exports() const;
     // A weak token that expires when the store's tear-down begins.
     std::weak_ptr<void> lifetimeToken() const;
 
@@ -194,7 +197,6 @@ public:
     // --- State (AppStore_State.cpp)
     Instant now() const;
     static QString systemUILanguage();
-    void clearPdfRenderCache();
     // The user defaults the store was made with; screens keep their own view state there
     // (a test's store writes to its temporary file, never to the user's).
     UserDefaults& defaults() const { return userDefaults; }
@@ -211,9 +213,6 @@ public:
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
     // The error's description; for a damaged database, the plain interface text saying so.
     QString describeError(const std::exception_ptr& error) const;
-
-    // --- Document thumbnail refresh (AppStore_ThumbnailsDocument.cpp)
-    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
 
     // --- Projects (AppStore_Projects.cpp; opening and switching in CurrentProject.h)
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
@@ -250,65 +249,6 @@ public:
     // --- Saving state and flush (SaveScheduler.h)
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
-
-    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Asynchronous operations return a Task that finishes on the main thread.
-    using PortfolioImageMap = QHash<QString, QByteArray>;
-    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
-    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
-    // Runs one drawing away from the main thread; `name` names the render function.
-    using PdfRenderExecutor =
-        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
-    // Replaces the drawing of every render (null: the render queue again); the screenshot
-    // tool holds renders with it.
-    void setPdfRenderExecutor(PdfRenderExecutor executor);
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
-
-    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
-    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
-    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
-    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
-                                             const QString& debugMode);
-
-    // --- Preview and export requests (AppStore_RenderRequests.cpp)
-    void startPortfolioRender();
-    void startArtworksPagesPreviewRender();
-    void startSingleArtworkPreviewRender(const QString& artworkID);
-    Task<PdfRenderResult> renderPortfolioForExport();
-
-    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
-    // The render key and the PDF of a section's own document (CV, biography, statements).
-    QString documentRenderKey(SaveSection section) const;
-    Task<PdfRenderResult> renderDocumentPDF(SaveSection section);
-    QString cvRenderKey() const;
-    QString biographyRenderKey() const;
-    QString statementRenderKey() const;
-    QString projectStatementRenderKey() const;
-    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
-    void startCvPreviewRender();
-    void startBiographyPreviewRender();
-    void startStatementPreviewRender();
-    void startProjectStatementPreviewRender();
-
-    // --- Artwork image data (AppStore_ImageData.cpp)
-    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
-
-    // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
-    // task value is true only when it accepted a new thumbnail.
-    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
-    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
-    // True when every named artwork that exists ended with a current thumbnail.
-    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
-
-    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
-    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
 
     // ==== Editing operations ======================================================
     // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
@@ -396,32 +336,6 @@ public:
     void deleteAllData();
     void developerReset();
 
-    // --- Thumbnail and image-data entry points used by editing
-    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
-
-    // ==== Package export and import ================================================
-    // --- Export (AppStore_PackageExport.cpp)
-    // The package bytes of the current project, or none when the writer fails; a failure
-    // is shown as an error toast and records nothing (the caller records a saved export).
-    std::optional<QByteArray> exportProjectPackage();
-    // The same package streamed into the file at `filePath` on a worker thread, one image
-    // at a time in memory; the file is replaced only when complete and stays as it was on
-    // a cancel (`cancel`) or a failure. `progress` gets the fraction written, on the main
-    // thread. A failure is shown as for exportProjectPackage; nothing is recorded.
-    Task<PackageWriteOutcome> exportProjectPackageToFile(const QString& filePath,
-                                                         std::function<void(double)> progress = {},
-                                                         const CancellationFlag& cancel = {});
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    // Reads, prepares, places and applies a package as a new project, with a toast per
-    // stage; every failure ends in one error toast and leaves database, media folder and
-    // current project as they were. The task finishes (true on success) when the road ends.
-    Task<bool> importProjectPackage(const QByteArray& packageData);
-    // The same for the package file or folder at `path`. A file is read where it lies, one
-    // image at a time; a folder is read whole, as an archive of its tree.
-    Task<bool> importProjectPackageFile(const QString& path);
-
 Q_SIGNALS:
     void changed();  // once per edit (or per change of a published field outside an edit)
 
@@ -501,12 +415,10 @@ private:
     const std::unique_ptr<Private> d;
 
     const std::unique_ptr<SaveScheduler> m_saves;
-    // The render service (RenderService.h).
     const std::unique_ptr<RenderService> m_renders;
-    // Thumbnails (Thumbnails.h).
     const std::unique_ptr<Thumbnails> m_thumbs;
-    // Package import and post-import finalization (PackageImports.h).
     const std::unique_ptr<PackageImports> m_imports;
+    const std::unique_ptr<PackageExports> m_exports;
 
     // Shared with the services.
     const std::shared_ptr<SnapshotRepository> snapshotRepository;
@@ -529,9 +441,6 @@ private:
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
 
-    // --- Render cache (AppStore_RenderCache.cpp)
-    void invalidateSectionRenderCache(SaveSection section);
-
     // ==== Editing operations ======================================================
     // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
     // Creates an asset owned by the current project and links the section to it; false
@@ -544,9 +453,6 @@ private:
     bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
     void normalizeDocumentArtworkLinkPositions();
 
-    // --- Render cache (AppStore_Artworks.cpp)
-    void dropCachedRenders(const QStringList& prefixes);
-
     // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
     void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
 
@@ -558,22 +464,10 @@ private:
     Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
 
-    // ==== Package export and import, post-import finalization ======================
-    // (AppStore_Package*.cpp)
-
-    // --- Export (AppStore_PackageExport.cpp)
-    // The writer's image source: the stored original of the artwork, else the database's
-    // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
-    // the store, so that a worker thread may use it.
-    OriginalMediaSource packageOriginalMediaSource();
-
-    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
-    // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.
-    struct ImageReads;
+    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp):
+    // nested, so they reach the private state.
     struct ImageImportSteps;
-    struct PackageImportRoad;
     struct TextAssetLinks;
-    struct ThumbnailRuns;
 
     using FieldSignal = void (AppStore::*)();
 

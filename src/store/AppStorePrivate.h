@@ -7,7 +7,11 @@
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
 #include "store/CurrentProject.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
 #include "store/WebCVImports.h"
 
 #include "model/TextStats.h"
@@ -20,7 +24,11 @@ namespace quorvane {
 struct AppStore::Private final : SaveScheduler::Host,
                                  CurrentProject::Host,
                                  BackupReminders::Host,
-                                 WebCVImports::Host {
+                                 WebCVImports::Host,
+                                 RenderHost,
+                                 ThumbnailHost,
+                                 ImportHost,
+                                 ExportHost {
     explicit Private(AppStore& store) : q(store) {}
 
     AppStore& q;
@@ -76,26 +84,38 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Expires when the store's tear-down begins; checked off the main thread.
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);
 
-    // --- Shared by the hosts
+    // --- ServiceHost: shared by the hosts
+    QObject* context() override { return &q; }
     const Project& project() const override { return q.m_project; }
     const StudioSnapshot& snapshot() const override { return q.m_snapshot; }
+    bool isPlaceholderProject() const override { return projects.isPlaceholder(); }
     const std::shared_ptr<SnapshotRepository>& repository() const override { return q.snapshotRepository; }
+    const std::shared_ptr<LabelOverrideRepository>& labelOverrides() const override { return q.labelOverrides; }
+    const std::shared_ptr<FilesMediaStore>& media() const override { return q.mediaStore; }
     UserDefaults& defaults() const override { return q.userDefaults; }
     Instant now() const override { return q.now(); }
+    const std::shared_ptr<quorvane::Clock>& time() const override { return q.timeSource; }
+    const ExportOptions& exportOptions() const override { return q.m_exportOptions; }
+    QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const override
+    {
+        return q.effectiveLabelOverrides(scope, locale);
+    }
+    const std::optional<QString>& webCVImportTargetID() const override { return q.m_webCVImportTargetID; }
+    const std::optional<Instant>& lastProjectDataExportAt() const override { return q.m_lastProjectDataExportAt; }
+    const BackupReminderState& backupReminderState() const override { return q.m_backupReminderState; }
+    void announceProjectChange() override { q.announceProjectChange(); }
+    void publishProject(const Project& project) override { q.setProject(project); }
+    void publishSnapshot(const StudioSnapshot& snapshot) override { q.setSnapshot(snapshot); }
+    void editSnapshot(const std::function<void(StudioSnapshot&)>& change) override { q.mutateSnapshot(change); }
+    void projectListChanged() override { projects.markProjectListChanged(); }
+    void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
     void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }
-    void projectListChanged() override { projects.markProjectListChanged(); }
-    void adoptProject(const Project& project) override { q.setProject(project); }
-    const std::optional<QString>& webCVImportTargetID() const override { return q.m_webCVImportTargetID; }
-    void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
+    void showErrorToast(const QString& key) override { q.showErrorToast(key); }
 
     // --- SaveScheduler::Host
-    bool isPlaceholderProject() const override { return projects.isPlaceholder(); }
-    const std::shared_ptr<FilesMediaStore>& media() const override { return q.mediaStore; }
-    quorvane::Clock& time() const override { return *q.timeSource; }
     void beginChangeBatch() override { ++batchDepth; }
     void endChangeBatch() override { q.endChangeBatch(); }
-    void stampSnapshot(const std::function<void(StudioSnapshot&)>& change) override { q.mutateSnapshot(change); }
     void setIsSaving(bool saving) override { q.setIsSaving(saving); }
     const QHash<SaveSection, bool>& savedFlags() const override { return q.m_savedFlags; }
     void setSavedFlags(const QHash<SaveSection, bool>& flags) override { q.setSavedFlags(flags); }
@@ -104,23 +124,18 @@ struct AppStore::Private final : SaveScheduler::Host,
     {
         q.setAutosaveBadgePrimedSections(sections);
     }
-    void sectionWillBeWritten(SaveSection section) override { q.invalidateSectionRenderCache(section); }
+    void sectionWillBeWritten(SaveSection section) override { q.m_renders->invalidateSectionRenderCache(section); }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {
-        q.enqueueDocumentThumbnailRefresh(section, reason);
+        q.m_thumbs->enqueueDocumentThumbnailRefresh(section, reason);
     }
 
     // --- CurrentProject::Host
-    void announceProjectChange() override { q.announceProjectChange(); }
-    void publishProject(const Project& project) override { q.setProject(project); }
-    void publishSnapshot(const StudioSnapshot& snapshot) override { q.setSnapshot(snapshot); }
-    void editSnapshot(const std::function<void(StudioSnapshot&)>& change) override { q.mutateSnapshot(change); }
     bool isProjectShellActive() const override { return q.m_isProjectShellActive; }
     void setIsProjectShellActive(bool active) override { q.setIsProjectShellActive(active); }
     const QList<ProjectSummary>& projectSummaries() const override { return q.m_projectSummaries; }
     void setProjectSummaries(const QList<ProjectSummary>& summaries) override { q.setProjectSummaries(summaries); }
     void clearErrorToast() override { q.setErrorToast(std::nullopt); }
-    void showErrorToast(const QString& key) override { q.showErrorToast(key); }
     void flushPendingSaves(bool force) override { q.m_saves->flushPendingSaves(force); }
     void seedSavedSectionFingerprints() override { q.m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
@@ -131,10 +146,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool isImportingProjectPackage() const override { return q.m_isImportingProjectPackage; }
     qint64 completePortfolioExportCount() const override { return q.m_completePortfolioExportCount; }
     void setCompletePortfolioExportCount(qint64 count) override { q.setCompletePortfolioExportCount(count); }
-    const std::optional<Instant>& lastProjectDataExportAt() const override { return q.m_lastProjectDataExportAt; }
     void setLastProjectDataExportAt(const std::optional<Instant>& at) override { q.setLastProjectDataExportAt(at); }
     void setLastProjectDataImportAt(const std::optional<Instant>& at) override { q.setLastProjectDataImportAt(at); }
-    const BackupReminderState& backupReminderState() const override { return q.m_backupReminderState; }
     void setBackupReminderState(const BackupReminderState& state) override { q.setBackupReminderState(state); }
     const std::optional<BackupReminderLevel>& activeBackupReminderLevel() const override
     {
@@ -152,6 +165,70 @@ struct AppStore::Private final : SaveScheduler::Host,
     SaveScheduler& saves() override { return *q.m_saves; }
     void setWebCVImportTargetID(const std::optional<QString>& id) override { q.setWebCVImportTargetID(id); }
     void adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result) override;
+
+    // --- RenderHost
+    bool isEditTitlesEnabled() const override { return q.m_isEditTitlesEnabled; }
+    bool isAppActive() const override { return q.m_imports->isAppActiveForFinalization; }
+    void setIsPdfRendering(bool rendering) override { q.setIsPdfRendering(rendering); }
+    void publishPdfPreview(const PdfRenderResult& result) override;
+
+    // --- ThumbnailHost
+    std::optional<QString> worksInspectorArtworkID() const override { return q.m_worksInspectorArtworkID; }
+    const QHash<QString, qint64>& artworkPdfThumbVersionByID() const override { return q.m_artworkPdfThumbVersionByID; }
+    void setArtworkPdfThumbVersionByID(const QHash<QString, qint64>& value) override
+    {
+        q.setArtworkPdfThumbVersionByID(value);
+    }
+    const QHash<QString, QString>& artworkPdfThumbGeneratedSignatureByID() const override
+    {
+        return q.m_artworkPdfThumbGeneratedSignatureByID;
+    }
+    void setArtworkPdfThumbGeneratedSignatureByID(const QHash<QString, QString>& value) override
+    {
+        q.setArtworkPdfThumbGeneratedSignatureByID(value);
+    }
+    const QHash<SaveSection, qint64>& documentPdfThumbVersionBySection() const override
+    {
+        return q.m_documentPdfThumbVersionBySection;
+    }
+    void setDocumentPdfThumbVersionBySection(const QHash<SaveSection, qint64>& value) override
+    {
+        q.setDocumentPdfThumbVersionBySection(value);
+    }
+    const QHash<SaveSection, QString>& documentPdfThumbGeneratedSignatureBySection() const override
+    {
+        return q.m_documentPdfThumbGeneratedSignatureBySection;
+    }
+    void setDocumentPdfThumbGeneratedSignatureBySection(const QHash<SaveSection, QString>& value) override
+    {
+        q.setDocumentPdfThumbGeneratedSignatureBySection(value);
+    }
+
+    // --- ImportHost
+    QString currentUILanguage() const override { return q.currentUILanguage(); }
+    qint64 editingEpoch() const override { return q.editingEpoch; }
+    void setErrorToast(const std::optional<ToastMessage>& toast) override { q.setErrorToast(toast); }
+    void setIsImportingProjectPackage(bool importing) override { q.setIsImportingProjectPackage(importing); }
+    const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const override
+    {
+        return q.m_importFinalizationStatus;
+    }
+    void setImportFinalizationStatus(const std::optional<ImportFinalizationStatus>& status) override
+    {
+        q.setImportFinalizationStatus(status);
+    }
+    QList<ProjectSummary> loadProjectList() override;
+    void setIsPlaceholderProject(bool placeholder) override { projects.setPlaceholder(placeholder); }
+    void normalizeSnapshot() override { projects.normalizeSnapshot(); }
+    void scheduleSave(SaveSection section) override { q.m_saves->scheduleSave(section, true); }
+    void clearAutosaveBadgePrimedSections(const QString& projectId) override
+    {
+        q.m_saves->clearAutosaveBadgePrimedSections(projectId);
+    }
+    void adoptImportedPackage(const ImportedProjectPackage& package) override;
+
+    // --- ExportHost
+    const std::optional<Instant>& lastProjectDataImportAt() const override { return q.m_lastProjectDataImportAt; }
 };
 
 }  // namespace quorvane

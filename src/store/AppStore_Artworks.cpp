@@ -7,13 +7,6 @@
 
 namespace quorvane {
 
-// --- Render cache --------------------------------------------------------------------------
-
-void AppStore::dropCachedRenders(const QStringList& prefixes)
-{
-    m_renders->dropPdfRenders(prefixes);
-}
-
 // --- Metadata edits ------------------------------------------------------------------------
 
 namespace {
@@ -43,7 +36,7 @@ void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)
     recordSignificantChanges(1);
     m_saves->scheduleSave(SaveSection::artworks, true);
     if (after.imagePath)
-        enqueueArtworkThumbnailRefresh(id, reason);
+        m_thumbs->enqueueArtworkThumbnailRefresh(id, reason);
 }
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
@@ -106,18 +99,7 @@ void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
             ids.append(a.id);
     }
     for (const QString& id : ids)
-        enqueueArtworkThumbnailRefresh(id, reason);
-}
-
-void Thumbnails::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
-{
-    const AppStore::ChangeBatch batch(m_store);
-    AppStore::SignatureByID map = m_store.artworkPdfThumbGeneratedSignatureByID();
-    if (signature)
-        map.insert(id, *signature);
-    else
-        map.remove(id);
-    m_store.setArtworkPdfThumbGeneratedSignatureByID(map);
+        m_thumbs->enqueueArtworkThumbnailRefresh(id, reason);
 }
 
 void AppStore::deleteArtwork(const QString& idArgument)

@@ -336,7 +336,7 @@ void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
     if (!run->created.isEmpty()) {
         d->projects.rebuildDocumentArtworkLinks();
         for (const QString& id : run->created)
-            enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+            m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
         if (run->isArtworkImport) {
             d->artworkImportSessionHasMutations = true;
             d->artworkImportSessionSignificantChangeCount += run->created.size();
@@ -502,7 +502,7 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     m_thumbs->bumpArtworkThumbnailVersion(id);
     if (mediaStore)
         mediaStore->removePdfThumbnail(id);
-    enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
+    m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
 }
 
 }  // namespace quorvane

@@ -84,29 +84,7 @@ void AppStore::Private::handleMemoryWarning()
 {
     q.m_renders->imageDataCache.clear();
     q.m_renders->imageDataCacheKeys.clear();
-    q.clearPdfRenderCache();
-}
-
-void PackageImports::resumePendingImportFinalization()
-{
-    const QStringList ids = m_store.userDefaults.stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
-    if (ids.isEmpty())
-        return;
-    QSet<QString> present;
-    for (const Artwork& a : m_store.m_snapshot.artworks.images)
-        present.insert(a.id);
-    QList<ImportFinalizationJob> kept;
-    for (const QString& id : ids) {
-        if (present.contains(id))
-            kept.append(ImportFinalizationJob{id});
-    }
-    if (kept.isEmpty()) {
-        m_store.userDefaults.remove(settings_keys::importFinalizationPendingIDs);
-        return;
-    }
-    pendingImportFinalizationJobs = kept;
-    m_store.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(kept.size()), false, std::nullopt});
-    evaluateImportFinalizationRunState();
+    q.m_renders->clearPdfRenderCache();
 }
 
 }  // namespace quorvane

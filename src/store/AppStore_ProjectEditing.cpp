@@ -171,7 +171,7 @@ bool AppStore::deleteCurrentProject()
 
     m_renders->imageDataCache.clear();
     m_renders->imageDataCacheKeys.clear();
-    clearPdfRenderCache();
+    m_renders->clearPdfRenderCache();
     userDefaults.remove(settings_keys::currentProjectId);
     userDefaults.setBool(settings_keys::projectShellCompleted, false);
 

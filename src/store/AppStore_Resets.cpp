@@ -147,7 +147,7 @@ bool AppStore::resetAllData()
     setArtworkPdfThumbGeneratedSignatureByID({});
     setDocumentPdfThumbVersionBySection({});
     setDocumentPdfThumbGeneratedSignatureBySection({});
-    clearPdfRenderCache();
+    m_renders->clearPdfRenderCache();
     m_saves->lastSavedSectionFingerprints.clear();
     m_renders->debugPdfWorkerRunCounts.clear();
     m_renders->debugLastPortfolioRenderArtworkIDs.clear();

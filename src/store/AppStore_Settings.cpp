@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 
 #include "store/SettingsKeys.h"
 
@@ -52,7 +53,7 @@ void AppStore::isEditTitlesEnabledDidSet(bool oldValue)
     userDefaults.setBool(settings_keys::editTitlesEnabled.key, m_isEditTitlesEnabled);
     if (oldValue && !m_isEditTitlesEnabled) {
         for (SaveSection s : kLabelSections)
-            enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
+            m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
     }
 }
 
@@ -74,7 +75,7 @@ void AppStore::exportOptionsDidSet(const ExportOptions& oldValue)
     else
         return;
     for (SaveSection s : kLabelSections)
-        enqueueDocumentThumbnailRefresh(s, reason);
+        m_thumbs->enqueueDocumentThumbnailRefresh(s, reason);
 }
 
 void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scope)
@@ -90,7 +91,7 @@ void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scop
     else if (scope == QStringLiteral("project_statement") || scope == QStringLiteral("portfolio"))
         sections.append(SaveSection::projectStatement);
     for (SaveSection s : sections)
-        enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
+        m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
 }
 
 void AppStore::persistExportOptions(const ExportOptions& o)

@@ -1,7 +1,9 @@
 #include "store/AppStorePrivate.h"
-#include "store/Thumbnails.h"
+#include "store/PackageExports.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
+#include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
@@ -67,9 +69,10 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
     : QObject(parent),
       d(std::make_unique<Private>(*this)),
       m_saves(std::make_unique<SaveScheduler>(*d)),
-      m_renders(std::make_unique<RenderService>(*this)),
-      m_imports(std::make_unique<PackageImports>(*this)),
-      m_thumbs(std::make_unique<Thumbnails>(*this)),
+      m_renders(std::make_unique<RenderService>(*d)),
+      m_thumbs(std::make_unique<Thumbnails>(*d, *m_renders)),
+      m_imports(std::make_unique<PackageImports>(*d, *m_renders)),
+      m_exports(std::make_unique<PackageExports>(*d)),
       snapshotRepository(std::move(snapshotRepository_)),
       labelOverrides(std::move(labelOverrides_)),
       mediaStore(std::move(mediaStore_)),
@@ -179,6 +182,26 @@ WebCVImports& AppStore::webCVImports() const
     return d->webCV;
 }
 
+RenderService& AppStore::renders() const
+{
+    return *m_renders;
+}
+
+Thumbnails& AppStore::thumbnails() const
+{
+    return *m_thumbs;
+}
+
+PackageImports& AppStore::imports() const
+{
+    return *m_imports;
+}
+
+PackageExports& AppStore::exports() const
+{
+    return *m_exports;
+}
+
 std::weak_ptr<void> AppStore::lifetimeToken() const
 {
     return d->lifetime;
@@ -208,24 +231,63 @@ void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPer
             s.detailsCreatedAt = result.detailsCreatedAt;
             s.detailsUpdatedAt = result.detailsUpdatedAt;
         });
-        q.clearPdfRenderCache();
+        q.m_renders->clearPdfRenderCache();
     } else {
         q.mutateSnapshot([&](StudioSnapshot& s) {
             s.cv = result.cv;
             s.cvCreatedAt = result.cvCreatedAt;
             s.cvUpdatedAt = result.cvUpdatedAt;
         });
-        q.invalidateSectionRenderCache(section);
+        q.m_renders->invalidateSectionRenderCache(section);
     }
     q.m_saves->lastSavedSectionFingerprints.insert(section, SaveScheduler::sectionFingerprint(section, q.m_snapshot, q.m_project));
     q.recordSignificantChanges(1);
     q.m_saves->markSectionSaved(section);
     if (section == SaveSection::details) {
         for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-            q.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+            q.m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
     } else {
-        q.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+        q.m_thumbs->enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
     }
+}
+
+void AppStore::Private::publishPdfPreview(const PdfRenderResult& result)
+{
+    q.setIsPdfRendering(false);
+    q.setPdfWarnings(result.warnings);
+    q.setPdfPreviewData(result.data);
+}
+
+QList<ProjectSummary> AppStore::Private::loadProjectList()
+{
+    if (const std::optional<ProjectShellData> data = q.loadProjectShellData(true))
+        return data->projects;
+    return q.m_projectSummaries;
+}
+
+void AppStore::Private::adoptImportedPackage(const ImportedProjectPackage& package)
+{
+    // The package's backup bookkeeping becomes this machine's.
+    q.setLastProjectDataExportAt(package.lastProjectDataExportAt);
+    q.setLastProjectDataImportAt(package.lastProjectDataImportAt);
+    BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
+    if (!reminder.lastExportAt)
+        reminder.lastExportAt = package.lastProjectDataExportAt;
+    q.setBackupReminderState(reminder);
+    const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
+        if (time)
+            q.userDefaults.setDouble(key, time->secondsSince1970());
+        else
+            q.userDefaults.remove(key);
+    };
+    storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
+    storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
+    backups.persistBackupReminderState();
+
+    q.userDefaults.setBool(settings_keys::projectShellCompleted, true);
+    q.setIsProjectShellActive(false);
+    projects.markProjectListChanged();
+    q.refreshProjectSummaries(true);
 }
 
 Instant AppStore::now() const
@@ -405,12 +467,6 @@ QString AppStore::systemUILanguage()
 }
 
 // sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
-
-void AppStore::clearPdfRenderCache()
-{
-    m_renders->pdfRenderCache.clear();
-    m_renders->pdfRenderCacheOrder.clear();
-}
 
 void AppStore::recordSignificantChanges(qint64 count)
 {

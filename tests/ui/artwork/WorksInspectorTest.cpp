@@ -4,6 +4,7 @@
 
 #include "ArtworkTestSupport.h"
 #include "common/AppStoreTestAccess.h"
+#include "store/Thumbnails.h"
 
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
@@ -303,10 +304,10 @@ namespace {
 
 TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
 {
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
     store->setWorksInspectorArtworkID(QStringLiteral("A"));
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
 }
 
 }  // namespace
