@@ -15,7 +15,7 @@
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"

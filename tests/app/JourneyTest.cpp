@@ -8,7 +8,6 @@
 #include "JourneySupport.h"
 
 #include "app/CatalystUpdriftAdapter.h"
-#include "common/AppStoreTestAccess.h"
 #include "store/Thumbnails.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"

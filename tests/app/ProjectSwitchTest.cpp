@@ -6,7 +6,6 @@
 
 #include "app/AppMenus.h"
 #include "app/CatalystUpdriftAdapter.h"
-#include "common/AppStoreTestAccess.h"
 #include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"

@@ -3,7 +3,7 @@
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
 #include "RenderingTestImages.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 
 #include "rendering/ImageOptimizer.h"
 #include "rendering/PortfolioImageMaps.h"

@@ -2,7 +2,7 @@
 // first out, and drops by the prefixes each section names.
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // portfolio shows the first document's linked artworks in position order.
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cache, and every document kind produces the PDF its page renderer draws.
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/PackageImports.h"
 
 #include "pdf/PdfRenders.h"

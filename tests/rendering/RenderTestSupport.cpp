@@ -1,5 +1,5 @@
 #include "RenderTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 #include "store/RenderService.h"
 
 #include "RenderingTestImages.h"

@@ -4,7 +4,7 @@
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"
 #include "RenderingTestImages.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"

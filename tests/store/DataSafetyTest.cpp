@@ -1,7 +1,7 @@
 // Edits that must survive failed writes, project switches, endless typing, deleted
 // projects, concurrent image adds and images replaced while background work ran.
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/PackageImports.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"

@@ -1,4 +1,4 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
 #include "store/SaveScheduler.h"

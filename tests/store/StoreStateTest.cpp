@@ -1,4 +1,4 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"

@@ -1,6 +1,6 @@
 // A package import meets a reset, or a project with edits still waiting to be written.
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 

@@ -1,4 +1,4 @@
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 #include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/OverlayLayer.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"

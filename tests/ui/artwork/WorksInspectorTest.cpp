@@ -3,7 +3,7 @@
 // section, replace and delete with real files, and the preview's loads.
 
 #include "ArtworkTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 #include "store/Thumbnails.h"
 
 #include "ui/artwork/ArtworkControls.h"

@@ -4,7 +4,7 @@
 
 #include "CVTestSupport.h"
 #include "store/RenderService.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"

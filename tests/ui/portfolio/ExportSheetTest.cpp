@@ -1,5 +1,5 @@
 #include "PortfolioTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/RenderService.h"
 
 #include "ui/export/ExportViewModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
 #include "store/StoreTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "PortfolioTestSupport.h"
 #include "store/RenderService.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
 
 #include "ui/portfolio/SectionTitles.h"
