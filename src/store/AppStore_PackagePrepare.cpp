@@ -1,4 +1,3 @@
-#include "store/AppStorePrivate.h"
 #include "store/CopyRemap.h"
 #include "store/PackageImports.h"
 
