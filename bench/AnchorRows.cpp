@@ -15,14 +15,18 @@
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
 
 #include <vips/vips8>
 
@@ -177,7 +181,7 @@ PdfRenderResult render(AppStore& store, ExportImageQuality quality)
 {
     ExportOptions options;
     options.imageQuality = quality;
-    const Task<PdfRenderResult> task = store.renderPortfolioPDF(options, true, QStringLiteral("bench"));
+    const Task<PdfRenderResult> task = store.renders().renderPortfolioPDF(options, true, QStringLiteral("bench"));
     waitUntil([&] { return task.isFinished(); });
     if (task.result()->data.isEmpty())
         fail("the render gave no PDF");
@@ -281,7 +285,7 @@ int exportPackage(const QString& work, const QString& out)
     // The backup road: streamed by a worker while the main thread keeps its loop.
     StallMeter meter;
     meter.start();
-    const Task<PackageWriteOutcome> write = site->store->exportProjectPackageToFile(out, [](double) {});
+    const Task<PackageWriteOutcome> write = site->store->exports().exportProjectPackageToFile(out, [](double) {});
     waitUntil([&] { return write.isFinished(); });
     meter.stop();
     if (*write.result() != PackageWriteOutcome::written)
@@ -331,14 +335,14 @@ int importPackage(const QString& package, const QString& work, bool derive)
     cpuAtBeat = threadCpuNs();
     heartbeat.start();
     const QString before = site.store->project().id;
-    const Task<bool> road = site.store->importProjectPackageFile(package);
+    const Task<bool> road = site.store->imports().importProjectPackageFile(package);
     waitUntil([&] { return road.isFinished(); });
     if (!*road.result() || site.store->project().id == before)
         fail("the import failed");
     constexpr int kFirstScreenCards = 24;
     const QList<Artwork> artworks = site.store->snapshot().artworks.images;
     for (qsizetype i = 0; i < std::min<qsizetype>(kFirstScreenCards, artworks.size()); ++i)
-        site.store->loadArtworkThumbnailData(artworks[i]);
+        site.store->thumbnails().loadArtworkThumbnailData(artworks[i]);
     QCoreApplication::processEvents();
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());

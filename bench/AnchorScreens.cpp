@@ -12,7 +12,7 @@
 //   sheet WORK                  the portfolio export sheet opened until its first preview page shows
 
 #include "storage/FilesMediaStore.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"

@@ -5,6 +5,7 @@
 // goal: under 50). Run on an idle machine; a busy one inflates the first and the last.
 
 #include "BenchSupport.h"
+#include "store/PackageExports.h"
 #include "StallMeter.h"
 #include "rendering/ImageOptimizer.h"
 
@@ -98,7 +99,7 @@ void BM_BackUpStall(benchmark::State& state)
         const qint64 idle = bench::procField("/proc/self/status", "VmRSS");
         bench::resetPeakMemory();
         meter.start();
-        const Task<PackageWriteOutcome> write = site.store->exportProjectPackageToFile(out, [](double) {});
+        const Task<PackageWriteOutcome> write = site.store->exports().exportProjectPackageToFile(out, [](double) {});
         if (!waitUntil([&] { return write.isFinished(); }) || *write.result() != PackageWriteOutcome::written) {
             state.SkipWithError("the backup failed");
             return;

@@ -6,6 +6,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ struct PreviewStore {
     void preview()
     {
         store->setPdfPreviewData(std::nullopt);
-        store->startPortfolioRender();
+        store->renders().startPortfolioRender();
         while (!store->pdfPreviewData())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
@@ -75,7 +76,7 @@ void BM_PortfolioPreviewUncached(benchmark::State& state)
 {
     PreviewStore& s = sharedStore();
     for (auto _ : state) {
-        s.store->clearPdfRenderCache();
+        s.store->renders().clearPdfRenderCache();
         s.preview();
     }
     state.counters["pdf_bytes"] = double(s.store->pdfPreviewData()->size());

@@ -9,6 +9,8 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips8>
@@ -116,7 +118,7 @@ struct Catalogue {
         site.store->refreshProjectSummaries(true);
         if (!site.store->openProject(project.id))
             throw std::runtime_error("cannot open the catalogue");
-        const std::optional<QByteArray> bytes = site.store->exportProjectPackage();
+        const std::optional<QByteArray> bytes = site.store->exports().exportProjectPackage();
         if (!bytes)
             throw std::runtime_error("the catalogue does not export");
         package = *bytes;
@@ -137,7 +139,7 @@ void BM_ExportCatalogueThroughStore(benchmark::State& state)
     Catalogue& c = catalogue();
     qint64 size = 0;
     for (auto _ : state) {
-        const std::optional<QByteArray> bytes = c.site.store->exportProjectPackage();
+        const std::optional<QByteArray> bytes = c.site.store->exports().exportProjectPackage();
         if (!bytes) {
             state.SkipWithError("export failed");
             return;
@@ -161,7 +163,7 @@ void BM_ImportCatalogueThroughStore(benchmark::State& state)
         auto site = std::make_unique<StoreSite>();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const Task<bool> road = site->store->importProjectPackage(c.package);
+        const Task<bool> road = site->store->imports().importProjectPackage(c.package);
         while (!road.isFinished())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
         if (!*road.result()) {

@@ -1,7 +1,7 @@
 // Time from an edit to its committed write through the store's autosave road, without the
 // 900 ms debounce (the pending work item is run at once): scheduling, the save queue, the
 // repository's section write, and the completion back on the main thread.
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"

@@ -4,7 +4,7 @@
 // 50 ms) and "stall_cpu_ms", as InterfaceStallBench.cpp does, and "rows", the picker's rows.
 
 #include "StallMeter.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "app/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppBoot.h"

@@ -2,7 +2,7 @@
 // 200-artwork catalogue, next to a minimal Qt Widgets window, and the resident memory of
 // each idle window. Every window is a process of its own on the offscreen platform, timed
 // from its start to its report; the three take turns, so a busy machine slows them alike.
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppBoot.h"
 #include "store/SaveScheduler.h"
 

@@ -2,7 +2,7 @@
 // frame, one artwork's title edit (cards repainted per edit), scrolling a page (cards
 // repainted, decodes made on the main thread) and the cover cache's size.
 #include "store/AppBoot.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/works/ArtworkThumbnailCache.h"

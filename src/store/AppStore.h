@@ -4,26 +4,23 @@
 // content, the settings, the save and feedback state, and the state of rendering and
 // imports. Every screen reads and changes the current project through it.
 //
-// Layout: the public part is the screens' API: the published fields, the change signals
-// and the operations that the screens and the application call. The save scheduler, the
-// current project, backup reminders, the web CV import, the render service, thumbnails and
-// the package import are services with their own headers (SaveScheduler.h,
-// CurrentProject.h, BackupReminders.h, WebCVImports.h, RenderService.h, Thumbnails.h,
-// PackageImports.h) that own their state and threads and reach the store through a host
-// interface; the store's private part (AppStorePrivate.h) implements those. The store's own
+// Layout: this header is the screens' API: the published fields, the change signals and
+// the operations. The save scheduler, the current project, backup reminders, the web CV
+// import, the render service, thumbnails, the package import and the package export are
+// services with their own headers (SaveScheduler.h, CurrentProject.h, BackupReminders.h,
+// WebCVImports.h, RenderService.h, Thumbnails.h, PackageImports.h, PackageExports.h) that
+// own their state and threads and reach the store through a host interface. The store's
+// private part (AppStorePrivate.h) holds its state and implements those hosts; the
 // definitions are split by concern over AppStore_<Concern>.cpp.
 //
-// Published fields: each is a private `m_<name>` with a getter `<name>()`, a setter
-// `set<Name>()` and, when a view follows it, a signal `<name>Changed()`; every published
-// write that changes the value also emits `changed()` (the store's single change
-// notification). Views listen to the fine signals of what they show, never to `changed()`.
-// One edit gives one notification: an edit runs in a change batch, which emits each changed
-// field's signal once and `changed()` once when it ends. Beside the fields, finer signals
-// say which artworks and sections a snapshot change touched, so a view updates only those.
-// The setters of `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled` and
-// `exportOptions` run their after-write actions (also when the value did not change, where
-// that is the rule). Only store code changes the snapshot (`mutateSnapshot`, private).
-// Main thread only.
+// Published fields: each has a getter `<name>()`, a setter `set<Name>()` and, when a view
+// follows it, a signal `<name>Changed()`. Views listen to the fine signals of what they
+// show. One edit gives one notification per changed thing: an edit runs in a change batch,
+// which emits each changed field's signal once when it ends; beside the fields, finer
+// signals say which artworks and sections a snapshot change touched, so a view updates
+// only those. The setters of `project`, `uiLanguage`, `themeMode`, `isEditTitlesEnabled`
+// and `exportOptions` run their after-write actions (also when the value did not change,
+// where that is the rule). Only store code changes the snapshot. Main thread only.
 
 #include "model/ExportOptions.h"
 #include "model/Project.h"
@@ -58,29 +55,21 @@ class Clock;
 class CurrentProject;
 class FilesMediaStore;
 class LabelOverrideRepository;
+class PackageExports;
 class PackageImports;
 class RenderService;
 class SaveScheduler;
 class SnapshotRepository;
 class Thumbnails;
 class WebCVImports;
-struct ImageImportRun;
 
-// Getter and setter of a published field without after-write action.
-#define QUORVANE_PUBLISHED(Type, name, Name)                                         \
-    const Type& name() const { return m_##name; }                                    \
-    void set##Name(const Type& value) { assign(m_##name, value, &AppStore::name##Changed); }
-// The same for a field no view follows: a change notifies only `changed()`.
-#define QUORVANE_PUBLISHED_PLAIN(Type, name, Name)                                   \
-    const Type& name() const { return m_##name; }                                    \
-    void set##Name(const Type& value) { assign(m_##name, value, nullptr); }
+// A published field without after-write action: its getter and its setter (AppStore_Fields.cpp).
+#define QUORVANE_PUBLISHED(Type, name, Name) \
+    const Type& name() const;                \
+    void set##Name(const Type& value);
 
 class AppStore : public QObject {
     Q_OBJECT
-    friend class AppStoreTestAccess;
-    friend class RenderService;
-    friend class PackageImports;
-    friend class Thumbnails;
 
 public:
     // The instant source of the first constructor (delays then run on Qt timers).
@@ -115,27 +104,28 @@ public:
     BackupReminders& backups() const;
     // The web CV import session's host: `WebCVImportSession session(store.webCVImports())`.
     WebCVImports& webCVImports() const;
+    RenderService& renders() const;
+    Thumbnails& thumbnails() const;
+    // Package import and post-import finalization; package export.
+    PackageImports& imports() const;
+    PackageExports& exports() const;
     // A weak token that expires when the store's tear-down begins.
     std::weak_ptr<void> lifetimeToken() const;
 
-    // ================================================================================
-    // Published fields
-    // ================================================================================
-
     // Current project and content.
-    const Project& project() const { return m_project; }
+    const Project& project() const;
     void setProject(const Project& value);  // runs the project's change handling
-    const StudioSnapshot& snapshot() const { return m_snapshot; }
-    void setSnapshot(const StudioSnapshot& value) { publishSnapshot(value); }
+    const StudioSnapshot& snapshot() const;
+    void setSnapshot(const StudioSnapshot& value);
 
     // Settings (after-write actions in AppStore_Settings.cpp).
-    const std::optional<QString>& uiLanguage() const { return m_uiLanguage; }
+    const std::optional<QString>& uiLanguage() const;
     void setUiLanguage(const std::optional<QString>& value);
-    ThemeMode themeMode() const { return m_themeMode; }
+    ThemeMode themeMode() const;
     void setThemeMode(ThemeMode value);
-    bool isEditTitlesEnabled() const { return m_isEditTitlesEnabled; }
+    bool isEditTitlesEnabled() const;
     void setIsEditTitlesEnabled(bool value);
-    const ExportOptions& exportOptions() const { return m_exportOptions; }
+    const ExportOptions& exportOptions() const;
     void setExportOptions(const ExportOptions& value);
 
     // Save state.
@@ -143,23 +133,23 @@ public:
     QUORVANE_PUBLISHED(bool, isSaveWaiting, IsSaveWaiting)
     QUORVANE_PUBLISHED(SectionFlags, savedFlags, SavedFlags)
     QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
-    QUORVANE_PUBLISHED_PLAIN(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
+    QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
 
     // Feedback.
-    QUORVANE_PUBLISHED_PLAIN(std::optional<QString>, lastErrorMessage, LastErrorMessage)
+    QUORVANE_PUBLISHED(std::optional<QString>, lastErrorMessage, LastErrorMessage)
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
     QUORVANE_PUBLISHED(QString, imageSizeWarning, ImageSizeWarning)
-    QUORVANE_PUBLISHED_PLAIN(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
+    QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
     QUORVANE_PUBLISHED(bool, showOversizedImagesHelper, ShowOversizedImagesHelper)
 
     // Projects, onboarding and counters.
     QUORVANE_PUBLISHED(QList<ProjectSummary>, projectSummaries, ProjectSummaries)
     QUORVANE_PUBLISHED(bool, isProjectShellActive, IsProjectShellActive)
-    QUORVANE_PUBLISHED_PLAIN(bool, isOnboardingCompleted, IsOnboardingCompleted)
-    QUORVANE_PUBLISHED_PLAIN(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
-    QUORVANE_PUBLISHED_PLAIN(bool, pendingProjectImportRequest, PendingProjectImportRequest)
+    QUORVANE_PUBLISHED(bool, isOnboardingCompleted, IsOnboardingCompleted)
+    QUORVANE_PUBLISHED(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
+    QUORVANE_PUBLISHED(bool, pendingProjectImportRequest, PendingProjectImportRequest)
     QUORVANE_PUBLISHED(bool, isStudioProfileFlowActive, IsStudioProfileFlowActive)
-    QUORVANE_PUBLISHED_PLAIN(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
+    QUORVANE_PUBLISHED(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
 
     // Backup reminders.
     QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataExportAt, LastProjectDataExportAt)
@@ -178,26 +168,21 @@ public:
     QUORVANE_PUBLISHED(QList<PdfWarning>, pdfWarnings, PdfWarnings)
     QUORVANE_PUBLISHED(bool, isPdfRendering, IsPdfRendering)
     QUORVANE_PUBLISHED(VersionByID, artworkPdfThumbVersionByID, ArtworkPdfThumbVersionByID)
-    QUORVANE_PUBLISHED_PLAIN(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
+    QUORVANE_PUBLISHED(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
     QUORVANE_PUBLISHED(VersionBySection, documentPdfThumbVersionBySection, DocumentPdfThumbVersionBySection)
-    QUORVANE_PUBLISHED_PLAIN(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
+    QUORVANE_PUBLISHED(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
                              DocumentPdfThumbGeneratedSignatureBySection)
 
     // Package import and post-import finalization.
     QUORVANE_PUBLISHED(std::optional<ImportFinalizationStatus>, importFinalizationStatus, ImportFinalizationStatus)
     QUORVANE_PUBLISHED(bool, isImportingProjectPackage, IsImportingProjectPackage)
 
-    // ================================================================================
-    // Operations: the screens' API
-    // ================================================================================
-
     // --- State (AppStore_State.cpp)
     Instant now() const;
     static QString systemUILanguage();
-    void clearPdfRenderCache();
     // The user defaults the store was made with; screens keep their own view state there
     // (a test's store writes to its temporary file, never to the user's).
-    UserDefaults& defaults() const { return userDefaults; }
+    UserDefaults& defaults() const;
 
     // --- Settings (AppStore_Settings.cpp)
     QString currentUILanguage() const;
@@ -211,9 +196,6 @@ public:
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
     // The error's description; for a damaged database, the plain interface text saying so.
     QString describeError(const std::exception_ptr& error) const;
-
-    // --- Document thumbnail refresh (AppStore_ThumbnailsDocument.cpp)
-    void enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason);
 
     // --- Projects (AppStore_Projects.cpp; opening and switching in CurrentProject.h)
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
@@ -251,66 +233,6 @@ public:
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
 
-    // ==== Rendering: render queue and cache, portfolio, documents, images ===========
-    // (AppStore_Render*.cpp, AppStore_ImageData.cpp)
-    // Asynchronous operations return a Task that finishes on the main thread.
-    using PortfolioImageMap = QHash<QString, QByteArray>;
-    // A render closure: gathers its inputs on the main thread and finishes with the PDF.
-    using PdfRenderClosure = std::function<Task<PdfRenderResult>()>;
-    // Runs one drawing away from the main thread; `name` names the render function.
-    using PdfRenderExecutor =
-        std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
-    // Replaces the drawing of every render (null: the render queue again); the screenshot
-    // tool holds renders with it.
-    void setPdfRenderExecutor(PdfRenderExecutor executor);
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    Task<PdfRenderResult> cachedPdfRender(const QString& key, const PdfRenderClosure& render);
-
-    // --- Portfolio render (AppStore_RenderPortfolio.cpp)
-    QString portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const;
-    QString portfolioPreviewInputSignature(const ExportOptions& options) const;
-    Task<PdfRenderResult> renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
-                                             const QString& debugMode);
-
-    // --- Preview and export requests (AppStore_RenderRequests.cpp)
-    void startPortfolioRender();
-    void startArtworksPagesPreviewRender();
-    void startSingleArtworkPreviewRender(const QString& artworkID);
-    Task<PdfRenderResult> renderPortfolioForExport();
-
-    // --- Text-document and CV renders (AppStore_RenderDocuments.cpp)
-    // The render key and the PDF of a section's own document (CV, biography, statements).
-    QString documentRenderKey(SaveSection section) const;
-    Task<PdfRenderResult> renderDocumentPDF(SaveSection section);
-    QString cvRenderKey() const;
-    QString biographyRenderKey() const;
-    QString statementRenderKey() const;
-    QString projectStatementRenderKey() const;
-    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
-    void startCvPreviewRender();
-    void startBiographyPreviewRender();
-    void startStatementPreviewRender();
-    void startProjectStatementPreviewRender();
-
-    // --- Artwork image data (AppStore_ImageData.cpp)
-    Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);
-
-    // ==== Thumbnails: artwork and document page thumbnails ===========================
-    // (AppStore_Thumbnails*.cpp). Runs finish on the main thread; a run's
-    // task value is true only when it accepted a new thumbnail.
-    // --- Artwork thumbnails (AppStore_ThumbnailsArtwork.cpp)
-    Task<std::optional<QByteArray>> loadArtworkThumbnailData(const Artwork& artwork);
-    // True when every named artwork that exists ended with a current thumbnail.
-    Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
-
-    // --- Document thumbnails (AppStore_ThumbnailsDocument.cpp)
-    Task<std::optional<QByteArray>> loadDocumentThumbnailData(SaveSection section);
-
-    // ==== Editing operations ======================================================
     // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
     // A typed text is cleaned (no markup, tabs made spaces, at most 20000 characters);
     // a changed one is published, counted once and saved with stamping. True when the
@@ -396,35 +318,7 @@ public:
     void deleteAllData();
     void developerReset();
 
-    // --- Thumbnail and image-data entry points used by editing
-    // (AppStore_Thumbnails*.cpp). The refreshes asked for are recorded in order.
-    void enqueueArtworkThumbnailRefresh(const QString& id, const QString& reason);
-
-    // ==== Package export and import ================================================
-    // --- Export (AppStore_PackageExport.cpp)
-    // The package bytes of the current project, or none when the writer fails; a failure
-    // is shown as an error toast and records nothing (the caller records a saved export).
-    std::optional<QByteArray> exportProjectPackage();
-    // The same package streamed into the file at `filePath` on a worker thread, one image
-    // at a time in memory; the file is replaced only when complete and stays as it was on
-    // a cancel (`cancel`) or a failure. `progress` gets the fraction written, on the main
-    // thread. A failure is shown as for exportProjectPackage; nothing is recorded.
-    Task<PackageWriteOutcome> exportProjectPackageToFile(const QString& filePath,
-                                                         std::function<void(double)> progress = {},
-                                                         const CancellationFlag& cancel = {});
-
-    // --- Import road (AppStore_PackageImport.cpp)
-    // Reads, prepares, places and applies a package as a new project, with a toast per
-    // stage; every failure ends in one error toast and leaves database, media folder and
-    // current project as they were. The task finishes (true on success) when the road ends.
-    Task<bool> importProjectPackage(const QByteArray& packageData);
-    // The same for the package file or folder at `path`. A file is read where it lies, one
-    // image at a time; a folder is read whole, as an archive of its tree.
-    Task<bool> importProjectPackageFile(const QString& path);
-
 Q_SIGNALS:
-    void changed();  // once per edit (or per change of a published field outside an edit)
-
     // Finer snapshot notifications, emitted with snapshotChanged. An artwork whose fields
     // changed in place; artworks added or removed (ids in snapshot order); the artwork
     // order changed; a section's content or times changed (documents and placements
@@ -474,171 +368,13 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
-    // The one editing road: the store's operations change the snapshot with
-    // `mutateSnapshot`, count the change and schedule the section's save, inside a
-    // ChangeBatch so that one edit gives one notification: the outermost batch emits each
-    // changed field's signal once and `changed()` once. An operation of several steps
-    // opens one around them.
-    class ChangeBatch {
-    public:
-        explicit ChangeBatch(AppStore& store);
-        ~ChangeBatch();
-        ChangeBatch(const ChangeBatch&) = delete;
-        ChangeBatch& operator=(const ChangeBatch&) = delete;
-
-    private:
-        AppStore& m_store;
-    };
-    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
-    void recordSignificantChanges(qint64 count);
-    bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
-    // A real change of the artwork is published, counted, saved, and asks for a new
-    // thumbnail when the artwork has an image.
-    void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
-
+    // The one editing road, private to the store (AppStorePrivate.h): the operations change
+    // the snapshot with `mutateSnapshot`, count the change and schedule the section's save
+    // inside a ChangeBatch, so that one edit gives one notification per changed thing.
+    class ChangeBatch;
     // The private state, the owned services and their hosts (AppStorePrivate.h).
     struct Private;
     const std::unique_ptr<Private> d;
-
-    const std::unique_ptr<SaveScheduler> m_saves;
-    // The render service (RenderService.h).
-    const std::unique_ptr<RenderService> m_renders;
-    // Thumbnails (Thumbnails.h).
-    const std::unique_ptr<Thumbnails> m_thumbs;
-    // Package import and post-import finalization (PackageImports.h).
-    const std::unique_ptr<PackageImports> m_imports;
-
-    // Shared with the services.
-    const std::shared_ptr<SnapshotRepository> snapshotRepository;
-    const std::shared_ptr<LabelOverrideRepository> labelOverrides;
-    const std::shared_ptr<FilesMediaStore> mediaStore;
-    UserDefaults& userDefaults;
-    const std::shared_ptr<quorvane::Clock> timeSource;  // never null
-    // Bumped by every reset and project switch seen by a running preparation: a result
-    // prepared under an older epoch is dropped with its files.
-    qint64 editingEpoch = 0;
-
-    // ================================================================================
-    // Internal operations
-    // ================================================================================
-
-    // --- Settings (AppStore_Settings.cpp)
-    void persistExportOptions(const ExportOptions& options);
-
-    // --- Toasts (AppStore_Toasts.cpp)
-    void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
-                                  const QVariantList& arguments = {});
-
-    // --- Render cache (AppStore_RenderCache.cpp)
-    void invalidateSectionRenderCache(SaveSection section);
-
-    // ==== Editing operations ======================================================
-    // --- Texts: library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
-    // Creates an asset owned by the current project and links the section to it; false
-    // (error shown) when the repository refuses. Schedules the section's save on success.
-    bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                            const std::optional<QString>& json, bool scheduleSectionSave = true);
-
-    // --- Document-artwork links and artwork order (AppStore_Links.cpp)
-    qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
-    bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
-    void normalizeDocumentArtworkLinkPositions();
-
-    // --- Render cache (AppStore_Artworks.cpp)
-    void dropCachedRenders(const QStringList& prefixes);
-
-    // --- Artwork metadata, settings and deletion (AppStore_Artworks.cpp)
-    void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
-
-    // --- Adding and replacing images (AppStore_ImageImport.cpp). Preparation runs off the
-    // main thread, two images at a time; `done` runs on the main thread when the call ends.
-    void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
-    void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
-    void applyFinishedArtworkImport(ImageImportRun& run);
-    Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
-    void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
-
-    // ==== Package export and import, post-import finalization ======================
-    // (AppStore_Package*.cpp)
-
-    // --- Export (AppStore_PackageExport.cpp)
-    // The writer's image source: the stored original of the artwork, else the database's
-    // bytes of a "sqlite-media://" image. Holds the media store and the repository, not
-    // the store, so that a worker thread may use it.
-    OriginalMediaSource packageOriginalMediaSource();
-
-    // Helpers of one concern each, defined beside it (in its AppStore_<Concern>.cpp; the
-    // thumbnail runs in ThumbnailRuns.h): nested, so they reach the private state.
-    struct ImageReads;
-    struct ImageImportSteps;
-    struct PackageImportRoad;
-    struct TextAssetLinks;
-    struct ThumbnailRuns;
-
-    using FieldSignal = void (AppStore::*)();
-
-    template <class T>
-    bool assign(T& field, const T& value, FieldSignal changedSignal)
-    {
-        if (field == value)
-            return false;
-        field = value;
-        emitChanged(changedSignal);
-        return true;
-    }
-    void emitChanged(FieldSignal changedSignal);
-    void endChangeBatch();
-    // Publishes a new snapshot with its finer notifications; nothing when it is equal.
-    void publishSnapshot(const StudioSnapshot& next);
-
-    void projectDidSet(const Project& oldValue);
-    // Lets the screens commit their working copies before a road replaces the project.
-    void announceProjectChange() { Q_EMIT currentProjectWillChange(m_project.id); }
-    void uiLanguageDidSet();
-    void themeModeDidSet();
-    void isEditTitlesEnabledDidSet(bool oldValue);
-    void exportOptionsDidSet(const ExportOptions& oldValue);
-
-    Project m_project;
-    StudioSnapshot m_snapshot;
-    std::optional<QString> m_uiLanguage;
-    ThemeMode m_themeMode = ThemeMode::dark;
-    bool m_isEditTitlesEnabled = false;
-    ExportOptions m_exportOptions;
-    bool m_isSaving = false;
-    bool m_isSaveWaiting = false;
-    QHash<SaveSection, bool> m_savedFlags;
-    QSet<SaveSection> m_autosaveBadgePrimedSections;
-    std::optional<QString> m_webCVImportTargetID;
-    std::optional<QString> m_lastErrorMessage;
-    std::optional<ToastMessage> m_errorToast;
-    QString m_imageSizeWarning;
-    QList<OversizedImageNotice> m_oversizedImageNotices;
-    bool m_showOversizedImagesHelper = false;
-    QList<ProjectSummary> m_projectSummaries;
-    bool m_isProjectShellActive = true;
-    bool m_isOnboardingCompleted = false;
-    bool m_isOnboardingNavigationRevealed = false;
-    bool m_pendingProjectImportRequest = false;
-    bool m_isStudioProfileFlowActive = false;
-    qint64 m_completePortfolioExportCount = 0;
-    std::optional<Instant> m_lastProjectDataExportAt;
-    std::optional<Instant> m_lastProjectDataImportAt;
-    BackupReminderState m_backupReminderState;
-    std::optional<BackupReminderLevel> m_activeBackupReminderLevel;
-    bool m_showBackupReminderSheet = false;
-    std::optional<CVAddDialogMode> m_cvAddDialogMode;
-    std::optional<QString> m_worksInspectorArtworkID;
-    SaveSection m_activeStatementSection = SaveSection::statement;
-    std::optional<QByteArray> m_pdfPreviewData;
-    QList<PdfWarning> m_pdfWarnings;
-    bool m_isPdfRendering = false;
-    QHash<QString, qint64> m_artworkPdfThumbVersionByID;
-    QHash<QString, QString> m_artworkPdfThumbGeneratedSignatureByID;
-    QHash<SaveSection, qint64> m_documentPdfThumbVersionBySection;
-    QHash<SaveSection, QString> m_documentPdfThumbGeneratedSignatureBySection;
-    std::optional<ImportFinalizationStatus> m_importFinalizationStatus;
-    bool m_isImportingProjectPackage = false;
 };
 
 #undef QUORVANE_PUBLISHED

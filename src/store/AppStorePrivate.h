@@ -7,7 +7,11 @@
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
 #include "store/CurrentProject.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
 #include "store/WebCVImports.h"
 
 #include "model/TextStats.h"
@@ -17,16 +21,147 @@
 
 namespace quorvane {
 
+struct ImageImportRun;
+
 struct AppStore::Private final : SaveScheduler::Host,
                                  CurrentProject::Host,
                                  BackupReminders::Host,
-                                 WebCVImports::Host {
-    explicit Private(AppStore& store) : q(store) {}
+                                 WebCVImports::Host,
+                                 RenderHost,
+                                 ThumbnailHost,
+                                 ImportHost,
+                                 ExportHost {
+    Private(AppStore& store, std::shared_ptr<SnapshotRepository> repository,
+            std::shared_ptr<LabelOverrideRepository> labelOverrides, std::shared_ptr<FilesMediaStore> media,
+            UserDefaults& defaults, std::shared_ptr<quorvane::Clock> time)
+        : q(store),
+          m_repository(std::move(repository)),
+          m_labelOverrides(std::move(labelOverrides)),
+          m_media(std::move(media)),
+          m_defaults(defaults),
+          m_time(time ? std::move(time) : quorvane::Clock::system())
+    {
+    }
 
     AppStore& q;
+    // Shared with the services.
+    const std::shared_ptr<SnapshotRepository> m_repository;
+    const std::shared_ptr<LabelOverrideRepository> m_labelOverrides;
+    const std::shared_ptr<FilesMediaStore> m_media;
+    UserDefaults& m_defaults;
+    const std::shared_ptr<quorvane::Clock> m_time;  // never null
+    // Bumped by every reset and project switch seen by a running preparation: a result
+    // prepared under an older epoch is dropped with its files.
+    qint64 m_editingEpoch = 0;
+
+    // --- The editing road: every change of the snapshot goes through mutateSnapshot (or
+    // publishSnapshot), inside a ChangeBatch that holds the notifications back until the
+    // outermost batch ends: each changed field's signal once, each changed artwork and
+    // section once.
+    using FieldSignal = void (AppStore::*)();
+    template <class T>
+    bool assign(T& field, const T& value, FieldSignal changedSignal)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        emitChanged(changedSignal);
+        return true;
+    }
+    void emitChanged(FieldSignal changedSignal);
+    void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
+    void recordSignificantChanges(qint64 count);
+    bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
+    // A real change of the artwork is published, counted, saved, and asks for a new
+    // thumbnail when the artwork has an image.
+    void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
+
+    // The setters' after-write actions (AppStore_Settings.cpp, AppStore_State.cpp).
+    void projectDidSet(const Project& oldValue);
+    void uiLanguageDidSet();
+    void themeModeDidSet();
+    void isEditTitlesEnabledDidSet(bool oldValue);
+    void exportOptionsDidSet(const ExportOptions& oldValue);
+    void persistExportOptions(const ExportOptions& options);
+
+    // AppStore_Toasts.cpp
+    void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
+                                  const QVariantList& arguments = {});
+
+    // AppStore_Text.cpp. Creates an asset owned by the current project and links the
+    // section to it; false (error shown) when the repository refuses. Schedules the
+    // section's save on success.
+    bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+                            const std::optional<QString>& json, bool scheduleSectionSave = true);
+    struct TextAssetLinks;
+
+    // AppStore_Links.cpp: document-artwork links and artwork order.
+    qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
+    bool linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId);
+    void normalizeDocumentArtworkLinkPositions();
+
+    // AppStore_Artworks.cpp
+    void enqueueThumbnailRefreshForAllArtworks(const QString& reason);
+
+    // AppStore_ImageImport.cpp: adding and replacing images. Preparation runs off the main
+    // thread, two images at a time.
+    void continueArtworkImport(const std::shared_ptr<ImageImportRun>& run);
+    void finishArtworkImport(const std::shared_ptr<ImageImportRun>& run);
+    void applyFinishedArtworkImport(ImageImportRun& run);
+    Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
+    void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
+    struct ImageImportSteps;
+
+    // The published fields' storage (getters and setters on the store, AppStore_Fields.cpp).
+    Project m_project;
+    StudioSnapshot m_snapshot;
+    std::optional<QString> m_uiLanguage;
+    ThemeMode m_themeMode = ThemeMode::dark;
+    bool m_isEditTitlesEnabled = false;
+    ExportOptions m_exportOptions;
+    bool m_isSaving = false;
+    bool m_isSaveWaiting = false;
+    QHash<SaveSection, bool> m_savedFlags;
+    QSet<SaveSection> m_autosaveBadgePrimedSections;
+    std::optional<QString> m_webCVImportTargetID;
+    std::optional<QString> m_lastErrorMessage;
+    std::optional<ToastMessage> m_errorToast;
+    QString m_imageSizeWarning;
+    QList<OversizedImageNotice> m_oversizedImageNotices;
+    bool m_showOversizedImagesHelper = false;
+    QList<ProjectSummary> m_projectSummaries;
+    bool m_isProjectShellActive = true;
+    bool m_isOnboardingCompleted = false;
+    bool m_isOnboardingNavigationRevealed = false;
+    bool m_pendingProjectImportRequest = false;
+    bool m_isStudioProfileFlowActive = false;
+    qint64 m_completePortfolioExportCount = 0;
+    std::optional<Instant> m_lastProjectDataExportAt;
+    std::optional<Instant> m_lastProjectDataImportAt;
+    BackupReminderState m_backupReminderState;
+    std::optional<BackupReminderLevel> m_activeBackupReminderLevel;
+    bool m_showBackupReminderSheet = false;
+    std::optional<CVAddDialogMode> m_cvAddDialogMode;
+    std::optional<QString> m_worksInspectorArtworkID;
+    SaveSection m_activeStatementSection = SaveSection::statement;
+    std::optional<QByteArray> m_pdfPreviewData;
+    QList<PdfWarning> m_pdfWarnings;
+    bool m_isPdfRendering = false;
+    QHash<QString, qint64> m_artworkPdfThumbVersionByID;
+    QHash<QString, QString> m_artworkPdfThumbGeneratedSignatureByID;
+    QHash<SaveSection, qint64> m_documentPdfThumbVersionBySection;
+    QHash<SaveSection, QString> m_documentPdfThumbGeneratedSignatureBySection;
+    std::optional<ImportFinalizationStatus> m_importFinalizationStatus;
+    bool m_isImportingProjectPackage = false;
+
     CurrentProject projects{*this};
     BackupReminders backups{*this};
     WebCVImports webCV{*this};
+    const std::unique_ptr<SaveScheduler> m_saves = std::make_unique<SaveScheduler>(*this);
+    const std::unique_ptr<RenderService> m_renders = std::make_unique<RenderService>(*this);
+    const std::unique_ptr<Thumbnails> m_thumbs = std::make_unique<Thumbnails>(*this, *m_renders);
+    const std::unique_ptr<PackageImports> m_imports = std::make_unique<PackageImports>(*this, *m_renders);
+    const std::unique_ptr<PackageExports> m_exports = std::make_unique<PackageExports>(*this);
 
     // Settings: the section titles' switch is settled once per launch.
     bool hasHydratedEditTitlesAvailability = false;
@@ -76,82 +211,163 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Expires when the store's tear-down begins; checked off the main thread.
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);
 
-    // --- Shared by the hosts
-    const Project& project() const override { return q.m_project; }
-    const StudioSnapshot& snapshot() const override { return q.m_snapshot; }
-    const std::shared_ptr<SnapshotRepository>& repository() const override { return q.snapshotRepository; }
-    UserDefaults& defaults() const override { return q.userDefaults; }
+    // --- ServiceHost: shared by the hosts
+    QObject* context() override { return &q; }
+    const Project& project() const override { return m_project; }
+    const StudioSnapshot& snapshot() const override { return m_snapshot; }
+    bool isPlaceholderProject() const override { return projects.isPlaceholder(); }
+    const std::shared_ptr<SnapshotRepository>& repository() const override { return m_repository; }
+    const std::shared_ptr<LabelOverrideRepository>& labelOverrides() const override { return m_labelOverrides; }
+    const std::shared_ptr<FilesMediaStore>& media() const override { return m_media; }
+    UserDefaults& defaults() const override { return m_defaults; }
     Instant now() const override { return q.now(); }
+    const std::shared_ptr<quorvane::Clock>& time() const override { return m_time; }
+    const ExportOptions& exportOptions() const override { return m_exportOptions; }
+    QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const override
+    {
+        return q.effectiveLabelOverrides(scope, locale);
+    }
+    const std::optional<QString>& webCVImportTargetID() const override { return m_webCVImportTargetID; }
+    const std::optional<Instant>& lastProjectDataExportAt() const override { return m_lastProjectDataExportAt; }
+    const BackupReminderState& backupReminderState() const override { return m_backupReminderState; }
+    void announceProjectChange() override { Q_EMIT q.currentProjectWillChange(m_project.id); }
+    void publishProject(const Project& project) override { q.setProject(project); }
+    // Publishes a new snapshot with its finer notifications; nothing when it is equal.
+    void publishSnapshot(const StudioSnapshot& next) override;
+    void editSnapshot(const std::function<void(StudioSnapshot&)>& change) override { mutateSnapshot(change); }
+    void projectListChanged() override { projects.markProjectListChanged(); }
+    void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
     void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }
-    void projectListChanged() override { projects.markProjectListChanged(); }
-    void adoptProject(const Project& project) override { q.setProject(project); }
-    const std::optional<QString>& webCVImportTargetID() const override { return q.m_webCVImportTargetID; }
-    void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
+    void showErrorToast(const QString& key) override { q.showErrorToast(key); }
 
     // --- SaveScheduler::Host
-    bool isPlaceholderProject() const override { return projects.isPlaceholder(); }
-    const std::shared_ptr<FilesMediaStore>& media() const override { return q.mediaStore; }
-    quorvane::Clock& time() const override { return *q.timeSource; }
     void beginChangeBatch() override { ++batchDepth; }
-    void endChangeBatch() override { q.endChangeBatch(); }
-    void stampSnapshot(const std::function<void(StudioSnapshot&)>& change) override { q.mutateSnapshot(change); }
+    void endChangeBatch() override;
     void setIsSaving(bool saving) override { q.setIsSaving(saving); }
-    const QHash<SaveSection, bool>& savedFlags() const override { return q.m_savedFlags; }
+    const QHash<SaveSection, bool>& savedFlags() const override { return m_savedFlags; }
     void setSavedFlags(const QHash<SaveSection, bool>& flags) override { q.setSavedFlags(flags); }
-    const QSet<SaveSection>& autosaveBadgePrimedSections() const override { return q.m_autosaveBadgePrimedSections; }
+    const QSet<SaveSection>& autosaveBadgePrimedSections() const override { return m_autosaveBadgePrimedSections; }
     void setAutosaveBadgePrimedSections(const QSet<SaveSection>& sections) override
     {
         q.setAutosaveBadgePrimedSections(sections);
     }
-    void sectionWillBeWritten(SaveSection section) override { q.invalidateSectionRenderCache(section); }
+    void sectionWillBeWritten(SaveSection section) override { m_renders->invalidateSectionRenderCache(section); }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {
-        q.enqueueDocumentThumbnailRefresh(section, reason);
+        m_thumbs->enqueueDocumentThumbnailRefresh(section, reason);
     }
 
     // --- CurrentProject::Host
-    void announceProjectChange() override { q.announceProjectChange(); }
-    void publishProject(const Project& project) override { q.setProject(project); }
-    void publishSnapshot(const StudioSnapshot& snapshot) override { q.setSnapshot(snapshot); }
-    void editSnapshot(const std::function<void(StudioSnapshot&)>& change) override { q.mutateSnapshot(change); }
-    bool isProjectShellActive() const override { return q.m_isProjectShellActive; }
+    bool isProjectShellActive() const override { return m_isProjectShellActive; }
     void setIsProjectShellActive(bool active) override { q.setIsProjectShellActive(active); }
-    const QList<ProjectSummary>& projectSummaries() const override { return q.m_projectSummaries; }
+    const QList<ProjectSummary>& projectSummaries() const override { return m_projectSummaries; }
     void setProjectSummaries(const QList<ProjectSummary>& summaries) override { q.setProjectSummaries(summaries); }
     void clearErrorToast() override { q.setErrorToast(std::nullopt); }
-    void showErrorToast(const QString& key) override { q.showErrorToast(key); }
-    void flushPendingSaves(bool force) override { q.m_saves->flushPendingSaves(force); }
-    void seedSavedSectionFingerprints() override { q.m_saves->seedSavedSectionFingerprints(); }
+    void flushPendingSaves(bool force) override { m_saves->flushPendingSaves(force); }
+    void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
     // Settles the section titles' switch from the stored titles, once per launch.
     void hydrateEditTitlesAvailability();
 
     // --- BackupReminders::Host
-    bool isImportingProjectPackage() const override { return q.m_isImportingProjectPackage; }
-    qint64 completePortfolioExportCount() const override { return q.m_completePortfolioExportCount; }
+    bool isImportingProjectPackage() const override { return m_isImportingProjectPackage; }
+    qint64 completePortfolioExportCount() const override { return m_completePortfolioExportCount; }
     void setCompletePortfolioExportCount(qint64 count) override { q.setCompletePortfolioExportCount(count); }
-    const std::optional<Instant>& lastProjectDataExportAt() const override { return q.m_lastProjectDataExportAt; }
     void setLastProjectDataExportAt(const std::optional<Instant>& at) override { q.setLastProjectDataExportAt(at); }
     void setLastProjectDataImportAt(const std::optional<Instant>& at) override { q.setLastProjectDataImportAt(at); }
-    const BackupReminderState& backupReminderState() const override { return q.m_backupReminderState; }
     void setBackupReminderState(const BackupReminderState& state) override { q.setBackupReminderState(state); }
     const std::optional<BackupReminderLevel>& activeBackupReminderLevel() const override
     {
-        return q.m_activeBackupReminderLevel;
+        return m_activeBackupReminderLevel;
     }
     void setActiveBackupReminderLevel(const std::optional<BackupReminderLevel>& level) override
     {
         q.setActiveBackupReminderLevel(level);
     }
-    bool showBackupReminderSheet() const override { return q.m_showBackupReminderSheet; }
+    bool showBackupReminderSheet() const override { return m_showBackupReminderSheet; }
     void setShowBackupReminderSheet(bool show) override { q.setShowBackupReminderSheet(show); }
     void showSuccessToast(const QString& key) override { q.showSuccessToast(key); }
 
     // --- WebCVImports::Host
-    SaveScheduler& saves() override { return *q.m_saves; }
+    SaveScheduler& saves() override { return *m_saves; }
     void setWebCVImportTargetID(const std::optional<QString>& id) override { q.setWebCVImportTargetID(id); }
     void adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result) override;
+
+    // --- RenderHost
+    bool isEditTitlesEnabled() const override { return m_isEditTitlesEnabled; }
+    bool isAppActive() const override { return m_imports->isAppActiveForFinalization; }
+    void setIsPdfRendering(bool rendering) override { q.setIsPdfRendering(rendering); }
+    void publishPdfPreview(const PdfRenderResult& result) override;
+
+    // --- ThumbnailHost
+    std::optional<QString> worksInspectorArtworkID() const override { return m_worksInspectorArtworkID; }
+    const QHash<QString, qint64>& artworkPdfThumbVersionByID() const override { return m_artworkPdfThumbVersionByID; }
+    void setArtworkPdfThumbVersionByID(const QHash<QString, qint64>& value) override
+    {
+        q.setArtworkPdfThumbVersionByID(value);
+    }
+    const QHash<QString, QString>& artworkPdfThumbGeneratedSignatureByID() const override
+    {
+        return m_artworkPdfThumbGeneratedSignatureByID;
+    }
+    void setArtworkPdfThumbGeneratedSignatureByID(const QHash<QString, QString>& value) override
+    {
+        q.setArtworkPdfThumbGeneratedSignatureByID(value);
+    }
+    const QHash<SaveSection, qint64>& documentPdfThumbVersionBySection() const override
+    {
+        return m_documentPdfThumbVersionBySection;
+    }
+    void setDocumentPdfThumbVersionBySection(const QHash<SaveSection, qint64>& value) override
+    {
+        q.setDocumentPdfThumbVersionBySection(value);
+    }
+    const QHash<SaveSection, QString>& documentPdfThumbGeneratedSignatureBySection() const override
+    {
+        return m_documentPdfThumbGeneratedSignatureBySection;
+    }
+    void setDocumentPdfThumbGeneratedSignatureBySection(const QHash<SaveSection, QString>& value) override
+    {
+        q.setDocumentPdfThumbGeneratedSignatureBySection(value);
+    }
+
+    // --- ImportHost
+    QString currentUILanguage() const override { return q.currentUILanguage(); }
+    qint64 editingEpoch() const override { return m_editingEpoch; }
+    void setErrorToast(const std::optional<ToastMessage>& toast) override { q.setErrorToast(toast); }
+    void setIsImportingProjectPackage(bool importing) override { q.setIsImportingProjectPackage(importing); }
+    const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const override
+    {
+        return m_importFinalizationStatus;
+    }
+    void setImportFinalizationStatus(const std::optional<ImportFinalizationStatus>& status) override
+    {
+        q.setImportFinalizationStatus(status);
+    }
+    QList<ProjectSummary> loadProjectList() override;
+    void setIsPlaceholderProject(bool placeholder) override { projects.setPlaceholder(placeholder); }
+    void normalizeSnapshot() override { projects.normalizeSnapshot(); }
+    void scheduleSave(SaveSection section) override { m_saves->scheduleSave(section, true); }
+    void clearAutosaveBadgePrimedSections(const QString& projectId) override
+    {
+        m_saves->clearAutosaveBadgePrimedSections(projectId);
+    }
+    void adoptImportedPackage(const ImportedProjectPackage& package) override;
+
+    // --- ExportHost
+    const std::optional<Instant>& lastProjectDataImportAt() const override { return m_lastProjectDataImportAt; }
+};
+
+class AppStore::ChangeBatch {
+public:
+    explicit ChangeBatch(AppStore& store) : m_store(store) { ++store.d->batchDepth; }
+    ~ChangeBatch() { m_store.d->endChangeBatch(); }
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+private:
+    AppStore& m_store;
 };
 
 }  // namespace quorvane

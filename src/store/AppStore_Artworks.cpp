@@ -7,13 +7,6 @@
 
 namespace quorvane {
 
-// --- Render cache --------------------------------------------------------------------------
-
-void AppStore::dropCachedRenders(const QStringList& prefixes)
-{
-    m_renders->dropPdfRenders(prefixes);
-}
-
 // --- Metadata edits ------------------------------------------------------------------------
 
 namespace {
@@ -29,7 +22,7 @@ qsizetype artworkIndex(const StudioSnapshot& s, const QString& id)
 
 }  // namespace
 
-void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
+void AppStore::Private::editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason)
 {
     const qsizetype index = artworkIndex(m_snapshot, id);
     if (index < 0)
@@ -43,14 +36,14 @@ void AppStore::editArtwork(const QString& id, const std::function<void(Artwork&)
     recordSignificantChanges(1);
     m_saves->scheduleSave(SaveSection::artworks, true);
     if (after.imagePath)
-        enqueueArtworkThumbnailRefresh(id, reason);
+        m_thumbs->enqueueArtworkThumbnailRefresh(id, reason);
 }
 
 void AppStore::updateArtwork(const QString& idArgument, const std::function<void(Artwork&)>& edit)
 {
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
-    editArtwork(
+    d->editArtwork(
         id,
         [&](Artwork& a) {
             edit(a);
@@ -66,7 +59,7 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 {
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
-    editArtwork(
+    d->editArtwork(
         id,
         [&](Artwork& a) {
             a.artworkWidth = d->validationPolicy.normalizedDecimalText(a.artworkWidth, true);
@@ -81,24 +74,24 @@ void AppStore::finalizeArtworkDimensions(const QString& idArgument)
 void AppStore::setArtworksUnit(UnitSystem unit)
 {
     const ChangeBatch batch(*this);
-    if (m_snapshot.artworks.unit == unit)
+    if (d->m_snapshot.artworks.unit == unit)
         return;
-    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
-    m_saves->scheduleSave(SaveSection::artworks, true);
-    enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_unit_changed"));
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.unit = unit; });
+    d->m_saves->scheduleSave(SaveSection::artworks, true);
+    d->enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_unit_changed"));
 }
 
 void AppStore::setArtworksLayoutMode(ArtworkLayoutMode mode)
 {
     const ChangeBatch batch(*this);
-    if (m_snapshot.artworks.layoutMode == mode)
+    if (d->m_snapshot.artworks.layoutMode == mode)
         return;
-    mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
-    m_saves->scheduleSave(SaveSection::artworks, true);
-    enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_layout_mode_changed"));
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.layoutMode = mode; });
+    d->m_saves->scheduleSave(SaveSection::artworks, true);
+    d->enqueueThumbnailRefreshForAllArtworks(QStringLiteral("artworks_layout_mode_changed"));
 }
 
-void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
+void AppStore::Private::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
 {
     QStringList ids;
     for (const Artwork& a : m_snapshot.artworks.images) {
@@ -106,55 +99,44 @@ void AppStore::enqueueThumbnailRefreshForAllArtworks(const QString& reason)
             ids.append(a.id);
     }
     for (const QString& id : ids)
-        enqueueArtworkThumbnailRefresh(id, reason);
-}
-
-void Thumbnails::setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id)
-{
-    const AppStore::ChangeBatch batch(m_store);
-    AppStore::SignatureByID map = m_store.artworkPdfThumbGeneratedSignatureByID();
-    if (signature)
-        map.insert(id, *signature);
-    else
-        map.remove(id);
-    m_store.setArtworkPdfThumbGeneratedSignatureByID(map);
+        m_thumbs->enqueueArtworkThumbnailRefresh(id, reason);
 }
 
 void AppStore::deleteArtwork(const QString& idArgument)
 {
     const ChangeBatch batch(*this);
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
-    const qsizetype index = artworkIndex(m_snapshot, id);
+    const qsizetype index = artworkIndex(d->m_snapshot, id);
     if (index >= 0) {
-        if (const auto key = imageDataCacheKey(m_snapshot.artworks.images.at(index))) {
-            m_renders->imageDataCache.remove(*key);
-            m_renders->imageDataCacheKeys.remove(*key);
+        if (const auto key = imageDataCacheKey(d->m_snapshot.artworks.images.at(index))) {
+            d->m_renders->imageDataCache.remove(*key);
+            d->m_renders->imageDataCacheKeys.remove(*key);
         }
     }
-    if (auto it = m_thumbs->standalonePdfThumbTasks.find(id); it != m_thumbs->standalonePdfThumbTasks.end()) {
+    if (auto it = d->m_thumbs->standalonePdfThumbTasks.find(id); it != d->m_thumbs->standalonePdfThumbTasks.end()) {
         it->cancel();
-        m_thumbs->standalonePdfThumbTasks.erase(it);
+        d->m_thumbs->standalonePdfThumbTasks.erase(it);
     }
-    m_thumbs->invalidateArtworkThumbnailCache(id);
-    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
-    m_thumbs->bumpArtworkThumbnailVersion(id);
-    if (mediaStore)
-        mediaStore->removePdfThumbnail(id);
+    d->m_thumbs->invalidateArtworkThumbnailCache(id);
+    d->m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    d->m_thumbs->bumpArtworkThumbnailVersion(id);
+    if (d->m_media)
+        d->m_media->removePdfThumbnail(id);
     VersionByID versions = artworkPdfThumbVersionByID();
     versions.remove(id);
     setArtworkPdfThumbVersionByID(versions);
-    m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
+    d->m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
 
-    mutateSnapshot([&](StudioSnapshot& s) {
+    d->mutateSnapshot([&](StudioSnapshot& s) {
         s.artworks.images.removeIf([&](const Artwork& a) { return a.id == id; });
         s.documentArtworkLinks.removeIf([&](const DocumentArtworkLink& l) { return l.artworkId == id; });
     });
-    normalizeDocumentArtworkLinkPositions();
+    d->normalizeDocumentArtworkLinkPositions();
     refreshArtworkLinks();
-    if (canAddArtwork(m_snapshot.artworks.images.size()))
+    if (canAddArtwork(d->m_snapshot.artworks.images.size()))
         setImageSizeWarning(QString());
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::artworks, true);
+    d->recordSignificantChanges(1);
+    d->m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 }  // namespace quorvane

@@ -14,14 +14,14 @@ bool isWebCVImportTarget(const AppStore& store)
 
 QList<CVEntry> AppStore::cvEntries(CVSectionKey key) const
 {
-    return cvSection(m_snapshot.cv, key);
+    return cvSection(d->m_snapshot.cv, key);
 }
 
 void AppStore::Private::commitCvEntries(const QList<CVEntry>& entries, CVSectionKey key)
 {
-    q.mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
-    q.recordSignificantChanges(1);
-    q.m_saves->scheduleSave(SaveSection::cv, true);
+    mutateSnapshot([&](StudioSnapshot& s) { cvSection(s.cv, key) = entries; });
+    recordSignificantChanges(1);
+    m_saves->scheduleSave(SaveSection::cv, true);
 }
 
 void AppStore::addCvEntry(CVSectionKey key, const CVEntry& entry)
@@ -88,13 +88,13 @@ void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
     const ChangeBatch batch(*this);
     if (isWebCVImportTarget(*this))
         return;
-    const ArtistDetails before = m_snapshot.details;
-    mutateSnapshot([&](StudioSnapshot& s) { applyDetailsValues(s.details, values); });
-    mutateSnapshot([&](StudioSnapshot& s) { normalizeArtistDetails(s.details); });
-    if (m_snapshot.details == before)
+    const ArtistDetails before = d->m_snapshot.details;
+    d->mutateSnapshot([&](StudioSnapshot& s) { applyDetailsValues(s.details, values); });
+    d->mutateSnapshot([&](StudioSnapshot& s) { normalizeArtistDetails(s.details); });
+    if (d->m_snapshot.details == before)
         return;
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::details, true);
+    d->recordSignificantChanges(1);
+    d->m_saves->scheduleSave(SaveSection::details, true);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,3 @@
-#include "store/AppStore.h"
 #include "store/PackageImports.h"
 
 #include "model/LocalizedStrings.h"
@@ -9,9 +8,9 @@ namespace quorvane {
 
 void PackageImports::evaluateImportFinalizationRunState()
 {
-    if (!m_store.m_importFinalizationStatus)
+    if (!m_host.importFinalizationStatus())
         return;
-    ImportFinalizationStatus status = *m_store.m_importFinalizationStatus;
+    ImportFinalizationStatus status = *m_host.importFinalizationStatus();
     const ThermalState thermal = ProcessInfo::shared().thermalState();
     std::optional<QString> pauseKey;
     if (!isAppActiveForFinalization)
@@ -19,8 +18,8 @@ void PackageImports::evaluateImportFinalizationRunState()
     else if (thermal == ThermalState::serious || thermal == ThermalState::critical)
         pauseKey = QStringLiteral("works.finalization_paused_thermal");
     status.isPaused = pauseKey.has_value();
-    status.message = pauseKey ? std::optional<QString>(localizedString(*pauseKey, m_store.currentUILanguage())) : std::nullopt;
-    m_store.setImportFinalizationStatus(status);
+    status.message = pauseKey ? std::optional<QString>(localizedString(*pauseKey, m_host.currentUILanguage())) : std::nullopt;
+    m_host.setImportFinalizationStatus(status);
     if (!status.isPaused && !importFinalizationTask)
         startImportFinalizationWorker();
 }
@@ -32,9 +31,31 @@ void PackageImports::persistPendingImportFinalizationIDs()
     for (const ImportFinalizationJob& job : std::as_const(pendingImportFinalizationJobs))
         ids.append(job.artworkId);
     if (ids.isEmpty())
-        m_store.userDefaults.remove(settings_keys::importFinalizationPendingIDs);
+        m_host.defaults().remove(settings_keys::importFinalizationPendingIDs);
     else
-        m_store.userDefaults.setStringList(settings_keys::importFinalizationPendingIDs, ids);
+        m_host.defaults().setStringList(settings_keys::importFinalizationPendingIDs, ids);
+}
+
+void PackageImports::resumePendingImportFinalization()
+{
+    const QStringList ids = m_host.defaults().stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
+    if (ids.isEmpty())
+        return;
+    QSet<QString> present;
+    for (const Artwork& a : m_host.snapshot().artworks.images)
+        present.insert(a.id);
+    QList<ImportFinalizationJob> kept;
+    for (const QString& id : ids) {
+        if (present.contains(id))
+            kept.append(ImportFinalizationJob{id});
+    }
+    if (kept.isEmpty()) {
+        m_host.defaults().remove(settings_keys::importFinalizationPendingIDs);
+        return;
+    }
+    pendingImportFinalizationJobs = kept;
+    m_host.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(kept.size()), false, std::nullopt});
+    evaluateImportFinalizationRunState();
 }
 
 }  // namespace quorvane

@@ -148,7 +148,7 @@ struct ImageImportRun {
     qint64 reserved = 0;  // this run's share of d->reservedArtworkSlots
 };
 
-struct AppStore::ImageImportSteps {
+struct AppStore::Private::ImageImportSteps {
     static void releaseArtworkSlots(AppStore& store, ImageImportRun& run, qint64 count)
     {
         count = std::min(count, run.reserved);
@@ -165,7 +165,7 @@ struct AppStore::ImageImportSteps {
         if (run.pending.isEmpty())
             return;
         releaseArtworkSlots(store, run, run.pending.size());
-        store.mutateSnapshot([&](StudioSnapshot& s) {
+        store.d->mutateSnapshot([&](StudioSnapshot& s) {
             const qsizetype base = s.artworks.images.size();
             for (qsizetype i = 0; i < run.pending.size(); ++i) {
                 Artwork a = run.pending.at(i);
@@ -178,7 +178,7 @@ struct AppStore::ImageImportSteps {
 
     static bool runIsCurrent(const AppStore& store, const ImageImportRun& run)
     {
-        return store.project().id == run.projectId && store.editingEpoch == run.epoch;
+        return store.project().id == run.projectId && store.d->m_editingEpoch == run.epoch;
     }
 
     static void abandonRun(AppStore& store, ImageImportRun& run)
@@ -188,10 +188,10 @@ struct AppStore::ImageImportSteps {
         for (const Artwork& a : run.pending) {
             if (a.imagePath)
                 QFile::remove(*a.imagePath);
-            if (store.mediaStore) {
-                for (const QString& original : store.mediaStore->originalFileURL(a.id))
+            if (store.d->m_media) {
+                for (const QString& original : store.d->m_media->originalFileURL(a.id))
                     QFile::remove(original);
-                store.mediaStore->forgetPlacedOriginal(a.id);
+                store.d->m_media->forgetPlacedOriginal(a.id);
             }
         }
         run.pending.clear();
@@ -207,7 +207,7 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
     if (items.isEmpty())
         return finishNow();
     // Images other adds are still preparing take their places first.
-    const qint64 count = m_snapshot.artworks.images.size() + d->reservedArtworkSlots.value(m_project.id);
+    const qint64 count = d->m_snapshot.artworks.images.size() + d->reservedArtworkSlots.value(d->m_project.id);
     const std::optional<qint64> remaining = remainingArtworkSlots(count);
     const qint64 free = remaining.value_or(items.size());
     const QString language = currentUILanguage();
@@ -223,18 +223,18 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
         run->items = items.mid(0, free);
     }
     run->reserved = run->items.size();
-    run->projectId = m_project.id;
+    run->projectId = d->m_project.id;
     d->reservedArtworkSlots[run->projectId] += run->reserved;
-    run->epoch = editingEpoch;
+    run->epoch = d->m_editingEpoch;
     run->isArtworkImport = isArtworkImport;
     run->done = std::move(done);
-    continueArtworkImport(run);
+    d->continueArtworkImport(run);
 }
 
-void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
+void AppStore::Private::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
-    if (!ImageImportSteps::runIsCurrent(*this, *run)) {
-        ImageImportSteps::abandonRun(*this, *run);
+    if (!ImageImportSteps::runIsCurrent(q, *run)) {
+        ImageImportSteps::abandonRun(q, *run);
         if (run->done)
             run->done();
         return;
@@ -247,10 +247,10 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
     }
     const QList<PickedImage> batch = run->items.mid(run->next, 2);
     run->next += batch.size();
-    d->runningImagePreparations += batch.size();
-    QPointer<AppStore> weak(this);
+    runningImagePreparations += batch.size();
+    QPointer<AppStore> weak(&q);
     const qint64 batchSize = batch.size();
-    prepareImportBatch(this, batch, mediaStore, [weak, run, batchSize](QList<PreparationOutcome> outcomes) {
+    prepareImportBatch(&q, batch, m_media, [weak, run, batchSize](QList<PreparationOutcome> outcomes) {
         if (!weak) {
             for (const PreparationOutcome& o : outcomes) {
                 if (o.staged)
@@ -270,18 +270,18 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
                     discardStagedImageFiles(*outcome.staged);
                 continue;
             }
-            if (outcome.staged && store.mediaStore) {
+            if (outcome.staged && store.d->m_media) {
                 // Marked until the artworks save stores the record, so that a crash before
                 // it leaves no file behind for good.
-                store.mediaStore->markPlacedOriginal(outcome.staged->id);
+                store.d->m_media->markPlacedOriginal(outcome.staged->id);
                 try {
-                    commitStagedImageFiles(*outcome.staged, *store.mediaStore);
+                    commitStagedImageFiles(*outcome.staged, *store.d->m_media);
                 } catch (...) {
-                    store.mediaStore->forgetPlacedOriginal(outcome.staged->id);
+                    store.d->m_media->forgetPlacedOriginal(outcome.staged->id);
                     store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
                     continue;
                 }
-                run->pending.append(store.importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
+                run->pending.append(store.d->importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
                 run->created.append(outcome.staged->id);
                 if (run->pending.size() >= 3)
                     ImageImportSteps::flushPendingImportedArtworks(store, *run);
@@ -292,12 +292,12 @@ void AppStore::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
         // Let other main-thread work run before the next batch.
         QTimer::singleShot(0, &store, [weak, run] {
             if (weak)
-                weak->continueArtworkImport(run);
+                weak->d->continueArtworkImport(run);
         });
     });
 }
 
-Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const
+Artwork AppStore::Private::importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const
 {
     Artwork a;
     a.id = staged.id;
@@ -314,32 +314,32 @@ Artwork AppStore::importedArtworkRecord(const StagedImageFiles& staged, qint64 s
     return a;
 }
 
-void AppStore::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
+void AppStore::Private::finishArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
     {
         // The caller's completion runs after the batch has delivered its notifications: it
         // may read published state or start an event loop of its own.
-        const ChangeBatch batch(*this);
+        const ChangeBatch batch(q);
         applyFinishedArtworkImport(*run);
     }
     if (run->done)
         run->done();
 }
 
-void AppStore::applyFinishedArtworkImport(ImageImportRun& importRun)
+void AppStore::Private::applyFinishedArtworkImport(ImageImportRun& importRun)
 {
     ImageImportRun* run = &importRun;
-    ImageImportSteps::flushPendingImportedArtworks(*this, *run);
-    ImageImportSteps::releaseArtworkSlots(*this, *run, run->reserved);  // images that failed or were not needed
-    if (!canAddArtwork(m_snapshot.artworks.images.size()))
-        setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
+    ImageImportSteps::flushPendingImportedArtworks(q, *run);
+    ImageImportSteps::releaseArtworkSlots(q, *run, run->reserved);  // images that failed or were not needed
+    if (!q.canAddArtwork(m_snapshot.artworks.images.size()))
+        q.setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!run->created.isEmpty()) {
-        d->projects.rebuildDocumentArtworkLinks();
+        projects.rebuildDocumentArtworkLinks();
         for (const QString& id : run->created)
-            enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+            m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
         if (run->isArtworkImport) {
-            d->artworkImportSessionHasMutations = true;
-            d->artworkImportSessionSignificantChangeCount += run->created.size();
+            artworkImportSessionHasMutations = true;
+            artworkImportSessionSignificantChangeCount += run->created.size();
         } else {
             recordSignificantChanges(run->created.size());
             m_saves->scheduleSave(SaveSection::artworks, true);
@@ -380,7 +380,7 @@ bool AppStore::artworkImportSessionHasUnsavedAdds() const
 void AppStore::saveArtworkImportSessionAdds()
 {
     if (d->artworkImportSessionHasMutations)
-        m_saves->scheduleSave(SaveSection::artworks, true);
+        d->m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
 void AppStore::discardArtworkImportSession()
@@ -394,12 +394,12 @@ void AppStore::endArtworkImportSession()
     if (!d->artworkImportSessionHasMutations)
         return;
     if (d->artworkImportSessionSignificantChangeCount > 0) {
-        recordSignificantChanges(d->artworkImportSessionSignificantChangeCount);
+        d->recordSignificantChanges(d->artworkImportSessionSignificantChangeCount);
         d->artworkImportSessionSignificantChangeCount = 0;
     }
-    if (!canAddArtwork(m_snapshot.artworks.images.size()))
+    if (!canAddArtwork(d->m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
-    m_saves->scheduleSave(SaveSection::artworks, true);
+    d->m_saves->scheduleSave(SaveSection::artworks, true);
     d->artworkImportSessionHasMutations = false;
 }
 
@@ -412,13 +412,13 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
         if (fn)
             fn();
     };
-    const auto& images = m_snapshot.artworks.images;
+    const auto& images = d->m_snapshot.artworks.images;
     if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == id; }))
         return finish(done);
 
-    const QString projectId = m_project.id;
-    const qint64 epoch = editingEpoch;
-    auto media = mediaStore;
+    const QString projectId = d->m_project.id;
+    const qint64 epoch = d->m_editingEpoch;
+    auto media = d->m_media;
     d->runningImagePreparations += 1;
     auto task = Task<PreparationOutcome>::run(TaskPriority::userInitiated, [id, data, media](const CancellationFlag&) {
         PreparationOutcome outcome;
@@ -449,7 +449,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
         }
         // The artwork is found again by id, in the project the replacement was asked for.
         qsizetype index = -1;
-        if (store.project().id == projectId && store.editingEpoch == epoch) {
+        if (store.project().id == projectId && store.d->m_editingEpoch == epoch) {
             const auto& current = store.snapshot().artworks.images;
             for (qsizetype i = 0; i < current.size(); ++i) {
                 if (current.at(i).id == id) {
@@ -463,20 +463,20 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
             return finish(done);
         }
         try {
-            commitStagedImageFiles(*outcome.staged, *store.mediaStore);
+            commitStagedImageFiles(*outcome.staged, *store.d->m_media);
         } catch (...) {
             store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
             return finish(done);
         }
-        store.mediaStore->removePrintDerivative(id, 1);
-        store.applyReplacedImage(index, *outcome.staged, outcome.sourceDataCount);
+        store.d->m_media->removePrintDerivative(id, 1);
+        store.d->applyReplacedImage(index, *outcome.staged, outcome.sourceDataCount);
         finish(done);
     });
 }
 
-void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount)
+void AppStore::Private::applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount)
 {
-    const ChangeBatch batch(*this);
+    const ChangeBatch batch(q);
     const Artwork old = m_snapshot.artworks.images.at(index);
     if (const auto key = imageDataCacheKey(old)) {
         m_renders->imageDataCache.remove(*key);
@@ -500,9 +500,9 @@ void AppStore::applyReplacedImage(qsizetype index, const StagedImageFiles& stage
     m_thumbs->invalidateArtworkThumbnailCache(id);
     m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
     m_thumbs->bumpArtworkThumbnailVersion(id);
-    if (mediaStore)
-        mediaStore->removePdfThumbnail(id);
-    enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
+    if (m_media)
+        m_media->removePdfThumbnail(id);
+    m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
 }
 
 }  // namespace quorvane

@@ -13,12 +13,12 @@ const QStringList kOverrideLanguages{QStringLiteral("fr"), QStringLiteral("en"),
 QMap<QString, QString> AppStore::effectiveLabelOverrides(const QString& scope, const QString& locale) const
 {
     QMap<QString, QString> merged;
-    if (!m_isEditTitlesEnabled || !labelOverrides)
+    if (!d->m_isEditTitlesEnabled || !d->m_labelOverrides)
         return merged;
     const QStringList candidates = localeCandidates(locale);
     // Later candidates first, so earlier (more specific) ones overwrite them.
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
-        const QMap<QString, QString> entries = labelOverrides->labelOverrides(scope, *it);
+        const QMap<QString, QString> entries = d->m_labelOverrides->labelOverrides(scope, *it);
         for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
             // Stored as typed; printed without the spaces and line breaks around it.
             if (!isBlank(e.value()))
@@ -30,10 +30,10 @@ QMap<QString, QString> AppStore::effectiveLabelOverrides(const QString& scope, c
 
 bool AppStore::hasLabelOverride(const QString& scope, const QString& locale, const QString& key) const
 {
-    if (!labelOverrides)
+    if (!d->m_labelOverrides)
         return false;
     for (const QString& candidate : localeCandidates(locale)) {
-        const std::optional<QString> value = labelOverrides->labelOverride(scope, candidate, key);
+        const std::optional<QString> value = d->m_labelOverrides->labelOverride(scope, candidate, key);
         if (value && !isBlank(*value))
             return true;
     }
@@ -42,9 +42,9 @@ bool AppStore::hasLabelOverride(const QString& scope, const QString& locale, con
 
 std::optional<QString> AppStore::labelOverride(const QString& scope, const QString& locale, const QString& key) const
 {
-    if (!labelOverrides)
+    if (!d->m_labelOverrides)
         return std::nullopt;
-    return labelOverrides->labelOverride(scope, locale, key);
+    return d->m_labelOverrides->labelOverride(scope, locale, key);
 }
 
 bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const
@@ -60,10 +60,10 @@ void AppStore::Private::hydrateEditTitlesAvailability()
 {
     if (hasHydratedEditTitlesAvailability)
         return;
-    const bool stored = settings_keys::read(q.userDefaults, settings_keys::editTitlesEnabled);
+    const bool stored = settings_keys::read(m_defaults, settings_keys::editTitlesEnabled);
     bool anySet = false;
-    if (q.labelOverrides) {
-        for (const LabelOverrideEntry& entry : q.labelOverrides->allLabelOverrides()) {
+    if (m_labelOverrides) {
+        for (const LabelOverrideEntry& entry : m_labelOverrides->allLabelOverrides()) {
             if (!isBlank(entry.value)) {
                 anySet = true;
                 break;
@@ -72,7 +72,7 @@ void AppStore::Private::hydrateEditTitlesAvailability()
     }
     q.setIsEditTitlesEnabled(anySet ? stored : false);
     if (!anySet && stored)
-        q.userDefaults.setBool(settings_keys::editTitlesEnabled.key, false);
+        m_defaults.setBool(settings_keys::editTitlesEnabled.key, false);
     hasHydratedEditTitlesAvailability = true;
 }
 

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "storage/SnapshotRepository.h"
 
 #include "storage/LibraryStore.h"
@@ -10,7 +10,7 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
     // The repository outlives the store for as long as the read holds it.
     return Task<QList<ReusableArtworkAsset>>::run(
         TaskPriority::userInitiated,
-        [repository = snapshotRepository, projectId = m_project.id](const CancellationFlag&) {
+        [repository = d->m_repository, projectId = d->m_project.id](const CancellationFlag&) {
             LibraryStore* library = repository->library();
             if (!library)
                 return QList<ReusableArtworkAsset>{};
@@ -34,7 +34,7 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
 
 LibraryKPIOverview AppStore::libraryStatistics()
 {
-    if (LibraryStore* library = snapshotRepository->library()) {
+    if (LibraryStore* library = d->m_repository->library()) {
         try {
             return library->libraryKPIOverview();
         } catch (...) {
@@ -42,10 +42,10 @@ LibraryKPIOverview AppStore::libraryStatistics()
         }
     }
     LibraryKPIOverview out;
-    out.cvCount = cvHasEntries(m_snapshot.cv) ? 1 : 0;
-    out.bioCount = isBlank(m_snapshot.biography) ? 0 : 1;
-    out.statementCount = (isBlank(m_snapshot.statement) ? 0 : 1) + (isBlank(m_snapshot.projectStatement) ? 0 : 1);
-    out.artworksCount = m_snapshot.artworks.images.size();
+    out.cvCount = cvHasEntries(d->m_snapshot.cv) ? 1 : 0;
+    out.bioCount = isBlank(d->m_snapshot.biography) ? 0 : 1;
+    out.statementCount = (isBlank(d->m_snapshot.statement) ? 0 : 1) + (isBlank(d->m_snapshot.projectStatement) ? 0 : 1);
+    out.artworksCount = d->m_snapshot.artworks.images.size();
     return out;
 }
 

@@ -10,17 +10,17 @@ namespace quorvane {
 void AppStore::refreshArtworkLinks()
 {
     const ChangeBatch batch(*this);
-    mutateSnapshot([](StudioSnapshot& s) {
+    d->mutateSnapshot([](StudioSnapshot& s) {
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
             s.artworks.images[i].sortIndex = i;
     });
     d->projects.rebuildDocumentArtworkLinks();
 }
 
-bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId)
+bool AppStore::Private::linkArtworkToDocument(const QString& artworkId, const std::optional<QString>& documentId)
 {
-    const ChangeBatch batch(*this);
-    d->projects.normalizeSnapshot();
+    const ChangeBatch batch(q);
+    projects.normalizeSnapshot();
     const auto& images = m_snapshot.artworks.images;
     if (std::none_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == artworkId; }))
         return false;
@@ -49,9 +49,9 @@ bool AppStore::linkArtworkToDocument(const QString& artworkId, const std::option
     return true;
 }
 
-qint64 AppStore::linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId)
+qint64 AppStore::Private::linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId)
 {
-    const ChangeBatch batch(*this);
+    const ChangeBatch batch(q);
     const qint64 before = m_snapshot.documentArtworkLinks.size();
     for (const QString& id : artworkIds)
         linkArtworkToDocument(id, documentId);
@@ -64,7 +64,7 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
     QStringList added;
     bool refusedByLimit = false;
     for (const ReusableArtworkAsset& asset : assets) {
-        const auto& images = m_snapshot.artworks.images;
+        const auto& images = d->m_snapshot.artworks.images;
         if (std::any_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == asset.artwork.id; }))
             continue;
         // The portfolio's limit holds for every way of adding artworks.
@@ -72,7 +72,7 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
             refusedByLimit = true;
             continue;
         }
-        mutateSnapshot([&](StudioSnapshot& s) {
+        d->mutateSnapshot([&](StudioSnapshot& s) {
             Artwork copy = asset.artwork;
             copy.sortIndex = s.artworks.images.size();
             s.artworks.images.append(copy);
@@ -86,11 +86,11 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
     QStringList ids;
     for (const ReusableArtworkAsset& asset : assets)
         ids.append(asset.artwork.id);
-    const qint64 linked = linkArtworksToDocument(ids, documentId);
+    const qint64 linked = d->linkArtworksToDocument(ids, documentId);
     if (!added.isEmpty() || linked > 0) {
-        recordSignificantChanges(linked < 2 ? 1 : linked);
+        d->recordSignificantChanges(linked < 2 ? 1 : linked);
         if (linked == 0)
-            m_saves->scheduleSave(SaveSection::artworks, true);
+            d->m_saves->scheduleSave(SaveSection::artworks, true);
     }
     // A single-document project links by rebuilding, so the added artworks count too.
     return std::max<qint64>(added.size(), linked);
@@ -100,16 +100,16 @@ void AppStore::moveArtworks(const QList<int>& sources, int destination)
 {
     // One move, one notification, however many steps it takes.
     const ChangeBatch edit(*this);
-    mutateSnapshot([&](StudioSnapshot& s) {
+    d->mutateSnapshot([&](StudioSnapshot& s) {
         s.artworks.images = movedElements(s.artworks.images, sources, destination);
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
             s.artworks.images[i].sortIndex = i;
     });
     refreshArtworkLinks();
-    m_saves->scheduleSave(SaveSection::artworks, true);
+    d->m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
-void AppStore::normalizeDocumentArtworkLinkPositions()
+void AppStore::Private::normalizeDocumentArtworkLinkPositions()
 {
     QList<DocumentArtworkLink> links = m_snapshot.documentArtworkLinks;
     std::stable_sort(links.begin(), links.end(), documentLinkOrderLess);

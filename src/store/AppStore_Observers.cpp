@@ -41,26 +41,26 @@ void AppStore::Private::registerAppStateObservers()
 {
     lowPowerObserver = QObject::connect(&ProcessInfo::shared(), &ProcessInfo::powerStateChanged, &q,
                                         spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                            s.m_imports->evaluateImportFinalizationRunState();
+                                            s.d->m_imports->evaluateImportFinalizationRunState();
                                         }));
     thermalObserver = QObject::connect(&ProcessInfo::shared(), &ProcessInfo::thermalStateChanged, &q,
                                        spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                           s.m_imports->evaluateImportFinalizationRunState();
+                                           s.d->m_imports->evaluateImportFinalizationRunState();
                                        }));
     didBecomeActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, &q,
                                                spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                                   s.m_imports->isAppActiveForFinalization = true;
-                                                   s.m_imports->evaluateImportFinalizationRunState();
+                                                   s.d->m_imports->isAppActiveForFinalization = true;
+                                                   s.d->m_imports->evaluateImportFinalizationRunState();
                                                }));
     willResignActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, &q,
                                                 spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                                    s.m_imports->isAppActiveForFinalization = false;
-                                                    s.m_renders->latestPreviewRequestID += 1;
+                                                    s.d->m_imports->isAppActiveForFinalization = false;
+                                                    s.d->m_renders->latestPreviewRequestID += 1;
                                                     s.setIsPdfRendering(false);
-                                                    for (const auto& task : std::as_const(s.m_renders->inFlightPdfRenders))
+                                                    for (const auto& task : std::as_const(s.d->m_renders->inFlightPdfRenders))
                                                         task.cancel();
-                                                    s.m_renders->inFlightPdfRenders.clear();
-                                                    s.m_imports->evaluateImportFinalizationRunState();
+                                                    s.d->m_renders->inFlightPdfRenders.clear();
+                                                    s.d->m_imports->evaluateImportFinalizationRunState();
                                                 }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
     // SIGTERM): pending saves are written then too. Direct: the event loop is ending.
@@ -71,42 +71,20 @@ void AppStore::Private::registerAppStateObservers()
 
 void AppStore::Private::handleApplicationWillTerminate()
 {
-    q.m_saves->flushOnExit();
+    m_saves->flushOnExit();
 }
 
 void AppStore::Private::handleLocaleChange()
 {
-    if (!q.m_uiLanguage)
-        q.emitChanged(&AppStore::uiLanguageChanged);  // the views read currentUILanguage() again
+    if (!m_uiLanguage)
+        emitChanged(&AppStore::uiLanguageChanged);  // the views read currentUILanguage() again
 }
 
 void AppStore::Private::handleMemoryWarning()
 {
-    q.m_renders->imageDataCache.clear();
-    q.m_renders->imageDataCacheKeys.clear();
-    q.clearPdfRenderCache();
-}
-
-void PackageImports::resumePendingImportFinalization()
-{
-    const QStringList ids = m_store.userDefaults.stringListValue(settings_keys::importFinalizationPendingIDs).value_or(QStringList());
-    if (ids.isEmpty())
-        return;
-    QSet<QString> present;
-    for (const Artwork& a : m_store.m_snapshot.artworks.images)
-        present.insert(a.id);
-    QList<ImportFinalizationJob> kept;
-    for (const QString& id : ids) {
-        if (present.contains(id))
-            kept.append(ImportFinalizationJob{id});
-    }
-    if (kept.isEmpty()) {
-        m_store.userDefaults.remove(settings_keys::importFinalizationPendingIDs);
-        return;
-    }
-    pendingImportFinalizationJobs = kept;
-    m_store.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(kept.size()), false, std::nullopt});
-    evaluateImportFinalizationRunState();
+    m_renders->imageDataCache.clear();
+    m_renders->imageDataCacheKeys.clear();
+    m_renders->clearPdfRenderCache();
 }
 
 }  // namespace quorvane

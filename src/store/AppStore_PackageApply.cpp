@@ -2,7 +2,6 @@
 #include "store/CurrentProject.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
-#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -83,10 +82,10 @@ HydratedImportMedia PackageImports::hydrateCriticalImportedMedia(const std::shar
 Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& project, const StudioSnapshot& snapshot,
                                                         const QList<LabelOverrideEntry>& labelOverrides)
 {
-    m_store.announceProjectChange();  // before the project left behind is captured
-    const StudioSnapshot previousSnapshot = m_store.m_snapshot;
-    const Project previousProject = m_store.m_project;
-    const bool previousWasPlaceholder = m_store.currentProject().isPlaceholder();
+    m_host.announceProjectChange();  // before the project left behind is captured
+    const StudioSnapshot previousSnapshot = m_host.snapshot();
+    const Project previousProject = m_host.project();
+    const bool previousWasPlaceholder = m_host.isPlaceholderProject();
     const bool takeImportedDetails =
         !hasArtistIdentityContent(previousSnapshot.details) && hasArtistIdentityContent(snapshot.details);
 
@@ -97,38 +96,38 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     }
 
     const auto clearCaches = [this] {
-        m_store.m_renders->imageDataCache.clear();
-        m_store.m_renders->imageDataCacheKeys.clear();
-        m_store.clearPdfRenderCache();
+        m_renders.imageDataCache.clear();
+        m_renders.imageDataCacheKeys.clear();
+        m_renders.clearPdfRenderCache();
     };
     // Nothing of the import may stay on screen or in a cache.
     const auto restore = [=, this] {
-        m_store.setSnapshot(previousSnapshot);
-        m_store.setProject(previousProject);
-        m_store.currentProject().setPlaceholder(previousWasPlaceholder);
+        m_host.publishSnapshot(previousSnapshot);
+        m_host.publishProject(previousProject);
+        m_host.setIsPlaceholderProject(previousWasPlaceholder);
         clearCaches();
     };
     clearCaches();
     try {
-        m_store.setSnapshot(snapshot);
+        m_host.publishSnapshot(snapshot);
         if (!takeImportedDetails) {
-            m_store.mutateSnapshot([&](StudioSnapshot& s) {
+            m_host.editSnapshot([&](StudioSnapshot& s) {
                 s.details = previousSnapshot.details;
                 s.detailsCreatedAt = previousSnapshot.detailsCreatedAt;
                 s.detailsUpdatedAt = previousSnapshot.detailsUpdatedAt;
             });
         }
-        m_store.mutateSnapshot([](StudioSnapshot& s) {
+        m_host.editSnapshot([](StudioSnapshot& s) {
             s.cvTitle = trimmedTitleOrDefault(s.cvTitle, QStringLiteral("CV"));
             s.statementTitle = trimmedTitleOrDefault(s.statementTitle, QStringLiteral("Artist statement"));
             s.projectStatementTitle = trimmedTitleOrDefault(s.projectStatementTitle, QStringLiteral("Project Statement"));
             s.biographyTitle = trimmedTitleOrDefault(s.biographyTitle, QStringLiteral("Biography"));
         });
-        m_store.setProject(project);
-        m_store.currentProject().normalizeSnapshot();
-        Project withUnit = m_store.m_project;
-        withUnit.unit = m_store.m_snapshot.artworks.unit;
-        m_store.setProject(withUnit);
+        m_host.publishProject(project);
+        m_host.normalizeSnapshot();
+        Project withUnit = m_host.project();
+        withUnit.unit = m_host.snapshot().artworks.unit;
+        m_host.publishProject(withUnit);
     } catch (...) {
         restore();
         return Task<std::exception_ptr>::ready(std::current_exception());
@@ -136,8 +135,8 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
 
     // The transaction copies every image into the database: it runs off the main thread,
     // which keeps the window responsive. Every later save queues behind it.
-    const Project written = m_store.m_project;
-    const StudioSnapshot writtenSnapshot = m_store.m_snapshot;
+    const Project written = m_host.project();
+    const StudioSnapshot writtenSnapshot = m_host.snapshot();
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     Task<std::exception_ptr>::run(TaskPriority::userInitiated,
                                   [repository, written, writtenSnapshot, labelOverrides](const CancellationFlag&) {
@@ -148,16 +147,16 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                                           return std::current_exception();
                                       }
                                   })
-        .then(&m_store, [this, done, restore](const std::exception_ptr& error) {
+        .then(m_host.context(), [this, done, restore](const std::exception_ptr& error) {
             if (error) {
                 restore();
                 done.resolve(error);
                 return;
             }
-            m_store.userDefaults.setString(settings_keys::currentProjectId, m_store.m_project.id);
-            m_store.m_saves->clearAutosaveBadgePrimedSections(m_store.m_project.id);
-            m_store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
-                                       localizedString(QStringLiteral("success.project_imported"), m_store.currentUILanguage()),
+            m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
+            m_host.clearAutosaveBadgePrimedSections(m_host.project().id);
+            m_host.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+                                       localizedString(QStringLiteral("success.project_imported"), m_host.currentUILanguage()),
                                        ToastStyle::success, std::nullopt, ToastPlacement::center});
             done.resolve(std::exception_ptr());
         });

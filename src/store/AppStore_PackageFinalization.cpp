@@ -1,6 +1,5 @@
-#include "store/AppStore.h"
 #include "store/PackageImports.h"
-#include "store/SaveScheduler.h"
+#include "store/StoreEditing.h"
 
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
@@ -24,7 +23,8 @@ const qsizetype kImportFinalizationWorkers = std::clamp(QThread::idealThreadCoun
 
 QString PackageImports::importWebDerivativePath(const QString& artworkId) const
 {
-    return QDir(m_store.mediaStore ? m_store.mediaStore->directory() : QString()).filePath(artworkId + kWebDerivativeSuffix);
+    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
+    return QDir(mediaStore ? mediaStore->directory() : QString()).filePath(artworkId + kWebDerivativeSuffix);
 }
 
 void PackageImports::enqueueImportFinalization(const QStringList& artworkIDs)
@@ -33,12 +33,12 @@ void PackageImports::enqueueImportFinalization(const QStringList& artworkIDs)
         return;
     const QSet<QString> wanted(artworkIDs.cbegin(), artworkIDs.cend());
     QList<ImportFinalizationJob> jobs;
-    for (const Artwork& artwork : std::as_const(m_store.m_snapshot.artworks.images)) {
+    for (const Artwork& artwork : std::as_const(m_host.snapshot().artworks.images)) {
         if (wanted.contains(artwork.id))
             jobs.append(ImportFinalizationJob{artwork.id});
     }
     pendingImportFinalizationJobs = jobs;
-    m_store.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(jobs.size()), false, std::nullopt});
+    m_host.setImportFinalizationStatus(ImportFinalizationStatus{0, qint64(jobs.size()), false, std::nullopt});
     persistPendingImportFinalizationIDs();
     evaluateImportFinalizationRunState();
 }
@@ -48,7 +48,7 @@ void PackageImports::startImportFinalizationWorker()
     const Task<bool> handle = Task<bool>::pending();
     importFinalizationTask = handle;
     // Other main-thread work goes first.
-    QTimer::singleShot(0, &m_store, [this, handle] { runImportFinalization(handle); });
+    QTimer::singleShot(0, m_host.context(), [this, handle] { runImportFinalization(handle); });
 }
 
 void PackageImports::runImportFinalization(const Task<bool>& handle)
@@ -65,14 +65,14 @@ void PackageImports::runImportFinalization(const Task<bool>& handle)
            && importFinalizationJobsInFlight.size() < kImportFinalizationWorkers) {
         const ImportFinalizationJob job = pendingImportFinalizationJobs.takeFirst();
         importFinalizationJobsInFlight.append(job.artworkId);
-        const std::shared_ptr<FilesMediaStore> media = m_store.mediaStore;
+        const std::shared_ptr<FilesMediaStore> media = m_host.media();
         Task<ImportFinalizationOutcome>::run(TaskPriority::utility,
                                              [media, id = job.artworkId](const CancellationFlag&) {
                                                  if (!media)
                                                      return ImportFinalizationOutcome{id, std::nullopt, std::nullopt};
                                                  return runImportFinalizationJob(*media, id);
                                              })
-            .then(&m_store, [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
+            .then(m_host.context(), [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
                 if (handle.isCancelled()) {
                     if (!outcome.stagedWebPath.isEmpty())
                         QFile::remove(outcome.stagedWebPath);
@@ -80,7 +80,7 @@ void PackageImports::runImportFinalization(const Task<bool>& handle)
                 }
                 importFinalizationJobsInFlight.removeOne(id);
                 applyImportFinalizationResult(outcome);
-                QTimer::singleShot(0, &m_store, [this, handle] { runImportFinalization(handle); });
+                QTimer::singleShot(0, m_host.context(), [this, handle] { runImportFinalization(handle); });
             });
     }
     if (importFinalizationJobsInFlight.isEmpty())
@@ -122,8 +122,9 @@ void PackageImports::applyImportFinalizationResult(const ImportFinalizationOutco
     // Replacements commit on the main thread too, so this check and the move below see the
     // artwork's image as one: a derivative of a replaced original is dropped.
     bool placed = false;
-    if (outcome.derived && m_store.mediaStore && !outcome.stagedWebPath.isEmpty()
-        && m_store.mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
+    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
+    if (outcome.derived && mediaStore && !outcome.stagedWebPath.isEmpty()
+        && mediaStore->originalFileStamp(outcome.artworkId) == outcome.originalStamp) {
         const auto native = [](const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); };
         std::error_code error;
         std::filesystem::rename(native(outcome.stagedWebPath), native(importWebDerivativePath(outcome.artworkId)), error);
@@ -134,7 +135,7 @@ void PackageImports::applyImportFinalizationResult(const ImportFinalizationOutco
     if (placed) {
         const DerivedImageResult& derived = *outcome.derived;
         const QString webPath = importWebDerivativePath(outcome.artworkId);
-        m_store.mutateSnapshot([&](StudioSnapshot& s) {
+        m_host.editSnapshot([&](StudioSnapshot& s) {
             for (Artwork& artwork : s.artworks.images) {
                 if (artwork.id != outcome.artworkId)
                     continue;
@@ -149,15 +150,15 @@ void PackageImports::applyImportFinalizationResult(const ImportFinalizationOutco
             }
         });
     }
-    if (m_store.m_importFinalizationStatus) {
-        ImportFinalizationStatus status = *m_store.m_importFinalizationStatus;
+    if (m_host.importFinalizationStatus()) {
+        ImportFinalizationStatus status = *m_host.importFinalizationStatus();
         status.done = std::min(status.done + 1, status.total);
         status.isPaused = false;
         status.message = std::nullopt;
-        m_store.setImportFinalizationStatus(status);
+        m_host.setImportFinalizationStatus(status);
     }
     persistPendingImportFinalizationIDs();
-    m_store.m_saves->scheduleSave(SaveSection::artworks, true);
+    m_host.scheduleSave(SaveSection::artworks);
 }
 
 void PackageImports::finishImportFinalizationRun()
@@ -165,9 +166,9 @@ void PackageImports::finishImportFinalizationRun()
     const std::optional<Task<bool>> handle = importFinalizationTask;
     importFinalizationTask.reset();
     if (pendingImportFinalizationJobs.isEmpty()) {
-        m_store.setImportFinalizationStatus(std::nullopt);
+        m_host.setImportFinalizationStatus(std::nullopt);
         persistPendingImportFinalizationIDs();
-        m_store.m_saves->scheduleSave(SaveSection::artworks, true);
+        m_host.scheduleSave(SaveSection::artworks);
     } else {
         // Stopped by a pause: the status names the reason again (the last applied job
         // cleared it), and a condition that cleared meanwhile starts a new worker.

@@ -1,13 +1,9 @@
-#include "store/AppStore.h"
-#include "store/CurrentProject.h"
-#include "store/BackupReminders.h"
 #include "store/PackageImports.h"
 
 #include "model/Json.h"
 #include "model/LocalizedStrings.h"
 #include "storage/MediaImportTransaction.h"
 #include "storage/StorageError.h"
-#include "store/SettingsKeys.h"
 #include "transfer/ArtworkLimitError.h"
 #include "transfer/PackageLocation.h"
 #include "transfer/PackageReader.h"
@@ -80,22 +76,22 @@ struct ImportRoadChain : QObject {
     Task<bool> last;
 };
 
-ImportRoadChain& roadChain(AppStore& store)
+ImportRoadChain& roadChain(QObject* owner)
 {
     static const QString name = QStringLiteral("importRoadChain");
-    if (QObject* found = store.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+    if (QObject* found = owner->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return *static_cast<ImportRoadChain*>(found);
-    auto* chain = new ImportRoadChain(&store);
+    auto* chain = new ImportRoadChain(owner);
     chain->setObjectName(name);
     return *chain;
 }
 
-void endRoad(AppStore& store, const ImportRoad& road, bool success)
+void endRoad(ImportHost& host, const ImportRoad& road, bool success)
 {
-    ImportRoadChain& chain = roadChain(store);
+    ImportRoadChain& chain = roadChain(host.context());
     if (chain.last == road.done)
         chain.last = Task<bool>();
-    store.setIsImportingProjectPackage(false);
+    host.setIsImportingProjectPackage(false);
     road.done.resolve(success);
 }
 
@@ -110,96 +106,75 @@ void releaseOffMainThread(T value)
 }  // namespace
 
 // The steps of an import road after its parse.
-struct AppStore::PackageImportRoad {
-    static void failRoad(AppStore& store, const ImportRoad& road, const std::exception_ptr& error)
+struct PackageImportRoad {
+    static void failRoad(PackageImports& imports, const ImportRoad& road, const std::exception_ptr& error)
     {
         try {
             std::rethrow_exception(error);
         } catch (const ArtworkLimitError&) {
-            store.showErrorToast(QStringLiteral("warn.artworks_limit"));
+            imports.m_host.showErrorToast(QStringLiteral("warn.artworks_limit"));
         } catch (...) {
-            store.m_imports->showImportErrorToast(importErrorDescription(error));
+            imports.showImportErrorToast(importErrorDescription(error));
         }
-        endRoad(store, road, false);
+        endRoad(imports.m_host, road, false);
     }
 
-    static void forgetParse(AppStore& store, const ImportRoad& road)
+    static void forgetParse(PackageImports& imports, const ImportRoad& road)
     {
         // Only this road's parse: a later parse of the same bytes may already be registered.
         if (!road.key)
             return;
-        const auto it = store.m_imports->inFlightImportPackages.constFind(*road.key);
-        if (it != store.m_imports->inFlightImportPackages.constEnd() && *it == road.parse) {
-            store.m_imports->inFlightImportPackages.remove(*road.key);
-            releaseOffMainThread(store.m_imports->inFlightImportPackageData.take(*road.key));
+        const auto it = imports.inFlightImportPackages.constFind(*road.key);
+        if (it != imports.inFlightImportPackages.constEnd() && *it == road.parse) {
+            imports.inFlightImportPackages.remove(*road.key);
+            releaseOffMainThread(imports.inFlightImportPackageData.take(*road.key));
         }
     }
 
     // The package's bookkeeping once the project is written; the road ends successfully.
-    static void finishImport(AppStore& store, const ImportRoad& road, const ImportedProjectPackage& package,
+    static void finishImport(PackageImports& imports, const ImportRoad& road, const ImportedProjectPackage& package,
                       const HydratedImportMedia& hydrated, qint64 cvCount, qint64 bioCount)
     {
-        // The package's backup bookkeeping becomes this machine's.
-        store.setLastProjectDataExportAt(package.lastProjectDataExportAt);
-        store.setLastProjectDataImportAt(package.lastProjectDataImportAt);
-        BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
-        if (!reminder.lastExportAt)
-            reminder.lastExportAt = package.lastProjectDataExportAt;
-        store.setBackupReminderState(reminder);
-        const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
-            if (time)
-                store.userDefaults.setDouble(key, time->secondsSince1970());
-            else
-                store.userDefaults.remove(key);
-        };
-        storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
-        storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
-        store.backups().persistBackupReminderState();
-
-        store.userDefaults.setBool(settings_keys::projectShellCompleted, true);
-        store.setIsProjectShellActive(false);
-        store.currentProject().markProjectListChanged();
-        store.refreshProjectSummaries(true);
-
-        store.m_imports->enqueueImportFinalization(hydrated.pendingArtworkIDs);
-        store.m_imports->showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
-        endRoad(store, road, true);
+        imports.m_host.adoptImportedPackage(package);
+        imports.enqueueImportFinalization(hydrated.pendingArtworkIDs);
+        imports.showImportSuccessToast(cvCount, bioCount, hydrated.pendingArtworkIDs.size());
+        endRoad(imports.m_host, road, true);
     }
 
     // After the parse: the steps run in order; the heavy ones off the main thread.
-    static void continueImport(AppStore& store, const ImportRoad& road, const std::shared_ptr<void>& raw)
+    static void continueImport(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<void>& raw)
     {
-        forgetParse(store, road);
+        forgetParse(imports, road);
         // The road's continuations share the outcome; its images go once the road ends.
         const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
         const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
         // The user deleted all data while the package was being read: nothing of it is applied.
-        if (store.editingEpoch != road.epoch) {
+        if (imports.m_host.editingEpoch() != road.epoch) {
             releaseImages();
-            endRoad(store, road, false);
+            endRoad(imports.m_host, road, false);
             return;
         }
-        store.m_imports->debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
-        store.m_imports->debugImportPackageWorkerRunCount += 1;
+        imports.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
+        imports.debugImportPackageWorkerRunCount += 1;
         if (!outcome->package) {
-            failRoad(store, road, outcome->error);
+            failRoad(imports, road, outcome->error);
             return;
         }
         const ImportedProjectPackage& package = *outcome->package;
-        const QString language = store.currentUILanguage();
+        const QString language = imports.m_host.currentUILanguage();
 
         const qint64 cvCount = cvHasEntries(package.snapshot.cv) ? 1 : 0;
         const qint64 bioCount = isBlank(package.snapshot.biography) ? 0 : 1;
         const qint64 artworkCount = package.snapshot.artworks.images.size();
-        store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
+        imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                       localizedString(QStringLiteral("import.toast.step.hydrating"), language));
 
         PreparedImportedProject prepared;
         try {
-            prepared = store.m_imports->prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
+            prepared = imports.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
         } catch (...) {
             releaseImages();
-            failRoad(store, road, std::current_exception());
+            failRoad(imports, road, std::current_exception());
             return;
         }
 
@@ -211,7 +186,7 @@ struct AppStore::PackageImportRoad {
             std::exception_ptr error;
         };
         Task<Hydration>::run(TaskPriority::userInitiated,
-                             [mediaStore = store.mediaStore, snapshot = prepared.snapshot,
+                             [mediaStore = imports.m_host.media(), snapshot = prepared.snapshot,
                               media = prepared.mediaByArtworkId](const CancellationFlag&) {
                                  Hydration result{snapshot, {}, {}};
                                  try {
@@ -221,39 +196,39 @@ struct AppStore::PackageImportRoad {
                                  }
                                  return result;
                              })
-            .then(&store, [&store, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
+            .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
                            artworkCount, language](const Hydration& h) {
                 if (h.error) {
                     releaseImages();
-                    failRoad(store, road, h.error);
+                    failRoad(imports, road, h.error);
                     return;
                 }
                 // All data was deleted while the originals were placed: they go, nothing is applied.
-                if (store.editingEpoch != road.epoch) {
+                if (imports.m_host.editingEpoch() != road.epoch) {
                     if (h.hydrated.transaction)
                         h.hydrated.transaction->rollback();
                     releaseImages();
-                    endRoad(store, road, false);
+                    endRoad(imports.m_host, road, false);
                     return;
                 }
-                store.m_imports->showImportProgressToast(cvCount, bioCount, artworkCount, false,
+                imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
                 const HydratedImportMedia hydrated = h.hydrated;
-                store.m_imports->applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
-                    .then(&store, [&store, road, outcome, releaseImages, hydrated, cvCount,
+                imports.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
+                    .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, hydrated, cvCount,
                                    bioCount](const std::exception_ptr& error) {
                         if (error) {
                             // Whole or nothing: the placed originals go and the ones they displaced come back.
                             if (hydrated.transaction)
                                 hydrated.transaction->rollback();
                             releaseImages();
-                            failRoad(store, road, error);
+                            failRoad(imports, road, error);
                             return;
                         }
                         // Removing the staging folder waits on the disk: not on the main thread.
                         if (hydrated.transaction)
                             QThreadPool::globalInstance()->start([transaction = hydrated.transaction] { transaction->cleanup(); });
-                        finishImport(store, road, *outcome->package, hydrated, cvCount, bioCount);
+                        finishImport(imports, road, *outcome->package, hydrated, cvCount, bioCount);
                         releaseImages();
                     });
             });
@@ -261,48 +236,51 @@ struct AppStore::PackageImportRoad {
 
     // A road on the main thread; `read` parses the package off it. Roads of equal bytes
     // (`shared`) share one parse.
-    static Task<bool> begin(AppStore& store, const std::optional<QByteArray>& shared, const PackageRead& read)
+    static Task<bool> begin(PackageImports& imports, const std::optional<QByteArray>& shared, const PackageRead& read)
     {
         ImportRoad road;
         road.done = Task<bool>::pending();
         if (!isMainThread()) {
-            QPointer<AppStore> weak(&store);
+            // The store's context object lives exactly as long as the service.
+            QPointer<QObject> weak(imports.m_host.context());
+            PackageImports* self = &imports;
             const Task<bool> done = road.done;
-            runOnMainThread([weak, shared, read, done] {
+            runOnMainThread([weak, self, shared, read, done] {
                 if (weak)
-                    begin(*weak, shared, read).then(weak.data(), [done](bool ok) { done.resolve(ok); });
+                    begin(*self, shared, read).then(weak.data(), [done](bool ok) { done.resolve(ok); });
             });
             return done;
         }
 
-        store.setIsImportingProjectPackage(true);
-        store.m_imports->showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
-                                                                     store.currentUILanguage()));
-        road.epoch = store.editingEpoch;
+        imports.m_host.setIsImportingProjectPackage(true);
+        imports.showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
+                                                                     imports.m_host.currentUILanguage()));
+        road.epoch = imports.m_host.editingEpoch();
         if (shared) {
             road.key = PackageImports::importPackageKey(*shared);
-            const auto running = store.m_imports->inFlightImportPackages.constFind(*road.key);
-            if (running != store.m_imports->inFlightImportPackages.constEnd()
-                && store.m_imports->inFlightImportPackageData.value(*road.key) == *shared) {
+            const auto running = imports.inFlightImportPackages.constFind(*road.key);
+            if (running != imports.inFlightImportPackages.constEnd()
+                && imports.inFlightImportPackageData.value(*road.key) == *shared) {
                 road.parse = *running;
             } else {
                 road.parse = startParse(read);
                 // Two different packages never share a parse: a key already taken by other
                 // bytes keeps its parse, and this one runs on its own.
-                if (running == store.m_imports->inFlightImportPackages.constEnd()) {
-                    store.m_imports->inFlightImportPackages.insert(*road.key, road.parse);
-                    store.m_imports->inFlightImportPackageData.insert(*road.key, *shared);
+                if (running == imports.inFlightImportPackages.constEnd()) {
+                    imports.inFlightImportPackages.insert(*road.key, road.parse);
+                    imports.inFlightImportPackageData.insert(*road.key, *shared);
                 }
             }
         } else {
             road.parse = startParse(read);
         }
-        ImportRoadChain& chain = roadChain(store);
+        ImportRoadChain& chain = roadChain(imports.m_host.context());
         const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
         chain.last = road.done;
-        AppStore* self = &store;
-        road.parse.then(self, [self, road, before](const std::shared_ptr<void>& outcome) {
-            before.then(self, [self, road, outcome](bool) { continueImport(*self, road, outcome); });
+        PackageImports* self = &imports;
+        QObject* context = imports.m_host.context();
+        road.parse.then(context, [self, context, road, before](const std::shared_ptr<void>& outcome) {
+            before.then(context, [self, road, outcome](bool) { continueImport(*self, road, outcome); });
         });
         return road.done;
     }
@@ -320,13 +298,13 @@ qint64 PackageImports::importPackageKey(const QByteArray& packageData)
     return qint64(tail ^ (size_t(bytes.size()) * 0x9E3779B97F4A7C15ULL));
 }
 
-Task<bool> AppStore::importProjectPackage(const QByteArray& packageData)
+Task<bool> PackageImports::importProjectPackage(const QByteArray& packageData)
 {
     return PackageImportRoad::begin(*this, packageData,
-                                    [service = m_imports->transferService, packageData] { return service.importProject(packageData); });
+                                    [service = transferService, packageData] { return service.importProject(packageData); });
 }
 
-Task<bool> AppStore::importProjectPackageFile(const QString& path)
+Task<bool> PackageImports::importProjectPackageFile(const QString& path)
 {
     // What the location holds is found off the main thread; one that holds no package ends
     // in the error before any step starts. A folder becomes an archive in memory.
@@ -335,32 +313,32 @@ Task<bool> AppStore::importProjectPackageFile(const QString& path)
         bool isPackageFile = false;
     };
     const Task<bool> done = Task<bool>::pending();
-    const qint64 limit = m_imports->transferService.maximumPackageBytes;
+    const qint64 limit = transferService.maximumPackageBytes;
     Task<Location>::run(TaskPriority::userInitiated, [path, limit](const CancellationFlag&) {
         const QFileInfo info(path);
         if (info.isDir())
             return Location{loadProjectPackageData(path, limit), false};
         return Location{std::nullopt, info.isFile() && info.size() <= limit};
-    }).then(this, [this, path, done](const Location& location) {
+    }).then(m_host.context(), [this, path, done](const Location& location) {
         Task<bool> road;
         if (location.folderPackage)
             road = importProjectPackage(*location.folderPackage);
         else if (location.isPackageFile)
             road = PackageImportRoad::begin(*this, std::nullopt,
-                                            [service = m_imports->transferService, path] { return service.importProjectFile(path); });
+                                            [service = transferService, path] { return service.importProjectFile(path); });
         if (!road.isValid()) {
-            showErrorToast(QStringLiteral("error.import_invalid_project"));
+            m_host.showErrorToast(QStringLiteral("error.import_invalid_project"));
             done.resolve(false);
             return;
         }
-        road.then(this, [done](bool imported) { done.resolve(imported); });
+        road.then(m_host.context(), [done](bool imported) { done.resolve(imported); });
     });
     return done;
 }
 
 QStringList PackageImports::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const
 {
-    const QString language = m_store.currentUILanguage();
+    const QString language = m_host.currentUILanguage();
     QStringList lines;
     const auto add = [&](qint64 count, const char* foundKey, const char* importedKey) {
         if (count < 1)
@@ -381,28 +359,28 @@ void PackageImports::showImportProgressToast(qint64 cvCount, qint64 bioCount, qi
     if (!skipSummary)
         lines = importSummaryLines(cvCount, bioCount, artworkCount, false);
     lines.append(stepText);
-    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.info_title"), m_store.currentUILanguage()),
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.info_title"), m_host.currentUILanguage()),
                                lines.join(QLatin1Char('\n')), ToastStyle::info, std::nullopt, ToastPlacement::top});
 }
 
 void PackageImports::showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount)
 {
-    const QString language = m_store.currentUILanguage();
+    const QString language = m_host.currentUILanguage();
     QStringList lines = importSummaryLines(cvCount, bioCount, artworkCount, true);
     lines.append(localizedString(QStringLiteral("import.toast.step.done"), language));
-    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.success_title"), language),
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.success_title"), language),
                                lines.join(QLatin1Char('\n')), ToastStyle::success, std::nullopt,
                                ToastPlacement::center});
 }
 
 void PackageImports::showImportErrorToast(const QString& description)
 {
-    const QString language = m_store.currentUILanguage();
+    const QString language = m_host.currentUILanguage();
     QString text = localizedString(QStringLiteral("error.import_invalid_project"), language);
     const QString trimmed = description.trimmed();
     if (!trimmed.isEmpty())
         text += QLatin1Char('\n') + trimmed;
-    m_store.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,
                                ToastStyle::error, std::nullopt, ToastPlacement::top});
 }
 

@@ -1,4 +1,3 @@
-#include "store/AppStorePrivate.h"
 #include "store/CopyRemap.h"
 #include "store/PackageImports.h"
 
@@ -68,27 +67,25 @@ QString baseProjectName(const QString& name)
 
 std::shared_ptr<AtomicProjectImportRepository> PackageImports::sharedSQLiteRepository() const
 {
-    AtomicProjectImportRepository* atomic = m_store.snapshotRepository->projectImport();
-    if (!atomic || !m_store.labelOverrides)
+    const std::shared_ptr<SnapshotRepository> snapshots = m_host.repository();
+    const std::shared_ptr<LabelOverrideRepository> labelOverrides = m_host.labelOverrides();
+    AtomicProjectImportRepository* atomic = snapshots->projectImport();
+    if (!atomic || !labelOverrides)
         return nullptr;
     // The very same object must also be the label-override repository.
-    if (static_cast<LabelOverrideRepository*>(atomic) != m_store.labelOverrides.get())
+    if (static_cast<LabelOverrideRepository*>(atomic) != labelOverrides.get())
         return nullptr;
-    return std::shared_ptr<AtomicProjectImportRepository>(m_store.snapshotRepository, atomic);
+    return std::shared_ptr<AtomicProjectImportRepository>(snapshots, atomic);
 }
 
 QString PackageImports::uniqueImportedProjectName(const QString& name)
 {
     const QString base = baseProjectName(name);
-    QList<ProjectSummary> projects;
-    if (const std::optional<AppStore::ProjectShellData> data = m_store.loadProjectShellData(true))
-        projects = data->projects;
-    else
-        projects = m_store.m_projectSummaries;
+    const QList<ProjectSummary> projects = m_host.loadProjectList();
     QSet<QString> taken;
     for (const ProjectSummary& summary : std::as_const(projects))
         taken.insert(summary.projectName.trimmed().toLower());
-    taken.insert(m_store.m_project.projectName.trimmed().toLower());
+    taken.insert(m_host.project().projectName.trimmed().toLower());
 
     if (!taken.contains(base.toLower()))
         return base;
@@ -115,12 +112,13 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
     for (const Artwork& artwork : incoming)
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
-    LibraryStore* library = m_store.snapshotRepository->library();
+    LibraryStore* library = m_host.repository()->library();
     // This runs on the main thread: one trip to the repository queue and one listing of
     // the media folder serve every artwork.
     const QHash<QString, Artwork> storedById = library ? library->artworks(taken) : QHash<QString, Artwork>();
+    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
     const QHash<QString, QStringList> storedFilesById =
-        m_store.mediaStore ? m_store.mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
+        mediaStore ? mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
@@ -129,7 +127,7 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
             if (const auto found = storedById.constFind(artwork.id); found != storedById.constEnd())
                 stored = *found;
         } else {
-            for (const Artwork& current : std::as_const(m_store.m_snapshot.artworks.images)) {
+            for (const Artwork& current : std::as_const(m_host.snapshot().artworks.images)) {
                 if (current.id == artwork.id) {
                     stored = current;
                     break;
@@ -184,7 +182,7 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
     result.snapshot.documentArtworkLinks = remapDocumentArtworkLinks(snapshot.documentArtworkLinks, artworkMap);
 
     // The project: new identity, a name no other project uses, cleaned settings.
-    const Instant nowTime = m_store.now();
+    const Instant nowTime = m_host.now();
     const QString base = baseProjectName(project.projectName);
     Project prepared = project;
     prepared.projectName = uniqueImportedProjectName(base);

@@ -25,13 +25,13 @@ bool AppStore::setProjectTitle(const QString& title)
 {
     const ChangeBatch batch(*this);
     const QString value = cleanedProjectText(title);
-    if (value == m_project.projectTitle)
+    if (value == d->m_project.projectTitle)
         return true;
-    Project p = m_project;
+    Project p = d->m_project;
     p.projectTitle = value;
     setProject(p);
-    d->projects.setEditedTitleProjectID(m_project.id);
-    m_saves->scheduleSave(SaveSection::details, true);
+    d->projects.setEditedTitleProjectID(d->m_project.id);
+    d->m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -39,12 +39,12 @@ bool AppStore::renameProject(const QString& name)
 {
     const ChangeBatch batch(*this);
     const QString value = cleanedProjectText(name);
-    if (value == m_project.projectName)
+    if (value == d->m_project.projectName)
         return true;
-    Project p = m_project;
+    Project p = d->m_project;
     p.projectName = value;
     setProject(p);
-    m_saves->scheduleSave(SaveSection::details, true);
+    d->m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
@@ -52,23 +52,23 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
 {
     const ChangeBatch batch(*this);
     const DocumentOrientation effective =
-        requested == DocumentOrientation::landscape && m_project.kind == ProjectKind::catalogue
+        requested == DocumentOrientation::landscape && d->m_project.kind == ProjectKind::catalogue
             ? DocumentOrientation::landscape
             : DocumentOrientation::portrait;
-    if (m_project.orientation == effective)
+    if (d->m_project.orientation == effective)
         return true;
-    Project p = m_project;
+    Project p = d->m_project;
     p.orientation = effective;
     setProject(p);
     d->projects.normalizeDocumentOrientations();
-    m_saves->scheduleSave(SaveSection::details, true);
+    d->m_saves->scheduleSave(SaveSection::details, true);
     return true;
 }
 
 bool AppStore::duplicateCurrentProject()
 {
-    const Project& source = m_project;
-    const StudioSnapshot& snapshot = m_snapshot;
+    const Project& source = d->m_project;
+    const StudioSnapshot& snapshot = d->m_snapshot;
     const Instant time = now();
 
     QHash<QString, QString> artworkIds;
@@ -109,19 +109,19 @@ bool AppStore::duplicateCurrentProject()
 
     // A private copy of every artwork's stored image.
     const ImageOptimizer optimizer;
-    for (qsizetype i = 0; i < snapshot.artworks.images.size() && mediaStore; ++i) {
+    for (qsizetype i = 0; i < snapshot.artworks.images.size() && d->m_media; ++i) {
         const Artwork& original = snapshot.artworks.images.at(i);
         Artwork& target = copied.artworks.images[i];
         std::optional<QByteArray> bytes;
-        const QStringList originals = mediaStore->originalFileURL(original.id);
+        const QStringList originals = d->m_media->originalFileURL(original.id);
         if (!originals.isEmpty())
             bytes = FilesMediaStore::readFileData(originals.first());
         if (!bytes)
-            bytes = m_thumbs->cachedArtworkImageData(original);
+            bytes = d->m_thumbs->cachedArtworkImageData(original);
         if (!bytes)
             continue;  // the copy keeps sharing the original's image reference
         const std::optional<QString> mime = optimizer.mimeType(*bytes);
-        const QString path = mediaStore->directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
+        const QString path = d->m_media->directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
             + optimizer.fileExtension(mime);
         try {
             writeFileAtomically(path, *bytes);
@@ -140,7 +140,7 @@ bool AppStore::duplicateCurrentProject()
     }
 
     try {
-        snapshotRepository->save(copy, copied);
+        d->m_repository->save(copy, copied);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
@@ -153,27 +153,27 @@ bool AppStore::duplicateCurrentProject()
 
 bool AppStore::deleteCurrentProject()
 {
-    LibraryStore* library = snapshotRepository->library();
+    LibraryStore* library = d->m_repository->library();
     if (!library)
         return false;
-    announceProjectChange();
-    const Project deleted = m_project;
+    d->announceProjectChange();
+    const Project deleted = d->m_project;
     // Nothing of the deleted project may be written after it is archived: a late write
     // would make it live again.
-    m_saves->drainSaveQueue();
+    d->m_saves->drainSaveQueue();
     try {
         library->archiveProject(deleted.id);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    m_saves->discardPendingSavesOfProject(deleted.id);
+    d->m_saves->discardPendingSavesOfProject(deleted.id);
 
-    m_renders->imageDataCache.clear();
-    m_renders->imageDataCacheKeys.clear();
-    clearPdfRenderCache();
-    userDefaults.remove(settings_keys::currentProjectId);
-    userDefaults.setBool(settings_keys::projectShellCompleted, false);
+    d->m_renders->imageDataCache.clear();
+    d->m_renders->imageDataCacheKeys.clear();
+    d->m_renders->clearPdfRenderCache();
+    d->m_defaults.remove(settings_keys::currentProjectId);
+    d->m_defaults.setBool(settings_keys::projectShellCompleted, false);
 
     const Instant time = now();
     const Project placeholder = placeholderProject(deleted.locale, deleted.unit, time);
@@ -190,7 +190,7 @@ bool AppStore::deleteCurrentProject()
     setSnapshot(snapshot);
     d->projects.normalizeSnapshot();
     d->projects.backfillSectionTimestamps();
-    m_saves->seedSavedSectionFingerprints();
+    d->m_saves->seedSavedSectionFingerprints();
 
     d->projects.markProjectListChanged();
     refreshProjectSummaries(true);

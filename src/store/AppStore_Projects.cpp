@@ -31,9 +31,9 @@ void AppStore::bootstrapWorkspace()
 
 bool AppStore::openFirstProject()
 {
-    if (m_projectSummaries.isEmpty())
+    if (d->m_projectSummaries.isEmpty())
         return false;
-    return openProject(m_projectSummaries.first().id);
+    return openProject(d->m_projectSummaries.first().id);
 }
 
 void AppStore::showProjectShell()
@@ -45,16 +45,16 @@ void AppStore::showProjectShell()
 void AppStore::completeOnboarding(const QString& reason)
 {
     Q_UNUSED(reason);
-    if (!m_isOnboardingCompleted) {
+    if (!d->m_isOnboardingCompleted) {
         setIsOnboardingCompleted(true);
-        userDefaults.setBool(settings_keys::freeOnboardingCompleted.key, true);
+        d->m_defaults.setBool(settings_keys::freeOnboardingCompleted.key, true);
     }
     setIsOnboardingNavigationRevealed(true);
 }
 
 bool AppStore::consumePendingProjectImportRequest()
 {
-    const bool pending = m_pendingProjectImportRequest;
+    const bool pending = d->m_pendingProjectImportRequest;
     if (pending)
         setPendingProjectImportRequest(false);
     return pending;

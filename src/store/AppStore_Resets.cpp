@@ -78,13 +78,13 @@ void AppStore::Private::publishPlaceholder(const QString& locale)
 
 bool AppStore::resetAllData()
 {
-    announceProjectChange();
+    d->announceProjectChange();
     // Section writes already handed to the save queue land before the wipe, never after it.
-    m_saves->drainSaveQueue();
+    d->m_saves->drainSaveQueue();
 
     // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
     // their media and the store's state must stay too.
-    if (LibraryStore* library = snapshotRepository->library()) {
+    if (LibraryStore* library = d->m_repository->library()) {
         try {
             library->deleteAllData();
         } catch (...) {
@@ -92,69 +92,69 @@ bool AppStore::resetAllData()
             return false;
         }
     }
-    ++editingEpoch;  // running image preparations drop their results
+    ++d->m_editingEpoch;  // running image preparations drop their results
 
     // 2. Saves.
-    for (const auto& item : std::as_const(m_saves->saveWorkItems)) {
+    for (const auto& item : std::as_const(d->m_saves->saveWorkItems)) {
         if (item)
             item->cancel();
     }
-    m_saves->saveWorkItems.clear();
-    m_saves->saveWorkItemProjectIDs.clear();
-    m_saves->saveWorkItemFirstRequestedAt.clear();
-    m_saves->failedSaves.clear();
-    m_saves->clearSavingState();
+    d->m_saves->saveWorkItems.clear();
+    d->m_saves->saveWorkItemProjectIDs.clear();
+    d->m_saves->saveWorkItemFirstRequestedAt.clear();
+    d->m_saves->failedSaves.clear();
+    d->m_saves->clearSavingState();
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
-    if (m_imports->importFinalizationTask) {
-        m_imports->importFinalizationTask->cancel();
-        m_imports->importFinalizationTask.reset();
+    if (d->m_imports->importFinalizationTask) {
+        d->m_imports->importFinalizationTask->cancel();
+        d->m_imports->importFinalizationTask.reset();
     }
-    m_imports->pendingImportFinalizationJobs.clear();
-    m_imports->importFinalizationJobsInFlight.clear();
+    d->m_imports->pendingImportFinalizationJobs.clear();
+    d->m_imports->importFinalizationJobsInFlight.clear();
     setImportFinalizationStatus(std::nullopt);
 
     // 4. Work in flight.
-    m_imports->inFlightImportPackages.clear();
-    m_imports->inFlightImportPackageData.clear();
-    m_renders->inFlightImageLoads.clear();
-    m_thumbs->inFlightPdfThumbLoads.clear();
-    m_thumbs->inFlightDocumentPdfThumbLoads.clear();
-    for (const auto& t : std::as_const(m_thumbs->standalonePdfThumbTasks))
+    d->m_imports->inFlightImportPackages.clear();
+    d->m_imports->inFlightImportPackageData.clear();
+    d->m_renders->inFlightImageLoads.clear();
+    d->m_thumbs->inFlightPdfThumbLoads.clear();
+    d->m_thumbs->inFlightDocumentPdfThumbLoads.clear();
+    for (const auto& t : std::as_const(d->m_thumbs->standalonePdfThumbTasks))
         t.cancel();
-    m_thumbs->standalonePdfThumbTasks.clear();
-    for (const auto& t : std::as_const(m_thumbs->standaloneDocumentPdfThumbTasks))
+    d->m_thumbs->standalonePdfThumbTasks.clear();
+    for (const auto& t : std::as_const(d->m_thumbs->standaloneDocumentPdfThumbTasks))
         t.cancel();
-    m_thumbs->standaloneDocumentPdfThumbTasks.clear();
-    for (const auto& t : std::as_const(m_renders->inFlightPdfRenders))
+    d->m_thumbs->standaloneDocumentPdfThumbTasks.clear();
+    for (const auto& t : std::as_const(d->m_renders->inFlightPdfRenders))
         t.cancel();
-    m_renders->inFlightPdfRenders.clear();
+    d->m_renders->inFlightPdfRenders.clear();
 
     // 5. Previews.
-    m_renders->latestPreviewRequestID += 1;
+    d->m_renders->latestPreviewRequestID += 1;
     setIsPdfRendering(false);
 
     // 6. Files: the media folder and the program's own temporary folder only.
-    if (mediaStore)
-        mediaStore->removeAll();
+    if (d->m_media)
+        d->m_media->removeAll();
     removeTemporaryDirectoryContents();
 
     // 7. Caches.
-    m_renders->imageDataCache.clear();
-    m_renders->imageDataCacheKeys.clear();
+    d->m_renders->imageDataCache.clear();
+    d->m_renders->imageDataCacheKeys.clear();
     setArtworkPdfThumbVersionByID({});
     setArtworkPdfThumbGeneratedSignatureByID({});
     setDocumentPdfThumbVersionBySection({});
     setDocumentPdfThumbGeneratedSignatureBySection({});
-    clearPdfRenderCache();
-    m_saves->lastSavedSectionFingerprints.clear();
-    m_renders->debugPdfWorkerRunCounts.clear();
-    m_renders->debugLastPortfolioRenderArtworkIDs.clear();
-    m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
-    m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
-    m_imports->debugImportPackageWorkerRunCount = 0;
-    m_renders->debugImageDataDiskReadCount = 0;
+    d->m_renders->clearPdfRenderCache();
+    d->m_saves->lastSavedSectionFingerprints.clear();
+    d->m_renders->debugPdfWorkerRunCounts.clear();
+    d->m_renders->debugLastPortfolioRenderArtworkIDs.clear();
+    d->m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
+    d->m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
+    d->m_imports->debugImportPackageWorkerRunCount = 0;
+    d->m_renders->debugImageDataDiskReadCount = 0;
 
     // 8. Feedback.
     setOversizedImageNotices({});
@@ -167,7 +167,7 @@ bool AppStore::resetAllData()
 
     // 9. User defaults.
     for (const QString& key : settings_keys::clearedByDataReset())
-        userDefaults.remove(key);
+        d->m_defaults.remove(key);
 
     // 10. Flags (the setter's after-write action stores false and refreshes thumbnails).
     setIsEditTitlesEnabled(false);
@@ -188,16 +188,15 @@ bool AppStore::resetAllData()
     setPendingProjectImportRequest(false);
 
     // 13-14. Placeholder project and snapshot.
-    d->publishPlaceholder(m_project.locale);
+    d->publishPlaceholder(d->m_project.locale);
 
     // 15. Preview and save state.
     clearPreviewAndSavedMarks(*this);
-    m_saves->clearAllAutosaveBadgePrimedSections();
+    d->m_saves->clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
 
     // 16-17.
-    Q_EMIT changed();
-    userDefaults.remove(settings_keys::firstLaunchWindowSizeApplied);
+    d->m_defaults.remove(settings_keys::firstLaunchWindowSizeApplied);
     return true;
 }
 
@@ -206,17 +205,17 @@ bool AppStore::Private::resetAllDataAndSettings()
     if (!q.resetAllData())
         return false;
     try {
-        if (q.labelOverrides)
-            q.labelOverrides->replaceAllLabelOverrides({});
+        if (m_labelOverrides)
+            m_labelOverrides->replaceAllLabelOverrides({});
     } catch (...) {
         q.showErrorMessage(q.describeError(std::current_exception()));
         return false;
     }
     for (const QString& key : settings_keys::clearedBySettingsReset())
-        q.userDefaults.remove(key);
+        m_defaults.remove(key);
     q.setUiLanguage(std::nullopt);
     q.setThemeMode(ThemeMode::dark);
-    q.userDefaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
+    m_defaults.setString(settings_keys::themeMode, QStringLiteral("dark"));
     q.setIsOnboardingCompleted(false);
     q.setIsOnboardingNavigationRevealed(false);
     const QString language = q.systemUILanguage();
@@ -225,10 +224,10 @@ bool AppStore::Private::resetAllDataAndSettings()
     options.exportLocale = language;
     q.setExportOptions(options);
     clearPreviewAndSavedMarks(q);
-    q.m_saves->clearAllAutosaveBadgePrimedSections();
+    m_saves->clearAllAutosaveBadgePrimedSections();
     q.setIsSaveWaiting(false);
-    q.m_saves->clearSavingState();
-    q.emitChanged(&AppStore::labelOverridesChanged);
+    m_saves->clearSavingState();
+    emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 

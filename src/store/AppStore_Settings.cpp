@@ -1,4 +1,5 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
+#include "store/Thumbnails.h"
 
 #include "store/SettingsKeys.h"
 
@@ -10,60 +11,60 @@ const QList<SaveSection> kLabelSections{SaveSection::cv, SaveSection::bio, SaveS
 
 QString AppStore::currentUILanguage() const
 {
-    if (m_uiLanguage && !m_uiLanguage->isEmpty())
-        return *m_uiLanguage;
+    if (d->m_uiLanguage && !d->m_uiLanguage->isEmpty())
+        return *d->m_uiLanguage;
     return systemUILanguage();
 }
 
 void AppStore::setUiLanguage(const std::optional<QString>& value)
 {
-    assign(m_uiLanguage, value, &AppStore::uiLanguageChanged);
-    uiLanguageDidSet();  // also when the value did not change
+    d->assign(d->m_uiLanguage, value, &AppStore::uiLanguageChanged);
+    d->uiLanguageDidSet();  // also when the value did not change
 }
 
-void AppStore::uiLanguageDidSet()
+void AppStore::Private::uiLanguageDidSet()
 {
     if (m_uiLanguage)
-        userDefaults.setString(settings_keys::uiLanguage, *m_uiLanguage);
+        m_defaults.setString(settings_keys::uiLanguage, *m_uiLanguage);
     else
-        userDefaults.remove(settings_keys::uiLanguage);
+        m_defaults.remove(settings_keys::uiLanguage);
 }
 
 void AppStore::setThemeMode(ThemeMode value)
 {
-    assign(m_themeMode, value, &AppStore::themeModeChanged);
-    themeModeDidSet();
+    d->assign(d->m_themeMode, value, &AppStore::themeModeChanged);
+    d->themeModeDidSet();
 }
 
-void AppStore::themeModeDidSet()
+void AppStore::Private::themeModeDidSet()
 {
-    userDefaults.setString(settings_keys::themeMode, toRaw(m_themeMode));
+    m_defaults.setString(settings_keys::themeMode, toRaw(m_themeMode));
 }
 
 void AppStore::setIsEditTitlesEnabled(bool value)
 {
-    const bool old = m_isEditTitlesEnabled;
-    assign(m_isEditTitlesEnabled, value, &AppStore::isEditTitlesEnabledChanged);
-    isEditTitlesEnabledDidSet(old);
+    const bool old = d->m_isEditTitlesEnabled;
+    d->assign(d->m_isEditTitlesEnabled, value, &AppStore::isEditTitlesEnabledChanged);
+    d->isEditTitlesEnabledDidSet(old);
 }
 
-void AppStore::isEditTitlesEnabledDidSet(bool oldValue)
+void AppStore::Private::isEditTitlesEnabledDidSet(bool oldValue)
 {
-    userDefaults.setBool(settings_keys::editTitlesEnabled.key, m_isEditTitlesEnabled);
+    m_defaults.setBool(settings_keys::editTitlesEnabled.key, m_isEditTitlesEnabled);
     if (oldValue && !m_isEditTitlesEnabled) {
         for (SaveSection s : kLabelSections)
-            enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
+            m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
     }
 }
 
 void AppStore::setExportOptions(const ExportOptions& value)
 {
-    const ExportOptions old = m_exportOptions;
-    assign(m_exportOptions, value, &AppStore::exportOptionsChanged);
-    exportOptionsDidSet(old);
+    const ExportOptions old = d->m_exportOptions;
+    d->assign(d->m_exportOptions, value, &AppStore::exportOptionsChanged);
+    d->exportOptionsDidSet(old);
 }
 
-void AppStore::exportOptionsDidSet(const ExportOptions& oldValue)
+void AppStore::Private::exportOptionsDidSet(const ExportOptions& oldValue)
 {
     persistExportOptions(m_exportOptions);
     QString reason;
@@ -74,7 +75,7 @@ void AppStore::exportOptionsDidSet(const ExportOptions& oldValue)
     else
         return;
     for (SaveSection s : kLabelSections)
-        enqueueDocumentThumbnailRefresh(s, reason);
+        m_thumbs->enqueueDocumentThumbnailRefresh(s, reason);
 }
 
 void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scope)
@@ -90,21 +91,21 @@ void AppStore::refreshThumbnailsForLabelScope(const std::optional<QString>& scop
     else if (scope == QStringLiteral("project_statement") || scope == QStringLiteral("portfolio"))
         sections.append(SaveSection::projectStatement);
     for (SaveSection s : sections)
-        enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
+        d->m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("pdf_labels_changed"));
 }
 
-void AppStore::persistExportOptions(const ExportOptions& o)
+void AppStore::Private::persistExportOptions(const ExportOptions& o)
 {
-    userDefaults.setString(settings_keys::exportLocale, o.exportLocale);
-    userDefaults.setString(settings_keys::exportFormat, o.format == PdfFormat::letter ? QStringLiteral("letter")
+    m_defaults.setString(settings_keys::exportLocale, o.exportLocale);
+    m_defaults.setString(settings_keys::exportFormat, o.format == PdfFormat::letter ? QStringLiteral("letter")
                                                                                       : QStringLiteral("a4"));
     for (const auto& [key, member] : settings_keys::exportSwitches)
-        userDefaults.setBool(key, o.*member);
+        m_defaults.setBool(key, o.*member);
     for (const auto& [key, member] : settings_keys::exportTitleSwitches) {
         if (o.*member)
-            userDefaults.setBool(key, *(o.*member));
+            m_defaults.setBool(key, *(o.*member));
         else
-            userDefaults.remove(key);
+            m_defaults.remove(key);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "store/AppStorePrivate.h"
-#include "store/Thumbnails.h"
+#include "store/PackageExports.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
+#include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
 
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
@@ -65,60 +67,52 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
                    const QString& initialLanguage, UserDefaults& defaults,
                    std::shared_ptr<quorvane::Clock> timeSource_, QObject* parent)
     : QObject(parent),
-      d(std::make_unique<Private>(*this)),
-      m_saves(std::make_unique<SaveScheduler>(*d)),
-      m_renders(std::make_unique<RenderService>(*this)),
-      m_imports(std::make_unique<PackageImports>(*this)),
-      m_thumbs(std::make_unique<Thumbnails>(*this)),
-      snapshotRepository(std::move(snapshotRepository_)),
-      labelOverrides(std::move(labelOverrides_)),
-      mediaStore(std::move(mediaStore_)),
-      userDefaults(defaults),
-      timeSource(timeSource_ ? std::move(timeSource_) : quorvane::Clock::system())
+      d(std::make_unique<Private>(*this, std::move(snapshotRepository_), std::move(labelOverrides_),
+                                  std::move(mediaStore_), defaults, std::move(timeSource_)))
 {
     if (Thumbnails::recordThumbnailRefreshes)
-        m_thumbs->thumbnailRefreshLog = std::make_shared<Thumbnails::ThumbnailRefreshLog>();
+        d->m_thumbs->thumbnailRefreshLog = std::make_shared<Thumbnails::ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
-    const bool storedOnboarding = settings_keys::read(userDefaults, settings_keys::freeOnboardingCompleted);
-    const std::optional<QString> storedTheme = userDefaults.stringValue(settings_keys::themeMode);
-    m_uiLanguage = userDefaults.stringValue(settings_keys::uiLanguage);
+    const bool storedOnboarding = settings_keys::read(d->m_defaults, settings_keys::freeOnboardingCompleted);
+    const std::optional<QString> storedTheme = d->m_defaults.stringValue(settings_keys::themeMode);
+    d->m_uiLanguage = d->m_defaults.stringValue(settings_keys::uiLanguage);
 
     // Step 4: export options (assigned in step 13).
-    const ExportOptions restored = restoredExportOptions(userDefaults, m_uiLanguage, initialLanguage);
+    const ExportOptions restored = restoredExportOptions(d->m_defaults, d->m_uiLanguage, initialLanguage);
 
     // Steps 5-7.
-    m_isProjectShellActive = true;
-    m_completePortfolioExportCount = settings_keys::read(userDefaults, settings_keys::completePortfolioExportCount);
-    m_isOnboardingCompleted = storedOnboarding;
-    m_isOnboardingNavigationRevealed = storedOnboarding;
-    m_lastProjectDataExportAt = BackupReminders::loadLastProjectDataExportAt(userDefaults);
-    m_lastProjectDataImportAt = BackupReminders::loadLastProjectDataImportAt(userDefaults);
+    d->m_isProjectShellActive = true;
+    d->m_completePortfolioExportCount = settings_keys::read(d->m_defaults, settings_keys::completePortfolioExportCount);
+    d->m_isOnboardingCompleted = storedOnboarding;
+    d->m_isOnboardingNavigationRevealed = storedOnboarding;
+    d->m_lastProjectDataExportAt = BackupReminders::loadLastProjectDataExportAt(d->m_defaults);
+    d->m_lastProjectDataImportAt = BackupReminders::loadLastProjectDataImportAt(d->m_defaults);
     try {
-        m_backupReminderState =
-            BackupReminders::decodeBackupReminderState(userDefaults.dataValue(settings_keys::backupReminderState));
+        d->m_backupReminderState =
+            BackupReminders::decodeBackupReminderState(d->m_defaults.dataValue(settings_keys::backupReminderState));
     } catch (...) {
-        m_backupReminderState = BackupReminderState{};
+        d->m_backupReminderState = BackupReminderState{};
     }
-    if (!m_backupReminderState.lastExportAt)
-        m_backupReminderState.lastExportAt = m_lastProjectDataExportAt;
+    if (!d->m_backupReminderState.lastExportAt)
+        d->m_backupReminderState.lastExportAt = d->m_lastProjectDataExportAt;
 
     // Step 8.
-    m_themeMode = storedTheme ? fromRaw<ThemeMode>(*storedTheme).value_or(ThemeMode::dark) : ThemeMode::dark;
+    d->m_themeMode = storedTheme ? fromRaw<ThemeMode>(*storedTheme).value_or(ThemeMode::dark) : ThemeMode::dark;
 
     // Step 9.
     const std::optional<ProjectShellData> shell = d->projects.loadStartupProjectList();
 
     // Steps 10-11: the placeholder project and snapshot.
-    const UnitSystem unit = initialUnit(userDefaults);
+    const UnitSystem unit = initialUnit(d->m_defaults);
     if (shell)
-        m_projectSummaries = shell->projects;
+        d->m_projectSummaries = shell->projects;
     const Instant created = now();
-    m_project = placeholderProject(initialLanguage, unit, created);
-    m_snapshot = StudioSnapshot{};
-    m_snapshot.artworks.unit = unit;
+    d->m_project = placeholderProject(initialLanguage, unit, created);
+    d->m_snapshot = StudioSnapshot{};
+    d->m_snapshot.artworks.unit = unit;
     if (shell && shell->details)
-        m_snapshot.details = *shell->details;
-    applyDefaultTitles(m_snapshot);
+        d->m_snapshot.details = *shell->details;
+    applyDefaultTitles(d->m_snapshot);
 
     // Step 12.
     d->projects.normalizeSnapshot();
@@ -126,23 +120,23 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
 
     // Step 13: through the setter, so the restored options are written back.
     setExportOptions(restored);
-    persistExportOptions(m_exportOptions);
+    d->persistExportOptions(d->m_exportOptions);
 
     // Step 14.
-    if (!m_isOnboardingNavigationRevealed && !m_projectSummaries.isEmpty() && d->projects.snapshotHasContent()) {
+    if (!d->m_isOnboardingNavigationRevealed && !d->m_projectSummaries.isEmpty() && d->projects.snapshotHasContent()) {
         setIsOnboardingNavigationRevealed(true);
         completeOnboarding(QStringLiteral("restore_from_persisted_snapshot"));
     }
 
     // Step 15.
-    m_autosaveBadgePrimedSections = m_saves->loadAutosaveBadgePrimedSections(m_project.id);
+    d->m_autosaveBadgePrimedSections = d->m_saves->loadAutosaveBadgePrimedSections(d->m_project.id);
 
     // Step 16.
     d->registerLocaleAndMemoryObservers();
-    m_renders->imageDataCache.setMaxCost(180);
+    d->m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
-    m_saves->seedSavedSectionFingerprints();
+    d->m_saves->seedSavedSectionFingerprints();
 
     // Step 18.
     d->registerAppStateObservers();
@@ -161,7 +155,7 @@ AppStore::~AppStore()
 
 SaveScheduler& AppStore::saves() const
 {
-    return *m_saves;
+    return *d->m_saves;
 }
 
 CurrentProject& AppStore::currentProject() const
@@ -179,6 +173,31 @@ WebCVImports& AppStore::webCVImports() const
     return d->webCV;
 }
 
+RenderService& AppStore::renders() const
+{
+    return *d->m_renders;
+}
+
+Thumbnails& AppStore::thumbnails() const
+{
+    return *d->m_thumbs;
+}
+
+PackageImports& AppStore::imports() const
+{
+    return *d->m_imports;
+}
+
+PackageExports& AppStore::exports() const
+{
+    return *d->m_exports;
+}
+
+UserDefaults& AppStore::defaults() const
+{
+    return d->m_defaults;
+}
+
 std::weak_ptr<void> AppStore::lifetimeToken() const
 {
     return d->lifetime;
@@ -186,16 +205,16 @@ std::weak_ptr<void> AppStore::lifetimeToken() const
 
 bool AppStore::showsAutosaveBadge(SaveSection section) const
 {
-    if (m_savedFlags.value(section, false))
+    if (d->m_savedFlags.value(section, false))
         return true;
-    return m_autosaveBadgePrimedSections.contains(section);
+    return d->m_autosaveBadgePrimedSections.contains(section);
 }
 
 void AppStore::Private::projectOpened()
 {
-    if (!q.m_imports->didResumePendingImportFinalization) {
-        q.m_imports->resumePendingImportFinalization();
-        q.m_imports->didResumePendingImportFinalization = true;
+    if (!m_imports->didResumePendingImportFinalization) {
+        m_imports->resumePendingImportFinalization();
+        m_imports->didResumePendingImportFinalization = true;
     }
     hydrateEditTitlesAvailability();
 }
@@ -203,50 +222,89 @@ void AppStore::Private::projectOpened()
 void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result)
 {
     if (section == SaveSection::details) {
-        q.mutateSnapshot([&](StudioSnapshot& s) {
+        mutateSnapshot([&](StudioSnapshot& s) {
             s.details = result.details;
             s.detailsCreatedAt = result.detailsCreatedAt;
             s.detailsUpdatedAt = result.detailsUpdatedAt;
         });
-        q.clearPdfRenderCache();
+        m_renders->clearPdfRenderCache();
     } else {
-        q.mutateSnapshot([&](StudioSnapshot& s) {
+        mutateSnapshot([&](StudioSnapshot& s) {
             s.cv = result.cv;
             s.cvCreatedAt = result.cvCreatedAt;
             s.cvUpdatedAt = result.cvUpdatedAt;
         });
-        q.invalidateSectionRenderCache(section);
+        m_renders->invalidateSectionRenderCache(section);
     }
-    q.m_saves->lastSavedSectionFingerprints.insert(section, SaveScheduler::sectionFingerprint(section, q.m_snapshot, q.m_project));
-    q.recordSignificantChanges(1);
-    q.m_saves->markSectionSaved(section);
+    m_saves->lastSavedSectionFingerprints.insert(section, SaveScheduler::sectionFingerprint(section, m_snapshot, m_project));
+    recordSignificantChanges(1);
+    m_saves->markSectionSaved(section);
     if (section == SaveSection::details) {
         for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-            q.enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
+            m_thumbs->enqueueDocumentThumbnailRefresh(s, QStringLiteral("autosave_details_commit"));
     } else {
-        q.enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
+        m_thumbs->enqueueDocumentThumbnailRefresh(section, QStringLiteral("autosave_commit"));
     }
+}
+
+void AppStore::Private::publishPdfPreview(const PdfRenderResult& result)
+{
+    q.setIsPdfRendering(false);
+    q.setPdfWarnings(result.warnings);
+    q.setPdfPreviewData(result.data);
+}
+
+QList<ProjectSummary> AppStore::Private::loadProjectList()
+{
+    if (const std::optional<ProjectShellData> data = q.loadProjectShellData(true))
+        return data->projects;
+    return m_projectSummaries;
+}
+
+void AppStore::Private::adoptImportedPackage(const ImportedProjectPackage& package)
+{
+    // The package's backup bookkeeping becomes this machine's.
+    q.setLastProjectDataExportAt(package.lastProjectDataExportAt);
+    q.setLastProjectDataImportAt(package.lastProjectDataImportAt);
+    BackupReminderState reminder = BackupReminderState::fromDataFile(package.backupReminder);
+    if (!reminder.lastExportAt)
+        reminder.lastExportAt = package.lastProjectDataExportAt;
+    q.setBackupReminderState(reminder);
+    const auto storeTime = [&](const QString& key, const std::optional<Instant>& time) {
+        if (time)
+            m_defaults.setDouble(key, time->secondsSince1970());
+        else
+            m_defaults.remove(key);
+    };
+    storeTime(settings_keys::lastProjectDataExportAt, package.lastProjectDataExportAt);
+    storeTime(settings_keys::lastProjectDataImportAt, package.lastProjectDataImportAt);
+    backups.persistBackupReminderState();
+
+    m_defaults.setBool(settings_keys::projectShellCompleted, true);
+    q.setIsProjectShellActive(false);
+    projects.markProjectListChanged();
+    q.refreshProjectSummaries(true);
 }
 
 Instant AppStore::now() const
 {
-    return timeSource->now();
+    return d->m_time->now();
 }
 
 void AppStore::setProject(const Project& value)
 {
-    const Project old = m_project;
-    m_project = value;
-    emitChanged(&AppStore::projectChanged);
-    projectDidSet(old);
+    const Project old = d->m_project;
+    d->m_project = value;
+    d->emitChanged(&AppStore::projectChanged);
+    d->projectDidSet(old);
 }
 
 void AppStore::flushPendingSaves(bool force)
 {
-    m_saves->flushPendingSaves(force);
+    d->m_saves->flushPendingSaves(force);
 }
 
-void AppStore::projectDidSet(const Project& oldValue)
+void AppStore::Private::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
@@ -254,11 +312,11 @@ void AppStore::projectDidSet(const Project& oldValue)
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);
     // Another project took the placeholder's place.
-    d->projects.setPlaceholder(false);
+    projects.setPlaceholder(false);
     setAutosaveBadgePrimedSections(m_saves->loadAutosaveBadgePrimedSections(m_project.id));
 }
 
-void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change)
+void AppStore::Private::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change)
 {
     StudioSnapshot copy = m_snapshot;
     change(copy);
@@ -267,45 +325,32 @@ void AppStore::mutateSnapshot(const std::function<void(StudioSnapshot&)>& change
 
 // --- Change notification -----------------------------------------------------------------------
 
-AppStore::ChangeBatch::ChangeBatch(AppStore& store) : m_store(store)
+void AppStore::Private::emitChanged(FieldSignal changedSignal)
 {
-    ++store.d->batchDepth;
-}
-
-AppStore::ChangeBatch::~ChangeBatch()
-{
-    m_store.endChangeBatch();
-}
-
-void AppStore::emitChanged(FieldSignal changedSignal)
-{
-    if (d->batchDepth > 0) {
-        if (!d->heldFieldSignals.contains(changedSignal))
-            d->heldFieldSignals.append(changedSignal);
+    if (batchDepth > 0) {
+        if (!heldFieldSignals.contains(changedSignal))
+            heldFieldSignals.append(changedSignal);
         return;
     }
     if (changedSignal)
-        Q_EMIT(this->*changedSignal)();
-    Q_EMIT changed();
+        Q_EMIT(q.*changedSignal)();
 }
 
-void AppStore::endChangeBatch()
+void AppStore::Private::endChangeBatch()
 {
-    if (--d->batchDepth > 0)
+    if (--batchDepth > 0)
         return;
-    const QStringList artworkIDs = std::exchange(d->heldChangedArtworkIDs, {});
-    const QList<SaveSection> sections = std::exchange(d->heldChangedSections, {});
-    const QList<FieldSignal> fieldSignals = std::exchange(d->heldFieldSignals, {});
+    const QStringList artworkIDs = std::exchange(heldChangedArtworkIDs, {});
+    const QList<SaveSection> sections = std::exchange(heldChangedSections, {});
+    const QList<FieldSignal> fieldSignals = std::exchange(heldFieldSignals, {});
     for (const QString& id : artworkIDs)
-        Q_EMIT artworkChanged(id);
+        Q_EMIT q.artworkChanged(id);
     for (SaveSection section : sections)
-        Q_EMIT sectionChanged(section);
+        Q_EMIT q.sectionChanged(section);
     for (FieldSignal fieldSignal : fieldSignals) {
         if (fieldSignal)
-            Q_EMIT(this->*fieldSignal)();
+            Q_EMIT(q.*fieldSignal)();
     }
-    if (!fieldSignals.isEmpty())
-        Q_EMIT changed();
 }
 
 namespace {
@@ -336,12 +381,12 @@ QList<SaveSection> changedSections(const StudioSnapshot& a, const StudioSnapshot
 
 }  // namespace
 
-void AppStore::publishSnapshot(const StudioSnapshot& next)
+void AppStore::Private::publishSnapshot(const StudioSnapshot& next)
 {
     if (m_snapshot == next)
         return;
     const StudioSnapshot before = std::exchange(m_snapshot, next);
-    const ChangeBatch batch(*this);
+    const ChangeBatch batch(q);
 
     // Artworks: what was added, removed or reordered, and what changed in place.
     const QList<Artwork>& old = before.artworks.images;
@@ -361,8 +406,8 @@ void AppStore::publishSnapshot(const StudioSnapshot& next)
                 continue;
             }
             keptOrder.append(a.id);
-            if (*previous != a && !d->heldChangedArtworkIDs.contains(a.id))
-                d->heldChangedArtworkIDs.append(a.id);
+            if (*previous != a && !heldChangedArtworkIDs.contains(a.id))
+                heldChangedArtworkIDs.append(a.id);
         }
         QStringList removed;
         QStringList oldKeptOrder;
@@ -373,15 +418,15 @@ void AppStore::publishSnapshot(const StudioSnapshot& next)
                 oldKeptOrder.append(a.id);
         }
         if (!removed.isEmpty())
-            Q_EMIT artworksRemoved(removed);
+            Q_EMIT q.artworksRemoved(removed);
         if (!inserted.isEmpty())
-            Q_EMIT artworksInserted(inserted);
+            Q_EMIT q.artworksInserted(inserted);
         if (keptOrder != oldKeptOrder)
-            Q_EMIT artworksMoved();
+            Q_EMIT q.artworksMoved();
     }
     for (SaveSection section : changedSections(before, m_snapshot)) {
-        if (!d->heldChangedSections.contains(section))
-            d->heldChangedSections.append(section);
+        if (!heldChangedSections.contains(section))
+            heldChangedSections.append(section);
     }
     emitChanged(&AppStore::snapshotChanged);
 }
@@ -406,15 +451,9 @@ QString AppStore::systemUILanguage()
 
 // sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
 
-void AppStore::clearPdfRenderCache()
+void AppStore::Private::recordSignificantChanges(qint64 count)
 {
-    m_renders->pdfRenderCache.clear();
-    m_renders->pdfRenderCacheOrder.clear();
-}
-
-void AppStore::recordSignificantChanges(qint64 count)
-{
-    d->backups.recordSignificantChanges(count);
+    backups.recordSignificantChanges(count);
 }
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 #include "storage/SnapshotRepository.h"
 #include "store/SaveScheduler.h"
 
@@ -44,12 +44,12 @@ QString cvJsonText(const CVData& cv)
 
 // --- Typed texts: cleaned, compared, counted once and saved with stamping
 
-bool AppStore::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
+bool AppStore::Private::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
 {
     const CleanedLongText cleaned = cleanLongText(typed);
     if (m_snapshot.*field == cleaned.text)
         return cleaned.wasCut;
-    const ChangeBatch edit(*this);
+    const ChangeBatch edit(q);
     mutateSnapshot([&](StudioSnapshot& s) { s.*field = cleaned.text; });
     recordSignificantChanges(1);
     m_saves->scheduleSave(section, true);
@@ -58,36 +58,36 @@ bool AppStore::storeLongText(const QString& typed, SaveSection section, QString 
 
 bool AppStore::setBiography(const QString& typed)
 {
-    return storeLongText(typed, SaveSection::bio, &StudioSnapshot::biography);
+    return d->storeLongText(typed, SaveSection::bio, &StudioSnapshot::biography);
 }
 
 bool AppStore::setArtistStatement(const QString& typed)
 {
-    return storeLongText(typed, SaveSection::statement, &StudioSnapshot::statement);
+    return d->storeLongText(typed, SaveSection::statement, &StudioSnapshot::statement);
 }
 
 bool AppStore::updateProjectStatement(const QString& typed)
 {
     const ChangeBatch batch(*this);
     const CleanedLongText cleaned = cleanLongText(typed);
-    if (cleaned.text == m_snapshot.projectStatement)
+    if (cleaned.text == d->m_snapshot.projectStatement)
         return cleaned.wasCut;
     const bool isFirst =
-        !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(cleaned.text);
-    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = cleaned.text; });
+        !d->m_snapshot.projectStatementCreatedAt && isBlank(d->m_snapshot.projectStatement) && !isBlank(cleaned.text);
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = cleaned.text; });
     if (isFirst) {
-        ExportOptions options = m_exportOptions;
+        ExportOptions options = d->m_exportOptions;
         options.includeProjectStatement = true;
         setExportOptions(options);
     }
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::projectStatement, true);
+    d->recordSignificantChanges(1);
+    d->m_saves->scheduleSave(SaveSection::projectStatement, true);
     return cleaned.wasCut;
 }
 
 QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 {
-    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("bio"),
+    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("bio"),
                                           [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableBioAssets(ex);
                                           });
@@ -95,7 +95,7 @@ QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 
 QList<ReusableTextAsset> AppStore::reusableStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("statement"),
+    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("statement"),
                                           [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableStatementAssets(ex);
                                           });
@@ -103,7 +103,7 @@ QList<ReusableTextAsset> AppStore::reusableStatementAssets()
 
 QList<ReusableTextAsset> AppStore::reusableProjectStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("project_statement"),
+    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("project_statement"),
                                           [](TextAssetStore& r, const std::optional<QString>& ex) {
                                               return r.reusableProjectStatementAssets(ex);
                                           });
@@ -111,17 +111,17 @@ QList<ReusableTextAsset> AppStore::reusableProjectStatementAssets()
 
 QList<ReusableCVAsset> AppStore::reusableCVAssets()
 {
-    return libraryList<ReusableCVAsset>(snapshotRepository->textAssets(), m_project.id, QStringLiteral("cv"),
+    return libraryList<ReusableCVAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("cv"),
                                         [](TextAssetStore& r, const std::optional<QString>& ex) {
                                             return r.reusableCVAssets(ex);
                                         });
 }
 
-struct AppStore::TextAssetLinks {
+struct AppStore::Private::TextAssetLinks {
     // Links the section to the asset; false (with the error shown) when the repository refuses.
     static bool linkSection(AppStore& store, const QString& type, const QString& assetId)
     {
-        TextAssetStore* assets = store.snapshotRepository->textAssets();
+        TextAssetStore* assets = store.d->m_repository->textAssets();
         if (!assets)
             return true;
         try {
@@ -137,15 +137,15 @@ struct AppStore::TextAssetLinks {
 bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!TextAssetLinks::linkSection(*this, QStringLiteral("bio"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("bio"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
-    mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
     const QString text = normalizeLongText(asset.content);
-    if (text != m_snapshot.biography) {
-        mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
-        recordSignificantChanges(1);
-        m_saves->scheduleSave(SaveSection::bio, true);
+    if (text != d->m_snapshot.biography) {
+        d->mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
+        d->recordSignificantChanges(1);
+        d->m_saves->scheduleSave(SaveSection::bio, true);
     }
     return true;
 }
@@ -153,15 +153,15 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!TextAssetLinks::linkSection(*this, QStringLiteral("statement"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
-    mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
     const QString text = normalizeLongText(asset.content);
-    if (text != m_snapshot.statement) {
-        mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
-        recordSignificantChanges(1);
-        m_saves->scheduleSave(SaveSection::statement, true);
+    if (text != d->m_snapshot.statement) {
+        d->mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
+        d->recordSignificantChanges(1);
+        d->m_saves->scheduleSave(SaveSection::statement, true);
     }
     return true;
 }
@@ -169,10 +169,10 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!TextAssetLinks::linkSection(*this, QStringLiteral("project_statement"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("project_statement"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
-    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
     updateProjectStatement(asset.content);
     return true;
 }
@@ -180,15 +180,15 @@ bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!TextAssetLinks::linkSection(*this, QStringLiteral("cv"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("cv"), asset.id))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
-    mutateSnapshot([&](StudioSnapshot& s) {
+    d->mutateSnapshot([&](StudioSnapshot& s) {
         s.cv = asset.cv;
         s.cvTitle = title;
     });
-    recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::cv, true);
+    d->recordSignificantChanges(1);
+    d->m_saves->scheduleSave(SaveSection::cv, true);
     return true;
 }
 
@@ -196,23 +196,23 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
     if (!hasDocumentThumbnail(section))
         return false;
-    TextAssetStore* assets = snapshotRepository->textAssets();
+    TextAssetStore* assets = d->m_repository->textAssets();
     if (!assets)
         return false;
-    const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(m_project.id, toRaw(section));
+    const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(d->m_project.id, toRaw(section));
     if (!owner || trimmedText(*owner).isEmpty())
         return false;
-    return trimmedText(*owner) != m_project.id;
+    return trimmedText(*owner) != d->m_project.id;
 }
 
 QString AppStore::cvLabelScope()
 {
-    if (TextAssetStore* assets = snapshotRepository->textAssets()) {
-        const std::optional<QString> id = assets->linkedAssetID(m_project.id, QStringLiteral("cv"));
+    if (TextAssetStore* assets = d->m_repository->textAssets()) {
+        const std::optional<QString> id = assets->linkedAssetID(d->m_project.id, QStringLiteral("cv"));
         if (id && !trimmedText(*id).isEmpty())
             return QStringLiteral("cv-asset:") + *id;
     }
-    return QStringLiteral("project:") + m_project.id;
+    return QStringLiteral("project:") + d->m_project.id;
 }
 
 namespace {
@@ -226,12 +226,12 @@ struct NewTextAsset {
 // The section's title and text as a new asset's values.
 NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool withContent)
 {
-    const SnapshotSectionDescriptor& d = describe(section);
-    if (!d.title)
+    const SnapshotSectionDescriptor& desc = describe(section);
+    if (!desc.title)
         return {};
-    if (!d.text)
-        return {s.*d.title, QString(), cvJsonText(s.cv)};
-    return {s.*d.title, withContent ? s.*d.text : QString(), std::nullopt};
+    if (!desc.text)
+        return {s.*desc.title, QString(), cvJsonText(s.cv)};
+    return {s.*desc.title, withContent ? s.*desc.text : QString(), std::nullopt};
 }
 
 }  // namespace
@@ -239,33 +239,33 @@ NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool wit
 bool AppStore::detachSharedText(SaveSection section)
 {
     const ChangeBatch batch(*this);
-    if (!snapshotRepository->textAssets() || !hasDocumentThumbnail(section))
+    if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
-    const NewTextAsset asset = sectionAsset(m_snapshot, section, true);
-    return createOwnTextAsset(section, asset.title, asset.content, asset.json);
+    const NewTextAsset asset = sectionAsset(d->m_snapshot, section, true);
+    return d->createOwnTextAsset(section, asset.title, asset.content, asset.json);
 }
 
 bool AppStore::createTextDocument(SaveSection section)
 {
     const ChangeBatch batch(*this);
-    if (!snapshotRepository->textAssets() || !hasDocumentThumbnail(section))
+    if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
     // The cleared section as it will stand: the asset is created and linked first, and
     // the section is cleared only once that succeeded, so a failure cannot leave an
     // empty text that a later save would write into the still-linked shared asset.
-    StudioSnapshot cleared = m_snapshot;
-    const SnapshotSectionDescriptor& d = describe(section);
-    if (!d.title)
+    StudioSnapshot cleared = d->m_snapshot;
+    const SnapshotSectionDescriptor& desc = describe(section);
+    if (!desc.title)
         return false;
-    if (d.text)
-        (cleared.*d.text).clear();
+    if (desc.text)
+        (cleared.*desc.text).clear();
     else
         cleared.cv = CVData::empty();
-    cleared.*d.title = trimmedTitleOrDefault(cleared.*d.title, StudioSnapshot{}.*d.title);
+    cleared.*desc.title = trimmedTitleOrDefault(cleared.*desc.title, StudioSnapshot{}.*desc.title);
     const NewTextAsset asset = sectionAsset(cleared, section, false);
-    if (!createOwnTextAsset(section, asset.title, asset.content, asset.json, /*scheduleSectionSave=*/false))
+    if (!d->createOwnTextAsset(section, asset.title, asset.content, asset.json, /*scheduleSectionSave=*/false))
         return false;
-    mutateSnapshot([&](StudioSnapshot& s) {
+    d->mutateSnapshot([&](StudioSnapshot& s) {
         s.biography = cleared.biography;
         s.biographyTitle = cleared.biographyTitle;
         s.statement = cleared.statement;
@@ -275,15 +275,15 @@ bool AppStore::createTextDocument(SaveSection section)
         s.cv = cleared.cv;
         s.cvTitle = cleared.cvTitle;
     });
-    m_saves->scheduleSave(section, true);
+    d->m_saves->scheduleSave(section, true);
     return true;
 }
 
-bool AppStore::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+bool AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                                   const std::optional<QString>& json, bool scheduleSectionSave)
 {
-    const ChangeBatch batch(*this);
-    TextAssetStore* assets = snapshotRepository->textAssets();
+    const ChangeBatch batch(q);
+    TextAssetStore* assets = m_repository->textAssets();
     if (!assets)
         return false;
     const QString type = toRaw(section);

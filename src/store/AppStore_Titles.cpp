@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 
 #include "storage/SnapshotRepository.h"
 
@@ -7,20 +7,20 @@ namespace quorvane {
 bool AppStore::writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
                                  const QString& value)
 {
-    if (!labelOverrides)
+    if (!d->m_labelOverrides)
         return false;
     QList<LabelOverrideEntry> entries;
     for (const auto& [scope, key] : targets)
         entries.append(LabelOverrideEntry{scope, locale, key, value});
     try {
-        labelOverrides->upsertLabelOverrides(entries);
+        d->m_labelOverrides->upsertLabelOverrides(entries);
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
     for (const auto& target : targets)
         refreshThumbnailsForLabelScope(target.first);
-    emitChanged(&AppStore::labelOverridesChanged);
+    d->emitChanged(&AppStore::labelOverridesChanged);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "store/AppStore.h"
+#include "store/AppStorePrivate.h"
 
 #include "model/LocalizedStrings.h"
 #include "storage/StorageError.h"
@@ -26,10 +26,10 @@ ToastMessage makeToast(const QString& text, ToastStyle style, std::optional<Toas
 
 void AppStore::showErrorToast(const QString& key, const QVariantList& arguments)
 {
-    showErrorToastWithAction(key, std::nullopt, arguments);
+    d->showErrorToastWithAction(key, std::nullopt, arguments);
 }
 
-void AppStore::showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
+void AppStore::Private::showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                         const QVariantList& arguments)
 {
     const QString text = localizedToastText(key, arguments, currentUILanguage());
@@ -41,15 +41,15 @@ void AppStore::showErrorToastWithAction(const QString& key, std::optional<ToastA
 void AppStore::showSuccessToast(const QString& key, std::optional<ToastAction> action, const QVariantList& arguments)
 {
     const QString text = localizedToastText(key, arguments, currentUILanguage());
-    m_errorToast = makeToast(text, ToastStyle::success, action);
-    emitChanged(&AppStore::errorToastChanged);
+    d->m_errorToast = makeToast(text, ToastStyle::success, action);
+    d->emitChanged(&AppStore::errorToastChanged);
 }
 
 void AppStore::showErrorMessage(const QString& text)
 {
-    m_lastErrorMessage = text;
-    m_errorToast = makeToast(text, ToastStyle::error, std::nullopt);
-    emitChanged(&AppStore::errorToastChanged);
+    d->m_lastErrorMessage = text;
+    d->m_errorToast = makeToast(text, ToastStyle::error, std::nullopt);
+    d->emitChanged(&AppStore::errorToastChanged);
 }
 
 QString AppStore::describeError(const std::exception_ptr& error) const

@@ -5,6 +5,7 @@
 // published state lives on the store; this service decides and stores it.
 
 #include "platform/Instant.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -18,18 +19,13 @@ class UserDefaults;
 class BackupReminders {
 public:
     // The store's published reminder fields and what a reminder reports.
-    class Host {
+    class Host : public virtual ServiceHost {
     public:
-        virtual ~Host() = default;
-        virtual Instant now() const = 0;
-        virtual UserDefaults& defaults() const = 0;
         virtual bool isImportingProjectPackage() const = 0;
         virtual qint64 completePortfolioExportCount() const = 0;
         virtual void setCompletePortfolioExportCount(qint64 count) = 0;
-        virtual const std::optional<Instant>& lastProjectDataExportAt() const = 0;
         virtual void setLastProjectDataExportAt(const std::optional<Instant>& at) = 0;
         virtual void setLastProjectDataImportAt(const std::optional<Instant>& at) = 0;
-        virtual const BackupReminderState& backupReminderState() const = 0;
         virtual void setBackupReminderState(const BackupReminderState& state) = 0;
         virtual const std::optional<BackupReminderLevel>& activeBackupReminderLevel() const = 0;
         virtual void setActiveBackupReminderLevel(const std::optional<BackupReminderLevel>& level) = 0;

@@ -5,6 +5,7 @@
 
 #include "model/Project.h"
 #include "platform/Instant.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QString>
@@ -23,27 +24,13 @@ class CurrentProject {
 public:
     // What opening and switching need of the store: its published project, snapshot and
     // shell state, the snapshot's normalisation and the reports of the other services.
-    class Host {
+    class Host : public virtual ServiceHost {
     public:
-        virtual ~Host() = default;
-        virtual const Project& project() const = 0;
-        virtual const StudioSnapshot& snapshot() const = 0;
-        virtual const std::shared_ptr<SnapshotRepository>& repository() const = 0;
-        virtual UserDefaults& defaults() const = 0;
-        virtual Instant now() const = 0;
-        // Lets the screens commit their working copies before the project is replaced.
-        virtual void announceProjectChange() = 0;
-        virtual void publishProject(const Project& project) = 0;
-        virtual void publishSnapshot(const StudioSnapshot& snapshot) = 0;
-        virtual void editSnapshot(const std::function<void(StudioSnapshot&)>& change) = 0;
         virtual bool isProjectShellActive() const = 0;
         virtual void setIsProjectShellActive(bool active) = 0;
         virtual const QList<ProjectSummary>& projectSummaries() const = 0;
         virtual void setProjectSummaries(const QList<ProjectSummary>& summaries) = 0;
         virtual void clearErrorToast() = 0;
-        virtual void showErrorToast(const QString& key) = 0;
-        virtual QString describeError(const std::exception_ptr& error) const = 0;
-        virtual void showErrorMessage(const QString& text) = 0;
         virtual void flushPendingSaves(bool force) = 0;
         virtual void seedSavedSectionFingerprints() = 0;
         // What an opened project starts: the import finalization left pending, once, and

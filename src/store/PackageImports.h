@@ -4,11 +4,13 @@
 // thread (one parse per distinct package), preparing it as a new project, placing its
 // images and applying it in one transaction, with a toast per stage; then the worker that
 // writes the web derivatives of the imported originals, which resumes after a restart.
+// It reads and replaces the open project through its host (the store).
 
 #include "model/Project.h"
 #include "platform/Task.h"
 #include "rendering/ImageOptimizer.h"
 #include "storage/LabelOverrideEntry.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -18,15 +20,19 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quorvane {
 
-class AppStore;
 class AtomicProjectImportRepository;
 class FilesMediaStore;
+class LabelOverrideRepository;
 class OriginalMediaImportTransaction;
+class RenderService;
+class UserDefaults;
+struct ImportedProjectPackage;
 
 struct PreparedImportedProject {
     Project project;
@@ -49,11 +55,44 @@ struct ImportFinalizationOutcome {
     QString originalStamp;
 };
 
+// What the package import needs from the store: the open project, which an import
+// replaces, the project list its names are checked against, and the published state.
+class ImportHost : public virtual ServiceHost {
+public:
+    virtual QString currentUILanguage() const = 0;
+    // Bumped by every reset and project switch: a road begun under an older one applies nothing.
+    virtual qint64 editingEpoch() const = 0;
+    virtual void setErrorToast(const std::optional<ToastMessage>& toast) = 0;
+    virtual void setIsImportingProjectPackage(bool importing) = 0;
+    virtual const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const = 0;
+    virtual void setImportFinalizationStatus(const std::optional<ImportFinalizationStatus>& status) = 0;
+    // The stored projects, read afresh; the published list when the read fails.
+    virtual QList<ProjectSummary> loadProjectList() = 0;
+    // The replaced project's placeholder flag comes back with it on a failure.
+    virtual void setIsPlaceholderProject(bool placeholder) = 0;
+    virtual void normalizeSnapshot() = 0;
+    virtual void scheduleSave(SaveSection section) = 0;
+    virtual void clearAutosaveBadgePrimedSections(const QString& projectId) = 0;
+    // The written package's backup times and reminder become this machine's; the project
+    // list is shown as changed.
+    virtual void adoptImportedPackage(const ImportedProjectPackage& package) = 0;
+};
+
 class PackageImports {
 public:
-    explicit PackageImports(AppStore& store) : m_store(store) {}
+    // `renders`: its caches are emptied when a project is put in place.
+    PackageImports(ImportHost& host, RenderService& renders) : m_host(host), m_renders(renders) {}
     PackageImports(const PackageImports&) = delete;
     PackageImports& operator=(const PackageImports&) = delete;
+
+    // --- The import road. Reads, prepares, places and applies a package as a new project,
+    // with a toast per stage; every failure ends in one error toast and leaves database,
+    // media folder and current project as they were. The task finishes (true on success)
+    // when the road ends.
+    Task<bool> importProjectPackage(const QByteArray& packageData);
+    // The same for the package file or folder at `path`. A file is read where it lies, one
+    // image at a time; a folder is read whole, as an archive of its tree.
+    Task<bool> importProjectPackageFile(const QString& path);
 
     // --- The import road's toasts
     void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
@@ -100,6 +139,7 @@ public:
     void startImportFinalizationWorker();
     void resumePendingImportFinalization();
 
+    // The state below is public for the store's resets and for observation by tests.
     // The task's result type belongs to the package import; a task carries an opaque pointer.
     const QuorvaneTransferService transferService{};
     QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
@@ -111,12 +151,14 @@ public:
     bool isAppActiveForFinalization = true;
     bool didResumePendingImportFinalization = false;
 
-    // Instrumentation.
+    // Instrumentation, for observation by tests.
     std::optional<bool> debugImportPackageWorkerIsMainThread;
     qint64 debugImportPackageWorkerRunCount = 0;
 
 private:
-    AppStore& m_store;
+    friend struct PackageImportRoad;
+    ImportHost& m_host;
+    RenderService& m_renders;
 };
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include "store/SaveScheduler.h"
 
+#include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "model/SnapshotSections.h"
 
 #include "storage/FilesMediaStore.h"
@@ -58,7 +60,7 @@ private:
 void SaveScheduler::stampSection(SaveSection section, Instant date)
 {
     const SnapshotSectionDescriptor& d = describe(section);
-    m_host.stampSnapshot([&](StudioSnapshot& s) {
+    m_host.editSnapshot([&](StudioSnapshot& s) {
         if (!sectionHasContent(s, section))
             return;
         if (!(s.*d.createdAt))
@@ -71,7 +73,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 {
     const Batch batch(m_host);
     if (stamp)
-        stampSection(section, m_host.time().now());
+        stampSection(section, m_host.time()->now());
 
     if (m_host.webCVImportTargetID() && *m_host.webCVImportTargetID() == m_host.project().id) {
         webCVDeferredSections[m_host.project().id].insert(section);
@@ -109,12 +111,12 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     const CapturedSave save = captureSave(section, fingerprint);
 
     // The debounce never holds a section back longer than the maximum delay in all.
-    const Instant first = firstRequestedAt.value_or(m_host.time().now());
-    const qint64 waitedMs = qint64((m_host.time().now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
+    const Instant first = firstRequestedAt.value_or(m_host.time()->now());
+    const qint64 waitedMs = qint64((m_host.time()->now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
 
     std::weak_ptr<int> alive = m_alive;
-    auto item = m_host.time().after(delayMs, [this, alive, save] {
+    auto item = m_host.time()->after(delayMs, [this, alive, save] {
         if (!alive.expired())
             performScheduledSave(save);
     });
@@ -164,7 +166,7 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
         written.project = m_host.project();
         written.snapshot = m_host.snapshot();
     }
-    written.project.updatedAt = m_host.time().now();
+    written.project.updatedAt = m_host.time()->now();
     written.project.unit = written.snapshot.artworks.unit;
 
     std::weak_ptr<int> alive = m_alive;
@@ -237,7 +239,7 @@ void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 gener
         Project adopted = m_host.project();
         adopted.updatedAt = written.updatedAt;
         adopted.unit = m_host.snapshot().artworks.unit;
-        m_host.adoptProject(adopted);
+        m_host.publishProject(adopted);
         m_host.projectListChanged();
         markSectionSaved(section);
         if (section == SaveSection::details) {
@@ -316,7 +318,7 @@ void SaveScheduler::beginSaveOperation()
         savingStateResetWorkItem.reset();
     }
     if (activeSaveOperations == 0)
-        savingStateBeganAt = m_host.time().now();
+        savingStateBeganAt = m_host.time()->now();
     activeSaveOperations += 1;
     m_host.setIsSaving(true);
 }
@@ -326,8 +328,8 @@ void SaveScheduler::endSaveOperation()
     activeSaveOperations = std::max<qint64>(activeSaveOperations - 1, 0);
     if (activeSaveOperations > 0)
         return;
-    const Instant began = savingStateBeganAt.value_or(m_host.time().now());
-    const qint64 elapsedMs = qint64((m_host.time().now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
+    const Instant began = savingStateBeganAt.value_or(m_host.time()->now());
+    const qint64 elapsedMs = qint64((m_host.time()->now().secondsSinceReference() - began.secondsSinceReference()) * 1000.0);
     const qint64 remaining = kMinimumSavingVisibleMs - elapsedMs;
     if (savingStateResetWorkItem) {
         savingStateResetWorkItem->cancel();
@@ -335,7 +337,7 @@ void SaveScheduler::endSaveOperation()
     }
     if (remaining > 0) {
         std::weak_ptr<int> alive = m_alive;
-        savingStateResetWorkItem = m_host.time().after(int(remaining), [this, alive] {
+        savingStateResetWorkItem = m_host.time()->after(int(remaining), [this, alive] {
             if (!alive.expired())
                 resetSavingStateIfIdle();
         });
@@ -371,7 +373,7 @@ void SaveScheduler::markSectionSaved(SaveSection section)
     flags.insert(section, true);
     m_host.setSavedFlags(flags);
     std::weak_ptr<int> alive = m_alive;
-    m_host.time().after(kSavedFlagMs, [this, alive, section] {
+    m_host.time()->after(kSavedFlagMs, [this, alive, section] {
         if (!alive.expired())
             clearSavedFlag(section);
     });

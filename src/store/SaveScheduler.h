@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
+#include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QHash>
@@ -44,35 +45,18 @@ class SaveScheduler {
 public:
     // What the scheduler needs of the store: the open project, the published save state,
     // and the reports of a write (thumbnails, render cache, errors).
-    class Host {
+    class Host : public virtual ServiceHost {
     public:
-        virtual ~Host() = default;
-        virtual const Project& project() const = 0;
-        virtual const StudioSnapshot& snapshot() const = 0;
-        // The launch placeholder is kept in memory only: never written.
-        virtual bool isPlaceholderProject() const = 0;
-        virtual const std::optional<QString>& webCVImportTargetID() const = 0;
-        virtual const std::shared_ptr<SnapshotRepository>& repository() const = 0;
-        virtual const std::shared_ptr<FilesMediaStore>& media() const = 0;
-        virtual UserDefaults& defaults() const = 0;
-        virtual Clock& time() const = 0;
         // One notice for the changes between begin and end (nested pairs count once).
         virtual void beginChangeBatch() = 0;
         virtual void endChangeBatch() = 0;
-        virtual void stampSnapshot(const std::function<void(StudioSnapshot&)>& change) = 0;
-        virtual void adoptProject(const Project& project) = 0;
         virtual void setIsSaving(bool saving) = 0;
-        virtual void setIsSaveWaiting(bool waiting) = 0;
         virtual const QHash<SaveSection, bool>& savedFlags() const = 0;
         virtual void setSavedFlags(const QHash<SaveSection, bool>& flags) = 0;
         virtual const QSet<SaveSection>& autosaveBadgePrimedSections() const = 0;
         virtual void setAutosaveBadgePrimedSections(const QSet<SaveSection>& sections) = 0;
-        // A write changed what the project list shows.
-        virtual void projectListChanged() = 0;
         virtual void sectionWillBeWritten(SaveSection section) = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
-        virtual QString describeError(const std::exception_ptr& error) const = 0;
-        virtual void showErrorMessage(const QString& text) = 0;
     };
 
     explicit SaveScheduler(Host& host) : m_host(host) {}
@@ -131,7 +115,7 @@ public:
 
     static constexpr int maximumSaveDelayMs = 2000;
     // The clock the delays run on (a test moves a manual one).
-    Clock& clock() const { return m_host.time(); }
+    Clock& clock() const { return *m_host.time(); }
 
     // The pending write of each section, the project it belongs to and when the oldest
     // request behind it was made: a section that keeps changing is still written once its

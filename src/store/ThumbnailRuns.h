@@ -5,7 +5,6 @@
 
 #include "platform/Task.h"
 #include "rendering/ThumbnailRasterizer.h"
-#include "store/AppStore.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -18,6 +17,7 @@
 namespace quorvane {
 
 class FilesMediaStore;
+class Thumbnails;
 
 // Both kinds of thumbnail: page 1 at most this wide, encoded at this quality.
 inline constexpr int kThumbnailMaxWidth = 600;
@@ -31,12 +31,12 @@ inline constexpr int kDefaultThumbnailDelayMs = 180;
 // "document_" + the section's raw value: the media store's name for its thumbnail file.
 QString documentKey(SaveSection section);
 
-struct AppStore::ThumbnailRuns {
+struct ThumbnailRuns {
     // Starts a refresh job: after `delayMs` it ends when its handle was cancelled, else
-    // takes a permit of the store's limiter, runs `pipeline` with the handle's flag and,
+    // takes a permit of the shared limiter, runs `pipeline` with the handle's flag and,
     // once the permit is back, calls `finished`. The returned handle is the job; it finishes
     // (true) after `finished`, and never when the job ended before taking a permit.
-    static Task<bool> startThumbnailRefreshJob(AppStore& store, int delayMs,
+    static Task<bool> startThumbnailRefreshJob(Thumbnails& thumbs, int delayMs,
                                                std::function<Task<bool>(const CancellationFlag&)> pipeline,
                                                std::function<void(const Task<bool>& job)> finished);
 
@@ -44,15 +44,15 @@ struct AppStore::ThumbnailRuns {
     // cancelled or `stillCurrent` says the content changed; rasterize off the main thread;
     // check again; write the file as `fileID` off the main thread; check again; then
     // `accept`. The two thread-pool steps run at `priority`. `done` gets true only when the thumbnail was accepted.
-    static void finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf,
+    static void finishThumbnailRun(Thumbnails& thumbs, const std::optional<QByteArray>& pdf,
                                    const CancellationFlag& cancellation, std::function<bool()> stillCurrent,
                                    const QString& fileID, std::function<void()> accept, const Task<bool>& done,
                                    TaskPriority priority = TaskPriority::utility);
 
     // A shared read of a thumbnail file into the image cache: a cached key answers at once,
     // a read in flight under `key` in `inFlight` is joined, otherwise one read of `path` off
-    // the main thread is started (counted in the store's thumbnail read count).
-    static Task<std::optional<QByteArray>> readThumbnailFile(AppStore& store,
+    // the main thread is started (counted in the thumbnail read count).
+    static Task<std::optional<QByteArray>> readThumbnailFile(Thumbnails& thumbs,
                                                              QHash<QString, Task<std::optional<QByteArray>>>& inFlight,
                                                              const QString& key, const QString& path);
 };

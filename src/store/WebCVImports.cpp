@@ -135,7 +135,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
 
             Project project = host.project();
             project.updatedAt = result.project.updatedAt;
-            host.adoptProject(project);
+            host.publishProject(project);
             if (selection.replacesIdentity)
                 host.adoptImportedSection(SaveSection::details, result);
             if (selection.replacesCV)

@@ -4,6 +4,7 @@
 // project and applies it in one transaction of the repository, with the save scheduler's
 // pending saves of the project written first or parked until it ends.
 
+#include "store/ServiceHost.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <memory>
@@ -16,21 +17,12 @@ class WebCVImports final : public WebCVImportHost {
 public:
     // What the import needs of the store: the open project and snapshot, the target field,
     // the save scheduler, and the published changes of an applied import.
-    class Host {
+    class Host : public virtual ServiceHost {
     public:
-        virtual ~Host() = default;
-        virtual const Project& project() const = 0;
-        virtual const StudioSnapshot& snapshot() const = 0;
-        virtual const std::shared_ptr<SnapshotRepository>& repository() const = 0;
-        virtual Instant now() const = 0;
         virtual SaveScheduler& saves() = 0;
-        virtual const std::optional<QString>& webCVImportTargetID() const = 0;
         virtual void setWebCVImportTargetID(const std::optional<QString>& id) = 0;
-        virtual void setIsSaveWaiting(bool waiting) = 0;
-        virtual void adoptProject(const Project& project) = 0;
         // Publishes the imported details or CV (`identity`: the details) as saved.
         virtual void adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result) = 0;
-        virtual void projectListChanged() = 0;
     };
 
     explicit WebCVImports(Host& host) : m_host(host) {}

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
+#include "store/RenderService.h"
 #include "store/SettingsKeys.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/documents/TextDocumentViews.h"
@@ -287,7 +288,7 @@ void RootTabView::openPortfolioPreviewOverlay()
 {
     openPreview(QStringLiteral("export.preview_portfolio"));
     // One turn of the event loop first, so the overlay shows before the render starts.
-    QMetaObject::invokeMethod(this, [this] { m_store.startPortfolioRender(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { m_store.renders().startPortfolioRender(); }, Qt::QueuedConnection);
     Q_EMIT portfolioPreviewRequested();
 }
 
@@ -310,16 +311,16 @@ void RootTabView::openTabPreview(TabKey tab)
         [this, tab] {
             AppStore& store = m_store;
             switch (tab) {
-            case TabKey::cv: store.startCvPreviewRender(); break;
-            case TabKey::bio: store.startBiographyPreviewRender(); break;
+            case TabKey::cv: store.renders().startCvPreviewRender(); break;
+            case TabKey::bio: store.renders().startBiographyPreviewRender(); break;
             case TabKey::statement:
                 // Which statement is read when the render starts.
                 if (store.activeStatementSection() == SaveSection::projectStatement)
-                    store.startProjectStatementPreviewRender();
+                    store.renders().startProjectStatementPreviewRender();
                 else
-                    store.startStatementPreviewRender();
+                    store.renders().startStatementPreviewRender();
                 break;
-            case TabKey::works: store.startArtworksPagesPreviewRender(); break;
+            case TabKey::works: store.renders().startArtworksPagesPreviewRender(); break;
             case TabKey::studio:
             case TabKey::settings: break;
             }
@@ -334,7 +335,7 @@ void RootTabView::openSelectedArtworkPreview()
     if (!id)
         return;
     openPreview(QStringLiteral("menu.preview"));
-    m_store.startSingleArtworkPreviewRender(*id);
+    m_store.renders().startSingleArtworkPreviewRender(*id);
 }
 
 void RootTabView::requestExport(TabKey tab)

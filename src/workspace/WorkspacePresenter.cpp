@@ -3,6 +3,7 @@
 #include "app/OverlayLayer.h"
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
+#include "store/PackageImports.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
@@ -446,7 +447,7 @@ void WorkspacePresenter::importProjectPackage(const QString& path)
     // The store reports a failure itself; the import is recorded (and the studio shown)
     // only when the project was imported.
     AppStore* store = &m_store;
-    store->importProjectPackageFile(path).then(store, [store](bool imported) {
+    store->imports().importProjectPackageFile(path).then(store, [store](bool imported) {
         if (imported)
             store->backups().markProjectDataImported(store->now());
     });

@@ -8,7 +8,7 @@
 #include "JourneySupport.h"
 
 #include "app/CatalystUpdriftAdapter.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/Thumbnails.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
 #include "ProgramProcess.h"
@@ -134,7 +134,7 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty()
+            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty()
                    && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         }, 15000);
         window.reset();

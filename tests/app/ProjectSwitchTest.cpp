@@ -6,13 +6,14 @@
 
 #include "app/AppMenus.h"
 #include "app/CatalystUpdriftAdapter.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
+#include "store/PackageExports.h"
 #include "store/SaveScheduler.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
@@ -59,7 +60,7 @@ protected:
         booted = bootAppStore(locations(), *defaults);
         betaID = seedProject(QStringLiteral("Beta"), {{"firstName", "Bruno"}, {"email", "bruno@beta.example"}},
                              {{"X", "Vx"}, {"Y", "Vy"}, {"Z", "Vz"}});
-        const std::optional<QByteArray> package = store().exportProjectPackage();
+        const std::optional<QByteArray> package = store().exports().exportProjectPackage();
         ASSERT_TRUE(package);
         QFile file(files.filePath(QStringLiteral("beta.quorvane")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*package) == package->size());
@@ -78,7 +79,7 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty()
+            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty()
                    && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         });
         window.reset();

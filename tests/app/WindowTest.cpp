@@ -1,5 +1,5 @@
 #include "WindowTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 
 #include "app/OverlayLayer.h"
 #include "model/LocalizedStrings.h"

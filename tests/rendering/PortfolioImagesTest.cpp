@@ -1,8 +1,9 @@
 // The portfolio's image map (web images or print derivatives) and the artwork image
 // loads through the shared image cache.
 #include "RenderTestSupport.h"
+#include "store/RenderService.h"
 #include "RenderingTestImages.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
 
 #include "rendering/ImageOptimizer.h"
 #include "rendering/PortfolioImageMaps.h"
@@ -119,14 +120,14 @@ TEST(PortfolioImages, WebMapReadsFilesAndDatabaseBlobs)
     artworks.append(artworkWithPath(QStringLiteral("gone"), webDerivativePath(f, QStringLiteral("gone"))));
     artworks.append(artworkWithPath(QStringLiteral("outside"), QDir::tempPath() + QStringLiteral("/x.jpg")));
 
-    const auto map = await(internals(s).portfolioWebImageMap(artworks));
+    const auto map = await(s.renders().portfolioWebImageMap(artworks));
     EXPECT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(QStringLiteral("art-0")),
               *FilesMediaStore::readFileData(webDerivativePath(f, QStringLiteral("art-0"))));
     EXPECT_EQ(map.value(QStringLiteral("art-1")), stored);
 
     // Print quality through the store writes the derivative from the blob.
-    const auto print = await(internals(s).portfolioImageMap(artworks, ExportImageQuality::printQuality));
+    const auto print = await(s.renders().portfolioImageMap(artworks, ExportImageQuality::printQuality));
     EXPECT_EQ(jpegSize(print.value(QStringLiteral("art-1"))), (std::pair<qint64, qint64>{800, 600}));
     EXPECT_TRUE(QFile::exists(f.env.media->directory() + QStringLiteral("/art-1_print_v1.jpg")));
 }
@@ -140,53 +141,53 @@ TEST(ArtworkImageData, DisplayLoadsShareOneReadOfTheWebDerivative)
     Artwork a = artworkWithPath(QStringLiteral("d"), source);
 
     // No web derivative: nothing to show, although the source exists.
-    EXPECT_FALSE(await(s.loadArtworkImageData(a)).has_value());
-    EXPECT_TRUE(internals(s).readImageData(a, source).has_value());
+    EXPECT_FALSE(await(s.renders().loadArtworkImageData(a)).has_value());
+    EXPECT_TRUE(s.renders().readImageData(a, source).has_value());
 
     const QByteArray web = jpegBytes(50, 40);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("d")), web);
-    const qint64 readsBefore = internals(s).debugImageDataDiskReadCount();
-    auto first = s.loadArtworkImageData(a);
-    auto second = s.loadArtworkImageData(a);
+    const qint64 readsBefore = s.renders().debugImageDataDiskReadCount;
+    auto first = s.renders().loadArtworkImageData(a);
+    auto second = s.renders().loadArtworkImageData(a);
     EXPECT_EQ(await(first), std::optional<QByteArray>(web));
     EXPECT_EQ(await(second), std::optional<QByteArray>(web));
-    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 1);
+    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 1);
     const QString key = QStringLiteral("file:") + webDerivativePath(f, QStringLiteral("d"));
-    EXPECT_TRUE(internals(s).inFlightImageLoads().isEmpty());
-    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(key));
-    EXPECT_EQ(internals(s).debugImageDataLoadWorkerIsMainThread(), std::optional<bool>(false));
+    EXPECT_TRUE(s.renders().inFlightImageLoads.isEmpty());
+    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(key));
+    EXPECT_EQ(s.renders().debugImageDataLoadWorkerIsMainThread, std::optional<bool>(false));
 
     // Served from memory now; after the cache lost the entry the key stays known
     // and the next request reads again.
-    EXPECT_EQ(await(s.loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 1);
-    internals(s).imageDataCache().remove(key);
-    EXPECT_EQ(await(s.loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(internals(s).debugImageDataDiskReadCount() - readsBefore, 2);
+    EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(web));
+    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 1);
+    s.renders().imageDataCache.remove(key);
+    EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(web));
+    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 2);
 }
 
 TEST(ArtworkImageData, ReferencedLoadsAndKeys)
 {
     RenderFixture f;
     AppStore& s = *f.store;
-    EXPECT_EQ(AppStoreTestAccess::imageCacheKey(QStringLiteral("id1"), QStringLiteral("sqlite-media://other")),
+    EXPECT_EQ(RenderService::imageCacheKey(QStringLiteral("id1"), QStringLiteral("sqlite-media://other")),
               QStringLiteral("sqlite:id1"));
-    EXPECT_EQ(AppStoreTestAccess::imageCacheKey(QStringLiteral("id1"), QStringLiteral("/m/x_web_v1.jpg")),
+    EXPECT_EQ(RenderService::imageCacheKey(QStringLiteral("id1"), QStringLiteral("/m/x_web_v1.jpg")),
               QStringLiteral("file:/m/x_web_v1.jpg"));
 
     // No image: no bytes and no key.
-    EXPECT_FALSE(await(s.loadArtworkImageData(artworkWithPath(QStringLiteral("e"), std::nullopt))).has_value());
-    EXPECT_TRUE(internals(s).imageDataCacheKeys().isEmpty());
+    EXPECT_FALSE(await(s.renders().loadArtworkImageData(artworkWithPath(QStringLiteral("e"), std::nullopt))).has_value());
+    EXPECT_TRUE(s.renders().imageDataCacheKeys.isEmpty());
 
     // A web derivative path is read as it is.
     const QByteArray web = jpegBytes(30, 20);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("e")), web);
     const Artwork e = artworkWithPath(QStringLiteral("e"), webDerivativePath(f, QStringLiteral("e")));
-    EXPECT_EQ(await(s.loadArtworkImageData(e)), std::optional<QByteArray>(web));
-    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:") + *e.imagePath));
+    EXPECT_EQ(await(s.renders().loadArtworkImageData(e)), std::optional<QByteArray>(web));
+    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:") + *e.imagePath));
 
     // A failed read caches nothing.
     const Artwork missing = artworkWithPath(QStringLiteral("m"), webDerivativePath(f, QStringLiteral("m")));
-    EXPECT_FALSE(await(internals(s).loadReferencedImageData(missing)).has_value());
-    EXPECT_FALSE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:") + *missing.imagePath));
+    EXPECT_FALSE(await(s.renders().loadReferencedImageData(missing)).has_value());
+    EXPECT_FALSE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:") + *missing.imagePath));
 }

@@ -1,7 +1,8 @@
 // The render cache: one render per key in flight, eight results least recently used
 // first out, and drops by the prefixes each section names.
 #include "RenderTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/RenderService.h"
+#include "store/AppStore.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 struct HeldRender {
     int calls = 0;
     Task<PdfRenderResult> task = Task<PdfRenderResult>::pending();
-    AppStore::PdfRenderClosure closure()
+    RenderService::PdfRenderClosure closure()
     {
         return [this] {
             ++calls;
@@ -23,7 +24,7 @@ struct HeldRender {
     }
 };
 
-AppStore::PdfRenderClosure failIfCalled()
+RenderService::PdfRenderClosure failIfCalled()
 {
     return [] {
         ADD_FAILURE() << "render closure called for a cached key";
@@ -39,20 +40,20 @@ TEST(RenderCache, EqualKeysInFlightShareOneRender)
     AppStore& s = *f.store;
     HeldRender first;
     HeldRender second;
-    auto a = s.cachedPdfRender(QStringLiteral("cv:1"), first.closure());
-    auto b = s.cachedPdfRender(QStringLiteral("cv:1"), second.closure());
+    auto a = s.renders().cachedPdfRender(QStringLiteral("cv:1"), first.closure());
+    auto b = s.renders().cachedPdfRender(QStringLiteral("cv:1"), second.closure());
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 0);
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().contains(QStringLiteral("cv:1")));
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(QStringLiteral("cv:1")));
 
     first.task.resolve(fakeResult("one"));
     EXPECT_EQ(await(a).data, QByteArray("one"));
     EXPECT_EQ(await(b).data, QByteArray("one"));
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
 
     // Now cached: no closure call, no in-flight entry.
-    auto c = s.cachedPdfRender(QStringLiteral("cv:1"), failIfCalled());
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
+    auto c = s.renders().cachedPdfRender(QStringLiteral("cv:1"), failIfCalled());
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
     EXPECT_EQ(await(c).data, QByteArray("one"));
 }
 
@@ -60,10 +61,10 @@ TEST(RenderCache, EmptyResultIsCachedLikeAnyOther)
 {
     RenderFixture f;
     HeldRender r;
-    auto a = f.store->cachedPdfRender(QStringLiteral("portfolio_selected_artwork:5"), r.closure());
+    auto a = f.store->renders().cachedPdfRender(QStringLiteral("portfolio_selected_artwork:5"), r.closure());
     r.task.resolve(PdfRenderResult{});
     await(a);
-    auto b = f.store->cachedPdfRender(QStringLiteral("portfolio_selected_artwork:5"), failIfCalled());
+    auto b = f.store->renders().cachedPdfRender(QStringLiteral("portfolio_selected_artwork:5"), failIfCalled());
     EXPECT_TRUE(await(b).data.isEmpty());
 }
 
@@ -72,24 +73,24 @@ TEST(RenderCache, NinthKeyEvictsLeastRecentlyUsed)
     RenderFixture f;
     AppStore& s = *f.store;
     for (int i = 0; i < 8; ++i)
-        internals(s).storePdfRenderResult(fakeResult("x"), QStringLiteral("k%1").arg(i));
-    ASSERT_EQ(internals(s).pdfRenderCache().size(), 8);
+        s.renders().storePdfRenderResult(fakeResult("x"), QStringLiteral("k%1").arg(i));
+    ASSERT_EQ(s.renders().pdfRenderCache.size(), 8);
 
     // A hit makes k0 the most recent: k1 is the oldest now.
-    ASSERT_TRUE(internals(s).cachedPdfRenderResult(QStringLiteral("k0")));
-    internals(s).storePdfRenderResult(fakeResult("x"), QStringLiteral("k8"));
-    EXPECT_EQ(internals(s).pdfRenderCache().size(), 8);
-    EXPECT_FALSE(internals(s).pdfRenderCache().contains(QStringLiteral("k1")));
-    EXPECT_TRUE(internals(s).pdfRenderCache().contains(QStringLiteral("k0")));
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constFirst(), QStringLiteral("k2"));
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constLast(), QStringLiteral("k8"));
+    ASSERT_TRUE(s.renders().cachedPdfRenderResult(QStringLiteral("k0")));
+    s.renders().storePdfRenderResult(fakeResult("x"), QStringLiteral("k8"));
+    EXPECT_EQ(s.renders().pdfRenderCache.size(), 8);
+    EXPECT_FALSE(s.renders().pdfRenderCache.contains(QStringLiteral("k1")));
+    EXPECT_TRUE(s.renders().pdfRenderCache.contains(QStringLiteral("k0")));
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constFirst(), QStringLiteral("k2"));
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constLast(), QStringLiteral("k8"));
 
     // Replacing a cached key evicts nothing and makes it the most recent.
-    internals(s).storePdfRenderResult(fakeResult("new"), QStringLiteral("k2"));
-    EXPECT_EQ(internals(s).pdfRenderCache().size(), 8);
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder().constLast(), QStringLiteral("k2"));
-    EXPECT_EQ(internals(s).pdfRenderCache().value(QStringLiteral("k2")).data, QByteArray("new"));
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder().size(), 8);
+    s.renders().storePdfRenderResult(fakeResult("new"), QStringLiteral("k2"));
+    EXPECT_EQ(s.renders().pdfRenderCache.size(), 8);
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constLast(), QStringLiteral("k2"));
+    EXPECT_EQ(s.renders().pdfRenderCache.value(QStringLiteral("k2")).data, QByteArray("new"));
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder.size(), 8);
 }
 
 TEST(RenderCache, SectionSavesDropTheirPrefixes)
@@ -112,21 +113,21 @@ TEST(RenderCache, SectionSavesDropTheirPrefixes)
     RenderFixture f;
     AppStore& s = *f.store;
     for (const Case& c : cases) {
-        s.clearPdfRenderCache();
+        s.renders().clearPdfRenderCache();
         for (const QString& key : all)
-            internals(s).storePdfRenderResult(fakeResult("x"), key);
+            s.renders().storePdfRenderResult(fakeResult("x"), key);
         // The store drops when a changed section is scheduled for saving.
-        internals(s).invalidateSectionRenderCache(c.section);
-        EXPECT_EQ(internals(s).pdfRenderCacheOrder(), c.survivors) << toRaw(c.section).toStdString();
-        EXPECT_EQ(internals(s).pdfRenderCache().size(), c.survivors.size());
+        s.renders().invalidateSectionRenderCache(c.section);
+        EXPECT_EQ(s.renders().pdfRenderCacheOrder, c.survivors) << toRaw(c.section).toStdString();
+        EXPECT_EQ(s.renders().pdfRenderCache.size(), c.survivors.size());
     }
 
     // The store's own drop keeps the order of the survivors.
-    s.clearPdfRenderCache();
+    s.renders().clearPdfRenderCache();
     for (const QString& key : all)
-        internals(s).storePdfRenderResult(fakeResult("x"), key);
-    internals(s).dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder(), (QStringList{all[1], all[3], all[4], all[5]}));
+        s.renders().storePdfRenderResult(fakeResult("x"), key);
+    s.renders().dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder, (QStringList{all[1], all[3], all[4], all[5]}));
 }
 
 TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
@@ -134,15 +135,15 @@ TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
     RenderFixture f;
     AppStore& s = *f.store;
     HeldRender r;
-    internals(s).storePdfRenderResult(fakeResult("old"), QStringLiteral("bio:9"));
-    auto a = s.cachedPdfRender(QStringLiteral("bio:1"), r.closure());
-    s.clearPdfRenderCache();
-    EXPECT_TRUE(internals(s).pdfRenderCache().isEmpty());
-    auto joined = s.cachedPdfRender(QStringLiteral("bio:1"), failIfCalled());
+    s.renders().storePdfRenderResult(fakeResult("old"), QStringLiteral("bio:9"));
+    auto a = s.renders().cachedPdfRender(QStringLiteral("bio:1"), r.closure());
+    s.renders().clearPdfRenderCache();
+    EXPECT_TRUE(s.renders().pdfRenderCache.isEmpty());
+    auto joined = s.renders().cachedPdfRender(QStringLiteral("bio:1"), failIfCalled());
     r.task.resolve(fakeResult("fresh"));
     EXPECT_EQ(await(joined).data, QByteArray("fresh"));
     await(a);
-    EXPECT_EQ(internals(s).pdfRenderCacheOrder(), QStringList{QStringLiteral("bio:1")});
+    EXPECT_EQ(s.renders().pdfRenderCacheOrder, QStringList{QStringLiteral("bio:1")});
 }
 
 TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
@@ -154,7 +155,7 @@ TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
     std::atomic_bool onMain{false};
     QList<Task<PdfRenderResult>> tasks;
     for (int i = 0; i < 5; ++i) {
-        tasks.append(internals(s).drawPdf(QStringLiteral("test"), [&, i] {
+        tasks.append(s.renders().drawPdf(QStringLiteral("test"), [&, i] {
             if (isMainThread())
                 onMain = true;
             std::lock_guard lock(m);
@@ -166,5 +167,5 @@ TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
         await(t);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(onMain);
-    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("test")), 5);
+    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("test")), 5);
 }

@@ -1,7 +1,8 @@
 // Render keys change with every input a render draws, and with nothing else; the
 // portfolio shows the first document's linked artworks in position order.
 #include "RenderTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/RenderService.h"
+#include "common/SnapshotEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,15 @@ struct Keys {
     static Keys of(AppStore& s)
     {
         const ExportOptions o = s.exportOptions();
-        return {s.portfolioRenderKey(o, true),
-                s.portfolioRenderKey(o, false),
-                s.portfolioPreviewInputSignature(o),
-                internals(s).selectedArtworkRenderKey(QStringLiteral("art-0"), o),
-                internals(s).selectedArtworkRenderKey(QStringLiteral("art-1"), o),
-                s.cvRenderKey(),
-                s.biographyRenderKey(),
-                s.statementRenderKey(),
-                s.projectStatementRenderKey()};
+        return {s.renders().portfolioRenderKey(o, true),
+                s.renders().portfolioRenderKey(o, false),
+                s.renders().portfolioPreviewInputSignature(o),
+                s.renders().selectedArtworkRenderKey(QStringLiteral("art-0"), o),
+                s.renders().selectedArtworkRenderKey(QStringLiteral("art-1"), o),
+                s.renders().cvRenderKey(),
+                s.renders().biographyRenderKey(),
+                s.renders().statementRenderKey(),
+                s.renders().projectStatementRenderKey()};
     }
 };
 
@@ -111,32 +112,32 @@ TEST(RenderKeys, CvKeyIgnoresFieldStorageOrderButNotEntryOrder)
     const CVEntry a{{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("year"), QStringLiteral("2001")}};
     const CVEntry b{{QStringLiteral("year"), QStringLiteral("2002")}, {QStringLiteral("title"), QStringLiteral("B")}};
     test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {a, b}; });
-    const QString ab = s.cvRenderKey();
+    const QString ab = s.renders().cvRenderKey();
     test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {b, a}; });
-    EXPECT_NE(s.cvRenderKey(), ab);
+    EXPECT_NE(s.renders().cvRenderKey(), ab);
     // The same entries in another section are another CV.
     test::mutateSnapshot(s, [&](StudioSnapshot& x) {
         x.cv.press.clear();
         x.cv.bibliography = {a, b};
     });
-    EXPECT_NE(s.cvRenderKey(), ab);
+    EXPECT_NE(s.renders().cvRenderKey(), ab);
 }
 
 TEST(RenderKeys, LabelSignature)
 {
     RenderFixture f;
     AppStore& s = *f.store;
-    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+    EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
     s.setIsEditTitlesEnabled(true);
-    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
+    EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
     f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.z"),
                                           QStringLiteral("Zed"));
     f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.a"),
                                           QStringLiteral("Ay"));
-    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
+    EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
               QStringLiteral("enabled|pdf.a=Ay|pdf.z=Zed"));
     s.setIsEditTitlesEnabled(false);
-    EXPECT_EQ(internals(s).pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
+    EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
 }
 
 TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
@@ -146,7 +147,7 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
     AppStore& s = *f.store;
     auto ids = [&] {
         QStringList out;
-        for (const Artwork& a : internals(s).portfolioArtworksData().images)
+        for (const Artwork& a : s.renders().portfolioArtworksData().images)
             out.append(a.id);
         return out;
     };
@@ -159,7 +160,7 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
 
     test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
     EXPECT_TRUE(ids().isEmpty());
-    EXPECT_EQ(internals(s).portfolioArtworksData().unit, s.snapshot().artworks.unit);
+    EXPECT_EQ(s.renders().portfolioArtworksData().unit, s.snapshot().artworks.unit);
 
     test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documents.clear(); });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2")}));

@@ -1,7 +1,9 @@
 // Preview and export requests: only the latest preview publishes, exports share the
 // cache, and every document kind produces the PDF its page renderer draws.
 #include "RenderTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/RenderService.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageImports.h"
 
 #include "pdf/PdfRenders.h"
 #include "platform/ProcessInfo.h"
@@ -33,12 +35,12 @@ TEST(PreviewRequests, OlderResultArrivingLateIsNeverPublished)
     renderer.install(s);
 
     s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::a4));
-    s.startPortfolioRender();
+    s.renders().startPortfolioRender();
     // A render reaches the renderer only after its image map loaded on the pool: wait, so
     // that request 0 is the older one.
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     s.setExportOptions(withFormat(s.exportOptions(), PdfFormat::letter));
-    s.startPortfolioRender();
+    s.renders().startPortfolioRender();
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     EXPECT_TRUE(s.isPdfRendering());
 
@@ -62,8 +64,8 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     ManualRenderer renderer;
     renderer.install(s);
 
-    s.startBiographyPreviewRender();
-    s.startStatementPreviewRender();
+    s.renders().startBiographyPreviewRender();
+    s.renders().startStatementPreviewRender();
     ASSERT_EQ(renderer.count(), 2);
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderBiographyPDF"));
     EXPECT_EQ(renderer.name(1), QStringLiteral("renderStatementPDF"));
@@ -77,7 +79,7 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     // Both results are cached all the same.
-    EXPECT_TRUE(internals(s).pdfRenderCache().contains(s.biographyRenderKey()));
+    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().biographyRenderKey()));
 }
 
 TEST(PreviewRequests, InactiveApplicationRequestsNothing)
@@ -86,15 +88,15 @@ TEST(PreviewRequests, InactiveApplicationRequestsNothing)
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
-    internals(s).isAppActiveForFinalization() = false;
-    const qint64 before = internals(s).latestPreviewRequestID();
-    s.startCvPreviewRender();
-    s.startPortfolioRender();
+    s.imports().isAppActiveForFinalization = false;
+    const qint64 before = s.renders().latestPreviewRequestID;
+    s.renders().startCvPreviewRender();
+    s.renders().startPortfolioRender();
     spin(50);
-    EXPECT_EQ(internals(s).latestPreviewRequestID(), before);
+    EXPECT_EQ(s.renders().latestPreviewRequestID, before);
     EXPECT_FALSE(s.isPdfRendering());
     EXPECT_EQ(renderer.count(), 0);
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
 }
 
 TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
@@ -105,29 +107,29 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     ManualRenderer renderer;
     renderer.install(s);
 
-    s.startCvPreviewRender();
+    s.renders().startCvPreviewRender();
     ASSERT_EQ(renderer.count(), 1);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    ASSERT_TRUE(waitUntil([&] { return !internals(s).isAppActiveForFinalization(); }));
+    ASSERT_TRUE(waitUntil([&] { return !s.imports().isAppActiveForFinalization; }));
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
 
     // A request for the same key now starts a second render.
-    auto second = s.cachedPdfRender(s.cvRenderKey(), [&] { return s.renderCvPDF(QStringLiteral("export")); });
+    auto second = s.renders().cachedPdfRender(s.renders().cvRenderKey(), [&] { return s.renders().renderCvPDF(QStringLiteral("export")); });
     EXPECT_EQ(renderer.count(), 2);
 
     renderer.finishWith(0, fakeResult("cv"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_TRUE(internals(s).pdfRenderCache().contains(s.cvRenderKey()));
+    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().cvRenderKey()));
     // The abandoned render finishing does not take the newer render's entry away.
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().contains(s.cvRenderKey()));
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(s.renders().cvRenderKey()));
     renderer.finishWith(1, fakeResult("cv2"));
     EXPECT_EQ(await(second).data, QByteArray("cv2"));
 
     AppLifecycle::shared().setState(AppLifecycle::State::active);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).isAppActiveForFinalization(); }));
-    s.startCvPreviewRender();
+    ASSERT_TRUE(waitUntil([&] { return s.imports().isAppActiveForFinalization; }));
+    s.renders().startCvPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(renderer.count(), 2);  // served from the cache
 }
@@ -140,8 +142,8 @@ TEST(PreviewRequests, ExportJoinsARunningPreviewOfTheSameOptions)
     ManualRenderer renderer;
     renderer.install(s);
 
-    s.startPortfolioRender();
-    auto exported = s.renderPortfolioForExport();
+    s.renders().startPortfolioRender();
+    auto exported = s.renders().renderPortfolioForExport();
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     spin(50);
     EXPECT_EQ(renderer.count(), 1);
@@ -151,7 +153,7 @@ TEST(PreviewRequests, ExportJoinsARunningPreviewOfTheSameOptions)
     EXPECT_EQ(*s.pdfPreviewData(), result.data);
 
     // The artwork-pages preview has its own key.
-    s.startArtworksPagesPreviewRender();
+    s.renders().startArtworksPagesPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
 }
 
@@ -165,7 +167,7 @@ TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
     // An artwork of the project that the first document does not link.
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
     s.setPdfPreviewData(QByteArray("previous"));
-    s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
+    s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
     EXPECT_TRUE(s.pdfWarnings().isEmpty());
     EXPECT_EQ(renderer.count(), 0);
@@ -187,7 +189,7 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
     options.includeProjectStatement = true;
     s.setExportOptions(options);
 
-    const PdfRenderResult exported = await(s.renderPortfolioForExport());
+    const PdfRenderResult exported = await(s.renders().renderPortfolioForExport());
     const PdfFacts pdf = readPdf(exported.data);
     ASSERT_TRUE(pdf.opened);
 
@@ -214,10 +216,10 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
         EXPECT_TRUE(pdf.text.contains(QLatin1String(needle))) << needle;
 
     // The preview of the same options is served from the cache: identical bytes.
-    s.startPortfolioRender();
+    s.renders().startPortfolioRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(*s.pdfPreviewData(), exported.data);
-    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderPortfolioPDF")), 1);
+    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderPortfolioPDF")), 1);
 }
 
 TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
@@ -231,14 +233,14 @@ TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
     options.includeTableOfContents = true;
     s.setExportOptions(options);
 
-    s.startArtworksPagesPreviewRender();
+    s.renders().startArtworksPagesPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts pages = readPdf(*s.pdfPreviewData());
     EXPECT_EQ(pages.pages, 3);
     EXPECT_FALSE(pages.text.contains(QStringLiteral("ada@example.org")));  // no contact page
 
     s.setPdfPreviewData(std::nullopt);
-    s.startSingleArtworkPreviewRender(QStringLiteral("art-1"));
+    s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts single = readPdf(*s.pdfPreviewData());
     EXPECT_EQ(single.pages, 1);
@@ -257,14 +259,14 @@ TEST_F(RealRenders, EachTextDocumentRendersItsPageRenderersPdf)
         const char* needle;
     };
     const QList<Case> cases{
-        {"cv", [&] { return s.renderCvPDF(QStringLiteral("export")); }, [&] { return s.cvRenderKey(); },
+        {"cv", [&] { return s.renders().renderCvPDF(QStringLiteral("export")); }, [&] { return s.renders().cvRenderKey(); },
          "Quiet Rooms"},
-        {"bio", [&] { return s.renderBiographyPDF(QStringLiteral("export")); },
-         [&] { return s.biographyRenderKey(); }, "Biography words"},
-        {"statement", [&] { return s.renderStatementPDF(QStringLiteral("export")); },
-         [&] { return s.statementRenderKey(); }, "Statement words"},
-        {"project statement", [&] { return s.renderProjectStatementPDF(QStringLiteral("export")); },
-         [&] { return s.projectStatementRenderKey(); }, "Project statement words"},
+        {"bio", [&] { return s.renders().renderBiographyPDF(QStringLiteral("export")); },
+         [&] { return s.renders().biographyRenderKey(); }, "Biography words"},
+        {"statement", [&] { return s.renders().renderStatementPDF(QStringLiteral("export")); },
+         [&] { return s.renders().statementRenderKey(); }, "Statement words"},
+        {"project statement", [&] { return s.renders().renderProjectStatementPDF(QStringLiteral("export")); },
+         [&] { return s.renders().projectStatementRenderKey(); }, "Project statement words"},
     };
     const StudioSnapshot& snap = s.snapshot();
     const PdfStrings labels{QStringLiteral("en"), QString(), {}};
@@ -279,7 +281,7 @@ TEST_F(RealRenders, EachTextDocumentRendersItsPageRenderersPdf)
     };
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const PdfRenderResult result = await(s.cachedPdfRender(c.key(), c.render));
+        const PdfRenderResult result = await(s.renders().cachedPdfRender(c.key(), c.render));
         const PdfFacts pdf = readPdf(result.data);
         const PdfFacts expected = readPdf(direct[i].data);
         ASSERT_TRUE(pdf.opened) << c.name;
@@ -298,7 +300,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     for (int i = 0; i < 900; ++i)
         longText += QStringLiteral("words that keep going ");
     test::mutateSnapshot(s, [&](StudioSnapshot& snap) { snap.projectStatement = longText; });
-    s.startProjectStatementPreviewRender();
+    s.renders().startProjectStatementPreviewRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
@@ -311,14 +313,14 @@ TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
-    s.startBiographyPreviewRender();
-    const qint64 request = internals(s).latestPreviewRequestID();
-    internals(s).abandonPdfRendersOnResignActive();
-    EXPECT_EQ(internals(s).latestPreviewRequestID(), request + 1);
+    s.renders().startBiographyPreviewRender();
+    const qint64 request = s.renders().latestPreviewRequestID;
+    s.renders().abandonPdfRendersOnResignActive();
+    EXPECT_EQ(s.renders().latestPreviewRequestID, request + 1);
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(internals(s).inFlightPdfRenders().isEmpty());
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
     renderer.finishWith(0, fakeResult("bio"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_EQ(internals(s).cachedPdfRenderResult(s.biographyRenderKey())->data, QByteArray("bio"));
+    EXPECT_EQ(s.renders().cachedPdfRenderResult(s.renders().biographyRenderKey())->data, QByteArray("bio"));
 }

@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
+#include "store/RenderService.h"
 
 #include "RenderingTestImages.h"
 #include "storage/FilesMediaStore.h"
@@ -44,7 +45,7 @@ PdfFacts readPdf(const QByteArray& data)
 
 void ManualRenderer::install(AppStore& store)
 {
-    internals(store).pdfRenderExecutor() = [this](const QString& name, std::function<PdfRenderResult()> draw) {
+    store.renders().pdfRenderExecutor = [this](const QString& name, std::function<PdfRenderResult()> draw) {
         auto task = Task<PdfRenderResult>::pending();
         m_pending.push_back({name, std::move(draw), task});
         return task;

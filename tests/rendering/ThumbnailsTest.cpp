@@ -1,8 +1,10 @@
 // Artwork and document thumbnails on a real store: debounced refreshes, runs overtaken by
 // edits, the two permits, the loaders and the files they read.
 #include "RenderTestSupport.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "RenderingTestImages.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
@@ -59,37 +61,37 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
     AppStore& s = *f.store;
     const QString id = QStringLiteral("art-0");
 
-    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    s.thumbnails().enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
     const QString path = thumbPath(f, id);
     ASSERT_TRUE(QFile::exists(path));
     const QByteArray before = fileBytes(path);
     const vips::VImage page = decode(before);
     EXPECT_EQ(page.width(), 595);  // an A4 page, not enlarged to 600
     EXPECT_EQ(page.height(), 842);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
 
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("An entirely different and much longer title"); });
-    ASSERT_TRUE(internals(s).standalonePdfThumbTasks().contains(id));
+    ASSERT_TRUE(s.thumbnails().standalonePdfThumbTasks.contains(id));
     // The run takes its permit when the metadata delay ends, not a moment before.
     f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs - 1);
-    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 2);
+    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 2);
     f.env.clock->advanceMs(1);
-    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
+    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }));
     const QByteArray after = fileBytes(thumbPath(f, id));
     EXPECT_NE(before, after);
     EXPECT_GT(meanDifference(before, after), 0.0);
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
 
     // A field outside the signature leaves the thumbnail current.
-    const QString signature = *internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4);
+    const QString signature = *s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4);
     StudioSnapshot snap = s.snapshot();
     snap.artworks.images[0].priceCents = 120000;
     s.setSnapshot(snap);
-    EXPECT_EQ(internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
+    EXPECT_EQ(s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
 }
 
 TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
@@ -101,17 +103,17 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     renderer.install(s);
     const QString id = QStringLiteral("art-0");
 
-    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    s.thumbnails().enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
-    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 1);
+    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 1);
 
     // The edit cancels the running job and asks for a new one.
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Renamed while rendering"); });
     renderer.finish(0);
     // The abandoned run gives its permit back without writing or publishing anything.
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
     spin(300);
     EXPECT_EQ(artworkVersion(s, id), 0);
     EXPECT_FALSE(s.artworkPdfThumbGeneratedSignatureByID().contains(id));
@@ -122,9 +124,9 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     renderer.finish(1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
-    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
     EXPECT_TRUE(QFile::exists(thumbPath(f, id)));
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
 }
 
 // An image optimization that ends while a run renders changes the artwork's image without
@@ -139,7 +141,7 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
     renderer.install(s);
     const QString id = QStringLiteral("art-0");
 
-    s.enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
+    s.thumbnails().enqueueArtworkThumbnailRefresh(id, QStringLiteral("add_image"));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     // As the optimization's result lands: a new derivative, no refresh asked for.
@@ -149,17 +151,17 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
         a.width = a.width.value_or(0) / 2;
     });
     renderer.finish(0);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
     EXPECT_EQ(artworkVersion(s, id), 0);
-    ASSERT_TRUE(internals(s).standalonePdfThumbTasks().contains(id));
+    ASSERT_TRUE(s.thumbnails().standalonePdfThumbTasks.contains(id));
 
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     renderer.finish(1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id),
-              internals(s).currentArtworkThumbnailSignature(id, PdfFormat::a4));
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
+              s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
     EXPECT_EQ(renderer.count(), 2);  // an accepted run starts no other
 }
 
@@ -170,17 +172,17 @@ TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
     AppStore& s = *f.store;
 
     // Empty list, unknown ids, and one id twice.
-    EXPECT_FALSE(await(s.regenerateArtworkThumbnails({}, QStringLiteral("manual_regenerate_thumbnails"))));
-    EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("nobody")}, QStringLiteral("m"))));
-    EXPECT_TRUE(await(s.regenerateArtworkThumbnails({QStringLiteral("art-1"), QStringLiteral("art-1")},
+    EXPECT_FALSE(await(s.thumbnails().regenerateArtworkThumbnails({}, QStringLiteral("manual_regenerate_thumbnails"))));
+    EXPECT_TRUE(await(s.thumbnails().regenerateArtworkThumbnails({QStringLiteral("nobody")}, QStringLiteral("m"))));
+    EXPECT_TRUE(await(s.thumbnails().regenerateArtworkThumbnails({QStringLiteral("art-1"), QStringLiteral("art-1")},
                                                     QStringLiteral("manual_regenerate_thumbnails"))));
-    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(artworkVersion(s, QStringLiteral("art-1")), 1);
-    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());  // no job, no permit
+    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());  // no job, no permit
 
     ManualRenderer renderer;
     renderer.install(s);
-    auto result = s.regenerateArtworkThumbnails({QStringLiteral("art-0"), QStringLiteral("art-1")},
+    auto result = s.thumbnails().regenerateArtworkThumbnails({QStringLiteral("art-0"), QStringLiteral("art-1")},
                                                 QStringLiteral("manual_regenerate_thumbnails"));
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     // The edit overtakes the uncancellable run: its signature check ends it.
@@ -205,7 +207,7 @@ TEST(ArtworkThumbnails, AFailedWriteLeavesSignatureAndVersion)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    EXPECT_FALSE(await(internals(s).runArtworkThumbnailPipeline(QStringLiteral("art-0"), QStringLiteral("add_image"))));
+    EXPECT_FALSE(await(s.thumbnails().runArtworkThumbnailPipeline(QStringLiteral("art-0"), QStringLiteral("add_image"))));
     EXPECT_EQ(artworkVersion(s, QStringLiteral("art-0")), 0);
     EXPECT_TRUE(s.artworkPdfThumbGeneratedSignatureByID().isEmpty());
 }
@@ -228,9 +230,9 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     s.setArtworksUnit(UnitSystem::in);  // one request per artwork, 180 ms each
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     // A document job queues behind the artworks: the permits count across both kinds.
-    s.enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("export_format_changed"));
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->waiterCount() == 4; }));
-    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->availablePermits(), 0);
+    s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("export_format_changed"));
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->waiterCount() == 4; }));
+    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 0);
 
     const int total = 6;
     for (int finished = 0; finished < total; ++finished) {
@@ -249,10 +251,10 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     EXPECT_EQ(QSet<QString>(published.cbegin(), published.cbegin() + 2),
               (QSet<QString>{QStringLiteral("art-0"), QStringLiteral("art-1")}));
     EXPECT_EQ(published.mid(2), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-3"), QStringLiteral("art-4")}));
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbLimiter()->availablePermits() == 2; }));
-    EXPECT_EQ(internals(s).standalonePdfThumbLimiter()->waiterCount(), 0);
-    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
-    EXPECT_TRUE(internals(s).standaloneDocumentPdfThumbTasks().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
+    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->waiterCount(), 0);
+    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
+    EXPECT_TRUE(s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty());
 }
 
 TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
@@ -261,12 +263,12 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
     populate(f, 1);
     AppStore& s = *f.store;
     for (int i = 0; i < 5; ++i) {
-        s.enqueueDocumentThumbnailRefresh(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
-        s.enqueueArtworkThumbnailRefresh(QStringLiteral("art-0"), QStringLiteral("add_image"));
+        s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
+        s.thumbnails().enqueueArtworkThumbnailRefresh(QStringLiteral("art-0"), QStringLiteral("add_image"));
         f.env.clock->advanceMs(40);
     }
-    s.enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
-    EXPECT_FALSE(internals(s).standaloneDocumentPdfThumbTasks().contains(SaveSection::details));
+    s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
+    EXPECT_FALSE(s.thumbnails().standaloneDocumentPdfThumbTasks.contains(SaveSection::details));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] {
         return documentVersion(s, SaveSection::bio) == 1 && artworkVersion(s, QStringLiteral("art-0")) == 1;
@@ -274,10 +276,10 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
     // Past every delay an overtaken request could still be waiting out.
     f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] {
-        return internals(s).standalonePdfThumbTasks().isEmpty() && internals(s).standaloneDocumentPdfThumbTasks().isEmpty();
+        return s.thumbnails().standalonePdfThumbTasks.isEmpty() && s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
     }));
-    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderBiographyPDF")), 1);
-    EXPECT_EQ(internals(s).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderBiographyPDF")), 1);
+    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
 }
 
@@ -291,7 +293,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
     s.saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
     ASSERT_TRUE(QFile::exists(path));
     const QByteArray english = fileBytes(path);
@@ -301,7 +303,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     options.exportLocale = QStringLiteral("fr");
     s.setExportOptions(options);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 2; }));
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
     const QByteArray french = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio)));
     EXPECT_GT(meanDifference(english, french), 0.0);  // the title is in French now
 
@@ -311,12 +313,12 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     const vips::VImage letter = decode(fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
     EXPECT_EQ(letter.width(), 600);
     EXPECT_EQ(letter.height(), 776);
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
     // The same requests keep the CV and the statement in step.
     EXPECT_TRUE(waitUntil([&] {
         const auto& signatures = s.documentPdfThumbGeneratedSignatureBySection();
-        return signatures.value(SaveSection::cv) == s.cvRenderKey() &&
-               signatures.value(SaveSection::statement) == s.statementRenderKey();
+        return signatures.value(SaveSection::cv) == s.renders().cvRenderKey() &&
+               signatures.value(SaveSection::statement) == s.renders().statementRenderKey();
     }, 20000));
 }
 
@@ -328,7 +330,7 @@ TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
     ManualRenderer renderer;
     renderer.install(s);
 
-    auto run = internals(s).runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
+    auto run = s.thumbnails().runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
     ASSERT_EQ(renderer.count(), 1);
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
     renderer.finish(0);
@@ -346,49 +348,49 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     Artwork noImage = s.snapshot().artworks.images.at(1);
     noImage.imagePath.reset();
 
-    EXPECT_FALSE(await(s.loadArtworkThumbnailData(noImage)).has_value());
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(noImage)).has_value());
     // Another project's artwork: its run would find nothing in this project to render.
     Artwork elsewhere = art;
     elsewhere.id = QStringLiteral("other-project-art");
-    EXPECT_FALSE(await(s.loadArtworkThumbnailData(elsewhere)).has_value());
-    EXPECT_TRUE(internals(s).thumbnailRefreshLog()->artworks.isEmpty());
-    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(elsewhere)).has_value());
+    EXPECT_TRUE(s.thumbnails().thumbnailRefreshLog->artworks.isEmpty());
+    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
 
-    ASSERT_TRUE(await(internals(s).runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    ASSERT_TRUE(await(s.thumbnails().runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
 
     // A new launch knows no signature: the file is shown and one refresh is asked for.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
-    const qint64 reads = internals(s).debugThumbnailFileReadCount();
-    auto first = s.loadArtworkThumbnailData(art);
-    auto second = s.loadArtworkThumbnailData(art);  // joins the same read
+    const qint64 reads = s.thumbnails().debugThumbnailFileReadCount;
+    auto first = s.thumbnails().loadArtworkThumbnailData(art);
+    auto second = s.thumbnails().loadArtworkThumbnailData(art);  // joins the same read
     EXPECT_EQ(await(first), onDisk);
     EXPECT_EQ(await(second), onDisk);
-    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
-    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks,
+    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
+    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
-    EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), onDisk);  // from memory
-    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standalonePdfThumbTasks().isEmpty(); }));
+    EXPECT_EQ(await(s.thumbnails().loadArtworkThumbnailData(art)), onDisk);  // from memory
+    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
 
     // Another paper format makes the accepted signature stale.
-    internals(s).thumbnailRefreshLog()->artworks.clear();
+    s.thumbnails().thumbnailRefreshLog->artworks.clear();
     ExportOptions options = s.exportOptions();
     options.format = PdfFormat::letter;
     s.setExportOptions(options);
-    EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks,
+    EXPECT_TRUE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
+    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("signature_mismatch_on_load")}}));
-    EXPECT_TRUE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(internals(s).thumbnailRefreshLog()->artworks.size(), 1);  // the job is still recorded
+    EXPECT_TRUE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
+    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks.size(), 1);  // the job is still recorded
 
     // Invalidation drops every cached entry of the artwork and leaves image bytes alone.
-    internals(s).imageDataCache().insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
-    internals(s).imageDataCacheKeys().insert(QStringLiteral("file:/elsewhere"));
-    internals(s).invalidateArtworkThumbnailCache(art.id);
-    for (const QString& key : std::as_const(internals(s).imageDataCacheKeys()))
+    s.renders().imageDataCache.insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
+    s.renders().imageDataCacheKeys.insert(QStringLiteral("file:/elsewhere"));
+    s.thumbnails().invalidateArtworkThumbnailCache(art.id);
+    for (const QString& key : std::as_const(s.renders().imageDataCacheKeys))
         EXPECT_FALSE(key.startsWith(art.id + QLatin1Char('|'))) << key.toStdString();
-    EXPECT_TRUE(internals(s).imageDataCacheKeys().contains(QStringLiteral("file:/elsewhere")));
+    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:/elsewhere")));
 }
 
 TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
@@ -397,22 +399,22 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     populate(f, 1);
     AppStore& s = *f.store;
     const Artwork art = s.snapshot().artworks.images.at(0);
-    ASSERT_TRUE(await(internals(s).runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
-    ASSERT_TRUE(await(internals(s).runDocumentThumbnailPipeline(SaveSection::cv, QStringLiteral("bootstrap_on_load"))));
+    ASSERT_TRUE(await(s.thumbnails().runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
+    ASSERT_TRUE(await(s.thumbnails().runDocumentThumbnailPipeline(SaveSection::cv, QStringLiteral("bootstrap_on_load"))));
 
     // Both files are gone; while the signatures still match nothing is asked for.
     f.env.media->removePdfThumbnail(art.id);
     f.env.media->removePdfThumbnail(documentKey(SaveSection::cv));
-    EXPECT_FALSE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_TRUE(internals(s).standalonePdfThumbTasks().isEmpty());
-    EXPECT_TRUE(internals(s).standaloneDocumentPdfThumbTasks().isEmpty());
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
+    EXPECT_TRUE(s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty());
 
     // After a launch (no signatures) the first load makes each thumbnail again.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
     s.setDocumentPdfThumbGeneratedSignatureBySection({});
-    EXPECT_FALSE(await(s.loadArtworkThumbnailData(art)).has_value());
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     ASSERT_TRUE(waitUntil([&] {
         return artworkVersion(s, art.id) == 2 && documentVersion(s, SaveSection::cv) == 2;
     }, 20000));
@@ -420,8 +422,8 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     const QByteArray cvFile = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
     ASSERT_FALSE(artFile.isEmpty());
     ASSERT_FALSE(cvFile.isEmpty());
-    EXPECT_EQ(await(s.loadArtworkThumbnailData(art)), artFile);
-    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), cvFile);
+    EXPECT_EQ(await(s.thumbnails().loadArtworkThumbnailData(art)), artFile);
+    EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), cvFile);
 }
 
 TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
@@ -431,28 +433,28 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     AppStore& s = *f.store;
     using Requests = QList<std::pair<SaveSection, QString>>;
 
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::details)).has_value());
-    EXPECT_TRUE(internals(s).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::details)).has_value());
+    EXPECT_TRUE(s.thumbnails().thumbnailRefreshLog->documents.isEmpty());
 
     // First load: nothing shown, one bootstrap job; a second load asks for nothing more.
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
-    EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
+    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents,
               (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
 
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }));
     const QByteArray file = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
-    const qint64 reads = internals(s).debugThumbnailFileReadCount();
-    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
-    EXPECT_EQ(await(s.loadDocumentThumbnailData(SaveSection::cv)), file);
-    EXPECT_EQ(internals(s).debugThumbnailFileReadCount(), reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return internals(s).standaloneDocumentPdfThumbTasks().isEmpty(); }));
+    const qint64 reads = s.thumbnails().debugThumbnailFileReadCount;
+    EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
+    EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
+    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty(); }));
 
     // Changed content: the stale file is not shown and a refresh is asked for.
-    internals(s).thumbnailRefreshLog()->documents.clear();
+    s.thumbnails().thumbnailRefreshLog->documents.clear();
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.cv.education.clear(); });
-    EXPECT_FALSE(await(s.loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents,
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
 }
 
@@ -464,9 +466,9 @@ TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
     renderer.install(*f.store);
     f.store->setArtworksUnit(UnitSystem::in);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return internals(*f.store).standalonePdfThumbLimiter()->waiterCount() == 2; }));
-    f.store->enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));  // still asleep
-    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = internals(*f.store).standalonePdfThumbLimiter();
+    ASSERT_TRUE(waitUntil([&] { return f.store->thumbnails().standalonePdfThumbLimiter->waiterCount() == 2; }));
+    f.store->thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));  // still asleep
+    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = f.store->thumbnails().standalonePdfThumbLimiter;
 
     f.store.reset();
     // Renders that outlive the store publish nowhere and hold nothing.

@@ -32,7 +32,6 @@ protected:
 
 TEST_F(ChangeSignals, ATitleEditIsOneNotificationNamingTheArtworkAndItsSection)
 {
-    QSignalSpy changed(store.get(), &AppStore::changed);
     QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
     QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
     QSignalSpy section(store.get(), &AppStore::sectionChanged);
@@ -43,7 +42,6 @@ TEST_F(ChangeSignals, ATitleEditIsOneNotificationNamingTheArtworkAndItsSection)
     // The edit also stamps the section, counts a change and schedules the save.
     store->updateArtwork(QStringLiteral("A2"), [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
     EXPECT_TRUE(store->isSaveWaiting());
-    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(snapshot.count(), 1);
     ASSERT_EQ(artwork.count(), 1);
     EXPECT_EQ(artwork.at(0).at(0).toString(), QStringLiteral("A2"));
@@ -53,7 +51,7 @@ TEST_F(ChangeSignals, ATitleEditIsOneNotificationNamingTheArtworkAndItsSection)
 
     // An edit that changes nothing says nothing.
     store->updateArtwork(QStringLiteral("A2"), [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(snapshot.count(), 1);
 }
 
 TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
@@ -62,7 +60,7 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     QSignalSpy removed(store.get(), &AppStore::artworksRemoved);
     QSignalSpy moved(store.get(), &AppStore::artworksMoved);
     QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
-    QSignalSpy changed(store.get(), &AppStore::changed);
+    QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
 
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
     ASSERT_EQ(inserted.count(), 1);
@@ -78,20 +76,18 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     EXPECT_EQ(artwork.count(), 0);  // a move changes no artwork
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(removed.count(), 1);
-    EXPECT_EQ(changed.count(), 3);  // one per edit
+    EXPECT_EQ(snapshot.count(), 3);  // one per edit
 }
 
 TEST_F(ChangeSignals, ATextEditNamesOnlyItsSection)
 {
     QSignalSpy section(store.get(), &AppStore::sectionChanged);
     QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
-    QSignalSpy changed(store.get(), &AppStore::changed);
     QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
     store->updateProjectStatement(QStringLiteral("A statement"));  // also turns an export option on
     ASSERT_EQ(section.count(), 1);
     EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::projectStatement);
     EXPECT_EQ(snapshot.count(), 1);
-    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(artwork.count(), 0);
 }
 
@@ -99,7 +95,6 @@ TEST_F(ChangeSignals, ATextEditNamesOnlyItsSection)
 // its section, the save state, the backup counter), none twice.
 TEST_F(ChangeSignals, AKeystrokeIsOneNotificationPerChangedThing)
 {
-    QSignalSpy changed(store.get(), &AppStore::changed);
     QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
     QSignalSpy section(store.get(), &AppStore::sectionChanged);
     std::vector<std::unique_ptr<QSignalSpy>> every;
@@ -110,7 +105,6 @@ TEST_F(ChangeSignals, AKeystrokeIsOneNotificationPerChangedThing)
     }
 
     EXPECT_FALSE(store->setBiography(QStringLiteral("Born in Lyon.")));  // also stamps the section
-    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(snapshot.count(), 1);
     ASSERT_EQ(section.count(), 1);
     EXPECT_EQ(section.at(0).at(0).value<SaveSection>(), SaveSection::bio);

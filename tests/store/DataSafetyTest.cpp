@@ -1,7 +1,8 @@
 // Edits that must survive failed writes, project switches, endless typing, deleted
 // projects, concurrent image adds and images replaced while background work ran.
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageImports.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"
 
@@ -307,20 +308,20 @@ TEST_F(ImageSafety, AFinalizationResultForAReplacedImageIsDropped)
 {
     const QString id = addOne(makeImage(300, 200, ".jpg"));
     ASSERT_FALSE(id.isEmpty());
-    const AppStoreTestAccess::ImportFinalizationOutcome outcome = AppStoreTestAccess::runImportFinalizationJob(*env.media, id);
+    const ImportFinalizationOutcome outcome = PackageImports::runImportFinalizationJob(*env.media, id);
     ASSERT_TRUE(outcome.derived);
     ASSERT_TRUE(runAndWait([&](auto done) { store->replaceArtworkImage(id, makeImage(100, 400, ".jpg"), done); }));
 
-    internals(*store).applyImportFinalizationResult(outcome);
+    store->imports().applyImportFinalizationResult(outcome);
     const Artwork artwork = store->snapshot().artworks.images.last();
     EXPECT_EQ(std::make_pair(int(artwork.width.value_or(0)), int(artwork.height.value_or(0))), std::make_pair(100, 400));
-    EXPECT_EQ(decodedSize(internals(*store).importWebDerivativePath(id)), std::make_pair(100, 400));
+    EXPECT_EQ(decodedSize(store->imports().importWebDerivativePath(id)), std::make_pair(100, 400));
     EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
 
     // Unreplaced, the same road places its image.
-    const AppStoreTestAccess::ImportFinalizationOutcome fresh = AppStoreTestAccess::runImportFinalizationJob(*env.media, id);
-    internals(*store).applyImportFinalizationResult(fresh);
-    EXPECT_EQ(decodedSize(internals(*store).importWebDerivativePath(id)), std::make_pair(100, 400));
+    const ImportFinalizationOutcome fresh = PackageImports::runImportFinalizationJob(*env.media, id);
+    store->imports().applyImportFinalizationResult(fresh);
+    EXPECT_EQ(decodedSize(store->imports().importWebDerivativePath(id)), std::make_pair(100, 400));
     EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).filter(QStringLiteral("staging")).isEmpty());
 }
 

@@ -1,4 +1,6 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +66,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
     EXPECT_EQ(env.media->placedOriginalIDs().size(), 2);
 
     EXPECT_EQ(store->snapshot().documentArtworkLinks.size(), 2);
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks.size(), 2);
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks.size(), 2);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 2);
 
     const QList<Artwork> stored = storedArtworks();
@@ -133,7 +135,7 @@ TEST_F(ArtworkImages, ReplacementSwapsTheFilesOnlyWhenTheNewImageIsGood)
     EXPECT_EQ(replaced.height, 20);
     EXPECT_EQ(mediaFiles(*env.media, id), (QStringList{id + QStringLiteral("_orig.png"), id + QStringLiteral("_web_v1.jpg")}));
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id), version + 1);
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
     EXPECT_EQ(storedArtworks().first().width, 80);
 }
 
@@ -170,14 +172,14 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
-    internals(*store).thumbnailRefreshLog()->artworks.clear();
+    store->thumbnails().thumbnailRefreshLog->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->artworks,
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks,
               (QList<std::pair<QString, QString>>{{QStringLiteral("a"), QStringLiteral("artworks_layout_mode_changed")},
                                                   {QStringLiteral("c"), QStringLiteral("artworks_layout_mode_changed")}}));
-    internals(*store).thumbnailRefreshLog()->artworks.clear();
+    store->thumbnails().thumbnailRefreshLog->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->artworks.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
@@ -190,7 +192,7 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
                                   DocumentArtworkLink{QStringLiteral("l0"), d, QStringLiteral("a"), 3},
                                   DocumentArtworkLink{QStringLiteral("m"), QStringLiteral("zz"), QStringLiteral("b"), 4}};
     });
-    internals(*store).setArtworkGeneratedSignature(QStringLiteral("sig"), QStringLiteral("b"));
+    store->thumbnails().setArtworkGeneratedSignature(QStringLiteral("sig"), QStringLiteral("b"));
     store->deleteArtwork(QStringLiteral("a"));
     const auto& links = store->snapshot().documentArtworkLinks;
     ASSERT_EQ(links.size(), 3);
@@ -212,13 +214,13 @@ TEST(RenderCache, DropByPrefixKeepsTheRestInOrder)
     StoreEnvironment env;
     auto store = env.makeStore();
     for (const char* key : {"cv:1", "bio:2", "portfolio_preview_input:3", "project_statement:4", "portfolio:5"}) {
-        internals(*store).pdfRenderCache().insert(QString::fromLatin1(key), PdfRenderResult{});
-        internals(*store).pdfRenderCacheOrder().append(QString::fromLatin1(key));
+        store->renders().pdfRenderCache.insert(QString::fromLatin1(key), PdfRenderResult{});
+        store->renders().pdfRenderCacheOrder.append(QString::fromLatin1(key));
     }
-    internals(*store).dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(internals(*store).pdfRenderCacheOrder(), (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
+    store->renders().dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
+    EXPECT_EQ(store->renders().pdfRenderCacheOrder, (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
                                                        QStringLiteral("project_statement:4")}));
-    EXPECT_EQ(internals(*store).pdfRenderCache().size(), 3);
+    EXPECT_EQ(store->renders().pdfRenderCache.size(), 3);
 }
 
 }  // namespace

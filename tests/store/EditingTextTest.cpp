@@ -1,4 +1,5 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
 #include "store/SaveScheduler.h"
 #include "store/CurrentProject.h"
@@ -115,7 +116,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
     EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
     EXPECT_EQ(edited.medium, QStringLiteral("oil on canvas"));
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 1);
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->artworks.isEmpty());  // no image, no thumbnail
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->artworks.isEmpty());  // no image, no thumbnail
 
     store->finalizeArtworkDimensions(QStringLiteral("A1"));
     EXPECT_EQ(store->snapshot().artworks.images.first().artworkHeight, QStringLiteral("12.5"));

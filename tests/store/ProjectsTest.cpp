@@ -1,4 +1,4 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/StoreTestSupport.h"
 #include "store/CurrentProject.h"
 #include "store/SaveScheduler.h"

@@ -1,4 +1,5 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 #include "store/StoreTestSupport.h"
 #include "store/SaveScheduler.h"
 
@@ -65,7 +66,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
               QStringList{QStringLiteral("bio")});
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents.last(),
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents.last(),
               std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
 }
 
@@ -173,11 +174,11 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
     store->saves().scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
 
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
     store->saves().scheduleSave(SaveSection::details);
@@ -188,7 +189,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
         {SaveSection::statement, QStringLiteral("autosave_details_commit")},
         {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
     };
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, expected);
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, expected);
 }
 
 TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)

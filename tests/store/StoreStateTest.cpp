@@ -1,4 +1,7 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "store/StoreTestSupport.h"
 #include "store/TerminationSignals.h"
 
@@ -41,7 +44,7 @@ TEST(StoreInit, FirstStartDefaults)
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].id, QStringLiteral("doc:single:default"));
     EXPECT_EQ(store->backupReminderState(), BackupReminderState{});
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
     // The restored options are written back.
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.export.locale")), QStringLiteral("en"));
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeCV")), true);
@@ -58,7 +61,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"locale trimmed", [](UserDefaults& d) { d.setString("quorvane.export.locale", " fr \n"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("fr"));
-             EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
+             EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
          }},
         {"empty locale takes the UI language",
          [](UserDefaults& d) {
@@ -75,7 +78,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "letter"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().format, PdfFormat::letter);
-             EXPECT_EQ(internals(s).thumbnailRefreshLog()->documents, threeRefreshes("export_format_changed"));
+             EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_format_changed"));
          }},
         {"theme light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "light"); },
          [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::light); }},
@@ -129,27 +132,27 @@ TEST(StoreSettings, AfterWriteActions)
     d.remove("quorvane.themeMode");
     store->setThemeMode(ThemeMode::dark);  // unchanged value is still written
     EXPECT_EQ(d.stringValue("quorvane.themeMode"), QStringLiteral("dark"));
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
 
     store->setIsEditTitlesEnabled(true);
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
     store->setIsEditTitlesEnabled(false);
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, threeRefreshes("pdf_labels_changed"));
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, threeRefreshes("pdf_labels_changed"));
     EXPECT_EQ(d.boolValue("quorvane.editTitlesEnabled"), false);
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
 
     ExportOptions o = store->exportOptions();
     o.exportLocale = "it";
     o.format = PdfFormat::letter;
     o.showBiographyTitle = false;
     store->setExportOptions(o);
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
     EXPECT_EQ(d.boolValue("quorvane.export.showBiographyTitle"), false);
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
     o.includeTableOfContents = true;
     o.showBiographyTitle.reset();
     store->setExportOptions(o);
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.isEmpty());
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
     EXPECT_FALSE(d.contains("quorvane.export.showBiographyTitle"));
     EXPECT_EQ(d.boolValue("quorvane.export.includeTableOfContents"), true);
 
@@ -157,7 +160,7 @@ TEST(StoreSettings, AfterWriteActions)
     store->refreshThumbnailsForLabelScope(QStringLiteral("cv-asset"));
     Refreshes expected{{SaveSection::statement, "pdf_labels_changed"}};
     expected += threeRefreshes("pdf_labels_changed");
-    EXPECT_EQ(internals(*store).thumbnailRefreshLog()->documents, expected);
+    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, expected);
 }
 
 TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
@@ -449,21 +452,21 @@ TEST(StoreObservers, MemoryWarningAndPendingFinalization)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    internals(*store).pdfRenderCache().insert("portfolio:x", PdfRenderResult{});
-    internals(*store).pdfRenderCacheOrder().append("portfolio:x");
-    internals(*store).imageDataCache().insert("k", new QByteArray("data"));
+    store->renders().pdfRenderCache.insert("portfolio:x", PdfRenderResult{});
+    store->renders().pdfRenderCacheOrder.append("portfolio:x");
+    store->renders().imageDataCache.insert("k", new QByteArray("data"));
     ProcessInfo::shared().raiseMemoryWarning();
-    ASSERT_TRUE(waitUntil([&] { return internals(*store).pdfRenderCache().isEmpty(); }));
-    EXPECT_EQ(internals(*store).imageDataCache().count(), 0);
-    EXPECT_TRUE(internals(*store).pdfRenderCacheOrder().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return store->renders().pdfRenderCache.isEmpty(); }));
+    EXPECT_EQ(store->renders().imageDataCache.count(), 0);
+    EXPECT_TRUE(store->renders().pdfRenderCacheOrder.isEmpty());
 
     env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
     test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
     });
-    internals(*store).resumePendingImportFinalization();
-    ASSERT_EQ(internals(*store).pendingImportFinalizationJobs().size(), 2);
-    EXPECT_EQ(internals(*store).pendingImportFinalizationJobs()[0].artworkId, QStringLiteral("b"));
+    store->imports().resumePendingImportFinalization();
+    ASSERT_EQ(store->imports().pendingImportFinalizationJobs.size(), 2);
+    EXPECT_EQ(store->imports().pendingImportFinalizationJobs[0].artworkId, QStringLiteral("b"));
     EXPECT_EQ(store->importFinalizationStatus(), (ImportFinalizationStatus{0, 2, false, std::nullopt}));
     EXPECT_EQ(env.defaults->stringListValue("quorvane.importFinalization.pendingArtworkIds")->size(), 3);
 

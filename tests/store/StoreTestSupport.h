@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/Clock.h"
 #include "storage/FilesMediaStore.h"
@@ -103,7 +104,7 @@ class StoreEnvironment {
 public:
     StoreEnvironment()
     {
-        AppStoreTestAccess::recordThumbnailRefreshes() = true;  // stores made here record their refreshes
+        Thumbnails::recordThumbnailRefreshes = true;  // stores made here record their refreshes
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
         reopenRepository();

@@ -1,4 +1,4 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVTestFiles.h"
 #include "store/WebCVImports.h"

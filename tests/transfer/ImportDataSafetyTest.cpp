@@ -1,6 +1,7 @@
 // A package import meets a reset, or a project with edits still waiting to be written.
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "model/LocalizedStrings.h"
@@ -23,16 +24,16 @@ TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
-    ASSERT_FALSE(internals(*store).inFlightImportPackageData().isEmpty());
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_FALSE(store->imports().inFlightImportPackageData.isEmpty());
     ASSERT_TRUE(store->resetAllData());
-    EXPECT_TRUE(internals(*store).inFlightImportPackageData().isEmpty());
+    EXPECT_TRUE(store->imports().inFlightImportPackageData.isEmpty());
 
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
 }
 
 // "Delete all data" once the package is read, while its originals are placed off the main
@@ -52,13 +53,13 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
             QTimer::singleShot(0, store.get(), [&] { EXPECT_TRUE(store->resetAllData()); });
         }
     });
-    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
     ASSERT_TRUE(awaitTask(road));
     ASSERT_TRUE(reset);
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -92,14 +93,14 @@ TEST(ImportDataSafety, APackageFileDamagedWhileTheOriginalsArePlacedLeavesTheSto
         }
     });
     ToastLog log(*store);
-    const Task<bool> road = store->importProjectPackageFile(path);
+    const Task<bool> road = store->imports().importProjectPackageFile(path);
     ASSERT_TRUE(awaitTask(road));
     ASSERT_TRUE(damaged);
     EXPECT_FALSE(*road.result());
     ASSERT_FALSE(log.toasts.isEmpty());
     EXPECT_EQ(log.toasts.last().style, ToastStyle::error);
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(internals(*store).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -115,7 +116,7 @@ TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
         [](StudioSnapshot& s) { s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Dawn"))}; });
     store->saves().scheduleSave(SaveSection::artworks);
 
-    ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(fullSampleProject().write())));
     ASSERT_NE(store->project().id, left);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -1,4 +1,5 @@
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "platform/ProcessInfo.h"
@@ -70,7 +71,7 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
             persistedSeen.append(persisted().value_or(QStringList()).size());
         }
     });
-    internals(*store).enqueueImportFinalization(
+    store->imports().enqueueImportFinalization(
         {QStringLiteral("artwork-2"), QStringLiteral("gone"), QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
     ASSERT_TRUE(store->importFinalizationStatus().has_value());
     EXPECT_EQ(store->importFinalizationStatus()->total, 3);
@@ -82,13 +83,13 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
     // still holds the job just applied and every job started after it.
     EXPECT_EQ(persistedSeen, (QList<qsizetype>{0, 3, 2, 1}));
     EXPECT_FALSE(persisted().has_value());
-    EXPECT_FALSE(internals(*store).importFinalizationTask().has_value());
+    EXPECT_FALSE(store->imports().importFinalizationTask.has_value());
 
     const ImageOptimizer optimizer;
     for (int i = 0; i < 3; ++i) {
         const QString id = QStringLiteral("artwork-%1").arg(i);
         const Artwork& a = artwork(id);
-        const QString web = internals(*store).importWebDerivativePath(id);
+        const QString web = store->imports().importWebDerivativePath(id);
         EXPECT_EQ(a.imagePath, std::optional<QString>(web));
         QFile file(web);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << id.toStdString();
@@ -102,7 +103,7 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
         EXPECT_EQ(a.originalByteSize, sample.images.value(id).size());
     }
     // Not asked for: unchanged.
-    EXPECT_FALSE(QFile::exists(internals(*store).importWebDerivativePath(QStringLiteral("artwork-3"))));
+    EXPECT_FALSE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-3"))));
 
     // The artworks save stores the new images.
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -113,26 +114,26 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
 TEST_F(FinalizationFixture, PausesWhileInactiveAndGoesOnWhenActiveAgain)
 {
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    ASSERT_TRUE(waitUntil([&] { return !internals(*store).isAppActiveForFinalization(); }));
-    internals(*store).enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
+    ASSERT_TRUE(waitUntil([&] { return !store->imports().isAppActiveForFinalization; }));
+    store->imports().enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
     ASSERT_TRUE(store->importFinalizationStatus().has_value());
     EXPECT_TRUE(store->importFinalizationStatus()->isPaused);
     EXPECT_EQ(store->importFinalizationStatus()->message,
               std::optional<QString>(QStringLiteral("Optimization paused while app is inactive.")));
     spin(300);
-    EXPECT_FALSE(internals(*store).importFinalizationTask().has_value());
+    EXPECT_FALSE(store->imports().importFinalizationTask.has_value());
     EXPECT_EQ(store->importFinalizationStatus()->done, 0);
-    EXPECT_FALSE(QFile::exists(internals(*store).importWebDerivativePath(QStringLiteral("artwork-0"))));
+    EXPECT_FALSE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-0"))));
 
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_TRUE(QFile::exists(internals(*store).importWebDerivativePath(QStringLiteral("artwork-1"))));
+    EXPECT_TRUE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-1"))));
 }
 
 TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
 {
     ProcessInfo::shared().setThermalState(ThermalState::serious);
-    internals(*store).enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
+    store->imports().enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
     EXPECT_EQ(store->importFinalizationStatus()->message,
               std::optional<QString>(QStringLiteral("Optimization paused to protect your device.")));
     spin(300);
@@ -152,7 +153,7 @@ TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
     ProcessInfo::shared().setThermalState(ThermalState::fair);
     ASSERT_TRUE(waitUntil([&] { return firstApplied; }));
     QObject::disconnect(onApplied);
-    ASSERT_TRUE(waitUntil([&] { return !internals(*store).importFinalizationTask().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !store->imports().importFinalizationTask.has_value(); }));
     if (store->importFinalizationStatus()) {
         EXPECT_TRUE(store->importFinalizationStatus()->isPaused);
         EXPECT_EQ(store->importFinalizationStatus()->message,
@@ -161,17 +162,17 @@ TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
     }
     ProcessInfo::shared().setThermalState(ThermalState::nominal);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_TRUE(QFile::exists(internals(*store).importWebDerivativePath(QStringLiteral("artwork-1"))));
+    EXPECT_TRUE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-1"))));
 }
 
 TEST_F(FinalizationFixture, LowPowerModeDoesNotPause)
 {
     ProcessInfo::shared().setLowPowerModeEnabled(true);
-    internals(*store).enqueueImportFinalization({QStringLiteral("artwork-0")});
+    store->imports().enqueueImportFinalization({QStringLiteral("artwork-0")});
     EXPECT_FALSE(store->importFinalizationStatus()->isPaused);
     ASSERT_TRUE(waitForIdle());
     ProcessInfo::shared().setLowPowerModeEnabled(false);
-    EXPECT_TRUE(QFile::exists(internals(*store).importWebDerivativePath(QStringLiteral("artwork-0"))));
+    EXPECT_TRUE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-0"))));
 }
 
 TEST_F(FinalizationFixture, ResumesAfterARestartFromThePersistedIdentifiers)
@@ -183,23 +184,23 @@ TEST_F(FinalizationFixture, ResumesAfterARestartFromThePersistedIdentifiers)
     store = env.makeStore();
     store->bootstrapWorkspace();
     ASSERT_EQ(store->project().id, sample.project.id);
-    ASSERT_TRUE(internals(*store).didResumePendingImportFinalization());
+    ASSERT_TRUE(store->imports().didResumePendingImportFinalization);
     ASSERT_TRUE(store->importFinalizationStatus().has_value());
     EXPECT_EQ(store->importFinalizationStatus()->total, 2);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(artwork(QStringLiteral("artwork-1")).imagePath,
-              std::optional<QString>(internals(*store).importWebDerivativePath(QStringLiteral("artwork-1"))));
+              std::optional<QString>(store->imports().importWebDerivativePath(QStringLiteral("artwork-1"))));
     EXPECT_EQ(artwork(QStringLiteral("artwork-3")).imagePath,
-              std::optional<QString>(internals(*store).importWebDerivativePath(QStringLiteral("artwork-3"))));
+              std::optional<QString>(store->imports().importWebDerivativePath(QStringLiteral("artwork-3"))));
     EXPECT_FALSE(persisted().has_value());
 }
 
 TEST_F(FinalizationFixture, AnArtworkKeepsItsOriginalWhenTheWebFileCannotBeWritten)
 {
     // A folder where the web file should go: the atomic write cannot replace it.
-    ASSERT_TRUE(QDir().mkpath(internals(*store).importWebDerivativePath(QStringLiteral("artwork-0"))));
+    ASSERT_TRUE(QDir().mkpath(store->imports().importWebDerivativePath(QStringLiteral("artwork-0"))));
     const Artwork before = artwork(QStringLiteral("artwork-0"));
-    internals(*store).enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-4")});
+    store->imports().enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-4")});
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(artwork(QStringLiteral("artwork-0")), before);
     // The artwork without an original counts as done too.

@@ -1,4 +1,5 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "transfer/ArtworkLimitError.h"
@@ -24,9 +25,9 @@ struct PrepareFixture : ::testing::Test {
         incoming = fullSampleProject();
     }
 
-    AppStoreTestAccess::PreparedImportedProject prepare()
+    PreparedImportedProject prepare()
     {
-        return internals(*store).prepareImportedProject(incoming.project, incoming.snapshot, incoming.images);
+        return store->imports().prepareImportedProject(incoming.project, incoming.snapshot, incoming.images);
     }
 
     StoreEnvironment env;
@@ -57,7 +58,7 @@ TEST_F(PrepareFixture, ArtworksAreReusedKeptOrReidentifiedAndTheirImagesFollow)
     incoming.snapshot.artworks.images.append(unknown);
     incoming.images.insert(QStringLiteral("new-one"), makeImage(QStringLiteral("png"), 9, 9));
 
-    const AppStoreTestAccess::PreparedImportedProject p = prepare();
+    const PreparedImportedProject p = prepare();
     const QList<Artwork>& a = p.snapshot.artworks.images;
     ASSERT_EQ(a.size(), 7);
     EXPECT_EQ(a[0], [&] {
@@ -99,7 +100,7 @@ TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
     incoming.snapshot.documentArtworkLinks.append(
         DocumentArtworkLink{QStringLiteral("stray"), QStringLiteral("no-such-document"), QStringLiteral("artwork-0"), 9});
 
-    AppStoreTestAccess::PreparedImportedProject p = prepare();
+    PreparedImportedProject p = prepare();
     EXPECT_EQ(p.project.projectName, QStringLiteral("My Work (2)"));
     EXPECT_EQ(p.project.projectTitle, QStringLiteral("My Work (2)"));
     EXPECT_EQ(p.project.projectYear, QStringLiteral("1990 - ") + QString(73, QLatin1Char('x')));
@@ -119,8 +120,8 @@ TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
 
     // The numbered form skips every name already taken.
     store->createProject(QStringLiteral("My Work (2)"));
-    EXPECT_EQ(internals(*store).uniqueImportedProjectName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
-    EXPECT_EQ(internals(*store).uniqueImportedProjectName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
+    EXPECT_EQ(store->imports().uniqueImportedProjectName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
+    EXPECT_EQ(store->imports().uniqueImportedProjectName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
 }
 
 TEST_F(PrepareFixture, APortfolioOverFifteenArtworksIsRefusedAndFifteenPass)
@@ -153,7 +154,7 @@ TEST_F(PrepareFixture, TheOpenProjectsIdentityDetailsSurviveAnImport)
         s.details.email = QStringLiteral("me@example.org");
     });
     const ArtistDetails mine = store->snapshot().details;
-    ASSERT_TRUE(awaitTask(store->importProjectPackage(fullSampleProject().write())));
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(fullSampleProject().write())));
     EXPECT_EQ(store->snapshot().details, mine);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -1,4 +1,6 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "model/Json.h"
@@ -81,7 +83,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     a->setLastProjectDataImportAt(sample.lastImport);
     a->setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
 
-    const std::optional<QByteArray> package = a->exportProjectPackage();
+    const std::optional<QByteArray> package = a->exports().exportProjectPackage();
     ASSERT_TRUE(package.has_value());
     const auto [projectA, snapshotA] = envA.stored(sample.project.id);
 
@@ -89,9 +91,9 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     auto b = envB.makeStore();
     // The web derivatives wait until the comparison of what the import itself wrote is done.
     setAppActive(false);
-    ASSERT_TRUE(waitUntil([&] { return !internals(*b).isAppActiveForFinalization(); }));
+    ASSERT_TRUE(waitUntil([&] { return !b->imports().isAppActiveForFinalization; }));
     ToastLog log(*b);
-    ASSERT_TRUE(awaitTask(b->importProjectPackage(*package)));
+    ASSERT_TRUE(awaitTask(b->imports().importProjectPackage(*package)));
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     ASSERT_FALSE(log.toasts.isEmpty());
     EXPECT_EQ(log.toasts.last().style, ToastStyle::success);
@@ -144,11 +146,11 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     setAppActive(true);
     ASSERT_TRUE(waitUntil([&] { return !b->importFinalizationStatus().has_value(); }));
     for (auto it = sample.images.cbegin(); it != sample.images.cend(); ++it)
-        EXPECT_TRUE(QFile::exists(internals(*b).importWebDerivativePath(it.key())));
+        EXPECT_TRUE(QFile::exists(b->imports().importWebDerivativePath(it.key())));
     ASSERT_TRUE(waitForSavesToSettle(*b));
 
     // The package written by the second store carries the very same images.
-    const std::optional<QByteArray> again = b->exportProjectPackage();
+    const std::optional<QByteArray> again = b->exports().exportProjectPackage();
     ASSERT_TRUE(again.has_value());
     const QuorvaneTransferService service;
     EXPECT_EQ(service.importProject(*again).mediaByArtworkId, service.importProject(*package).mediaByArtworkId);
@@ -164,11 +166,11 @@ TEST(StorePackageRoundTrip, ImportingItsOwnExportReusesTheStoredArtworks)
     const QStringList tiffFiles = env.media->originalFileURL(QStringLiteral("artwork-3"));
     ASSERT_TRUE(QFile::remove(tiffFiles.first()));  // stored record, but no stored original
     ASSERT_TRUE(store->openProject(sample.project.id));
-    const auto package = store->exportProjectPackage();
+    const auto package = store->exports().exportProjectPackage();
     ASSERT_TRUE(package);
 
     ToastLog log(*store);
-    ASSERT_TRUE(awaitTask(store->importProjectPackage(*package)));
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(*package)));
     const QList<Artwork>& images = store->snapshot().artworks.images;
     ASSERT_EQ(images.size(), 5);
     for (int i : {0, 1, 2, 4})
@@ -226,7 +228,7 @@ TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
     StoreEnvironment env;
     auto store = env.makeStore();
     ToastLog log(*store);
-    ASSERT_TRUE(awaitTask(store->importProjectPackage(summaryPackage())));
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(summaryPackage())));
     ASSERT_GE(log.toasts.size(), 4);
     const ToastMessage& parsing = log.toasts[0];
     EXPECT_EQ(parsing.title, QStringLiteral("Import in progress"));
@@ -250,7 +252,7 @@ TEST(StorePackageImport, DotsInsideAnIdentifierAreNoPathStep)
     auto store = env.makeStore();
     ToastLog log(*store);
     const QString id = QStringLiteral("a..b");
-    ASSERT_TRUE(awaitTask(store->importProjectPackage(packageWithArtworkId(id))));
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(packageWithArtworkId(id))));
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     EXPECT_EQ(env.media->originalFileURL(id).size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
@@ -262,15 +264,15 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
     StoreEnvironment env;
     auto store = env.makeStore();
     const QByteArray package = fullSampleProject().write();
-    const Task<bool> first = store->importProjectPackage(package);
-    const Task<bool> second = store->importProjectPackage(package);
-    EXPECT_EQ(internals(*store).inFlightImportPackages().size(), 1);
+    const Task<bool> first = store->imports().importProjectPackage(package);
+    const Task<bool> second = store->imports().importProjectPackage(package);
+    EXPECT_EQ(store->imports().inFlightImportPackages.size(), 1);
     ASSERT_TRUE(awaitTask(first));
     ASSERT_TRUE(awaitTask(second));
     EXPECT_TRUE(*first.result());
     EXPECT_TRUE(*second.result());
-    EXPECT_TRUE(internals(*store).inFlightImportPackages().isEmpty());
-    EXPECT_TRUE(internals(*store).inFlightImportPackageData().isEmpty());
+    EXPECT_TRUE(store->imports().inFlightImportPackages.isEmpty());
+    EXPECT_TRUE(store->imports().inFlightImportPackageData.isEmpty());
     QStringList names;
     for (const ProjectSummary& s : store->projectSummaries())
         names.append(s.projectName);
@@ -346,7 +348,7 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
     const auto overridesBefore = sortedOverrides(env.repository->allLabelOverrides());
 
     ToastLog log(*store);
-    const Task<bool> road = store->importProjectPackage(GetParam().package());
+    const Task<bool> road = store->imports().importProjectPackage(GetParam().package());
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     EXPECT_EQ(log.count(ToastStyle::error), 1);
@@ -355,7 +357,7 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
     EXPECT_TRUE(log.toasts.last().text.startsWith(QString::fromUtf8(GetParam().expectedText)))
         << log.toasts.last().text.toStdString();
     EXPECT_FALSE(store->isImportingProjectPackage());
-    EXPECT_TRUE(internals(*store).inFlightImportPackages().isEmpty());
+    EXPECT_TRUE(store->imports().inFlightImportPackages.isEmpty());
 
     EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
     EXPECT_EQ(storedProjectNames(env), projectsBefore);
@@ -435,7 +437,7 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
             imagesWerePlaced = !env.media->originalFileURL(QStringLiteral("artwork-0")).isEmpty();
     });
     ToastLog log(*store);
-    const Task<bool> road = store->importProjectPackage(fullSampleProject().write());
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     EXPECT_TRUE(imagesWerePlaced);
@@ -467,7 +469,7 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
         s.artworks.images.append(lost);
     });
     ToastLog log(*store);
-    EXPECT_FALSE(store->exportProjectPackage().has_value());
+    EXPECT_FALSE(store->exports().exportProjectPackage().has_value());
     ASSERT_EQ(log.toasts.size(), 1);
     EXPECT_EQ(log.toasts[0].style, ToastStyle::error);
     EXPECT_EQ(log.toasts[0].text, QStringLiteral("Round-trip failed: could not export package."));
@@ -491,7 +493,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
     const auto exportedBefore = store->lastProjectDataExportAt();
     const QString path = env.dir.filePath(QStringLiteral("backup.quorvane"));
     const auto write = [&](std::function<void(double)> progress, const CancellationFlag& cancel = {}) {
-        const Task<PackageWriteOutcome> task = store->exportProjectPackageToFile(path, std::move(progress), cancel);
+        const Task<PackageWriteOutcome> task = store->exports().exportProjectPackageToFile(path, std::move(progress), cancel);
         EXPECT_TRUE(waitUntil([&] { return task.isFinished(); }));
         return task.result().value_or(PackageWriteOutcome::failed);
     };
@@ -509,7 +511,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
     EXPECT_NEAR(fractions.last(), 1.0, 1e-9);
     const std::optional<QByteArray> written = readFile(path);
     ASSERT_TRUE(written.has_value());
-    const std::optional<QByteArray> inMemory = store->exportProjectPackage();
+    const std::optional<QByteArray> inMemory = store->exports().exportProjectPackage();
     ASSERT_TRUE(inMemory.has_value());
     const QuorvaneTransferService reader;
     const ImportedProjectPackage fromFile = reader.importProjectFile(path);

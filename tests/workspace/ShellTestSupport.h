@@ -2,7 +2,8 @@
 
 #include "app/CatalystUpdriftAdapter.h"
 #include "app/OverlayLayer.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "platform/NotificationCenter.h"
@@ -54,7 +55,7 @@ protected:
     {
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return internals(store()).inFlightDocumentPdfThumbLoads().isEmpty() && internals(store()).standaloneDocumentPdfThumbTasks().isEmpty();
+            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
         });
         window.reset();
         interfaceTime::setManual(false);

@@ -4,7 +4,7 @@
 
 #include "Screenshots.h"
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorView.h"

@@ -3,7 +3,7 @@
 
 #include "Screenshots.h"
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"

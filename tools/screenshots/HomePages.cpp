@@ -5,7 +5,7 @@
 
 #include "Screenshots.h"
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"

@@ -5,6 +5,7 @@
 #include "Screenshots.h"
 
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/portfolio/PortfolioExportSheetView.h"
 #include "ui/portfolio/SectionTitles.h"
@@ -64,11 +65,11 @@ void takeDown(ShotContext& c)
         s.dismissSheet();
     s.dismissPanel = s.dismissSheet = nullptr;
     delete s.inspector;
-    c.store.setPdfRenderExecutor(nullptr);
+    c.store.renders().setPdfRenderExecutor(nullptr);
     for (auto& [task, draw] : s.held)
         task.resolve(draw());
     s.held.clear();
-    c.store.clearPdfRenderCache();
+    c.store.renders().clearPdfRenderCache();
     c.store.setExportOptions(s.options);
     c.store.setIsEditTitlesEnabled(s.editTitles);
     for (const EditableTitleField& field : editableTitleFields(c.store, SaveSection::cv))
@@ -167,8 +168,8 @@ QList<ShotPage> portfolioPages()
                   {}, takeDown});
     pages.append({QStringLiteral("portfolio-export-sheet-rendering"),
                   [](ShotContext& c) {
-                      c.store.clearPdfRenderCache();
-                      c.store.setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()> draw) {
+                      c.store.renders().clearPdfRenderCache();
+                      c.store.renders().setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()> draw) {
                           auto task = Task<PdfRenderResult>::pending();
                           shown().held.append({task, draw});
                           return task;
@@ -178,8 +179,8 @@ QList<ShotPage> portfolioPages()
                   {}, takeDown, true});
     pages.append({QStringLiteral("portfolio-export-sheet-failed"),
                   [](ShotContext& c) {
-                      c.store.clearPdfRenderCache();
-                      c.store.setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()>) {
+                      c.store.renders().clearPdfRenderCache();
+                      c.store.renders().setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()>) {
                           return Task<PdfRenderResult>::ready(PdfRenderResult{});
                       });
                       presentSheet(c);

@@ -1,7 +1,7 @@
 #include "SeedProject.h"
 
 #include "pdf/SampleProject.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
 

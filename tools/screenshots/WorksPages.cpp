@@ -7,7 +7,7 @@
 #include "SeedProject.h"
 
 #include "platform/RegularFile.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"

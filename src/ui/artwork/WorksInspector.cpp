@@ -1,6 +1,8 @@
 #include "ui/artwork/WorksInspector.h"
 
 #include "store/AppStore.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/kit/Delay.h"
@@ -246,12 +248,12 @@ void WorksInspectorArtworkPreview::loadPreview()
     const quint64 generation = ++m_generation;
     m_requestedKey = key;
     const Artwork artwork = m_artwork;
-    m_store.loadArtworkThumbnailData(artwork).then(this, [this, generation, artwork](const std::optional<QByteArray>& page) {
+    m_store.thumbnails().loadArtworkThumbnailData(artwork).then(this, [this, generation, artwork](const std::optional<QByteArray>& page) {
         if (generation != m_generation)
             return;
         if (page)
             return decode(*page, generation);
-        m_store.loadArtworkImageData(artwork).then(this, [this, generation](const std::optional<QByteArray>& image) {
+        m_store.renders().loadArtworkImageData(artwork).then(this, [this, generation](const std::optional<QByteArray>& image) {
             if (generation != m_generation)
                 return;
             if (!image) {

@@ -1,6 +1,7 @@
 #include "ui/cv/CVEditorViewModel.h"
 
 #include "store/AppStore.h"
+#include "store/RenderService.h"
 #include "ui/kit/Delay.h"
 
 namespace quorvane {
@@ -57,8 +58,8 @@ void CVEditorViewModel::runCheck(qint64 generation, const std::shared_ptr<bool>&
     if (*cancelled)
         return;
     AppStore* store = &m_store;
-    const QString key = store->cvRenderKey();
-    store->cachedPdfRender(key, [store] { return store->renderCvPDF(QStringLiteral("cv-warning-check")); })
+    const QString key = store->renders().cvRenderKey();
+    store->renders().cachedPdfRender(key, [store] { return store->renders().renderCvPDF(QStringLiteral("cv-warning-check")); })
         .then(this, [this, generation, cancelled](const PdfRenderResult& result) {
             if (*cancelled || generation != m_generation)
                 return;

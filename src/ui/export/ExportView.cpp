@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "model/TextStats.h"
+#include "store/RenderService.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -659,10 +660,10 @@ void ExportView::showPreview(ExportTarget target)
     m_store.setPdfWarnings({});
     showPreviewOverlay();
     switch (target) {
-    case ExportTarget::portfolio: m_store.startPortfolioRender(); break;
-    case ExportTarget::cv: m_store.startCvPreviewRender(); break;
-    case ExportTarget::statement: m_store.startStatementPreviewRender(); break;
-    case ExportTarget::bio: m_store.startBiographyPreviewRender(); break;
+    case ExportTarget::portfolio: m_store.renders().startPortfolioRender(); break;
+    case ExportTarget::cv: m_store.renders().startCvPreviewRender(); break;
+    case ExportTarget::statement: m_store.renders().startStatementPreviewRender(); break;
+    case ExportTarget::bio: m_store.renders().startBiographyPreviewRender(); break;
     }
 }
 

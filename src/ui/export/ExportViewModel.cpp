@@ -3,6 +3,7 @@
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
+#include "store/RenderService.h"
 #include "ui/kit/SavePanel.h"
 
 namespace quorvane {
@@ -12,19 +13,20 @@ namespace {
 Task<PdfRenderResult> renderForExport(AppStore& store, ExportFileKind kind)
 {
     const QString label = QStringLiteral("export");
+    RenderService& renders = store.renders();
     switch (kind) {
-    case ExportFileKind::portfolio: return store.renderPortfolioForExport();
+    case ExportFileKind::portfolio: return renders.renderPortfolioForExport();
     case ExportFileKind::cv:
-        return store.cachedPdfRender(store.cvRenderKey(), [&store, label] { return store.renderCvPDF(label); });
+        return renders.cachedPdfRender(renders.cvRenderKey(), [&renders, label] { return renders.renderCvPDF(label); });
     case ExportFileKind::biography:
-        return store.cachedPdfRender(store.biographyRenderKey(),
-                                     [&store, label] { return store.renderBiographyPDF(label); });
+        return renders.cachedPdfRender(renders.biographyRenderKey(),
+                                       [&renders, label] { return renders.renderBiographyPDF(label); });
     case ExportFileKind::statement:
-        return store.cachedPdfRender(store.statementRenderKey(),
-                                     [&store, label] { return store.renderStatementPDF(label); });
+        return renders.cachedPdfRender(renders.statementRenderKey(),
+                                       [&renders, label] { return renders.renderStatementPDF(label); });
     case ExportFileKind::projectStatement:
-        return store.cachedPdfRender(store.projectStatementRenderKey(),
-                                     [&store, label] { return store.renderProjectStatementPDF(label); });
+        return renders.cachedPdfRender(renders.projectStatementRenderKey(),
+                                       [&renders, label] { return renders.renderProjectStatementPDF(label); });
     }
     return Task<PdfRenderResult>::ready({});
 }

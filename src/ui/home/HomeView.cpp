@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Task.h"
 #include "store/AppStore.h"
+#include "store/PackageImports.h"
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"
 #include "ui/home/HomeWidgets.h"
@@ -427,7 +428,7 @@ void HomeView::presentImportPicker()
         self->m_importPickerPresented = false;
         if (!path || path->isEmpty())
             return;
-        self->m_store.importProjectPackageFile(*path);
+        self->m_store.imports().importProjectPackageFile(*path);
     });
 }
 

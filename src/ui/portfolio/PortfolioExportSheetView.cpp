@@ -5,6 +5,7 @@
 #include "pdf/canvas/PdfReader.h"
 #include "store/AppStore.h"
 #include "model/TextStats.h"
+#include "store/RenderService.h"
 #include "ui/cv/CVSections.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Delay.h"
@@ -630,7 +631,7 @@ void PortfolioExportSheetView::refresh()
 
 QString PortfolioExportSheetView::previewSignature() const
 {
-    return m_store.portfolioPreviewInputSignature(m_store.exportOptions()) + QStringLiteral("|retry:")
+    return m_store.renders().portfolioPreviewInputSignature(m_store.exportOptions()) + QStringLiteral("|retry:")
            + QString::number(m_previewRetryToken);
 }
 
@@ -664,12 +665,12 @@ void PortfolioExportSheetView::renderPreview(const QString& signature)
     m_previewPageIndex = 0;
     m_requestedPreviewPageIndex = 0;
 
-    AppStore* store = &m_store;
-    m_store
-        .cachedPdfRender(m_store.portfolioRenderKey(options, true),
-                         [store, options] {
-                             return store->renderPortfolioPDF(options, true, QStringLiteral("export-sheet-preview"));
-                         })
+    RenderService* renders = &m_store.renders();
+    renders
+        ->cachedPdfRender(renders->portfolioRenderKey(options, true),
+                          [renders, options] {
+                              return renders->renderPortfolioPDF(options, true, QStringLiteral("export-sheet-preview"));
+                          })
         .then(this, [this, generation, signature](const PdfRenderResult& result) {
             if (generation != m_runGeneration)
                 return;  // cancelled

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Task.h"
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "ui/cv/CVSections.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
@@ -223,7 +224,7 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
     if (!hasContent)
         return;
     ++m_loadCount;
-    m_store.loadDocumentThumbnailData(m_section).then(this, [this, generation](const std::optional<QByteArray>& data) {
+    m_store.thumbnails().loadDocumentThumbnailData(m_section).then(this, [this, generation](const std::optional<QByteArray>& data) {
         if (generation != m_generation || !data)
             return;
         const QByteArray bytes = *data;

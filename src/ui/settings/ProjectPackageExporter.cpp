@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
+#include "store/PackageExports.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/SavePanel.h"
@@ -49,7 +50,7 @@ bool ProjectPackageExporter::exportCurrentProject(AppStore& store, QWidget* pare
                 cancel.cancel();
                 finish(PackageExportResult::failed);
             });
-            store->exportProjectPackageToFile(*target, progress, cancel)
+            store->exports().exportProjectPackageToFile(*target, progress, cancel)
                 .then(store, [store, finish, storeGone](PackageWriteOutcome outcome) {
                     QObject::disconnect(*storeGone);
                     if (outcome == PackageWriteOutcome::written) {

@@ -2,6 +2,8 @@
 
 #include "rendering/ImageOptimizer.h"
 #include "store/AppStore.h"
+#include "store/RenderService.h"
+#include "store/Thumbnails.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
 
@@ -106,7 +108,7 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
     // The store's loader is asked every time no page thumbnail is cached: it is what starts
     // the run that makes a missing one. The image shown meanwhile is kept under a key of its
     // own, so that it never stands for the page thumbnail.
-    store.loadArtworkThumbnailData(artwork).then(&store, [weak, artwork, key, finish, decodeAndFinish](
+    store.thumbnails().loadArtworkThumbnailData(artwork).then(&store, [weak, artwork, key, finish, decodeAndFinish](
                                                              const std::optional<QByteArray>& thumb) {
         if (thumb && !thumb->isEmpty())
             return decodeAndFinish(key, thumb);
@@ -115,7 +117,7 @@ Task<std::optional<QImage>> ArtworkThumbnailCache::loadImage(const Artwork& artw
             return finish(hit);
         if (!weak)
             return finish(std::nullopt);
-        weak->loadArtworkImageData(artwork).then(weak, [decodeAndFinish, imageKey](const std::optional<QByteArray>& data) {
+        weak->renders().loadArtworkImageData(artwork).then(weak, [decodeAndFinish, imageKey](const std::optional<QByteArray>& data) {
             decodeAndFinish(imageKey, data);
         });
     });

@@ -3,6 +3,7 @@
 #include "model/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/Thumbnails.h"
 #include "store/SettingsKeys.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
@@ -802,7 +803,7 @@ void WorksView::regenerateThumbnails()
     QStringList ids;
     for (const Artwork& a : m_store.snapshot().artworks.images)
         ids.append(a.id);
-    m_store.regenerateArtworkThumbnails(ids, QStringLiteral("manual_regenerate_thumbnails"))
+    m_store.thumbnails().regenerateArtworkThumbnails(ids, QStringLiteral("manual_regenerate_thumbnails"))
         .then(this, [this](const bool& worked) {
             m_isRegenerating = false;
             if (worked)

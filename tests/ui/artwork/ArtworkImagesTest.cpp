@@ -2,6 +2,7 @@
 // replacements, the inspector preview's loads and the sheet's large picture.
 
 #include "ArtworkTestSupport.h"
+#include "store/Thumbnails.h"
 
 #include "platform/RegularFile.h"
 #include "ui/artwork/ArtworkFields.h"
@@ -134,7 +135,7 @@ protected:
         // No page thumbnail is made meanwhile: the previews show the artworks' images.
         for (int i = 0; i < 64; ++i) {
             bool granted = false;
-            internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+            store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
             if (!granted)
                 break;
         }
@@ -202,7 +203,7 @@ protected:
     bool regenerate(const QString& id)
     {
         return runAndWait([&](auto done) {
-            store->regenerateArtworkThumbnails({id}, QStringLiteral("test")).then(store.get(), [done](bool) { done(); });
+            store->thumbnails().regenerateArtworkThumbnails({id}, QStringLiteral("test")).then(store.get(), [done](bool) { done(); });
         }, 60000);
     }
 };

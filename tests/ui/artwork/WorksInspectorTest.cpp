@@ -3,7 +3,8 @@
 // section, replace and delete with real files, and the preview's loads.
 
 #include "ArtworkTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/AppStore.h"
+#include "store/Thumbnails.h"
 
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
@@ -303,10 +304,10 @@ namespace {
 
 TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
 {
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::utility);
     store->setWorksInspectorArtworkID(QStringLiteral("A"));
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
-    EXPECT_EQ(internals(*store).artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("A")), TaskPriority::userInitiated);
+    EXPECT_EQ(store->thumbnails().artworkThumbnailRefreshPriority(QStringLiteral("B")), TaskPriority::utility);
 }
 
 }  // namespace

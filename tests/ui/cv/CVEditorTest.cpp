@@ -3,7 +3,8 @@
 // warning.
 
 #include "CVTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/RenderService.h"
+#include "common/SnapshotEdits.h"
 
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
@@ -353,7 +354,7 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
         view->dismissEmptyState();
         settle();
         // The check renders through the cache under the export's key.
-        ASSERT_TRUE(waitUntil([&] { return internals(*store).cachedPdfRenderResult(store->cvRenderKey()).has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return store->renders().cachedPdfRenderResult(store->renders().cvRenderKey()).has_value(); }));
         settle();
         EXPECT_EQ(view->viewModel().hasLongPdfWarning(), c.warns);
         EXPECT_EQ(find(QStringLiteral("cv.warning.badge"))->isVisible(), c.warns);

@@ -1,4 +1,5 @@
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/RenderService.h"
 #include "store/StoreTestSupport.h"
 
 #include "pdf/canvas/PdfReader.h"
@@ -132,7 +133,7 @@ TEST_F(ExportScreen, EachTargetSavesItsPdfUnderItsName)
 TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
 {
     // A render that yields no pages: an error toast, no dialog.
-    internals(*store).pdfRenderExecutor() = [](const QString&, std::function<PdfRenderResult()>) {
+    store->renders().pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray("not a pdf"), {}});
     };
     button(QStringLiteral("export.target.bio"))->click();
@@ -145,7 +146,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     EXPECT_FALSE(isUsablePdf(QByteArray()));
 
     // A real PDF, a place that cannot be written: an error toast names the file.
-    internals(*store).pdfRenderExecutor() = nullptr;
+    store->renders().pdfRenderExecutor = nullptr;
     store->setErrorToast(std::nullopt);
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
     button(QStringLiteral("export.save"))->click();
@@ -169,9 +170,9 @@ TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
     // The CV's renders finish on command; the other documents' thumbnails, which a slow
     // machine reaches during the test, render as usual.
     QList<std::pair<Task<PdfRenderResult>, std::function<PdfRenderResult()>>> held;
-    internals(*store).pdfRenderExecutor() = [&](const QString& name, std::function<PdfRenderResult()> draw) {
+    store->renders().pdfRenderExecutor = [&](const QString& name, std::function<PdfRenderResult()> draw) {
         if (name != QLatin1String("renderCvPDF"))
-            return internals(*store).drawOnPdfRenderQueue(name, std::move(draw));
+            return store->renders().drawOnPdfRenderQueue(name, std::move(draw));
         auto task = Task<PdfRenderResult>::pending();
         held.append({task, std::move(draw)});
         return task;

@@ -1,5 +1,6 @@
 #include "PortfolioTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/RenderService.h"
 
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewView.h"
@@ -75,10 +76,10 @@ protected:
     void holdRenders(HeldRenders& held)
     {
         AppStore* target = store.get();
-        internals(*store).pdfRenderExecutor() = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
+        store->renders().pdfRenderExecutor = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
             // Only the portfolio waits; the document thumbnails render as usual.
             if (name != QLatin1String("renderPortfolioPDF"))
-                return internals(*target).drawOnPdfRenderQueue(name, std::move(draw));
+                return target->renders().drawOnPdfRenderQueue(name, std::move(draw));
             auto task = Task<PdfRenderResult>::pending();
             held.pending.append(task);
             held.draws.append(draw);
@@ -327,7 +328,7 @@ TEST_F(ExportSheet, SavePdfExportsTheSelectedPagesOnce)
 
 TEST_F(ExportSheet, AnExportWithoutPagesIsNotOffered)
 {
-    internals(*store).pdfRenderExecutor() = [](const QString&, std::function<PdfRenderResult()>) {
+    store->renders().pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray(), {}});
     };
     exportPortfolio();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 #include "store/StoreTestSupport.h"
 
 #include "pdf/canvas/PdfReader.h"
@@ -25,7 +26,7 @@ protected:
     {
         setReduceMotion(true);
         AppPalette::setAppearance(Appearance::light);
-        AppStoreTestAccess::recordThumbnailRefreshes() = true;  // the title tests read which thumbnails were asked for
+        Thumbnails::recordThumbnailRefreshes = true;  // the title tests read which thumbnails were asked for
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
@@ -44,7 +45,7 @@ protected:
         interfaceTime::setManual(false);
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return internals(*store).inFlightDocumentPdfThumbLoads().isEmpty() && internals(*store).standaloneDocumentPdfThumbTasks().isEmpty();
+            return store->thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store->thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
         }, 15000);
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);

@@ -1,5 +1,7 @@
 #include "PortfolioTestSupport.h"
-#include "common/AppStoreTestAccess.h"
+#include "store/RenderService.h"
+#include "common/SnapshotEdits.h"
+#include "store/Thumbnails.h"
 
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
@@ -84,7 +86,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     open(SaveSection::bio);
     type(QStringLiteral("bio.title"), QStringLiteral("Parcours"));
     EXPECT_TRUE(sheet->isDirty(QStringLiteral("bio.title")));
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
     click(QStringLiteral("titleCustomization.save.bio.title"));
 
     // One field: closed at once, without a banner, the flag untouched.
@@ -95,18 +97,18 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     EXPECT_EQ(storedOverride("portfolio", "fr", "pdf.portfolio.section.biography_title"),
               std::optional<QString>("Parcours"));
     EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::nullopt);
-    EXPECT_TRUE(internals(*store).thumbnailRefreshLog()->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
+    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
 
     // The title prints in the French biography and portfolio only (with title editing on).
     store->setIsEditTitlesEnabled(true);
     ExportOptions o = store->exportOptions();
     o.showBiographyTitle = true;
     store->setExportOptions(o);
-    EXPECT_TRUE(pdfText(await(store->renderBiographyPDF("test")).data).contains("Parcours"));
-    EXPECT_TRUE(pdfText(await(store->renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
+    EXPECT_TRUE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("Parcours"));
+    EXPECT_TRUE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
     setExportLocale(QStringLiteral("en"));
-    EXPECT_FALSE(pdfText(await(store->renderBiographyPDF("test")).data).contains("Parcours"));
-    EXPECT_FALSE(pdfText(await(store->renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
+    EXPECT_FALSE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("Parcours"));
+    EXPECT_FALSE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
 }
 
 TEST_F(TitleSheet, AnEnglishTitleNeverStandsInForAnotherExportLanguage)
@@ -117,13 +119,13 @@ TEST_F(TitleSheet, AnEnglishTitleNeverStandsInForAnotherExportLanguage)
     ExportOptions o = store->exportOptions();
     o.showBiographyTitle = true;
     store->setExportOptions(o);
-    EXPECT_TRUE(pdfText(await(store->renderBiographyPDF("test")).data).contains("About me"));
+    EXPECT_TRUE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("About me"));
 
     setExportLocale(QStringLiteral("fr"));
-    const QString biography = pdfText(await(store->renderBiographyPDF("test")).data);
+    const QString biography = pdfText(await(store->renders().renderBiographyPDF("test")).data);
     EXPECT_TRUE(biography.contains("Biographie")) << biography.toStdString();
     EXPECT_FALSE(biography.contains("About me"));
-    EXPECT_FALSE(pdfText(await(store->renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("About me"));
+    EXPECT_FALSE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("About me"));
 
     // The French title screen: an empty field, the built-in title, and so after a reset.
     open(SaveSection::bio);
@@ -166,14 +168,14 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
-    const auto& asked = internals(*store).thumbnailRefreshLog()->documents;
+    const auto& asked = store->thumbnails().thumbnailRefreshLog->documents;
     // Once for the document's own scope, once for the portfolio heading.
     EXPECT_EQ(asked.count({SaveSection::projectStatement, "pdf_labels_changed"}), 2);
     EXPECT_TRUE(asked.contains({SaveSection::cv, "pdf_labels_changed"}));
 
-    internals(*store).thumbnailRefreshLog()->documents.clear();
+    store->thumbnails().thumbnailRefreshLog->documents.clear();
     store->refreshThumbnailsForLabelScope(QStringLiteral("bio"));
     EXPECT_EQ(asked, (QList<std::pair<SaveSection, QString>>{{SaveSection::bio, "pdf_labels_changed"}}));
 }

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "store/PackageImports.h"
 
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
@@ -146,7 +147,7 @@ TEST_F(SettingsPage, BackUpWritesAPackageThatRestoresTheProjectInAnEmptyStore)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     StoreEnvironment other;
     auto fresh = other.makeStore();
-    const Task<bool> road = fresh->importProjectPackage(file.readAll());
+    const Task<bool> road = fresh->imports().importProjectPackage(file.readAll());
     ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
     ASSERT_TRUE(road.result().value_or(false));
     EXPECT_EQ(fresh->project().projectName, QStringLiteral("Alpha"));

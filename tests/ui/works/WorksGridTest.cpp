@@ -4,6 +4,7 @@
 // buttons take their width on the first show.
 
 #include "WorksTestSupport.h"
+#include "store/Thumbnails.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -101,7 +102,7 @@ TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
     // No page thumbnail is made meanwhile: the cards show their images.
     for (int i = 0; i < 64; ++i) {
         bool granted = false;
-        internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+        store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
         if (!granted)
             break;
     }
@@ -134,7 +135,7 @@ TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
     // No page thumbnail is made meanwhile: the card shows the image itself.
     for (int i = 0; i < 64; ++i) {
         bool granted = false;
-        internals(*store).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
+        store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
         if (!granted)
             break;
     }

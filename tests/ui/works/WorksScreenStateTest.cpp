@@ -2,6 +2,7 @@
 // stored marker, the hover card, and the cover-thumbnail prefetch.
 
 #include "WorksTestSupport.h"
+#include "store/Thumbnails.h"
 
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "store/BackupReminders.h"
@@ -183,17 +184,17 @@ TEST_F(WorksViewTest, AnImageShownForAMissingPageThumbnailStillLetsTheStoreMakeI
     auto loseTheRun = [&] {
         ASSERT_TRUE(store->openProject(beta));
         env.clock->advanceMs(5000);
-        ASSERT_TRUE(waitUntil([&] { return internals(*store).standalonePdfThumbTasks().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return store->thumbnails().standalonePdfThumbTasks.isEmpty(); }));
         ASSERT_TRUE(store->openProject(projectId));
     };
     ASSERT_NO_FATAL_FAILURE(loseTheRun());
     EXPECT_EQ(load().width(), 20);
-    ASSERT_TRUE(internals(*store).standalonePdfThumbTasks().contains(id));
+    ASSERT_TRUE(store->thumbnails().standalonePdfThumbTasks.contains(id));
     ASSERT_NO_FATAL_FAILURE(loseTheRun());
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id, 0), 0);
 
     EXPECT_EQ(load().width(), 20);
-    EXPECT_TRUE(internals(*store).standalonePdfThumbTasks().contains(id));
+    EXPECT_TRUE(store->thumbnails().standalonePdfThumbTasks.contains(id));
     ASSERT_TRUE(waitUntil([&] {
         env.clock->advanceMs(500);
         return store->artworkPdfThumbVersionByID().value(id, 0) == 1;

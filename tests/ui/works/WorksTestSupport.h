@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/AppStoreTestAccess.h"
+#include "common/SnapshotEdits.h"
 #include "platform/InterfaceTime.h"
 #include "store/StoreTestSupport.h"
 #include "ui/kit/FileDialogs.h"

@@ -1,7 +1,5 @@
 // Preview and export requests. Previews publish into the one preview slot only while
 // they are the latest request; exports hand their result to the caller.
-#include "store/AppStore.h"
-#include "store/PackageImports.h"
 #include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
@@ -11,7 +9,7 @@ namespace quorvane {
 ExportOptions RenderService::pagePreviewOptions() const
 {
     // The artwork pages alone: every section's page left out.
-    ExportOptions options = m_store.m_exportOptions;
+    ExportOptions options = m_host.exportOptions();
     for (const SnapshotSectionDescriptor& section : snapshotSections()) {
         if (section.includeFlag)
             options.*section.includeFlag = false;
@@ -22,58 +20,56 @@ ExportOptions RenderService::pagePreviewOptions() const
 void RenderService::runPdfPreview(const std::function<Task<PdfRenderResult>()>& request)
 {
     // Requests made while inactive are lost, not deferred.
-    if (!m_store.m_imports->isAppActiveForFinalization)
+    if (!m_host.isAppActive())
         return;
     latestPreviewRequestID += 1;
     const qint64 requestID = latestPreviewRequestID;
-    m_store.setIsPdfRendering(true);
-    request().then(&m_store, [this, requestID](const PdfRenderResult& result) {
+    m_host.setIsPdfRendering(true);
+    request().then(m_host.context(), [this, requestID](const PdfRenderResult& result) {
         if (requestID != latestPreviewRequestID)
             return;  // superseded: the newer request publishes
-        m_store.setIsPdfRendering(false);
-        m_store.setPdfWarnings(result.warnings);
-        m_store.setPdfPreviewData(result.data);
+        m_host.publishPdfPreview(result);
     });
 }
 
-void AppStore::startPortfolioRender()
+void RenderService::startPortfolioRender()
 {
-    m_renders->runPdfPreview([this] {
-        const ExportOptions options = m_exportOptions;
+    runPdfPreview([this] {
+        const ExportOptions options = m_host.exportOptions();
         return cachedPdfRender(portfolioRenderKey(options, true), [this, options] {
             return renderPortfolioPDF(options, true, QStringLiteral("preview"));
         });
     });
 }
 
-void AppStore::startArtworksPagesPreviewRender()
+void RenderService::startArtworksPagesPreviewRender()
 {
-    m_renders->runPdfPreview([this] {
-        const ExportOptions options = m_exportOptions;
+    runPdfPreview([this] {
+        const ExportOptions options = m_host.exportOptions();
         return cachedPdfRender(portfolioRenderKey(options, false), [this, options] {
             return renderPortfolioPDF(options, false, QStringLiteral("preview-artworks-only"));
         });
     });
 }
 
-void AppStore::startSingleArtworkPreviewRender(const QString& artworkID)
+void RenderService::startSingleArtworkPreviewRender(const QString& artworkID)
 {
-    m_renders->runPdfPreview([this, artworkID] {
-        return m_renders->cachedSelectedArtworkPagePreview(artworkID, QStringLiteral("preview-single-artwork"));
+    runPdfPreview([this, artworkID] {
+        return cachedSelectedArtworkPagePreview(artworkID, QStringLiteral("preview-single-artwork"));
     });
 }
 
 Task<PdfRenderResult> RenderService::cachedSelectedArtworkPagePreview(const QString& artworkID, const QString& debugMode)
 {
     const ExportOptions options = pagePreviewOptions();
-    return m_store.cachedPdfRender(selectedArtworkRenderKey(artworkID, options), [this, artworkID, options, debugMode] {
+    return cachedPdfRender(selectedArtworkRenderKey(artworkID, options), [this, artworkID, options, debugMode] {
         return renderSelectedArtworkPagePreviewPDF(artworkID, options, debugMode);
     });
 }
 
-Task<PdfRenderResult> AppStore::renderPortfolioForExport()
+Task<PdfRenderResult> RenderService::renderPortfolioForExport()
 {
-    const ExportOptions options = m_exportOptions;
+    const ExportOptions options = m_host.exportOptions();
     return cachedPdfRender(portfolioRenderKey(options, true), [this, options] {
         return renderPortfolioPDF(options, true, QStringLiteral("export"));
     });

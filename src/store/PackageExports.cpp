@@ -1,5 +1,4 @@
-#include "store/AppStore.h"
-#include "store/PackageImports.h"
+#include "store/PackageExports.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaBlobStore.h"
@@ -10,10 +9,10 @@
 
 namespace quorvane {
 
-OriginalMediaSource AppStore::packageOriginalMediaSource()
+OriginalMediaSource PackageExports::packageOriginalMediaSource() const
 {
-    const std::shared_ptr<FilesMediaStore> files = mediaStore;
-    const std::shared_ptr<SnapshotRepository> repository = snapshotRepository;
+    const std::shared_ptr<FilesMediaStore> files = m_host.media();
+    const std::shared_ptr<SnapshotRepository> repository = m_host.repository();
     const OriginalMediaSource storedOriginal = packageImageSource(
         [files](const QString& artworkId) -> QStringList {
             return files ? files->originalFileURL(artworkId) : QStringList{};
@@ -37,34 +36,35 @@ OriginalMediaSource AppStore::packageOriginalMediaSource()
     };
 }
 
-std::optional<QByteArray> AppStore::exportProjectPackage()
+std::optional<QByteArray> PackageExports::exportProjectPackage()
 {
     try {
+        const std::shared_ptr<LabelOverrideRepository> labelOverrides = m_host.labelOverrides();
         const QList<LabelOverrideEntry> overrides =
             labelOverrides ? labelOverrides->allLabelOverrides() : QList<LabelOverrideEntry>{};
-        return m_imports->transferService.exportProject(m_project, m_snapshot, overrides, m_lastProjectDataExportAt,
-                                             m_lastProjectDataImportAt, m_backupReminderState.toDataFile(),
-                                             packageOriginalMediaSource());
+        return m_transfer.exportProject(m_host.project(), m_host.snapshot(), overrides,
+                                        m_host.lastProjectDataExportAt(), m_host.lastProjectDataImportAt(),
+                                        m_host.backupReminderState().toDataFile(), packageOriginalMediaSource());
     } catch (...) {
         // The user must not take a failed export for a backup: say so. Nothing is recorded.
-        showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
+        m_host.showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
         return std::nullopt;
     }
 }
 
-Task<PackageWriteOutcome> AppStore::exportProjectPackageToFile(const QString& filePath,
+Task<PackageWriteOutcome> PackageExports::exportProjectPackageToFile(const QString& filePath,
                                                                std::function<void(double)> progress,
                                                                const CancellationFlag& cancel)
 {
     QList<LabelOverrideEntry> overrides;
     try {
-        if (labelOverrides)
+        if (const std::shared_ptr<LabelOverrideRepository> labelOverrides = m_host.labelOverrides())
             overrides = labelOverrides->allLabelOverrides();
     } catch (...) {
-        showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
+        m_host.showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
         return Task<PackageWriteOutcome>::ready(PackageWriteOutcome::failed);
     }
-    QPointer<AppStore> weak(this);
+    QPointer<QObject> weak(m_host.context());
     PackageWriteControl control;
     if (progress) {
         control.progress = [weak, progress](double fraction) {
@@ -78,9 +78,9 @@ Task<PackageWriteOutcome> AppStore::exportProjectPackageToFile(const QString& fi
     // Everything the worker reads is a copy, or the media store and repository it holds.
     auto write = Task<PackageWriteOutcome>::run(
         TaskPriority::userInitiated,
-        [service = m_imports->transferService, project = m_project, snapshot = m_snapshot, overrides,
-         exportedAt = m_lastProjectDataExportAt, importedAt = m_lastProjectDataImportAt,
-         reminder = m_backupReminderState.toDataFile(), source = packageOriginalMediaSource(), filePath,
+        [service = m_transfer, project = m_host.project(), snapshot = m_host.snapshot(), overrides,
+         exportedAt = m_host.lastProjectDataExportAt(), importedAt = m_host.lastProjectDataImportAt(),
+         reminder = m_host.backupReminderState().toDataFile(), source = packageOriginalMediaSource(), filePath,
          control](const CancellationFlag&) {
             try {
                 return service.exportProjectToFile(project, snapshot, overrides, exportedAt, importedAt, reminder,
@@ -92,10 +92,10 @@ Task<PackageWriteOutcome> AppStore::exportProjectPackageToFile(const QString& fi
             }
         });
     auto result = Task<PackageWriteOutcome>::pending();
-    write.then(this, [this, result](PackageWriteOutcome outcome) {
+    write.then(m_host.context(), [this, result](PackageWriteOutcome outcome) {
         // The user must not take a failed export for a backup: say so.
         if (outcome == PackageWriteOutcome::failed)
-            showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
+            m_host.showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
         result.resolve(outcome);
     });
     return result;

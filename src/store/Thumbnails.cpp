@@ -1,7 +1,7 @@
 // The parts both thumbnail kinds share: the permit-limited refresh job, the raster and
 // write steps with the content checks between them, and the shared file reads.
-#include "store/AppStore.h"
 #include "storage/SnapshotRepository.h"
+#include "store/AppStore.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 
@@ -9,6 +9,8 @@
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaBlobStore.h"
+#include "storage/SnapshotRepository.h"
+#include "store/StoreEditing.h"
 
 namespace quorvane {
 
@@ -17,15 +19,15 @@ QString documentKey(SaveSection section)
     return QStringLiteral("document_") + toRaw(section);
 }
 
-Task<bool> AppStore::ThumbnailRuns::startThumbnailRefreshJob(AppStore& store, int delayMs,
+Task<bool> ThumbnailRuns::startThumbnailRefreshJob(Thumbnails& thumbs, int delayMs,
                                                              std::function<Task<bool>(const CancellationFlag&)> pipeline,
                                                              std::function<void(const Task<bool>& job)> finished)
 {
     auto job = Task<bool>::pending();
     const CancellationFlag cancellation = *job.flag();
-    AppStore* owner = &store;
+    QObject* owner = thumbs.m_host.context();
     startPermitLimitedRefresh(
-        owner, store.m_thumbs->standalonePdfThumbLimiter, delayMs, cancellation,
+        owner, thumbs.standalonePdfThumbLimiter, delayMs, cancellation,
         [owner, cancellation, pipeline = std::move(pipeline)](std::function<void()> done) {
             // No cancellation test here: a job cancelled while it waited for its permit
             // still runs; the pipeline's own checks end it after its PDF.
@@ -35,11 +37,11 @@ Task<bool> AppStore::ThumbnailRuns::startThumbnailRefreshJob(AppStore& store, in
             finished(job);
             job.resolve(true);
         },
-        store.timeSource);
+        thumbs.m_host.time());
     return job;
 }
 
-void AppStore::ThumbnailRuns::finishThumbnailRun(AppStore& store, const std::optional<QByteArray>& pdf,
+void ThumbnailRuns::finishThumbnailRun(Thumbnails& thumbs, const std::optional<QByteArray>& pdf,
                                                  const CancellationFlag& cancellation, std::function<bool()> stillCurrent,
                                                  const QString& fileID, std::function<void()> accept,
                                                  const Task<bool>& done, TaskPriority priority)
@@ -53,8 +55,9 @@ void AppStore::ThumbnailRuns::finishThumbnailRun(AppStore& store, const std::opt
     auto raster = Task<std::optional<PdfThumbRasterizedResult>>::run(
         priority,
         [pdfData](const CancellationFlag&) { return encodeThumbnailImage(pdfData, kThumbnailMaxWidth, kThumbnailQuality); });
-    std::shared_ptr<FilesMediaStore> media = store.mediaStore;
-    raster.then(&store, [&store, media, cancellation, stillCurrent, fileID, accept, done,
+    std::shared_ptr<FilesMediaStore> media = thumbs.m_host.media();
+    QObject* context = thumbs.m_host.context();
+    raster.then(context, [context, media, cancellation, stillCurrent, fileID, accept, done,
                          priority](const std::optional<PdfThumbRasterizedResult>& image) {
         if (!image || cancellation.isCancelled() || !stillCurrent()) {
             done.resolve(false);
@@ -71,7 +74,7 @@ void AppStore::ThumbnailRuns::finishThumbnailRun(AppStore& store, const std::opt
                     return std::nullopt;  // a failed write ends the run silently
                 }
             });
-        write.then(&store, [stillCurrent, accept, done](const std::optional<QString>& path) {
+        write.then(context, [stillCurrent, accept, done](const std::optional<QString>& path) {
             // Once written, only a content change stops the run; the file then stays.
             if (!path || !stillCurrent()) {
                 done.resolve(false);
@@ -83,34 +86,36 @@ void AppStore::ThumbnailRuns::finishThumbnailRun(AppStore& store, const std::opt
     });
 }
 
-Task<std::optional<QByteArray>> AppStore::ThumbnailRuns::readThumbnailFile(
-    AppStore& store, QHash<QString, Task<std::optional<QByteArray>>>& inFlight, const QString& key, const QString& path)
+Task<std::optional<QByteArray>> ThumbnailRuns::readThumbnailFile(
+    Thumbnails& thumbs, QHash<QString, Task<std::optional<QByteArray>>>& inFlight, const QString& key, const QString& path)
 {
     using Result = std::optional<QByteArray>;
-    if (const QByteArray* cached = store.m_renders->imageDataCache.object(key))
+    RenderService& renders = thumbs.m_renders;
+    if (const QByteArray* cached = renders.imageDataCache.object(key))
         return Task<Result>::ready(*cached);
 
-    auto cache = [&store, key](const Result& data) {
+    QObject* context = thumbs.m_host.context();
+    auto cache = [&renders, key](const Result& data) {
         if (!data)
             return;  // nothing is cached for a missing or unreadable file
-        store.m_renders->imageDataCache.insert(key, new QByteArray(*data));
-        store.m_renders->imageDataCacheKeys.insert(key);
+        renders.imageDataCache.insert(key, new QByteArray(*data));
+        renders.imageDataCacheKeys.insert(key);
     };
     auto done = Task<Result>::pending();
     if (auto it = inFlight.constFind(key); it != inFlight.cend()) {
         // A joining load never removes the entry; the load that started the read does.
-        it->then(&store, [cache, done](const Result& data) {
+        it->then(context, [cache, done](const Result& data) {
             cache(data);
             done.resolve(data);
         });
         return done;
     }
 
-    store.m_thumbs->debugThumbnailFileReadCount += 1;
+    thumbs.debugThumbnailFileReadCount += 1;
     auto read = Task<Result>::run(TaskPriority::utility,
                                   [path](const CancellationFlag&) { return FilesMediaStore::readFileData(path); });
     inFlight.insert(key, read);
-    read.then(&store, [&inFlight, key, read, cache, done](const Result& data) {
+    read.then(context, [&inFlight, key, read, cache, done](const Result& data) {
         // An invalidation or reset may have replaced or removed the entry meanwhile.
         if (auto it = inFlight.constFind(key); it != inFlight.cend() && *it == read)
             inFlight.erase(it);
@@ -127,27 +132,27 @@ std::optional<QByteArray> Thumbnails::cachedArtworkImageData(const Artwork& artw
     const std::optional<QString> key = imageDataCacheKey(artwork);
     if (!key)
         return std::nullopt;
-    if (QByteArray* cached = m_store.m_renders->imageDataCache.object(*key))
+    if (QByteArray* cached = m_renders.imageDataCache.object(*key))
         return *cached;
     std::optional<QByteArray> data;
     if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
-        if (MediaBlobStore* media = m_store.snapshotRepository->mediaBlobs()) {
+        if (MediaBlobStore* media = m_host.repository()->mediaBlobs()) {
             try {
                 data = media->mediaBlob(artwork.id);
             } catch (...) {
                 data = std::nullopt;
             }
         }
-    } else if (m_store.mediaStore) {
+    } else if (const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media()) {
         // Only files of the media folder are read.
         const QString path = *artwork.imagePath;
-        const QString folder = m_store.mediaStore->directory() + QLatin1Char('/');
+        const QString folder = mediaStore->directory() + QLatin1Char('/');
         if (path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/')))
             data = FilesMediaStore::readFileData(path);
     }
     if (data) {
-        m_store.m_renders->imageDataCache.insert(*key, new QByteArray(*data), 1);
-        m_store.m_renders->imageDataCacheKeys.insert(*key);
+        m_renders.imageDataCache.insert(*key, new QByteArray(*data), 1);
+        m_renders.imageDataCacheKeys.insert(*key);
     }
     return data;
 }

@@ -1,6 +1,5 @@
-// The store's side of the portfolio: which artworks it shows, the keys its renders are
+// The portfolio: which artworks it shows, the keys its renders are
 // cached under, the image map, and the drawing on the render queue.
-#include "store/AppStore.h"
 #include "store/RenderService.h"
 
 #include "pdf/PdfRenders.h"
@@ -47,7 +46,7 @@ void forwardResult(const Task<T>& from, const Task<T>& to, QObject* context)
 
 ArtworksData RenderService::portfolioArtworksData() const
 {
-    const StudioSnapshot& s = m_store.m_snapshot;
+    const StudioSnapshot& s = m_host.snapshot();
     if (s.documents.isEmpty())
         return s.artworks;
     const QString documentID = s.documents.constFirst().id;
@@ -75,9 +74,9 @@ ArtworksData RenderService::portfolioArtworksData() const
 
 QString RenderService::pdfLabelSignature(const QString& scope, const QString& locale) const
 {
-    if (!m_store.m_isEditTitlesEnabled)
+    if (!m_host.isEditTitlesEnabled())
         return QStringLiteral("disabled");
-    const QMap<QString, QString> overrides = m_store.effectiveLabelOverrides(scope, locale);
+    const QMap<QString, QString> overrides = m_host.effectiveLabelOverrides(scope, locale);
     if (overrides.isEmpty())
         return QStringLiteral("enabled|empty");
     QStringList entries;
@@ -86,49 +85,49 @@ QString RenderService::pdfLabelSignature(const QString& scope, const QString& lo
     return QStringLiteral("enabled|") + entries.join(QLatin1Char('|'));
 }
 
-QString AppStore::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
+QString RenderService::portfolioRenderKey(const ExportOptions& options, bool includeOuterPages) const
 {
-    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, m_renders->portfolioArtworksData());
+    const PortfolioContent content = PortfolioContent::of(m_host.snapshot(), options, portfolioArtworksData());
     RenderKeyHasher h;
     h.text(u"portfolio").flag(includeOuterPages);
-    feedPortfolioContent(h, content, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale));
-    h.text(m_project.projectTitle);
+    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
+    h.text(m_host.project().projectTitle);
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
-    h.documents(m_snapshot);
+    h.documents(m_host.snapshot());
     return h.key(QStringLiteral("portfolio:"));
 }
 
-QString AppStore::portfolioPreviewInputSignature(const ExportOptions& options) const
+QString RenderService::portfolioPreviewInputSignature(const ExportOptions& options) const
 {
-    const PortfolioContent content = PortfolioContent::of(m_snapshot, options, m_snapshot.artworks);
+    const PortfolioContent content = PortfolioContent::of(m_host.snapshot(), options, m_host.snapshot().artworks);
     RenderKeyHasher h;
     h.text(u"portfolio_preview_input");
-    feedPortfolioContent(h, content, m_renders->pdfLabelSignature(kPortfolioScope, options.exportLocale));
-    h.text(m_project.projectTitle);
+    feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
+    h.text(m_host.project().projectTitle);
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
-    h.documents(m_snapshot);
+    h.documents(m_host.snapshot());
     return h.key(QStringLiteral("portfolio_preview_input:"));
 }
 
 QString RenderService::selectedArtworkRenderKey(const QString& artworkID, const ExportOptions& options) const
 {
-    PortfolioContent content = PortfolioContent::of(m_store.m_snapshot, options, portfolioArtworksData());
+    PortfolioContent content = PortfolioContent::of(m_host.snapshot(), options, portfolioArtworksData());
     content.artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     RenderKeyHasher h;
     h.text(u"portfolio_selected_artwork").text(artworkID);
     feedPortfolioContent(h, content, pdfLabelSignature(kPortfolioScope, options.exportLocale));
     h.artworks(content.artworks.unit, content.artworks.layoutMode, content.artworks.images);
-    h.documents(m_store.m_snapshot);
+    h.documents(m_host.snapshot());
     return h.key(QStringLiteral("portfolio_selected_artwork:"));
 }
 
-Task<AppStore::PortfolioImageMap> RenderService::portfolioImageMap(const QList<Artwork>& artworks,
+Task<RenderService::PortfolioImageMap> RenderService::portfolioImageMap(const QList<Artwork>& artworks,
                                                               ExportImageQuality imageQuality)
 {
     if (imageQuality == ExportImageQuality::printQuality) {
-        auto media = m_store.mediaStore;
-        auto repository = m_store.snapshotRepository;
-        return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
+        auto media = m_host.media();
+        auto repository = m_host.repository();
+        return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
                                             [artworks, media, repository](const CancellationFlag&) {
                                                 return loadPrintImageMap(artworks, media, repository);
                                             });
@@ -136,40 +135,41 @@ Task<AppStore::PortfolioImageMap> RenderService::portfolioImageMap(const QList<A
     return portfolioWebImageMap(artworks);
 }
 
-Task<AppStore::PortfolioImageMap> RenderService::portfolioWebImageMap(const QList<Artwork>& artworks)
+Task<RenderService::PortfolioImageMap> RenderService::portfolioWebImageMap(const QList<Artwork>& artworks)
 {
-    auto repository = m_store.snapshotRepository;
-    const QString mediaDirectory = m_store.mediaStore ? m_store.mediaStore->directory() : QString();
-    return Task<AppStore::PortfolioImageMap>::run(TaskPriority::userInitiated,
+    auto repository = m_host.repository();
+    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
+    const QString mediaDirectory = mediaStore ? mediaStore->directory() : QString();
+    return Task<PortfolioImageMap>::run(TaskPriority::userInitiated,
                                         [artworks, repository, mediaDirectory](const CancellationFlag&) {
                                             return loadWebImageMap(artworks, repository, mediaDirectory);
                                         });
 }
 
-Task<PdfRenderResult> AppStore::renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
+Task<PdfRenderResult> RenderService::renderPortfolioPDF(const ExportOptions& options, bool includeOuterPages,
                                                    const QString& debugMode)
 {
     Q_UNUSED(debugMode);  // names the request only; it changes no page
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
-                            effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+                            m_host.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     const PortfolioContent content =
-        PortfolioContent::of(m_snapshot, options, m_renders->portfolioArtworksData(), m_project.projectTitle);
+        PortfolioContent::of(m_host.snapshot(), options, portfolioArtworksData(), m_host.project().projectTitle);
     const ArtworksData& artworks = content.artworks;
 
     auto done = Task<PdfRenderResult>::pending();
     // Everything the drawing reads was copied above: edits made while the images load
     // do not reach this render.
-    m_renders->portfolioImageMap(artworks.images, options.imageQuality)
-        .then(this, [=, this](const PortfolioImageMap& images) {
+    portfolioImageMap(artworks.images, options.imageQuality)
+        .then(m_host.context(), [=, this](const PortfolioImageMap& images) {
             QStringList ids;
             for (const Artwork& a : artworks.images)
                 ids.append(a.id);
-            m_renders->debugLastPortfolioRenderArtworkIDs = ids;
+            debugLastPortfolioRenderArtworkIDs = ids;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, includeOuterPages, content);
             };
-            forwardResult(m_renders->drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, this);
+            forwardResult(drawPdf(QStringLiteral("renderPortfolioPDF"), draw), done, m_host.context());
         });
     return done;
 }
@@ -180,7 +180,7 @@ Task<PdfRenderResult> RenderService::renderSelectedArtworkPagePreviewPDF(const Q
 {
     Q_UNUSED(debugMode);
     const PdfStrings labels{options.exportLocale, kPortfolioScope,
-                            m_store.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
+                            m_host.effectiveLabelOverrides(kPortfolioScope, options.exportLocale)};
     ArtworksData artworks = portfolioArtworksData();
     artworks.images.removeIf([&](const Artwork& a) { return a.id != artworkID; });
     if (artworks.images.isEmpty())
@@ -188,13 +188,13 @@ Task<PdfRenderResult> RenderService::renderSelectedArtworkPagePreviewPDF(const Q
 
     auto done = Task<PdfRenderResult>::pending();
     portfolioImageMap(artworks.images, options.imageQuality)
-        .then(&m_store, [=, this](const AppStore::PortfolioImageMap& images) {
-            const PortfolioContent content = PortfolioContent::of(m_store.m_snapshot, options, artworks);
+        .then(m_host.context(), [=, this](const PortfolioImageMap& images) {
+            const PortfolioContent content = PortfolioContent::of(m_host.snapshot(), options, artworks);
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, false, content);
             };
-            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, &m_store);
+            forwardResult(drawPdf(QStringLiteral("renderSelectedArtworkPagePreviewPDF"), draw), done, m_host.context());
         });
     return done;
 }

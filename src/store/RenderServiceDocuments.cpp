@@ -1,6 +1,5 @@
 // The CV, the biography and the two statements as PDFs of their own: keys, renders
 // and previews.
-#include "store/AppStore.h"
 #include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
@@ -24,15 +23,15 @@ QString renderName(SaveSection section)
 
 }  // namespace
 
-QString AppStore::documentRenderKey(SaveSection section) const
+QString RenderService::documentRenderKey(SaveSection section) const
 {
     const SnapshotSectionDescriptor& d = describe(section);
-    const ExportOptions& options = exportOptions();
-    const StudioSnapshot& s = snapshot();
+    const ExportOptions& options = m_host.exportOptions();
+    const StudioSnapshot& s = m_host.snapshot();
     const QString kind = toRaw(section);
     RenderKeyHasher h;
     h.text(kind).text(paperWord(options.format)).text(options.exportLocale);
-    h.text(m_renders->pdfLabelSignature(kind, options.exportLocale));
+    h.text(pdfLabelSignature(kind, options.exportLocale));
     h.details(s.details);
     if (d.text)
         h.text(s.*d.text);
@@ -41,12 +40,12 @@ QString AppStore::documentRenderKey(SaveSection section) const
     return h.key(QString::fromLatin1(d.renderKeyPrefix));
 }
 
-Task<PdfRenderResult> AppStore::renderDocumentPDF(SaveSection section)
+Task<PdfRenderResult> RenderService::renderDocumentPDF(SaveSection section)
 {
     const SnapshotSectionDescriptor& d = describe(section);
-    const ExportOptions& options = exportOptions();
+    const ExportOptions& options = m_host.exportOptions();
     const QString kind = toRaw(section);
-    const PdfStrings labels{options.exportLocale, kind, effectiveLabelOverrides(kind, options.exportLocale)};
+    const PdfStrings labels{options.exportLocale, kind, m_host.effectiveLabelOverrides(kind, options.exportLocale)};
     const PdfFormat format = options.format;
     const PDFStyle style = PDFStyle::standard();
     std::function<PdfRenderResult()> draw;
@@ -54,80 +53,80 @@ Task<PdfRenderResult> AppStore::renderDocumentPDF(SaveSection section)
         CvPdfRenderer renderer;
         renderer.style = style;
         renderer.labels = labels;
-        draw = [renderer, format, details = snapshot().details, cv = snapshot().cv] {
+        draw = [renderer, format, details = m_host.snapshot().details, cv = m_host.snapshot().cv] {
             return renderCvPdf(renderer, format, details, cv);
         };
     } else if (section == SaveSection::bio) {
-        draw = [style, labels, format, text = snapshot().*d.text] {
+        draw = [style, labels, format, text = m_host.snapshot().*d.text] {
             return renderBiographyPdf(style, labels, format, text);
         };
     } else {
-        draw = [style, labels, format, titleKey = QString::fromLatin1(d.pdfTitleKey), text = snapshot().*d.text] {
+        draw = [style, labels, format, titleKey = QString::fromLatin1(d.pdfTitleKey), text = m_host.snapshot().*d.text] {
             return renderStatementPdf(style, labels, format, titleKey, text);
         };
     }
-    return m_renders->drawPdf(renderName(section), std::move(draw));
+    return drawPdf(renderName(section), std::move(draw));
 }
 
-QString AppStore::cvRenderKey() const
+QString RenderService::cvRenderKey() const
 {
     return documentRenderKey(SaveSection::cv);
 }
-QString AppStore::biographyRenderKey() const
+QString RenderService::biographyRenderKey() const
 {
     return documentRenderKey(SaveSection::bio);
 }
-QString AppStore::statementRenderKey() const
+QString RenderService::statementRenderKey() const
 {
     return documentRenderKey(SaveSection::statement);
 }
-QString AppStore::projectStatementRenderKey() const
+QString RenderService::projectStatementRenderKey() const
 {
     return documentRenderKey(SaveSection::projectStatement);
 }
 
 // `debugMode` names the caller only; it changes no page and no key.
-Task<PdfRenderResult> AppStore::renderCvPDF(const QString&)
+Task<PdfRenderResult> RenderService::renderCvPDF(const QString&)
 {
     return renderDocumentPDF(SaveSection::cv);
 }
-Task<PdfRenderResult> AppStore::renderBiographyPDF(const QString&)
+Task<PdfRenderResult> RenderService::renderBiographyPDF(const QString&)
 {
     return renderDocumentPDF(SaveSection::bio);
 }
-Task<PdfRenderResult> AppStore::renderStatementPDF(const QString&)
+Task<PdfRenderResult> RenderService::renderStatementPDF(const QString&)
 {
     return renderDocumentPDF(SaveSection::statement);
 }
-Task<PdfRenderResult> AppStore::renderProjectStatementPDF(const QString&)
+Task<PdfRenderResult> RenderService::renderProjectStatementPDF(const QString&)
 {
     return renderDocumentPDF(SaveSection::projectStatement);
 }
 
-void AppStore::startCvPreviewRender()
+void RenderService::startCvPreviewRender()
 {
-    m_renders->runPdfPreview([this] {
+    runPdfPreview([this] {
         return cachedPdfRender(cvRenderKey(), [this] { return renderCvPDF(QStringLiteral("preview")); });
     });
 }
 
-void AppStore::startBiographyPreviewRender()
+void RenderService::startBiographyPreviewRender()
 {
-    m_renders->runPdfPreview([this] {
+    runPdfPreview([this] {
         return cachedPdfRender(biographyRenderKey(), [this] { return renderBiographyPDF(QStringLiteral("preview")); });
     });
 }
 
-void AppStore::startStatementPreviewRender()
+void RenderService::startStatementPreviewRender()
 {
-    m_renders->runPdfPreview([this] {
+    runPdfPreview([this] {
         return cachedPdfRender(statementRenderKey(), [this] { return renderStatementPDF(QStringLiteral("preview")); });
     });
 }
 
-void AppStore::startProjectStatementPreviewRender()
+void RenderService::startProjectStatementPreviewRender()
 {
-    m_renders->runPdfPreview([this] {
+    runPdfPreview([this] {
         return cachedPdfRender(projectStatementRenderKey(),
                                [this] { return renderProjectStatementPDF(QStringLiteral("preview")); });
     });

@@ -1,6 +1,5 @@
 // The render queue and the shared render cache: eight results, least recently used
 // first out, and one render per key while it is in flight.
-#include "store/AppStore.h"
 #include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
@@ -33,26 +32,21 @@ Task<PdfRenderResult> RenderService::drawPdf(const QString& name, std::function<
     return drawOnPdfRenderQueue(name, std::move(draw));
 }
 
-void AppStore::setPdfRenderExecutor(PdfRenderExecutor executor)
+Task<PdfRenderResult> RenderService::cachedPdfRender(const QString& key, const PdfRenderClosure& render)
 {
-    m_renders->pdfRenderExecutor = std::move(executor);
-}
-
-Task<PdfRenderResult> AppStore::cachedPdfRender(const QString& key, const PdfRenderClosure& render)
-{
-    if (std::optional<PdfRenderResult> hit = m_renders->cachedPdfRenderResult(key))
+    if (std::optional<PdfRenderResult> hit = cachedPdfRenderResult(key))
         return Task<PdfRenderResult>::ready(std::move(*hit));
-    if (auto it = m_renders->inFlightPdfRenders.constFind(key); it != m_renders->inFlightPdfRenders.cend())
+    if (auto it = inFlightPdfRenders.constFind(key); it != inFlightPdfRenders.cend())
         return *it;
 
     // The entry exists before the render starts, so a second request joins it.
     auto task = Task<PdfRenderResult>::pending();
-    m_renders->inFlightPdfRenders.insert(key, task);
-    render().then(this, [this, key, task](const PdfRenderResult& result) {
-        m_renders->storePdfRenderResult(result, key);
+    inFlightPdfRenders.insert(key, task);
+    render().then(m_host.context(), [this, key, task](const PdfRenderResult& result) {
+        storePdfRenderResult(result, key);
         // A render started after this one was abandoned may own the entry now.
-        if (auto it = m_renders->inFlightPdfRenders.constFind(key); it != m_renders->inFlightPdfRenders.cend() && *it == task)
-            m_renders->inFlightPdfRenders.erase(it);
+        if (auto it = inFlightPdfRenders.constFind(key); it != inFlightPdfRenders.cend() && *it == task)
+            inFlightPdfRenders.erase(it);
         task.resolve(result);
     });
     return task;
@@ -96,7 +90,7 @@ void RenderService::dropPdfRenders(const QStringList& prefixes)
 void RenderService::abandonPdfRendersOnResignActive()
 {
     latestPreviewRequestID += 1;
-    m_store.setIsPdfRendering(false);
+    m_host.setIsPdfRendering(false);
     // Cancelling stops nothing: each render still finishes, fills the cache and answers
     // whoever already waits for it.
     for (const auto& task : std::as_const(inFlightPdfRenders))
@@ -104,7 +98,13 @@ void RenderService::abandonPdfRendersOnResignActive()
     inFlightPdfRenders.clear();
 }
 
-void AppStore::invalidateSectionRenderCache(SaveSection section)
+void RenderService::clearPdfRenderCache()
+{
+    pdfRenderCache.clear();
+    pdfRenderCacheOrder.clear();
+}
+
+void RenderService::invalidateSectionRenderCache(SaveSection section)
 {
     if (section == SaveSection::details) {
         clearPdfRenderCache();
@@ -113,7 +113,7 @@ void AppStore::invalidateSectionRenderCache(SaveSection section)
     QStringList prefixes{QStringLiteral("portfolio:")};
     if (const char* prefix = describe(section).renderKeyPrefix)
         prefixes << QString::fromLatin1(prefix);
-    m_renders->dropPdfRenders(prefixes);
+    dropPdfRenders(prefixes);
 }
 
 }  // namespace quorvane

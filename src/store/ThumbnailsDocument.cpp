@@ -1,8 +1,8 @@
 // Page-1 thumbnails of the CV, the biography and both statements: debounced refresh jobs
 // under the shared permits, a run that accepts a thumbnail only when the document did not
 // change meanwhile, and a loader that shows only confirmed thumbnails.
-#include "store/AppStore.h"
 #include "store/Thumbnails.h"
+#include "store/RenderService.h"
 
 #include "model/SnapshotSections.h"
 
@@ -16,16 +16,16 @@ std::optional<QString> Thumbnails::documentThumbnailSignature(SaveSection sectio
 {
     if (!describe(section).hasDocument())
         return std::nullopt;
-    return m_store.documentRenderKey(section);
+    return m_renders.documentRenderKey(section);
 }
 
-void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason)
+void Thumbnails::enqueueDocumentThumbnailRefresh(SaveSection section, const QString& reason)
 {
     if (!hasDocumentThumbnail(section))
         return;
-    if (m_thumbs->thumbnailRefreshLog)
-        m_thumbs->thumbnailRefreshLog->documents.append({section, reason});
-    if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section); it != m_thumbs->standaloneDocumentPdfThumbTasks.cend())
+    if (thumbnailRefreshLog)
+        thumbnailRefreshLog->documents.append({section, reason});
+    if (auto it = standaloneDocumentPdfThumbTasks.constFind(section); it != standaloneDocumentPdfThumbTasks.cend())
         it->cancel();  // the entry stays until the new job replaces it below
     const bool autosave =
         reason == QLatin1String("autosave_commit") || reason == QLatin1String("autosave_details_commit");
@@ -33,15 +33,15 @@ void AppStore::enqueueDocumentThumbnailRefresh(SaveSection section, const QStrin
     Task<bool> job = ThumbnailRuns::startThumbnailRefreshJob(
         *this, delay,
         [this, section, reason](const CancellationFlag& cancellation) {
-            return m_thumbs->runDocumentThumbnailPipeline(section, reason, cancellation);
+            return runDocumentThumbnailPipeline(section, reason, cancellation);
         },
         [this, section](const Task<bool>& finished) {
             // Only this job's own entry goes: a newer job stays cancellable.
-            if (auto it = m_thumbs->standaloneDocumentPdfThumbTasks.constFind(section);
-                it != m_thumbs->standaloneDocumentPdfThumbTasks.cend() && *it == finished)
-                m_thumbs->standaloneDocumentPdfThumbTasks.erase(it);
+            if (auto it = standaloneDocumentPdfThumbTasks.constFind(section);
+                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished)
+                standaloneDocumentPdfThumbTasks.erase(it);
         });
-    m_thumbs->standaloneDocumentPdfThumbTasks.insert(section, job);
+    standaloneDocumentPdfThumbTasks.insert(section, job);
 }
 
 Task<bool> Thumbnails::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
@@ -54,8 +54,8 @@ Task<bool> Thumbnails::runDocumentThumbnailPipeline(SaveSection section, const Q
     auto stillCurrent = [this, section, start] { return documentThumbnailSignature(section) == start; };
     auto done = Task<bool>::pending();
     documentThumbnailPdfData(section).then(
-        &m_store, [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
-            AppStore::ThumbnailRuns::finishThumbnailRun(m_store, pdf, cancellation, stillCurrent, documentKey(section),
+        m_host.context(), [this, section, cancellation, stillCurrent, start, done](const std::optional<QByteArray>& pdf) {
+            ThumbnailRuns::finishThumbnailRun(*this, pdf, cancellation, stillCurrent, documentKey(section),
                                [this, section, start] {
                                    recordDocumentThumbnailSignature(section, *start);
                                    bumpDocumentThumbnailVersion(section);
@@ -71,36 +71,36 @@ Task<std::optional<QByteArray>> Thumbnails::documentThumbnailPdfData(SaveSection
     std::optional<QString> key = documentThumbnailSignature(section);
     if (!key)
         return Task<Result>::ready(std::nullopt);
-    const AppStore::PdfRenderClosure render = [this, section] { return m_store.renderDocumentPDF(section); };
+    const RenderService::PdfRenderClosure render = [this, section] { return m_renders.renderDocumentPDF(section); };
     // Through the render cache: a preview of the same content already made this PDF.
     auto done = Task<Result>::pending();
-    m_store.cachedPdfRender(*key, render).then(&m_store, [done](const PdfRenderResult& result) { done.resolve(result.data); });
+    m_renders.cachedPdfRender(*key, render).then(m_host.context(), [done](const PdfRenderResult& result) { done.resolve(result.data); });
     return done;
 }
 
 void Thumbnails::recordDocumentThumbnailSignature(SaveSection section, const QString& signature)
 {
-    AppStore::SignatureBySection signatures = m_store.documentPdfThumbGeneratedSignatureBySection();
+    QHash<SaveSection, QString> signatures = m_host.documentPdfThumbGeneratedSignatureBySection();
     signatures.insert(section, signature);
-    m_store.setDocumentPdfThumbGeneratedSignatureBySection(signatures);
+    m_host.setDocumentPdfThumbGeneratedSignatureBySection(signatures);
 }
 
 void Thumbnails::bumpDocumentThumbnailVersion(SaveSection section)
 {
-    AppStore::VersionBySection versions = m_store.documentPdfThumbVersionBySection();
+    QHash<SaveSection, qint64> versions = m_host.documentPdfThumbVersionBySection();
     versions.insert(section, versions.value(section, 0) + 1);
-    m_store.setDocumentPdfThumbVersionBySection(versions);
+    m_host.setDocumentPdfThumbVersionBySection(versions);
 }
 
-Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection section)
+Task<std::optional<QByteArray>> Thumbnails::loadDocumentThumbnailData(SaveSection section)
 {
     using Result = std::optional<QByteArray>;
-    const std::optional<QString> signature = m_thumbs->documentThumbnailSignature(section);
+    const std::optional<QString> signature = documentThumbnailSignature(section);
     if (!signature)
         return Task<Result>::ready(std::nullopt);
-    const bool hasJob = m_thumbs->standaloneDocumentPdfThumbTasks.contains(section);
-    if (auto it = m_documentPdfThumbGeneratedSignatureBySection.constFind(section);
-        it != m_documentPdfThumbGeneratedSignatureBySection.cend()) {
+    const bool hasJob = standaloneDocumentPdfThumbTasks.contains(section);
+    const QHash<SaveSection, QString>& generated = m_host.documentPdfThumbGeneratedSignatureBySection();
+    if (auto it = generated.constFind(section); it != generated.cend()) {
         if (*it != *signature) {
             // A stale file is never read.
             if (!hasJob)
@@ -112,14 +112,15 @@ Task<std::optional<QByteArray>> AppStore::loadDocumentThumbnailData(SaveSection 
         return Task<Result>::ready(std::nullopt);
     }
     // Confirmed, or unconfirmed while a job is pending: the file on disk is shown.
+    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
     const QString path = mediaStore ? mediaStore->pdfThumbnailPath(documentKey(section)) : QString();
     if (path.isEmpty())
         return Task<Result>::ready(std::nullopt);
-    const qint64 version = m_documentPdfThumbVersionBySection.value(section, 0);
+    const qint64 version = m_host.documentPdfThumbVersionBySection().value(section, 0);
     const QString key = QStringList{QStringLiteral("docpdfthumb"), toRaw(section), *signature,
                                     QString::number(version), path}
                             .join(QLatin1Char('|'));
-    return ThumbnailRuns::readThumbnailFile(*this, m_thumbs->inFlightDocumentPdfThumbLoads, key, path);
+    return ThumbnailRuns::readThumbnailFile(*this, inFlightDocumentPdfThumbLoads, key, path);
 }
 
 }  // namespace quorvane
