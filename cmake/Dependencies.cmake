@@ -11,3 +11,10 @@ pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+include(${CMAKE_CURRENT_LIST_DIR}/LazyLink.cmake)
+quorvane_lazy_link(TARGETS PkgConfig::VIPS PkgConfig::POPPLER PkgConfig::CAIRO PkgConfig::PANGO
+    LIBRARIES ${pkgcfg_lib_VIPS_vips-cpp} ${pkgcfg_lib_VIPS_vips} ${pkgcfg_lib_POPPLER_poppler-glib}
+              ${pkgcfg_lib_PANGO_pangocairo-1.0} ${pkgcfg_lib_PANGO_pango-1.0} ${pkgcfg_lib_CAIRO_cairo}
+    # Made by the binding's inline option constructor; its destructors are in the library.
+    VTABLES N4vips7VOptionE)
