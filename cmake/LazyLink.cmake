@@ -5,11 +5,12 @@
 # processor, no Python or nm), they are linked as usual.
 enable_language(ASM)
 
-# quorvane_lazy_link(TARGETS <imported targets...> LIBRARIES <shared libraries...>
+# quorvane_lazy_link(NAME <name> LIBRARIES <shared libraries...> [TARGETS <imported targets...>]
 #                    [VTABLES <mangled classes...>])
-# Takes LIBRARIES out of the TARGETS' link interfaces and puts the stubs in their place.
+# Makes the stubs of LIBRARIES as the library quorvane_lazylink_<name>, and puts it in their
+# place in the TARGETS' link interfaces. Makes nothing where stubs cannot be made.
 function(quorvane_lazy_link)
-  cmake_parse_arguments(ARG "" "" "TARGETS;LIBRARIES;VTABLES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "TARGETS;LIBRARIES;VTABLES" ${ARGN})
   find_package(Python3 COMPONENTS Interpreter QUIET)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" OR NOT Python3_Interpreter_FOUND
      OR NOT CMAKE_NM OR NOT CMAKE_OBJDUMP)
@@ -30,20 +31,25 @@ function(quorvane_lazy_link)
   foreach(class IN LISTS ARG_VTABLES)
     list(APPEND args --vtable ${class})
   endforeach()
-  set(dir ${CMAKE_BINARY_DIR}/lazylink)
+  set(dir ${CMAKE_BINARY_DIR}/lazylink/${ARG_NAME})
   set(generator ${PROJECT_SOURCE_DIR}/cmake/lazylink/generate.py)
   add_custom_command(OUTPUT ${dir}/stubs.s ${dir}/table.cpp
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${CMAKE_COMMAND} -E env NM=${CMAKE_NM} ${Python3_EXECUTABLE} ${generator} ${dir}/stubs.s ${dir}/table.cpp ${args}
+    COMMAND ${CMAKE_COMMAND} -E env NM=${CMAKE_NM} ${Python3_EXECUTABLE} ${generator} ${ARG_NAME} ${dir}/stubs.s ${dir}/table.cpp ${args}
     DEPENDS ${generator} ${depends}
     COMMENT "Lazy stubs of ${ARG_LIBRARIES}" VERBATIM)
-  add_library(quorvane_lazylink STATIC ${dir}/stubs.s ${dir}/table.cpp
-    ${PROJECT_SOURCE_DIR}/cmake/lazylink/LazyLinkResolve.cpp)
-  target_link_libraries(quorvane_lazylink PRIVATE ${CMAKE_DL_LIBS})
+  if(NOT TARGET quorvane_lazylink)
+    add_library(quorvane_lazylink STATIC ${PROJECT_SOURCE_DIR}/cmake/lazylink/LazyLinkResolve.cpp)
+    target_include_directories(quorvane_lazylink PUBLIC ${PROJECT_SOURCE_DIR}/cmake/lazylink)
+    target_link_libraries(quorvane_lazylink PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+  set(stubs quorvane_lazylink_${ARG_NAME})
+  add_library(${stubs} STATIC ${dir}/stubs.s ${dir}/table.cpp)
+  target_link_libraries(${stubs} PRIVATE quorvane_lazylink)
   foreach(target IN LISTS ARG_TARGETS)
     get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
     list(REMOVE_ITEM links ${ARG_LIBRARIES})
-    list(APPEND links quorvane_lazylink)
+    list(APPEND links ${stubs})
     set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${links}")
   endforeach()
 endfunction()

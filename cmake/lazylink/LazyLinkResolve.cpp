@@ -2,28 +2,19 @@
 // the function looked up, and the stub's slot keeps it for every later call. Safe from any
 // thread: the loader serialises dlopen, and a race only stores the same address twice.
 
+#include "LazyLink.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-namespace quorvane::lazylink {
-extern const char* const kSonames[];
-extern const char kNames[];
-extern const std::uint32_t kNameOffsets[];
-extern const std::uint8_t kLibraryOf[];
-}  // namespace quorvane::lazylink
-
-extern "C" {
-__attribute__((visibility("hidden"))) extern void* quorvane_lazy_slots[];
-
-__attribute__((visibility("hidden"))) void* quorvane_lazy_resolve(std::uintptr_t index)
+extern "C" __attribute__((visibility("hidden"))) void* quorvane_lazy_resolve(std::uintptr_t index,
+                                                                            const quorvane::lazylink::Libraries* set)
 {
-    using namespace quorvane::lazylink;
-    const char* name = kNames + kNameOffsets[index];
-    const char* soname = kSonames[kLibraryOf[index]];
+    const char* name = set->names + set->nameOffsets[index];
+    const char* soname = set->sonames[set->libraryOf[index]];
     // Global, as a linked library would be: the libraries' own plug-ins bind to it.
     void* library = dlopen(soname, RTLD_NOW | RTLD_GLOBAL);
     void* address = library ? dlsym(library, name) : nullptr;
@@ -32,7 +23,6 @@ __attribute__((visibility("hidden"))) void* quorvane_lazy_resolve(std::uintptr_t
         std::fprintf(stderr, "quorvane: cannot bind %s from %s: %s\n", name, soname, dlerror());
         std::abort();
     }
-    std::atomic_ref(quorvane_lazy_slots[index]).store(address, std::memory_order_release);
+    std::atomic_ref(set->slots[index]).store(address, std::memory_order_release);
     return address;
-}
 }
