@@ -1,8 +1,8 @@
-# Libraries needed only once an image or a PDF is worked on are bound on their first call
-# instead of at start: loading them (and the ~90 libraries behind them) would otherwise
-# come before the window shows. The program links stubs generated from the functions they
-# export (lazylink/generate.py) in their place. Where stubs cannot be made (another
-# processor, no Python or nm), they are linked as usual.
+# Libraries needed only once an image, a PDF or a package is worked on are bound on their
+# first call instead of at start: loading them (and the ~90 libraries behind them) would
+# otherwise come before the window shows. The program links stubs generated from the
+# functions they export (lazylink/generate.py) in their place. Where stubs cannot be made
+# (another processor, no Python or nm), they are linked as usual.
 enable_language(ASM)
 
 # quorvane_lazy_link(NAME <name> LIBRARIES <shared libraries...> [TARGETS <imported targets...>]
@@ -46,6 +46,9 @@ function(quorvane_lazy_link)
   set(stubs quorvane_lazylink_${ARG_NAME})
   add_library(${stubs} STATIC ${dir}/stubs.s ${dir}/table.cpp)
   target_link_libraries(${stubs} PRIVATE quorvane_lazylink)
+  # Tells the tests that these libraries load on first use.
+  string(TOUPPER ${ARG_NAME} upper)
+  target_compile_definitions(${stubs} INTERFACE QUORVANE_LAZY_${upper})
   foreach(target IN LISTS ARG_TARGETS)
     get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
     list(REMOVE_ITEM links ${ARG_LIBRARIES})
