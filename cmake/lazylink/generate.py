@@ -16,7 +16,8 @@ import sys
 
 
 def exported_functions(path):
-    out = subprocess.run([os.environ.get("NM", "nm"), "-D", "--defined-only", path], check=True, capture_output=True, text=True).stdout
+    nm = os.environ.get("NM", "nm")
+    out = subprocess.run([nm, "-D", "--defined-only", path], check=True, capture_output=True, text=True).stdout
     names = []
     for line in out.splitlines():
         fields = line.split()
