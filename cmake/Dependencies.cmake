@@ -24,13 +24,10 @@ quorvane_lazy_link(NAME images
 quorvane_lazy_link(NAME packages TARGETS PkgConfig::LIBZIP LIBRARIES ${pkgcfg_lib_LIBZIP_zip})
 
 # QtPdf (and the network and Kerberos libraries behind it) only for the PDF preview: the
-# screens link quorvane_pdf_preview_libs, its stubs where they can be made. Not in the
-# sanitizer build, whose checks of virtual calls need QtPdf's type information at link time.
-if(NOT QUORVANE_SANITIZE)
-  get_target_property(qt_pdf Qt6::Pdf LOCATION)
-  get_target_property(qt_pdf_widgets Qt6::PdfWidgets LOCATION)
-  quorvane_lazy_link(NAME qtpdf LIBRARIES ${qt_pdf_widgets} ${qt_pdf})
-endif()
+# screens link quorvane_pdf_preview_libs, its stubs where they can be made.
+get_target_property(qt_pdf Qt6::Pdf LOCATION)
+get_target_property(qt_pdf_widgets Qt6::PdfWidgets LOCATION)
+quorvane_lazy_link(NAME qtpdf LIBRARIES ${qt_pdf_widgets} ${qt_pdf})
 add_library(quorvane_pdf_preview_libs INTERFACE)
 if(TARGET quorvane_lazylink_qtpdf)
   target_include_directories(quorvane_pdf_preview_libs INTERFACE

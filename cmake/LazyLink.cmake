@@ -2,7 +2,9 @@
 # first call instead of at start: loading them (and the ~90 libraries behind them) would
 # otherwise come before the window shows. The program links stubs generated from the
 # functions they export (lazylink/generate.py) in their place. Where stubs cannot be made
-# (another processor, no Python or nm), they are linked as usual.
+# (another processor, no Python or nm), they are linked as usual; so they are in the
+# sanitizer build, whose leak checker fails on libraries loaded at run time and whose
+# virtual-call checks need the libraries' type information at link time.
 enable_language(ASM)
 
 # quorvane_lazy_link(NAME <name> LIBRARIES <shared libraries...> [TARGETS <imported targets...>]
@@ -13,7 +15,7 @@ function(quorvane_lazy_link)
   cmake_parse_arguments(ARG "" "NAME" "TARGETS;LIBRARIES;VTABLES" ${ARGN})
   find_package(Python3 COMPONENTS Interpreter QUIET)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" OR NOT Python3_Interpreter_FOUND
-     OR NOT CMAKE_NM OR NOT CMAKE_OBJDUMP)
+     OR NOT CMAKE_NM OR NOT CMAKE_OBJDUMP OR QUORVANE_SANITIZE)
     message(STATUS "Lazy binding unavailable here: ${ARG_LIBRARIES} are linked as usual")
     return()
   endif()
@@ -46,9 +48,6 @@ function(quorvane_lazy_link)
   set(stubs quorvane_lazylink_${ARG_NAME})
   add_library(${stubs} STATIC ${dir}/stubs.s ${dir}/table.cpp)
   target_link_libraries(${stubs} PRIVATE quorvane_lazylink)
-  # Tells the tests that these libraries load on first use.
-  string(TOUPPER ${ARG_NAME} upper)
-  target_compile_definitions(${stubs} INTERFACE QUORVANE_LAZY_${upper})
   foreach(target IN LISTS ARG_TARGETS)
     get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
     list(REMOVE_ITEM links ${ARG_LIBRARIES})
