@@ -5,8 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cmath>
+#include <mutex>
+#include <span>
 
 #define QV_DECLARE_TEXTS(lang) \
     extern const unsigned char kInterfaceTexts_##lang[]; \
@@ -29,7 +30,6 @@ namespace quorvane {
 namespace {
 
 using Table = QHash<QString, QString>;
-using Tables = QHash<QString, Table>;
 
 Table parseTable(const unsigned char* data, unsigned long size)
 {
@@ -50,13 +50,28 @@ Table parseTable(const unsigned char* data, unsigned long size)
     return table;
 }
 
-const Tables& localizationTables()
+// One language's texts, parsed the first time they are asked for: a start-up reads only
+// English and the interface language.
+struct LazyTable {
+    const char* code;
+    const unsigned char* data;
+    unsigned long size;
+    std::once_flag parsed;
+    Table table;
+
+    const Table& get()
+    {
+        std::call_once(parsed, [this] { table = parseTable(data, size); });
+        return table;
+    }
+};
+
+std::span<LazyTable> lazyTables()
 {
-    // Function-local static: built once, thread-safe, never changed afterwards.
-    static const Tables tables = [] {
-        Tables t;
-        t.insert(QStringLiteral("en"), parseTable(kInterfaceTexts_en, kInterfaceTexts_enSize));
-#define QV_ADD_TEXTS(lang) t.insert(QStringLiteral(#lang), parseTable(kInterfaceTexts_##lang, kInterfaceTexts_##lang##Size));
+    // Function-local static: built once, thread-safe.
+    static LazyTable tables[] = {
+        {"en", kInterfaceTexts_en, kInterfaceTexts_enSize, {}, {}},
+#define QV_ADD_TEXTS(lang) {#lang, kInterfaceTexts_##lang, kInterfaceTexts_##lang##Size, {}, {}},
 #ifdef QUORVANE_HAS_TEXTS_fr
         QV_ADD_TEXTS(fr)
 #endif
@@ -69,33 +84,37 @@ const Tables& localizationTables()
 #ifdef QUORVANE_HAS_TEXTS_es
         QV_ADD_TEXTS(es)
 #endif
-        return t;
-    }();
+    };
     return tables;
+}
+
+const Table* tableFor(const QString& code)
+{
+    for (LazyTable& t : lazyTables()) {
+        if (code == QLatin1String(t.code))
+            return &t.get();
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 QString localizedString(const QString& key, const QString& language)
 {
-    const Tables& tables = localizationTables();
-    const QString code = language.left(2).toLower();
-    const auto table = tables.constFind(code);
-    if (table != tables.constEnd()) {
+    if (const Table* table = tableFor(language.left(2).toLower())) {
         const auto it = table->constFind(key);
         if (it != table->constEnd())
             return *it;
     }
-    const Table& english = tables[QStringLiteral("en")];
+    const Table& english = lazyTables().front().get();
     const auto it = english.constFind(key);
     return it != english.constEnd() ? *it : key;
 }
 
 QStringList localizedKeys(const QString& languageCode)
 {
-    const Tables& tables = localizationTables();
-    const auto table = tables.constFind(languageCode);
-    return table == tables.constEnd() ? QStringList{} : table->keys();
+    const Table* table = tableFor(languageCode);
+    return table ? table->keys() : QStringList{};
 }
 
 QString fillPlaceholders(const QString& text, const QVariantList& args, const QString& language)

@@ -2,9 +2,7 @@
 
 #include "app/CatalystUpdriftAdapter.h"
 #include "model/LocalizedStrings.h"
-#include "pdf/ImageLibrary.h"
 #include "platform/Bundle.h"
-#include "platform/Task.h"
 #include "store/AppBoot.h"
 #include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
@@ -71,13 +69,6 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
                       std::clamp(900, MainWindow::minimumHeight, std::max(available.height(), MainWindow::minimumHeight)));
     }
     window.show();
-    // Starting the image library loads its format modules, which takes longer than showing
-    // the window: a worker starts it once the window is up. Its one starter runs once, so
-    // an image user that comes first starts it, or waits for it, safely.
-    QTimer::singleShot(0, &window, [] { Task<bool>::run(TaskPriority::utility, [](const CancellationFlag&) {
-                                            ensureImageLibrary();
-                                            return true;
-                                        }); });
     // The update plug-in loads once the event loop runs; a failure only leaves updates off.
     QTimer::singleShot(0, &updates, [&updates] { updates.start(Bundle::main()); });
     if (onWindowShown)

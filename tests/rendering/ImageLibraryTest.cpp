@@ -1,6 +1,8 @@
 // libvips starts once, whichever road reaches it first. A start-up run twice at the same
 // moment aborts the process, so the race runs in a child process of its own, where libvips
 // is new: several threads take the derivatives' road and the PDF pages' road at once.
+// Where the program binds the image libraries on first use, a child process also shows
+// that nothing loads libvips before its first use.
 
 #include "pdf/PortfolioPdfRenderer.h"
 #include "rendering/ImageOptimizer.h"
@@ -12,8 +14,11 @@
 #include <QImage>
 #include <QProcess>
 
+#include <link.h>
+
 #include <atomic>
 #include <barrier>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -59,18 +64,58 @@ TEST(ImageLibraryRaceChild, BothRoadsFromManyThreadsAtOnce)
     EXPECT_EQ(sized, kThreads);
 }
 
-TEST(ImageLibrary, StartsOnceWhenBothRoadsRace)
+namespace {
+
+// Runs this test program again with one test of its own, in a new process.
+void runChild(const char* filter)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ImageLibraryRaceChild.BothRoadsFromManyThreadsAtOnce")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
     ASSERT_TRUE(child.waitForFinished(60000));  // only a hang reaches it
     const std::string output = child.readAll().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
+
+}  // namespace
+
+TEST(ImageLibrary, StartsOnceWhenBothRoadsRace)
+{
+    runChild("ImageLibraryRaceChild.BothRoadsFromManyThreadsAtOnce");
+}
+
+#ifdef QUORVANE_LAZY_IMAGES
+namespace {
+
+bool libvipsLoaded()
+{
+    return dl_iterate_phdr([](dl_phdr_info* info, size_t, void*) {
+        return std::strstr(info->dlpi_name, "/libvips.so") ? 1 : 0;
+    }, nullptr) != 0;
+}
+
+}  // namespace
+
+TEST(ImageLibraryLazyChild, LoadedByItsFirstUse)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs only as the child of ImageLibrary.LoadsOnFirstUse";
+    const QByteArray png = pngBytes();
+    EXPECT_FALSE(libvipsLoaded());
+    const auto size = ImageOptimizer().imageMetadata(png);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->first, 24);
+    EXPECT_EQ(size->second, 16);
+    EXPECT_TRUE(libvipsLoaded());
+}
+
+TEST(ImageLibrary, LoadsOnFirstUse)
+{
+    runChild("ImageLibraryLazyChild.LoadedByItsFirstUse");
+}
+#endif

@@ -117,7 +117,8 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
                 setResetNavigationToken(m_workspaceResetToken());
         }
     });
-    refresh();
+    // The page is built when the screen shows (showEvent refreshes): built here as well, it
+    // would only be thrown away, since the window opens its project in between.
 }
 
 HomeView::~HomeView()

@@ -40,9 +40,9 @@ PdfPreviewView::PdfPreviewView(const Options& options, QWidget* parent)
     m_view->viewport()->setAutoFillBackground(false);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
-    // Registered once; it reports the pages the user turns to.
-    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-            [this] { reportCurrentPage(); });
+    // Registered once; it reports the pages the user turns to. Connected by name: the
+    // navigator's meta-object would be the one symbol tying this view to QtPdf at load.
+    connect(m_view->pageNavigator(), SIGNAL(currentPageChanged(int)), this, SLOT(reportCurrentPage()));
     applyDisplaySettings();
 }
 

@@ -64,8 +64,11 @@ private:
     void load(const QByteArray& data);
     void goToPage(int index);
     void applyZoomStep();
+
+private Q_SLOTS:
     void reportCurrentPage();
 
+private:
     Options m_options;
     QPdfView* m_view;
     QPdfDocument* m_document;

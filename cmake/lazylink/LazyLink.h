@@ -1,0 +1,17 @@
+#pragma once
+
+// What the stubs of one set of libraries hand to the resolver (generate.py writes it).
+
+#include <cstdint>
+
+namespace quorvane::lazylink {
+
+struct Libraries {
+    const char* const* sonames;
+    const char* names;                    // the functions' names, each ending in a zero
+    const std::uint32_t* nameOffsets;     // per stub: where its name starts in `names`
+    const std::uint8_t* libraryOf;        // per stub: its library in `sonames`
+    void** slots;                         // per stub: the bound function, null until bound
+};
+
+}  // namespace quorvane::lazylink
