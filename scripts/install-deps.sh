@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
   libsqlite3-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev fonts-inter fontconfig
