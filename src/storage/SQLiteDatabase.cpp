@@ -1,5 +1,7 @@
 #include "storage/SQLiteDatabase.h"
 
+#include "storage/SQLiteWriteBehind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,9 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvane {
 
@@ -200,7 +205,8 @@ QByteArray SQLiteStatement::blob(int column) const
 SQLiteDatabase::SQLiteDatabase(const QString& path)
 {
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open(path.toUtf8().constData(), &handle);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   writeBehindVfsName());
     if (rc != SQLITE_OK) {
         if (handle)
             sqlite3_close(handle);
@@ -255,6 +261,18 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
 qint64 SQLiteDatabase::changes() const
 {
     return sqlite3_changes64(m_db);
+}
+
+void SQLiteDatabase::startWriteback() const
+{
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file)
+        return;  // in memory
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;  // only a head start: the commit still waits for the disk
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 QString SQLiteDatabase::databaseFilePath(const QString& fileName)
