@@ -102,8 +102,14 @@ private:
             guard.lock();
             m_writing = false;
             m_queuedBytes -= next.bytes.size();
-            if (rc != SQLITE_OK && m_error == SQLITE_OK)
-                m_error = rc;
+            if (rc != SQLITE_OK) {
+                // The transaction fails with the first error and is rolled back from its
+                // journal: the writes queued behind it no longer matter.
+                if (m_error == SQLITE_OK)
+                    m_error = rc;
+                m_runs.clear();
+                m_queuedBytes = 0;
+            }
             m_changed.notify_all();
         }
     }
