@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 using namespace quorvane;
 using quorvane::test::OpenedPdf;
 using Entry = PortfolioPdfRenderer::TableOfContentsEntry;
@@ -394,10 +397,12 @@ TEST(PortfolioPdf, CvPagesAreTheCvsOwnAndStayInsideTheTextColumn)
             }
             return false;
         };
-        if (QByteArrayView(locale) == "fr")
+        if (QByteArrayView(locale) == "fr") {
             EXPECT_TRUE(onSomePage(QStringLiteral("Foires d'art")));
-        if (QByteArrayView(locale) == "it")
+        }
+        if (QByteArrayView(locale) == "it") {
             EXPECT_TRUE(onSomePage(QStringLiteral("Fiere d'arte")));
+        }
     }
 }
 
@@ -444,6 +449,21 @@ TEST(PortfolioPdf, ImagePreparationPolicies)
     EXPECT_NE(PortfolioPdfRenderer::ImagePreparationPolicy::print(), PortfolioPdfRenderer::ImagePreparationPolicy::web());
 }
 
+namespace {
+
+// What changes a prepared JPEG, one at a time: the source's bytes, the long edge, the quality.
+std::vector<std::pair<QByteArray, PortfolioPdfRenderer::ImagePreparationPolicy>> resultChangingVariants(
+    const QByteArray& source)
+{
+    QByteArray changed = source;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x10);
+    return {{changed, PortfolioPdfRenderer::ImagePreparationPolicy::web()},
+            {source, PortfolioPdfRenderer::ImagePreparationPolicy{1000.0, 0.78}},
+            {source, PortfolioPdfRenderer::ImagePreparationPolicy{1600.0, 0.5}}};
+}
+
+}  // namespace
+
 TEST(PortfolioPdf, WebPreparationKeepsItsJpegsInAFolderForTheNextProcess)
 {
     PreparedJpegCache& cache = PreparedJpegCache::shared();
@@ -468,12 +488,7 @@ TEST(PortfolioPdf, WebPreparationKeepsItsJpegsInAFolderForTheNextProcess)
     EXPECT_EQ(cache.hitCount(), hits + 1);
 
     // Anything that changes the result is made anew, as without the folder.
-    QByteArray changed = source;
-    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x10);
-    for (const auto& [bytes, policy] :
-         {std::pair{changed, PortfolioPdfRenderer::ImagePreparationPolicy::web()},
-          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1000.0, 0.78}},
-          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1600.0, 0.5}}}) {
+    for (const auto& [bytes, policy] : resultChangingVariants(source)) {
         r.imagePreparationPolicy = policy;
         cache.removeAll();
         hits = cache.hitCount();
@@ -536,12 +551,7 @@ TEST(PortfolioPdf, WebPreparationReusesItsJpegOnlyForTheSameSourceEdgeAndQuality
     EXPECT_EQ(cache.hitCount(), hits + 1);
 
     // Anything that changes the result is made anew, and equals what an empty cache makes.
-    QByteArray changed = source;
-    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x10);
-    for (const auto& [bytes, policy] :
-         {std::pair{changed, PortfolioPdfRenderer::ImagePreparationPolicy::web()},
-          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1000.0, 0.78}},
-          std::pair{source, PortfolioPdfRenderer::ImagePreparationPolicy{1600.0, 0.5}}}) {
+    for (const auto& [bytes, policy] : resultChangingVariants(source)) {
         r.imagePreparationPolicy = policy;
         const std::optional<QByteArray> again = r.jpegReencodedData(bytes);
         EXPECT_EQ(cache.hitCount(), hits + 1);
