@@ -138,6 +138,7 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
+        // Only files on disk, under names on disk, are moved into place.
         syncToDisk(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
