@@ -109,14 +109,24 @@ SQLiteStatement& SQLiteStatement::bindDouble(int index, const std::optional<doub
     return *this;
 }
 
-SQLiteStatement& SQLiteStatement::bindBlob(int index, const QByteArray& bytes)
+SQLiteStatement& SQLiteStatement::bindBytes(int index, const QByteArray& bytes, bool copy)
 {
     if (bytes.isEmpty())
         check(sqlite3_bind_zeroblob(get(), index, 0));
     else
         check(sqlite3_bind_blob64(get(), index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                  SQLITE_TRANSIENT));
+                                  copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
     return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    return bindBytes(index, bytes, true);
+}
+
+SQLiteStatement& SQLiteStatement::bindBlobInPlace(int index, const QByteArray& bytes)
+{
+    return bindBytes(index, bytes, false);
 }
 
 SQLiteStatement& SQLiteStatement::bindNull(int index)

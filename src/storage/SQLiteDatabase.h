@@ -46,6 +46,8 @@ public:
     SQLiteStatement& bindInt64(int index, const std::optional<qint64>& value);  // none → NULL
     SQLiteStatement& bindDouble(int index, const std::optional<double>& value);  // none → NULL
     SQLiteStatement& bindBlob(int index, const QByteArray& bytes);
+    // The same without a copy: `bytes` must stay as they are until the statement is done.
+    SQLiteStatement& bindBlobInPlace(int index, const QByteArray& bytes);
     SQLiteStatement& bindNull(int index);
 
     // One step; the SQLite result code (a write refused on a damaged file gives SQLITE_CORRUPT).
@@ -69,6 +71,7 @@ public:
 
 private:
     void check(int resultCode) const;
+    SQLiteStatement& bindBytes(int index, const QByteArray& bytes, bool copy);
 
     std::unique_ptr<sqlite3_stmt, SQLiteStatementDeleter> m_statement;
 };

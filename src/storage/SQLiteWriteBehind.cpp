@@ -21,14 +21,16 @@ namespace {
 constexpr size_t kLongestRunBytes = size_t(64) << 10;
 // The connection waits once this much is queued: memory stays bounded.
 constexpr size_t kMostQueuedBytes = size_t(8) << 20;
+constexpr size_t kSpareBuffers = 8;
 
 struct Run {
     sqlite3_int64 offset = 0;
     std::vector<char> bytes;
 };
 
-// The writes of one open database file and the thread that does them. The thread takes
-// runs once they are complete (a later one began), or every run when asked to settle.
+// The writes of one open database file and the thread that does them. The connection
+// grows the open run on its own; only a complete run (a later write does not join it), or
+// the open one when asked to settle, is handed to the thread.
 class WriteQueue {
 public:
     explicit WriteQueue(sqlite3_file* target) : m_target(target) {}
@@ -48,50 +50,56 @@ public:
     int write(const void* data, int amount, sqlite3_int64 offset)
     {
         const char* bytes = static_cast<const char*>(data);
-        std::unique_lock guard(m_lock);
-        if (const int failed = std::exchange(m_error, SQLITE_OK); failed != SQLITE_OK)
-            return failed;
-        m_changed.wait(guard, [&] { return m_queuedBytes < kMostQueuedBytes; });
-        Run* last = m_runs.empty() ? nullptr : &m_runs.back();
-        const bool joins = last && last->offset + sqlite3_int64(last->bytes.size()) == offset
-            && last->bytes.size() + size_t(amount) <= kLongestRunBytes;
-        if (joins) {
-            // A run that grows is likely to fill: one allocation for all of it.
-            if (last->bytes.capacity() < kLongestRunBytes)
-                last->bytes.reserve(kLongestRunBytes);
-            last->bytes.insert(last->bytes.end(), bytes, bytes + amount);
-        } else {
-            m_runs.push_back(Run{offset, std::vector<char>(bytes, bytes + amount)});
+        if (!m_open.bytes.empty() && m_open.offset + sqlite3_int64(m_open.bytes.size()) == offset
+            && m_open.bytes.size() + size_t(amount) <= kLongestRunBytes) {
+            m_open.bytes.insert(m_open.bytes.end(), bytes, bytes + amount);
+            return SQLITE_OK;
         }
-        m_queuedBytes += size_t(amount);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        guard.unlock();
-        if (!joins)
-            m_changed.notify_all();
+        std::unique_lock guard(m_lock);
+        if (const int failed = std::exchange(m_error, SQLITE_OK); failed != SQLITE_OK) {
+            m_open.bytes.clear();
+            return failed;
+        }
+        handOver(guard);
+        m_open.offset = offset;
+        if (!m_spare.empty()) {
+            m_open.bytes = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        m_open.bytes.insert(m_open.bytes.end(), bytes, bytes + amount);
         return SQLITE_OK;
     }
 
-    // Returns once every queued write is done; the first failure since the last report,
+    // Returns once every write so far is done; the first failure since the last report,
     // which is then forgotten when `report` is set.
     int settle(bool report)
     {
         std::unique_lock guard(m_lock);
-        if (!m_runs.empty() || m_writing) {
-            ++m_settling;
-            m_changed.notify_all();
-            m_changed.wait(guard, [&] { return m_runs.empty() && !m_writing; });
-            --m_settling;
-        }
+        handOver(guard);
+        m_changed.wait(guard, [&] { return m_runs.empty() && !m_writing; });
         return report ? std::exchange(m_error, SQLITE_OK) : SQLITE_OK;
     }
 
 private:
+    // Queues the open run, once there is room for it.
+    void handOver(std::unique_lock<std::mutex>& guard)
+    {
+        if (m_open.bytes.empty())
+            return;
+        m_changed.wait(guard, [&] { return m_queuedBytes < kMostQueuedBytes; });
+        m_queuedBytes += m_open.bytes.size();
+        m_runs.push_back(std::move(m_open));
+        m_open = Run{};
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_changed.notify_all();
+    }
+
     void run()
     {
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_changed.wait(guard, [&] { return m_stopping || m_runs.size() > 1 || (m_settling > 0 && !m_runs.empty()); });
+            m_changed.wait(guard, [&] { return m_stopping || !m_runs.empty(); });
             if (m_runs.empty())
                 return;
             Run next = std::move(m_runs.front());
@@ -110,16 +118,22 @@ private:
                 m_runs.clear();
                 m_queuedBytes = 0;
             }
+            // Buffers go round instead of being allocated for every run.
+            if (m_spare.size() < kSpareBuffers && next.bytes.capacity() >= kLongestRunBytes) {
+                next.bytes.clear();
+                m_spare.push_back(std::move(next.bytes));
+            }
             m_changed.notify_all();
         }
     }
 
     sqlite3_file* m_target;
+    Run m_open;  // the connection's own
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Run> m_runs;
+    std::vector<std::vector<char>> m_spare;
     size_t m_queuedBytes = 0;
-    int m_settling = 0;
     bool m_writing = false;
     bool m_stopping = false;
     int m_error = SQLITE_OK;
