@@ -344,10 +344,10 @@ void writeNewFile(const QString& path, const QByteArray& data)
     ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-void syncFileSystem(const QString& path)
+void syncToDisk(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!synced)

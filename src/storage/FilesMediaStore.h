@@ -111,11 +111,11 @@ private:
 // FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& data);
 // Writes `data` to a new file at `path` and starts its way to the disk without waiting
-// for it (see syncFileSystem); a file already there is refused. Throws FileSystemError.
+// for it (see syncToDisk); a file already there is refused. Throws FileSystemError.
 void writeNewFile(const QString& path, const QByteArray& data);
-// Waits until everything written to the file system that holds `path` is on disk: one
-// wait for a batch of files instead of one per file. Throws FileSystemError.
-void syncFileSystem(const QString& path);
+// Waits until the file or folder at `path` is on disk, and nothing else: other programs'
+// writes to the same disk are not waited for. Throws FileSystemError.
+void syncToDisk(const QString& path);
 
 // Removes a file, or a folder with its content, without following symbolic links.
 // True when nothing is left at the path.

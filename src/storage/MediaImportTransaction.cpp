@@ -102,13 +102,29 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
         }
         std::vector<std::exception_ptr> errors(size_t(items.size()));
         std::atomic<qsizetype> next{0};
+        std::atomic<bool> failed{false};
+        // Each writer then waits for its own files: only they are waited for, not whatever
+        // else sits unwritten on the same disk, and by then most of them are there.
         const auto write = [&] {
+            std::vector<qsizetype> written;
             for (qsizetype i = next++; i < items.size(); i = next++) {
                 try {
                     const OriginalMediaImportItem& item = items[i];
                     writeNewFile(staged[i].stagedURL, item.read ? item.read() : item.data);
+                    written.push_back(i);
                 } catch (...) {
                     errors[size_t(i)] = std::current_exception();
+                    failed = true;
+                }
+            }
+            for (const qsizetype i : written) {
+                if (failed)
+                    return;
+                try {
+                    syncToDisk(staged[i].stagedURL);
+                } catch (...) {
+                    errors[size_t(i)] = std::current_exception();
+                    failed = true;
                 }
             }
         };
@@ -122,8 +138,8 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
-        // Only files on disk are moved into place.
-        syncFileSystem(stagedFolder);
+        // Only files on disk, under names on disk, are moved into place.
+        syncToDisk(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);

@@ -1,5 +1,7 @@
 #include "storage/SQLiteDatabase.h"
 
+#include "storage/SQLiteWriteBehind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,9 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvane {
 
@@ -104,14 +109,24 @@ SQLiteStatement& SQLiteStatement::bindDouble(int index, const std::optional<doub
     return *this;
 }
 
-SQLiteStatement& SQLiteStatement::bindBlob(int index, const QByteArray& bytes)
+SQLiteStatement& SQLiteStatement::bindBytes(int index, const QByteArray& bytes, bool copy)
 {
     if (bytes.isEmpty())
         check(sqlite3_bind_zeroblob(get(), index, 0));
     else
         check(sqlite3_bind_blob64(get(), index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                  SQLITE_TRANSIENT));
+                                  copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
     return *this;
+}
+
+SQLiteStatement& SQLiteStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    return bindBytes(index, bytes, true);
+}
+
+SQLiteStatement& SQLiteStatement::bindBlobInPlace(int index, const QByteArray& bytes)
+{
+    return bindBytes(index, bytes, false);
 }
 
 SQLiteStatement& SQLiteStatement::bindNull(int index)
@@ -200,7 +215,8 @@ QByteArray SQLiteStatement::blob(int column) const
 SQLiteDatabase::SQLiteDatabase(const QString& path)
 {
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open(path.toUtf8().constData(), &handle);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   writeBehindVfsName());
     if (rc != SQLITE_OK) {
         if (handle)
             sqlite3_close(handle);
@@ -255,6 +271,18 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
 qint64 SQLiteDatabase::changes() const
 {
     return sqlite3_changes64(m_db);
+}
+
+void SQLiteDatabase::startWriteback() const
+{
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file)
+        return;  // in memory
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;  // only a head start: the commit still waits for the disk
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 QString SQLiteDatabase::databaseFilePath(const QString& fileName)

@@ -46,6 +46,8 @@ public:
     SQLiteStatement& bindInt64(int index, const std::optional<qint64>& value);  // none → NULL
     SQLiteStatement& bindDouble(int index, const std::optional<double>& value);  // none → NULL
     SQLiteStatement& bindBlob(int index, const QByteArray& bytes);
+    // The same without a copy: `bytes` must stay as they are until the statement is done.
+    SQLiteStatement& bindBlobInPlace(int index, const QByteArray& bytes);
     SQLiteStatement& bindNull(int index);
 
     // One step; the SQLite result code (a write refused on a damaged file gives SQLITE_CORRUPT).
@@ -69,6 +71,7 @@ public:
 
 private:
     void check(int resultCode) const;
+    SQLiteStatement& bindBytes(int index, const QByteArray& bytes, bool copy);
 
     std::unique_ptr<sqlite3_stmt, SQLiteStatementDeleter> m_statement;
 };
@@ -94,6 +97,9 @@ public:
 
     // Rows changed by the most recent write.
     qint64 changes() const;
+    // Starts writing what the connection has handed to the system so far to the disk,
+    // without waiting: a large transaction's commit then finds most of it there.
+    void startWriteback() const;
     sqlite3* handle() const { return m_db; }
 
     // Absolute path of `fileName` in the folder "Quorvane" of the application-data folder,

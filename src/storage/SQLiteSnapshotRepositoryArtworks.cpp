@@ -191,11 +191,12 @@ void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QStri
     row.bindText(1, artworkId)
         .bindText(2, artworkId)
         .bindText(3, mimeType)
-        .bindBlob(4, data)
+        .bindBlobInPlace(4, data)  // an image's bytes are not copied once more
         .bindInt64(5, qint64(data.size()))
         .bindInt64(6, now);
     row.stepExpectingDone();
     m_mediaBytesWritten += data.size();
+    m_db->startWriteback();
 }
 
 void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)

@@ -6,8 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 using namespace quorvane;
 using storagetest::count;
@@ -25,6 +33,54 @@ StorageError captureError(F&& f)
     }
     ADD_FAILURE() << "no StorageError thrown";
     return StorageError(QString(), 0, QString());
+}
+
+// Image-sized bytes that differ from row to row.
+QByteArray blobFor(int row, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(quint32(row)).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+void insertBlobs(SQLiteDatabase& db, int from, int to, qsizetype size)
+{
+    for (int row = from; row < to; ++row) {
+        SQLiteStatement insert = db.prepare(QStringLiteral("INSERT INTO t(id, b) VALUES(?, ?)"));
+        insert.bindInt64(1, row).bindBlob(2, blobFor(row, size));
+        insert.stepExpectingDone();
+    }
+}
+
+// The rows as another connection, which writes nothing, finds them on disk; empty when the
+// file fails SQLite's check.
+QList<QByteArray> rowsOnDisk(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    QList<QByteArray> rows;
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr);
+    const bool intact = sqlite3_step(check) == SQLITE_ROW
+        && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    if (!intact)
+        return rows;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT b FROM t ORDER BY id", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        rows.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0)));
+    sqlite3_finalize(select);
+    return rows;
+}
+
+QList<QByteArray> expectedRows(int count, qsizetype size)
+{
+    QList<QByteArray> rows;
+    for (int row = 0; row < count; ++row)
+        rows.append(blobFor(row, size));
+    return rows;
 }
 
 }  // namespace
@@ -235,4 +291,86 @@ TEST(Schema, KeepsALinkToASharedText)
     EXPECT_EQ(link.text(0), QStringLiteral("asset:bio:p1"));
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets WHERE id='asset:bio:p2' AND content=''")), 1);
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets WHERE id='asset:bio:p1' AND content='shared'")), 1);
+}
+
+// Page writes are queued for a thread of their own: what the connection reads back in the
+// middle of a large transaction, what a rollback restores and what a commit leaves on disk
+// must all be what was written, in order. A cache of a few pages makes SQLite write pages
+// out and read them back all the time.
+TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.sqlite"));
+    constexpr qsizetype kSize = 300 * 1024;
+    {
+        SQLiteDatabase db(path);
+        db.exec(QStringLiteral("PRAGMA cache_size = 8; CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"));
+        db.exec(QStringLiteral("BEGIN;"));
+        insertBlobs(db, 0, 4, kSize);
+        db.exec(QStringLiteral("COMMIT;"));
+
+        // More than the queue holds, rewritten and read back before the end.
+        db.exec(QStringLiteral("BEGIN;"));
+        insertBlobs(db, 4, 40, kSize);
+        {
+            SQLiteStatement select = db.prepare(QStringLiteral("SELECT id, b FROM t WHERE id >= 4 ORDER BY id DESC"));
+            int checked = 0;
+            while (select.next())
+                checked += select.blob(1) == blobFor(int(select.int64(0)), kSize) ? 1 : 0;
+            EXPECT_EQ(checked, 36);
+        }
+        db.exec(QStringLiteral("UPDATE t SET b = zeroblob(1000) WHERE id < 4;"));
+        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM t WHERE length(b) = 1000")), 4);
+        db.exec(QStringLiteral("ROLLBACK;"));
+        EXPECT_EQ(rowsOnDisk(path), expectedRows(4, kSize));
+
+        db.exec(QStringLiteral("BEGIN;"));
+        insertBlobs(db, 4, 40, kSize);
+        db.exec(QStringLiteral("COMMIT;"));
+        // What the connection wrote is on disk before it lets go of the file.
+        EXPECT_EQ(rowsOnDisk(path), expectedRows(40, kSize));
+    }
+    EXPECT_EQ(rowsOnDisk(path), expectedRows(40, kSize));
+}
+
+// A page write that fails on the writing thread fails the transaction, which leaves the
+// stored rows as they were. The file size limit makes the system refuse the writes.
+TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.sqlite"));
+    constexpr qsizetype kSize = 100 * 1024;
+    SQLiteDatabase db(path);
+    db.exec(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"));
+    db.exec(QStringLiteral("BEGIN;"));
+    insertBlobs(db, 0, 2, kSize);
+    db.exec(QStringLiteral("COMMIT;"));
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(QFileInfo(path).size() + 64 * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        db.exec(QStringLiteral("BEGIN;"));
+        insertBlobs(db, 2, 40, kSize);
+        db.exec(QStringLiteral("COMMIT;"));
+    } catch (const StorageError&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    if (!sqlite3_get_autocommit(db.handle()))
+        db.exec(QStringLiteral("ROLLBACK;"));
+
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM t")), 2);
+    EXPECT_EQ(rowsOnDisk(path), expectedRows(2, kSize));
+    // The connection goes on writing once the disk takes its writes again.
+    db.exec(QStringLiteral("BEGIN;"));
+    insertBlobs(db, 2, 6, kSize);
+    db.exec(QStringLiteral("COMMIT;"));
+    EXPECT_EQ(rowsOnDisk(path), expectedRows(6, kSize));
 }
