@@ -151,6 +151,16 @@ int originals(const QString& work)
     return 0;
 }
 
+// Hears the preview renderer's pages. Connected by name: the program binds QtPdf on first
+// use, so a pointer to the signal taken here would not be the library's own.
+class PageWatch : public QObject {
+    Q_OBJECT
+public:
+    bool firstShown = false;
+public Q_SLOTS:
+    void pageRendered(int page) { firstShown = firstShown || page == 0; }
+};
+
 // The first page counts as shown once the preview's renderer has delivered it and the
 // view has painted it.
 int sheet(const QString& work)
@@ -167,9 +177,10 @@ int sheet(const QString& work)
     auto* renderer = view.previewView()->pdfView()->findChild<QPdfPageRenderer*>();
     if (!renderer)
         fail("the preview has no page renderer");
-    bool shown = false;
-    QObject::connect(renderer, &QPdfPageRenderer::pageRendered, &view, [&](int page) { shown = shown || page == 0; });
-    waitUntil([&] { return shown || view.previewFailed(); });
+    PageWatch watch;
+    QObject::connect(renderer, SIGNAL(pageRendered(int,QSize,QImage,QPdfDocumentRenderOptions,quint64)), &watch,
+                     SLOT(pageRendered(int)));
+    waitUntil([&] { return watch.firstShown || view.previewFailed(); });
     if (view.previewFailed())
         fail("the preview failed");
     QCoreApplication::processEvents();
@@ -200,3 +211,5 @@ int main(int argc, char** argv)
         return sheet(arg(1));
     fail("unknown command (see the top of bench/AnchorScreens.cpp)");
 }
+
+#include "AnchorScreens.moc"
