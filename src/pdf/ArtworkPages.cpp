@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <vips/vips8>
 
@@ -390,13 +391,7 @@ std::optional<QByteArray> PortfolioPdfRenderer::jpegReencodedData(const QByteArr
         if (std::optional<QByteArray> cached = cache.jpeg(data, edgeKey, quality, &cacheFileName))
             return cached;
     } while (!cache.beginMaking(data, edgeKey, quality));
-    const struct MakingEnds {
-        PreparedJpegCache& cache;
-        const QByteArray& data;
-        int edgeKey;
-        int quality;
-        ~MakingEnds() { cache.endMaking(data, edgeKey, quality); }
-    } making{cache, data, edgeKey, quality};
+    const auto making = qScopeGuard([&] { cache.endMaking(data, edgeKey, quality); });
     if (make) {
         if (std::optional<QByteArray> jpeg = make(data, edgeKey, quality); jpeg && !jpeg->isEmpty()) {
             cache.insert(data, edgeKey, quality, *jpeg, cacheFileName);
