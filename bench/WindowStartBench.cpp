@@ -143,7 +143,7 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state)
         state.counters[std::string(side.name) + "_MiB"] = median(side.rssKiB) / 1024.0;
     }
 }
-BENCHMARK(BM_StartToFirstPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 

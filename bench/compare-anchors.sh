@@ -182,7 +182,7 @@ row "export sheet, first preview page (warm)" "$p" "-" "-" "$sheetwarm_mib" "-" 
 
 # 8. Start-up to a shown window, with an empty data folder and with a 200-artwork
 # catalogue, next to a minimal Qt Widgets window: each a process timed from its start to
-# its first painted frame, the three in turn, medians of five.
+# its first painted frame, the three in turn, medians of nine.
 "$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json" 2>"$RUN/window.err"
 wjson() { jq -r ".benchmarks[0].$1" "$RUN/window.json"; }
 minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_MiB | xargs printf '%.0f')

@@ -54,7 +54,11 @@ std::optional<QString> UserDefaults::raw(const QString& key, QChar type) const
 void UserDefaults::write(const QString& key, QChar type, const QString& payload)
 {
     QMutexLocker lock(&m_mutex);
-    m_settings->setValue(settingsKey(key), QString(type) + QLatin1Char(':') + payload);
+    const QString k = settingsKey(key);
+    const QString value = QString(type) + QLatin1Char(':') + payload;
+    // An unchanged value leaves the file alone: every setValue rewrites it.
+    if (m_settings->value(k).toString() != value)
+        m_settings->setValue(k, value);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const

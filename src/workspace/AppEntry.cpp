@@ -15,10 +15,46 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 namespace quorvane {
+
+namespace {
+
+// Calls `fn` `delay` after `window` was first exposed: the widgets paint while the expose
+// is handled, so `fn` runs once the first frame and what it queued are done.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWindow* window, std::chrono::milliseconds delay, std::function<void()> fn)
+        : QObject(window)
+        , m_delay(delay)
+        , m_fn(std::move(fn))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(m_delay, this, [this] {
+                m_fn();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::chrono::milliseconds m_delay;
+    std::function<void()> m_fn;
+};
+
+}  // namespace
 
 void configureAppearance(QApplication& app)
 {
@@ -69,8 +105,10 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
                       std::clamp(900, MainWindow::minimumHeight, std::max(available.height(), MainWindow::minimumHeight)));
     }
     window.show();
-    // The update plug-in loads once the event loop runs; a failure only leaves updates off.
-    QTimer::singleShot(0, &updates, [&updates] { updates.start(Bundle::main()); });
+    // The update plug-in (and the network libraries it brings) loads shortly after the first
+    // frame, which it has no part in; a failure only leaves updates off.
+    new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(200),
+                        [&updates] { updates.start(Bundle::main()); });
     if (onWindowShown)
         QTimer::singleShot(0, &window, [&] { onWindowShown(window, store); });
     return app.exec();

@@ -386,6 +386,11 @@ void DesktopInspectorPanel::rebuildSection()
     // The studio section stays for as long as its mode does (it holds the drafts' fields).
     if (key == m_sectionKey && m_section)
         return;
+    // A panel out of sight (a window too narrow for it, or not shown yet) builds its
+    // section when it appears: sections read the project and may render previews.
+    m_sectionOutdated = !isVisible();
+    if (m_sectionOutdated)
+        return;
     if (m_section) {
         m_section->hide();  // commits a focused title field
         m_section->deleteLater();
@@ -583,6 +588,13 @@ bool DesktopInspectorPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_titleField && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
         commitInspectorTitleDraft();
     return QWidget::eventFilter(watched, event);
+}
+
+void DesktopInspectorPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_sectionOutdated)
+        rebuildSection();
 }
 
 void DesktopInspectorPanel::paintEvent(QPaintEvent*)

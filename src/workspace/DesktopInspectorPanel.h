@@ -75,6 +75,7 @@ public:
     QMessageBox* deleteConfirmation() const { return m_deleteConfirm; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,6 +91,7 @@ private:
     Callbacks m_callbacks;
     InspectorMode m_mode = InspectorMode::studio;
     bool m_isEditingProjectName = false;
+    bool m_sectionOutdated = false;
     QString m_projectNameDraft;
     InspectorProjectTitleDraft m_titleDraft;
     QString m_seededProjectID;

@@ -3,6 +3,7 @@
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 
+#include <map>
 #include <memory>
 
 namespace quorvane {
@@ -31,11 +32,19 @@ QString format(UDateFormat* formatter, Instant date)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
-}  // namespace
-
-QString formattedProjectDate(Instant date, const QString& language)
+// Opening a formatter loads the language's ICU data, which takes milliseconds; the
+// workspace shows a few dates in one language, so each formatter is made once per thread.
+UDateFormat* cachedFormat(std::map<QString, DateFormat>& formats, const QString& language,
+                          DateFormat (*make)(const QByteArray& locale))
 {
-    const QByteArray locale = language.toUtf8();
+    auto found = formats.find(language);
+    if (found == formats.end())
+        found = formats.emplace(language, make(language.toUtf8())).first;
+    return found->second.get();
+}
+
+DateFormat makeProjectDateFormat(const QByteArray& locale)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
         udatpg_open(locale.constData(), &status));
@@ -50,19 +59,28 @@ QString formattedProjectDate(Instant date, const QString& language)
         return {};
     DateFormat formatter(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, -1, pattern, patternLength, &status));
-    if (U_FAILURE(status))
-        return {};
-    return format(formatter.get(), date);
+    return U_SUCCESS(status) ? std::move(formatter) : DateFormat();
+}
+
+DateFormat makeDateLineFormat(const QByteArray& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    DateFormat formatter(udat_open(UDAT_SHORT, UDAT_MEDIUM, locale.constData(), nullptr, -1, nullptr, 0, &status));
+    return U_SUCCESS(status) ? std::move(formatter) : DateFormat();
+}
+
+}  // namespace
+
+QString formattedProjectDate(Instant date, const QString& language)
+{
+    thread_local std::map<QString, DateFormat> formats;
+    return format(cachedFormat(formats, language, makeProjectDateFormat), date);
 }
 
 QString projectDateLine(Instant date, const QString& language)
 {
-    const QByteArray locale = language.toUtf8();
-    UErrorCode status = U_ZERO_ERROR;
-    DateFormat formatter(udat_open(UDAT_SHORT, UDAT_MEDIUM, locale.constData(), nullptr, -1, nullptr, 0, &status));
-    if (U_FAILURE(status))
-        return {};
-    return format(formatter.get(), date);
+    thread_local std::map<QString, DateFormat> formats;
+    return format(cachedFormat(formats, language, makeDateLineFormat), date);
 }
 
 }  // namespace quorvane

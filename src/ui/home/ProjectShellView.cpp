@@ -169,6 +169,9 @@ QString ProjectShellView::projectRowText(const QString& id) const
 
 void ProjectShellView::rebuild()
 {
+    // Every showing rebuilds; a shell out of sight waits for it.
+    if (!isVisible())
+        return;
     if (m_actions) {
         m_actions->hide();
         m_actions->setParent(nullptr);

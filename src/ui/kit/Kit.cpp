@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace quorvane {
@@ -21,6 +22,16 @@ QFont kitFont(int pixelSize, QFont::Weight weight)
 
 QPixmap tintedIcon(const QString& name, const QColor& color, int logicalSize, qreal devicePixelRatio)
 {
+    // Painted rows ask for their icons on every repaint; parsing and drawing the SVG is
+    // done once per name, colour and size.
+    const QString key = QStringLiteral("tinted:%1:%2:%3:%4")
+                            .arg(name)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(logicalSize)
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
     if (!renderer.isValid() || logicalSize <= 0)
         return {};
@@ -35,8 +46,9 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int logicalSize, qr
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
