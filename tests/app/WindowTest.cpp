@@ -111,6 +111,25 @@ TEST_F(WindowFixture, WindowPlacesTheRegionsOnEveryResize)
     EXPECT_GE(window->height(), 800);
 }
 
+// The inspector's sections read the project and render previews: one out of sight builds
+// nothing until it appears, and then shows the tab chosen meanwhile.
+TEST_F(WindowFixture, AnInspectorOutOfSightBuildsItsSectionWhenItAppears)
+{
+    QWidget* inspector = window->findChild<QWidget*>(QStringLiteral("workspace.inspector"));
+    ASSERT_NE(inspector, nullptr);
+    window->resize(1044, 900);
+    ASSERT_FALSE(inspector->isVisible());
+    root().selectTab(TabKey::bio);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inspector->findChild<QWidget*>(QStringLiteral("inspector.textDocumentPreview")), nullptr);
+
+    window->resize(1400, 900);
+    ASSERT_TRUE(inspector->isVisible());
+    QWidget* preview = inspector->findChild<QWidget*>(QStringLiteral("inspector.textDocumentPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+}
+
 // --- Tabs -------------------------------------------------------------------------
 
 TEST_F(WindowFixture, TabsSwitchBySidebarMenuAndShortcut)
