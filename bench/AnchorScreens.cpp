@@ -9,7 +9,8 @@
 //   originals WORK              the portfolio of WORK with each artwork's stored image its original
 //                               again, as after a package import before the background web
 //                               derivatives (setup of the cold row)
-//   sheet WORK                  the portfolio export sheet opened until its first preview page shows
+//   sheet WORK                  the portfolio export sheet opened until its first preview page shows,
+//                               in a program that has loaded what it loads after its first frame
 
 #include "storage/FilesMediaStore.h"
 #include "common/SnapshotEdits.h"
@@ -169,6 +170,9 @@ int sheet(const QString& work)
     AppStore& store = site.store();
     if (store.snapshot().artworks.images.isEmpty())
         fail("run the picker command with keep first");
+    // The program loads these in the background after its first frame: a sheet opened in a
+    // program that has been running finds them loaded.
+    loadDeferredLibraries();
     QElapsedTimer timer;
     timer.start();
     PortfolioExportSheetView view(store, {});

@@ -164,7 +164,8 @@ row "15 photos added through the picker" "$picker_s" "$vtcard_s" "$r" "$picker_m
 # original, as after a package import before the background web derivatives, next to
 # vipsthumbnail of the photos to 1600 px at the preview's quality, four processes at once
 # as the preview prepares four pictures at once, and img2pdf of the results. Warm: their
-# web derivatives exist; timed from opening the sheet, inside.
+# web derivatives exist, and the libraries the program loads after its first frame are
+# loaded; timed from opening the sheet, inside.
 rm -rf "$RUN/warm" "$RUN/cold"
 "$SCREENS" picker "$IN/photos" "$RUN/warm" keep >/dev/null 2>"$RUN/setup.err"
 cp -a "$RUN/warm" "$RUN/cold"

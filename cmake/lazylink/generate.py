@@ -127,8 +127,9 @@ def main(argv):
         'extern "C" {',
         f"__attribute__((visibility(\"hidden\"))) void* {slots}[{count}];",
         f"__attribute__((visibility(\"hidden\"))) extern const quorvane::lazylink::Libraries {descriptor} = "
-        f"{{kSonames, kNames, kNameOffsets, kLibraryOf, {slots}}};",
+        f"{{kSonames, {len(libraries)}, kNames, kNameOffsets, kLibraryOf, {slots}}};",
         "}",
+        f"[[maybe_unused]] static const bool registered = quorvane::lazylink::registerLibraries(&{descriptor});",
         "",
     ]
     with open(asm_path, "w") as f:

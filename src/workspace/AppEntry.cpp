@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,6 +56,15 @@ private:
 };
 
 }  // namespace
+
+// Defined by the stubs' resolver, where the build made stubs.
+extern "C" void quorvane_lazy_load_all() __attribute__((weak));
+
+void loadDeferredLibraries()
+{
+    if (quorvane_lazy_load_all)
+        quorvane_lazy_load_all();
+}
 
 void configureAppearance(QApplication& app)
 {
@@ -109,6 +119,9 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     // frame, which it has no part in; a failure only leaves updates off.
     new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(200),
                         [&updates] { updates.start(Bundle::main()); });
+    // Then, off the main thread, the libraries the first preview or export would wait for.
+    new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(1500),
+                        [] { QThreadPool::globalInstance()->start(loadDeferredLibraries); });
     if (onWindowShown)
         QTimer::singleShot(0, &window, [&] { onWindowShown(window, store); });
     return app.exec();
