@@ -62,7 +62,65 @@ row() { rows+=("$(printf '%-44s %10s %10s %7s %9s %9s  %s' "$@")"); }
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 
-# 1. First print-quality portfolio export: 15 print derivatives made, then the PDF. Both
+# The rows of the screens a user waits on come first, while the machine is as idle as it gets:
+# the rows after them write gigabytes and leave its memory full of their files.
+
+# 1. Start-up to a shown window, with an empty data folder and with a 200-artwork
+# catalogue, next to a minimal Qt Widgets window: each a process timed from its start to
+# its first painted frame, the three in turn, medians of nine.
+"$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json" 2>"$RUN/window.err"
+wjson() { jq -r ".benchmarks[0].$1" "$RUN/window.json"; }
+minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_MiB | xargs printf '%.0f')
+for side in empty catalogue; do
+  st=$(wjson "${side}_s" | xargs printf "%.3f"); r=$(ratio "$st" "$minimal_s")
+  label=$([ "$side" = empty ] && echo "empty data folder" || echo "200-artwork catalogue")
+  row "start-up to a shown window ($label)" "$st" "$minimal_s" "$r" "$(wjson "${side}_MiB" | xargs printf '%.0f')" "$minimal_mib" "idle memory; goal <= 2x the minimal window: $(met "$r <= 2")"
+done
+
+# 2. Adding the 15 photos through the works screen's picker until every card shows its
+# page thumbnail (a process on an empty portfolio: start, add, exit), next to 15
+# vipsthumbnail processes to the card size run side by side on every core. The one-at-a-time
+# figure, as the picker's queue reads the files, is in the notes.
+rm -rf "$RUN/picker"
+measure picker "$SCREENS" picker "$IN/photos" "$RUN/picker"
+rm -rf "$RUN/vtcard"; mkdir -p "$RUN/vtcard"
+measure vtcard sh -c 'ls "$1"/photos/*.jpg | xargs -P "$(nproc)" -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
+measure vtcardseq sh -c 'ls "$1"/photos/*.jpg | xargs -P 1 -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
+r=$(ratio "$picker_s" "$vtcard_s")
+row "15 photos added through the picker" "$picker_s" "$vtcard_s" "$r" "$picker_mib" "$vtcard_mib" \
+  "$(value picker seconds | xargs printf '%.2f') s from the answer; one at a time $vtcardseq_s s; goal <= 1.5x vipsthumbnail side by side: $(met "$r <= 1.5")"
+
+# 3. The portfolio export sheet opened on those 15 artworks until its first preview page
+# shows (a process: start, open, exit). Cold: each artwork's stored image is still its
+# original, as after a package import before the background web derivatives, next to
+# vipsthumbnail of the photos to 1600 px at the preview's quality, four processes at once
+# as the preview prepares four pictures at once, and img2pdf of the results. Warm: their
+# web derivatives exist, and the libraries the program loads after its first frame are
+# loaded; timed from opening the sheet, inside.
+rm -rf "$RUN/warm" "$RUN/cold"
+"$SCREENS" picker "$IN/photos" "$RUN/warm" keep >/dev/null 2>"$RUN/setup.err"
+cp -a "$RUN/warm" "$RUN/cold"
+"$SCREENS" originals "$RUN/cold" 2>>"$RUN/setup.err"
+measure sheetcold "$SCREENS" sheet "$RUN/cold"
+rm -rf "$RUN/vt1600"; mkdir -p "$RUN/vt1600"
+measure vt1600 sh -c 'ls "$1"/photos/*.jpg | xargs -P 4 -n 4 vipsthumbnail -s 1600x1600 -o "$2/%s_1600.jpg[Q=78,strip]" && img2pdf "$2"/*_1600.jpg -o "$2/anchor.pdf"' sh "$IN" "$RUN/vt1600"
+r=$(ratio "$sheetcold_s" "$vt1600_s")
+row "export sheet, first preview page (cold)" "$sheetcold_s" "$vt1600_s" "$r" "$sheetcold_mib" "$vt1600_mib" \
+  "$(value sheetcold seconds | xargs printf '%.2f') s from opening; goal <= 1.2x vipsthumbnail 1600 px + img2pdf: $(met "$r <= 1.2")"
+measure sheetwarm "$SCREENS" sheet "$RUN/warm"
+p=$(value sheetwarm seconds | xargs printf '%.3f')
+row "export sheet, first preview page (warm)" "$p" "-" "-" "$sheetwarm_mib" "-" \
+  "from opening the sheet, inside (whole process $sheetwarm_s s); goal < 0.3 s: $(met "$p < 0.3")"
+
+# 4. The works tab of a 200-artwork catalogue: first paint, and the frames of scrolling a
+# viewport at a time (Google Benchmark, inside the program; no anchor).
+"$BUILD/bench/bench_works_grid" --benchmark_filter='FirstPaint|Scroll' --benchmark_format=json >"$RUN/works.json" 2>"$RUN/works.err"
+first_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridFirstPaint") | .real_time' "$RUN/works.json" | xargs printf '%.0f')
+p95_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridScroll") | .p95_frame_ms' "$RUN/works.json" | xargs printf '%.1f')
+row "works tab, 200 artworks: first paint" "$(echo "$first_ms / 1000" | bc -l | xargs printf '%.3f')" "-" "-" "-" "-" "${first_ms} ms; goal < 300 ms: $(met "$first_ms < 300")"
+row "works tab, 200 artworks: scroll frames" "-" "-" "-" "-" "-" "95% of frames within ${p95_ms} ms; goal < 16 ms: $(met "$p95_ms < 16")"
+
+# 5. First print-quality portfolio export: 15 print derivatives made, then the PDF. Both
 # sides take well under a second, so each runs three times, in turn, and the medians count.
 ps=(); as=(); pm=(); am=()
 for rep in 1 2 3; do
@@ -74,7 +132,7 @@ done
 p=$(median "${ps[@]}"); a=$(median "${as[@]}"); r=$(ratio "$p" "$a")
 row "first print export (15 photos, median of 3)" "$p" "$a" "$r" "$(median "${pm[@]}")" "$(median "${am[@]}")" "goal <= 2x img2pdf: $(met "$r <= 2")"
 
-# 2. Web-quality re-render after a text-only edit.
+# 6. Web-quality re-render after a text-only edit.
 measure web "$ROWS" web-rerender "$IN" "$RUN/web" "$RUN/web-derivatives"
 measure img2pdfweb img2pdf "$RUN"/web-derivatives/*.jpg -o "$RUN/anchor-web.pdf"
 p=$(value web seconds)
@@ -88,7 +146,7 @@ measure zip zip -0 -q -j "$RUN/anchor.zip" "$RUN"/cat200/media/artwork-*_orig.jp
 above=$(value export above_baseline_MiB | xargs printf '%.0f'); stall=$(value export longest_stall_ms | xargs printf '%.0f')
 row "backup ($(value export package_MiB | xargs printf '%.0f') MiB, streamed to a file)" "$export_s" "$zip_s" "$(ratio "$export_s" "$zip_s")" "$export_mib" "$zip_mib" "$above MiB above baseline (goal <= 50), main thread stalled at most $stall ms (goal < 50): $(met "$above <= 50 && $stall < 50")"
 
-# 3. Package import: File > Import Project until the project shows (the program as a whole
+# 7. Package import: File > Import Project until the project shows (the program as a whole
 # process: start, import, exit) next to unzip of the same package. Idle, then (with
 # stress-ng) beside a load on half the cores.
 import_row() {
@@ -111,7 +169,7 @@ if command -v stress-ng >/dev/null; then
   kill "$stress"; wait "$stress" 2>/dev/null || true
 fi
 
-# 4. The background web derivatives after the import: the import with them, less the import
+# 8. The background web derivatives after the import: the import with them, less the import
 # alone (both whole processes), next to vipsthumbnail run in as many processes at once as
 # the program runs jobs (half the cores, at most four).
 rm -rf "$RUN/import"
@@ -124,7 +182,7 @@ p=$(echo "$importderive_s - $import_s" | bc -l | xargs printf '%.3f')
 r=$(ratio "$p" "$vtcat_s")
 row "background web derivatives (200, $jobs jobs)" "$p" "$vtcat_s" "$r" "$importderive_mib" "$vtcat_mib" "goal <= 1.2x vipsthumbnail in $jobs processes: $(met "$r <= 1.2")"
 
-# 5. One title edit, saved, in catalogues of 200 and 400 artworks.
+# 9. One title edit, saved, in catalogues of 200 and 400 artworks.
 measure edit200 "$ROWS" title-edit "$RUN/cat200"
 "$ROWS" catalogue "$IN" "$RUN/cat400" 400
 measure edit400 "$ROWS" title-edit "$RUN/cat400"
@@ -136,7 +194,7 @@ for n in 200 400; do
     "${ms} ms, $kib KiB written, $(value $name read_MiB | xargs printf '%.1f') MiB read; goal < 20 ms, < 100 KiB: $(met "$ms < 20 && $kib < 100")"
 done
 
-# 7. Derivatives: web and print of the 15 photos, one after another.
+# 10. Derivatives: web and print of the 15 photos, one after another.
 measure derive "$ROWS" derive "$IN" "$RUN/derived"
 mkdir -p "$RUN/vt"
 measure vtweb vipsthumbnail -s "2000x2000>" -o "$RUN/vt/%s_web.jpg[Q=82,strip]" "$IN"/photos/*.jpg
@@ -145,61 +203,6 @@ vt_s=$(echo "$vtweb_s + $vtprint_s" | bc -l | xargs printf '%.3f')
 vt_mib=$(( vtweb_mib > vtprint_mib ? vtweb_mib : vtprint_mib ))
 r=$(ratio "$derive_s" "$vt_s")
 row "derivatives (15 photos, web + print)" "$derive_s" "$vt_s" "$r" "$derive_mib" "$vt_mib" "memory $(ratio "$derive_mib" "$vt_mib")x; goal <= 1.2x vipsthumbnail: $(met "$r <= 1.2")"
-
-# 7a. Adding the 15 photos through the works screen's picker until every card shows its
-# page thumbnail (a process on an empty portfolio: start, add, exit), next to 15
-# vipsthumbnail processes to the card size run side by side on every core. The one-at-a-time
-# figure, as the picker's queue reads the files, is in the notes.
-rm -rf "$RUN/picker"
-measure picker "$SCREENS" picker "$IN/photos" "$RUN/picker"
-rm -rf "$RUN/vtcard"; mkdir -p "$RUN/vtcard"
-measure vtcard sh -c 'ls "$1"/photos/*.jpg | xargs -P "$(nproc)" -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
-measure vtcardseq sh -c 'ls "$1"/photos/*.jpg | xargs -P 1 -n 1 vipsthumbnail -s 360x360 -o "$2/%s_card.jpg[Q=72,strip]"' sh "$IN" "$RUN/vtcard"
-r=$(ratio "$picker_s" "$vtcard_s")
-row "15 photos added through the picker" "$picker_s" "$vtcard_s" "$r" "$picker_mib" "$vtcard_mib" \
-  "$(value picker seconds | xargs printf '%.2f') s from the answer; one at a time $vtcardseq_s s; goal <= 1.5x vipsthumbnail side by side: $(met "$r <= 1.5")"
-
-# 7b. The portfolio export sheet opened on those 15 artworks until its first preview page
-# shows (a process: start, open, exit). Cold: each artwork's stored image is still its
-# original, as after a package import before the background web derivatives, next to
-# vipsthumbnail of the photos to 1600 px at the preview's quality, four processes at once
-# as the preview prepares four pictures at once, and img2pdf of the results. Warm: their
-# web derivatives exist, and the libraries the program loads after its first frame are
-# loaded; timed from opening the sheet, inside.
-rm -rf "$RUN/warm" "$RUN/cold"
-"$SCREENS" picker "$IN/photos" "$RUN/warm" keep >/dev/null 2>"$RUN/setup.err"
-cp -a "$RUN/warm" "$RUN/cold"
-"$SCREENS" originals "$RUN/cold" 2>>"$RUN/setup.err"
-measure sheetcold "$SCREENS" sheet "$RUN/cold"
-rm -rf "$RUN/vt1600"; mkdir -p "$RUN/vt1600"
-measure vt1600 sh -c 'ls "$1"/photos/*.jpg | xargs -P 4 -n 4 vipsthumbnail -s 1600x1600 -o "$2/%s_1600.jpg[Q=78,strip]" && img2pdf "$2"/*_1600.jpg -o "$2/anchor.pdf"' sh "$IN" "$RUN/vt1600"
-r=$(ratio "$sheetcold_s" "$vt1600_s")
-row "export sheet, first preview page (cold)" "$sheetcold_s" "$vt1600_s" "$r" "$sheetcold_mib" "$vt1600_mib" \
-  "$(value sheetcold seconds | xargs printf '%.2f') s from opening; goal <= 1.2x vipsthumbnail 1600 px + img2pdf: $(met "$r <= 1.2")"
-measure sheetwarm "$SCREENS" sheet "$RUN/warm"
-p=$(value sheetwarm seconds | xargs printf '%.3f')
-row "export sheet, first preview page (warm)" "$p" "-" "-" "$sheetwarm_mib" "-" \
-  "from opening the sheet, inside (whole process $sheetwarm_s s); goal < 0.3 s: $(met "$p < 0.3")"
-
-# 8. Start-up to a shown window, with an empty data folder and with a 200-artwork
-# catalogue, next to a minimal Qt Widgets window: each a process timed from its start to
-# its first painted frame, the three in turn, medians of nine.
-"$BUILD/bench/bench_window_start" --benchmark_format=json >"$RUN/window.json" 2>"$RUN/window.err"
-wjson() { jq -r ".benchmarks[0].$1" "$RUN/window.json"; }
-minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_MiB | xargs printf '%.0f')
-for side in empty catalogue; do
-  st=$(wjson "${side}_s" | xargs printf "%.3f"); r=$(ratio "$st" "$minimal_s")
-  label=$([ "$side" = empty ] && echo "empty data folder" || echo "200-artwork catalogue")
-  row "start-up to a shown window ($label)" "$st" "$minimal_s" "$r" "$(wjson "${side}_MiB" | xargs printf '%.0f')" "$minimal_mib" "idle memory; goal <= 2x the minimal window: $(met "$r <= 2")"
-done
-
-# 9. The works tab of a 200-artwork catalogue: first paint, and the frames of scrolling a
-# viewport at a time (Google Benchmark, inside the program; no anchor).
-"$BUILD/bench/bench_works_grid" --benchmark_filter='FirstPaint|Scroll' --benchmark_format=json >"$RUN/works.json" 2>"$RUN/works.err"
-first_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridFirstPaint") | .real_time' "$RUN/works.json" | xargs printf '%.0f')
-p95_ms=$(jq -r '.benchmarks[] | select(.name == "BM_WorksGridScroll") | .p95_frame_ms' "$RUN/works.json" | xargs printf '%.1f')
-row "works tab, 200 artworks: first paint" "$(echo "$first_ms / 1000" | bc -l | xargs printf '%.3f')" "-" "-" "-" "-" "${first_ms} ms; goal < 300 ms: $(met "$first_ms < 300")"
-row "works tab, 200 artworks: scroll frames" "-" "-" "-" "-" "-" "95% of frames within ${p95_ms} ms; goal < 16 ms: $(met "$p95_ms < 16")"
 
 echo
 printf '%-44s %10s %10s %7s %9s %9s  %s\n' "row" "project s" "anchor s" "ratio" "proj MiB" "anch MiB" "notes"
