@@ -1,7 +1,8 @@
 #pragma once
 
 // What the start-up row's processes report: "painted" once their main window has painted
-// for the first time, then, after a second of idling, "rss <KiB>".
+// for the first time, then, after two and a half seconds of idling (past what the program
+// loads in the background after its first frame), "rss <KiB>".
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -36,7 +37,7 @@ protected:
             QTimer::singleShot(0, [] {
                 std::printf("painted\n");
                 std::fflush(stdout);
-                QTimer::singleShot(1000, [] {
+                QTimer::singleShot(2500, [] {
                     std::printf("rss %lld\n", static_cast<long long>(residentKiB()));
                     std::fflush(stdout);
                 });

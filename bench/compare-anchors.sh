@@ -74,7 +74,7 @@ minimal_s=$(wjson minimal_s | xargs printf '%.3f'); minimal_mib=$(wjson minimal_
 for side in empty catalogue; do
   st=$(wjson "${side}_s" | xargs printf "%.3f"); r=$(ratio "$st" "$minimal_s")
   label=$([ "$side" = empty ] && echo "empty data folder" || echo "200-artwork catalogue")
-  row "start-up to a shown window ($label)" "$st" "$minimal_s" "$r" "$(wjson "${side}_MiB" | xargs printf '%.0f')" "$minimal_mib" "idle memory; goal <= 2x the minimal window: $(met "$r <= 2")"
+  row "start-up to a shown window ($label)" "$st" "$minimal_s" "$r" "$(wjson "${side}_MiB" | xargs printf '%.0f')" "$minimal_mib" "memory once idle, after the libraries loaded in the background; goal <= 2x the minimal window: $(met "$r <= 2")"
 done
 
 # 2. Adding the 15 photos through the works screen's picker until every card shows its
