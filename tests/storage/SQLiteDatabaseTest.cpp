@@ -52,6 +52,14 @@ void insertBlobs(SQLiteDatabase& db, int from, int to, qsizetype size)
     }
 }
 
+// The rows from..to in a transaction of their own.
+void commitBlobs(SQLiteDatabase& db, int from, int to, qsizetype size)
+{
+    db.exec(QStringLiteral("BEGIN;"));
+    insertBlobs(db, from, to, size);
+    db.exec(QStringLiteral("COMMIT;"));
+}
+
 // The rows as another connection, which writes nothing, finds them on disk; empty when the
 // file fails SQLite's check.
 QList<QByteArray> rowsOnDisk(const QString& path)
@@ -305,9 +313,7 @@ TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
     {
         SQLiteDatabase db(path);
         db.exec(QStringLiteral("PRAGMA cache_size = 8; CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"));
-        db.exec(QStringLiteral("BEGIN;"));
-        insertBlobs(db, 0, 4, kSize);
-        db.exec(QStringLiteral("COMMIT;"));
+        commitBlobs(db, 0, 4, kSize);
 
         // More than the queue holds, rewritten and read back before the end.
         db.exec(QStringLiteral("BEGIN;"));
@@ -324,9 +330,7 @@ TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
         db.exec(QStringLiteral("ROLLBACK;"));
         EXPECT_EQ(rowsOnDisk(path), expectedRows(4, kSize));
 
-        db.exec(QStringLiteral("BEGIN;"));
-        insertBlobs(db, 4, 40, kSize);
-        db.exec(QStringLiteral("COMMIT;"));
+        commitBlobs(db, 4, 40, kSize);
         // What the connection wrote is on disk before it lets go of the file.
         EXPECT_EQ(rowsOnDisk(path), expectedRows(40, kSize));
     }
@@ -342,9 +346,7 @@ TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
     constexpr qsizetype kSize = 100 * 1024;
     SQLiteDatabase db(path);
     db.exec(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"));
-    db.exec(QStringLiteral("BEGIN;"));
-    insertBlobs(db, 0, 2, kSize);
-    db.exec(QStringLiteral("COMMIT;"));
+    commitBlobs(db, 0, 2, kSize);
 
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -354,9 +356,7 @@ TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
     try {
-        db.exec(QStringLiteral("BEGIN;"));
-        insertBlobs(db, 2, 40, kSize);
-        db.exec(QStringLiteral("COMMIT;"));
+        commitBlobs(db, 2, 40, kSize);
     } catch (const StorageError&) {
         failed = true;
     }
@@ -369,8 +369,6 @@ TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM t")), 2);
     EXPECT_EQ(rowsOnDisk(path), expectedRows(2, kSize));
     // The connection goes on writing once the disk takes its writes again.
-    db.exec(QStringLiteral("BEGIN;"));
-    insertBlobs(db, 2, 6, kSize);
-    db.exec(QStringLiteral("COMMIT;"));
+    commitBlobs(db, 2, 6, kSize);
     EXPECT_EQ(rowsOnDisk(path), expectedRows(6, kSize));
 }
