@@ -196,9 +196,12 @@ void TextDocumentInspectorThumbPreview::follow()
     const bool hasContent = sectionHasContent();
     if (m_taskKey == key && m_followedContent == hasContent)
         return;
+    // The load task is bound to the key and to the content: either changing cancels the old
+    // load (a switch tells of the new project before its content, and the load started in
+    // between must not show the other project's picture).
+    const bool contentChanged = m_followedContent != hasContent;
     m_followedContent = hasContent;
-    if (m_taskKey != key) {
-        // The load task is bound to the key: a new key cancels the old load.
+    if (m_taskKey != key || contentChanged) {
         m_taskKey = key;
         load(key);
     }

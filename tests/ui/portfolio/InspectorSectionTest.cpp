@@ -1,12 +1,14 @@
 #include "PortfolioTestSupport.h"
 
 #include "platform/NotificationCenter.h"
+#include "store/Thumbnails.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/portfolio/SectionTitles.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 
 #include <QAbstractButton>
+#include <QThreadPool>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -178,6 +180,15 @@ TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
     ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
 
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    settle();
+    // The switch tells of the new project before its content: a picture asked for in between
+    // has arrived, and been decoded, once a read of the same file after it has.
+    bool read = false;
+    store->thumbnails().loadDocumentThumbnailData(SaveSection::bio).then(&bio, [&](const std::optional<QByteArray>&) {
+        read = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return read; }));
+    QThreadPool::globalInstance()->waitForDone();
     settle();
     EXPECT_TRUE(bio.image().isNull());
     EXPECT_TRUE(bio.showsPlaceholder());
