@@ -6,20 +6,26 @@
 #include "store/AppBoot.h"
 #include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
+#include "ui/kit/Kit.h"
 #include "workspace/MainWindow.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace quorvane {
 
@@ -55,6 +61,54 @@ private:
     std::function<void()> m_fn;
 };
 
+// The menu bar's overflow button: the kit's chevron, drawn when the button first paints.
+// Fusion's own arrow is a PNG whose loading reads the icon theme and opens every image
+// plug-in, all while the menu bar is made, before the first frame.
+class ChevronIconEngine final : public QIconEngine {
+public:
+    explicit ChevronIconEngine(QString name)
+        : m_name(std::move(name))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        const QColor color = mode == QIcon::Disabled ? AppPalette::textSecondary() : AppPalette::textPrimary();
+        QRect square(0, 0, side, side);
+        square.moveCenter(rect.center());
+        painter->drawPixmap(square, tintedIcon(m_name, color, side, painter->device()->devicePixelRatio()));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, pixmap.rect(), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new ChevronIconEngine(m_name); }
+
+private:
+    QString m_name;
+};
+
+class AppStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return QIcon(new ChevronIconEngine(QStringLiteral("chevron.right")));
+        if (icon == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new ChevronIconEngine(QStringLiteral("chevron.down")));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 }  // namespace
 
 // Defined by the stubs' resolver, where the build made stubs.
@@ -68,7 +122,7 @@ void loadDeferredLibraries()
 
 void configureAppearance(QApplication& app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new AppStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(13);
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -83,10 +137,15 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     // Termination signals end the event loop; the store writes its saves on the way out.
     installTerminationSignalHandlers();
 
+    // The font database (fontconfig's set-up and the system's font list) loads on a worker
+    // while the storage boots, rather than when the window measures its first text. Nothing
+    // on this thread uses fonts until it has joined.
+    std::jthread fonts([] { QFontDatabase::families(); });
     BootedAppStore booted;
     try {
         booted = bootAppStore();
     } catch (const StorageBootFailure& failure) {
+        fonts.join();
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
         // The interface language the user chose, else the system's.
         const QString language = UserDefaults::standard()
@@ -104,6 +163,7 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
         app.exec();
         return 1;
     }
+    fonts.join();
     AppStore& store = *booted.store;
 
     CatalystUpdriftAdapter& updates = CatalystUpdriftAdapter::shared();

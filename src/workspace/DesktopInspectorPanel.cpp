@@ -377,6 +377,12 @@ void DesktopInspectorPanel::refreshHeader()
 
 void DesktopInspectorPanel::rebuildSection()
 {
+    // A panel out of sight (a window too narrow for it, or not shown yet) builds when it
+    // appears: sections read the project and may render previews, and showing even the
+    // header lays the panel out.
+    m_sectionOutdated = !isVisible();
+    if (m_sectionOutdated)
+        return;
     const bool blank = isBlank();
     m_header->setVisible(!blank);
     m_scroll->setVisible(!blank);
@@ -385,11 +391,6 @@ void DesktopInspectorPanel::rebuildSection()
         blank ? std::nullopt : std::optional(std::pair(m_selectedTab, m_mode));
     // The studio section stays for as long as its mode does (it holds the drafts' fields).
     if (key == m_sectionKey && m_section)
-        return;
-    // A panel out of sight (a window too narrow for it, or not shown yet) builds its
-    // section when it appears: sections read the project and may render previews.
-    m_sectionOutdated = !isVisible();
-    if (m_sectionOutdated)
         return;
     if (m_section) {
         m_section->hide();  // commits a focused title field

@@ -2,6 +2,8 @@
 
 #include "ShellTestSupport.h"
 
+#include "ui/kit/Kit.h"
+#include "workspace/AppEntry.h"
 #include "workspace/DesktopInspectorPanel.h"
 #include "workspace/ShellDates.h"
 #include "workspace/WorkspaceSidebarView.h"
@@ -9,11 +11,15 @@
 #include "ui/kit/PopoverSelectors.h"
 #include "workspace/WorkspaceToolbar.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace quorvane {
 
@@ -42,6 +48,31 @@ namespace test {
 namespace {
 
 using ChromeTest = ShellTest;
+
+// --- Menu bar
+
+// Its overflow arrow is the kit's chevron, drawn when shown: Fusion's own is a picture read
+// through the image plug-ins, every one of them, while the menu bar is made.
+TEST(MenuBarLook, TheOverflowArrowIsTheKitChevronAndOpensNoImagePlugin)
+{
+    const QFont font = QApplication::font();
+    configureAppearance(*qApp);
+    {
+        QMenuBar bar;
+        bar.addMenu(QStringLiteral("File"));
+        bar.show();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
+    }
+    const QImage arrow =
+        qApp->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    const QImage chevron = tintedIcon(QStringLiteral("chevron.right"), AppPalette::textPrimary(), 16).toImage();
+    EXPECT_EQ(arrow.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              chevron.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(font);
+}
 
 // --- Toolbar
 
