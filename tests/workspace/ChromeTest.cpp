@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -56,22 +57,28 @@ using ChromeTest = ShellTest;
 TEST(MenuBarLook, TheOverflowArrowIsTheKitChevronAndOpensNoImagePlugin)
 {
     const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setFont(font);
+    });
+    const auto imagePluginsMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll().count("/imageformats/") : qsizetype(-1);
+    };
+    const qsizetype before = imagePluginsMapped();
+    ASSERT_GE(before, 0);
     configureAppearance(*qApp);
     {
         QMenuBar bar;
         bar.addMenu(QStringLiteral("File"));
         bar.show();
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
+        EXPECT_EQ(imagePluginsMapped(), before);
     }
     const QImage arrow =
         qApp->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
     const QImage chevron = tintedIcon(QStringLiteral("chevron.right"), AppPalette::textPrimary(), 16).toImage();
     EXPECT_EQ(arrow.convertToFormat(QImage::Format_ARGB32_Premultiplied),
               chevron.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(font);
 }
 
 // --- Toolbar
