@@ -1,7 +1,7 @@
 // How long the interface thread stays away from its event loop on the roads of the
 // interface that handle large files and lists: saving a 200 MiB export, and opening the
-// field preview of a 5,000-entry web CV file and switching its CV choice (the backup is
-// BackupStallBench.cpp). Each benchmark reports "stall_ms", the longest gap between two
+// field preview of a 5,000-entry web CV file, switching its CV choice and confirming its
+// import (the backup is BackupStallBench.cpp). Each benchmark reports "stall_ms", the longest gap between two
 // ticks of a 1 ms timer while the road ran (goal: under 50 ms), and "stall_cpu_ms", the
 // most processor time the interface thread spent between two ticks. Run on an idle machine; a
 // busy one inflates every figure.
@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 using namespace quorvane;
@@ -183,11 +184,39 @@ void BM_WebCVPreviewSwitchStall(benchmark::State& state)
     report(state, stall);
 }
 
+// Confirming the import of the 5,000 entries, until the store publishes them.
+void BM_WebCVImportApplyStall(benchmark::State& state)
+{
+    StallFigures stall;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PreviewSite site;
+        site.session->setCV(WebCVImportChoice::replace);
+        site.session->setIdentity(WebCVImportChoice::replace);
+        waitFor(200);
+        state.ResumeTiming();
+        std::optional<bool> applied;
+        StallMeter meter;
+        meter.start();
+        site.session->commit([&](bool ok) { applied = ok; });
+        waitUntil([&] { return applied.has_value(); });
+        waitFor(300);
+        meter.stop();
+        if (!applied || !*applied || site.site.store->snapshot().cv.groupExhibitions.size() != kWebCVMaximumEntries) {
+            state.SkipWithError("the import was not applied");
+            return;
+        }
+        stall.add(meter);
+    }
+    report(state, stall);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveExportStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WebCVPreviewOpenStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WebCVPreviewSwitchStall)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WebCVImportApplyStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -336,6 +336,11 @@ Q_SIGNALS:
     // deletion, reset) before it changes anything, while `projectId` is still current: a
     // screen commits its working copy of that project now, through the usual operations.
     void currentProjectWillChange(const QString& projectId);
+    // The project's CV is about to be replaced by another one (a new CV, another project's,
+    // a copy of its own): a screen commits its working copy of the CV now.
+    void linkedCVWillChange();
+    // The project's CV is another one now: the screens of the CV start afresh.
+    void linkedCVChanged();
     void snapshotChanged();
     void uiLanguageChanged();
     void themeModeChanged();

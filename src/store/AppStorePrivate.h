@@ -88,9 +88,12 @@ struct AppStore::Private final : SaveScheduler::Host,
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
 
-    // AppStore_Text.cpp. Creates an asset owned by the current project and links the
-    // section to it; false (error shown) when the repository refuses. Schedules the
-    // section's save on success.
+    // AppStore_Text.cpp. Around a replacement of the section's linked asset: the CV's
+    // screens commit their working copy before, and start afresh after, a new CV.
+    void announceCVLinkChange(SaveSection section);
+    void publishCVLinkChange(SaveSection section);
+    // Creates an asset owned by the current project and links the section to it; false
+    // (error shown) when the repository refuses. Schedules the section's save on success.
     bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                             const std::optional<QString>& json, bool scheduleSectionSave = true);
     struct TextAssetLinks;

@@ -180,8 +180,10 @@ bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
     const ChangeBatch batch(*this);
+    d->announceCVLinkChange(SaveSection::cv);
     if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("cv"), asset.id))
         return false;
+    d->publishCVLinkChange(SaveSection::cv);
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
     d->mutateSnapshot([&](StudioSnapshot& s) {
         s.cv = asset.cv;
@@ -203,6 +205,18 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
     if (!owner || trimmedText(*owner).isEmpty())
         return false;
     return trimmedText(*owner) != d->m_project.id;
+}
+
+void AppStore::Private::announceCVLinkChange(SaveSection section)
+{
+    if (section == SaveSection::cv)
+        Q_EMIT q.linkedCVWillChange();
+}
+
+void AppStore::Private::publishCVLinkChange(SaveSection section)
+{
+    if (section == SaveSection::cv)
+        emitChanged(&AppStore::linkedCVChanged);
 }
 
 QString AppStore::cvLabelScope()
@@ -241,8 +255,12 @@ bool AppStore::detachSharedText(SaveSection section)
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
+    d->announceCVLinkChange(section);
     const NewTextAsset asset = sectionAsset(d->m_snapshot, section, true);
-    return d->createOwnTextAsset(section, asset.title, asset.content, asset.json);
+    if (!d->createOwnTextAsset(section, asset.title, asset.content, asset.json))
+        return false;
+    d->publishCVLinkChange(section);
+    return true;
 }
 
 bool AppStore::createTextDocument(SaveSection section)
@@ -250,6 +268,7 @@ bool AppStore::createTextDocument(SaveSection section)
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
+    d->announceCVLinkChange(section);
     // The cleared section as it will stand: the asset is created and linked first, and
     // the section is cleared only once that succeeded, so a failure cannot leave an
     // empty text that a later save would write into the still-linked shared asset.
@@ -276,6 +295,7 @@ bool AppStore::createTextDocument(SaveSection section)
         s.cvTitle = cleared.cvTitle;
     });
     d->m_saves->scheduleSave(section, true);
+    d->publishCVLinkChange(section);
     return true;
 }
 

@@ -108,17 +108,55 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
 
     auto repository = m_host.repository();  // keeps `atomic` alive
     std::weak_ptr<int> alive = m_alive;
-    auto resume = [this, alive, repository, atomic, prepared, selection, superseded, projectId, projectCopy, snapshotCopy,
-                   finish] {
+    // Ends an import that wrote nothing: the superseded saves are written after all.
+    auto abandon = [this, alive, superseded, projectId, projectCopy, snapshotCopy, finish](std::exception_ptr error) {
         if (alive.expired())
             return;
         Host& host = m_host;
+        host.setWebCVImportTargetID(std::nullopt);
+        for (SaveSection section : superseded) {
+            if (host.project().id == projectId) {
+                host.saves().scheduleSave(section, false);
+            } else {
+                host.saves().beginSaveOperation();
+                host.saves().writeDeferredSection(section, projectCopy, snapshotCopy, host.repository());
+            }
+        }
+        finishWebCVImport(projectId);
+        finish(error);
+    };
+    // Publishes what the write stored. An edit of a replaced section made while it wrote is
+    // newer than the import: it stays, and its parked save stores it after the import.
+    auto publish = [this, alive, prepared, selection, superseded, projectId, finish](const WebCVPersistenceContext& result) {
+        if (alive.expired())
+            return;
+        Host& host = m_host;
+        if (host.project().id == projectId) {
+            host.beginChangeBatch();
+            Project project = host.project();
+            project.updatedAt = result.project.updatedAt;
+            host.publishProject(project);
+            if (selection.replacesIdentity && host.snapshot().details == prepared.plan.currentDetails)
+                host.adoptImportedSection(SaveSection::details, result);
+            if (selection.replacesCV && host.snapshot().cv == prepared.plan.currentCV)
+                host.adoptImportedSection(SaveSection::cv, result);
+            host.endChangeBatch();
+        }
+        host.projectListChanged();
+        finishWebCVImport(projectId);
+        // A superseded CV save may also have carried a new CV title, which the import
+        // did not write: save the section again rather than lose it.
+        if (superseded.contains(SaveSection::cv) && host.project().id == projectId
+            && host.snapshot().cvTitle != result.cvTitle) {
+            host.saves().lastSavedSectionFingerprints.remove(SaveSection::cv);
+            host.saves().scheduleSave(SaveSection::cv, false);
+        }
+        finish(nullptr);
+    };
+    // Checked again on the save queue against what is stored, and written there in one
+    // transaction: the interface thread goes on meanwhile.
+    auto write = [atomic, repository, prepared, selection, projectId, publish, abandon] {
         try {
-            if (!sameProjectIgnoringUpdatedAt(prepared.project, host.project())
-                || host.snapshot().details != prepared.plan.currentDetails
-                || host.snapshot().cv != prepared.plan.currentCV || host.snapshot().cvTitle != prepared.cvTitle)
-                fail(WebCVPersistenceError::stalePreview);
-
             const WebCVPersistenceContext stored = atomic->webCVPersistenceContext(projectId);
             Project storedProject = stored.project;
             storedProject.updatedAt = prepared.project.updatedAt;
@@ -130,45 +168,27 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
                 || stored.ownerID != prepared.context.ownerID
                 || stored.linkedProjects != prepared.context.linkedProjects)
                 fail(WebCVPersistenceError::stalePreview);
-
             const WebCVPersistenceContext result = atomic->persistWebCVImport(stored, selection);
-
-            Project project = host.project();
-            project.updatedAt = result.project.updatedAt;
-            host.publishProject(project);
-            if (selection.replacesIdentity)
-                host.adoptImportedSection(SaveSection::details, result);
-            if (selection.replacesCV)
-                host.adoptImportedSection(SaveSection::cv, result);
-            host.projectListChanged();
-            finishWebCVImport(projectId);
-            // A superseded CV save may also have carried a new CV title, which the import
-            // did not write: save the section again rather than lose it.
-            if (superseded.contains(SaveSection::cv) && host.project().id == projectId
-                && host.snapshot().cvTitle != result.cvTitle) {
-                host.saves().lastSavedSectionFingerprints.remove(SaveSection::cv);
-                host.saves().scheduleSave(SaveSection::cv, false);
-            }
-            finish(nullptr);
+            runOnMainThread([publish, result] { publish(result); });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            host.setWebCVImportTargetID(std::nullopt);
-            for (SaveSection section : superseded) {
-                if (host.project().id == projectId) {
-                    host.saves().scheduleSave(section, false);
-                } else {
-                    host.saves().beginSaveOperation();
-                    host.saves().writeDeferredSection(section, projectCopy, snapshotCopy, host.repository());
-                }
-            }
-            finishWebCVImport(projectId);
-            finish(error);
+            runOnMainThread([abandon, error = std::current_exception()] { abandon(error); });
         }
     };
-
-    // Everything queued for writing before this point runs first; then the apply resumes
-    // on the main thread.
-    saves.saveQueue.async([resume] { runOnMainThread(resume); });
+    // Once everything queued for writing before this point has run, the open project is
+    // checked against the preview on the main thread, then the write is queued.
+    auto check = [this, alive, prepared, write, abandon] {
+        if (alive.expired())
+            return;
+        const Host& host = m_host;
+        if (!sameProjectIgnoringUpdatedAt(prepared.project, host.project())
+            || host.snapshot().details != prepared.plan.currentDetails || host.snapshot().cv != prepared.plan.currentCV
+            || host.snapshot().cvTitle != prepared.cvTitle) {
+            abandon(std::make_exception_ptr(StorageError::webCV(WebCVPersistenceError::stalePreview)));
+            return;
+        }
+        m_host.saves().saveQueue.async(write);
+    };
+    saves.saveQueue.async([check] { runOnMainThread(check); });
 }
 
 void WebCVImports::finishWebCVImport(const QString& projectId)

@@ -20,6 +20,9 @@ public:
     class Host : public virtual ServiceHost {
     public:
         virtual SaveScheduler& saves() = 0;
+        // One notice for the changes between begin and end.
+        virtual void beginChangeBatch() = 0;
+        virtual void endChangeBatch() = 0;
         virtual void setWebCVImportTargetID(const std::optional<QString>& id) = 0;
         // Publishes the imported details or CV (`identity`: the details) as saved.
         virtual void adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result) = 0;

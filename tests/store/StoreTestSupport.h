@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace quorvane::test {
 
@@ -56,6 +58,13 @@ public:
     }
     WebCVPersistenceContext persistWebCVImport(const WebCVPersistenceContext& c, const WebCVImportSelection& s) override
     {
+        {
+            std::unique_lock lock(mutex);
+            importWriteThread = std::this_thread::get_id();
+            importWriteStarted = true;
+            // Bounded: an import written on the thread that would release it does not hang.
+            wake.wait_for(lock, std::chrono::seconds(3), [this] { return !heldImport; });
+        }
         return inner->persistWebCVImport(c, s);
     }
 
@@ -64,17 +73,18 @@ public:
         std::lock_guard lock(mutex);
         return sectionWrites;
     }
-    // Holds section writes until `release`.
-    void hold()
+    // Holds section writes (`import`: the web CV import's write) until `release`.
+    void hold(bool import = false)
     {
         std::lock_guard lock(mutex);
-        held = true;
+        (import ? heldImport : held) = true;
     }
     void release()
     {
         {
             std::lock_guard lock(mutex);
             held = false;
+            heldImport = false;
         }
         wake.notify_all();
     }
@@ -82,6 +92,8 @@ public:
     std::shared_ptr<SQLiteSnapshotRepository> inner;
     std::atomic_bool failWrites{false};
     std::atomic_int wholeWrites{0};
+    std::atomic_bool importWriteStarted{false};
+    std::thread::id importWriteThread;  // read once importWriteStarted
 
 private:
     void before(bool section)
@@ -96,6 +108,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     bool held = false;
+    bool heldImport = false;
     QStringList sectionWrites;
 };
 

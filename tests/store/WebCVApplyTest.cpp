@@ -14,6 +14,14 @@ using test::StoreEnvironment;
 using test::waitForSavesToSettle;
 using test::waitUntil;
 
+QStringList titlesOf(const QList<CVEntry>& entries)
+{
+    QStringList out;
+    for (const CVEntry& e : entries)
+        out.append(e.value(QStringLiteral("title")));
+    return out;
+}
+
 class WebCVApply : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,6 +160,46 @@ TEST_F(WebCVApply, SecondApplyAndKeepBoth)
     }
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(error);
+}
+
+// The import is written off the interface thread, which keeps turning meanwhile: until the
+// write ends the store shows the old details and CV and refuses edits of them, then it
+// publishes both sections in one change, as stored.
+TEST_F(WebCVApply, TheWriteRunsOffTheInterfaceThreadAndBothSectionsArePublishedTogether)
+{
+    const WebCVPreparedImport prepared = prepare();
+    int published = 0;
+    int halfPublished = 0;
+    QObject::connect(store.get(), &AppStore::snapshotChanged, store.get(), [&] {
+        const bool details = store->snapshot().details.lastName == QLatin1String("Berg");
+        const bool cv = !store->snapshot().cv.soloExhibitions.isEmpty();
+        published += details && cv;
+        halfPublished += details != cv;
+    });
+    wrapper->hold(/*import=*/true);
+    start(prepared, WebCVImportChoice::replace, WebCVImportChoice::replace);
+    ASSERT_TRUE(waitUntil([&] { return wrapper->importWriteStarted.load(); }));
+    EXPECT_NE(wrapper->importWriteThread, std::this_thread::get_id());
+
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(store->webCVImportTargetID(), projectId);
+    EXPECT_TRUE(store->snapshot().details.lastName.isEmpty());
+    store->addCvEntry(CVSectionKey::soloExhibitions, {{QStringLiteral("title"), QStringLiteral("typed")}});
+    store->updateArtistDetails({{QStringLiteral("phone"), QStringLiteral("+47 123")}});
+    EXPECT_TRUE(store->snapshot().cv.soloExhibitions.isEmpty());
+    EXPECT_TRUE(store->snapshot().details.phone.isEmpty());
+
+    wrapper->release();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(error);
+    EXPECT_GE(published, 1);
+    EXPECT_EQ(halfPublished, 0);
+    EXPECT_FALSE(store->webCVImportTargetID());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const StudioSnapshot stored = env.reloadedSnapshot(projectId);
+    EXPECT_EQ(stored.details, store->snapshot().details);
+    EXPECT_EQ(stored.cv, store->snapshot().cv);
+    EXPECT_EQ(titlesOf(stored.cv.soloExhibitions), QStringList{QStringLiteral("Solo show")});
 }
 
 }  // namespace

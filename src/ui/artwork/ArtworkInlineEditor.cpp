@@ -350,7 +350,7 @@ void ArtworkInlineEditor::build()
     section->addWidget(bottom);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (!m_syncing)
-            m_state.write(QStringLiteral("artworkText"), m_text->editor()->toPlainText());
+            m_state.write(QStringLiteral("artworkText"), typedText(m_text->editor()));
     });
     m_column->addWidget(m_textSection);
 
@@ -439,7 +439,7 @@ void ArtworkInlineEditor::sync()
         it.value()->setVisible(!group || *group == it.key());
     m_textSection->setVisible(m_state.showsArtworkTextSection());
     const QString text = m_state.value(QStringLiteral("artworkText"));
-    if (m_text->editor()->toPlainText() != text)
+    if (typedText(m_text->editor()) != text)
         m_text->editor()->setPlainText(text);
     if (m_state.isArtworkTextFocused && m_textSection->isVisible() && !m_text->editor()->hasFocus())
         m_text->editor()->setFocus(Qt::OtherFocusReason);

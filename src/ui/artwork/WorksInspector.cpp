@@ -480,7 +480,7 @@ void WorksInspectorArtworkEditor::build()
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)
             return;
-        const QString text = m_text->editor()->toPlainText();
+        const QString text = typedText(m_text->editor());
         if (text == m_drafts.value(QStringLiteral("artworkText")))
             return;
         m_drafts.insert(QStringLiteral("artworkText"), text);
@@ -683,7 +683,7 @@ void WorksInspectorArtworkEditor::setDraftWidgets()
             it.value()->setText(m_drafts.value(it.key()));
     }
     const QString text = m_drafts.value(QStringLiteral("artworkText"));
-    if (m_text->editor()->toPlainText() != text)
+    if (typedText(m_text->editor()) != text)
         m_text->editor()->setPlainText(text);
 }
 

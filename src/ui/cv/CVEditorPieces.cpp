@@ -254,6 +254,12 @@ void CVEntryRow::update(qint64 index, const CVEntry& entry, qint64 itemsCount)
         m_mode = mode;
         rebuild(mode);
     }
+    // The moving row is drawn larger while lifted and a little while it settles, above
+    // its neighbours.
+    const bool moving = m_view.movingRowKey() && *m_view.movingRowKey() == entryRowKey(m_section, entry, index);
+    setDrawnScale(this, !moving ? 1.0 : m_view.movingRowLifted() ? 1.035 : m_view.movingRowSettling() ? 1.01 : 1.0);
+    if (moving)
+        raise();
     QWidget::update();
 }
 
@@ -362,7 +368,7 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
         editor->editor()->setAccessibleName(labelText);
         connect(editor->editor(), &QPlainTextEdit::textChanged, this, [this, fieldID] {
             if (auto* edit = qobject_cast<QPlainTextEdit*>(m_editorWidget))
-                m_view.setInlineValue(fieldID, edit->toPlainText(), m_entry);
+                m_view.setInlineValue(fieldID, typedText(edit), m_entry);
         });
         column->addWidget(editor);
         m_editorWidget = editor->editor();

@@ -142,7 +142,9 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
         scheduleRefresh();
     });
     connect(&m_store, &AppStore::projectChanged, this, &CVEditorView::handleProjectChange);
-    connect(&m_store, &AppStore::currentProjectWillChange, this, &CVEditorView::commitBeforeProjectChange);
+    connect(&m_store, &AppStore::currentProjectWillChange, this, &CVEditorView::commitBeforeCVChange);
+    connect(&m_store, &AppStore::linkedCVWillChange, this, &CVEditorView::commitBeforeCVChange);
+    connect(&m_store, &AppStore::linkedCVChanged, this, &CVEditorView::startAfresh);
     connect(&m_store, &AppStore::projectChanged, this, &CVEditorView::scheduleRefresh);
     connect(&m_store, &AppStore::uiLanguageChanged, this, &CVEditorView::scheduleRefresh);
     connect(m_viewModel, &CVEditorViewModel::changed, this, &CVEditorView::scheduleRefresh);
@@ -560,10 +562,10 @@ void CVEditorView::setShowJSONImport(bool show)
     refreshImportOverlay();
 }
 
-void CVEditorView::commitBeforeProjectChange()
+void CVEditorView::commitBeforeCVChange()
 {
     commitInlineEditing();
-    // A move still waiting for its step belongs to this project: it runs now.
+    // A move still waiting for its step belongs to this CV: it runs now.
     for (const QPointer<Delay>& step : std::exchange(m_pendingMoveSteps, {})) {
         if (step)
             step->runNow();
@@ -575,11 +577,16 @@ void CVEditorView::handleProjectChange()
     if (m_store.project().id == m_projectID)
         return;
     m_projectID = m_store.project().id;
+    startAfresh();
+}
+
+void CVEditorView::startAfresh()
+{
     m_importSession->reset();
     setShowJSONImport(false);
     m_picker->setPresented(false);
     m_jsonImportProjectID.reset();
-    // Another project: the editor starts afresh, as a newly built one would.
+    // Another project or CV: the editor starts afresh, as a newly built one would.
     m_inlineFocusedFieldKey.reset();
     m_inlineEditingTarget.reset();
     m_inlineEditingValues.clear();

@@ -134,7 +134,8 @@ private:
     void setFocusedLayerVisible(bool visible);
     void setShowJSONImport(bool show);
     void handleProjectChange();
-    void commitBeforeProjectChange();
+    void startAfresh();
+    void commitBeforeCVChange();
     void openDeleteConfirmation();
     void keepFocusOffTheEditor();
 

@@ -1,6 +1,7 @@
 #include "ui/documents/PlatformTextEditor.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/MultilineEditor.h"
 
 #include <QPointer>
 #include <QTextCursor>
@@ -47,15 +48,8 @@ void PlatformTextEditor::setBoundText(const QString& text)
         return;
     }
     m_deferredBound.reset();
-    if (typedText() != text)
+    if (typedText(this) != text)
         replaceText(text);
-}
-
-QString PlatformTextEditor::typedText() const
-{
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 void PlatformTextEditor::replaceText(const QString& text)
@@ -87,7 +81,7 @@ void PlatformTextEditor::userChanged()
     if (m_settingText)
         return;
     m_applyingUserEdit = true;
-    Q_EMIT textEdited(typedText());
+    Q_EMIT textEdited(typedText(this));
     QPointer<PlatformTextEditor> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)

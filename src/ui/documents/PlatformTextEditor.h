@@ -24,10 +24,6 @@ public:
     // Inter at `pixelSize` and the text colour; equal values are not set again.
     void setTextStyle(int pixelSize, const QColor& color);
 
-    // The text as typed: no-break spaces and line separators kept, paragraphs joined
-    // by "\n" (unlike toPlainText, which turns them into spaces and line feeds).
-    QString typedText() const;
-
     // True from a user change until the next turn of the event loop.
     bool isApplyingUserEdit() const { return m_applyingUserEdit; }
 

@@ -10,6 +10,11 @@ class QPlainTextEdit;
 
 namespace quorvane {
 
+// The text of a plain-text editor as the user typed it: no-break spaces and line separators
+// kept, paragraphs joined by "\n" (toPlainText turns them into spaces and line feeds, which
+// would lose French typography). Every editor's text is read through this.
+QString typedText(const QPlainTextEdit* editor);
+
 class StyledMultilineEdit : public QWidget {
     Q_OBJECT
 

@@ -186,7 +186,7 @@ void PdfTitleEditButton::buildPopover()
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_seeding)
             return;
-        m_draft = m_field->toPlainText();
+        m_draft = typedText(m_field);
         scheduleSave(m_draft);
     });
 

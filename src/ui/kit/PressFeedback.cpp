@@ -10,14 +10,27 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
 
-// Draws its widget scaled about the centre.
+// Draws its widget scaled about the centre; a larger widget spills over its neighbours.
 class ScaleEffect final : public QGraphicsEffect {
 public:
-    double scale = 1.0;
+    double scale() const { return m_scale; }
+    void setScale(double scale)
+    {
+        m_scale = scale;
+        updateBoundingRect();
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const QSizeF size = rect.size() * std::max(m_scale, 1.0);
+        return QRectF(rect.center() - QPointF(size.width(), size.height()) / 2, size);
+    }
 
 protected:
     void draw(QPainter* painter) override
@@ -28,11 +41,14 @@ protected:
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->translate(rect.center());
-        painter->scale(scale, scale);
+        painter->scale(m_scale, m_scale);
         painter->translate(-rect.center());
         painter->drawPixmap(offset, pixmap);
         painter->restore();
     }
+
+private:
+    double m_scale = 1.0;
 };
 
 // Watches the presses of one widget. The scaling effect exists only while the widget is
@@ -92,22 +108,8 @@ private:
     void show(double scale)
     {
         m_scale = scale;
-        if (!m_widget)
-            return;
-        auto* effect = dynamic_cast<ScaleEffect*>(m_widget->graphicsEffect());
-        if (qFuzzyCompare(scale, 1.0)) {
-            if (effect)
-                m_widget->setGraphicsEffect(nullptr);
-            return;
-        }
-        if (!effect && !m_widget->graphicsEffect()) {
-            effect = new ScaleEffect;
-            m_widget->setGraphicsEffect(effect);
-        }
-        if (effect) {
-            effect->scale = scale;
-            effect->update();
-        }
+        if (m_widget)
+            setDrawnScale(m_widget, scale);
     }
 
     QPointer<QWidget> m_widget;
@@ -127,6 +129,30 @@ void applyClickCursor(QWidget* widget, bool enabled)
 {
     // Qt shows a widget's cursor only while the pointer is over it.
     widget->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void setDrawnScale(QWidget* widget, double scale)
+{
+    auto* effect = dynamic_cast<ScaleEffect*>(widget->graphicsEffect());
+    if (qFuzzyCompare(scale, 1.0)) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        if (widget->graphicsEffect())
+            return;
+        effect = new ScaleEffect;
+        widget->setGraphicsEffect(effect);
+    }
+    if (!qFuzzyCompare(effect->scale(), scale))
+        effect->setScale(scale);
+}
+
+double drawnScale(const QWidget* widget)
+{
+    const auto* effect = dynamic_cast<const ScaleEffect*>(widget->graphicsEffect());
+    return effect ? effect->scale() : 1.0;
 }
 
 double pressBounceScale(const QWidget* widget)

@@ -17,4 +17,10 @@ void applyClickCursor(QWidget* widget, bool enabled = true);
 // The scale `widget` is drawn at now (1 without press bounce), for tests.
 double pressBounceScale(const QWidget* widget);
 
+// Draws `widget` with its children scaled by `scale` about its centre (through its graphics
+// effect slot, left alone when another effect holds it); 1 removes the scaling.
+void setDrawnScale(QWidget* widget, double scale);
+// The scale `widget` is drawn at (1 when unscaled).
+double drawnScale(const QWidget* widget);
+
 }  // namespace quorvane

@@ -429,7 +429,7 @@ void WizardFlowView::rebuildPage()
         connect(m_multilineEdit, &QPlainTextEdit::textChanged, this, [this] {
             if (m_updatingField)
                 return;
-            const QString text = m_multilineEdit->toPlainText();
+            const QString text = typedText(m_multilineEdit);
             const qsizetype previous = m_values.value(currentStep().id).size();
             typed(currentStep().id, text, text.size() - previous > 1);
         });
@@ -484,7 +484,7 @@ void WizardFlowView::setValues(const WizardValues& values)
     m_updatingField = true;
     if (m_lineEdit && m_lineEdit->text() != current)
         m_lineEdit->setText(current);
-    if (m_multilineEdit && m_multilineEdit->toPlainText() != current)
+    if (m_multilineEdit && typedText(m_multilineEdit) != current)
         m_multilineEdit->setPlainText(current);
     m_updatingField = false;
     refreshOptionRows();

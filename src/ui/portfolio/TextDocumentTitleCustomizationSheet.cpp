@@ -4,6 +4,7 @@
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/Toast.h"
@@ -59,7 +60,8 @@ private:
         // Measured at the field's width; the editor's own layout may not have caught up yet.
         const QFontMetrics metrics(font());
         const int width = std::max(40, viewport()->width() - 4);
-        const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
+        const QString typed = typedText(this);
+        const QString text = typed.isEmpty() ? QStringLiteral(" ") : typed;
         const int measured = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
         const int lines = std::clamp((measured + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 1, kEditorMaxLines);
         const int height = lines * metrics.lineSpacing() + 4;
@@ -432,7 +434,7 @@ void TextDocumentTitleCustomizationSheet::rebuildCards(const QList<EditableTitle
         const QString id = field.id;
         connect(card.editor, &QPlainTextEdit::textChanged, this, [this, id, editor = card.editor] {
             if (!m_syncing)
-                m_drafts.insert(id, editor->toPlainText());
+                m_drafts.insert(id, typedText(editor));
         });
 
         auto* row = new QHBoxLayout;
@@ -474,7 +476,7 @@ void TextDocumentTitleCustomizationSheet::syncEditors()
     m_syncing = true;
     for (const Card& card : m_cards) {
         const QString value = m_drafts.value(card.id);
-        if (card.editor->toPlainText() != value) {
+        if (typedText(card.editor) != value) {
             card.editor->setPlainText(value);
             card.editor->moveCursor(QTextCursor::End);
         }

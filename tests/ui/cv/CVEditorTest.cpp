@@ -8,8 +8,10 @@
 
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
+#include "ui/kit/PressFeedback.h"
 #include "ui/kit/Wizard.h"
 
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -216,9 +218,24 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     EXPECT_FALSE(find(QStringLiteral("cv.entry.up.soloExhibitions-0"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("cv.entry.down.soloExhibitions-2"))->isEnabled());
 
+    // The scale the row of `entry` is drawn at, checked against the area it paints.
+    const auto drawnRowScale = [&](const CVEntry& entry, qint64 index) {
+        settle();
+        QWidget* row = find(QStringLiteral("cv.entry.") + entryRowKey(kSolo, entry, index));
+        if (!row)
+            return 0.0;
+        const double scale = drawnScale(row);
+        const QRectF painted = row->graphicsEffect() ? row->graphicsEffect()->boundingRect() : QRectF(row->rect());
+        EXPECT_NEAR(painted.width(), row->width() * scale, 0.01);
+        EXPECT_NEAR(painted.center().y(), QRectF(row->rect()).center().y(), 0.01);
+        return scale;
+    };
     const CVEntry a = store->cvEntries(kSolo)[0];
+    const CVEntry b = store->cvEntries(kSolo)[1];
     click(QStringLiteral("cv.entry.down.soloExhibitions-0"));
     EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, a, 0));
+    EXPECT_DOUBLE_EQ(drawnRowScale(a, 0), 1.035);
+    EXPECT_DOUBLE_EQ(drawnRowScale(b, 1), 1.0);
     interfaceTime::advance(60);
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"A", "B", "C"}));
 
@@ -232,15 +249,18 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     settle();
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "A", "C"}));
     EXPECT_TRUE(view->movingRowSettling());
+    EXPECT_DOUBLE_EQ(drawnRowScale(a, 1), 1.01);
+    interfaceTime::advance(240);
+    EXPECT_DOUBLE_EQ(drawnRowScale(a, 1), 1.0);
 
     // A second move takes the moving look over; the first one's end leaves it alone.
     const CVEntry c = store->cvEntries(kSolo)[2];
     click(QStringLiteral("cv.entry.up.soloExhibitions-2"));
     interfaceTime::advance(130);
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "C", "A"}));
-    interfaceTime::advance(400);  // the first move's end
+    interfaceTime::advance(160);  // the first move's end
     EXPECT_EQ(view->movingRowKey(), entryRowKey(kSolo, c, 2));
-    interfaceTime::advance(200);
+    interfaceTime::advance(400);
     EXPECT_FALSE(view->movingRowKey());
 
     // After the move the edit lands on the entry shown at that place.
@@ -251,6 +271,49 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     settle();
     EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"B", "C+", "A"}));
     EXPECT_EQ(titles(stored().cv.soloExhibitions), QStringList({"B", "C+", "A"}));
+}
+
+// A new CV, or another project's CV, replaces the editor's whole state, as another project
+// does; the inline edit still open is committed to the CV it was made in first.
+TEST_F(CVEditing, ANewOrReusedCVStartsTheEditorAfreshAfterCommittingTheOpenEdit)
+{
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    store->addCvEntry(kSolo, show("Beta show"));
+    ASSERT_TRUE(store->openProject(projectId));
+    ASSERT_NO_FATAL_FAILURE(openSolo());
+    // The CV as the store holds it when it announces the replacement (the editor hears first).
+    QStringList committed;
+    QObject::connect(store.get(), &AppStore::linkedCVWillChange, view.get(),
+                     [&] { committed = titles(store->cvEntries(kSolo)); });
+    const auto expectFresh = [&] {
+        settle();
+        EXPECT_FALSE(view->expandedSectionID());
+        EXPECT_FALSE(view->inlineEditingTarget());
+        EXPECT_TRUE(view->inlineEditingValues().isEmpty());
+        EXPECT_FALSE(find(QStringLiteral("cv.focused"))->isVisible());
+    };
+
+    // Toolbar +, "Add new CV".
+    clickCell(1, "title");
+    QTest::keyClicks(inlineField(1, "title"), "2");
+    ASSERT_TRUE(store->createTextDocument(SaveSection::cv));
+    EXPECT_EQ(committed, QStringList({"A", "B2", "C"}));
+    expectFresh();
+    EXPECT_TRUE(store->cvEntries(kSolo).isEmpty());
+    EXPECT_TRUE(find(QStringLiteral("cv.emptyScreen"))->isVisible());
+
+    // Reusing the other project's CV.
+    addEntries(kSolo, {show("N")});
+    view->expandSection(kSolo);
+    settle();
+    clickCell(0, "title");
+    QTest::keyClicks(inlineField(0, "title"), "ew");
+    const QList<ReusableCVAsset> offered = store->reusableCVAssets();
+    ASSERT_EQ(offered.size(), 1);
+    ASSERT_TRUE(store->reuseCVAsset(offered.first()));
+    EXPECT_EQ(committed, QStringList({"New"}));
+    expectFresh();
+    EXPECT_EQ(titles(store->cvEntries(kSolo)), QStringList({"Beta show"}));
 }
 
 TEST_F(CVEditing, ADoubleClickOnUpMovesTheEntryOnce)

@@ -9,6 +9,7 @@
 #include "ui/documents/TextDocumentEditorScreen.h"
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/kit/FileDialogs.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
@@ -236,7 +237,7 @@ TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
     turn();
     const QString expected = QStringLiteral("Paris\u00A0:\u2028Lyon!\u00A0?\nx");
     EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
-    EXPECT_EQ(editor->typedText(), expected);
+    EXPECT_EQ(typedText(editor), expected);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography.toUtf8(), expected.toUtf8());
 }

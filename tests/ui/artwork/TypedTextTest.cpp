@@ -1,0 +1,175 @@
+// Every plain-text editor of the program stores its text as typed: no-break spaces and
+// line separators reach the database unchanged, whichever editor they were typed in.
+
+#include "ArtworkTestSupport.h"
+
+#include "storage/SQLiteSnapshotRepository.h"
+#include "ui/artwork/ArtworkInlineEditor.h"
+#include "ui/artwork/ArtworkSheet.h"
+#include "ui/artwork/WorksInspector.h"
+#include "ui/cv/CVEditorView.h"
+#include "ui/cv/CVSections.h"
+#include "ui/kit/PdfTitleEditButton.h"
+#include "ui/kit/Wizard.h"
+#include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+const CVSectionKey kWork = CVSectionKey::workExperiences;
+const QString kResponsibilities = QStringLiteral("roleResponsibilities");
+
+class TypedText : public ArtworkTest {
+protected:
+    // Types `text` key by key into the editor, as a keyboard (or an input method, for the
+    // characters beyond ASCII) would.
+    static void typeInto(QPlainTextEdit* editor, const QString& text)
+    {
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(editor, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        settle();
+    }
+
+    // What the database holds, read on a new connection.
+    StudioSnapshot stored()
+    {
+        store->flushPendingSaves(true);
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return env.reloadedSnapshot(projectId);
+    }
+    QString storedArtworkText(const QString& id)
+    {
+        for (const Artwork& a : stored().artworks.images) {
+            if (a.id == id)
+                return a.artworkText;
+        }
+        return QStringLiteral("<no artwork>");
+    }
+    QString storedLabel(const QString& scope, const QString& key)
+    {
+        return env.repository->labelOverride(scope, store->exportOptions().exportLocale, key).value_or(QString());
+    }
+
+    CVEditorView* openCV()
+    {
+        auto* view = showInWindow(new CVEditorView(*store), {1100, 800});
+        view->refreshNow();
+        settle();
+        return view;
+    }
+};
+
+TEST_F(TypedText, EveryPlainTextEditorStoresNoBreakSpacesAndLineSeparatorsAsTyped)
+{
+    const QString typed = QStringLiteral("Biographie\u00A0:\u00A0courte, 10\u00A0%\u2028suite");
+    store->addCvEntry(kWork, {{QStringLiteral("positionTitle"), QStringLiteral("Curator")}});
+
+    struct Case {
+        const char* editor;
+        std::function<void()> type;
+        std::function<QString()> stored;
+    };
+    const Case cases[] = {
+        {"CV inline responsibilities",
+         [&] {
+             CVEditorView* view = openCV();
+             view->expandSection(kWork);
+             view->beginInlineEditing(kWork, 0, kResponsibilities, store->cvEntries(kWork).at(0));
+             view->refreshNow();
+             typeInto(view->findChild<QPlainTextEdit*>(QStringLiteral("cv.inline.")
+                                                       + inlineFocusKey(kWork, 0, kResponsibilities)),
+                      typed);
+             view->finishInlineEditing();
+         },
+         [&] { return stored().cv.workExperiences.at(0).value(kResponsibilities); }},
+        {"CV wizard's multi-line step",
+         [&] {
+             CVEditorView* view = openCV();
+             view->openAddEntryWizard(kWork);
+             view->refreshNow();
+             WizardFlowView* wizard = view->wizard();
+             ASSERT_NE(wizard, nullptr);
+             while (wizard->currentStep().id != kResponsibilities)
+                 wizard->advance();
+             settle();
+             typeInto(wizard->multilineField(), typed);
+             wizard->advance();
+             settle();
+         },
+         [&] { return stored().cv.workExperiences.last().value(kResponsibilities); }},
+        {"section-title sheet",
+         [&] {
+             TextDocumentTitleCustomizationSheet::Config config;
+             config.section = SaveSection::bio;
+             config.onClose = [] {};
+             auto* sheet = showInWindow(new TextDocumentTitleCustomizationSheet(*store, config), {720, 700});
+             typeInto(sheet->findChild<QPlainTextEdit*>(QStringLiteral("titleCustomization.field.bio.title")), typed);
+             QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("titleCustomization.save.bio.title")),
+                               Qt::LeftButton);
+             settle();
+         },
+         [&] { return storedLabel(QStringLiteral("bio"), QStringLiteral("pdf.biography.title")); }},
+        {"PDF title button",
+         [&] {
+             auto* button = showInWindow(new PdfTitleEditButton(
+                 *store, {QStringLiteral("statement"), QStringLiteral("pdf.statement.title")}, {}));
+             button->click();
+             typeInto(button->field(), typed);
+             interfaceTime::advance(1000);
+         },
+         [&] { return storedLabel(QStringLiteral("statement"), QStringLiteral("pdf.statement.title")); }},
+        {"works inspector's artwork text",
+         [&] {
+             store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+             store->setWorksInspectorArtworkID(QStringLiteral("A"));
+             auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
+             typeInto(section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")), typed);
+             interfaceTime::advance(1000);
+         },
+         [&] { return storedArtworkText(QStringLiteral("A")); }},
+        {"artwork sheet's inline editor",
+         [&] {
+             store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+             auto* sheet = showInWindow(
+                 new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
+                                             ArtworkLayoutMode::artworkText,
+                                             {[this](const std::function<void(Artwork&)>& edit) {
+                                                  store->updateArtwork(QStringLiteral("B"), edit);
+                                              },
+                                              [] {}, [] {}, [] {}}),
+                 {700, 800});
+             auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+             ASSERT_NE(summary, nullptr);
+             QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+             settle();
+             ASSERT_NE(sheet->sidePanel(), nullptr);
+             ArtworkInlineEditor* editor = sheet->sidePanel()->editor();
+             ASSERT_NE(editor, nullptr);
+             editor->tapField(QStringLiteral("artworkText"));
+             settle();
+             typeInto(sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")), typed);
+         },
+         [&] { return storedArtworkText(QStringLiteral("B")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        c.type();
+        EXPECT_EQ(c.stored(), typed);
+    }
+}
+
+}  // namespace
