@@ -185,7 +185,9 @@ public:
 
     // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
     // back (ignoring the rollback's own error) and rethrows the first error.
+    // A transaction that met another program's lock is run again, a few times.
     void inWriteTransaction(const std::function<void()>& body);
+    void runWriteTransaction(const std::function<void()>& body);
 
     // The reads of a web-CV context, without a transaction of their own. Throws
     // unavailableContext when a piece is missing, JsonDecodingError for undecodable JSON.
@@ -261,6 +263,7 @@ private:
     // Artworks with a media row of another id, found at the start of an artworks save.
     QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
+    bool m_lastTransactionMetBusy = false;
 
 public:
     // Bytes of image data written into media rows since construction (for measurements).
