@@ -478,8 +478,6 @@ void SaveScheduler::clearAllAutosaveBadgePrimedSections()
 
 void SaveScheduler::flushPendingSaves(bool force)
 {
-    if (m_heldProjectID && *m_heldProjectID == m_host.project().id)
-        return;  // the import is writing this project; its requests are parked
     if (m_host.webCVImportTargetID()) {
         if (*m_host.webCVImportTargetID() == m_host.project().id)
             return;  // the import is writing this project; its requests are parked
@@ -521,7 +519,9 @@ void SaveScheduler::flushPendingSaves(bool force)
     // Section writes already queued must not land after (and over) the whole-project write.
     drainSaveQueue();
 
-    if (!m_host.isPlaceholderProject()) {
+    // A package import is writing the current project; its requests are parked.
+    const bool held = m_heldProjectID && *m_heldProjectID == m_host.project().id;
+    if (!m_host.isPlaceholderProject() && !held) {
         try {
             m_host.repository()->save(m_host.project(), m_host.snapshot());
             if (m_host.media())
