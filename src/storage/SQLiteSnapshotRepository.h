@@ -187,7 +187,6 @@ public:
     // back (ignoring the rollback's own error) and rethrows the first error.
     // A transaction that met another program's lock is run again, a few times.
     void inWriteTransaction(const std::function<void()>& body);
-    void runWriteTransaction(const std::function<void()>& body);
 
     // The reads of a web-CV context, without a transaction of their own. Throws
     // unavailableContext when a piece is missing, JsonDecodingError for undecodable JSON.
@@ -263,6 +262,8 @@ private:
     // Artworks with a media row of another id, found at the start of an artworks save.
     QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
+    // One attempt of inWriteTransaction; notes whether it met another program's lock.
+    void runWriteTransaction(const std::function<void()>& body);
     bool m_lastTransactionMetBusy = false;
 
 public:
