@@ -29,6 +29,19 @@ function(quorvane_check_layers)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/src/${layer}/*.cpp ${PROJECT_SOURCE_DIR}/src/${layer}/*.h)
     foreach(source IN LISTS sources)
+      # libvips must be started by its one starter before any use (its own start-up is not
+      # safe to race): only the layers that own the starter include it, and each of their
+      # sources that does calls the starter.
+      file(STRINGS ${source} vips REGEX "^#include <vips/")
+      if(vips)
+        if(NOT layer STREQUAL "pdf" AND NOT layer STREQUAL "rendering")
+          message(FATAL_ERROR "${source} includes libvips; above the rendering layer, decode through rendering/ScreenImages.h")
+        endif()
+        file(STRINGS ${source} starts REGEX "ensureImageLibrary\\(\\)")
+        if(source MATCHES "\\.cpp$" AND NOT starts)
+          message(FATAL_ERROR "${source} includes libvips but never calls ensureImageLibrary()")
+        endif()
+      endif()
       file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
       foreach(line IN LISTS includes)
         string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" other "${line}")

@@ -83,16 +83,27 @@ std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int 
 {
     const size_t hash = qHash(QByteArrayView(source));
     QString folder;
+    std::optional<QByteArray> inMemory;
+    QString knownName;
     {
         QMutexLocker locker(&m_lock);
+        folder = m_folder;
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (it->isFor(hash, longEdge, quality, source)) {
                 m_entries.splice(m_entries.begin(), m_entries, it);
                 ++m_hitCount;
-                return m_entries.front().jpeg;
+                inMemory = m_entries.front().jpeg;
+                knownName = m_entries.front().fileName;
+                break;
             }
         }
-        folder = m_folder;
+    }
+    if (inMemory) {
+        // The folder drops its least recently used files: a picture served from memory is
+        // used as much as one read from its file.
+        if (!folder.isEmpty())
+            markUsed(folder + QLatin1Char('/') + (knownName.isEmpty() ? this->fileName(source, longEdge, quality) : knownName));
+        return inMemory;
     }
     if (!folder.isEmpty()) {
         const QString name = this->fileName(source, longEdge, quality);
@@ -103,8 +114,9 @@ std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int 
             const QByteArray jpeg = file.readAll();
             // Written whole through a rename: anything else is not a file of this cache.
             if (jpeg.startsWith("\xFF\xD8") && jpeg.endsWith("\xFF\xD9")) {
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);  // recently used
-                insertInMemory(source, longEdge, quality, jpeg);
+                file.close();
+                markUsed(file.fileName());
+                insertInMemory(source, longEdge, quality, jpeg, name);
                 QMutexLocker locker(&m_lock);
                 ++m_hitCount;
                 return jpeg;
@@ -119,7 +131,6 @@ std::optional<QByteArray> PreparedJpegCache::jpeg(const QByteArray& source, int 
 void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg,
                                QString fileName)
 {
-    insertInMemory(source, longEdge, quality, jpeg);
     QString folder;
     qint64 maximumBytes = 0;
     {
@@ -127,10 +138,11 @@ void PreparedJpegCache::insert(const QByteArray& source, int longEdge, int quali
         folder = m_folder;
         maximumBytes = m_maximumFolderBytes;
     }
+    if (!folder.isEmpty() && fileName.isEmpty())
+        fileName = this->fileName(source, longEdge, quality);
+    insertInMemory(source, longEdge, quality, jpeg, fileName);
     if (folder.isEmpty() || !(QFileInfo(folder).isDir() || QDir().mkdir(folder)))
         return;
-    if (fileName.isEmpty())
-        fileName = this->fileName(source, longEdge, quality);
     QSaveFile file(folder + QLatin1Char('/') + fileName);
     if (file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.commit())
         trimFolder(folder, maximumBytes);
@@ -161,7 +173,8 @@ void PreparedJpegCache::endMaking(const QByteArray& source, int longEdge, int qu
     m_made.wakeAll();
 }
 
-void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg)
+void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg,
+                                       const QString& fileName)
 {
     const qsizetype bytes = source.size() + jpeg.size();
     if (bytes > kMaximumBytes)
@@ -174,7 +187,7 @@ void PreparedJpegCache::insertInMemory(const QByteArray& source, int longEdge, i
             m_bytes -= e.source.size() + e.jpeg.size();
         return same;
     });
-    m_entries.push_front(Entry{hash, longEdge, quality, source, jpeg});
+    m_entries.push_front(Entry{hash, longEdge, quality, source, jpeg, fileName});
     m_bytes += bytes;
     while (m_bytes > kMaximumBytes) {
         m_bytes -= m_entries.back().source.size() + m_entries.back().jpeg.size();
@@ -193,9 +206,20 @@ QString PreparedJpegCache::fileName(const QByteArray& source, int longEdge, int 
 {
     QCryptographicHash digest(QCryptographicHash::Blake2b_256);
     digest.addData(source);
-    // Another image library may encode the same picture differently.
-    digest.addData(QStringLiteral("|%1|%2|%3").arg(longEdge).arg(quality).arg(QLatin1String(vips_version_string())).toUtf8());
+    // Another image library, or other settings of our own, may encode the same picture differently.
+    digest.addData(QStringLiteral("|%1|%2|%3|%4")
+                       .arg(longEdge)
+                       .arg(quality)
+                       .arg(QLatin1String(vips_version_string()), QLatin1String(kEncodingSettings))
+                       .toUtf8());
     return QString::fromLatin1(digest.result().toHex()) + QStringLiteral(".jpg");
+}
+
+void PreparedJpegCache::markUsed(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
 }
 
 void PreparedJpegCache::trimFolder(const QString& folder, qint64 maximumBytes)

@@ -176,11 +176,19 @@ public:
 
     static constexpr qsizetype kMaximumBytes = 96 * 1024 * 1024;
     static constexpr qint64 kMaximumFolderBytes = 256 * 1024 * 1024;
+    // How the program makes a picture beyond its edge and quality (both makers: the web
+    // preparation and the library's own encode). Any change of them must change this text,
+    // so that files made before are not served.
+    static constexpr const char* kEncodingSettings =
+        "sRGB 8-bit, white under transparency, metadata stripped, Lanczos3 reduce, 4:2:0; revision 2";
 
 private:
-    void insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg);
+    void insertInMemory(const QByteArray& source, int longEdge, int quality, const QByteArray& jpeg,
+                        const QString& fileName);
     static QString fileName(const QByteArray& source, int longEdge, int quality);
     static void trimFolder(const QString& folder, qint64 maximumBytes);
+    // Makes the file the most recently used one of the folder.
+    static void markUsed(const QString& path);
 
     struct Entry {
         size_t hash = 0;
@@ -188,6 +196,7 @@ private:
         int quality = 0;
         QByteArray source;
         QByteArray jpeg;
+        QString fileName;  // in the folder, when known
 
         bool isFor(size_t h, int e, int q, const QByteArray& s) const
         {

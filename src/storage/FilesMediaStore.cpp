@@ -262,6 +262,12 @@ void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QStri
         if (staging.match(name).hasMatch())
             QFile::remove(m_directory + QLatin1Char('/') + name);
     }
+    // A package import's staging folder: its staged copies and the originals it set aside,
+    // never a file a record names (those are in the media folder itself).
+    const QStringList folders = dir.entryList({QStringLiteral(".import-staging-*")},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : folders)
+        removeFileSystemEntry(m_directory + QLatin1Char('/') + name);
     const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& id : placedOriginalIDs()) {
         bool stored = true;

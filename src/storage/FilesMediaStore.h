@@ -95,8 +95,9 @@ public:
     void forgetPlacedOriginal(const QString& id) const;
     QStringList placedOriginalIDs() const;
 
-    // After a crash: removes hidden staging files of image imports, and the files of every
-    // marked id for which `isStored` says no record exists. Best effort.
+    // After a crash: removes hidden staging files of image imports, the staging folders of
+    // package imports, and the files of every marked id for which `isStored` says no
+    // record exists. Best effort.
     void removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const;
 
 private:

@@ -161,6 +161,8 @@ void OriginalMediaImportTransaction::commit()
             ids.insert(item.id);
         const QHash<QString, QStringList> displaced = m_mediaStore.originalFileURLs(ids);
         for (const StagedItem& item : std::as_const(m_items)) {
+            // Until the database holds the record, a start after a crash removes what is placed.
+            m_mediaStore.markPlacedOriginal(item.id);
             for (const QString& original : displaced.value(item.id)) {
                 const QString backup = m_backupURL + QLatin1Char('/') + fileName(original);
                 moveFile(original, backup);
@@ -193,12 +195,20 @@ void OriginalMediaImportTransaction::rollback() noexcept
         }
     }
     removeFileSystemEntry(m_rootURL);
+    forgetPlacedOriginals();
 }
 
 void OriginalMediaImportTransaction::cleanup() noexcept
 {
     m_finished = true;
     removeFileSystemEntry(m_rootURL);
+    forgetPlacedOriginals();
+}
+
+void OriginalMediaImportTransaction::forgetPlacedOriginals() const noexcept
+{
+    for (const StagedItem& item : m_items)
+        m_mediaStore.forgetPlacedOriginal(item.id);
 }
 
 }  // namespace quorvane

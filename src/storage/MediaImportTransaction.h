@@ -44,13 +44,14 @@ public:
                                                                  const FilesMediaStore& mediaStore);
 
     // Moves each item's current originals into "backup", then the staged file into
-    // place. On a failed move it rolls back and throws FileSystemError.
+    // place, each marked as placed before its record is stored (FilesMediaStore). On a
+    // failed move it rolls back and throws FileSystemError.
     void commit();
     // Removes the committed targets and moves the backups back. Never fails; does
     // nothing after an earlier rollback or cleanup.
     void rollback() noexcept;
-    // Removes the staging folder with the backups; a later rollback does nothing.
-    // Never fails.
+    // Once the records are stored: removes the staging folder with the backups and the
+    // marks; a later rollback does nothing. Never fails.
     void cleanup() noexcept;
 
     const QString& rootURL() const { return m_rootURL; }
@@ -62,6 +63,7 @@ public:
 
 private:
     OriginalMediaImportTransaction(const FilesMediaStore& mediaStore, QString rootURL);
+    void forgetPlacedOriginals() const noexcept;
 
     FilesMediaStore m_mediaStore;
     QString m_rootURL;

@@ -1,7 +1,5 @@
 #include "storage/SQLiteDatabase.h"
 
-#include "storage/SQLiteWriteBehind.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +7,6 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quorvane {
 
@@ -215,8 +210,8 @@ QByteArray SQLiteStatement::blob(int column) const
 SQLiteDatabase::SQLiteDatabase(const QString& path)
 {
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   writeBehindVfsName());
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         if (handle)
             sqlite3_close(handle);
@@ -224,6 +219,9 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     }
     m_db = handle;
     m_statements = std::make_shared<SQLiteStatementCache>();
+    // Other programs may read the file at any moment (the sqlite3 shell, a backup tool): a
+    // lock they hold is waited for, within bounds, instead of failing the call at once.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
     } catch (...) {
@@ -273,16 +271,10 @@ qint64 SQLiteDatabase::changes() const
     return sqlite3_changes64(m_db);
 }
 
-void SQLiteDatabase::startWriteback() const
+bool SQLiteDatabase::lastFailureWasBusy() const
 {
-    const char* file = sqlite3_db_filename(m_db, "main");
-    if (!file || !*file)
-        return;  // in memory
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;  // only a head start: the commit still waits for the disk
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 QString SQLiteDatabase::databaseFilePath(const QString& fileName)

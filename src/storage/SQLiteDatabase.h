@@ -97,9 +97,10 @@ public:
 
     // Rows changed by the most recent write.
     qint64 changes() const;
-    // Starts writing what the connection has handed to the system so far to the disk,
-    // without waiting: a large transaction's commit then finds most of it there.
-    void startWriteback() const;
+    // True when the last failed call met a lock held by another connection (after waiting
+    // up to kBusyTimeoutMs for it).
+    bool lastFailureWasBusy() const;
+    static constexpr int kBusyTimeoutMs = 5000;
     sqlite3* handle() const { return m_db; }
 
     // Absolute path of `fileName` in the folder "Quorvane" of the application-data folder,

@@ -38,13 +38,36 @@ qint64 SQLiteSnapshotRepository::nowMilliseconds()
 void SQLiteSnapshotRepository::inWriteTransaction(const std::function<void()>& body)
 {
     assertOnQueue();
-    m_db->exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+    // Another program that holds the file past the connection's busy timeout fails the
+    // attempt, not the save: the whole transaction runs again from the start.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            runWriteTransaction(body);
+            return;
+        } catch (...) {
+            if (attempt == kAttempts || !m_lastTransactionMetBusy)
+                throw;
+        }
+    }
+}
+
+void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& body)
+{
+    m_lastTransactionMetBusy = false;
+    try {
+        m_db->exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+    } catch (...) {
+        m_lastTransactionMetBusy = m_db->lastFailureWasBusy();
+        throw;
+    }
     m_inTransaction = true;
     m_pendingMedia.clear();
     try {
         body();
         m_db->exec(QStringLiteral("COMMIT;"));
     } catch (...) {
+        m_lastTransactionMetBusy = m_db->lastFailureWasBusy();
         m_inTransaction = false;
         m_pendingMedia.clear();
         try {

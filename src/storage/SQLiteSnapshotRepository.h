@@ -185,6 +185,7 @@ public:
 
     // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
     // back (ignoring the rollback's own error) and rethrows the first error.
+    // A transaction that met another program's lock is run again, a few times.
     void inWriteTransaction(const std::function<void()>& body);
 
     // The reads of a web-CV context, without a transaction of their own. Throws
@@ -261,6 +262,9 @@ private:
     // Artworks with a media row of another id, found at the start of an artworks save.
     QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
+    // One attempt of inWriteTransaction; notes whether it met another program's lock.
+    void runWriteTransaction(const std::function<void()>& body);
+    bool m_lastTransactionMetBusy = false;
 
 public:
     // Bytes of image data written into media rows since construction (for measurements).

@@ -196,7 +196,6 @@ void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QStri
         .bindInt64(6, now);
     row.stepExpectingDone();
     m_mediaBytesWritten += data.size();
-    m_db->startWriteback();
 }
 
 void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)

@@ -169,6 +169,10 @@ OpenedStorage StorageStartup::makePersistentStorage(const StorageLocations& loca
                     .markDatabaseDamaged();
             QFile::remove(marker);
         }
+        if (databaseLostItsProjects(locations))
+            throw StorageError(StorageError::kDatabaseDomain, 1,
+                               QStringLiteral("The database file is empty while the media folder holds images"))
+                .markDatabaseDamaged();
         auto database = std::make_shared<SQLiteDatabase>(locations.databasePath());
         opened.repository = std::make_shared<SQLiteSnapshotRepository>(std::move(database), locations.mediaFolder());
     } catch (...) {
@@ -221,6 +225,14 @@ StorageStartup::DatabaseCondition StorageStartup::inspectDatabaseFile(const QStr
         return (text && qstrcmp(text, "ok") == 0) ? DatabaseCondition::notDamaged : DatabaseCondition::damaged;
     }
     return isDamageCode(stepResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+}
+
+bool StorageStartup::databaseLostItsProjects(const StorageLocations& locations)
+{
+    const QFileInfo database(locations.databasePath());
+    if (!database.isFile() || database.size() != 0)
+        return false;
+    return !QDir(locations.mediaFolder()).entryList({QStringLiteral("*_orig.*")}, QDir::Files).isEmpty();
 }
 
 // ---- Recovery archive --------------------------------------------------------------
@@ -378,7 +390,8 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
                 // Only a file SQLite calls damaged is set aside; any other failure
                 // (busy, read-only, permission, disk full) leaves it where it is.
                 const QString databasePath = locations.databasePath();
-                if (inspectDatabaseFile(databasePath) != DatabaseCondition::notDamaged) {
+                if (inspectDatabaseFile(databasePath) != DatabaseCondition::notDamaged
+                    || databaseLostItsProjects(locations)) {
                     try {
                         const std::optional<QString> archive = archiveForRecovery(
                             databasePath, std::nullopt, Instant::now(),

@@ -157,6 +157,9 @@ public:
         notDamaged,  // readable and intact, or unreadable for another reason (busy, permission, ...)
     };
     static DatabaseCondition inspectDatabaseFile(const QString& databasePath);
+    // An empty database file is a new database, except where the media folder still holds
+    // originals: then projects existed, and the file lost them.
+    static bool databaseLostItsProjects(const StorageLocations& locations);
 
     // Size in bytes; throws when the file's attributes cannot be read.
     static quint64 fileSize(const QString& path);

@@ -2,6 +2,7 @@
 #include "store/CurrentProject.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
+#include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
@@ -134,8 +135,9 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     }
 
     // The transaction copies every image into the database: it runs off the main thread,
-    // which keeps the window responsive. Every later save queues behind it.
+    // which keeps the window responsive. No save of the project starts before it ends.
     const Project written = m_host.project();
+    m_host.saves().holdSavesOf(written.id);
     const StudioSnapshot writtenSnapshot = m_host.snapshot();
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     Task<std::exception_ptr>::run(TaskPriority::userInitiated,
@@ -149,10 +151,13 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                                   })
         .then(m_host.context(), [this, done, restore](const std::exception_ptr& error) {
             if (error) {
+                // Nothing edited meanwhile is written into the project that never was.
+                m_host.saves().endHold(false);
                 restore();
                 done.resolve(error);
                 return;
             }
+            m_host.saves().endHold(true);
             m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
             m_host.clearAutosaveBadgePrimedSections(m_host.project().id);
             m_host.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,

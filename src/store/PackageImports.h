@@ -31,6 +31,7 @@ class FilesMediaStore;
 class LabelOverrideRepository;
 class OriginalMediaImportTransaction;
 class RenderService;
+class SaveScheduler;
 class UserDefaults;
 struct ImportedProjectPackage;
 
@@ -72,6 +73,7 @@ public:
     virtual void setIsPlaceholderProject(bool placeholder) = 0;
     virtual void normalizeSnapshot() = 0;
     virtual void scheduleSave(SaveSection section) = 0;
+    virtual SaveScheduler& saves() = 0;
     virtual void clearAutosaveBadgePrimedSections(const QString& projectId) = 0;
     // The written package's backup times and reminder become this machine's; the project
     // list is shown as changed.

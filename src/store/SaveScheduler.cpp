@@ -81,6 +81,12 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         return;
     }
 
+    if (m_heldProjectID && *m_heldProjectID == m_host.project().id) {
+        m_heldSections.insert(section);
+        m_heldState = {m_host.project(), m_host.snapshot()};
+        return;
+    }
+
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
     if (m_host.isPlaceholderProject())
         return;
@@ -221,6 +227,32 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
     }
     failedSaves.remove(projectId);
     m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
+}
+
+void SaveScheduler::holdSavesOf(const QString& projectId)
+{
+    m_heldProjectID = projectId;
+}
+
+void SaveScheduler::endHold(bool keep)
+{
+    const std::optional<QString> projectId = std::exchange(m_heldProjectID, std::nullopt);
+    const QSet<SaveSection> sections = std::exchange(m_heldSections, {});
+    const std::optional<std::pair<Project, StudioSnapshot>> state = std::exchange(m_heldState, std::nullopt);
+    if (!projectId)
+        return;
+    if (!keep) {
+        discardPendingSavesOfProject(*projectId);
+        return;
+    }
+    for (SaveSection section : sections) {
+        if (m_host.project().id == *projectId) {
+            scheduleSave(section, false);
+        } else if (state) {
+            beginSaveOperation();
+            writeDeferredSection(section, state->first, state->second, m_host.repository());
+        }
+    }
 }
 
 void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
@@ -487,7 +519,9 @@ void SaveScheduler::flushPendingSaves(bool force)
     // Section writes already queued must not land after (and over) the whole-project write.
     drainSaveQueue();
 
-    if (!m_host.isPlaceholderProject()) {
+    // A package import is writing the current project; its requests are parked.
+    const bool held = m_heldProjectID && *m_heldProjectID == m_host.project().id;
+    if (!m_host.isPlaceholderProject() && !held) {
         try {
             m_host.repository()->save(m_host.project(), m_host.snapshot());
             if (m_host.media())

@@ -73,6 +73,11 @@ public:
     void writePendingSavesOfProject(const QString& projectId);
     // Drops the pending and failed saves of a project that is gone.
     void discardPendingSavesOfProject(const QString& projectId);
+    // A package import writes the project in one transaction: its saves wait, parked
+    // with the latest state, until the write ends. `keep` then writes them; otherwise they
+    // go, with every pending and failed save of the project, which was never stored.
+    void holdSavesOf(const QString& projectId);
+    void endHold(bool keep);
     // Writes the captured copies of a pending save of another project (flush, apply).
     void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
                               const std::shared_ptr<SnapshotRepository>& repository);
@@ -140,6 +145,9 @@ public:
 private:
     class Batch;
     Host& m_host;
+    std::optional<QString> m_heldProjectID;
+    QSet<SaveSection> m_heldSections;
+    std::optional<std::pair<Project, StudioSnapshot>> m_heldState;
     // Expires with the scheduler (declared last: first to go): a write's report that comes
     // back later finds no scheduler and does nothing.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);

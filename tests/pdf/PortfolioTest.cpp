@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <vips/vips.h>
 
 #include <future>
 #include <thread>
@@ -532,6 +535,50 @@ TEST(PortfolioPdf, WebPreparationKeepsItsJpegsInAFolderForTheNextProcess)
     const QStringList left = QDir(folder).entryList(QDir::Files);
     EXPECT_EQ(left.size(), 2);
     EXPECT_TRUE(left.contains(files.first()));
+    cache.setFolder({});
+    cache.removeAll();
+}
+
+TEST(PortfolioPdf, APictureServedFromMemoryStaysRecentInTheFolderWhoseKeysHoldTheEncodingSettings)
+{
+    PreparedJpegCache& cache = PreparedJpegCache::shared();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prepared"));
+    PortfolioPdfRenderer r;
+    r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
+    const QByteArray source = test::makeJpeg(2400, 1600, 0x336699);
+
+    // A picture stored under a key without the program's encoding settings (as from a build
+    // that encoded differently) is not served.
+    const QByteArray stale("\xFF\xD8 encoded with other settings \xFF\xD9");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+        digest.addData(source);
+        digest.addData(QStringLiteral("|1600|78|%1").arg(QLatin1String(vips_version_string())).toUtf8());
+        QFile file(QDir(folder).filePath(QString::fromLatin1(digest.result().toHex()) + QStringLiteral(".jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(stale) == stale.size());
+    }
+    cache.setFolder(folder);
+    cache.removeAll();
+    const std::optional<QByteArray> made = r.jpegReencodedData(source);
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, stale);
+
+    // Served from memory, its file becomes the most recently used one again.
+    QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time);
+    ASSERT_EQ(files.size(), 2);
+    const QString ours = QDir(folder).filePath(files.first());
+    for (const QString& name : files) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(name == files.first() ? -3600 : -60),
+                         QFileDevice::FileModificationTime);
+    }
+    const int hits = cache.hitCount();
+    EXPECT_EQ(r.jpegReencodedData(source), made);
+    EXPECT_EQ(cache.hitCount(), hits + 1);
+    EXPECT_GT(QFileInfo(ours).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-50));
     cache.setFolder({});
     cache.removeAll();
 }

@@ -4,15 +4,21 @@
 // Where the program binds the image libraries on first use, a child process also shows
 // that nothing loads libvips before its first use.
 
+#include "pdf/ImageLibrary.h"
 #include "pdf/PortfolioPdfRenderer.h"
 #include "rendering/ImageOptimizer.h"
+#include "rendering/ScreenImages.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <vips/vips8>
 
 #include <link.h>
 
@@ -87,6 +93,45 @@ void runChild(const char* filter)
 TEST(ImageLibrary, StartsOnceWhenBothRoadsRace)
 {
     runChild("ImageLibraryRaceChild.BothRoadsFromManyThreadsAtOnce");
+}
+
+namespace {
+
+constexpr const char* kWebPVariable = "QUORVANE_SCREEN_IMAGE_WEBP";
+
+}  // namespace
+
+// The interface's decoders are the first to reach libvips here: a WebP that Qt cannot
+// decode goes to libvips, which must have been started by the one starter (which, among
+// other things, turns libvips' operation cache off).
+TEST(ImageLibraryScreenChild, ScreenDecodersStartTheLibraryFirst)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs only as the child of ImageLibrary.ScreenDecodersStartIt";
+    QFile file(qEnvironmentVariable(kWebPVariable));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray webp = file.readAll();
+    const QImage whole = decodeWholeImage(webp);
+    EXPECT_EQ(whole.size(), QSize(40, 30));
+    EXPECT_EQ(vips_cache_get_max(), 0);
+    const std::optional<QImage> shrunk = decodeShrunkImage(webp, 20);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->width(), 20);
+}
+
+TEST(ImageLibrary, ScreenDecodersStartIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("thumb.webp"));
+    ensureImageLibrary();
+    vips::VImage image = vips::VImage::black(40, 30, vips::VImage::option()->set("bands", 3)) + 90;
+    image.cast(VIPS_FORMAT_UCHAR).write_to_file(path.toUtf8().constData());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    if (!QImage::fromData(written.readAll()).isNull())
+        GTEST_SKIP() << "Qt decodes WebP here: libvips is not reached";
+    qputenv(kWebPVariable, QFile::encodeName(path));
+    runChild("ImageLibraryScreenChild.ScreenDecodersStartTheLibraryFirst");
 }
 
 #ifdef QUORVANE_LAZY_IMAGES

@@ -4,6 +4,7 @@
 #include "RepositoryTestSupport.h"
 
 #include "storage/FilesMediaStore.h"
+#include "storage/MediaImportTransaction.h"
 #include "storage/StorageStartup.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +213,62 @@ TEST(ImportLeftovers, AreRemovedAtTheNextStart)
                                   QStringLiteral("ghost2_orig.jpg"), QStringLiteral("kept_orig.jpg"),
                                   QStringLiteral("kept_web_v1.jpg")}));
     EXPECT_TRUE(booted.mediaStore->placedOriginalIDs().isEmpty());
+}
+
+// A package import cut short between placing its originals and storing its records: the
+// next start removes the originals no record names and the staging folder, and keeps the
+// original of a stored artwork that the import replaced in place.
+TEST(ImportLeftovers, APackageImportCutShortBeforeItsRecordsLeavesNothingAtTheNextStart)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    QString media;
+    {
+        BootedStorage booted = StorageStartup::boot(locations);
+        media = booted.mediaStore->directory();
+        booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("kept"))}));
+        writeFileAtomically(media + QStringLiteral("/kept_orig.jpg"), QByteArray("stored"));
+        const auto transaction = OriginalMediaImportTransaction::stage(
+            {OriginalMediaImportItem{QStringLiteral("new1"), QByteArray("one"), QStringLiteral("jpg")},
+             OriginalMediaImportItem{QStringLiteral("new2"), QByteArray("two"), QStringLiteral("png")},
+             OriginalMediaImportItem{QStringLiteral("kept"), QByteArray("imported"), QStringLiteral("jpg")}},
+            *booted.mediaStore);
+        transaction->commit();
+        ASSERT_TRUE(QFileInfo::exists(media + QStringLiteral("/new1_orig.jpg")));
+        // The process ends here: no database write, no rollback, no clean-up.
+    }
+    BootedStorage booted = StorageStartup::boot(locations);
+    const QStringList entries = QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(entries.filter(QStringLiteral("new")), QStringList());
+    EXPECT_EQ(entries.filter(QStringLiteral(".import-staging-")), QStringList());
+    EXPECT_TRUE(entries.contains(QStringLiteral("kept_orig.jpg")));
+    EXPECT_TRUE(booted.mediaStore->placedOriginalIDs().isEmpty());
+}
+
+// A database file emptied to no bytes while the media folder still holds the originals
+// takes the recovery road, with its message, and the originals stay. On a first start an
+// empty file is simply a new database.
+TEST(DamagedDatabase, AnEmptiedFileBesideStoredImagesIsSetAsideAndTheImagesStay)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    ASSERT_TRUE(QDir().mkpath(locations.supportFolder));
+    writeFileAtomically(locations.databasePath(), {});
+    EXPECT_EQ(StorageStartup::boot(locations).outcome, BootedStorage::Outcome::persistent);
+
+    const QString original = locations.mediaFolder() + QStringLiteral("/a1_orig.jpg");
+    {
+        BootedStorage booted = StorageStartup::boot(locations);
+        writeFileAtomically(original, QByteArray("image"));
+        booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("a1"), original)}));
+    }
+    ASSERT_TRUE(QFile::resize(locations.databasePath(), 0));
+
+    BootedStorage booted = StorageStartup::boot(locations);
+    EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistentRecovered);
+    EXPECT_EQ(booted.toastKey, StorageStartup::kRecoveryToastKey);
+    ASSERT_TRUE(booted.recoveryArchivePath);
+    EXPECT_TRUE(QFileInfo::exists(*booted.recoveryArchivePath + QStringLiteral("/quorvane.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(original));
+    EXPECT_TRUE(booted.repository->fetchProjectList().second.isEmpty());
 }

@@ -301,9 +301,8 @@ TEST(Schema, KeepsALinkToASharedText)
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM text_assets WHERE id='asset:bio:p1' AND content='shared'")), 1);
 }
 
-// Page writes are queued for a thread of their own: what the connection reads back in the
-// middle of a large transaction, what a rollback restores and what a commit leaves on disk
-// must all be what was written, in order. A cache of a few pages makes SQLite write pages
+// What the connection reads back in the middle of a large transaction, what a rollback
+// restores and what a commit leaves on disk must all be what was written, in order. A cache of a few pages makes SQLite write pages
 // out and read them back all the time.
 TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
 {
@@ -337,8 +336,7 @@ TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
     EXPECT_EQ(rowsOnDisk(path), expectedRows(40, kSize));
 }
 
-// A page write that fails on the writing thread fails the transaction, which leaves the
-// stored rows as they were. The file size limit makes the system refuse the writes.
+// A page write that fails fails the transaction, which leaves the stored rows as they were. The file size limit makes the system refuse the writes.
 TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
 {
     QTemporaryDir dir;

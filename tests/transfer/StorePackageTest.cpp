@@ -1,6 +1,7 @@
 #include "common/SnapshotEdits.h"
 #include "store/PackageExports.h"
 #include "store/PackageImports.h"
+#include "store/SaveScheduler.h"
 #include "transfer/StorePackageSupport.h"
 
 #include "model/Json.h"
@@ -8,12 +9,14 @@
 #include "storage/SQLiteDatabase.h"
 #include "transfer/PackageReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 namespace quorvane {
 namespace {
@@ -451,6 +454,50 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), projectBefore.id);
     EXPECT_FALSE(store->importFinalizationStatus().has_value());
 }
+
+// An edit of the imported project while its database write runs, and the write fails: the
+// project is as if never imported, and nothing edited meanwhile is stored under its name.
+TEST(StorePackageImport, EditsDuringAFailingWriteStoreNoProject)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject current = currentProjectWithOwnIds();
+    seedProject(env, *store, current);
+    // Only the import writes label overrides: it fails, a section save would not.
+    auto repo = env.repository;
+    repo->onQueue([repo] {
+        repo->database().exec(QStringLiteral(
+            "CREATE TRIGGER refuse_overrides BEFORE INSERT ON label_overrides BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    const QStringList projectsBefore = storedProjectNames(env);
+    const QString before = store->project().id;
+
+    // The import's write waits behind this until the edit is made.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool writeHeld = false;
+    QObject::connect(store.get(), &AppStore::projectChanged, store.get(), [&] {
+        if (!writeHeld && store->project().id != before) {
+            writeHeld = true;
+            repo->dbQueue().async([released] { released.wait(); });
+        }
+    });
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(waitUntil([&] { return writeHeld; }));
+    ASSERT_TRUE(store->setProjectTitle(QStringLiteral("Typed while the import is written")));
+    env.clock->advance(5);  // past every save delay
+    QCoreApplication::processEvents();
+    release.set_value();
+
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    EXPECT_EQ(store->project().id, before);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    store->flushPendingSaves(true);
+    store->saves().drainSaveQueue();
+    EXPECT_EQ(storedProjectNames(env), projectsBefore);
+}
+
 
 // --- Export ---------------------------------------------------------------------------
 

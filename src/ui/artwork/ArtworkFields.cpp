@@ -2,10 +2,9 @@
 
 #include "platform/RegularFile.h"
 #include "rendering/ImageOptimizer.h"
+#include "rendering/ScreenImages.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
-
-#include <vips/vips8>
 
 
 #include <cstring>
@@ -131,35 +130,7 @@ std::optional<QImage> decodeDisplayImage(const QByteArray& data, int maxPixel, q
     const auto size = ImageOptimizer().imageMetadata(data);
     if (!size || size->first * size->second > maximumPixels)
         return std::nullopt;
-    ensureImageLibrary();
-    try {
-        // The blob borrows the bytes, which outlive every image made from them here.
-        std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
-            vips_blob_new(nullptr, data.constData(), size_t(data.size())),
-            [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
-        vips::VImage image = vips::VImage::thumbnail_buffer(
-            blob.get(), maxPixel, vips::VImage::option()->set("height", maxPixel)->set("size", VIPS_SIZE_DOWN));
-        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-        if (image.bands() == 2 || image.bands() > 4)
-            image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() == 2 ? 1 : 4));
-        if (image.bands() == 1)
-            image = image.bandjoin({image, image});
-        if (image.format() != VIPS_FORMAT_UCHAR)
-            image = image.cast(VIPS_FORMAT_UCHAR);
-        const bool alpha = image.bands() == 4;
-        size_t length = 0;
-        void* pixels = image.write_to_memory(&length);
-        QImage out(image.width(), image.height(), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        const int rowBytes = image.width() * image.bands();
-        const auto* source = static_cast<const uchar*>(pixels);
-        for (int y = 0; y < out.height(); ++y)
-            std::memcpy(out.scanLine(y), source + size_t(y) * size_t(rowBytes), size_t(rowBytes));
-        g_free(pixels);
-        return out;
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        return std::nullopt;
-    }
+    return decodeShrunkImage(data, maxPixel);
 }
 
 Task<std::optional<QImage>> decodeDisplayImageAsync(const QByteArray& data, int maxPixel)

@@ -5,6 +5,7 @@
 #include "pdf/PdfStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Task.h"
+#include "rendering/ScreenImages.h"
 #include "store/AppStore.h"
 #include "store/Thumbnails.h"
 #include "ui/cv/CVSections.h"
@@ -23,8 +24,6 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-#include <vips/vips8>
-
 namespace quorvane {
 
 namespace {
@@ -32,32 +31,6 @@ namespace {
 constexpr int kThumbHeight = 240;
 constexpr int kFadeMs = 140;
 constexpr int kRadius = 10;
-
-// The thumbnail bytes (WebP or JPEG, our own files) as an image; null when they do not decode.
-QImage decodeThumbnail(const QByteArray& bytes)
-{
-    QImage image = QImage::fromData(bytes);
-    if (!image.isNull() || bytes.isEmpty())
-        return image;
-    try {
-        vips::VImage decoded = vips::VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "")
-                                   .colourspace(VIPS_INTERPRETATION_sRGB)
-                                   .cast(VIPS_FORMAT_UCHAR);
-        if (decoded.bands() == 3)
-            decoded = decoded.bandjoin_const({255});
-        if (decoded.bands() != 4)
-            return QImage();
-        size_t size = 0;
-        void* pixels = decoded.write_to_memory(&size);
-        QImage wrapped(static_cast<const uchar*>(pixels), decoded.width(), decoded.height(), decoded.width() * 4,
-                       QImage::Format_RGBA8888);
-        image = wrapped.copy();
-        g_free(pixels);
-    } catch (const vips::VError&) {
-        return QImage();
-    }
-    return image;
-}
 
 // One customised title: the title and a pencil on a card; opens the title panel.
 class TitleRowButton final : public QAbstractButton {
@@ -232,7 +205,7 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
             return;
         const QByteArray bytes = *data;
         Task<QImage>::run(TaskPriority::utility, [bytes](const CancellationFlag&) {
-            return decodeThumbnail(bytes);
+            return decodeWholeImage(bytes);  // WebP or JPEG, our own files
         }).then(this, [this, generation](const QImage& decoded) {
             if (generation != m_generation || decoded.isNull())
                 return;

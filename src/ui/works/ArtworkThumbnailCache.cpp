@@ -1,6 +1,7 @@
 #include "ui/works/ArtworkThumbnailCache.h"
 
 #include "rendering/ImageOptimizer.h"
+#include "rendering/ScreenImages.h"
 #include "store/AppStore.h"
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 
-#include <vips/vips8>
 
 namespace quorvane {
 
@@ -128,38 +128,8 @@ std::optional<QImage> ArtworkThumbnailCache::decodeThumbnail(const std::optional
 {
     if (!data || data->isEmpty() || maxPixel <= 0)
         return std::nullopt;
-    ensureImageLibrary();
     ++decodeCount;
-    try {
-        // Shrink-on-load: the original is never decoded at full size.
-        // The blob borrows the bytes, which outlive every image made from it here.
-        std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
-            vips_blob_new(nullptr, data->constData(), size_t(data->size())),
-            [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
-        vips::VImage image = vips::VImage::thumbnail_buffer(
-            blob.get(), maxPixel, vips::VImage::option()->set("height", maxPixel)->set("size", VIPS_SIZE_DOWN));
-        if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.bands() < 3)
-            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-        if (image.format() != VIPS_FORMAT_UCHAR)
-            image = image.cast(VIPS_FORMAT_UCHAR);
-        if (image.bands() > 4)
-            image = image.extract_band(0, vips::VImage::option()->set("n", 4));
-        const int bands = image.bands();
-        size_t length = 0;
-        void* pixels = image.write_to_memory(&length);
-        if (!pixels)
-            return std::nullopt;
-        const QImage::Format format = bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
-        QImage out(image.width(), image.height(), format);
-        const qsizetype rowBytes = qsizetype(image.width()) * bands;
-        for (int y = 0; y < image.height(); ++y)
-            memcpy(out.scanLine(y), static_cast<const char*>(pixels) + y * rowBytes, size_t(rowBytes));
-        g_free(pixels);
-        return out;
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        return std::nullopt;
-    }
+    return decodeShrunkImage(*data, maxPixel);
 }
 
 // --- CoverThumbSource

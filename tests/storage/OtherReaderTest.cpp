@@ -1,0 +1,168 @@
+// Another program reads the database while the program writes it: the sqlite3 shell, a
+// backup or sync tool. Its locks and the program's must keep each other's writes whole.
+
+#include "storage/SQLiteSnapshotRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorvane;
+
+namespace {
+
+// In a forked child: opens the database again and again, read-write and read-only in turn,
+// and reads every image, until the parent closes `stop`. Reports on `ready` once it has read.
+[[noreturn]] void readInALoop(const QByteArray& path, int ready, int stop)
+{
+    bool reported = false;
+    for (int round = 0;; ++round) {
+        sqlite3* db = nullptr;
+        const int flags = round % 2 ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        if (sqlite3_open_v2(path.constData(), &db, flags, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* read = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*), sum(length(blob)) FROM media", -1, &read, nullptr) == SQLITE_OK
+                && sqlite3_step(read) == SQLITE_ROW && !reported) {
+                reported = write(ready, "r", 1) == 1;
+            }
+            sqlite3_finalize(read);
+        }
+        sqlite3_close(db);
+        char byte = 0;
+        if (read(stop, &byte, 1) == 0)  // the parent closed its end
+            _exit(0);
+    }
+}
+
+// Forked before this process uses SQLite: the child must share none of its state.
+struct Reader {
+    pid_t pid = -1;
+    int ready = -1;
+    int stop = -1;
+
+    explicit Reader(const QString& databasePath)
+    {
+        int readyPipe[2];
+        int stopPipe[2];
+        if (pipe(readyPipe) != 0 || pipe(stopPipe) != 0)
+            return;
+        const QByteArray path = QFile::encodeName(databasePath);
+        pid = fork();
+        if (pid == 0) {
+            close(readyPipe[0]);
+            close(stopPipe[1]);
+            fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
+            readInALoop(path, readyPipe[1], stopPipe[0]);
+        }
+        close(readyPipe[1]);
+        close(stopPipe[0]);
+        ready = readyPipe[0];
+        stop = stopPipe[1];
+    }
+
+    // Waits for the child's report that it has read the database.
+    bool awaitReading()
+    {
+        char byte = 0;
+        return pid > 0 && ::read(ready, &byte, 1) == 1;
+    }
+
+    // The child's exit status; -1 when it did not end by itself.
+    int finish()
+    {
+        close(ready);
+        close(stop);
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+};
+
+QByteArray imageBytes(int seed)
+{
+    // Two of these in one save spill the transaction's pages into the file before its commit.
+    QByteArray bytes(1200 * 1024, Qt::Uninitialized);
+    QRandomGenerator(quint32(seed)).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(OtherReader, SavesWhileAnotherProgramReadsAreAllStoredAndTheFileStaysWhole)
+{
+    QTemporaryDir dir;
+    Reader reader(dir.filePath(QStringLiteral("quorvane.sqlite")));  // before the repository opens it
+    ASSERT_GT(reader.pid, 0);
+    const QString databasePath = dir.filePath(QStringLiteral("quorvane.sqlite"));
+    const QString mediaDir = dir.filePath(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(mediaDir));
+    auto repo = std::make_shared<SQLiteSnapshotRepository>(std::make_shared<SQLiteDatabase>(databasePath), mediaDir);
+    Project project;
+    project.id = QStringLiteral("p1");
+    project.projectName = QStringLiteral("p1");
+    project.locale = QStringLiteral("en");
+    StudioSnapshot snapshot;
+    repo->save(project, snapshot);
+    ASSERT_TRUE(reader.awaitReading());
+
+    constexpr int kRounds = 12;
+    QStringList failures;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            const int n = round * 2 + i;
+            Artwork a;
+            a.id = QStringLiteral("a%1").arg(n);
+            a.title = a.id;
+            a.mimeType = QStringLiteral("image/jpeg");
+            QFile image(QDir(mediaDir).filePath(a.id + QStringLiteral("_orig.jpg")));
+            ASSERT_TRUE(image.open(QIODevice::WriteOnly) && image.write(imageBytes(n)) > 0);
+            a.imagePath = image.fileName();
+            snapshot.artworks.images.append(a);
+        }
+        try {
+            repo->saveSection(SaveSection::artworks, project, snapshot);
+        } catch (const std::exception& e) {
+            failures.append(QString::fromUtf8(e.what()));
+        }
+    }
+    // The program quits while the other one still reads.
+    repo.reset();
+    EXPECT_EQ(reader.finish(), 0);
+    EXPECT_EQ(failures, QStringList());
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))), QByteArray("ok"));
+    sqlite3_finalize(check);
+
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw,
+                                 "SELECT a.id, m.blob FROM project_artworks pa JOIN artworks a ON a.id = pa.artworkId "
+                                 "LEFT JOIN media m ON m.artworkId = a.id WHERE pa.projectId = 'p1' ORDER BY pa.sortIndex",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    int n = 0;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))), QByteArray("a") + QByteArray::number(n));
+        const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
+        EXPECT_TRUE(blob == imageBytes(n)) << "artwork " << n;
+        ++n;
+    }
+    sqlite3_finalize(rows);
+    EXPECT_EQ(n, kRounds * 2);
+}
