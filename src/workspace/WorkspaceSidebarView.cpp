@@ -1,6 +1,6 @@
 #include "workspace/WorkspaceSidebarView.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "store/AppStore.h"
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
