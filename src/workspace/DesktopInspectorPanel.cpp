@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "ui/artwork/WorksInspector.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -347,19 +348,14 @@ void DesktopInspectorPanel::requestDeleteProject()
     if (m_deleteConfirm)
         return;
     const QString label = QLocale(m_store.currentUILanguage()).toLower(projectTypeLabel());
-    // The title as the alert's text: a window title is not shown on every desktop.
-    auto* box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_title"), {label}));
-    box->setInformativeText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_message"), {label}));
-    box->setObjectName(QStringLiteral("inspector.deleteProjectConfirm"));
-    styleAlert(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("inspector.deleteProjectConfirm.cancel"));
-    QPushButton* remove = box->addButton(uiText(m_store, QStringLiteral("inspector.project.delete")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("inspector.deleteProjectConfirm.delete"));
-    box->setDefaultButton(cancel);
+    const auto [box, cancel, remove] = makeConfirmation(
+        this, {QStringLiteral("inspector.deleteProjectConfirm"),
+               uiText(m_store, QStringLiteral("inspector.project.delete.confirm_title"), {label}),
+               uiText(m_store, QStringLiteral("inspector.project.delete.confirm_message"), {label}),
+               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("inspector.deleteProjectConfirm.cancel"),
+               uiText(m_store, QStringLiteral("inspector.project.delete")),
+               QStringLiteral("inspector.deleteProjectConfirm.delete"), ConfirmationSpec::Icon::warning,
+               alertStyleSheet()});
     connect(remove, &QAbstractButton::clicked, this, [this] { m_store.deleteCurrentProject(); });
     m_deleteConfirm = box;
     box->open();

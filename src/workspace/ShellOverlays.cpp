@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -45,22 +44,6 @@ private:
 };
 
 }  // namespace
-
-void styleAlert(QMessageBox* box)
-{
-    using P = AppPalette;
-    box->setStyleSheet(
-        QStringLiteral("QMessageBox { background: %1; border: 1px solid %2; }"
-                       "QMessageBox QLabel { color: %3; }"
-                       "QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
-                       "QLabel#qt_msgbox_informativelabel { color: %4; }"
-                       "QMessageBox QPushButton { background: %5; color: %6; border: 1px solid %7;"
-                       " border-radius: 7px; padding: 6px 16px; min-width: 64px; font-weight: 600; }"
-                       "QMessageBox QPushButton:focus { border-color: %8; }")
-            .arg(P::cardBackground().name(), P::cardBorder().name(), P::textPrimary().name(), P::textSecondary().name(),
-                 P::secondaryButtonBackground().name(), P::secondaryButtonText().name(),
-                 P::secondaryButtonBorder().name(), P::accent().name()));
-}
 
 // --- DialogOverlay
 

@@ -5,6 +5,7 @@
 #include "store/BackupReminders.h"
 #include "store/PackageImports.h"
 #include "ui/export/ExportViewModel.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
@@ -385,19 +386,10 @@ void WorkspacePresenter::syncDestructiveAlert()
         action = QStringLiteral("Delete everything");
         break;
     }
-    // The title as the alert's text: a window title is not shown on every desktop.
-    auto* box = new QMessageBox(m_root.window());
-    styleAlert(box);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->setObjectName(QStringLiteral("alert.") + toRaw(*pending));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("alert.cancel"));
-    QPushButton* confirm = box->addButton(action, QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("alert.confirm"));
-    box->setDefaultButton(cancel);
+    const auto [box, cancel, confirm] = makeConfirmation(
+        m_root.window(), {QStringLiteral("alert.") + toRaw(*pending), title, message,
+                          uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("alert.cancel"), action,
+                          QStringLiteral("alert.confirm"), ConfirmationSpec::Icon::warning, alertStyleSheet()});
     const SettingsDestructiveConfirmation pendingCase = *pending;
     // However the alert ends (a button, Escape, the window's close button, Alt+F4), the
     // question is answered: only the confirm button confirms.

@@ -4,6 +4,7 @@
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
 #include "ui/kit/AutosaveBadge.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -667,21 +668,12 @@ void ArtworkBoardEditorSheet::requestDelete()
 {
     if (m_deleteConfirm)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")),
-                                uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm"));
-    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
-                                  devicePixelRatioF()));
-    box->setInformativeText(uiText(m_store, QStringLiteral("works.edit.delete.confirm_message")));
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    QPushButton* destroy =
-        box->addButton(uiText(m_store, QStringLiteral("works.edit.menu.delete_artwork")), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm.cancel"));
-    destroy->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] = makeConfirmation(
+        this, {QStringLiteral("artwork.sheet.deleteConfirm"), uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")),
+               uiText(m_store, QStringLiteral("works.edit.delete.confirm_message")),
+               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("artwork.sheet.deleteConfirm.cancel"),
+               uiText(m_store, QStringLiteral("works.edit.menu.delete_artwork")),
+               QStringLiteral("artwork.sheet.deleteConfirm.delete"), ConfirmationSpec::Icon::danger});
     connect(destroy, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onDeleteArtwork)
             m_callbacks.onDeleteArtwork();

@@ -5,6 +5,7 @@
 #include "store/Thumbnails.h"
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
@@ -756,21 +757,12 @@ void WorksInspectorArtworkEditor::showDeleteConfirm()
     if (!m_store || m_deleteConfirm)
         return;
     AppStore& store = *m_store;
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
-                                uiText(store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("works.inspector.deleteConfirm"));
-    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
-                                  devicePixelRatioF()));
-    box->setInformativeText(uiText(store, QStringLiteral("works.edit.delete.confirm_message")));
-    QPushButton* cancel = box->addButton(uiText(store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    QPushButton* destroy =
-        box->addButton(uiText(store, QStringLiteral("works.edit.menu.delete_artwork")), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("works.inspector.deleteConfirm.cancel"));
-    destroy->setObjectName(QStringLiteral("works.inspector.deleteConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] = makeConfirmation(
+        this, {QStringLiteral("works.inspector.deleteConfirm"), uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
+               uiText(store, QStringLiteral("works.edit.delete.confirm_message")),
+               uiText(store, QStringLiteral("common.cancel")), QStringLiteral("works.inspector.deleteConfirm.cancel"),
+               uiText(store, QStringLiteral("works.edit.menu.delete_artwork")),
+               QStringLiteral("works.inspector.deleteConfirm.delete"), ConfirmationSpec::Icon::danger});
     connect(destroy, &QPushButton::clicked, this, &WorksInspectorArtworkEditor::confirmDelete);
     m_deleteConfirm = box;
     box->open();

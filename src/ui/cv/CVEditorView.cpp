@@ -6,6 +6,7 @@
 #include "ui/cv/WebCVBackgroundPlanning.h"
 #include "ui/cv/WebCVImportSheet.h"
 #include "ui/cv/WebCVJSONFilePicker.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/DocumentControls.h"
 #include "ui/kit/Kit.h"
@@ -351,17 +352,11 @@ void CVEditorView::openDeleteConfirmation()
 {
     if (m_deleteDialog)
         m_deleteDialog->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(m_store, QStringLiteral("cv.delete.confirm_title")),
-                                uiText(m_store, QStringLiteral("cv.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("cv.delete.confirm"));
-    box->setInformativeText(uiText(m_store, QStringLiteral("cv.delete.confirm_message")));
-    QPushButton* destroy = box->addButton(uiText(m_store, QStringLiteral("cv.delete")), QMessageBox::DestructiveRole);
-    destroy->setObjectName(QStringLiteral("cv.delete.confirm.delete"));
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cv.delete.confirm.cancel"));
-    box->setDefaultButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] = makeConfirmation(
+        this, {QStringLiteral("cv.delete.confirm"), uiText(m_store, QStringLiteral("cv.delete.confirm_title")),
+               uiText(m_store, QStringLiteral("cv.delete.confirm_message")),
+               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("cv.delete.confirm.cancel"),
+               uiText(m_store, QStringLiteral("cv.delete")), QStringLiteral("cv.delete.confirm.delete")});
     const std::optional<CVRowTarget> target = m_pendingDeleteTarget;
     connect(box, &QMessageBox::finished, this, [this, box, destroy, target] {
         if (box->clickedButton() == destroy && target)

@@ -7,6 +7,7 @@
 #include "store/AppStore.h"
 #include "store/SettingsKeys.h"
 #include "store/Thumbnails.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PopoverSelectors.h"
@@ -23,6 +24,14 @@
 #include <QStandardPaths>
 
 namespace quorvane {
+
+namespace {
+
+// The deletion questions: the title set off in bold, the message given room.
+const QString kConfirmStyle = QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
+                                             "QLabel#qt_msgbox_informativelabel { min-width: 300px; }");
+
+}  // namespace
 
 void WorksView::selectArtwork(const Artwork& artwork)
 {
@@ -232,20 +241,11 @@ void WorksView::showDeleteConfirm()
 {
     if (m_deleteBox)
         m_deleteBox->close();
-    // The title shows in the box itself too: a window-modal sheet has no title bar of its own.
-    auto* box = new QMessageBox(QMessageBox::Warning, text(QStringLiteral("works.edit.delete.confirm_title")),
-                                text(QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton, this);
-    box->setInformativeText(text(QStringLiteral("works.edit.delete.confirm_message")));
-    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
-                                      "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
-    box->setObjectName(QStringLiteral("works.deleteConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("works.deleteConfirm.cancel"));
-    QPushButton* remove = box->addButton(text(QStringLiteral("works.edit.menu.delete_artwork")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("works.deleteConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    const auto [box, cancel, remove] = makeConfirmation(
+        this, {QStringLiteral("works.deleteConfirm"), text(QStringLiteral("works.edit.delete.confirm_title")),
+               text(QStringLiteral("works.edit.delete.confirm_message")), text(QStringLiteral("common.cancel")),
+               QStringLiteral("works.deleteConfirm.cancel"), text(QStringLiteral("works.edit.menu.delete_artwork")),
+               QStringLiteral("works.deleteConfirm.delete"), ConfirmationSpec::Icon::warning, kConfirmStyle});
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         if (box->clickedButton() == remove && m_deleteID)
             m_store.deleteArtwork(*m_deleteID);
@@ -259,20 +259,11 @@ void WorksView::showDeleteSelectionConfirm()
 {
     if (m_deleteSelectionBox)
         m_deleteSelectionBox->close();
-    // The title shows in the box itself too: a window-modal sheet has no title bar of its own.
-    auto* box = new QMessageBox(QMessageBox::Warning, text(QStringLiteral("works.delete_selection.confirm_title")),
-                                text(QStringLiteral("works.delete_selection.confirm_title")), QMessageBox::NoButton, this);
-    box->setInformativeText(text(QStringLiteral("works.delete_selection.confirm_message")));
-    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
-                                      "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));
-    box->setObjectName(QStringLiteral("works.deleteSelectionConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("works.deleteSelectionConfirm.cancel"));
-    QPushButton* remove = box->addButton(text(QStringLiteral("works.delete_selection")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("works.deleteSelectionConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    const auto [box, cancel, remove] = makeConfirmation(
+        this, {QStringLiteral("works.deleteSelectionConfirm"), text(QStringLiteral("works.delete_selection.confirm_title")),
+               text(QStringLiteral("works.delete_selection.confirm_message")), text(QStringLiteral("common.cancel")),
+               QStringLiteral("works.deleteSelectionConfirm.cancel"), text(QStringLiteral("works.delete_selection")),
+               QStringLiteral("works.deleteSelectionConfirm.delete"), ConfirmationSpec::Icon::warning, kConfirmStyle});
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         m_showDeleteSelectionConfirm = false;
         if (box->clickedButton() != remove || m_selectedIDs.isEmpty())

@@ -19,7 +19,7 @@ namespace quorvane {
 namespace works_view {
 
 // The warning colours stay those of the light appearance in both appearances.
-QColor fixedWarning(AppPalette::Role role)
+inline QColor fixedWarning(AppPalette::Role role)
 {
     return AppPalette::color(role, Appearance::light);
 }
