@@ -6,6 +6,7 @@
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "workspace/ShellDates.h"
@@ -41,9 +42,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.62), 1));
-        p.setBrush(AppPalette::surfaceMuted());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surfaceMuted(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.62), 1), 8);
         p.drawPixmap(QPointF(6, 6), tintedIcon(symbol, AppPalette::accent(), 18, devicePixelRatioF()));
     }
 };
@@ -84,13 +84,11 @@ protected:
             const QColor fill(mix(red.red(), below.red()), mix(red.green(), below.green()),
                               mix(red.blue(), below.blue()));
             ink = AppPalette::labelOn(fill);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
+            paintRoundedCard(p, box, fill, Qt::NoPen, 10);
         } else {
-            p.setPen(QPen(AppPalette::cardBorder(), 1));
-            p.setBrush(isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent));
+            paintRoundedCard(p, box, isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent),
+                             QPen(AppPalette::cardBorder(), 1), 10);
         }
-        p.drawRoundedRect(box, 10, 10);
         p.setPen(ink);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());

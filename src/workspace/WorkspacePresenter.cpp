@@ -9,6 +9,7 @@
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
@@ -54,9 +55,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? AppPalette::accent() : AppPalette::border(), 1));
-        p.setBrush(isDown() ? AppPalette::surfaceMuted() : AppPalette::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                         isDown() ? AppPalette::surfaceMuted() : AppPalette::surface(),
+                         QPen(hasFocus() ? AppPalette::accent() : AppPalette::border(), 1), 10);
         const QFont first = kitFont(15, QFont::DemiBold);
         const QFont second = kitFont(13);
         const int w = width() - 20;
@@ -96,11 +97,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? AppPalette::accent()
-                                 : (m_secondary ? AppPalette::secondaryButtonBorder() : AppPalette::border()),
-                      1));
-        p.setBrush(m_secondary ? AppPalette::secondaryButtonBackground() : AppPalette::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const QColor fill = m_secondary ? AppPalette::secondaryButtonBackground() : AppPalette::surface();
+        const QColor border = hasFocus()    ? AppPalette::accent()
+                              : m_secondary ? AppPalette::secondaryButtonBorder()
+                                            : AppPalette::border();
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), fill, QPen(border, 1), 10);
         p.setFont(kitFont(15, QFont::DemiBold));
         p.setPen(m_secondary ? AppPalette::secondaryButtonText() : AppPalette::textPrimary());
         p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());

@@ -48,9 +48,7 @@ PaintedButton* filledButton(QWidget* parent, const QString& symbol, const QFont&
     auto* button = new PaintedButton(
         [symbol, font, fill, fillOpacity, ink, radius](QPainter& p, const PaintedButton& b) {
             p.setOpacity(b.isEnabled() ? 1.0 : 0.55);
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::color(fill, fillOpacity));
-            p.drawRoundedRect(QRectF(b.rect()), radius, radius);
+            paintRoundedCard(p, QRectF(b.rect()), AppPalette::color(fill, fillOpacity), Qt::NoPen, radius);
             p.setFont(font);
             const QString text = b.accessibleName();
             const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -334,9 +332,8 @@ void WorksInspectorArtworkPreview::paintEvent(QPaintEvent*)
         p.setOpacity(m_opacity);
         // A soft shadow under the page, then the page clipped to its rounded corners.
         for (int i = 4; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10));
-            p.drawRoundedRect(target.translated(0, 3).adjusted(-i, -i + 1, i, i), 10 + i, 10 + i);
+            paintRoundedCard(p, target.translated(0, 3).adjusted(-i, -i + 1, i, i), QColor(0, 0, 0, 10), Qt::NoPen,
+                             10 + i);
         }
         QPainterPath clip;
         clip.addRoundedRect(target, 10, 10);
@@ -347,9 +344,8 @@ void WorksInspectorArtworkPreview::paintEvent(QPaintEvent*)
     if (showsPlaceholder()) {
         // The empty-thumbnail placeholder: a 64-point rounded box with the "photo" symbol.
         const QRectF box(width() / 2.0 - 32, height() / 2.0 - 32, 64, 64);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1));
-        p.setBrush(AppPalette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, box.adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1), 10);
         p.drawPixmap(QPointF(box.center().x() - 16, box.center().y() - 16),
                      tintedIcon(QStringLiteral("photo"), AppPalette::textPrimary(), 32, devicePixelRatioF()));
     }
@@ -499,9 +495,8 @@ void WorksInspectorArtworkEditor::build()
         [](QPainter& p, const PaintedButton& b) {
             p.setOpacity(b.isEnabled() ? 1.0 : 0.7);  // dimmed while a replacement runs
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.88), 1));
-            p.setBrush(AppPalette::color(AppPalette::Role::surfaceMuted, 0.64));
-            p.drawRoundedRect(r, 8, 8);
+            paintRoundedCard(p, r, AppPalette::color(AppPalette::Role::surfaceMuted, 0.64),
+                             QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.88), 1), 8);
         },
         QSize(120, buttonHeight), body);
     m_replace->setObjectName(QStringLiteral("works.inspector.replace"));

@@ -89,9 +89,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Qt::white, QPen(QColor(0, 0, 0, 40), 1), 12);
     }
     void hideEvent(QHideEvent*) override
     {
@@ -670,9 +668,8 @@ void CVEditorView::buildBar()
     m_badge = new PaintedButton(
         [this](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-            p.setBrush(AppPalette::warningBackground());
-            p.setPen(QPen(AppPalette::warningBorder(), 0.5));
-            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+            paintRoundedCard(p, r, AppPalette::warningBackground(), QPen(AppPalette::warningBorder(), 0.5),
+                             r.height() / 2);
             p.drawPixmap(QPointF(8, (b.height() - 14) / 2.0),
                          tintedIcon(QStringLiteral("info.circle"), AppPalette::warning(), 14, b.devicePixelRatioF()));
             p.setFont(kitFont(13, QFont::DemiBold));
@@ -724,9 +721,8 @@ void CVEditorView::buildFocused()
     m_addEntry = new PaintedButton(
         [this](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setBrush(AppPalette::color(Role::surfaceMuted, 0.45));
-            p.setPen(QPen(AppPalette::color(Role::cardBorder, 0.8), 1));
-            p.drawRoundedRect(r, 4, 4);
+            paintRoundedCard(p, r, AppPalette::color(Role::surfaceMuted, 0.45),
+                             QPen(AppPalette::color(Role::cardBorder, 0.8), 1), 4);
             p.drawPixmap(QPointF(12, (b.height() - 13) / 2.0),
                          tintedIcon(QStringLiteral("plus"), AppPalette::accent(), 13, b.devicePixelRatioF()));
             p.setFont(kitFont(15, QFont::DemiBold));

@@ -6,6 +6,7 @@
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 
@@ -44,10 +45,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(AppPalette::cardBackground());
-        p.setPen(QPen(m_focused ? AppPalette::color(AppPalette::Role::accent, 0.72) : AppPalette::cardBorder(), 1,
-                      Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        p.drawRoundedRect(shape, 4, 4);
+        const QColor border = m_focused ? AppPalette::color(AppPalette::Role::accent, 0.72) : AppPalette::cardBorder();
+        paintRoundedCard(p, shape, AppPalette::cardBackground(), QPen(border, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin),
+                         4);
     }
 
 private:
@@ -84,9 +84,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::cardBorder(), 1));
-        p.setBrush(AppPalette::cardBackground());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                         QPen(AppPalette::cardBorder(), 1), 10);
     }
 };
 
@@ -136,9 +135,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::cardBorder(), 1));
-        p.setBrush(AppPalette::cardBackground());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                         QPen(AppPalette::cardBorder(), 1), 14);
     }
     void keyPressEvent(QKeyEvent* event) override
     {

@@ -1,6 +1,7 @@
 #include "ui/kit/MultilineEditor.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -73,11 +74,9 @@ void StyledMultilineEdit::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    painter.fillPath(path, AppPalette::cardBackground());
     const bool focused = m_editor->hasFocus();
-    painter.strokePath(path, QPen(focused ? AppPalette::accent() : AppPalette::cardBorder(), 1));
+    paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                     QPen(focused ? AppPalette::accent() : AppPalette::cardBorder(), 1), 4);
 }
 
 }  // namespace quorvane
