@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PaintedPieces.h"
@@ -90,9 +91,10 @@ protected:
 };
 
 // The add menu: its title over New, Reuse existing and Cancel, in a small card.
-class AddMenuPanel : public QWidget {
+class AddMenuPanel : public RoundedCard {
 public:
     AddMenuPanel(const QString& title, const QString& create, const QString& reuse, const QString& cancel)
+        : RoundedCard(14, AppPalette::Role::cardBackground, AppPalette::Role::cardBorder)
     {
         setAccessibleName(title);
         auto* column = new QVBoxLayout(this);
@@ -130,14 +132,6 @@ public:
     KitButton* reuseButton;
     KitButton* cancelButton;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
-                         QPen(AppPalette::cardBorder(), 1), 14);
-    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape)

@@ -292,20 +292,6 @@ private:
     bool m_prominent;
 };
 
-// The catalogue to-do card: radius 16, surface fill, hairline outline.
-class CardBox : public QWidget {
-public:
-    explicit CardBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
-                         QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1), 16);
-    }
-};
 
 QVBoxLayout* column(QWidget* widget, int spacing, const QMargins& margins = {})
 {
@@ -377,7 +363,8 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
 
     // The catalogue card, alone at the top.
     auto* catalogueColumn = column(m_cataloguePage, 0, QMargins(16, 16, 16, 24));
-    auto* card = new CardBox(m_cataloguePage);
+    // The catalogue to-do card: radius 16, surface fill, hairline outline.
+    auto* card = new CardFrame({AppPalette::Role::surface, 1.0, AppPalette::Role::border, 0.9, 16}, m_cataloguePage);
     card->setObjectName(QStringLiteral("export.catalogueTodo"));
     auto* cardColumn = column(card, 8, QMargins(14, 14, 14, 14));
     m_catalogueTitle = makeLabel(kitFont(17, QFont::DemiBold), AppPalette::Role::textPrimary, card);

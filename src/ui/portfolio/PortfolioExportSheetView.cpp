@@ -164,20 +164,6 @@ private:
     bool m_pending = false;
 };
 
-// The preview box: muted fill, radius 4, border at 80%.
-class PreviewBox final : public QWidget {
-public:
-    explicit PreviewBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surfaceMuted(),
-                         QPen(AppPalette::color(AppPalette::Role::border, 0.8), 1), 4);
-    }
-};
 
 class Filled final : public QWidget {
 public:
@@ -439,7 +425,8 @@ QWidget* PortfolioExportSheetView::buildPreviewColumn()
     m_previewTitle = makeTextLabel(kitFont(18, QFont::DemiBold), AppPalette::Role::textPrimary, previewColumn);
     column->addWidget(m_previewTitle);
 
-    auto* box = new PreviewBox(previewColumn);
+    // The preview box: muted fill, radius 4, border at 80%.
+    auto* box = new RoundedCard(4, AppPalette::Role::surfaceMuted, AppPalette::Role::border, 0.8, previewColumn);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     m_previewStates = new QStackedWidget(box);

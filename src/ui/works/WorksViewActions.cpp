@@ -27,9 +27,16 @@ namespace quorvane {
 
 namespace {
 
-// The deletion questions: the title set off in bold, the message given room.
-const QString kConfirmStyle = QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
-                                             "QLabel#qt_msgbox_informativelabel { min-width: 300px; }");
+// A deletion question of the tab: `name` names the box and, with a suffix, its buttons; the
+// title is set off in bold and the message given room.
+Confirmation deletionQuestion(QWidget* parent, const QString& name, const QString& title, const QString& message,
+                              const QString& cancel, const QString& action)
+{
+    return makeConfirmation(parent, {name, title, message, cancel, name + QStringLiteral(".cancel"), action,
+                                     name + QStringLiteral(".delete"), ConfirmationSpec::Icon::warning,
+                                     QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; }"
+                                                    "QLabel#qt_msgbox_informativelabel { min-width: 300px; }")});
+}
 
 }  // namespace
 
@@ -241,11 +248,10 @@ void WorksView::showDeleteConfirm()
 {
     if (m_deleteBox)
         m_deleteBox->close();
-    const auto [box, cancel, remove] = makeConfirmation(
-        this, {QStringLiteral("works.deleteConfirm"), text(QStringLiteral("works.edit.delete.confirm_title")),
-               text(QStringLiteral("works.edit.delete.confirm_message")), text(QStringLiteral("common.cancel")),
-               QStringLiteral("works.deleteConfirm.cancel"), text(QStringLiteral("works.edit.menu.delete_artwork")),
-               QStringLiteral("works.deleteConfirm.delete"), ConfirmationSpec::Icon::warning, kConfirmStyle});
+    const auto [box, cancel, remove] = deletionQuestion(
+        this, QStringLiteral("works.deleteConfirm"), text(QStringLiteral("works.edit.delete.confirm_title")),
+        text(QStringLiteral("works.edit.delete.confirm_message")), text(QStringLiteral("common.cancel")),
+        text(QStringLiteral("works.edit.menu.delete_artwork")));
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         if (box->clickedButton() == remove && m_deleteID)
             m_store.deleteArtwork(*m_deleteID);
@@ -259,11 +265,10 @@ void WorksView::showDeleteSelectionConfirm()
 {
     if (m_deleteSelectionBox)
         m_deleteSelectionBox->close();
-    const auto [box, cancel, remove] = makeConfirmation(
-        this, {QStringLiteral("works.deleteSelectionConfirm"), text(QStringLiteral("works.delete_selection.confirm_title")),
-               text(QStringLiteral("works.delete_selection.confirm_message")), text(QStringLiteral("common.cancel")),
-               QStringLiteral("works.deleteSelectionConfirm.cancel"), text(QStringLiteral("works.delete_selection")),
-               QStringLiteral("works.deleteSelectionConfirm.delete"), ConfirmationSpec::Icon::warning, kConfirmStyle});
+    const auto [box, cancel, remove] = deletionQuestion(
+        this, QStringLiteral("works.deleteSelectionConfirm"), text(QStringLiteral("works.delete_selection.confirm_title")),
+        text(QStringLiteral("works.delete_selection.confirm_message")), text(QStringLiteral("common.cancel")),
+        text(QStringLiteral("works.delete_selection")));
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         m_showDeleteSelectionConfirm = false;
         if (box->clickedButton() != remove || m_selectedIDs.isEmpty())

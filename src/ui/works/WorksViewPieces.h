@@ -4,6 +4,7 @@
 // overflow banner, the empty page and the wide add panel.
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 
 #include <QAbstractButton>
@@ -71,9 +72,7 @@ protected:
             break;
         }
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(fill);
-        p.setPen(pen);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        paintRoundedCard(p, r, fill, pen, r.height() / 2);
         p.end();
         if (m_look != Look::warning)
             applyTextColor(AppPalette::textPrimary());
@@ -108,9 +107,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QColor fill = fixedWarning(AppPalette::Role::warningBackground);
         fill.setAlphaF(0.72f);
-        p.setBrush(fill);
-        p.setPen(QPen(fixedWarning(AppPalette::Role::warningBorder), 0.8));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), 12, 12);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), fill,
+                         QPen(fixedWarning(AppPalette::Role::warningBorder), 0.8), 12);
     }
 };
 
@@ -171,9 +169,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor accent = AppPalette::accent();
-        p.setBrush(AppPalette::color(AppPalette::Role::accent, m_dropTarget ? 0.24 : 0.14));
-        p.setPen(m_dropTarget ? QPen(accent, 1.4) : QPen(AppPalette::color(AppPalette::Role::accent, 0.45), 1.0));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 12, 12);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7),
+                         AppPalette::color(AppPalette::Role::accent, m_dropTarget ? 0.24 : 0.14),
+                         m_dropTarget ? QPen(accent, 1.4) : QPen(AppPalette::color(AppPalette::Role::accent, 0.45), 1.0), 12);
         const QFont font = kitFont(16, QFont::DemiBold);
         const QFontMetrics metrics(font);
         const int available = std::max(40, width() - 36 - 30);
