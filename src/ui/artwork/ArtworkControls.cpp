@@ -100,4 +100,13 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
                      QPen(AppPalette::color(AppPalette::Role::border, 0.6), 1), 9);
 }
 
+Confirmation makeArtworkDeleteConfirmation(QWidget* parent, const AppStore& store, const QString& name)
+{
+    return makeConfirmation(parent, {name, uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
+                                     uiText(store, QStringLiteral("works.edit.delete.confirm_message")),
+                                     uiText(store, QStringLiteral("common.cancel")), name + QStringLiteral(".cancel"),
+                                     uiText(store, QStringLiteral("works.edit.menu.delete_artwork")),
+                                     name + QStringLiteral(".delete"), ConfirmationSpec::Icon::danger});
+}
+
 }  // namespace quorvane

@@ -1,10 +1,10 @@
 #include "ui/artwork/ArtworkSheet.h"
 
 #include "store/AppStore.h"
+#include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
 #include "ui/kit/AutosaveBadge.h"
-#include "ui/kit/Confirmations.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -668,12 +668,8 @@ void ArtworkBoardEditorSheet::requestDelete()
 {
     if (m_deleteConfirm)
         return;
-    const auto [box, cancel, destroy] = makeConfirmation(
-        this, {QStringLiteral("artwork.sheet.deleteConfirm"), uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")),
-               uiText(m_store, QStringLiteral("works.edit.delete.confirm_message")),
-               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("artwork.sheet.deleteConfirm.cancel"),
-               uiText(m_store, QStringLiteral("works.edit.menu.delete_artwork")),
-               QStringLiteral("artwork.sheet.deleteConfirm.delete"), ConfirmationSpec::Icon::danger});
+    const auto [box, cancel, destroy] =
+        makeArtworkDeleteConfirmation(this, m_store, QStringLiteral("artwork.sheet.deleteConfirm"));
     connect(destroy, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onDeleteArtwork)
             m_callbacks.onDeleteArtwork();

@@ -5,7 +5,6 @@
 #include "store/Thumbnails.h"
 #include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
-#include "ui/kit/Confirmations.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
@@ -751,13 +750,8 @@ void WorksInspectorArtworkEditor::showDeleteConfirm()
 {
     if (!m_store || m_deleteConfirm)
         return;
-    AppStore& store = *m_store;
-    const auto [box, cancel, destroy] = makeConfirmation(
-        this, {QStringLiteral("works.inspector.deleteConfirm"), uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
-               uiText(store, QStringLiteral("works.edit.delete.confirm_message")),
-               uiText(store, QStringLiteral("common.cancel")), QStringLiteral("works.inspector.deleteConfirm.cancel"),
-               uiText(store, QStringLiteral("works.edit.menu.delete_artwork")),
-               QStringLiteral("works.inspector.deleteConfirm.delete"), ConfirmationSpec::Icon::danger});
+    const auto [box, cancel, destroy] =
+        makeArtworkDeleteConfirmation(this, *m_store, QStringLiteral("works.inspector.deleteConfirm"));
     connect(destroy, &QPushButton::clicked, this, &WorksInspectorArtworkEditor::confirmDelete);
     m_deleteConfirm = box;
     box->open();
