@@ -236,7 +236,6 @@ void SidebarUpdateCard::performUpdateAction()
 void SidebarUpdateCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::warningBackground(),
                      QPen(AppPalette::warningBorder(), 1), 14);
 }

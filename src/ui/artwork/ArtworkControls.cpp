@@ -94,7 +94,6 @@ QSize SegmentedPicker::sizeHint() const
 void SegmentedPicker::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
                      AppPalette::color(AppPalette::Role::surfaceMuted, 0.9),
                      QPen(AppPalette::color(AppPalette::Role::border, 0.6), 1), 9);

@@ -88,7 +88,6 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Qt::white, QPen(QColor(0, 0, 0, 40), 1), 12);
     }
     void hideEvent(QHideEvent*) override

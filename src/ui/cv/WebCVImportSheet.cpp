@@ -169,7 +169,6 @@ void WebCVImportSheet::paintEvent(QPaintEvent*)
 {
     // The background, inside the rounded corners of the panel that holds the sheet.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     paintRoundedCard(p, QRectF(rect()), AppPalette::background(), Qt::NoPen, 15);
 }
 

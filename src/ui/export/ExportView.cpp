@@ -150,7 +150,6 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3);
         paintRoundedCard(p, box, AppPalette::surfaceMuted(), QPen(hairline(0.85, 0.95), 0.6), 22);
     }

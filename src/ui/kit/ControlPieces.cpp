@@ -248,7 +248,6 @@ QAbstractButton* SegmentedControl::segment(int index) const
 void SegmentedControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surfaceMuted(), Qt::NoPen, 8);
 }
 

@@ -73,7 +73,6 @@ void StyledMultilineEdit::fitToText()
 void StyledMultilineEdit::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = m_editor->hasFocus();
     paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
                      QPen(focused ? AppPalette::accent() : AppPalette::cardBorder(), 1), 4);

@@ -42,7 +42,6 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::background(),
                          QPen(AppPalette::color(AppPalette::Role::border, 0.92), 1), kCardRadius);
     }

@@ -46,7 +46,6 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
                          QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1), kPopoverRadius);
     }

@@ -151,7 +151,6 @@ PanelCard::PanelCard(const QString& title, QWidget* parent) : QFrame(parent)
 void PanelCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const MoreMenuSurfaceColors colors = MoreMenuSurfaceColors::current();
     paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), colors.fill, QPen(colors.border, 0.6), 22);
 }

@@ -150,7 +150,6 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         paintRoundedCard(p, QRectF(rect()), AppPalette::accent(), Qt::NoPen, 2);
     }
 };
