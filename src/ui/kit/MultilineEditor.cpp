@@ -7,7 +7,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
