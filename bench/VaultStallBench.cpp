@@ -5,7 +5,7 @@
 
 #include "StallMeter.h"
 #include "common/SnapshotEdits.h"
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"

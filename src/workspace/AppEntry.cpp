@@ -1,6 +1,6 @@
 #include "workspace/AppEntry.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "model/LocalizedStrings.h"
 #include "platform/Bundle.h"
 #include "store/AppBoot.h"

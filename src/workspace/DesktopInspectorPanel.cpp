@@ -2,9 +2,11 @@
 
 #include "store/AppStore.h"
 #include "ui/artwork/WorksInspector.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "workspace/ShellDates.h"
@@ -40,9 +42,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.62), 1));
-        p.setBrush(AppPalette::surfaceMuted());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surfaceMuted(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.62), 1), 8);
         p.drawPixmap(QPointF(6, 6), tintedIcon(symbol, AppPalette::accent(), 18, devicePixelRatioF()));
     }
 };
@@ -83,13 +84,11 @@ protected:
             const QColor fill(mix(red.red(), below.red()), mix(red.green(), below.green()),
                               mix(red.blue(), below.blue()));
             ink = AppPalette::labelOn(fill);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
+            paintRoundedCard(p, box, fill, Qt::NoPen, 10);
         } else {
-            p.setPen(QPen(AppPalette::cardBorder(), 1));
-            p.setBrush(isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent));
+            paintRoundedCard(p, box, isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent),
+                             QPen(AppPalette::cardBorder(), 1), 10);
         }
-        p.drawRoundedRect(box, 10, 10);
         p.setPen(ink);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -347,19 +346,14 @@ void DesktopInspectorPanel::requestDeleteProject()
     if (m_deleteConfirm)
         return;
     const QString label = QLocale(m_store.currentUILanguage()).toLower(projectTypeLabel());
-    // The title as the alert's text: a window title is not shown on every desktop.
-    auto* box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_title"), {label}));
-    box->setInformativeText(uiText(m_store, QStringLiteral("inspector.project.delete.confirm_message"), {label}));
-    box->setObjectName(QStringLiteral("inspector.deleteProjectConfirm"));
-    styleAlert(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("inspector.deleteProjectConfirm.cancel"));
-    QPushButton* remove = box->addButton(uiText(m_store, QStringLiteral("inspector.project.delete")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("inspector.deleteProjectConfirm.delete"));
-    box->setDefaultButton(cancel);
+    const auto [box, cancel, remove] = makeConfirmation(
+        this, {QStringLiteral("inspector.deleteProjectConfirm"),
+               uiText(m_store, QStringLiteral("inspector.project.delete.confirm_title"), {label}),
+               uiText(m_store, QStringLiteral("inspector.project.delete.confirm_message"), {label}),
+               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("inspector.deleteProjectConfirm.cancel"),
+               uiText(m_store, QStringLiteral("inspector.project.delete")),
+               QStringLiteral("inspector.deleteProjectConfirm.delete"), ConfirmationSpec::Icon::warning,
+               alertStyleSheet()});
     connect(remove, &QAbstractButton::clicked, this, [this] { m_store.deleteCurrentProject(); });
     m_deleteConfirm = box;
     box->open();

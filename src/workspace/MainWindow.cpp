@@ -1,6 +1,6 @@
 #include "workspace/MainWindow.h"
 
-#include "app/AppMenus.h"
+#include "workspace/AppMenus.h"
 #include "model/LocalizedStrings.h"
 #include "platform/ProcessInfo.h"
 #include "store/AppStore.h"

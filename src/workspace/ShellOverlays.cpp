@@ -1,13 +1,14 @@
 #include "workspace/ShellOverlays.h"
 
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -17,50 +18,20 @@ namespace quorvane {
 
 namespace {
 
-// The rounded card of a dialog or panel: its fill and outline.
-class RoundedCard : public QWidget {
+// The rounded card of a dialog or panel; a click on it is not the backdrop's.
+class OverlayCard : public RoundedCard {
 public:
-    RoundedCard(qreal radius, qreal borderOpacity, QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_borderOpacity(borderOpacity)
+    OverlayCard(int radius, double borderOpacity, QWidget* parent)
+        : RoundedCard(radius, AppPalette::Role::background, AppPalette::Role::border, borderOpacity, parent)
     {
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, m_borderOpacity), 1));
-        p.setBrush(AppPalette::background());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }  // not the backdrop's
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-
-private:
-    qreal m_radius;
-    qreal m_borderOpacity;
 };
 
 }  // namespace
-
-void styleAlert(QMessageBox* box)
-{
-    using P = AppPalette;
-    box->setStyleSheet(
-        QStringLiteral("QMessageBox { background: %1; border: 1px solid %2; }"
-                       "QMessageBox QLabel { color: %3; }"
-                       "QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
-                       "QLabel#qt_msgbox_informativelabel { color: %4; }"
-                       "QMessageBox QPushButton { background: %5; color: %6; border: 1px solid %7;"
-                       " border-radius: 7px; padding: 6px 16px; min-width: 64px; font-weight: 600; }"
-                       "QMessageBox QPushButton:focus { border-color: %8; }")
-            .arg(P::cardBackground().name(), P::cardBorder().name(), P::textPrimary().name(), P::textSecondary().name(),
-                 P::secondaryButtonBackground().name(), P::secondaryButtonText().name(),
-                 P::secondaryButtonBorder().name(), P::accent().name()));
-}
 
 // --- DialogOverlay
 
@@ -70,7 +41,7 @@ DialogOverlay::DialogOverlay(Config config, QWidget* content, QWidget* parent)
 {
     setObjectName(QStringLiteral("overlay.dialog"));
     setFocusPolicy(Qt::StrongFocus);
-    m_card = new RoundedCard(14, 0.9, this);
+    m_card = new OverlayCard(14, 0.9, this);
     m_card->setObjectName(QStringLiteral("overlay.dialog.card"));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(m_config.contentInsets);
@@ -183,7 +154,7 @@ CatalystInsetPanel::CatalystInsetPanel(int maxWidth, int maxHeight, int margin, 
     , m_content(content)
 {
     setObjectName(QStringLiteral("overlay.insetPanel"));
-    m_frame = new RoundedCard(18, 0.92, this);
+    m_frame = new OverlayCard(18, 0.92, this);
     content->setParent(m_frame);
     content->show();
 }

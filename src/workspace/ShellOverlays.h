@@ -11,14 +11,10 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 
 namespace quorvane {
 
 class IconButton;
-
-// The window's alerts in the palette: a card, the title in semibold, kit-like buttons.
-void styleAlert(QMessageBox* box);
 
 // Never closes itself: the backdrop, the close button and Escape call `onClose` (when
 // given); the presenter removes the dialog.

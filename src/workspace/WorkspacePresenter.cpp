@@ -5,9 +5,11 @@
 #include "store/BackupReminders.h"
 #include "store/PackageImports.h"
 #include "ui/export/ExportViewModel.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
@@ -53,9 +55,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? AppPalette::accent() : AppPalette::border(), 1));
-        p.setBrush(isDown() ? AppPalette::surfaceMuted() : AppPalette::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                         isDown() ? AppPalette::surfaceMuted() : AppPalette::surface(),
+                         QPen(hasFocus() ? AppPalette::accent() : AppPalette::border(), 1), 10);
         const QFont first = kitFont(15, QFont::DemiBold);
         const QFont second = kitFont(13);
         const int w = width() - 20;
@@ -95,11 +97,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? AppPalette::accent()
-                                 : (m_secondary ? AppPalette::secondaryButtonBorder() : AppPalette::border()),
-                      1));
-        p.setBrush(m_secondary ? AppPalette::secondaryButtonBackground() : AppPalette::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const QColor fill = m_secondary ? AppPalette::secondaryButtonBackground() : AppPalette::surface();
+        const QColor border = hasFocus()    ? AppPalette::accent()
+                              : m_secondary ? AppPalette::secondaryButtonBorder()
+                                            : AppPalette::border();
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), fill, QPen(border, 1), 10);
         p.setFont(kitFont(15, QFont::DemiBold));
         p.setPen(m_secondary ? AppPalette::secondaryButtonText() : AppPalette::textPrimary());
         p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
@@ -385,19 +387,10 @@ void WorkspacePresenter::syncDestructiveAlert()
         action = QStringLiteral("Delete everything");
         break;
     }
-    // The title as the alert's text: a window title is not shown on every desktop.
-    auto* box = new QMessageBox(m_root.window());
-    styleAlert(box);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->setObjectName(QStringLiteral("alert.") + toRaw(*pending));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("alert.cancel"));
-    QPushButton* confirm = box->addButton(action, QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("alert.confirm"));
-    box->setDefaultButton(cancel);
+    const auto [box, cancel, confirm] = makeConfirmation(
+        m_root.window(), {QStringLiteral("alert.") + toRaw(*pending), title, message,
+                          uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("alert.cancel"), action,
+                          QStringLiteral("alert.confirm"), ConfirmationSpec::Icon::warning, alertStyleSheet()});
     const SettingsDestructiveConfirmation pendingCase = *pending;
     // However the alert ends (a button, Escape, the window's close button, Alt+F4), the
     // question is answered: only the confirm button confirms.

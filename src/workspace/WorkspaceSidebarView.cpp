@@ -1,6 +1,6 @@
 #include "workspace/WorkspaceSidebarView.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "store/AppStore.h"
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
@@ -83,9 +83,7 @@ protected:
             ink.setAlphaF(0.45);
         QColor wash = AppPalette::warning();
         wash.setAlphaF(isDown() ? 0.28 : 0.16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), wash, Qt::NoPen, 7);
         p.setPen(ink);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -158,9 +156,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         QColor fill = AppPalette::surfaceMuted();
         if (!isChecked())
             fill.setAlphaF(fill.alphaF() * 0.55);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(box, 8, 8);
+        paintRoundedCard(p, box, fill, Qt::NoPen, 8);
     }
     if (showsFocusRing())
         paintFocusRing(p, box, 8);
@@ -240,10 +236,8 @@ void SidebarUpdateCard::performUpdateAction()
 void SidebarUpdateCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppPalette::warningBorder(), 1));
-    p.setBrush(AppPalette::warningBackground());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::warningBackground(),
+                     QPen(AppPalette::warningBorder(), 1), 14);
 }
 
 // --- WorkspaceSidebarView

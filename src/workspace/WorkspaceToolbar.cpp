@@ -6,6 +6,7 @@
 #include "ui/kit/DocumentControls.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "workspace/RootTabView.h"
@@ -44,16 +45,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(AppPalette::secondaryButtonBorder(), 1));
-        p.setBrush(isDown() ? AppPalette::surfaceMuted() : AppPalette::secondaryButtonBackground());
-        p.drawRoundedRect(box, 7, 7);
+        paintRoundedCard(p, box, isDown() ? AppPalette::surfaceMuted() : AppPalette::secondaryButtonBackground(),
+                         QPen(AppPalette::secondaryButtonBorder(), 1), 7);
         const QColor tint = presented ? AppPalette::accent() : AppPalette::textSecondary();
         p.drawPixmap(QPointF((width() - 18) / 2.0, (height() - 18) / 2.0),
                      tintedIcon(QStringLiteral("sidebar.right"), tint, 18, devicePixelRatioF()));
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::accent(), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 6, 6);
+            paintRoundedCard(p, box.adjusted(1, 1, -1, -1), Qt::NoBrush, QPen(AppPalette::accent(), 1.5), 6);
         }
     }
 };

@@ -7,7 +7,7 @@
 
 #include "JourneySupport.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "store/Thumbnails.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"

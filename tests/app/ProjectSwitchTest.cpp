@@ -4,8 +4,8 @@
 
 #include "JourneySupport.h"
 
-#include "app/AppMenus.h"
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/AppMenus.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppMenus.h"
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/AppMenus.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppBoot.h"

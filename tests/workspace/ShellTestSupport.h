@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "app/OverlayLayer.h"
 #include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"

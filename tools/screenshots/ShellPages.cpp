@@ -4,7 +4,7 @@
 
 #include "Screenshots.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/updater/QuorvaneUpdriftAdapterPlugin.h"
 #include "store/AppStore.h"

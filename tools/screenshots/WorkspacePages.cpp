@@ -2,7 +2,7 @@
 
 #include "Screenshots.h"
 
-#include "app/AppMenus.h"
+#include "workspace/AppMenus.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
 

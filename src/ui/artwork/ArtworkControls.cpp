@@ -30,13 +30,10 @@ void SegmentedPicker::setOptions(const QList<Option>& options)
                 const bool selected = value == m_value;
                 const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
                 if (selected) {
-                    p.setPen(QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.9), 1));
-                    p.setBrush(AppPalette::cardBackground());
-                    p.drawRoundedRect(r, 7, 7);
+                    paintRoundedCard(p, r, AppPalette::cardBackground(),
+                                     QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.9), 1), 7);
                 } else if (b.isHovered()) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(AppPalette::color(AppPalette::Role::cardBackground, 0.45));
-                    p.drawRoundedRect(r, 7, 7);
+                    paintRoundedCard(p, r, AppPalette::color(AppPalette::Role::cardBackground, 0.45), Qt::NoPen, 7);
                 }
                 p.setFont(kitFont(13, selected ? QFont::DemiBold : QFont::Medium));
                 p.setPen(selected ? AppPalette::textPrimary() : AppPalette::textSecondary());
@@ -97,10 +94,18 @@ QSize SegmentedPicker::sizeHint() const
 void SegmentedPicker::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.6), 1));
-    p.setBrush(AppPalette::color(AppPalette::Role::surfaceMuted, 0.9));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                     AppPalette::color(AppPalette::Role::surfaceMuted, 0.9),
+                     QPen(AppPalette::color(AppPalette::Role::border, 0.6), 1), 9);
+}
+
+Confirmation makeArtworkDeleteConfirmation(QWidget* parent, const AppStore& store, const QString& name)
+{
+    return makeConfirmation(parent, {name, uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
+                                     uiText(store, QStringLiteral("works.edit.delete.confirm_message")),
+                                     uiText(store, QStringLiteral("common.cancel")), name + QStringLiteral(".cancel"),
+                                     uiText(store, QStringLiteral("works.edit.menu.delete_artwork")),
+                                     name + QStringLiteral(".delete"), ConfirmationSpec::Icon::danger});
 }
 
 }  // namespace quorvane

@@ -2,13 +2,20 @@
 
 // Generic controls the artwork editors need and the kit lacks: a segmented picker.
 
+#include "ui/kit/Confirmations.h"
+
 #include <QList>
 #include <QPair>
 #include <QWidget>
 
 namespace quorvane {
 
+class AppStore;
 class PaintedButton;
+
+// The question before an artwork is deleted: `name` names the box and, with a suffix, its
+// buttons. Built, not yet shown.
+Confirmation makeArtworkDeleteConfirmation(QWidget* parent, const AppStore& store, const QString& name);
 
 // Two or more segments side by side, one selected; each segment is a real button named
 // `objectName() + "." + value`, with its title as accessible name.

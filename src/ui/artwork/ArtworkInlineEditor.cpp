@@ -132,9 +132,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor line = m_editing ? AppPalette::accent() : AppPalette::cardBorder();
         if (m_wrapped) {
-            p.setPen(QPen(line, 1));
-            p.setBrush(AppPalette::cardBackground());
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                             QPen(line, 1), 12);
         } else {
             p.fillRect(rect(), AppPalette::cardBackground());
             p.fillRect(QRect(0, height() - 1, width(), 1), line);

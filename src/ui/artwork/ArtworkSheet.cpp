@@ -1,6 +1,7 @@
 #include "ui/artwork/ArtworkSheet.h"
 
 #include "store/AppStore.h"
+#include "ui/artwork/ArtworkControls.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
 #include "ui/kit/AutosaveBadge.h"
@@ -667,21 +668,8 @@ void ArtworkBoardEditorSheet::requestDelete()
 {
     if (m_deleteConfirm)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")),
-                                uiText(m_store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm"));
-    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
-                                  devicePixelRatioF()));
-    box->setInformativeText(uiText(m_store, QStringLiteral("works.edit.delete.confirm_message")));
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    QPushButton* destroy =
-        box->addButton(uiText(m_store, QStringLiteral("works.edit.menu.delete_artwork")), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm.cancel"));
-    destroy->setObjectName(QStringLiteral("artwork.sheet.deleteConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] =
+        makeArtworkDeleteConfirmation(this, m_store, QStringLiteral("artwork.sheet.deleteConfirm"));
     connect(destroy, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onDeleteArtwork)
             m_callbacks.onDeleteArtwork();

@@ -47,9 +47,7 @@ PaintedButton* filledButton(QWidget* parent, const QString& symbol, const QFont&
     auto* button = new PaintedButton(
         [symbol, font, fill, fillOpacity, ink, radius](QPainter& p, const PaintedButton& b) {
             p.setOpacity(b.isEnabled() ? 1.0 : 0.55);
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::color(fill, fillOpacity));
-            p.drawRoundedRect(QRectF(b.rect()), radius, radius);
+            paintRoundedCard(p, QRectF(b.rect()), AppPalette::color(fill, fillOpacity), Qt::NoPen, radius);
             p.setFont(font);
             const QString text = b.accessibleName();
             const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -333,9 +331,8 @@ void WorksInspectorArtworkPreview::paintEvent(QPaintEvent*)
         p.setOpacity(m_opacity);
         // A soft shadow under the page, then the page clipped to its rounded corners.
         for (int i = 4; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 10));
-            p.drawRoundedRect(target.translated(0, 3).adjusted(-i, -i + 1, i, i), 10 + i, 10 + i);
+            paintRoundedCard(p, target.translated(0, 3).adjusted(-i, -i + 1, i, i), QColor(0, 0, 0, 10), Qt::NoPen,
+                             10 + i);
         }
         QPainterPath clip;
         clip.addRoundedRect(target, 10, 10);
@@ -346,9 +343,8 @@ void WorksInspectorArtworkPreview::paintEvent(QPaintEvent*)
     if (showsPlaceholder()) {
         // The empty-thumbnail placeholder: a 64-point rounded box with the "photo" symbol.
         const QRectF box(width() / 2.0 - 32, height() / 2.0 - 32, 64, 64);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1));
-        p.setBrush(AppPalette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, box.adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1), 10);
         p.drawPixmap(QPointF(box.center().x() - 16, box.center().y() - 16),
                      tintedIcon(QStringLiteral("photo"), AppPalette::textPrimary(), 32, devicePixelRatioF()));
     }
@@ -498,9 +494,8 @@ void WorksInspectorArtworkEditor::build()
         [](QPainter& p, const PaintedButton& b) {
             p.setOpacity(b.isEnabled() ? 1.0 : 0.7);  // dimmed while a replacement runs
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.88), 1));
-            p.setBrush(AppPalette::color(AppPalette::Role::surfaceMuted, 0.64));
-            p.drawRoundedRect(r, 8, 8);
+            paintRoundedCard(p, r, AppPalette::color(AppPalette::Role::surfaceMuted, 0.64),
+                             QPen(AppPalette::color(AppPalette::Role::cardBorder, 0.88), 1), 8);
         },
         QSize(120, buttonHeight), body);
     m_replace->setObjectName(QStringLiteral("works.inspector.replace"));
@@ -755,22 +750,8 @@ void WorksInspectorArtworkEditor::showDeleteConfirm()
 {
     if (!m_store || m_deleteConfirm)
         return;
-    AppStore& store = *m_store;
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(store, QStringLiteral("works.edit.delete.confirm_title")),
-                                uiText(store, QStringLiteral("works.edit.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("works.inspector.deleteConfirm"));
-    box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
-                                  devicePixelRatioF()));
-    box->setInformativeText(uiText(store, QStringLiteral("works.edit.delete.confirm_message")));
-    QPushButton* cancel = box->addButton(uiText(store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    QPushButton* destroy =
-        box->addButton(uiText(store, QStringLiteral("works.edit.menu.delete_artwork")), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("works.inspector.deleteConfirm.cancel"));
-    destroy->setObjectName(QStringLiteral("works.inspector.deleteConfirm.delete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] =
+        makeArtworkDeleteConfirmation(this, *m_store, QStringLiteral("works.inspector.deleteConfirm"));
     connect(destroy, &QPushButton::clicked, this, &WorksInspectorArtworkEditor::confirmDelete);
     m_deleteConfirm = box;
     box->open();

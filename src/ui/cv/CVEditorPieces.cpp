@@ -5,6 +5,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "webcv/WebCVImportSession.h"
 
@@ -115,16 +116,12 @@ void CVSectionTile::refresh()
 void CVSectionTile::paintTile(QPainter& p) const
 {
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(AppPalette::cardBackground());
-    p.setPen(QPen(AppPalette::cardBorder(), 1));
-    p.drawRoundedRect(card, 4, 4);
+    paintRoundedCard(p, card, AppPalette::cardBackground(), QPen(AppPalette::cardBorder(), 1), 4);
 
     // Right to left: the icon square, the action word, then the texts in the rest.
     const qreal right = width() - 16;
     const QRectF icon(right - 24, (height() - 24) / 2.0, 24, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppPalette::color(Role::surfaceMuted, 0.72));
-    p.drawRoundedRect(icon, 7, 7);
+    paintRoundedCard(p, icon, AppPalette::color(Role::surfaceMuted, 0.72), Qt::NoPen, 7);
     const QColor iconColor = m_hasEntries ? AppPalette::textSecondary() : AppPalette::accent();
     const QPixmap symbol = tintedIcon(m_hasEntries ? QStringLiteral("chevron.right") : QStringLiteral("plus"),
                                       iconColor, 12, devicePixelRatioF());
@@ -319,9 +316,8 @@ QWidget* CVEntryRow::cell(const CVFieldConfig& field)
         [view, hoverKey, label, value](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             const bool hovered = view->hoveredReadonlyFieldKey() == hoverKey;
-            p.setBrush(hovered ? AppPalette::surfaceMuted() : AppPalette::cardBackground());
-            p.setPen(QPen(AppPalette::cardBorder(), 1));
-            p.drawRoundedRect(r, 10, 10);
+            paintRoundedCard(p, r, hovered ? AppPalette::surfaceMuted() : AppPalette::cardBackground(),
+                             QPen(AppPalette::cardBorder(), 1), 10);
             const QRectF inner = QRectF(b.rect()).adjusted(10, 8, -10, -8);
             const QFont labelFont = kitFont(12, QFont::DemiBold);
             const qreal labelHeight = QFontMetricsF(labelFont).height();
@@ -402,9 +398,8 @@ QWidget* CVEntryRow::editingBar()
     auto* done = new PaintedButton(
         [title, font](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setBrush(AppPalette::secondaryButtonBackground());
-            p.setPen(QPen(AppPalette::secondaryButtonBorder(), 1));
-            p.drawRoundedRect(r, 10, 10);
+            paintRoundedCard(p, r, AppPalette::secondaryButtonBackground(),
+                             QPen(AppPalette::secondaryButtonBorder(), 1), 10);
             p.setFont(font);
             p.setPen(AppPalette::secondaryButtonText());
             p.drawText(b.rect(), Qt::AlignCenter, title);
@@ -437,9 +432,8 @@ QWidget* CVEntryRow::controls()
                 [symbol](QPainter& p, const PaintedButton& b) {
                     const bool on = b.isEnabled();
                     const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-                    p.setBrush(AppPalette::color(Role::accent, on ? 0.14 : 0.08));
-                    p.setPen(QPen(AppPalette::color(Role::accent, on ? 0.45 : 0.25), 1));
-                    p.drawRoundedRect(r, 10, 10);
+                    paintRoundedCard(p, r, AppPalette::color(Role::accent, on ? 0.14 : 0.08),
+                                     QPen(AppPalette::color(Role::accent, on ? 0.45 : 0.25), 1), 10);
                     const QColor ink = on ? AppPalette::textPrimary() : AppPalette::color(Role::textSecondary, 0.55);
                     p.drawPixmap(r.center() - QPointF(7, 7), tintedIcon(symbol, ink, 14, b.devicePixelRatioF()));
                     if (b.hasFocus())
@@ -468,9 +462,7 @@ QWidget* CVEntryRow::controls()
             fill.setAlphaF(0.12);
             QColor stroke = systemRed();
             stroke.setAlphaF(0.28);
-            p.setBrush(fill);
-            p.setPen(QPen(stroke, 1));
-            p.drawRoundedRect(r, 10, 10);
+            paintRoundedCard(p, r, fill, QPen(stroke, 1), 10);
             p.setFont(font);
             p.setPen(systemRed());
             p.drawText(b.rect(), Qt::AlignCenter, title);

@@ -6,6 +6,7 @@
 #include "ui/cv/WebCVBackgroundPlanning.h"
 #include "ui/cv/WebCVImportSheet.h"
 #include "ui/cv/WebCVJSONFilePicker.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Delay.h"
 #include "ui/kit/DocumentControls.h"
 #include "ui/kit/Kit.h"
@@ -87,10 +88,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Qt::white, QPen(QColor(0, 0, 0, 40), 1), 12);
     }
     void hideEvent(QHideEvent*) override
     {
@@ -353,17 +351,11 @@ void CVEditorView::openDeleteConfirmation()
 {
     if (m_deleteDialog)
         m_deleteDialog->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Warning, uiText(m_store, QStringLiteral("cv.delete.confirm_title")),
-                                uiText(m_store, QStringLiteral("cv.delete.confirm_title")), QMessageBox::NoButton,
-                                this);
-    box->setObjectName(QStringLiteral("cv.delete.confirm"));
-    box->setInformativeText(uiText(m_store, QStringLiteral("cv.delete.confirm_message")));
-    QPushButton* destroy = box->addButton(uiText(m_store, QStringLiteral("cv.delete")), QMessageBox::DestructiveRole);
-    destroy->setObjectName(QStringLiteral("cv.delete.confirm.delete"));
-    QPushButton* cancel = box->addButton(uiText(m_store, QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cv.delete.confirm.cancel"));
-    box->setDefaultButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto [box, cancel, destroy] = makeConfirmation(
+        this, {QStringLiteral("cv.delete.confirm"), uiText(m_store, QStringLiteral("cv.delete.confirm_title")),
+               uiText(m_store, QStringLiteral("cv.delete.confirm_message")),
+               uiText(m_store, QStringLiteral("common.cancel")), QStringLiteral("cv.delete.confirm.cancel"),
+               uiText(m_store, QStringLiteral("cv.delete")), QStringLiteral("cv.delete.confirm.delete")});
     const std::optional<CVRowTarget> target = m_pendingDeleteTarget;
     connect(box, &QMessageBox::finished, this, [this, box, destroy, target] {
         if (box->clickedButton() == destroy && target)
@@ -682,9 +674,8 @@ void CVEditorView::buildBar()
     m_badge = new PaintedButton(
         [this](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-            p.setBrush(AppPalette::warningBackground());
-            p.setPen(QPen(AppPalette::warningBorder(), 0.5));
-            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+            paintRoundedCard(p, r, AppPalette::warningBackground(), QPen(AppPalette::warningBorder(), 0.5),
+                             r.height() / 2);
             p.drawPixmap(QPointF(8, (b.height() - 14) / 2.0),
                          tintedIcon(QStringLiteral("info.circle"), AppPalette::warning(), 14, b.devicePixelRatioF()));
             p.setFont(kitFont(13, QFont::DemiBold));
@@ -736,9 +727,8 @@ void CVEditorView::buildFocused()
     m_addEntry = new PaintedButton(
         [this](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setBrush(AppPalette::color(Role::surfaceMuted, 0.45));
-            p.setPen(QPen(AppPalette::color(Role::cardBorder, 0.8), 1));
-            p.drawRoundedRect(r, 4, 4);
+            paintRoundedCard(p, r, AppPalette::color(Role::surfaceMuted, 0.45),
+                             QPen(AppPalette::color(Role::cardBorder, 0.8), 1), 4);
             p.drawPixmap(QPointF(12, (b.height() - 13) / 2.0),
                          tintedIcon(QStringLiteral("plus"), AppPalette::accent(), 13, b.devicePixelRatioF()));
             p.setFont(kitFont(15, QFont::DemiBold));

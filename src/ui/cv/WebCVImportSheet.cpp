@@ -169,10 +169,7 @@ void WebCVImportSheet::paintEvent(QPaintEvent*)
 {
     // The background, inside the rounded corners of the panel that holds the sheet.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppPalette::background());
-    p.drawRoundedRect(QRectF(rect()), 15, 15);
+    paintRoundedCard(p, QRectF(rect()), AppPalette::background(), Qt::NoPen, 15);
 }
 
 void WebCVImportSheet::showEvent(QShowEvent*)

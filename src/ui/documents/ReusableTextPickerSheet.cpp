@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PressFeedback.h"
@@ -160,9 +161,7 @@ void ReusableTextPickerSheet::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(AppPalette::cardBorder(), 1));
-    p.setBrush(AppPalette::cardBackground());
-    p.drawRoundedRect(card, kRadius, kRadius);
+    paintRoundedCard(p, card, AppPalette::cardBackground(), QPen(AppPalette::cardBorder(), 1), kRadius);
     p.fillRect(QRectF(1, 52, width() - 2, 1), AppPalette::border());
 }
 

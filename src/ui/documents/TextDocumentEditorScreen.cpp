@@ -4,8 +4,10 @@
 #include "store/AppStore.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
+#include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 
@@ -44,10 +46,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(AppPalette::cardBackground());
-        p.setPen(QPen(m_focused ? AppPalette::color(AppPalette::Role::accent, 0.72) : AppPalette::cardBorder(), 1,
-                      Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        p.drawRoundedRect(shape, 4, 4);
+        const QColor border = m_focused ? AppPalette::color(AppPalette::Role::accent, 0.72) : AppPalette::cardBorder();
+        paintRoundedCard(p, shape, AppPalette::cardBackground(), QPen(border, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin),
+                         4);
     }
 
 private:
@@ -83,17 +84,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::cardBorder(), 1));
-        p.setBrush(AppPalette::cardBackground());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                         QPen(AppPalette::cardBorder(), 1), 10);
     }
 };
 
 // The add menu: its title over New, Reuse existing and Cancel, in a small card.
-class AddMenuPanel : public QWidget {
+class AddMenuPanel : public RoundedCard {
 public:
     AddMenuPanel(const QString& title, const QString& create, const QString& reuse, const QString& cancel)
+        : RoundedCard(14, AppPalette::Role::cardBackground, AppPalette::Role::cardBorder)
     {
         setAccessibleName(title);
         auto* column = new QVBoxLayout(this);
@@ -131,15 +131,6 @@ public:
     KitButton* reuseButton;
     KitButton* cancelButton;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppPalette::cardBorder(), 1));
-        p.setBrush(AppPalette::cardBackground());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape)

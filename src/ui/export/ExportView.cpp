@@ -6,6 +6,7 @@
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
@@ -114,13 +115,9 @@ protected:
         const int w = std::min(width(), 360);
         const QRectF capsule((width() - w) / 2.0, 0, w, height());
         if (m_primary) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::accent());
-            p.drawRoundedRect(capsule, height() / 2.0, height() / 2.0);
+            paintRoundedCard(p, capsule, AppPalette::accent(), Qt::NoPen, height() / 2.0);
         } else if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::color(AppPalette::Role::accent, 0.08));
-            p.drawRoundedRect(capsule, height() / 2.0, height() / 2.0);
+            paintRoundedCard(p, capsule, AppPalette::color(AppPalette::Role::accent, 0.08), Qt::NoPen, height() / 2.0);
         }
         p.setPen(m_primary ? AppPalette::onAccent() : AppPalette::accent());
         p.setFont(font());
@@ -153,11 +150,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3);
-        p.setBrush(AppPalette::surfaceMuted());
-        p.setPen(QPen(hairline(0.85, 0.95), 0.6));
-        p.drawRoundedRect(box, 22, 22);
+        paintRoundedCard(p, box, AppPalette::surfaceMuted(), QPen(hairline(0.85, 0.95), 0.6), 22);
     }
 };
 
@@ -200,9 +194,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF track(width() - 51, (height() - 31) / 2.0, 51, 31);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32));
-        p.drawRoundedRect(track, 15.5, 15.5);
+        paintRoundedCard(p, track,
+                         isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32),
+                         Qt::NoPen, 15.5);
         const qreal knobX = isChecked() ? track.right() - 29 : track.left() + 2;
         p.setBrush(QColor(Qt::white));
         p.drawEllipse(QRectF(knobX, track.top() + 2, 27, 27));
@@ -210,9 +204,8 @@ protected:
         p.setFont(font());
         p.drawText(QRect(0, 0, width() - 63, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 17.5, 17.5);
+            paintRoundedCard(p, track.adjusted(-2, -2, 2, 2), Qt::NoBrush,
+                             QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), 17.5);
         }
     }
 };
@@ -280,18 +273,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(isEnabled() ? 1.0 : 0.45);
         const QRectF shape = QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4);
-        if (m_prominent) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppPalette::accent());
-        } else {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.85), 0.8));
-            p.setBrush(AppPalette::surfaceMuted());
-        }
-        p.drawRoundedRect(shape, 10, 10);
+        if (m_prominent)
+            paintRoundedCard(p, shape, AppPalette::accent(), Qt::NoPen, 10);
+        else
+            paintRoundedCard(p, shape, AppPalette::surfaceMuted(),
+                             QPen(AppPalette::color(AppPalette::Role::border, 0.85), 0.8), 10);
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 9, 9);
+            paintRoundedCard(p, shape.adjusted(1, 1, -1, -1), Qt::NoBrush,
+                             QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), 9);
         }
         p.setPen(m_prominent ? AppPalette::onAccent() : AppPalette::textPrimary());
         p.setFont(font());
@@ -302,21 +291,6 @@ private:
     bool m_prominent;
 };
 
-// The catalogue to-do card: radius 16, surface fill, hairline outline.
-class CardBox : public QWidget {
-public:
-    explicit CardBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(AppPalette::surface());
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 QVBoxLayout* column(QWidget* widget, int spacing, const QMargins& margins = {})
 {
@@ -388,7 +362,8 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
 
     // The catalogue card, alone at the top.
     auto* catalogueColumn = column(m_cataloguePage, 0, QMargins(16, 16, 16, 24));
-    auto* card = new CardBox(m_cataloguePage);
+    // The catalogue to-do card: radius 16, surface fill, hairline outline.
+    auto* card = new CardFrame({AppPalette::Role::surface, 1.0, AppPalette::Role::border, 0.9, 16}, m_cataloguePage);
     card->setObjectName(QStringLiteral("export.catalogueTodo"));
     auto* cardColumn = column(card, 8, QMargins(14, 14, 14, 14));
     m_catalogueTitle = makeLabel(kitFont(17, QFont::DemiBold), AppPalette::Role::textPrimary, card);
@@ -738,9 +713,8 @@ void ExportView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppPalette::cardBorder(), 1));
-    p.setBrush(AppPalette::background());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::background(),
+                     QPen(AppPalette::cardBorder(), 1), 14);
     p.fillRect(QRect(0, kToolbarHeight - 1, width(), 1), hairline(0.85, 0.95));
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QHBoxLayout>
@@ -122,9 +123,9 @@ void SwitchRow::paintEvent(QPaintEvent*)
     const QSizeF track = trackSize();
     const QRectF trackRect(width() - track.width(), (height() - track.height()) / 2.0, track.width(),
                            track.height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32));
-    p.drawRoundedRect(trackRect, track.height() / 2, track.height() / 2);
+    paintRoundedCard(p, trackRect,
+                     isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32),
+                     Qt::NoPen, track.height() / 2);
     const qreal knob = track.height() - 4;
     const qreal knobX = isChecked() ? trackRect.right() - knob - 2 : trackRect.left() + 2;
     p.setBrush(QColor(Qt::white));
@@ -176,9 +177,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1));
-            p.setBrush(AppPalette::surface());
-            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
+            paintRoundedCard(p, QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), AppPalette::surface(),
+                             QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1), 6);
         }
         p.setPen(isChecked() ? AppPalette::textPrimary() : AppPalette::textSecondary());
         p.setFont(font());
@@ -248,10 +248,7 @@ QAbstractButton* SegmentedControl::segment(int index) const
 void SegmentedControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppPalette::surfaceMuted());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surfaceMuted(), Qt::NoPen, 8);
 }
 
 // ---- Spinner -----------------------------------------------------------------------
@@ -356,12 +353,9 @@ void RoundedCard::setOverrideColors(std::optional<std::pair<QColor, QColor>> col
 void RoundedCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor fill = m_override ? m_override->first : AppPalette::color(m_fill);
     const QColor stroke = m_override ? m_override->second : AppPalette::color(m_stroke, m_strokeOpacity);
-    p.setBrush(fill);
-    p.setPen(QPen(stroke, 1));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), fill, QPen(stroke, 1), m_radius);
 }
 
 QLabel* makeTextLabel(const QFont& font, AppPalette::Role role, QWidget* parent, bool wrap)

@@ -1,6 +1,7 @@
 #include "ui/kit/DocumentControls.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -121,10 +121,8 @@ void DesktopDocumentActionButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 8, 8);
-    painter.fillPath(path, AppPalette::secondaryButtonBackground());
-    painter.strokePath(path, QPen(AppPalette::secondaryButtonBorder(), 1));
+    paintRoundedCard(painter, box, AppPalette::secondaryButtonBackground(),
+                     QPen(AppPalette::secondaryButtonBorder(), 1), 8);
 
     const QColor ink = AppPalette::secondaryButtonText();
     const qreal iconY = (height() - kActionIconSize) / 2.0;

@@ -1,12 +1,12 @@
 #include "ui/kit/MultilineEditor.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -80,12 +80,9 @@ void StyledMultilineEdit::fitToText()
 void StyledMultilineEdit::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    painter.fillPath(path, AppPalette::cardBackground());
     const bool focused = m_editor->hasFocus();
-    painter.strokePath(path, QPen(focused ? AppPalette::accent() : AppPalette::cardBorder(), 1));
+    paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                     QPen(focused ? AppPalette::accent() : AppPalette::cardBorder(), 1), 4);
 }
 
 }  // namespace quorvane

@@ -81,16 +81,13 @@ void CardFrame::setLook(const Look& look)
 void CardFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = m_look.strokeWidth / 2;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const qreal radius = m_look.capsule ? r.height() / 2 : m_look.radius;
-    p.setBrush(AppPalette::color(m_look.fill, m_look.fillOpacity));
-    if (m_look.strokeWidth > 0)
-        p.setPen(QPen(AppPalette::color(m_look.stroke, m_look.strokeOpacity), m_look.strokeWidth));
-    else
-        p.setPen(Qt::NoPen);
-    p.drawRoundedRect(r, radius, radius);
+    const QPen border = m_look.strokeWidth > 0
+                            ? QPen(AppPalette::color(m_look.stroke, m_look.strokeOpacity), m_look.strokeWidth)
+                            : QPen(Qt::NoPen);
+    paintRoundedCard(p, r, AppPalette::color(m_look.fill, m_look.fillOpacity), border, radius);
 }
 
 PaintedButton::PaintedButton(Painter painter, QSize hint, QWidget* parent, bool bounce)
@@ -132,6 +129,14 @@ void PaintedButton::leaveEvent(QEvent* event)
     Q_EMIT hoverChanged(false);
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void paintRoundedCard(QPainter& painter, const QRectF& rect, const QBrush& fill, const QPen& border, qreal radius)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(fill);
+    painter.setPen(border);
+    painter.drawRoundedRect(rect, radius, radius);
 }
 
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius)

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QBrush;
+class QPen;
 class QVariantAnimation;
 
 namespace quorvane {
@@ -100,6 +102,11 @@ private:
     QSize m_hint;
     bool m_hovered = false;
 };
+
+// The rounded card the screens draw behind their content: `fill` with a `border` line
+// (Qt::NoPen for none) on a rounded rectangle, antialiased. `rect` is where the border's
+// centre runs: a widget's own rect inset by half the border's width, so that it falls inside.
+void paintRoundedCard(QPainter& painter, const QRectF& rect, const QBrush& fill, const QPen& border, qreal radius);
 
 // Paints the keyboard focus ring inside `rect`: an accent line with a line of the
 // background inside it, so that it shows on any fill, the accent's own included.

@@ -3,6 +3,7 @@
 #include "store/AppStore.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/kit/PressFeedback.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -41,11 +41,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-        painter.fillPath(path, AppPalette::background());
-        painter.strokePath(path, QPen(AppPalette::color(AppPalette::Role::border, 0.92), 1));
+        paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::background(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.92), 1), kCardRadius);
     }
 };
 

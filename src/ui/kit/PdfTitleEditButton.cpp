@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -45,11 +45,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPopoverRadius, kPopoverRadius);
-        painter.fillPath(path, AppPalette::surface());
-        painter.strokePath(path, QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1));
+        paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.9), 1), kPopoverRadius);
     }
     void keyPressEvent(QKeyEvent* event) override
     {

@@ -1,11 +1,11 @@
 #include "ui/kit/SelectorTrigger.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorvane {
 
@@ -81,10 +81,8 @@ void SelectorTrigger::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
-    painter.fillPath(path, AppPalette::cardBackground());
-    painter.strokePath(path, QPen(hasFocus() ? AppPalette::accent() : AppPalette::cardBorder(), 1));
+    paintRoundedCard(painter, box, AppPalette::cardBackground(),
+                     QPen(hasFocus() ? AppPalette::accent() : AppPalette::cardBorder(), 1), 10);
 
     const QString title = shownTitle();
     const QFontMetricsF fm(titleFont());

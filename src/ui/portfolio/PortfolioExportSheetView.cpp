@@ -11,6 +11,7 @@
 #include "ui/kit/Delay.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewView.h"
 #include "ui/kit/PopoverSelectors.h"
@@ -77,9 +78,8 @@ protected:
         p.drawPixmap(QPointF(iconX, (height() - 11) / 2.0), tintedIcon(QStringLiteral("pencil"), ink, 11,
                                                                        devicePixelRatioF()));
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+            paintRoundedCard(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Qt::NoBrush,
+                             QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), 4);
         }
     }
 };
@@ -99,15 +99,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(isEnabled() ? 1.0 : 0.4);
-        p.setPen(QPen(AppPalette::secondaryButtonBorder(), 1));
-        p.setBrush(AppPalette::secondaryButtonBackground());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::secondaryButtonBackground(),
+                         QPen(AppPalette::secondaryButtonBorder(), 1), 8);
         p.drawPixmap(QPointF((width() - 14) / 2.0, (height() - 14) / 2.0),
                      tintedIcon(m_symbol, AppPalette::secondaryButtonText(), 14, devicePixelRatioF()));
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
+            paintRoundedCard(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), Qt::NoBrush,
+                             QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), 7);
         }
     }
 
@@ -141,9 +139,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(m_pending ? 0.7 : 1.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppPalette::highlight());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        paintRoundedCard(p, QRectF(rect()), AppPalette::highlight(), Qt::NoPen, 8);
         const QFontMetrics fm(font());
         const int textWidth = fm.horizontalAdvance(text());
         const int total = 14 + 6 + textWidth;
@@ -158,9 +154,8 @@ protected:
         p.setFont(font());
         p.drawText(QRect(x + 20, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::onHighlight(), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+            paintRoundedCard(p, QRectF(rect()).adjusted(2, 2, -2, -2), Qt::NoBrush,
+                             QPen(AppPalette::onHighlight(), 1.5), 6);
         }
     }
 
@@ -169,21 +164,6 @@ private:
     bool m_pending = false;
 };
 
-// The preview box: muted fill, radius 4, border at 80%.
-class PreviewBox final : public QWidget {
-public:
-    explicit PreviewBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(AppPalette::surfaceMuted());
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.8), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-};
 
 class Filled final : public QWidget {
 public:
@@ -445,7 +425,8 @@ QWidget* PortfolioExportSheetView::buildPreviewColumn()
     m_previewTitle = makeTextLabel(kitFont(18, QFont::DemiBold), AppPalette::Role::textPrimary, previewColumn);
     column->addWidget(m_previewTitle);
 
-    auto* box = new PreviewBox(previewColumn);
+    // The preview box: muted fill, radius 4, border at 80%.
+    auto* box = new RoundedCard(4, AppPalette::Role::surfaceMuted, AppPalette::Role::border, 0.8, previewColumn);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     m_previewStates = new QStackedWidget(box);

@@ -12,6 +12,7 @@
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/portfolio/SectionTitles.h"
@@ -50,9 +51,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(AppPalette::cardBackground());
-        p.setPen(QPen(AppPalette::cardBorder(), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::cardBackground(),
+                         QPen(AppPalette::cardBorder(), 1), kRadius);
         const int iconX = width() - 12 - 12;
         p.setPen(AppPalette::textPrimary());
         p.setFont(font());
@@ -61,9 +61,8 @@ protected:
         p.drawPixmap(QPointF(iconX, (height() - 12) / 2.0),
                      tintedIcon(QStringLiteral("pencil"), AppPalette::textSecondary(), 12, devicePixelRatioF()));
         if (hasFocus()) {
-            p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1, kRadius - 1);
+            paintRoundedCard(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), Qt::NoBrush,
+                             QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), kRadius - 1);
         }
     }
 };
@@ -82,9 +81,8 @@ void PdfThumbEmptyPlaceholder::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(AppPalette::surface());
-    p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1));
-    p.drawRoundedRect(box, kRadius, kRadius);
+    paintRoundedCard(p, box, AppPalette::surface(), QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1),
+                     kRadius);
     p.drawPixmap(QPointF((width() - 32) / 2.0, (height() - 32) / 2.0),
                  tintedIcon(m_symbol, AppPalette::textPrimary(), 32, devicePixelRatioF()));
 }
@@ -252,9 +250,7 @@ void TextDocumentInspectorThumbPreview::paintEvent(QPaintEvent*)
     p.setOpacity(m_imageVisible ? m_opacity : 0.0);
     // A soft shadow under the page.
     for (int i = 3; i >= 1; --i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 10));
-        p.drawRoundedRect(target.adjusted(-i, -i + 2, i, i + 2), kRadius + i, kRadius + i);
+        paintRoundedCard(p, target.adjusted(-i, -i + 2, i, i + 2), QColor(0, 0, 0, 10), Qt::NoPen, kRadius + i);
     }
     QPainterPath clip;
     clip.addRoundedRect(target, kRadius, kRadius);

@@ -1,6 +1,7 @@
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
 
 #include "store/AppStore.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -253,22 +254,14 @@ void TextDocumentTitleCustomizationSheet::requestClose()
         if (isDirty(field.id)) {
             if (isUnsavedChangesAlertShown())
                 return;
-            auto* box = new QMessageBox(QMessageBox::Warning, text(QStringLiteral("edit_titles.unsaved.title")),
-                                        text(QStringLiteral("edit_titles.unsaved.title")), QMessageBox::NoButton, this);
-            box->setObjectName(QStringLiteral("titleCustomization.unsaved"));
-            box->setInformativeText(text(QStringLiteral("edit_titles.unsaved.message")));
             // Room for the question on two or three lines, the title set off in bold.
-            box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
-                                              "QLabel#qt_msgbox_informativelabel { min-width: 320px; }"));
-            QPushButton* stay =
-                box->addButton(text(QStringLiteral("edit_titles.unsaved.stay")), QMessageBox::RejectRole);
-            stay->setObjectName(QStringLiteral("titleCustomization.unsaved.stay"));
-            QPushButton* discard =
-                box->addButton(text(QStringLiteral("edit_titles.unsaved.discard")), QMessageBox::DestructiveRole);
-            discard->setObjectName(QStringLiteral("titleCustomization.unsaved.discard"));
-            box->setDefaultButton(stay);
-            box->setEscapeButton(stay);
-            box->setAttribute(Qt::WA_DeleteOnClose);
+            const auto [box, stay, discard] = makeConfirmation(
+                this, {QStringLiteral("titleCustomization.unsaved"), text(QStringLiteral("edit_titles.unsaved.title")),
+                       text(QStringLiteral("edit_titles.unsaved.message")), text(QStringLiteral("edit_titles.unsaved.stay")),
+                       QStringLiteral("titleCustomization.unsaved.stay"), text(QStringLiteral("edit_titles.unsaved.discard")),
+                       QStringLiteral("titleCustomization.unsaved.discard"), ConfirmationSpec::Icon::warning,
+                       QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
+                                      "QLabel#qt_msgbox_informativelabel { min-width: 320px; }")});
             connect(box, &QMessageBox::finished, this, [this, box, discard] {
                 if (box->clickedButton() == discard)
                     discardAndClose();

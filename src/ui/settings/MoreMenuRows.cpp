@@ -1,6 +1,7 @@
 #include "ui/settings/MoreMenuRows.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -150,12 +151,8 @@ PanelCard::PanelCard(const QString& title, QWidget* parent) : QFrame(parent)
 void PanelCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
     const MoreMenuSurfaceColors colors = MoreMenuSurfaceColors::current();
-    p.fillPath(path, colors.fill);
-    p.strokePath(path, QPen(colors.border, 0.6));
+    paintRoundedCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), colors.fill, QPen(colors.border, 0.6), 22);
 }
 
 }  // namespace quorvane

@@ -1,12 +1,12 @@
 #include "ui/settings/SettingsLayout.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -17,23 +17,6 @@ constexpr int kRowPaddingH = 14;
 constexpr int kRowPaddingV = 12;
 constexpr int kSymbolFrame = 18;
 constexpr int kCaptionInset = 28;
-
-// The card behind the rows.
-class CardFrame : public QWidget {
-public:
-    explicit CardFrame(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.fillPath(path, AppPalette::surface());
-        p.strokePath(path, QPen(AppPalette::color(AppPalette::Role::border, 0.75), 1));
-    }
-};
 
 }  // namespace
 
@@ -76,7 +59,8 @@ SettingsSectionCard::SettingsSectionCard(QWidget* parent) : QWidget(parent)
     m_title->setFont(font);
     setTextRole(m_title, AppPalette::Role::textSecondary);
     column->addWidget(m_title);
-    m_card = new CardFrame(this);
+    // The card behind the rows.
+    m_card = new CardFrame({AppPalette::Role::surface, 1.0, AppPalette::Role::border, 0.75, 14}, this);
     m_rows = new QVBoxLayout(m_card);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
@@ -179,9 +163,9 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(0, 0, 51, 31).translated((width() - 51) / 2.0, (height() - 31) / 2.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32));
-    p.drawRoundedRect(track, 15.5, 15.5);
+    paintRoundedCard(p, track,
+                     isChecked() ? AppPalette::accent() : AppPalette::color(AppPalette::Role::textSecondary, 0.32),
+                     Qt::NoPen, 15.5);
     const qreal knobX = isChecked() ? track.right() - 29 : track.left() + 2;
     p.setBrush(QColor(Qt::white));
     p.drawEllipse(QRectF(knobX, track.top() + 2, 27, 27));
@@ -224,10 +208,9 @@ void DestructiveKitButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(path, AppPalette::color(AppPalette::Role::danger, 0.12));
-    painter.strokePath(path, QPen(AppPalette::color(AppPalette::Role::danger, 0.35), 1));
+    paintRoundedCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                     AppPalette::color(AppPalette::Role::danger, 0.12),
+                     QPen(AppPalette::color(AppPalette::Role::danger, 0.35), 1), 8);
     const QFont font = kitFont(15, QFont::DemiBold);
     painter.setFont(font);
     // The dark palette's red is a fill colour; as text it needs the lighter red.

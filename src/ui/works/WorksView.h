@@ -7,6 +7,7 @@
 
 #include "model/Artwork.h"
 #include "ui/works/WorksLogic.h"
+#include "ui/works/WorksViewModel.h"
 
 #include <QPointer>
 #include <QSet>
@@ -31,34 +32,6 @@ class KitButton;
 class PopoverValueSelector;
 class WorksDesktopGrid;
 class WorksImportQueue;
-
-// Relays the store's artworks and image-size warning, each only when it really changed;
-// owns the import queue, which outlives the screen.
-class WorksViewModel : public QObject {
-    Q_OBJECT
-
-public:
-    explicit WorksViewModel(AppStore& store, QObject* parent = nullptr);
-
-    AppStore& store() const { return m_store; }
-    WorksImportQueue& importQueue() const { return *m_queue; }
-    const ArtworksData& artworks() const { return m_artworks; }
-
-    // The view model kept for `store` (made on first use, lives as long as the store).
-    static WorksViewModel& forStore(AppStore& store);
-
-Q_SIGNALS:
-    // The artworks section changed; `diff` tells which artworks.
-    void artworksChanged(const quorvane::works::ArtworkListDiff& diff, bool settingsChanged);
-    void imageSizeWarningChanged();
-
-private:
-    AppStore& m_store;
-    WorksImportQueue* m_queue;
-    ArtworksData m_artworks;
-    works::ArtworkListDiff m_pendingDiff;  // gathered from the store's notices until its edit ends
-    QString m_warning;
-};
 
 struct CatalystImagePickerRequest {
     QUuid id;

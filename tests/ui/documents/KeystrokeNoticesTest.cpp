@@ -1,6 +1,6 @@
 #include "store/StoreTestSupport.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/kit/AutosaveBadge.h"
 #include "ui/kit/Kit.h"

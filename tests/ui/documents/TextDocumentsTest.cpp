@@ -1,6 +1,6 @@
 #include "store/StoreTestSupport.h"
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
 #include "store/StoreEditing.h"

@@ -1,7 +1,7 @@
 // The settings tab inside the real window: appearance and language apply to the whole
 // window at once, and delete asks the workspace for its confirmation.
 
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "common/TestSupport.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppBoot.h"

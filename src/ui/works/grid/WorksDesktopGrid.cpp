@@ -5,6 +5,7 @@
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 
@@ -127,9 +128,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
         paintSoftShadow(p, card, 10, 8, 3, 0.12);
-        p.setBrush(AppPalette::surface());
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::border, 0.85), 1));
-        p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintRoundedCard(p, card.adjusted(0.5, 0.5, -0.5, -0.5), AppPalette::surface(),
+                         QPen(AppPalette::color(AppPalette::Role::border, 0.85), 1), 10);
     }
 
 private:
@@ -150,10 +150,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppPalette::accent());
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
+        paintRoundedCard(p, QRectF(rect()), AppPalette::accent(), Qt::NoPen, 2);
     }
 };
 
@@ -179,9 +176,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card(kShadow, kShadow, 132, height() - 2 * kShadow);
         paintSoftShadow(p, card, 12, reduceMotion() ? 5 : 10, reduceMotion() ? 2 : 5, 0.22);
-        p.setBrush(AppPalette::surface());
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.8), 1.5));
-        p.drawRoundedRect(card, 12, 12);
+        paintRoundedCard(p, card, AppPalette::surface(), QPen(AppPalette::color(AppPalette::Role::accent, 0.8), 1.5),
+                         12);
         const QRectF thumb(card.left() + 8, card.top() + 8, 116, m_thumbHeight);
         paintCoverThumb(p, thumb, m_thumb, ThumbContentMode::fit, AppPalette::background(), 9);
         p.setPen(AppPalette::textPrimary());
@@ -328,18 +324,13 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     m_thumbFrame.paint(p, thumb, *m_thumb, ThumbContentMode::fit, AppPalette::background(), 10);
     // A hairline edge: in the dark appearance the shadow does not show, and a picture
     // narrower than the page would float on the background.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(AppPalette::border(), 1));
-    p.drawRoundedRect(thumb.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintRoundedCard(p, thumb.adjusted(0.5, 0.5, -0.5, -0.5), Qt::NoBrush, QPen(AppPalette::border(), 1), 10);
     if (m_state.isDropTarget) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(AppPalette::color(AppPalette::Role::accent, 0.65), 1.4));
-        p.drawRoundedRect(thumb.adjusted(0.7, 0.7, -0.7, -0.7), 10, 10);
+        paintRoundedCard(p, thumb.adjusted(0.7, 0.7, -0.7, -0.7), Qt::NoBrush,
+                         QPen(AppPalette::color(AppPalette::Role::accent, 0.65), 1.4), 10);
     }
     if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(AppPalette::accent(), 2.5));
-        p.drawRoundedRect(thumb.adjusted(1.25, 1.25, -1.25, -1.25), 10, 10);
+        paintRoundedCard(p, thumb.adjusted(1.25, 1.25, -1.25, -1.25), Qt::NoBrush, QPen(AppPalette::accent(), 2.5), 10);
     }
     const QRectF badge(0, thumb.bottom() + 8, w, works::kBadgeRowHeight);
     if (m_state.isSelectionMode) {
@@ -371,9 +362,8 @@ void WorksDesktopGridCard::paintEvent(QPaintEvent*)
     const QSizeF pill(metrics.horizontalAdvance(number) + 16, metrics.height() + 8);
     const QRectF pillRect(badge.center().x() - pill.width() / 2, badge.center().y() - pill.height() / 2, pill.width(),
                           pill.height());
-    p.setBrush(fixedWarning(AppPalette::Role::warningBackground));
-    p.setPen(QPen(fixedWarning(AppPalette::Role::warningBorder), 0.5));
-    p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
+    paintRoundedCard(p, pillRect, fixedWarning(AppPalette::Role::warningBackground),
+                     QPen(fixedWarning(AppPalette::Role::warningBorder), 0.5), pill.height() / 2);
     p.setPen(fixedWarning(AppPalette::Role::warning));
     p.drawText(pillRect, Qt::AlignCenter, number);
 }

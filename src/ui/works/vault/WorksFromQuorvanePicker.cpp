@@ -161,9 +161,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         if (option.state & QStyle::State_MouseOver) {
-            p->setPen(Qt::NoPen);
-            p->setBrush(AppPalette::surfaceMuted());
-            p->drawRoundedRect(QRectF(box).adjusted(4, 2, -4, -2), 8, 8);
+            paintRoundedCard(*p, QRectF(box).adjusted(4, 2, -4, -2), AppPalette::surfaceMuted(), Qt::NoPen, 8);
         }
         if (option.state & QStyle::State_HasFocus && m_view->hasFocus())
             paintFocusRing(*p, QRectF(box).adjusted(2, 1, -2, -1), 8);

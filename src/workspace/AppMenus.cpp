@@ -1,7 +1,7 @@
-#include "app/AppMenus.h"
+#include "workspace/AppMenus.h"
 
 #include "app/AppLinks.h"
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 #include "app/WorkspaceTypes.h"
 #include "model/LocalizedStrings.h"
 #include "platform/Bundle.h"

@@ -1,4 +1,4 @@
-#include "app/CatalystUpdriftAdapter.h"
+#include "workspace/CatalystUpdriftAdapter.h"
 
 #include "platform/Bundle.h"
 

@@ -1,0 +1,329 @@
+// The hosts of one profile section: reviewed as cards with the inline panel, or filled
+// step by step by the section wizard.
+
+#include "ui/home/ProfileEditors.h"
+
+#include "store/AppStore.h"
+#include "ui/home/HomeWidgets.h"
+#include "ui/home/ProfileEditorStyle.h"
+#include "ui/kit/AutosaveBadge.h"
+#include "ui/kit/Wizard.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+using profile_editors::accentButtonLook;
+
+// --- Section editor host ------------------------------------------------------------------
+
+ProfileSectionEditorHost::ProfileSectionEditorHost(AppStore& store, const QString& title,
+                                                   const QList<DetailsEditorField>& fields,
+                                                   DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_title(title)
+    , m_fields(fields)
+    , m_values(values)
+    , m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("profileSectionEditor"));
+    m_topBar = new StudioTopBar(this);
+    m_topBar->setObjectName(QStringLiteral("profileSectionEditor.topBar"));
+    auto* back = makeTopBarButton(store, QStringLiteral("chevron.left"), QStringLiteral("wizard.back"), m_topBar);
+    back->setObjectName(QStringLiteral("profileSectionEditor.back"));
+    connect(back, &QAbstractButton::clicked, this, &ProfileSectionEditorHost::handleBack);
+    HomeButton::Look closeLook = topBarButtonLook(QStringLiteral("xmark"));
+    closeLook.alignLeading = false;
+    auto* close = new HomeButton(QString(), closeLook, m_topBar);
+    close->setFixedSize(28, 28);
+    close->setObjectName(QStringLiteral("profileSectionEditor.close"));
+    close->setAccessibleName(uiText(store, QStringLiteral("wizard.close")));
+    connect(close, &QAbstractButton::clicked, this, &ProfileSectionEditorHost::handleCloseAll);
+    m_topBar->row()->addWidget(back);
+    m_topBar->row()->addWidget(makeDetailsSavedBadge(store, m_topBar));
+    m_topBar->row()->addStretch(1);
+    m_topBar->row()->addWidget(close);
+    // The title spreads over the bar and lets clicks through to the buttons.
+    auto* titleLabel = makeLabel(title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, m_topBar);
+    titleLabel->setObjectName(QStringLiteral("profileSectionEditor.title"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setProperty("fullTitle", title);
+    titleLabel->setGeometry(0, 0, 0, 40);
+    titleLabel->raise();
+
+    m_column = new QWidget(this);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(16, 16, 16, 0);
+    column->setSpacing(0);
+    m_grid = new DetailsSectionSummaryList(fields, [this](const QString& id) { tapCard(id); }, m_column);
+    m_grid->setValues(m_values.values());
+    column->addWidget(m_grid);
+    column->addStretch(1);
+    connect(&m_values, &DetailsValuesBinding::changed, this, [this] { m_grid->setValues(m_values.values()); });
+    refreshNavigationRow();
+    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+ProfileSectionEditorHost::~ProfileSectionEditorHost()
+{
+    if (isVisible())
+        hide();  // the last apply runs while the callbacks still exist
+}
+
+QString ProfileSectionEditorHost::navigationTitle() const
+{
+    return m_showInlineEditor ? uiText(m_store, QStringLiteral("works.edit.title")) : m_title;
+}
+
+void ProfileSectionEditorHost::refreshNavigationRow()
+{
+    if (m_navRow) {
+        m_navRow->deleteLater();
+        m_navRow = nullptr;
+    }
+    const bool hasPrevious = m_callbacks.previousSectionTitle.has_value();
+    const bool hasNext = m_callbacks.nextSectionTitle.has_value();
+    if (m_showInlineEditor || (!hasPrevious && !hasNext))
+        return;
+    m_navRow = new QWidget(m_column);
+    m_navRow->setObjectName(QStringLiteral("profileSectionEditor.navigation"));
+    auto* row = new QHBoxLayout(m_navRow);
+    row->setContentsMargins(0, 32, 0, 0);
+    row->setSpacing(8);
+    auto look = [](const QString& leading, const QString& trailing) {
+        HomeButton::Look l = accentButtonLook();
+        l.leadingSymbol = leading;
+        l.trailingSymbol = trailing;
+        l.symbolSize = 13;
+        l.bounce = false;
+        return l;
+    };
+    if (hasPrevious && m_callbacks.onPreviousSection) {
+        auto* previous = new HomeButton(*m_callbacks.previousSectionTitle, look(QStringLiteral("chevron.left"), {}), m_navRow);
+        previous->setObjectName(QStringLiteral("profileSectionEditor.previous"));
+        previous->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        connect(previous, &QAbstractButton::clicked, this, [this] {
+            applyCurrentValues();
+            m_callbacks.onPreviousSection();
+        });
+        row->addWidget(previous);
+    }
+    row->addStretch(1);
+    if (hasNext && m_callbacks.onNextSection) {
+        auto* next = new HomeButton(*m_callbacks.nextSectionTitle, look({}, QStringLiteral("chevron.right")), m_navRow);
+        next->setObjectName(QStringLiteral("profileSectionEditor.next"));
+        next->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        connect(next, &QAbstractButton::clicked, this, [this] {
+            applyCurrentValues();
+            m_callbacks.onNextSection();
+        });
+        row->addWidget(next);
+    }
+    static_cast<QVBoxLayout*>(m_column->layout())->insertWidget(1, m_navRow);
+}
+
+void ProfileSectionEditorHost::applyCurrentValues()
+{
+    if (m_callbacks.onApplyValues)
+        m_callbacks.onApplyValues(m_values.values());
+}
+
+void ProfileSectionEditorHost::tapCard(const QString& fieldId)
+{
+    m_activeInlineFieldID = fieldId;
+    setShowInlineEditor(true);
+}
+
+void ProfileSectionEditorHost::setShowInlineEditor(bool show)
+{
+    if (m_showInlineEditor == show)
+        return;
+    m_showInlineEditor = show;
+    if (show) {
+        DetailsInlineSidePanel::Config config;
+        config.fields = m_fields;
+        config.initialActiveFieldID = m_activeInlineFieldID;
+        config.onCommitCurrentEdit = [this] { applyCurrentValues(); };
+        config.onActiveFieldChange = [this](const std::optional<QString>& id) { handleActiveFieldChange(id); };
+        m_panel = new DetailsInlineSidePanel(m_store, m_values, config, this);
+        layoutPanel();
+        m_panel->show();
+        m_panel->raise();
+    } else if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+    refreshNavigationRow();
+}
+
+void ProfileSectionEditorHost::handleActiveFieldChange(const std::optional<QString>& id)
+{
+    m_activeInlineFieldID = id;
+    if (!id) {
+        // Leave the editor's own call stack before the panel goes.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_activeInlineFieldID)
+                setShowInlineEditor(false);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void ProfileSectionEditorHost::handleBack()
+{
+    applyCurrentValues();
+    if (m_showInlineEditor && m_activeInlineFieldID) {
+        if (m_panel)
+            m_panel->collapse();
+        return;
+    }
+    if (m_showInlineEditor) {
+        setShowInlineEditor(false);
+        return;
+    }
+    if (m_callbacks.onBack)
+        m_callbacks.onBack();
+    else if (m_callbacks.dismiss)
+        m_callbacks.dismiss();
+}
+
+void ProfileSectionEditorHost::handleCloseAll()
+{
+    applyCurrentValues();
+    if (m_callbacks.onCloseAll)
+        m_callbacks.onCloseAll(m_values.values());
+}
+
+void ProfileSectionEditorHost::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        applyCurrentValues();
+}
+
+void ProfileSectionEditorHost::layoutPanel()
+{
+    if (m_panel)
+        m_panel->setGeometry(0, m_topBar->height(), width(), height() - m_topBar->height());
+}
+
+void ProfileSectionEditorHost::resizeEvent(QResizeEvent*)
+{
+    m_topBar->setGeometry(0, 0, width(), 40);
+    if (auto* title = m_topBar->findChild<QLabel*>(QStringLiteral("profileSectionEditor.title"))) {
+        // Centred over the whole bar, clear of the back and close buttons.
+        const int inset = 120;
+        const int w = std::max(0, std::min(width(), 1200) - 2 * inset);
+        title->setGeometry((width() - w) / 2, 0, w, 40);
+        const QString full = title->property("fullTitle").toString();
+        title->setText(QFontMetrics(title->font()).elidedText(full, Qt::ElideRight, w));
+    }
+    const int w = std::min(width(), 620);
+    m_column->setGeometry((width() - w) / 2, 40, w, height() - 40);
+    layoutPanel();
+}
+
+void ProfileSectionEditorHost::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppPalette::background());
+}
+
+// --- Section wizard host ------------------------------------------------------------------
+
+ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QString& title,
+                                                   const QList<WizardStep>& steps, DetailsValuesBinding& values,
+                                                   Callbacks callbacks, QWidget* parent)
+    : QWidget(parent)
+    , m_callbacks(std::move(callbacks))
+    , m_values(values)
+{
+    setObjectName(QStringLiteral("profileSectionWizard"));
+    m_topBar = new StudioTopBar(this);
+    auto* back = makeTopBarButton(store, QStringLiteral("chevron.left"), QStringLiteral("wizard.back"), m_topBar);
+    back->setObjectName(QStringLiteral("profileSectionWizard.back"));
+    connect(back, &QAbstractButton::clicked, this, &ProfileSectionWizardHost::back);
+    m_topBar->row()->addWidget(back);
+    m_topBar->row()->addWidget(makeDetailsSavedBadge(store, m_topBar));
+    m_topBar->row()->addStretch(1);
+
+    WizardConfig config;
+    config.title = title;
+    config.theme = WizardTheme{};
+    config.steps = steps;
+    config.autofocusOnAppear = true;
+    config.onValuesChangeDebounceMs = 900;
+    config.onValuesChange = [this](const WizardValues& v) {
+        if (m_callbacks.onApplyValues)
+            m_callbacks.onApplyValues(v);
+    };
+    config.onCancel = [this](const WizardValues& v) {
+        if (m_callbacks.onCloseAll)
+            m_callbacks.onCloseAll(v);
+    };
+    config.onSubmit = [this](const WizardValues& v) {
+        if (m_callbacks.onApplyValues)
+            m_callbacks.onApplyValues(v);
+        if (m_callbacks.onSubmitAndDismiss)
+            m_callbacks.onSubmitAndDismiss(v);
+        leave();
+    };
+    config.dismiss = [this] { leave(); };
+    config.embedInNavigationStack = false;
+    config.showsTopBarBackButton = true;
+    m_wizard = new WizardFlowView(store, config, values.values(), this);
+    // The host's bar carries the one Back (a step back, then out); the wizard's own would repeat it.
+    for (const QString& name : {QStringLiteral("wizard.topBack"), QStringLiteral("wizard.back")}) {
+        if (auto* wizardBack = m_wizard->findChild<QWidget*>(name))
+            wizardBack->hide();
+    }
+    connect(m_wizard, &WizardFlowView::valuesEdited, this, [this](const WizardValues& v) {
+        DetailsValues merged = m_values.values();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            merged.insert(it.key(), it.value());
+        m_values.setValues(merged);
+    });
+    connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+ProfileSectionWizardHost::~ProfileSectionWizardHost()
+{
+    if (isVisible())
+        hide();  // the wizard hands its values over while the callbacks still exist
+}
+
+void ProfileSectionWizardHost::leave()
+{
+    if (m_callbacks.onDismiss)
+        m_callbacks.onDismiss();
+    else if (m_callbacks.dismiss)
+        m_callbacks.dismiss();
+}
+
+void ProfileSectionWizardHost::back()
+{
+    if (m_wizard->stepIndex() > 0)
+        m_wizard->goBack();
+    else
+        leave();
+}
+
+void ProfileSectionWizardHost::resizeEvent(QResizeEvent*)
+{
+    m_topBar->setGeometry(0, 0, width(), 40);
+    m_wizard->setGeometry(0, 40, std::min(width(), 620), height() - 40);
+}
+
+void ProfileSectionWizardHost::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppPalette::background());
+}
+
+
+}  // namespace quorvane

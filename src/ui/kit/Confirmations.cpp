@@ -1,0 +1,47 @@
+#include "ui/kit/Confirmations.h"
+
+#include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quorvane {
+
+Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, spec.title, spec.title, QMessageBox::NoButton, parent);
+    box->setObjectName(spec.objectName);
+    if (spec.icon == ConfirmationSpec::Icon::danger) {
+        box->setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::danger(), 40,
+                                      parent ? parent->devicePixelRatioF() : 1.0));
+    }
+    box->setInformativeText(spec.message);
+    if (!spec.styleSheet.isEmpty())
+        box->setStyleSheet(spec.styleSheet);
+    Confirmation made{box, box->addButton(spec.cancelText, QMessageBox::RejectRole),
+                      box->addButton(spec.confirmText, QMessageBox::DestructiveRole)};
+    made.cancel->setObjectName(spec.cancelName);
+    made.confirm->setObjectName(spec.confirmName);
+    box->setDefaultButton(made.cancel);
+    box->setEscapeButton(made.cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return made;
+}
+
+QString alertStyleSheet()
+{
+    using P = AppPalette;
+    return QStringLiteral("QMessageBox { background: %1; border: 1px solid %2; }"
+                          "QMessageBox QLabel { color: %3; }"
+                          "QLabel#qt_msgbox_label { font-weight: 600; min-width: 320px; }"
+                          "QLabel#qt_msgbox_informativelabel { color: %4; }"
+                          "QMessageBox QPushButton { background: %5; color: %6; border: 1px solid %7;"
+                          " border-radius: 7px; padding: 6px 16px; min-width: 64px; font-weight: 600; }"
+                          "QMessageBox QPushButton:focus { border-color: %8; }")
+        .arg(P::cardBackground().name(), P::cardBorder().name(), P::textPrimary().name(), P::textSecondary().name(),
+             P::secondaryButtonBackground().name(), P::secondaryButtonText().name(),
+             P::secondaryButtonBorder().name(), P::accent().name());
+}
+
+}  // namespace quorvane
