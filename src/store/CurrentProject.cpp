@@ -33,8 +33,9 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
     if (!library)
         return std::nullopt;
     try {
-        auto [details, projects] = library->fetchProjectList();
-        return ProjectShellData{details, projects};
+        ProjectShellData data;
+        m_host.waitBehindSaves([&] { std::tie(data.details, data.projects) = library->fetchProjectList(); });
+        return data;
     } catch (...) {
         // Said at once: a list that cannot be read is no empty list.
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
@@ -89,7 +90,9 @@ bool CurrentProject::projectExists(const QString& projectId)
     if (!library)
         return true;  // another repository cannot tell; its load decides
     try {
-        return library->projectExists(projectId);
+        bool exists = true;
+        m_host.waitBehindSaves([&] { exists = library->projectExists(projectId); });
+        return exists;
     } catch (...) {
         return true;  // a failing read is reported by the load itself
     }
@@ -106,7 +109,8 @@ bool CurrentProject::openProject(const QString& projectId)
     m_host.announceProjectChange();
     std::pair<Project, StudioSnapshot> loaded;
     try {
-        loaded = m_host.repository()->load(projectId);
+        // Behind the queued saves: a project reopened reads what was last written of it.
+        m_host.waitBehindSaves([&] { loaded = m_host.repository()->load(projectId); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
@@ -198,7 +202,9 @@ void CurrentProject::bootstrapWorkspace()
 bool CurrentProject::storeAndOpen()
 {
     try {
-        m_host.repository()->save(m_host.project(), m_host.snapshot());
+        const Project project = m_host.project();
+        const StudioSnapshot snapshot = m_host.snapshot();
+        m_host.waitBehindSaves([&] { m_host.repository()->save(project, snapshot); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;

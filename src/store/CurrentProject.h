@@ -32,6 +32,8 @@ public:
         virtual void setProjectSummaries(const QList<ProjectSummary>& summaries) = 0;
         virtual void clearErrorToast() = 0;
         virtual void flushPendingSaves(bool force) = 0;
+        // Runs `work` behind the queued saves while the window keeps painting.
+        virtual void waitBehindSaves(const std::function<void()>& work) = 0;
         virtual void seedSavedSectionFingerprints() = 0;
         // What an opened project starts: the import finalization left pending, once, and
         // the section titles' availability.

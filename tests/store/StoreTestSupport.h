@@ -36,9 +36,14 @@ class InstrumentedRepository final : public IncrementalSnapshotRepository, publi
 public:
     explicit InstrumentedRepository(std::shared_ptr<SQLiteSnapshotRepository> inner) : inner(std::move(inner)) {}
 
-    std::pair<Project, StudioSnapshot> load(const QString& id) override { return inner->load(id); }
+    std::pair<Project, StudioSnapshot> load(const QString& id) override
+    {
+        waitWhileWholeProjectCallsHeld();
+        return inner->load(id);
+    }
     void save(const Project& p, const StudioSnapshot& s) override
     {
+        waitWhileWholeProjectCallsHeld();
         before(false);
         wholeWrites++;
         inner->save(p, s);
@@ -70,11 +75,19 @@ public:
         std::lock_guard lock(mutex);
         held = true;
     }
+    // Holds whole-project loads and saves (a slow disk) until `release`, for ten seconds at
+    // most: a caller that waits for them on the interface thread is late, not hung.
+    void holdWholeProjectCalls()
+    {
+        std::lock_guard lock(mutex);
+        heldWhole = true;
+    }
     void release()
     {
         {
             std::lock_guard lock(mutex);
             held = false;
+            heldWhole = false;
         }
         wake.notify_all();
     }
@@ -93,9 +106,15 @@ private:
         if (failWrites)
             throw StorageError(StorageError::kRepositoryDomain, 5, QStringLiteral("SQLite statement failed with code 5"));
     }
+    void waitWhileWholeProjectCallsHeld()
+    {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(10), [this] { return !heldWhole; });
+    }
     std::mutex mutex;
     std::condition_variable wake;
     bool held = false;
+    bool heldWhole = false;
     QStringList sectionWrites;
 };
 
