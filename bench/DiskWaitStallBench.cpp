@@ -1,11 +1,13 @@
 // How long the interface thread stays away from its event loop on the roads that reach the
-// storage, beside a disk load: writer threads that write and sync files on the same disk as
-// the store's folder (by default 24; QUORVANE_DISK_WRITERS sets the count, 0 for an idle
-// disk). Each road reports "stall_ms", the longest gap between two ticks of a 1 ms timer
-// on the main thread from the call until what it started has settled (goal: under 100),
-// and "wait_ms", how long the call itself took (the waits the user asked for: creating a
-// project, quitting; the window keeps painting during them). BM_DiskProbe reports the
-// time of a 4 KiB write and fdatasync beside the same load ("fdatasync_ms").
+// storage, beside a disk load: writer threads that rewrite and sync files on the same disk
+// as the store's folder (QUORVANE_DISK_WRITERS of them, by default 24, 0 for an idle disk;
+// each writes QUORVANE_DISK_BLOCK_KIB, by default 16384, before each sync). Each road
+// reports "stall_ms", the longest gap between two ticks of a 1 ms timer on the main thread
+// from the call until what it started has settled (goal: under 100), "stall_cpu_ms", the
+// most processor time the thread spent between two ticks (work, not waiting), and "wait_ms", how
+// long the call itself took (the waits the user asked for, creating a project and quitting,
+// keep the event loop running). BM_DiskProbe reports the time of a 4 KiB write and
+// fdatasync beside the same load ("fdatasync_ms").
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
@@ -33,6 +35,8 @@ using bench::StallMeter;
 using bench::waitFor;
 using bench::waitUntil;
 
+int blockKiB();
+
 // Threads that each rewrite a file of their own and sync it, over and over.
 class DiskLoad {
 public:
@@ -41,7 +45,7 @@ public:
         for (int i = 0; i < writers; ++i) {
             const QByteArray path = QDir(folder).filePath(QStringLiteral("load-%1.bin").arg(i)).toLocal8Bit();
             m_threads.emplace_back([this, path, i] {
-                const QByteArray block = bench::randomBytes(256 * 1024, quint32(i + 1));
+                const QByteArray block = bench::randomBytes(qsizetype(blockKiB()) * 1024, quint32(i + 1));
                 const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
                 if (fd < 0)
                     return;
@@ -49,7 +53,7 @@ public:
                 while (!m_stop.load()) {
                     if (::pwrite(fd, block.constData(), size_t(block.size()), offset) < 0)
                         break;
-                    offset = (offset + block.size()) % (16 * block.size());
+                    offset = (offset + block.size()) % (4 * block.size());
                     ::fsync(fd);
                 }
                 ::close(fd);
@@ -76,11 +80,19 @@ int writerCount()
     return ok ? n : 24;
 }
 
+// What each writer writes before each sync.
+int blockKiB()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUORVANE_DISK_BLOCK_KIB", &ok);
+    return ok && n > 0 ? n : 16384;
+}
+
 // A photo-like PNG of about 3 MiB (noise does not compress).
 QByteArray noisePhoto(int seed)
 {
     QImage image(1024, 768, QImage::Format_RGB32);
-    QRandomGenerator generator(quint32(seed));
+    QRandomGenerator generator{quint32(seed)};
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -140,6 +152,7 @@ void measure(benchmark::State& state, const std::function<void()>& road,
              const std::function<bool()>& settled = [] { return true; })
 {
     double longest = 0;
+    double longestCpu = 0;
     double longestWait = 0;
     for (auto _ : state) {
         StallMeter meter;
@@ -152,8 +165,10 @@ void measure(benchmark::State& state, const std::function<void()>& road,
         waitFor(300);
         meter.stop();
         longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
     }
     state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
     state.counters["wait_ms"] = longestWait;
 }
 
@@ -176,21 +191,28 @@ void BM_DiskProbe(benchmark::State& state)
 }
 
 // Images added (their job ends with a settings write and an artworks save), then a project
-// created at once: the creation waits behind the save.
+// created at once: the creation waits behind that save. "add_stall_ms" is the longest stall
+// from the add until the creation starts, "stall_ms" that of the creation and 300 ms after.
 void BM_AddImagesThenCreateProject(benchmark::State& state)
 {
     Scene& s = scene();
     int n = 0;
     double createWait = 0;
     double longest = 0;
+    double longestCpu = 0;
+    double longestAdd = 0;
     for (auto _ : state) {
         s.store->openProject(s.beta);
         s.settle();
-        StallMeter meter;
-        meter.start();
+        StallMeter adding;
+        adding.start();
         bool added = false;
         s.store->addArtworkImageData({noisePhoto(100 + n)}, [&] { added = true; });
         waitUntil([&] { return added; });
+        adding.stop();
+        longestAdd = std::max(longestAdd, adding.longestMs());
+        StallMeter meter;
+        meter.start();
         QElapsedTimer call;
         call.start();
         s.store->createProject(QStringLiteral("Created %1").arg(++n));
@@ -198,9 +220,12 @@ void BM_AddImagesThenCreateProject(benchmark::State& state)
         waitFor(300);
         meter.stop();
         longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
         s.settle();
     }
+    state.counters["add_stall_ms"] = longestAdd;
     state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
     state.counters["wait_ms"] = createWait;
 }
 

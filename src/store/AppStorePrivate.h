@@ -299,7 +299,13 @@ struct AppStore::Private final : SaveScheduler::Host,
     void setProjectSummaries(const QList<ProjectSummary>& summaries) override { q.setProjectSummaries(summaries); }
     void clearErrorToast() override { q.setErrorToast(std::nullopt); }
     void flushPendingSaves(bool force) override { m_saves->flushPendingSaves(force); }
-    void waitBehindSaves(const std::function<void()>& work) override { m_saves->waitBehindSaves(work); }
+    void waitBehindSaves(const std::function<void()>& work, bool painting) override
+    {
+        if (painting)
+            m_saves->waitBehindSaves(work);
+        else
+            m_saves->saveQueue.sync(work);
+    }
     void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
     // Settles the section titles' switch from the stored titles, once per launch.

@@ -6,6 +6,7 @@
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
 
+#include <QScopedValueRollback>
 #include <QUuid>
 
 namespace quorvane {
@@ -27,6 +28,11 @@ Document defaultDocument(const Project& project, Instant now)
 
 }  // namespace
 
+void CurrentProject::onStorage(const std::function<void()>& work)
+{
+    m_host.waitBehindSaves(work, !m_starting);
+}
+
 std::optional<ProjectShellData> CurrentProject::readProjectList()
 {
     LibraryStore* library = m_host.repository()->library();
@@ -34,7 +40,7 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
         return std::nullopt;
     try {
         ProjectShellData data;
-        m_host.waitBehindSaves([&] { std::tie(data.details, data.projects) = library->fetchProjectList(); });
+        onStorage([&] { std::tie(data.details, data.projects) = library->fetchProjectList(); });
         return data;
     } catch (...) {
         // Said at once: a list that cannot be read is no empty list.
@@ -45,6 +51,7 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
 
 std::optional<ProjectShellData> CurrentProject::loadStartupProjectList()
 {
+    const QScopedValueRollback starting(m_starting, true);
     m_cachedData = readProjectList();
     m_cacheUpdatedAt = m_cachedData ? std::optional<Instant>(m_host.now()) : std::nullopt;
     m_cacheDirty = false;
@@ -91,7 +98,7 @@ bool CurrentProject::projectExists(const QString& projectId)
         return true;  // another repository cannot tell; its load decides
     try {
         bool exists = true;
-        m_host.waitBehindSaves([&] { exists = library->projectExists(projectId); });
+        onStorage([&] { exists = library->projectExists(projectId); });
         return exists;
     } catch (...) {
         return true;  // a failing read is reported by the load itself
@@ -110,7 +117,7 @@ bool CurrentProject::openProject(const QString& projectId)
     std::pair<Project, StudioSnapshot> loaded;
     try {
         // Behind the queued saves: a project reopened reads what was last written of it.
-        m_host.waitBehindSaves([&] { loaded = m_host.repository()->load(projectId); });
+        onStorage([&] { loaded = m_host.repository()->load(projectId); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
@@ -175,6 +182,7 @@ bool CurrentProject::createProject(const QString& name)
 
 void CurrentProject::bootstrapWorkspace()
 {
+    const QScopedValueRollback starting(m_starting, true);
     m_host.flushPendingSaves(true);
 
     if (!m_isPlaceholder) {
@@ -204,7 +212,7 @@ bool CurrentProject::storeAndOpen()
     try {
         const Project project = m_host.project();
         const StudioSnapshot snapshot = m_host.snapshot();
-        m_host.waitBehindSaves([&] { m_host.repository()->save(project, snapshot); });
+        onStorage([&] { m_host.repository()->save(project, snapshot); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
