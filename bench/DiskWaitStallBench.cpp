@@ -275,15 +275,19 @@ void BM_SettingsWrite(benchmark::State& state)
     });
 }
 
-// What the CV and text screens and the studio read on every project change.
+// What the CV and text screens and the studio read on every project change, while an edit
+// is being written.
 void BM_ScreenReads(benchmark::State& state)
 {
     Scene& s = scene();
     measure(state, [&] {
+        s.edit();
+        waitUntil([&] { return s.store->isSaving(); });
         s.store->isTextSharedFromAnotherProject(SaveSection::bio);
         s.store->isTextSharedFromAnotherProject(SaveSection::cv);
         s.store->libraryStatistics();
     });
+    s.settle();
 }
 
 // A project with images duplicated, until its toast says it is stored.
