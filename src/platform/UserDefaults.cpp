@@ -1,5 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/SerialQueue.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,11 +28,24 @@ QString userKey(const QString& settingsKey)
 }  // namespace
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_filePath(filePath)
+    , m_writer(std::make_unique<SerialQueue>(QStringLiteral("app.quorvane.defaults")))
 {
+    m_writer->sync([this] {
+        m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        m_filePath = m_file->fileName();
+        for (const QString& k : m_file->allKeys())
+            m_values.insert(k, m_file->value(k).toString());
+    });
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    m_writer->sync([this] {
+        writePendingChanges();
+        m_file.reset();
+    });
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -42,10 +58,10 @@ UserDefaults& UserDefaults::standard()
 std::optional<QString> UserDefaults::raw(const QString& key, QChar type) const
 {
     QMutexLocker lock(&m_mutex);
-    const QVariant v = m_settings->value(settingsKey(key));
-    if (!v.isValid())
+    const auto it = m_values.constFind(settingsKey(key));
+    if (it == m_values.constEnd())
         return std::nullopt;
-    const QString s = v.toString();
+    const QString& s = *it;
     if (s.size() < 2 || s[0] != type || s[1] != QLatin1Char(':'))
         return std::nullopt;
     return s.mid(2);
@@ -56,9 +72,43 @@ void UserDefaults::write(const QString& key, QChar type, const QString& payload)
     QMutexLocker lock(&m_mutex);
     const QString k = settingsKey(key);
     const QString value = QString(type) + QLatin1Char(':') + payload;
-    // An unchanged value leaves the file alone: every setValue rewrites it.
-    if (m_settings->value(k).toString() != value)
-        m_settings->setValue(k, value);
+    // An unchanged value leaves the file alone.
+    const auto it = m_values.constFind(k);
+    if (it != m_values.constEnd() && *it == value)
+        return;
+    m_values.insert(k, value);
+    queueChange(k, value);
+}
+
+void UserDefaults::queueChange(const QString& settingsKey, const std::optional<QString>& value)
+{
+    m_pending.insert(settingsKey, value);
+    if (m_writeQueued)
+        return;
+    m_writeQueued = true;
+    m_writer->async([this] { writePendingChanges(); });
+}
+
+void UserDefaults::writePendingChanges()
+{
+    QHash<QString, std::optional<QString>> changes;
+    {
+        QMutexLocker lock(&m_mutex);
+        changes.swap(m_pending);
+        m_writeQueued = false;
+    }
+    if (changes.isEmpty())
+        return;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (it.value())
+            m_file->setValue(it.key(), *it.value());
+        else
+            m_file->remove(it.key());
+    }
+    m_file->sync();
+    // The request to write itself that each change posted is answered here; this thread
+    // runs no event loop that would take it.
+    QCoreApplication::removePostedEvents(m_file.get(), QEvent::UpdateRequest);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const
@@ -121,15 +171,16 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
 bool UserDefaults::contains(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(settingsKey(key));
+    return m_values.contains(settingsKey(key));
 }
 
 QStringList UserDefaults::allKeys() const
 {
     QMutexLocker lock(&m_mutex);
     QStringList keys;
-    for (const QString& k : m_settings->allKeys())
-        keys << userKey(k);
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        keys << userKey(it.key());
+    keys.sort();
     return keys;
 }
 
@@ -167,18 +218,19 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
 void UserDefaults::remove(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
-    m_settings->remove(settingsKey(key));
+    const QString k = settingsKey(key);
+    if (m_values.remove(k) > 0)
+        queueChange(k, std::nullopt);
 }
 
 void UserDefaults::sync()
 {
-    QMutexLocker lock(&m_mutex);
-    m_settings->sync();
+    m_writer->sync([this] { writePendingChanges(); });
 }
 
 QString UserDefaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
 }
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,15 @@ class QSettings;
 
 namespace quorvane {
 
+class SerialQueue;
+
 // The user's defaults: typed key/value pairs that survive restarts, kept in an
 // INI file. Each value is stored with its type, so a key read as another type
 // than it holds counts as absent (an INI file alone would hand back strings).
+//
+// Reads and writes go to memory; a writer thread of its own puts the changes into the
+// file (the changes made while it writes go together in its next write), so the caller
+// never waits on the disk. Destroying the object writes what is still pending.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
@@ -42,6 +49,7 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void setData(const QString& key, const QByteArray& value);
     void remove(const QString& key);
+    // Blocks until every change made before is in the file.
     void sync();
 
     QString filePath() const;
@@ -49,9 +57,20 @@ public:
 private:
     std::optional<QString> raw(const QString& key, QChar type) const;
     void write(const QString& key, QChar type, const QString& payload);
+    // With the lock held: the change goes to the file with the writer's next write.
+    void queueChange(const QString& settingsKey, const std::optional<QString>& value);
+    // On the writer thread.
+    void writePendingChanges();
 
+    QString m_filePath;
     mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    QHash<QString, QString> m_values;  // by settings key
+    QHash<QString, std::optional<QString>> m_pending;  // none: removed
+    bool m_writeQueued = false;
+    // Created, used and destroyed on the writer thread only: the file's own QSettings
+    // would otherwise write itself from the event loop of the thread that made it.
+    std::unique_ptr<QSettings> m_file;
+    std::unique_ptr<SerialQueue> m_writer;
 };
 
 }  // namespace quorvane

@@ -134,6 +134,9 @@ public:
     QUORVANE_PUBLISHED(SectionFlags, savedFlags, SavedFlags)
     QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
     QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
+    // On while the window has waited over a second for the storage (opening or creating a
+    // project, say): the window shows that it is busy.
+    bool isWaitingForStorage() const;
 
     // Feedback.
     QUORVANE_PUBLISHED(std::optional<QString>, lastErrorMessage, LastErrorMessage)
@@ -249,6 +252,9 @@ public:
     bool reuseStatementAsset(const ReusableTextAsset& asset);
     bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
     bool reuseCVAsset(const ReusableCVAsset& asset);
+    // Whether the section's text belongs to another project, as the store last knew it for
+    // the open project (its own links change it at once). Each call also reads it again off
+    // the interface thread; a changed answer comes with textSharingChanged.
     bool isTextSharedFromAnotherProject(SaveSection section);
     bool detachSharedText(SaveSection section);
     bool createTextDocument(SaveSection section);
@@ -258,12 +264,17 @@ public:
     // The artworks of the other projects that have an image, once each, read off the
     // interface thread; none when the library cannot be read.
     Task<QList<ReusableArtworkAsset>> libraryArtworks();
+    // The library's counts as last read (the open project's own until the first read);
+    // each call also reads them again off the interface thread, and a changed answer
+    // comes with libraryStatisticsChanged.
     LibraryKPIOverview libraryStatistics();
 
     // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)
     bool setProjectTitle(const QString& title);
     bool renameProject(const QString& name);
     bool setPageOrientation(DocumentOrientation requested);
+    // The copy, with a private copy of every image, is made off the interface thread; a
+    // toast says when it is stored (or the error when it could not be).
     bool duplicateCurrentProject();
     bool deleteCurrentProject();
 
@@ -330,6 +341,9 @@ Q_SIGNALS:
     void sectionChanged(quorvane::SaveSection section);
     // The customised section titles were written or cleared.
     void labelOverridesChanged();
+    // A screen read that arrived later changed its answer.
+    void textSharingChanged();
+    void libraryStatisticsChanged();
 
     void projectChanged();
     // Emitted by every road that replaces the current project (open, new, package import,
@@ -348,6 +362,7 @@ Q_SIGNALS:
     void exportOptionsChanged();
     void isSavingChanged();
     void isSaveWaitingChanged();
+    void isWaitingForStorageChanged();
     void savedFlagsChanged();
     void autosaveBadgePrimedSectionsChanged();
     void errorToastChanged();

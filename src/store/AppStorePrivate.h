@@ -97,6 +97,31 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                             const std::optional<QString>& json, bool scheduleSectionSave = true);
     struct TextAssetLinks;
+    // The open project's section now shares (or no longer shares) another project's text.
+    void setTextShared(SaveSection section, bool shared);
+
+    // Reads that only feed a screen run off the interface thread. `arrive` gets the value
+    // on the main thread, unless another project opened meanwhile or a later read of the
+    // same `key` was started (their answers could cross).
+    template <class T>
+    void readForScreen(const QString& key, std::function<std::optional<T>()> read,
+                       std::function<void(const T&)> arrive)
+    {
+        const qint64 ticket = ++m_screenReadTickets[key];
+        Task<std::optional<T>>::run(TaskPriority::userInitiated,
+                                    [read = std::move(read)](const CancellationFlag&) { return read(); })
+            .then(&q, [this, key, ticket, opened = m_projectOpenings, arrive = std::move(arrive)](
+                          const std::optional<T>& value) {
+                if (value && opened == m_projectOpenings && ticket == m_screenReadTickets.value(key))
+                    arrive(*value);
+            });
+    }
+    // Bumped whenever another project becomes the open one.
+    qint64 m_projectOpenings = 0;
+    QHash<QString, qint64> m_screenReadTickets;
+    // The answers of the screen reads (the text sharing of the open project only).
+    QHash<SaveSection, bool> m_textSharedBySection;
+    std::optional<LibraryKPIOverview> m_libraryStatistics;
 
     // AppStore_Links.cpp: document-artwork links and artwork order.
     qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
@@ -156,6 +181,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     QHash<SaveSection, QString> m_documentPdfThumbGeneratedSignatureBySection;
     std::optional<ImportFinalizationStatus> m_importFinalizationStatus;
     bool m_isImportingProjectPackage = false;
+    bool m_isWaitingForStorage = false;
 
     CurrentProject projects{*this};
     BackupReminders backups{*this};
@@ -256,6 +282,14 @@ struct AppStore::Private final : SaveScheduler::Host,
         q.setAutosaveBadgePrimedSections(sections);
     }
     void sectionWillBeWritten(SaveSection section) override { m_renders->invalidateSectionRenderCache(section); }
+    // Said at once, also inside a change batch: the wait is what it reports.
+    void setIsWaitingForStorage(bool waiting) override
+    {
+        if (m_isWaitingForStorage == waiting)
+            return;
+        m_isWaitingForStorage = waiting;
+        Q_EMIT q.isWaitingForStorageChanged();
+    }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {
         m_thumbs->enqueueDocumentThumbnailRefresh(section, reason);
@@ -268,6 +302,13 @@ struct AppStore::Private final : SaveScheduler::Host,
     void setProjectSummaries(const QList<ProjectSummary>& summaries) override { q.setProjectSummaries(summaries); }
     void clearErrorToast() override { q.setErrorToast(std::nullopt); }
     void flushPendingSaves(bool force) override { m_saves->flushPendingSaves(force); }
+    void waitBehindSaves(const std::function<void()>& work, bool painting) override
+    {
+        if (painting)
+            m_saves->waitBehindSaves(work);
+        else
+            m_saves->saveQueue.sync(work);
+    }
     void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
     // Settles the section titles' switch from the stored titles, once per launch.

@@ -15,6 +15,11 @@ namespace quorvane {
 
 QUORVANE_FIELD(bool, isSaving, IsSaving, &AppStore::isSavingChanged)
 QUORVANE_FIELD(bool, isSaveWaiting, IsSaveWaiting, &AppStore::isSaveWaitingChanged)
+bool AppStore::isWaitingForStorage() const
+{
+    return d->m_isWaitingForStorage;
+}
+
 QUORVANE_FIELD(SectionFlags, savedFlags, SavedFlags, &AppStore::savedFlagsChanged)
 QUORVANE_FIELD(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections, &AppStore::autosaveBadgePrimedSectionsChanged)
 QUORVANE_FIELD(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID, nullptr)

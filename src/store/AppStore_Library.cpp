@@ -34,13 +34,26 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
 
 LibraryKPIOverview AppStore::libraryStatistics()
 {
-    if (LibraryStore* library = d->m_repository->library()) {
-        try {
-            return library->libraryKPIOverview();
-        } catch (...) {
-            // The open project's own counts below.
-        }
+    if (d->m_repository->library()) {
+        d->readForScreen<LibraryKPIOverview>(
+            QStringLiteral("library"),
+            [repository = d->m_repository]() -> std::optional<LibraryKPIOverview> {
+                try {
+                    return repository->library()->libraryKPIOverview();
+                } catch (...) {
+                    return std::nullopt;  // what was shown stays
+                }
+            },
+            [this](const LibraryKPIOverview& read) {
+                if (d->m_libraryStatistics == read)
+                    return;
+                d->m_libraryStatistics = read;
+                Q_EMIT libraryStatisticsChanged();
+            });
     }
+    if (d->m_libraryStatistics)
+        return *d->m_libraryStatistics;
+    // The open project's own counts until the library's arrive.
     LibraryKPIOverview out;
     out.cvCount = cvHasEntries(d->m_snapshot.cv) ? 1 : 0;
     out.bioCount = isBlank(d->m_snapshot.biography) ? 0 : 1;

@@ -7,6 +7,8 @@
 #include "rendering/ImageOptimizer.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
+#include "storage/MediaBlobStore.h"
+#include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
 
 namespace quorvane {
@@ -17,6 +19,65 @@ QString cleanedProjectText(const QString& text)
 {
     const QString value = normalizeSingleLineText(text, 160);
     return value.isEmpty() ? QStringLiteral("Portfolio") : value;
+}
+
+// The bytes of an artwork's stored image: its original file, else its database row or
+// its file in the media folder. Any thread.
+std::optional<QByteArray> storedImageData(const Artwork& artwork, SnapshotRepository& repository,
+                                          const FilesMediaStore& media)
+{
+    const QStringList originals = media.originalFileURL(artwork.id);
+    if (!originals.isEmpty()) {
+        if (auto bytes = FilesMediaStore::readFileData(originals.first()))
+            return bytes;
+    }
+    if (!artwork.imagePath)
+        return std::nullopt;
+    if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
+        MediaBlobStore* blobs = repository.mediaBlobs();
+        try {
+            return blobs ? blobs->mediaBlob(artwork.id) : std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    // Only files of the media folder are read.
+    const QString folder = media.directory() + QLatin1Char('/');
+    const QString& path = *artwork.imagePath;
+    if (path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/')))
+        return FilesMediaStore::readFileData(path);
+    return std::nullopt;
+}
+
+// A private copy of every artwork's stored image, under the copied artwork's id; an
+// artwork whose image cannot be read keeps sharing the original's image reference.
+void copyArtworkImages(const QList<Artwork>& originals, QList<Artwork>& copies, SnapshotRepository& repository,
+                       const FilesMediaStore& media)
+{
+    const ImageOptimizer optimizer;
+    for (qsizetype i = 0; i < originals.size() && i < copies.size(); ++i) {
+        const std::optional<QByteArray> bytes = storedImageData(originals.at(i), repository, media);
+        if (!bytes)
+            continue;
+        Artwork& target = copies[i];
+        const std::optional<QString> mime = optimizer.mimeType(*bytes);
+        const QString path = media.directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
+            + optimizer.fileExtension(mime);
+        try {
+            writeFileAtomically(path, *bytes);
+        } catch (...) {
+            continue;
+        }
+        target.imagePath = path;
+        target.mimeType = mime.value_or(QStringLiteral("image/jpeg"));
+        target.imageByteSize = bytes->size();
+        target.originalByteSize = bytes->size();
+        if (const auto size = optimizer.imageMetadata(*bytes)) {
+            target.width = size->first;
+            target.height = size->second;
+            target.aspect = double(size->first) / double(std::max<qint64>(size->second, 1));
+        }
+    }
 }
 
 }  // namespace
@@ -107,47 +168,31 @@ bool AppStore::duplicateCurrentProject()
                                                                artworkIds.value(l.artworkId), l.position});
     }
 
-    // A private copy of every artwork's stored image.
-    const ImageOptimizer optimizer;
-    for (qsizetype i = 0; i < snapshot.artworks.images.size() && d->m_media; ++i) {
-        const Artwork& original = snapshot.artworks.images.at(i);
-        Artwork& target = copied.artworks.images[i];
-        std::optional<QByteArray> bytes;
-        const QStringList originals = d->m_media->originalFileURL(original.id);
-        if (!originals.isEmpty())
-            bytes = FilesMediaStore::readFileData(originals.first());
-        if (!bytes)
-            bytes = d->m_thumbs->cachedArtworkImageData(original);
-        if (!bytes)
-            continue;  // the copy keeps sharing the original's image reference
-        const std::optional<QString> mime = optimizer.mimeType(*bytes);
-        const QString path = d->m_media->directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
-            + optimizer.fileExtension(mime);
-        try {
-            writeFileAtomically(path, *bytes);
-        } catch (...) {
-            continue;
-        }
-        target.imagePath = path;
-        target.mimeType = mime.value_or(QStringLiteral("image/jpeg"));
-        target.imageByteSize = bytes->size();
-        target.originalByteSize = bytes->size();
-        if (const auto size = optimizer.imageMetadata(*bytes)) {
-            target.width = size->first;
-            target.height = size->second;
-            target.aspect = double(size->first) / double(std::max<qint64>(size->second, 1));
-        }
-    }
-
-    try {
-        d->m_repository->save(copy, copied);
-    } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
-        return false;
-    }
-    d->projects.markProjectListChanged();
-    refreshProjectSummaries(true);
-    showSuccessToast(QStringLiteral("inspector.project.duplicate.done"), std::nullopt, {projectDisplayName(copy)});
+    // The images are copied and the copy is written off the interface thread; the toast
+    // says when it is there.
+    Task<std::exception_ptr>::run(
+        TaskPriority::userInitiated,
+        [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository,
+         media = d->m_media](const CancellationFlag&) mutable -> std::exception_ptr {
+            if (media)
+                copyArtworkImages(originals, copied.artworks.images, *repository, *media);
+            try {
+                repository->save(copy, copied);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        })
+        .then(this, [this, copy](const std::exception_ptr& error) {
+            if (error) {
+                showErrorMessage(describeError(error));
+                return;
+            }
+            d->projects.markProjectListChanged();
+            refreshProjectSummaries(true);
+            showSuccessToast(QStringLiteral("inspector.project.duplicate.done"), std::nullopt,
+                             {projectDisplayName(copy)});
+        });
     return true;
 }
 

@@ -308,6 +308,8 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
+    ++m_projectOpenings;
+    m_textSharedBySection.clear();
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);

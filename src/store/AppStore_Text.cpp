@@ -118,14 +118,17 @@ QList<ReusableCVAsset> AppStore::reusableCVAssets()
 }
 
 struct AppStore::Private::TextAssetLinks {
-    // Links the section to the asset; false (with the error shown) when the repository refuses.
-    static bool linkSection(AppStore& store, const QString& type, const QString& assetId)
+    // Links the section to the asset of `ownerProjectId`; false (with the error shown) when
+    // the repository refuses.
+    static bool linkSection(AppStore& store, SaveSection section, const QString& assetId, const QString& ownerProjectId)
     {
         TextAssetStore* assets = store.d->m_repository->textAssets();
         if (!assets)
             return true;
         try {
-            assets->linkTextAsset(store.project().id, type, assetId);
+            assets->linkTextAsset(store.project().id, toRaw(section), assetId);
+            store.d->setTextShared(section, !trimmedText(ownerProjectId).isEmpty()
+                                                && trimmedText(ownerProjectId) != store.project().id);
             return true;
         } catch (...) {
             store.showErrorMessage(store.describeError(std::current_exception()));
@@ -137,7 +140,7 @@ struct AppStore::Private::TextAssetLinks {
 bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("bio"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::bio, asset.id, asset.sourceProjectId))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
     d->mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
@@ -153,7 +156,7 @@ bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("statement"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::statement, asset.id, asset.sourceProjectId))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
     d->mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
@@ -169,7 +172,7 @@ bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
 bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
 {
     const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("project_statement"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::projectStatement, asset.id, asset.sourceProjectId))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
     d->mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
@@ -181,7 +184,7 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
     const ChangeBatch batch(*this);
     d->announceCVLinkChange(SaveSection::cv);
-    if (!Private::TextAssetLinks::linkSection(*this, QStringLiteral("cv"), asset.id))
+    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::cv, asset.id, asset.sourceProjectId))
         return false;
     d->publishCVLinkChange(SaveSection::cv);
     const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
@@ -196,15 +199,21 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 
 bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
-    if (!hasDocumentThumbnail(section))
+    if (!hasDocumentThumbnail(section) || !d->m_repository->textAssets())
         return false;
-    TextAssetStore* assets = d->m_repository->textAssets();
-    if (!assets)
-        return false;
-    const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(d->m_project.id, toRaw(section));
-    if (!owner || trimmedText(*owner).isEmpty())
-        return false;
-    return trimmedText(*owner) != d->m_project.id;
+    d->readForScreen<bool>(
+        QStringLiteral("shared:") + toRaw(section),
+        [repository = d->m_repository, projectId = d->m_project.id, section]() -> std::optional<bool> {
+            try {
+                const std::optional<QString> owner =
+                    repository->textAssets()->linkedAssetOwnerProjectID(projectId, toRaw(section));
+                return owner && !trimmedText(*owner).isEmpty() && trimmedText(*owner) != projectId;
+            } catch (...) {
+                return std::nullopt;
+            }
+        },
+        [this, section](bool shared) { d->setTextShared(section, shared); });
+    return d->m_textSharedBySection.value(section, false);
 }
 
 void AppStore::Private::announceCVLinkChange(SaveSection section)
@@ -299,6 +308,15 @@ bool AppStore::createTextDocument(SaveSection section)
     return true;
 }
 
+void AppStore::Private::setTextShared(SaveSection section, bool shared)
+{
+    ++m_screenReadTickets[QStringLiteral("shared:") + toRaw(section)];  // reads under way knew less
+    if (m_textSharedBySection.contains(section) && m_textSharedBySection.value(section) == shared)
+        return;
+    m_textSharedBySection.insert(section, shared);
+    Q_EMIT q.textSharingChanged();
+}
+
 bool AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                                   const std::optional<QString>& json, bool scheduleSectionSave)
 {
@@ -317,6 +335,7 @@ bool AppStore::Private::createOwnTextAsset(SaveSection section, const QString& t
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
+    setTextShared(section, false);
     if (scheduleSectionSave)
         m_saves->scheduleSave(section, true);
     return true;

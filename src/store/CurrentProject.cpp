@@ -6,6 +6,7 @@
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
 
+#include <QScopedValueRollback>
 #include <QUuid>
 
 namespace quorvane {
@@ -27,14 +28,20 @@ Document defaultDocument(const Project& project, Instant now)
 
 }  // namespace
 
+void CurrentProject::onStorage(const std::function<void()>& work)
+{
+    m_host.waitBehindSaves(work, !m_starting);
+}
+
 std::optional<ProjectShellData> CurrentProject::readProjectList()
 {
     LibraryStore* library = m_host.repository()->library();
     if (!library)
         return std::nullopt;
     try {
-        auto [details, projects] = library->fetchProjectList();
-        return ProjectShellData{details, projects};
+        ProjectShellData data;
+        onStorage([&] { std::tie(data.details, data.projects) = library->fetchProjectList(); });
+        return data;
     } catch (...) {
         // Said at once: a list that cannot be read is no empty list.
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
@@ -44,6 +51,7 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
 
 std::optional<ProjectShellData> CurrentProject::loadStartupProjectList()
 {
+    const QScopedValueRollback starting(m_starting, true);
     m_cachedData = readProjectList();
     m_cacheUpdatedAt = m_cachedData ? std::optional<Instant>(m_host.now()) : std::nullopt;
     m_cacheDirty = false;
@@ -89,7 +97,9 @@ bool CurrentProject::projectExists(const QString& projectId)
     if (!library)
         return true;  // another repository cannot tell; its load decides
     try {
-        return library->projectExists(projectId);
+        bool exists = true;
+        onStorage([&] { exists = library->projectExists(projectId); });
+        return exists;
     } catch (...) {
         return true;  // a failing read is reported by the load itself
     }
@@ -106,7 +116,8 @@ bool CurrentProject::openProject(const QString& projectId)
     m_host.announceProjectChange();
     std::pair<Project, StudioSnapshot> loaded;
     try {
-        loaded = m_host.repository()->load(projectId);
+        // Behind the queued saves: a project reopened reads what was last written of it.
+        onStorage([&] { loaded = m_host.repository()->load(projectId); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
@@ -171,6 +182,7 @@ bool CurrentProject::createProject(const QString& name)
 
 void CurrentProject::bootstrapWorkspace()
 {
+    const QScopedValueRollback starting(m_starting, true);
     m_host.flushPendingSaves(true);
 
     if (!m_isPlaceholder) {
@@ -198,7 +210,9 @@ void CurrentProject::bootstrapWorkspace()
 bool CurrentProject::storeAndOpen()
 {
     try {
-        m_host.repository()->save(m_host.project(), m_host.snapshot());
+        const Project project = m_host.project();
+        const StudioSnapshot snapshot = m_host.snapshot();
+        onStorage([&] { m_host.repository()->save(project, snapshot); });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;

@@ -32,6 +32,8 @@ public:
         virtual void setProjectSummaries(const QList<ProjectSummary>& summaries) = 0;
         virtual void clearErrorToast() = 0;
         virtual void flushPendingSaves(bool force) = 0;
+        // Runs `work` behind the queued saves, while the window keeps painting when asked.
+        virtual void waitBehindSaves(const std::function<void()>& work, bool painting) = 0;
         virtual void seedSavedSectionFingerprints() = 0;
         // What an opened project starts: the import finalization left pending, once, and
         // the section titles' availability.
@@ -82,6 +84,10 @@ public:
     void resetProjectList();
 
 private:
+    // Runs a storage call behind the queued saves while the window keeps painting; plainly
+    // during the start-up, when nothing is on screen yet and nothing else may run before
+    // the window opens on its project.
+    void onStorage(const std::function<void()>& work);
     std::optional<ProjectShellData> readProjectList();
     // Stores the published project and makes it the open one, the one the next start opens.
     bool storeAndOpen();
@@ -90,6 +96,7 @@ private:
 
     Host& m_host;
     bool m_isPlaceholder = true;
+    bool m_starting = false;
     std::optional<QString> m_editedTitleProjectID;
     std::optional<ProjectShellData> m_cachedData;
     std::optional<Instant> m_cacheUpdatedAt;

@@ -12,9 +12,14 @@
 #include "platform/UserDefaults.h"
 #include "store/SettingsKeys.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorvane {
 
@@ -334,11 +339,67 @@ void SaveScheduler::drainSaveQueue()
     saveQueue.sync([] {});
 }
 
+void SaveScheduler::waitBehindSaves(const std::function<void()>& work)
+{
+    if (!QCoreApplication::instance() || !isMainThread()) {
+        saveQueue.sync(work);
+        return;
+    }
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    const auto wait = std::make_shared<Wait>();
+    QEventLoop loop;
+    saveQueue.async([wait, &work, &loop] {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Under the lock: the loop exists until the waiter has seen `done`.
+        std::lock_guard lock(wait->mutex);
+        wait->error = error;
+        wait->done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        wait->finished.notify_all();
+    });
+
+    bool shownWaiting = false;
+    QTimer progress;
+    progress.setSingleShot(true);
+    QObject::connect(&progress, &QTimer::timeout, &loop, [&] {
+        shownWaiting = true;
+        m_host.setIsWaitingForStorage(true);
+    });
+    progress.start(1000);
+    for (;;) {
+        {
+            std::lock_guard lock(wait->mutex);
+            if (wait->done)
+                break;
+        }
+        // A loop asked to stop with the application runs no more: wait plainly then.
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0) {
+            std::unique_lock lock(wait->mutex);
+            wait->finished.wait(lock, [&] { return wait->done; });
+            break;
+        }
+    }
+    if (shownWaiting)
+        m_host.setIsWaitingForStorage(false);
+    if (wait->error)
+        std::rethrow_exception(wait->error);
+}
+
 void SaveScheduler::flushOnExit()
 {
     flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
-    drainSaveQueue();
+    waitBehindSaves([] {});
 }
 
 // --- Saving state and badges -----------------------------------------------------------------
@@ -516,30 +577,56 @@ void SaveScheduler::flushPendingSaves(bool force)
     }
     m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 
-    // Section writes already queued must not land after (and over) the whole-project write.
-    drainSaveQueue();
-
+    if (m_host.isPlaceholderProject())
+        return;
     // A package import is writing the current project; its requests are parked.
-    const bool held = m_heldProjectID && *m_heldProjectID == m_host.project().id;
-    if (!m_host.isPlaceholderProject() && !held) {
+    if (m_heldProjectID && *m_heldProjectID == m_host.project().id)
+        return;
+    // Queued behind the section writes already on the save queue, so none of them lands
+    // after (and over) it.
+    CapturedSave whole = captureSave(SaveSection::details, 0);
+    beginSaveOperation();
+    std::weak_ptr<int> alive = m_alive;
+    auto media = m_host.media();
+    saveQueue.async([this, alive, whole, media] {
+        std::exception_ptr failure;
         try {
-            m_host.repository()->save(m_host.project(), m_host.snapshot());
-            if (m_host.media())
-                forgetPlacedOriginals(*m_host.media(), m_host.snapshot());
-            failedSaves.remove(m_host.project().id);
-            seedSavedSectionFingerprints();
-            m_host.projectListChanged();
+            whole.repository->save(whole.project, whole.snapshot);
+            if (media)
+                forgetPlacedOriginals(*media, whole.snapshot);
         } catch (...) {
-            // Every section stays to be written again, as after a failed section write.
-            for (SaveSection section : allCases<SaveSection>()) {
-                failedSaves[m_host.project().id].insert(
-                    section, captureSave(section, sectionFingerprint(section, m_host.snapshot(), m_host.project())));
-            }
-            m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+            failure = std::current_exception();
         }
-    }
+        runOnMainThread([this, alive, whole, failure] {
+            if (!alive.expired())
+                completeWholeProjectSave(whole, failure);
+        });
+    });
+}
 
-    clearSavingState();
+void SaveScheduler::completeWholeProjectSave(const CapturedSave& written, const std::exception_ptr& error)
+{
+    const bool isCurrent = m_host.project().id == written.projectId
+        && webCVSaveGenerations.value(written.projectId, 0) == written.generation;
+    if (!error) {
+        // The section failures reported before it are covered by it.
+        failedSaves.remove(written.projectId);
+        if (isCurrent) {
+            for (SaveSection s : allCases<SaveSection>())
+                lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, written.snapshot, written.project));
+        }
+        m_host.projectListChanged();
+    } else {
+        // Every section stays to be written again, as after a failed section write.
+        for (SaveSection section : allCases<SaveSection>()) {
+            CapturedSave retry = written;
+            retry.section = section;
+            retry.fingerprint = sectionFingerprint(section, written.snapshot, written.project);
+            failedSaves[written.projectId].insert(section, retry);
+        }
+        m_host.showErrorMessage(m_host.describeError(error));
+    }
+    endSaveOperation();
 }
 
 }  // namespace quorvane

@@ -56,6 +56,8 @@ public:
         virtual const QSet<SaveSection>& autosaveBadgePrimedSections() const = 0;
         virtual void setAutosaveBadgePrimedSections(const QSet<SaveSection>& sections) = 0;
         virtual void sectionWillBeWritten(SaveSection section) = 0;
+        // On while a wait of the interface on the storage has lasted over a second.
+        virtual void setIsWaitingForStorage(bool waiting) = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
     };
 
@@ -66,8 +68,9 @@ public:
     // Stamps the section (when asked) and schedules its write; one write per section of
     // the current project is pending at a time.
     void scheduleSave(SaveSection section, bool stamp = true);
-    // Writes everything pending now: the sections of other projects from what they
-    // captured, the current project whole (`force`: also when nothing is pending).
+    // Queues the write of everything pending now: the sections of other projects from what
+    // they captured, the current project whole (`force`: also when nothing is pending).
+    // The writes run on the save queue; the saving state lasts until they are done.
     void flushPendingSaves(bool force);
     // The project left behind keeps every edit: its pending and failed saves go now.
     void writePendingSavesOfProject(const QString& projectId);
@@ -84,6 +87,10 @@ public:
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
+    // Runs `work` on the save queue, behind every write queued before, and waits for it
+    // in an event loop that keeps painting the window (user input waits until it is
+    // done); hands back what `work` threw. For the waits the user asked for.
+    void waitBehindSaves(const std::function<void()>& work);
     // The program quits: everything pending is written, and on disk before this returns.
     void flushOnExit();
 
@@ -97,6 +104,8 @@ public:
                                const Project& written);
     // `written` is the save as it was written: kept to be written again.
     void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
+    // The report of a flush's whole-project write of `written`.
+    void completeWholeProjectSave(const CapturedSave& written, const std::exception_ptr& error);
 
     // The saving indicator: on while a write runs, and at least briefly.
     void beginSaveOperation();

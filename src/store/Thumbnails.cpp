@@ -125,36 +125,4 @@ Task<std::optional<QByteArray>> ThumbnailRuns::readThumbnailFile(
     return done;
 }
 
-// Image bytes for copying an artwork into another project: from the cache, the
-// database or a file of the media folder, read at once.
-std::optional<QByteArray> Thumbnails::cachedArtworkImageData(const Artwork& artwork)
-{
-    const std::optional<QString> key = imageDataCacheKey(artwork);
-    if (!key)
-        return std::nullopt;
-    if (QByteArray* cached = m_renders.imageDataCache.object(*key))
-        return *cached;
-    std::optional<QByteArray> data;
-    if (artwork.imagePath->startsWith(MediaBlobStore::kMediaScheme)) {
-        if (MediaBlobStore* media = m_host.repository()->mediaBlobs()) {
-            try {
-                data = media->mediaBlob(artwork.id);
-            } catch (...) {
-                data = std::nullopt;
-            }
-        }
-    } else if (const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media()) {
-        // Only files of the media folder are read.
-        const QString path = *artwork.imagePath;
-        const QString folder = mediaStore->directory() + QLatin1Char('/');
-        if (path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/')))
-            data = FilesMediaStore::readFileData(path);
-    }
-    if (data) {
-        m_renders.imageDataCache.insert(*key, new QByteArray(*data), 1);
-        m_renders.imageDataCacheKeys.insert(*key);
-    }
-    return data;
-}
-
 }  // namespace quorvane

@@ -69,7 +69,6 @@ public:
                                             qint64 version, const QString& path);
     void invalidateArtworkThumbnailCache(const QString& id);
     void bumpArtworkThumbnailVersion(const QString& id);
-    std::optional<QByteArray> cachedArtworkImageData(const Artwork& artwork);
     void setArtworkGeneratedSignature(const std::optional<QString>& signature, const QString& id);
 
     // --- Document thumbnails

@@ -74,6 +74,13 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
     connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this, flush);
     connect(&AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, flush);
     connect(qApp, &QGuiApplication::commitDataRequest, this, flush);
+    // A wait on a slow disk: the window keeps painting, and the pointer says it is busy.
+    connect(&m_store, &AppStore::isWaitingForStorageChanged, this, [this] {
+        if (m_store.isWaitingForStorage())
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
 }
 
 MainWindow::~MainWindow()

@@ -7,7 +7,10 @@
 
 #include "common/TestSupport.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <thread>
 
 using namespace quorvane;
 
@@ -32,6 +35,35 @@ TEST(UserDefaults, ValuesKeepTheirTypesAcrossReopening)
     EXPECT_EQ(d.stringValue(QStringLiteral("quorvane.text")), QStringLiteral("a, b; c=d \"e\" \n/f"));
     EXPECT_EQ(d.stringListValue(QStringLiteral("quorvane.list")), (QStringList{QStringLiteral("cv"), QStringLiteral("a,b")}));
     EXPECT_EQ(d.dataValue(QStringLiteral("quorvane.state.v1")), QByteArray("\x00\x01{}", 4));
+}
+
+// Changes go to memory at once and reach the file from the object's own writer: all of
+// them, from several threads, without a sync, in the file's usual form.
+TEST(UserDefaults, EveryChangeReachesTheFileWithoutASync)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    {
+        UserDefaults d(path);
+        d.setString(QStringLiteral("quorvane.gone"), QStringLiteral("x"));
+        std::thread other([&] {
+            for (int i = 0; i < 200; ++i)
+                d.setInteger(QStringLiteral("quorvane.other.%1").arg(i), i);
+        });
+        for (int i = 0; i < 200; ++i)
+            d.setInteger(QStringLiteral("quorvane.main.%1").arg(i), i);
+        other.join();
+        d.remove(QStringLiteral("quorvane.gone"));
+        d.setBool(QStringLiteral("quorvane.flag"), true);
+        EXPECT_EQ(d.integerValue(QStringLiteral("quorvane.other.199")), 199);
+        EXPECT_FALSE(d.contains(QStringLiteral("quorvane.gone")));
+    }
+    const QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys().size(), 401);
+    EXPECT_EQ(file.value(QStringLiteral("quorvane.main.199")).toString(), QStringLiteral("i:199"));
+    EXPECT_EQ(file.value(QStringLiteral("quorvane.other.0")).toString(), QStringLiteral("i:0"));
+    EXPECT_EQ(file.value(QStringLiteral("quorvane.flag")).toString(), QStringLiteral("b:1"));
+    EXPECT_FALSE(file.contains(QStringLiteral("quorvane.gone")));
 }
 
 TEST(UserDefaults, AValueOfAnotherTypeCountsAsAbsent)

@@ -20,6 +20,7 @@ using test::makeImage;
 using test::runAndWait;
 using test::StoreEnvironment;
 using test::waitForSavesToSettle;
+using test::waitUntil;
 
 class ProjectCopies : public ::testing::Test {
 protected:
@@ -46,9 +47,12 @@ protected:
 TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
 {
     const StudioSnapshot source = store->snapshot();
+    store->setErrorToast(std::nullopt);
     ASSERT_TRUE(store->duplicateCurrentProject());
+    // The copy is made off the interface thread; its toast says when it is stored.
+    EXPECT_FALSE(store->errorToast());
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->project().id, original);  // the open project stays
-    ASSERT_TRUE(store->errorToast());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
     EXPECT_TRUE(store->errorToast()->text.contains(QStringLiteral("Original")));
     QStringList ids = env.storedProjectIds();

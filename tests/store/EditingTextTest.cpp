@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 namespace quorvane {
 namespace {
 
 using test::StoreEnvironment;
 using test::waitForSavesToSettle;
+using test::waitUntil;
 
 const QChar kLF(u'\n');
 
@@ -255,6 +258,51 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_EQ(store->snapshot().statementTitle, QStringLiteral("My statement"));
     EXPECT_FALSE(store->createTextDocument(SaveSection::artworks));
     EXPECT_TRUE(store->cvLabelScope().startsWith(QStringLiteral("cv-asset:")));
+}
+
+// What the text and studio screens read arrives later, off the interface thread; an answer
+// that arrives after another project opened is dropped.
+TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
+{
+    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
+    store->saves().scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const Project alpha = store->project();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(store->reuseBiographyAsset(store->reusableBiographyAssets().value(0)));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    int sharing = 0;
+    int statistics = 0;
+    QObject::connect(store.get(), &AppStore::textSharingChanged, [&] { ++sharing; });
+    QObject::connect(store.get(), &AppStore::libraryStatisticsChanged, [&] { ++statistics; });
+
+    // Opened again, the store knows nothing of the sharing until the read arrives.
+    ASSERT_TRUE(store->openProject(alpha.id));
+    ASSERT_TRUE(store->openProject(beta));
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    ASSERT_TRUE(waitUntil([&] { return sharing == 1; }));
+    EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+
+    // The library's counts: the open project's own at first, then the library's.
+    const LibraryKPIOverview own = store->libraryStatistics();
+    EXPECT_EQ(own.bioCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return statistics == 1; }));
+    EXPECT_EQ(store->libraryStatistics(), env.repository->libraryKPIOverview());
+
+    // Asked while Beta is open, answered once Alpha is: Beta's answer is not Alpha's.
+    ASSERT_TRUE(store->openProject(alpha.id));
+    ASSERT_TRUE(store->openProject(beta));
+    const int before = sharing;
+    store->isTextSharedFromAnotherProject(SaveSection::bio);
+    store->setProject(alpha);  // no event loop ran in between
+    store->isTextSharedFromAnotherProject(SaveSection::cv);  // Alpha's own read, to wait on
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(waitUntil([&] { return sharing > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sharing, before + 1);
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
 }
 
 TEST(SnapshotComparison, ChangedSectionsAfterImport)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <thread>
 
@@ -192,24 +193,54 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
     EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, expected);
 }
 
-TEST_F(SavePipeline, FlushWritesTheCurrentProjectAtOnceAndClearsTheIndicator)
+TEST_F(SavePipeline, FlushQueuesTheWholeProjectWithoutWaitingForTheDisk)
 {
     // Nothing pending and not forced: no write.
     store->flushPendingSaves(false);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->wholeWrites, 0);
 
     editBiography(QStringLiteral("flushed"));
+    // A slow disk: the flush returns before its write is done, and says it is saving.
+    wrapper->holdWholeProjectCalls();
     store->flushPendingSaves(false);
-    EXPECT_EQ(wrapper->wholeWrites, 1);
+    EXPECT_EQ(wrapper->wholeWrites, 0);
     EXPECT_FALSE(store->isSaveWaiting());
-    EXPECT_FALSE(store->isSaving());
+    EXPECT_TRUE(store->isSaving());
+    wrapper->release();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(wrapper->wholeWrites, 1);
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("flushed"));
     env.clock->advance(1.1);
     store->saves().drainSaveQueue();
     EXPECT_TRUE(wrapper->sections().isEmpty());  // the cancelled section save never ran
+    EXPECT_FALSE(store->isSaving());
 
     store->flushPendingSaves(true);  // forced: writes even with nothing pending
+    ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->wholeWrites, 2);
+}
+
+// Creating and opening a project wait for the disk in an event loop that keeps running
+// (the window paints): a timer of the interface thread is what releases the held call.
+TEST_F(SavePipeline, CreatingOrOpeningAProjectKeepsTheEventLoopRunning)
+{
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "create" : "open");
+        wrapper->holdWholeProjectCalls();
+        bool released = false;
+        QTimer::singleShot(0, [&] {
+            released = true;
+            wrapper->release();
+        });
+        if (create)
+            ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+        else
+            ASSERT_TRUE(store->openProject(projectId));
+        EXPECT_TRUE(released);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+    }
+    EXPECT_EQ(store->project().id, projectId);
 }
 
 TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTheQuit)

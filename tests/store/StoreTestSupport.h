@@ -38,9 +38,14 @@ class InstrumentedRepository final : public IncrementalSnapshotRepository, publi
 public:
     explicit InstrumentedRepository(std::shared_ptr<SQLiteSnapshotRepository> inner) : inner(std::move(inner)) {}
 
-    std::pair<Project, StudioSnapshot> load(const QString& id) override { return inner->load(id); }
+    std::pair<Project, StudioSnapshot> load(const QString& id) override
+    {
+        waitWhileWholeProjectCallsHeld();
+        return inner->load(id);
+    }
     void save(const Project& p, const StudioSnapshot& s) override
     {
+        waitWhileWholeProjectCallsHeld();
         before(false);
         wholeWrites++;
         inner->save(p, s);
@@ -79,12 +84,20 @@ public:
         std::lock_guard lock(mutex);
         (import ? heldImport : held) = true;
     }
+    // Holds whole-project loads and saves (a slow disk) until `release`, for ten seconds at
+    // most: a caller that waits for them on the interface thread is late, not hung.
+    void holdWholeProjectCalls()
+    {
+        std::lock_guard lock(mutex);
+        heldWhole = true;
+    }
     void release()
     {
         {
             std::lock_guard lock(mutex);
             held = false;
             heldImport = false;
+            heldWhole = false;
         }
         wake.notify_all();
     }
@@ -105,10 +118,16 @@ private:
         if (failWrites)
             throw StorageError(StorageError::kRepositoryDomain, 5, QStringLiteral("SQLite statement failed with code 5"));
     }
+    void waitWhileWholeProjectCallsHeld()
+    {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(10), [this] { return !heldWhole; });
+    }
     std::mutex mutex;
     std::condition_variable wake;
     bool held = false;
     bool heldImport = false;
+    bool heldWhole = false;
     QStringList sectionWrites;
 };
 

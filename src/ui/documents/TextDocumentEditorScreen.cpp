@@ -283,6 +283,7 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
         refresh();
     });
     connect(&m_store, &AppStore::projectChanged, this, &TextDocumentEditorScreen::refreshSharedState);
+    connect(&m_store, &AppStore::textSharingChanged, this, &TextDocumentEditorScreen::refreshSharedState);
     // Queued: the window restyles its menus right after the palette, and that restyling
     // puts back the palettes it saw; ours come after it.
     connect(

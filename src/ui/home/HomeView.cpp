@@ -47,6 +47,7 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     }
     connect(m_model, &HomeViewModel::objectWillChange, this, &HomeView::scheduleRefresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &HomeView::scheduleRefresh);
+    connect(&store, &AppStore::libraryStatisticsChanged, this, &HomeView::scheduleRefresh);
     connect(&store, &AppStore::projectChanged, this, &HomeView::handleProjectChange);
     connect(&store, &AppStore::currentProjectWillChange, this, [this] {
         if (m_showDetailsSectionPicker || m_showDetailsWizard)

@@ -73,9 +73,11 @@ protected:
         settle();
     }
 
-    // What the database holds for the project, read on a new connection.
+    // What the database holds for the project once the writes under way are done, read on
+    // a new connection.
     StudioSnapshot stored()
     {
+        EXPECT_TRUE(waitForSavesToSettle(*store));
         return env.reloadedSnapshot(projectId);
     }
 

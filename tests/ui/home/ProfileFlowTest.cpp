@@ -70,7 +70,8 @@ TEST_F(ProfileFlowTest, MovingToTheNextSectionCommitsAndFlushes)
     EXPECT_EQ(stored().details.phone, QString());
     click(QStringLiteral("profileSectionEditor.next"));
     flush();
-    // Written at once, baseline moved, next section shown (a wizard: the address is empty).
+    // Written (the flush queued at once), baseline moved, next section shown (a wizard: the
+    // address is empty).
     EXPECT_EQ(stored().details.phone, QStringLiteral("+33 1 23"));
     EXPECT_EQ(home->detailsWizardBaselineValues().value(QStringLiteral("phone")), QStringLiteral("+33 1 23"));
     EXPECT_EQ(home->desktopProfileSection(), ProfileSection::postalAddress);

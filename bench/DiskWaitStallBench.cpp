@@ -1,0 +1,340 @@
+// How long the interface thread stays away from its event loop on the roads that reach the
+// storage, beside a disk load: writer threads that rewrite and sync files on the same disk
+// as the store's folder (QUORVANE_DISK_WRITERS of them, by default 24, 0 for an idle disk;
+// each writes QUORVANE_DISK_BLOCK_KIB, by default 16384, before each sync). Each road
+// reports "stall_ms", the longest gap between two ticks of a 1 ms timer on the main thread
+// from the call until what it started has settled (goal: under 100), "stall_cpu_ms", the
+// most processor time the thread spent between two ticks (work, not waiting), and "wait_ms", how
+// long the call itself took (the waits the user asked for, creating a project and quitting,
+// keep the event loop running). BM_DiskProbe reports the time of a 4 KiB write and
+// fdatasync beside the same load ("fdatasync_ms").
+
+#include "BenchSupport.h"
+#include "StallMeter.h"
+#include "store/SaveScheduler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace quorvane;
+
+namespace {
+
+using bench::StallMeter;
+using bench::waitFor;
+using bench::waitUntil;
+
+int blockKiB();
+
+// Threads that each rewrite a file of their own and sync it, over and over.
+class DiskLoad {
+public:
+    DiskLoad(const QString& folder, int writers)
+    {
+        for (int i = 0; i < writers; ++i) {
+            const QByteArray path = QDir(folder).filePath(QStringLiteral("load-%1.bin").arg(i)).toLocal8Bit();
+            m_threads.emplace_back([this, path, i] {
+                const QByteArray block = bench::randomBytes(qsizetype(blockKiB()) * 1024, quint32(i + 1));
+                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+                if (fd < 0)
+                    return;
+                off_t offset = 0;
+                while (!m_stop.load()) {
+                    if (::pwrite(fd, block.constData(), size_t(block.size()), offset) < 0)
+                        break;
+                    offset = (offset + block.size()) % (4 * block.size());
+                    ::fsync(fd);
+                }
+                ::close(fd);
+                ::unlink(path.constData());
+            });
+        }
+    }
+    ~DiskLoad()
+    {
+        m_stop.store(true);
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+int writerCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUORVANE_DISK_WRITERS", &ok);
+    return ok ? n : 24;
+}
+
+// What each writer writes before each sync.
+int blockKiB()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUORVANE_DISK_BLOCK_KIB", &ok);
+    return ok && n > 0 ? n : 16384;
+}
+
+// A photo-like PNG of about 3 MiB (noise does not compress).
+QByteArray noisePhoto(int seed)
+{
+    QImage image(1024, 768, QImage::Format_RGB32);
+    QRandomGenerator generator{quint32(seed)};
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = 0xff000000u | (generator.generate() & 0xffffffu);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The store's site and the disk load beside it, for the whole run.
+struct Scene {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/quorvane-diskwait-XXXXXX")};
+    std::unique_ptr<bench::StoreSite> site;
+    std::unique_ptr<DiskLoad> load;
+    AppStore* store = nullptr;
+    QString alpha;
+    QString beta;
+    int edits = 0;
+
+    Scene()
+    {
+        site = std::make_unique<bench::StoreSite>(dir.filePath(QStringLiteral("site")));
+        store = site->store.get();
+        store->bootstrapWorkspace();
+        store->createProject(QStringLiteral("Alpha"));
+        alpha = store->project().id;
+        store->setBiography(QStringLiteral("Alpha biography"));
+        store->createProject(QStringLiteral("Beta"));
+        beta = store->project().id;
+        bool added = false;
+        store->addArtworkImageData({noisePhoto(1), noisePhoto(2)}, [&] { added = true; });
+        waitUntil([&] { return added; });
+        settle();
+        load = std::make_unique<DiskLoad>(dir.path(), writerCount());
+        waitFor(1000);  // the load reaches its pace
+    }
+    // Until every save has run.
+    void settle()
+    {
+        waitUntil([&] { return !store->isSaving() && !store->isSaveWaiting(); }, 120'000);
+    }
+    void edit() { store->setBiography(QStringLiteral("Edit %1").arg(++edits)); }
+};
+
+Scene& scene()
+{
+    static Scene* s = new Scene;
+    return *s;
+}
+
+// Runs `road` under the meter, then the event loop until `settled` (at most 30 s) and a
+// further 300 ms, where late work of the road (a settings write, a read's answer) lands.
+void measure(benchmark::State& state, const std::function<void()>& road,
+             const std::function<bool()>& settled = [] { return true; })
+{
+    double longest = 0;
+    double longestCpu = 0;
+    double longestWait = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        road();
+        longestWait = std::max(longestWait, call.nsecsElapsed() / 1e6);
+        waitUntil(settled, 30'000);
+        waitFor(300);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["wait_ms"] = longestWait;
+}
+
+void BM_DiskProbe(benchmark::State& state)
+{
+    Scene& s = scene();
+    const QByteArray path = s.dir.filePath(QStringLiteral("probe.bin")).toLocal8Bit();
+    const QByteArray block(4096, 'p');
+    double longest = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        QElapsedTimer t;
+        t.start();
+        if (::pwrite(fd, block.constData(), size_t(block.size()), 0) > 0)
+            ::fdatasync(fd);
+        longest = std::max(longest, t.nsecsElapsed() / 1e6);
+        ::close(fd);
+    }
+    state.counters["fdatasync_ms"] = longest;
+}
+
+// Images added (their job ends with a settings write and an artworks save), then a project
+// created at once: the creation waits behind that save. "add_stall_ms" is the longest stall
+// from the add until the creation starts, "stall_ms" that of the creation and 300 ms after.
+void BM_AddImagesThenCreateProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    int n = 0;
+    double createWait = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    double longestAdd = 0;
+    for (auto _ : state) {
+        s.store->openProject(s.beta);
+        s.settle();
+        StallMeter adding;
+        adding.start();
+        bool added = false;
+        s.store->addArtworkImageData({noisePhoto(100 + n)}, [&] { added = true; });
+        waitUntil([&] { return added; });
+        adding.stop();
+        longestAdd = std::max(longestAdd, adding.longestMs());
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        s.store->createProject(QStringLiteral("Created %1").arg(++n));
+        createWait = std::max(createWait, call.nsecsElapsed() / 1e6);
+        waitFor(300);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+        s.settle();
+    }
+    state.counters["add_stall_ms"] = longestAdd;
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["wait_ms"] = createWait;
+}
+
+// An edit pending, then the other project opened.
+void BM_OpenProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(state, [&] {
+        s.edit();
+        s.store->openProject(s.store->project().id == s.alpha ? s.beta : s.alpha);
+    });
+    s.settle();
+}
+
+// The window loses the focus (or closes) with an edit pending: the whole project is written.
+void BM_FlushOnFocusLoss(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(
+        state,
+        [&] {
+            s.edit();
+            s.store->flushPendingSaves(false);
+        },
+        [&] { return !s.store->isSaving() && !s.store->isSaveWaiting(); });
+}
+
+// The studio's details commit: the details changed, then a forced flush.
+void BM_StudioDetailsCommit(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(
+        state,
+        [&] {
+            s.store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada %1").arg(++s.edits)}});
+            s.store->flushPendingSaves(true);
+        },
+        [&] { return !s.store->isSaving() && !s.store->isSaveWaiting(); });
+}
+
+// One settings write (the theme), as every setting and every add-images job makes one.
+void BM_SettingsWrite(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(state, [&] {
+        s.store->setThemeMode(s.store->themeMode() == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+    });
+}
+
+// What the CV and text screens and the studio read on every project change, while an edit
+// is being written.
+void BM_ScreenReads(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(state, [&] {
+        s.edit();
+        waitUntil([&] { return s.store->isSaving(); });
+        s.store->isTextSharedFromAnotherProject(SaveSection::bio);
+        s.store->isTextSharedFromAnotherProject(SaveSection::cv);
+        s.store->libraryStatistics();
+    });
+    s.settle();
+}
+
+// A project with images duplicated, until its toast says it is stored.
+void BM_DuplicateProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    measure(
+        state,
+        [&] {
+            s.store->setErrorToast(std::nullopt);
+            s.store->duplicateCurrentProject();
+        },
+        [&] { return s.store->errorToast().has_value(); });
+    s.settle();
+}
+
+// Quitting with an edit pending: everything is written before the process may end.
+void BM_QuitFlush(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(state, [&] {
+        s.edit();
+        s.store->saves().flushOnExit();
+    });
+    s.settle();
+}
+
+BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_FlushOnFocusLoss)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StudioDetailsCommit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScreenReads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DuplicateProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_QuitFlush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    delete &scene();  // stops the load; the store writes what is left
+    benchmark::Shutdown();
+    return 0;
+}
