@@ -5,11 +5,10 @@
 // The child is this test executable run again with the filter of CrashChild and the data
 // folder in QUORVANE_CRASH_CHILD_DIR; it reports each edit on its standard output once the
 // store holds it ("E <project> <seq> <ms>", "A <project> <artwork> <ms>", "P <project>"), and
-// each write of its saves once it is done ("S <started ms> <done ms>") and while one is under
-// way ("W <ms>" when the store starts saving, "I <ms>" when it is idle again), with the time
-// on the monotonic clock. An edit's age at the kill is counted from its own report, less the
-// time a write was under way: the wait on the disk that the program makes, and that a busy
-// disk may make as long as it likes.
+// each time its save queue kept a probe waiting ("Q <from ms> <to ms>": a write was under
+// way), with the time on the monotonic clock. An edit's age at the kill is counted from its
+// own report, less the time a write was under way: the wait on the disk that the program
+// makes off its interface thread, and that a busy disk may make as long as it likes.
 
 #include "ProgramProcess.h"
 #include "store/AppBoot.h"
@@ -27,8 +26,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,19 +69,19 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     report(QStringLiteral("P ") + store.project().id);
     report(QStringLiteral("R"));
 
-    // A finished write stamps the project with the time it started.
-    Project written = store.project();
-    QObject::connect(&store, &AppStore::projectChanged, [&] {
-        const Project& project = store.project();
-        if (project.id == written.id && project.updatedAt != written.updatedAt) {
-            const qint64 now = test::monotonicMs();
-            const double sinceStart = store.now().secondsSinceReference() - project.updatedAt.secondsSinceReference();
-            report(QStringLiteral("S %1 %2").arg(now - qint64(sinceStart * 1000.0)).arg(now));
+    // Beside the store, probes of its save queue: each waits behind the writes queued before
+    // it, so a probe that waited reports a time in which a write was under way ("B" when it
+    // begins, for the one a kill cuts short).
+    std::jthread probes([&store](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const qint64 from = test::monotonicMs();
+            report(QStringLiteral("B %1").arg(from));
+            store.saves().drainSaveQueue();
+            const qint64 to = test::monotonicMs();
+            if (to - from >= 5)
+                report(QStringLiteral("Q %1 %2").arg(from).arg(to));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        written = project;
-    });
-    QObject::connect(&store, &AppStore::isSavingChanged, [&] {
-        report(QStringLiteral("%1 %2").arg(store.isSaving() ? u'W' : u'I').arg(test::monotonicMs()));
     });
 
     QTimer typing;
@@ -112,24 +112,25 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     QEventLoop().exec();  // until killed
 }
 
-// When the child's writes were under way, from its reports: each finished write from its
-// start to its end, and one still under way at the kill from the store's last "W" on.
+// When the child's writes were under way, from its reports: the probes that waited, and the
+// one the kill cut short.
 class WriteTimes {
 public:
     WriteTimes(const QList<QByteArray>& reports, qint64 killedAt)
     {
-        std::optional<qint64> savingSince;
+        qint64 lastBegun = -1;
         for (const QByteArray& report : reports) {
             const QList<QByteArray> parts = report.split(' ');
-            if (parts.value(0) == "S" && parts.size() == 3)
+            if (parts.value(0) == "B" && parts.size() == 2) {
+                lastBegun = parts[1].toLongLong();
+            } else if (parts.value(0) == "Q" && parts.size() == 3) {
                 m_spans.push_back({parts[1].toLongLong(), parts[2].toLongLong()});
-            else if (parts.value(0) == "W" && parts.size() == 2)
-                savingSince = parts[1].toLongLong();
-            else if (parts.value(0) == "I")
-                savingSince.reset();
+                if (m_spans.back().first == lastBegun)
+                    lastBegun = -1;
+            }
         }
-        if (savingSince)
-            m_spans.push_back({*savingSince, killedAt});
+        if (lastBegun >= 0)
+            m_spans.push_back({lastBegun, killedAt});
         std::sort(m_spans.begin(), m_spans.end());
     }
 
@@ -227,14 +228,15 @@ void verifyAfterKill(const StorageLocations& locations, const Expectations& expe
 }
 
 // Milliseconds from the child's report of being ready to its kill: mostly short, to hit saves
-// and imports in every phase, now and then long enough for the three-second rule (with room for
-// a paused process). Each child's start dominates the run, so the delays are split over three
-// tests that ctest runs side by side, and each delay is tried once.
+// and imports in every phase, now and then long enough for the three-second rule (with room
+// for a paused process and for the time writes were under way). Each child's start dominates
+// the run, so the delays are split over three tests that ctest runs side by side, and each
+// delay is tried once.
 class CrashKills : public ::testing::TestWithParam<std::vector<int>> {};
 
 INSTANTIATE_TEST_SUITE_P(CrashTest, CrashKills,
-                         ::testing::Values(std::vector<int>{50, 300, 15, 700, 4300},
-                                           std::vector<int>{120, 30, 450, 4500, 5},
+                         ::testing::Values(std::vector<int>{50, 300, 15, 700, 6500},
+                                           std::vector<int>{120, 30, 450, 6500, 5},
                                            std::vector<int>{900, 200, 80, 250}));
 
 TEST_P(CrashKills, EditsOlderThanThreeSecondsSurviveKills)
