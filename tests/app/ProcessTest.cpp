@@ -82,7 +82,7 @@ TEST_F(EntryProcess, AMissingLibraryIsNamedAfterThePendingEditIsWritten)
     GTEST_SKIP() << "this build links its libraries as usual";
 #else
     const QString soname = QStringLiteral(QUORVANE_TEST_LAZY_ZIP_SONAME);
-    for (const QString when : {QStringLiteral("after the first frame"), QStringLiteral("call")}) {
+    for (const QString& when : {QStringLiteral("after the first frame"), QStringLiteral("call")}) {
         SCOPED_TRACE(when.toStdString());
         const QString text = QStringLiteral("statement before the missing library, ") + when;
         start({text, soname, when});
