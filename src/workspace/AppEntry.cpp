@@ -61,6 +61,7 @@ QWidget* g_window = nullptr;
     if (g_store) {
         g_store->flushPendingSaves(false);
         g_store->saves().drainSaveQueue();
+        g_store->defaults().sync();
         language = g_store->currentUILanguage();
     }
     const QString text = localizedString(QStringLiteral("app.missing_library"), language)
