@@ -24,6 +24,7 @@ function(quorvane_test sub)
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_dependencies(quorvane_tests ${exe})
   # Sanitizer options and the leak suppressions come from the shared test main.
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()

@@ -4,20 +4,24 @@
 #include "model/LocalizedStrings.h"
 #include "platform/Bundle.h"
 #include "store/AppBoot.h"
+#include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
 #include "ui/kit/Kit.h"
 #include "workspace/MainWindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
@@ -25,11 +29,68 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+// Defined by the stubs' resolver (cmake/lazylink/LazyLink.h), where the build made stubs.
+extern "C" std::size_t quorvane_lazy_load_all(const char** missing, std::size_t capacity) __attribute__((weak));
+extern "C" void quorvane_lazy_set_failure_handler(void (*handler)(const char* soname)) __attribute__((weak));
 
 namespace quorvane {
 
 namespace {
+
+// The store and window of the running program, for the stop below (interface thread only).
+AppStore* g_store = nullptr;
+QWidget* g_window = nullptr;
+
+// A library bound on first use that cannot be loaded: the program cannot go on, but it never
+// ends in the middle of work. The pending saves are written, the user is told which library
+// is missing, and then the program ends. Interface thread; does not return.
+[[noreturn]] void stopForMissingLibraries(const QStringList& names)
+{
+    static bool stopping = false;
+    if (stopping) {
+        // Already telling the user (this call came from the alert's own event loop), whose
+        // answer ends the program.
+        for (;;)
+            QEventLoop().exec();
+    }
+    stopping = true;
+    QString language = AppStore::systemUILanguage();
+    if (g_store) {
+        g_store->flushPendingSaves(false);
+        g_store->saves().drainSaveQueue();
+        g_store->defaults().sync();
+        language = g_store->currentUILanguage();
+    }
+    const QString text = localizedString(QStringLiteral("app.missing_library"), language)
+                             .replace(QLatin1String("%@"), names.join(QLatin1String(", ")));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, localizedString(QStringLiteral("app.name"), language), text,
+                    QMessageBox::Ok, g_window);
+    box.setObjectName(QStringLiteral("alert.missingLibrary"));
+    // Everything is written; threads that met the library wait for this end.
+    QObject::connect(&box, &QDialog::finished, [] {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    box.exec();
+    std::_Exit(1);
+}
+
+// A stub's first call found no library: on the interface thread it stops there; a worker
+// hands the stop to the interface thread and waits for the end.
+void onUnboundLibrary(const char* soname)
+{
+    const QString name = QString::fromUtf8(soname);
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        stopForMissingLibraries({name});
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [name] { stopForMissingLibraries({name}); },
+                              Qt::QueuedConnection);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 // Calls `fn` `delay` after `window` was first exposed: the widgets paint while the expose
 // is handled, so `fn` runs once the first frame and what it queued are done.
@@ -111,13 +172,16 @@ public:
 
 }  // namespace
 
-// Defined by the stubs' resolver, where the build made stubs.
-extern "C" void quorvane_lazy_load_all() __attribute__((weak));
-
-void loadDeferredLibraries()
+QStringList loadDeferredLibraries()
 {
-    if (quorvane_lazy_load_all)
-        quorvane_lazy_load_all();
+    QStringList missing;
+    if (!quorvane_lazy_load_all)
+        return missing;
+    const char* names[16];
+    const std::size_t count = quorvane_lazy_load_all(names, std::size(names));
+    for (std::size_t i = 0; i < std::min(count, std::size(names)); ++i)
+        missing << QString::fromUtf8(names[i]);
+    return missing;
 }
 
 void configureAppearance(QApplication& app)
@@ -136,6 +200,8 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     configureAppearance(app);
     // Termination signals end the event loop; the store writes its saves on the way out.
     installTerminationSignalHandlers();
+    if (quorvane_lazy_set_failure_handler)
+        quorvane_lazy_set_failure_handler(onUnboundLibrary);
 
     // The font database (fontconfig's set-up and the system's font list) loads on a worker
     // while the storage boots, rather than when the window measures its first text. Nothing
@@ -168,6 +234,12 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
 
     CatalystUpdriftAdapter& updates = CatalystUpdriftAdapter::shared();
     MainWindow window(store, updates);
+    g_store = &store;
+    g_window = &window;
+    const auto forget = qScopeGuard([] {
+        g_store = nullptr;
+        g_window = nullptr;
+    });
 
     if (const QScreen* screen = app.primaryScreen()) {
         const QSize available = screen->availableSize();
@@ -179,9 +251,16 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     // frame, which it has no part in; a failure only leaves updates off.
     new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(200),
                         [&updates] { updates.start(Bundle::main()); });
-    // Then, off the main thread, the libraries the first preview or export would wait for.
-    new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(1500),
-                        [] { QThreadPool::globalInstance()->start(loadDeferredLibraries); });
+    // Then, off the main thread, the libraries the first preview or export would wait for;
+    // one that cannot be loaded stops the program before any work needs it.
+    new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(1500), [] {
+        QThreadPool::globalInstance()->start([] {
+            const QStringList missing = loadDeferredLibraries();
+            if (!missing.isEmpty())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [missing] { stopForMissingLibraries(missing); },
+                                          Qt::QueuedConnection);
+        });
+    });
     if (onWindowShown)
         QTimer::singleShot(0, &window, [&] { onWindowShown(window, store); });
     return app.exec();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 class QApplication;
@@ -18,8 +20,9 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
 
 // Loads the image, PDF and package libraries that the program binds on their first call,
 // so that the first preview, thumbnail or export does not wait for them. Blocks; does
-// nothing where the build links them as usual.
-void loadDeferredLibraries();
+// nothing where the build links them as usual. Returns the names of those that could not
+// be loaded.
+QStringList loadDeferredLibraries();
 
 // The look every window starts with: the neutral style and the Inter font.
 void configureAppearance(QApplication& app);

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,9 +204,7 @@ protected:
         for (QAction* action : menu->actions()) {
             if (action->objectName() == row) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                // The offscreen platform leaves no window active once a popup closes.
-                QApplication::setActiveWindow(window.get());
-                settle();
+                activateWindow();
                 return;
             }
         }
@@ -230,6 +229,18 @@ protected:
         }
         FAIL() << "the wizard of " << opener.toStdString() << " did not close";
     }
+    // Makes the window the active one again, as the desktop does once a popup or an alert
+    // is gone (the offscreen platform does not). That platform reports each window it shows
+    // active on a later turn of the event loop: a report about a popup or alert that is
+    // already closed, taken after this, would leave no window active and the shortcuts going
+    // nowhere. So the pending reports and the closed windows' deletions go first.
+    void activateWindow()
+    {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
     // Clicks the confirming button of the window-modal alert `name`.
     void confirmAlert(const QString& name)
     {
@@ -237,8 +248,7 @@ protected:
         auto* confirm = find<QMessageBox>(name)->findChild<QAbstractButton*>(QStringLiteral("alert.confirm"));
         ASSERT_NE(confirm, nullptr);
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QApplication::setActiveWindow(window.get());  // as the desktop does once the alert is gone
-        settle();
+        activateWindow();
     }
     // Answers the file dialog the window opened, which must be of `kind`.
     void answerOpenRequest(ScriptedFileDialogs::Request::Kind kind, const QStringList& paths)
@@ -483,8 +493,13 @@ void Journey::backupDeleteRestore()
         EXPECT_EQ(QDir(media).entryList({QStringLiteral("*_orig.*")}, QDir::Files), QStringList());
     }
 
-    // Shift-Ctrl-I: the package picker.
+    // Shift-Ctrl-I: the package picker. The key reaches the menu's action only in the active
+    // window; the action reports that it was taken, and the picker follows it.
+    QAction* importAction = window->findChild<QAction*>(QStringLiteral("importProject"));
+    ASSERT_NE(importAction, nullptr);
+    QSignalSpy imports(importAction, &QAction::triggered);
     press(QStringLiteral("projectShell.newProject"), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(imports.count(), 1) << "the shortcut went to no action";
     ASSERT_NO_FATAL_FAILURE(answerOpenRequest(ScriptedFileDialogs::Request::Kind::open, {package}));
     ASSERT_NO_FATAL_FAILURE(waitToShow(QStringLiteral("studio.dashboard")));
     EXPECT_EQ(textOf(QStringLiteral("sidebar.projectName")), QStringLiteral("Tidelines"));

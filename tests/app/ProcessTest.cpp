@@ -73,5 +73,33 @@ TEST_F(EntryProcess, ASecondInstanceSaysSoAndEnds)
     EXPECT_EQ(process.exitCode(), 1);
 }
 
+// A library bound on first use that cannot be loaded, found by the check after the first
+// frame or by the first call into it on the interface thread: the pending edit is written,
+// an alert names the library, and the program ends rather than aborting.
+TEST_F(EntryProcess, AMissingLibraryIsNamedAfterThePendingEditIsWritten)
+{
+#ifndef QUORVANE_TEST_LAZY_ZIP_SONAME
+    GTEST_SKIP() << "this build links its libraries as usual";
+#else
+    const QString soname = QStringLiteral(QUORVANE_TEST_LAZY_ZIP_SONAME);
+    for (const QString& when : {QStringLiteral("after the first frame"), QStringLiteral("call")}) {
+        SCOPED_TRACE(when.toStdString());
+        const QString text = QStringLiteral("statement before the missing library, ") + when;
+        start({text, soname, when});
+        ASSERT_TRUE(process.waitForFinished(kHangCeilingMs));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        const std::string errors = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(process.exitCode(), 1) << errors;
+        EXPECT_TRUE(output.contains(QStringLiteral("alert: ")) && output.contains(soname)) << output.toStdString();
+
+        UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+        BootedAppStore booted = bootAppStore(locations(), defaults);
+        booted.store->bootstrapWorkspace();
+        EXPECT_EQ(booted.store->snapshot().statement, text);
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace quorvane::test
