@@ -245,9 +245,8 @@ public:
     QList<ReusableTextAsset> reusableStatementAssets();
     QList<ReusableTextAsset> reusableProjectStatementAssets();
     QList<ReusableCVAsset> reusableCVAssets();
-    bool reuseBiographyAsset(const ReusableTextAsset& asset);
-    bool reuseStatementAsset(const ReusableTextAsset& asset);
-    bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
+    // Links the section (one with a text) to the library text and takes its title and text.
+    bool reuseTextAsset(SaveSection section, const ReusableTextAsset& asset);
     bool reuseCVAsset(const ReusableCVAsset& asset);
     bool isTextSharedFromAnotherProject(SaveSection section);
     bool detachSharedText(SaveSection section);
