@@ -9,22 +9,77 @@ using O = ExportOptions;
 using Page = PortfolioExportSelectablePage;
 
 constexpr SnapshotSectionDescriptor kSections[] = {
-    {SaveSection::artworks, "artworks", nullptr, nullptr, &S::artworksCreatedAt, &S::artworksUpdatedAt, nullptr,
-     nullptr, nullptr, nullptr, std::nullopt, nullptr, nullptr, false},
-    {SaveSection::bio, "bio", &S::biography, &S::biographyTitle, &S::biographyCreatedAt, &S::biographyUpdatedAt,
-     "bio:", "bio.title", "pdf.biography.title", "pdf.portfolio.section.biography_title", Page::biography,
-     &O::includeBiography, &O::showBiographyTitle, false},
-    {SaveSection::statement, "statement", &S::statement, &S::statementTitle, &S::statementCreatedAt,
-     &S::statementUpdatedAt, "statement:", "statement.title", "pdf.statement.title",
-     "pdf.portfolio.section.statement_title", Page::statement, &O::includeStatement, &O::showStatementTitle, true},
-    {SaveSection::cv, "cv", nullptr, &S::cvTitle, &S::cvCreatedAt, &S::cvUpdatedAt, "cv:", nullptr, nullptr, nullptr,
-     Page::cv, &O::includeCV, nullptr, false},
-    {SaveSection::details, "details", nullptr, nullptr, &S::detailsCreatedAt, &S::detailsUpdatedAt, nullptr, nullptr,
-     nullptr, nullptr, std::nullopt, nullptr, nullptr, false},
-    {SaveSection::projectStatement, "project_statement", &S::projectStatement, &S::projectStatementTitle,
-     &S::projectStatementCreatedAt, &S::projectStatementUpdatedAt, "project_statement:", "statement.project.title",
-     "pdf.project_statement.title", "pdf.portfolio.section.project_statement_title", Page::projectStatement,
-     &O::includeProjectStatement, &O::showProjectStatementTitle, true},
+    {.section = SaveSection::artworks,
+     .name = "artworks",
+     .createdAt = &S::artworksCreatedAt,
+     .updatedAt = &S::artworksUpdatedAt,
+     .sameContent = [](const S& a, const S& b) {
+         return a.artworks == b.artworks && a.documents == b.documents
+                && a.documentArtworkLinks == b.documentArtworkLinks;
+     }},
+    {.section = SaveSection::bio,
+     .name = "bio",
+     .text = &S::biography,
+     .title = &S::biographyTitle,
+     .defaultTitle = &S::defaultBiographyTitle,
+     .createdAt = &S::biographyCreatedAt,
+     .updatedAt = &S::biographyUpdatedAt,
+     .renderKeyPrefix = "bio:",
+     .renderName = "renderBiographyPDF",
+     .titleKey = "bio.title",
+     .pdfTitleKey = "pdf.biography.title",
+     .portfolioTitleKey = "pdf.portfolio.section.biography_title",
+     .portfolioPage = Page::biography,
+     .includeFlag = &O::includeBiography,
+     .showTitleFlag = &O::showBiographyTitle},
+    {.section = SaveSection::statement,
+     .name = "statement",
+     .text = &S::statement,
+     .title = &S::statementTitle,
+     .defaultTitle = &S::defaultStatementTitle,
+     .createdAt = &S::statementCreatedAt,
+     .updatedAt = &S::statementUpdatedAt,
+     .renderKeyPrefix = "statement:",
+     .renderName = "renderStatementPDF",
+     .titleKey = "statement.title",
+     .pdfTitleKey = "pdf.statement.title",
+     .portfolioTitleKey = "pdf.portfolio.section.statement_title",
+     .portfolioPage = Page::statement,
+     .includeFlag = &O::includeStatement,
+     .showTitleFlag = &O::showStatementTitle,
+     .titleShownWithBothStatements = true},
+    {.section = SaveSection::cv,
+     .name = "cv",
+     .title = &S::cvTitle,
+     .defaultTitle = &S::defaultCVTitle,
+     .createdAt = &S::cvCreatedAt,
+     .updatedAt = &S::cvUpdatedAt,
+     .sameContent = [](const S& a, const S& b) { return a.cv == b.cv; },
+     .renderKeyPrefix = "cv:",
+     .renderName = "renderCvPDF",
+     .portfolioPage = Page::cv,
+     .includeFlag = &O::includeCV},
+    {.section = SaveSection::details,
+     .name = "details",
+     .createdAt = &S::detailsCreatedAt,
+     .updatedAt = &S::detailsUpdatedAt,
+     .sameContent = [](const S& a, const S& b) { return a.details == b.details; }},
+    {.section = SaveSection::projectStatement,
+     .name = "project_statement",
+     .text = &S::projectStatement,
+     .title = &S::projectStatementTitle,
+     .defaultTitle = &S::defaultProjectStatementTitle,
+     .createdAt = &S::projectStatementCreatedAt,
+     .updatedAt = &S::projectStatementUpdatedAt,
+     .renderKeyPrefix = "project_statement:",
+     .renderName = "renderProjectStatementPDF",
+     .titleKey = "statement.project.title",
+     .pdfTitleKey = "pdf.project_statement.title",
+     .portfolioTitleKey = "pdf.portfolio.section.project_statement_title",
+     .portfolioPage = Page::projectStatement,
+     .includeFlag = &O::includeProjectStatement,
+     .showTitleFlag = &O::showProjectStatementTitle,
+     .titleShownWithBothStatements = true},
 };
 
 static_assert([] {
@@ -54,6 +109,22 @@ const SnapshotSectionDescriptor* describe(PortfolioExportSelectablePage page)
             return &d;
     }
     return nullptr;
+}
+
+bool SnapshotSectionDescriptor::differs(const StudioSnapshot& a, const StudioSnapshot& b) const
+{
+    return (text && a.*text != b.*text) || (title && a.*title != b.*title) || a.*createdAt != b.*createdAt
+           || a.*updatedAt != b.*updatedAt || (sameContent && !sameContent(a, b));
+}
+
+QList<SaveSection> changedSections(const StudioSnapshot& a, const StudioSnapshot& b)
+{
+    QList<SaveSection> sections;
+    for (const SnapshotSectionDescriptor& d : kSections) {
+        if (d.differs(a, b))
+            sections.append(d.section);
+    }
+    return sections;
 }
 
 bool SnapshotSectionDescriptor::showsPortfolioTitle(const ExportOptions& options) const

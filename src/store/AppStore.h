@@ -248,9 +248,8 @@ public:
     QList<ReusableTextAsset> reusableStatementAssets();
     QList<ReusableTextAsset> reusableProjectStatementAssets();
     QList<ReusableCVAsset> reusableCVAssets();
-    bool reuseBiographyAsset(const ReusableTextAsset& asset);
-    bool reuseStatementAsset(const ReusableTextAsset& asset);
-    bool reuseProjectStatementAsset(const ReusableTextAsset& asset);
+    // Links the section (one with a text) to the library text and takes its title and text.
+    bool reuseTextAsset(SaveSection section, const ReusableTextAsset& asset);
     bool reuseCVAsset(const ReusableCVAsset& asset);
     // Whether the section's text belongs to another project, as the store last knew it for
     // the open project (its own links change it at once). Each call also reads it again off

@@ -5,6 +5,7 @@
 #include "store/SaveScheduler.h"
 #include "store/Thumbnails.h"
 
+#include "model/SnapshotSections.h"
 #include "platform/SeededHasher.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
@@ -354,34 +355,6 @@ void AppStore::Private::endChangeBatch()
             Q_EMIT(q.*fieldSignal)();
     }
 }
-
-namespace {
-
-QList<SaveSection> changedSections(const StudioSnapshot& a, const StudioSnapshot& b)
-{
-    QList<SaveSection> sections;
-    if (a.details != b.details || a.detailsCreatedAt != b.detailsCreatedAt || a.detailsUpdatedAt != b.detailsUpdatedAt)
-        sections.append(SaveSection::details);
-    if (a.biography != b.biography || a.biographyTitle != b.biographyTitle ||
-        a.biographyCreatedAt != b.biographyCreatedAt || a.biographyUpdatedAt != b.biographyUpdatedAt)
-        sections.append(SaveSection::bio);
-    if (a.statement != b.statement || a.statementTitle != b.statementTitle ||
-        a.statementCreatedAt != b.statementCreatedAt || a.statementUpdatedAt != b.statementUpdatedAt)
-        sections.append(SaveSection::statement);
-    if (a.projectStatement != b.projectStatement || a.projectStatementTitle != b.projectStatementTitle ||
-        a.projectStatementCreatedAt != b.projectStatementCreatedAt ||
-        a.projectStatementUpdatedAt != b.projectStatementUpdatedAt)
-        sections.append(SaveSection::projectStatement);
-    if (a.cv != b.cv || a.cvTitle != b.cvTitle || a.cvCreatedAt != b.cvCreatedAt || a.cvUpdatedAt != b.cvUpdatedAt)
-        sections.append(SaveSection::cv);
-    if (a.artworks != b.artworks || a.artworksCreatedAt != b.artworksCreatedAt ||
-        a.artworksUpdatedAt != b.artworksUpdatedAt || a.documents != b.documents ||
-        a.documentArtworkLinks != b.documentArtworkLinks)
-        sections.append(SaveSection::artworks);
-    return sections;
-}
-
-}  // namespace
 
 void AppStore::Private::publishSnapshot(const StudioSnapshot& next)
 {

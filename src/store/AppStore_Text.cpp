@@ -137,46 +137,27 @@ struct AppStore::Private::TextAssetLinks {
     }
 };
 
-bool AppStore::reuseBiographyAsset(const ReusableTextAsset& asset)
+bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asset)
 {
-    const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::bio, asset.id, asset.sourceProjectId))
+    const SnapshotSectionDescriptor& described = describe(section);
+    if (!described.text)
         return false;
-    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultBiographyTitle());
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.biographyTitle = title; });
-    const QString text = normalizeLongText(asset.content);
-    if (text != d->m_snapshot.biography) {
-        d->mutateSnapshot([&](StudioSnapshot& s) { s.biography = text; });
-        d->recordSignificantChanges(1);
-        d->m_saves->scheduleSave(SaveSection::bio, true);
+    const ChangeBatch batch(*this);
+    if (!Private::TextAssetLinks::linkSection(*this, section, asset.id, asset.sourceProjectId))
+        return false;
+    const QString title = trimmedTitleOrDefault(asset.title, described.defaultTitle());
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = title; });
+    // The project statement's first text also includes it in the export.
+    if (section == SaveSection::projectStatement) {
+        updateProjectStatement(asset.content);
+        return true;
     }
-    return true;
-}
-
-bool AppStore::reuseStatementAsset(const ReusableTextAsset& asset)
-{
-    const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::statement, asset.id, asset.sourceProjectId))
-        return false;
-    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultStatementTitle());
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.statementTitle = title; });
     const QString text = normalizeLongText(asset.content);
-    if (text != d->m_snapshot.statement) {
-        d->mutateSnapshot([&](StudioSnapshot& s) { s.statement = text; });
+    if (text != d->m_snapshot.*described.text) {
+        d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = text; });
         d->recordSignificantChanges(1);
-        d->m_saves->scheduleSave(SaveSection::statement, true);
+        d->m_saves->scheduleSave(section, true);
     }
-    return true;
-}
-
-bool AppStore::reuseProjectStatementAsset(const ReusableTextAsset& asset)
-{
-    const ChangeBatch batch(*this);
-    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::projectStatement, asset.id, asset.sourceProjectId))
-        return false;
-    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultProjectStatementTitle());
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.projectStatementTitle = title; });
-    updateProjectStatement(asset.content);
     return true;
 }
 

@@ -109,18 +109,8 @@ public:
     // document (CV, biography, statements).
     QString documentRenderKey(SaveSection section) const;
     Task<PdfRenderResult> renderDocumentPDF(SaveSection section);
-    QString cvRenderKey() const;
-    QString biographyRenderKey() const;
-    QString statementRenderKey() const;
-    QString projectStatementRenderKey() const;
-    Task<PdfRenderResult> renderCvPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderBiographyPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderStatementPDF(const QString& debugMode);
-    Task<PdfRenderResult> renderProjectStatementPDF(const QString& debugMode);
-    void startCvPreviewRender();
-    void startBiographyPreviewRender();
-    void startStatementPreviewRender();
-    void startProjectStatementPreviewRender();
+    // The cached render of the section's document, published as the preview.
+    void startDocumentPreviewRender(SaveSection section);
 
     // --- Artwork image data. "sqlite:" + id for a database reference, else "file:" + path.
     Task<std::optional<QByteArray>> loadArtworkImageData(const Artwork& artwork);

@@ -8,21 +8,6 @@
 
 namespace quorvane {
 
-namespace {
-
-// The name a render goes by in the render queue's records.
-QString renderName(SaveSection section)
-{
-    if (section == SaveSection::cv)
-        return QStringLiteral("renderCvPDF");
-    if (section == SaveSection::bio)
-        return QStringLiteral("renderBiographyPDF");
-    return section == SaveSection::statement ? QStringLiteral("renderStatementPDF")
-                                             : QStringLiteral("renderProjectStatementPDF");
-}
-
-}  // namespace
-
 QString RenderService::documentRenderKey(SaveSection section) const
 {
     const SnapshotSectionDescriptor& d = describe(section);
@@ -65,70 +50,13 @@ Task<PdfRenderResult> RenderService::renderDocumentPDF(SaveSection section)
             return renderStatementPdf(style, labels, format, titleKey, text);
         };
     }
-    return drawPdf(renderName(section), std::move(draw));
+    return drawPdf(QString::fromLatin1(d.renderName), std::move(draw));
 }
 
-QString RenderService::cvRenderKey() const
+void RenderService::startDocumentPreviewRender(SaveSection section)
 {
-    return documentRenderKey(SaveSection::cv);
-}
-QString RenderService::biographyRenderKey() const
-{
-    return documentRenderKey(SaveSection::bio);
-}
-QString RenderService::statementRenderKey() const
-{
-    return documentRenderKey(SaveSection::statement);
-}
-QString RenderService::projectStatementRenderKey() const
-{
-    return documentRenderKey(SaveSection::projectStatement);
-}
-
-// `debugMode` names the caller only; it changes no page and no key.
-Task<PdfRenderResult> RenderService::renderCvPDF(const QString&)
-{
-    return renderDocumentPDF(SaveSection::cv);
-}
-Task<PdfRenderResult> RenderService::renderBiographyPDF(const QString&)
-{
-    return renderDocumentPDF(SaveSection::bio);
-}
-Task<PdfRenderResult> RenderService::renderStatementPDF(const QString&)
-{
-    return renderDocumentPDF(SaveSection::statement);
-}
-Task<PdfRenderResult> RenderService::renderProjectStatementPDF(const QString&)
-{
-    return renderDocumentPDF(SaveSection::projectStatement);
-}
-
-void RenderService::startCvPreviewRender()
-{
-    runPdfPreview([this] {
-        return cachedPdfRender(cvRenderKey(), [this] { return renderCvPDF(QStringLiteral("preview")); });
-    });
-}
-
-void RenderService::startBiographyPreviewRender()
-{
-    runPdfPreview([this] {
-        return cachedPdfRender(biographyRenderKey(), [this] { return renderBiographyPDF(QStringLiteral("preview")); });
-    });
-}
-
-void RenderService::startStatementPreviewRender()
-{
-    runPdfPreview([this] {
-        return cachedPdfRender(statementRenderKey(), [this] { return renderStatementPDF(QStringLiteral("preview")); });
-    });
-}
-
-void RenderService::startProjectStatementPreviewRender()
-{
-    runPdfPreview([this] {
-        return cachedPdfRender(projectStatementRenderKey(),
-                               [this] { return renderProjectStatementPDF(QStringLiteral("preview")); });
+    runPdfPreview([this, section] {
+        return cachedPdfRender(documentRenderKey(section), [this, section] { return renderDocumentPDF(section); });
     });
 }
 

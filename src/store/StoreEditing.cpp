@@ -325,24 +325,20 @@ bool textsDiffer(const QString& a, const QString& b)
 QList<SaveSection> changedSectionsAfterImport(const StudioSnapshot& a, UnitSystem unitA, const StudioSnapshot& b,
                                               UnitSystem unitB)
 {
+    // An import compares less strictly than an edit: titles are not compared, texts by their
+    // canonical form, documents by what they mean, and the details with the unit system.
+    auto contentDiffers = [&](const SnapshotSectionDescriptor& d) {
+        if (d.text)
+            return textsDiffer(a.*d.text, b.*d.text);
+        if (d.section == SaveSection::artworks)
+            return a.artworks != b.artworks || documentsDiffer(a, b);
+        return !d.sameContent(a, b) || (d.section == SaveSection::details && unitA != unitB);
+    };
     QList<SaveSection> out;
-    if (a.artworks != b.artworks || documentsDiffer(a, b) || a.artworksCreatedAt != b.artworksCreatedAt
-        || a.artworksUpdatedAt != b.artworksUpdatedAt)
-        out.append(SaveSection::artworks);
-    if (textsDiffer(a.biography, b.biography) || a.biographyCreatedAt != b.biographyCreatedAt
-        || a.biographyUpdatedAt != b.biographyUpdatedAt)
-        out.append(SaveSection::bio);
-    if (textsDiffer(a.statement, b.statement) || a.statementCreatedAt != b.statementCreatedAt
-        || a.statementUpdatedAt != b.statementUpdatedAt)
-        out.append(SaveSection::statement);
-    if (textsDiffer(a.projectStatement, b.projectStatement) || a.projectStatementCreatedAt != b.projectStatementCreatedAt
-        || a.projectStatementUpdatedAt != b.projectStatementUpdatedAt)
-        out.append(SaveSection::projectStatement);
-    if (a.cv != b.cv || a.cvCreatedAt != b.cvCreatedAt || a.cvUpdatedAt != b.cvUpdatedAt)
-        out.append(SaveSection::cv);
-    if (a.details != b.details || unitA != unitB || a.detailsCreatedAt != b.detailsCreatedAt
-        || a.detailsUpdatedAt != b.detailsUpdatedAt)
-        out.append(SaveSection::details);
+    for (const SnapshotSectionDescriptor& d : snapshotSections()) {
+        if (contentDiffers(d) || a.*d.createdAt != b.*d.createdAt || a.*d.updatedAt != b.*d.updatedAt)
+            out.append(d.section);
+    }
     return out;
 }
 

@@ -87,8 +87,7 @@ struct DocumentSemanticIdentity {
 };
 
 bool documentsDiffer(const StudioSnapshot& a, const StudioSnapshot& b);
-// The sections that differ, each once, in the order artworks, bio, statement,
-// projectStatement, cv, details.
+// The sections that differ, each once, in the order of the section table.
 QList<SaveSection> changedSectionsAfterImport(const StudioSnapshot& a, UnitSystem unitA, const StudioSnapshot& b,
                                               UnitSystem unitB);
 struct ImportedSnapshotSummary {

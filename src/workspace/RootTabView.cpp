@@ -311,14 +311,13 @@ void RootTabView::openTabPreview(TabKey tab)
         [this, tab] {
             AppStore& store = m_store;
             switch (tab) {
-            case TabKey::cv: store.renders().startCvPreviewRender(); break;
-            case TabKey::bio: store.renders().startBiographyPreviewRender(); break;
+            case TabKey::cv: store.renders().startDocumentPreviewRender(SaveSection::cv); break;
+            case TabKey::bio: store.renders().startDocumentPreviewRender(SaveSection::bio); break;
             case TabKey::statement:
                 // Which statement is read when the render starts.
-                if (store.activeStatementSection() == SaveSection::projectStatement)
-                    store.renders().startProjectStatementPreviewRender();
-                else
-                    store.renders().startStatementPreviewRender();
+                store.renders().startDocumentPreviewRender(
+                    store.activeStatementSection() == SaveSection::projectStatement ? SaveSection::projectStatement
+                                                                                    : SaveSection::statement);
                 break;
             case TabKey::works: store.renders().startArtworksPagesPreviewRender(); break;
             case TabKey::studio:

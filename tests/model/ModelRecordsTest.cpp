@@ -2,6 +2,7 @@
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
 #include "model/Project.h"
+#include "model/SnapshotSections.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,59 @@ TEST(ModelRecords, EqualityFollowsEveryField)
     ExportOptions o2;
     o2.showBiographyTitle = false;
     EXPECT_NE(o1, o2);
+}
+
+namespace {
+
+// Another value of each kind of snapshot field.
+void change(QString& v) { v += QStringLiteral("x"); }
+void change(std::optional<Instant>& v) { v = Instant(v ? v->secondsSinceReference() + 1 : 1); }
+void change(ArtistDetails& v) { v.firstName += QStringLiteral("x"); }
+void change(CVData& v) { v.press.append(CVEntry{{QStringLiteral("title"), QStringLiteral("x")}}); }
+void change(ArtworksData& v) { v.images.append(Artwork{}); }
+void change(QList<Document>& v) { v.append(Document{}); }
+void change(QList<DocumentArtworkLink>& v) { v.append(DocumentArtworkLink{}); }
+
+}  // namespace
+
+// The change notices and the saves come from the section table: a field no section
+// compares would change without notice.
+TEST(SnapshotSections, EveryFieldChangesExactlyItsSection)
+{
+    const StudioSnapshot base;
+    EXPECT_TRUE(changedSections(base, base).isEmpty());
+    auto expectOneSection = [&](auto mutate, const std::string& field) {
+        StudioSnapshot changed = base;
+        mutate(changed);
+        EXPECT_EQ(changedSections(base, changed).size(), 1) << field;
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (expectOneSection(
+             [](StudioSnapshot& s) {
+                 auto& field = std::get<I>(s.fields());
+                 change(const_cast<std::remove_cvref_t<decltype(field)>&>(field));
+             },
+             "field " + std::to_string(I)),
+         ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(base.fields())>>{});
+
+    // The fields the table names are reported as their own section.
+    for (const SnapshotSectionDescriptor& d : snapshotSections()) {
+        const QList<SaveSection> expected{d.section};
+        StudioSnapshot changed = base;
+        change(changed.*d.createdAt);
+        EXPECT_EQ(changedSections(base, changed), expected) << d.name;
+        changed = base;
+        change(changed.*d.updatedAt);
+        EXPECT_EQ(changedSections(base, changed), expected) << d.name;
+        for (QString StudioSnapshot::*text : {d.text, d.title}) {
+            if (!text)
+                continue;
+            changed = base;
+            change(changed.*text);
+            EXPECT_EQ(changedSections(base, changed), expected) << d.name;
+        }
+    }
 }
 
 // "é" precomposed and as "e" with a combining acute: one text in every record.

@@ -21,10 +21,10 @@ struct Keys {
                 s.renders().portfolioPreviewInputSignature(o),
                 s.renders().selectedArtworkRenderKey(QStringLiteral("art-0"), o),
                 s.renders().selectedArtworkRenderKey(QStringLiteral("art-1"), o),
-                s.renders().cvRenderKey(),
-                s.renders().biographyRenderKey(),
-                s.renders().statementRenderKey(),
-                s.renders().projectStatementRenderKey()};
+                s.renders().documentRenderKey(SaveSection::cv),
+                s.renders().documentRenderKey(SaveSection::bio),
+                s.renders().documentRenderKey(SaveSection::statement),
+                s.renders().documentRenderKey(SaveSection::projectStatement)};
     }
 };
 
@@ -112,15 +112,15 @@ TEST(RenderKeys, CvKeyIgnoresFieldStorageOrderButNotEntryOrder)
     const CVEntry a{{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("year"), QStringLiteral("2001")}};
     const CVEntry b{{QStringLiteral("year"), QStringLiteral("2002")}, {QStringLiteral("title"), QStringLiteral("B")}};
     test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {a, b}; });
-    const QString ab = s.renders().cvRenderKey();
+    const QString ab = s.renders().documentRenderKey(SaveSection::cv);
     test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {b, a}; });
-    EXPECT_NE(s.renders().cvRenderKey(), ab);
+    EXPECT_NE(s.renders().documentRenderKey(SaveSection::cv), ab);
     // The same entries in another section are another CV.
     test::mutateSnapshot(s, [&](StudioSnapshot& x) {
         x.cv.press.clear();
         x.cv.bibliography = {a, b};
     });
-    EXPECT_NE(s.renders().cvRenderKey(), ab);
+    EXPECT_NE(s.renders().documentRenderKey(SaveSection::cv), ab);
 }
 
 TEST(RenderKeys, LabelSignature)

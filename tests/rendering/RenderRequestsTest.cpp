@@ -64,8 +64,8 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     ManualRenderer renderer;
     renderer.install(s);
 
-    s.renders().startBiographyPreviewRender();
-    s.renders().startStatementPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::bio);
+    s.renders().startDocumentPreviewRender(SaveSection::statement);
     ASSERT_EQ(renderer.count(), 2);
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderBiographyPDF"));
     EXPECT_EQ(renderer.name(1), QStringLiteral("renderStatementPDF"));
@@ -79,7 +79,7 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     // Both results are cached all the same.
-    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().biographyRenderKey()));
+    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().documentRenderKey(SaveSection::bio)));
 }
 
 TEST(PreviewRequests, InactiveApplicationRequestsNothing)
@@ -90,7 +90,7 @@ TEST(PreviewRequests, InactiveApplicationRequestsNothing)
     renderer.install(s);
     s.imports().isAppActiveForFinalization = false;
     const qint64 before = s.renders().latestPreviewRequestID;
-    s.renders().startCvPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::cv);
     s.renders().startPortfolioRender();
     spin(50);
     EXPECT_EQ(s.renders().latestPreviewRequestID, before);
@@ -107,7 +107,7 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     ManualRenderer renderer;
     renderer.install(s);
 
-    s.renders().startCvPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::cv);
     ASSERT_EQ(renderer.count(), 1);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
     ASSERT_TRUE(waitUntil([&] { return !s.imports().isAppActiveForFinalization; }));
@@ -115,21 +115,21 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
 
     // A request for the same key now starts a second render.
-    auto second = s.renders().cachedPdfRender(s.renders().cvRenderKey(), [&] { return s.renders().renderCvPDF(QStringLiteral("export")); });
+    auto second = s.renders().cachedPdfRender(s.renders().documentRenderKey(SaveSection::cv), [&] { return s.renders().renderDocumentPDF(SaveSection::cv); });
     EXPECT_EQ(renderer.count(), 2);
 
     renderer.finishWith(0, fakeResult("cv"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().cvRenderKey()));
+    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().documentRenderKey(SaveSection::cv)));
     // The abandoned render finishing does not take the newer render's entry away.
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(s.renders().cvRenderKey()));
+    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(s.renders().documentRenderKey(SaveSection::cv)));
     renderer.finishWith(1, fakeResult("cv2"));
     EXPECT_EQ(await(second).data, QByteArray("cv2"));
 
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     ASSERT_TRUE(waitUntil([&] { return s.imports().isAppActiveForFinalization; }));
-    s.renders().startCvPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::cv);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(renderer.count(), 2);  // served from the cache
 }
@@ -259,14 +259,14 @@ TEST_F(RealRenders, EachTextDocumentRendersItsPageRenderersPdf)
         const char* needle;
     };
     const QList<Case> cases{
-        {"cv", [&] { return s.renders().renderCvPDF(QStringLiteral("export")); }, [&] { return s.renders().cvRenderKey(); },
+        {"cv", [&] { return s.renders().renderDocumentPDF(SaveSection::cv); }, [&] { return s.renders().documentRenderKey(SaveSection::cv); },
          "Quiet Rooms"},
-        {"bio", [&] { return s.renders().renderBiographyPDF(QStringLiteral("export")); },
-         [&] { return s.renders().biographyRenderKey(); }, "Biography words"},
-        {"statement", [&] { return s.renders().renderStatementPDF(QStringLiteral("export")); },
-         [&] { return s.renders().statementRenderKey(); }, "Statement words"},
-        {"project statement", [&] { return s.renders().renderProjectStatementPDF(QStringLiteral("export")); },
-         [&] { return s.renders().projectStatementRenderKey(); }, "Project statement words"},
+        {"bio", [&] { return s.renders().renderDocumentPDF(SaveSection::bio); },
+         [&] { return s.renders().documentRenderKey(SaveSection::bio); }, "Biography words"},
+        {"statement", [&] { return s.renders().renderDocumentPDF(SaveSection::statement); },
+         [&] { return s.renders().documentRenderKey(SaveSection::statement); }, "Statement words"},
+        {"project statement", [&] { return s.renders().renderDocumentPDF(SaveSection::projectStatement); },
+         [&] { return s.renders().documentRenderKey(SaveSection::projectStatement); }, "Project statement words"},
     };
     const StudioSnapshot& snap = s.snapshot();
     const PdfStrings labels{QStringLiteral("en"), QString(), {}};
@@ -300,7 +300,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     for (int i = 0; i < 900; ++i)
         longText += QStringLiteral("words that keep going ");
     test::mutateSnapshot(s, [&](StudioSnapshot& snap) { snap.projectStatement = longText; });
-    s.renders().startProjectStatementPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::projectStatement);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
@@ -313,7 +313,7 @@ TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
-    s.renders().startBiographyPreviewRender();
+    s.renders().startDocumentPreviewRender(SaveSection::bio);
     const qint64 request = s.renders().latestPreviewRequestID;
     s.renders().abandonPdfRendersOnResignActive();
     EXPECT_EQ(s.renders().latestPreviewRequestID, request + 1);
@@ -322,5 +322,5 @@ TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
     renderer.finishWith(0, fakeResult("bio"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_EQ(s.renders().cachedPdfRenderResult(s.renders().biographyRenderKey())->data, QByteArray("bio"));
+    EXPECT_EQ(s.renders().cachedPdfRenderResult(s.renders().documentRenderKey(SaveSection::bio))->data, QByteArray("bio"));
 }

@@ -293,7 +293,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
     s.saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().documentRenderKey(SaveSection::bio));
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
     ASSERT_TRUE(QFile::exists(path));
     const QByteArray english = fileBytes(path);
@@ -303,7 +303,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     options.exportLocale = QStringLiteral("fr");
     s.setExportOptions(options);
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 2; }));
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().documentRenderKey(SaveSection::bio));
     const QByteArray french = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio)));
     EXPECT_GT(meanDifference(english, french), 0.0);  // the title is in French now
 
@@ -313,12 +313,12 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     const vips::VImage letter = decode(fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
     EXPECT_EQ(letter.width(), 600);
     EXPECT_EQ(letter.height(), 776);
-    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().documentRenderKey(SaveSection::bio));
     // The same requests keep the CV and the statement in step.
     EXPECT_TRUE(waitUntil([&] {
         const auto& signatures = s.documentPdfThumbGeneratedSignatureBySection();
-        return signatures.value(SaveSection::cv) == s.renders().cvRenderKey() &&
-               signatures.value(SaveSection::statement) == s.renders().statementRenderKey();
+        return signatures.value(SaveSection::cv) == s.renders().documentRenderKey(SaveSection::cv) &&
+               signatures.value(SaveSection::statement) == s.renders().documentRenderKey(SaveSection::statement);
     }, 20000));
 }
 

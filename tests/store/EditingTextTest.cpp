@@ -229,7 +229,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     ReusableTextAsset long_ = library.first();
     long_.content = text;
     long_.title = QStringLiteral("  ");
-    ASSERT_TRUE(store->reuseBiographyAsset(long_));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, long_));
     EXPECT_EQ(store->snapshot().biographyTitle, QStringLiteral("Biography"));
     EXPECT_EQ(store->snapshot().biography.size(), 20000);
     EXPECT_TRUE(store->snapshot().biography.startsWith(QStringLiteral("Born in Rome.  ")));

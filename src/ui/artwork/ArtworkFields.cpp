@@ -1,5 +1,7 @@
 #include "ui/artwork/ArtworkFields.h"
 
+#include "ui/artwork/ArtworkInlineEditorState.h"
+
 #include "platform/RegularFile.h"
 #include "rendering/ImageOptimizer.h"
 #include "rendering/ScreenImages.h"
@@ -14,62 +16,83 @@ namespace quorvane {
 
 namespace artworkfields {
 
+namespace {
+
+using Group = ArtworkQuickEditTarget;
+
+constexpr Field kFields[] = {
+    {"title", &Artwork::title, "works.wizard.field.title", Group::title, false, false, false},
+    {"medium", &Artwork::medium, "works.wizard.field.medium", Group::medium, false, false, false},
+    {"artworkHeight", &Artwork::artworkHeight, "works.wizard.field.height", Group::dimensions, true, true, false},
+    {"artworkWidth", &Artwork::artworkWidth, "works.wizard.field.width", Group::dimensions, true, true, false},
+    {"artworkDepth", &Artwork::artworkDepth, "works.wizard.field.depth", Group::dimensions, true, true, false},
+    {"year", &Artwork::year, "works.wizard.field.year", Group::year, false, true, false},
+    {"artworkText", &Artwork::artworkText, "works.edit.field.artwork_description", Group::text, false, false, true},
+};
+
+QStringList idsWhere(bool (*keep)(const Field&))
+{
+    QStringList ids;
+    for (const Field& f : kFields) {
+        if (keep(f))
+            ids.append(QString::fromLatin1(f.id));
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::span<const Field> fields()
+{
+    return kFields;
+}
+
+const Field* find(const QString& id)
+{
+    for (const Field& f : kFields) {
+        if (id == QLatin1String(f.id))
+            return &f;
+    }
+    return nullptr;
+}
+
 const QStringList& commitOrder()
 {
-    static const QStringList ids = {QStringLiteral("title"),        QStringLiteral("medium"),
-                                    QStringLiteral("artworkHeight"), QStringLiteral("artworkWidth"),
-                                    QStringLiteral("artworkDepth"),  QStringLiteral("year"),
-                                    QStringLiteral("artworkText")};
+    static const QStringList ids = idsWhere([](const Field&) { return true; });
+    return ids;
+}
+
+const QStringList& formOrder()
+{
+    static const QStringList ids = idsWhere([](const Field& f) { return !f.multiline && !f.dimension; })
+                                   + dimensionIDs();
     return ids;
 }
 
 const QStringList& dimensionIDs()
 {
-    static const QStringList ids = {QStringLiteral("artworkHeight"), QStringLiteral("artworkWidth"),
-                                    QStringLiteral("artworkDepth")};
+    static const QStringList ids = idsWhere([](const Field& f) { return f.dimension; });
     return ids;
 }
 
 bool isDimension(const QString& id)
 {
-    return dimensionIDs().contains(id);
+    const Field* f = find(id);
+    return f && f->dimension;
 }
-
-namespace {
-
-QString* field(Artwork& a, const QString& id)
-{
-    if (id == QLatin1String("title"))
-        return &a.title;
-    if (id == QLatin1String("medium"))
-        return &a.medium;
-    if (id == QLatin1String("year"))
-        return &a.year;
-    if (id == QLatin1String("artworkHeight"))
-        return &a.artworkHeight;
-    if (id == QLatin1String("artworkWidth"))
-        return &a.artworkWidth;
-    if (id == QLatin1String("artworkDepth"))
-        return &a.artworkDepth;
-    if (id == QLatin1String("artworkText"))
-        return &a.artworkText;
-    return nullptr;
-}
-
-}  // namespace
 
 QString value(const Artwork& artwork, const QString& id)
 {
-    const QString* text = field(const_cast<Artwork&>(artwork), id);
-    return text ? *text : QString();
+    const Field* f = find(id);
+    return f ? artwork.*f->member : QString();
 }
 
 bool setValue(Artwork& artwork, const QString& id, const QString& text)
 {
-    QString* target = field(artwork, id);
-    if (!target)
+    const Field* f = find(id);
+    if (!f)
         return false;
-    *target = text;
+    artwork.*f->member = text;
     return true;
 }
 
@@ -86,24 +109,13 @@ QString unitText(UnitSystem unit)
     return unit == UnitSystem::in ? QStringLiteral("in") : QStringLiteral("cm");
 }
 
-QString captionKey(const QString& id)
-{
-    if (id == QLatin1String("artworkHeight"))
-        return QStringLiteral("works.wizard.field.height");
-    if (id == QLatin1String("artworkWidth"))
-        return QStringLiteral("works.wizard.field.width");
-    if (id == QLatin1String("artworkDepth"))
-        return QStringLiteral("works.wizard.field.depth");
-    if (id == QLatin1String("artworkText"))
-        return QStringLiteral("works.edit.field.artwork_description");
-    return QStringLiteral("works.wizard.field.") + id;
-}
-
 QString caption(const AppStore& store, const QString& id, UnitSystem unit)
 {
-    if (isDimension(id))
-        return uiText(store, captionKey(id), {unitText(unit)});
-    return uiText(store, captionKey(id));
+    const Field* f = find(id);
+    if (!f)
+        return uiText(store, QStringLiteral("works.wizard.field.") + id);
+    const QString key = QString::fromLatin1(f->captionKey);
+    return f->dimension ? uiText(store, key, {unitText(unit)}) : uiText(store, key);
 }
 
 QString upper(const QString& text)

@@ -1,6 +1,6 @@
 #pragma once
 
-// What every artwork editor shares: the seven editable texts by field id, the dimension
+// What every artwork editor shares: the table of the seven editable texts, the dimension
 // captions with the unit, the reader of a picked image file and the bounded off-thread
 // decode of a picture.
 
@@ -17,15 +17,40 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace quorvane {
 
 class AppStore;
+enum class ArtworkQuickEditTarget;
 
 namespace artworkfields {
 
-// The seven editable texts, in the order the editors commit them.
+// One editable text of an artwork: every editor builds, reads and writes its fields from
+// this table.
+struct Field {
+    // Its id, also the object name of its editor.
+    const char* id;
+    QString Artwork::*member;
+    const char* captionKey;
+    // The group the quick editors show it in.
+    ArtworkQuickEditTarget group;
+    // A dimension takes the unit in its caption and is finalized as a set.
+    bool dimension;
+    // Typed with the numeric keyboard.
+    bool numeric;
+    // The one long text, edited in a multi-line editor of its own.
+    bool multiline;
+};
+
+// The seven, in the order of their groups, which is the order the editors commit them.
+std::span<const Field> fields();
+// The field `id`; none for an unknown id.
+const Field* find(const QString& id);
+// The seven ids, in the order of the table.
 const QStringList& commitOrder();
+// The one-line fields as the forms lay them out: the others first, then the dimensions.
+const QStringList& formOrder();
 // "artworkHeight", "artworkWidth", "artworkDepth".
 const QStringList& dimensionIDs();
 bool isDimension(const QString& id);
@@ -39,8 +64,6 @@ QHash<QString, QString> values(const Artwork& artwork);
 
 // "cm" or "in".
 QString unitText(UnitSystem unit);
-// The caption key of a field ("works.wizard.field.height", ...).
-QString captionKey(const QString& id);
 // The field's caption in the interface language, the dimensions with the unit filled in.
 QString caption(const AppStore& store, const QString& id, UnitSystem unit);
 // A plain, locale-independent upper-casing.

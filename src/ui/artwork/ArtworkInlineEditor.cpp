@@ -168,10 +168,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-const QStringList kWrappedOrder = {QStringLiteral("title"),         QStringLiteral("medium"),
-                                   QStringLiteral("year"),          QStringLiteral("artworkHeight"),
-                                   QStringLiteral("artworkWidth"),  QStringLiteral("artworkDepth")};
-
 }  // namespace
 
 ArtworkInlineEditor::ArtworkInlineEditor(AppStore& store, Config config, QWidget* parent)
@@ -208,8 +204,10 @@ ArtworkInlineEditor::ArtworkInlineEditor(AppStore& store, Config config, QWidget
 
 QString ArtworkInlineEditor::fieldSignature(const Artwork& a)
 {
-    return QStringList{a.title, a.medium, a.year, a.artworkHeight, a.artworkWidth, a.artworkDepth, a.artworkText}.join(
-        QLatin1Char('|'));
+    QStringList texts;
+    for (const QString& id : commitOrder())
+        texts.append(value(a, id));
+    return texts.join(QLatin1Char('|'));
 }
 
 void ArtworkInlineEditor::setArtwork(const Artwork& artwork)
@@ -297,31 +295,36 @@ void ArtworkInlineEditor::build()
         m_grid = new QGridLayout(m_fields);
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setSpacing(8);
-        for (const QString& id : kWrappedOrder)
+        for (const QString& id : formOrder())
             makeCell(id);
         relayoutWrapped();
     } else {
         auto* rows = new QVBoxLayout(m_fields);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
-        QWidget* title = makeCell(QStringLiteral("title"));
-        m_groups.insert(ArtworkQuickEditTarget::title, title);
-        rows->addWidget(title);
-        QWidget* medium = makeCell(QStringLiteral("medium"));
-        m_groups.insert(ArtworkQuickEditTarget::medium, medium);
-        rows->addWidget(medium);
-        auto* dimensions = new QWidget(m_fields);
-        dimensions->setObjectName(QStringLiteral("fieldgroup-dimensions"));
-        auto* dimensionRow = new QHBoxLayout(dimensions);
-        dimensionRow->setContentsMargins(0, 0, 0, 0);
-        dimensionRow->setSpacing(8);
-        for (const QString& id : dimensionIDs())
+        // One row per group, the dimensions side by side in theirs.
+        QHBoxLayout* dimensionRow = nullptr;
+        for (const Field& f : fields()) {
+            const QString id = QString::fromLatin1(f.id);
+            if (f.multiline)
+                continue;
+            if (!f.dimension) {
+                QWidget* cell = makeCell(id);
+                m_groups.insert(f.group, cell);
+                rows->addWidget(cell);
+                continue;
+            }
+            if (!dimensionRow) {
+                auto* dimensions = new QWidget(m_fields);
+                dimensions->setObjectName(QStringLiteral("fieldgroup-dimensions"));
+                dimensionRow = new QHBoxLayout(dimensions);
+                dimensionRow->setContentsMargins(0, 0, 0, 0);
+                dimensionRow->setSpacing(8);
+                m_groups.insert(f.group, dimensions);
+                rows->addWidget(dimensions);
+            }
             dimensionRow->addWidget(makeCell(id), 1);
-        m_groups.insert(ArtworkQuickEditTarget::dimensions, dimensions);
-        rows->addWidget(dimensions);
-        QWidget* year = makeCell(QStringLiteral("year"));
-        m_groups.insert(ArtworkQuickEditTarget::year, year);
-        rows->addWidget(year);
+        }
     }
 
     m_textSection = new TapArea([this] { tapArtworkText(); }, this);
@@ -374,11 +377,12 @@ void ArtworkInlineEditor::relayoutWrapped()
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (const QString& id : kWrappedOrder)
+    const QStringList& order = formOrder();
+    for (const QString& id : order)
         m_grid->removeWidget(m_cells.value(id));
-    for (int i = 0; i < kWrappedOrder.size(); ++i)
-        m_grid->addWidget(m_cells.value(kWrappedOrder[i]), i / columns, i % columns, Qt::AlignTop);
-    for (int c = 0; c < 6; ++c)
+    for (int i = 0; i < order.size(); ++i)
+        m_grid->addWidget(m_cells.value(order[i]), i / columns, i % columns, Qt::AlignTop);
+    for (int c = 0; c < order.size(); ++c)
         m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 

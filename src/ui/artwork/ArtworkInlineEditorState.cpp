@@ -43,8 +43,14 @@ const QStringList& ArtworkInlineEditorState::dimensionFieldIDs()
 
 const QStringList& ArtworkInlineEditorState::numericFieldIDs()
 {
-    static const QStringList ids = {QStringLiteral("year"), QStringLiteral("artworkHeight"),
-                                    QStringLiteral("artworkWidth"), QStringLiteral("artworkDepth")};
+    static const QStringList ids = [] {
+        QStringList out;
+        for (const artworkfields::Field& f : artworkfields::fields()) {
+            if (f.numeric)
+                out.append(QString::fromLatin1(f.id));
+        }
+        return out;
+    }();
     return ids;
 }
 
@@ -230,29 +236,23 @@ QString ArtworkInlineEditorState::initialFieldID() const
 {
     if (forcedInitialFieldID)
         return *forcedInitialFieldID;
-    QStringList order = {QStringLiteral("title"),         QStringLiteral("medium"),       QStringLiteral("year"),
-                         QStringLiteral("artworkHeight"), QStringLiteral("artworkWidth"), QStringLiteral("artworkDepth")};
-    if (layoutMode == ArtworkLayoutMode::artworkText)
-        order.append(QStringLiteral("artworkText"));
-    for (const QString& id : order) {
+    // The forms' order, then the long text where the layout shows it.
+    for (const QString& id : artworkfields::formOrder()) {
         if (values.value(id).trimmed().isEmpty())
             return id;
     }
-    return QStringLiteral("title");
+    for (const artworkfields::Field& f : artworkfields::fields()) {
+        const QString id = QString::fromLatin1(f.id);
+        if (f.multiline && layoutMode == ArtworkLayoutMode::artworkText && values.value(id).trimmed().isEmpty())
+            return id;
+    }
+    return QString::fromLatin1(artworkfields::fields().front().id);
 }
 
 std::optional<ArtworkQuickEditTarget> ArtworkInlineEditorState::groupOf(const QString& id)
 {
-    if (id == QLatin1String("title"))
-        return ArtworkQuickEditTarget::title;
-    if (id == QLatin1String("medium"))
-        return ArtworkQuickEditTarget::medium;
-    if (dimensionFieldIDs().contains(id))
-        return ArtworkQuickEditTarget::dimensions;
-    if (id == QLatin1String("year"))
-        return ArtworkQuickEditTarget::year;
-    if (id == QLatin1String("artworkText"))
-        return ArtworkQuickEditTarget::text;
+    if (const artworkfields::Field* f = artworkfields::find(id))
+        return f->group;
     return std::nullopt;
 }
 

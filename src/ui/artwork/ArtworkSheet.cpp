@@ -215,9 +215,10 @@ QString ArtworkQuickSummaryList::displayValue(const QString& text)
 QString ArtworkQuickSummaryList::dimensionsText(const Artwork& artwork, UnitSystem unit)
 {
     QStringList parts;
-    for (const QString& part : {artwork.artworkHeight, artwork.artworkWidth, artwork.artworkDepth}) {
-        if (!part.trimmed().isEmpty())
-            parts.append(part.trimmed());
+    for (const QString& id : dimensionIDs()) {
+        const QString part = value(artwork, id).trimmed();
+        if (!part.isEmpty())
+            parts.append(part);
     }
     if (parts.isEmpty())
         return QStringLiteral("\u2014");
@@ -232,22 +233,18 @@ QAbstractButton* ArtworkQuickSummaryList::row(ArtworkQuickEditTarget target) con
 void ArtworkQuickSummaryList::refresh()
 {
     // Each row is named by its caption and its text, so two empty rows stay apart.
-    static const QHash<ArtworkQuickEditTarget, QString> captions = {
-        {ArtworkQuickEditTarget::title, QStringLiteral("works.wizard.field.title")},
-        {ArtworkQuickEditTarget::medium, QStringLiteral("works.wizard.field.medium")},
-        {ArtworkQuickEditTarget::dimensions, QStringLiteral("artwork.inspector.card.dimensions")},
-        {ArtworkQuickEditTarget::year, QStringLiteral("works.wizard.field.year")},
-        {ArtworkQuickEditTarget::text, QStringLiteral("works.edit.field.artwork_description")}};
-    auto set = [this](ArtworkQuickEditTarget target, const QString& text) {
+    auto set = [this](ArtworkQuickEditTarget target, const QString& captionKey, const QString& text) {
         auto* row = static_cast<SummaryRow*>(m_rows.value(target));
         row->setRowText(text);
-        row->setAccessibleName(uiText(m_store, captions.value(target)) + QStringLiteral(": ") + text);
+        row->setAccessibleName(uiText(m_store, captionKey) + QStringLiteral(": ") + text);
     };
-    set(ArtworkQuickEditTarget::title, displayValue(m_artwork.title));
-    set(ArtworkQuickEditTarget::medium, displayValue(m_artwork.medium));
-    set(ArtworkQuickEditTarget::dimensions, dimensionsText(m_artwork, m_unit));
-    set(ArtworkQuickEditTarget::year, displayValue(m_artwork.year));
-    set(ArtworkQuickEditTarget::text, displayValue(m_artwork.artworkText));
+    // The dimensions share one row.
+    for (const Field& f : fields()) {
+        if (!f.dimension)
+            set(f.group, QString::fromLatin1(f.captionKey), displayValue(m_artwork.*f.member));
+    }
+    set(ArtworkQuickEditTarget::dimensions, QStringLiteral("artwork.inspector.card.dimensions"),
+        dimensionsText(m_artwork, m_unit));
     m_rows.value(ArtworkQuickEditTarget::text)->setVisible(m_layoutMode == ArtworkLayoutMode::artworkText);
 }
 

@@ -451,8 +451,10 @@ void WorksInspectorArtworkEditor::build()
     auto* metadata = new QVBoxLayout(body);
     metadata->setContentsMargins(12, 12, 12, 12);
     metadata->setSpacing(10);
-    for (const char* id : {"title", "medium", "year"})
-        metadata->addWidget(fieldRow(body, QString::fromLatin1(id)));
+    for (const QString& id : formOrder()) {
+        if (!isDimension(id))
+            metadata->addWidget(fieldRow(body, id));
+    }
 
     column->addWidget(inspectorCard(this, title, body));
     m_cardTitles.append(title);

@@ -58,8 +58,8 @@ void CVEditorViewModel::runCheck(qint64 generation, const std::shared_ptr<bool>&
     if (*cancelled)
         return;
     AppStore* store = &m_store;
-    const QString key = store->renders().cvRenderKey();
-    store->renders().cachedPdfRender(key, [store] { return store->renders().renderCvPDF(QStringLiteral("cv-warning-check")); })
+    const QString key = store->renders().documentRenderKey(SaveSection::cv);
+    store->renders().cachedPdfRender(key, [store] { return store->renders().renderDocumentPDF(SaveSection::cv); })
         .then(this, [this, generation, cancelled](const PdfRenderResult& result) {
             if (*cancelled || generation != m_generation)
                 return;

@@ -155,7 +155,7 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     binding.stats = [model] { return model->stats(); };
     binding.isLongForPortfolio = [model] { return model->isLongForPortfolio(); };
     binding.reusableAssets = [&store] { return store.reusableBiographyAssets(); };
-    binding.reuse = [&store](const ReusableTextAsset& asset) { store.reuseBiographyAsset(asset); };
+    binding.reuse = [&store](const ReusableTextAsset& asset) { store.reuseTextAsset(SaveSection::bio, asset); };
     m_screen = new TextDocumentEditorScreen(store, config, binding, nullptr, this);
     fillLayout(this)->addWidget(m_screen);
     connect(m_viewModel, &BioViewModel::changed, m_screen, &TextDocumentEditorScreen::refresh);
@@ -249,7 +249,7 @@ void StatementView::rebuildScreen()
         return artist ? store->reusableStatementAssets() : store->reusableProjectStatementAssets();
     };
     binding.reuse = [store, artist](const ReusableTextAsset& asset) {
-        artist ? store->reuseStatementAsset(asset) : store->reuseProjectStatementAsset(asset);
+        store->reuseTextAsset(artist ? SaveSection::statement : SaveSection::projectStatement, asset);
     };
 
     QWidget* accessory = nullptr;

@@ -636,9 +636,9 @@ void ExportView::showPreview(ExportTarget target)
     showPreviewOverlay();
     switch (target) {
     case ExportTarget::portfolio: m_store.renders().startPortfolioRender(); break;
-    case ExportTarget::cv: m_store.renders().startCvPreviewRender(); break;
-    case ExportTarget::statement: m_store.renders().startStatementPreviewRender(); break;
-    case ExportTarget::bio: m_store.renders().startBiographyPreviewRender(); break;
+    case ExportTarget::cv: m_store.renders().startDocumentPreviewRender(SaveSection::cv); break;
+    case ExportTarget::statement: m_store.renders().startDocumentPreviewRender(SaveSection::statement); break;
+    case ExportTarget::bio: m_store.renders().startDocumentPreviewRender(SaveSection::bio); break;
     }
 }
 

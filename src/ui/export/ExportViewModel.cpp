@@ -12,21 +12,17 @@ namespace {
 
 Task<PdfRenderResult> renderForExport(AppStore& store, ExportFileKind kind)
 {
-    const QString label = QStringLiteral("export");
     RenderService& renders = store.renders();
+    auto document = [&renders](SaveSection section) {
+        return renders.cachedPdfRender(renders.documentRenderKey(section),
+                                       [&renders, section] { return renders.renderDocumentPDF(section); });
+    };
     switch (kind) {
     case ExportFileKind::portfolio: return renders.renderPortfolioForExport();
-    case ExportFileKind::cv:
-        return renders.cachedPdfRender(renders.cvRenderKey(), [&renders, label] { return renders.renderCvPDF(label); });
-    case ExportFileKind::biography:
-        return renders.cachedPdfRender(renders.biographyRenderKey(),
-                                       [&renders, label] { return renders.renderBiographyPDF(label); });
-    case ExportFileKind::statement:
-        return renders.cachedPdfRender(renders.statementRenderKey(),
-                                       [&renders, label] { return renders.renderStatementPDF(label); });
-    case ExportFileKind::projectStatement:
-        return renders.cachedPdfRender(renders.projectStatementRenderKey(),
-                                       [&renders, label] { return renders.renderProjectStatementPDF(label); });
+    case ExportFileKind::cv: return document(SaveSection::cv);
+    case ExportFileKind::biography: return document(SaveSection::bio);
+    case ExportFileKind::statement: return document(SaveSection::statement);
+    case ExportFileKind::projectStatement: return document(SaveSection::projectStatement);
     }
     return Task<PdfRenderResult>::ready({});
 }

@@ -3,6 +3,8 @@
 
 #include "ui/artwork/ArtworkInlineEditorState.h"
 
+#include "ui/artwork/ArtworkFields.h"
+
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -231,6 +233,29 @@ TEST(ArtworkInlineEditorState, ValuesDisplayTextsAndLayoutFacts)
 
     EXPECT_EQ(artworkQuickEditTargetFromRaw(QStringLiteral("dimensions")), ArtworkQuickEditTarget::dimensions);
     EXPECT_EQ(artworkQuickEditTargetFromRaw(QStringLiteral("Title")), std::nullopt);
+}
+
+// Every editor reads and writes the texts through the field table: a row pointing at
+// another row's text would edit the wrong one.
+TEST(ArtworkInlineEditorState, EachFieldOfTheTableHoldsItsOwnText)
+{
+    QSet<QString> ids;
+    for (const artworkfields::Field& f : artworkfields::fields()) {
+        const QString id = QString::fromLatin1(f.id);
+        ids.insert(id);
+        Artwork a;
+        ASSERT_TRUE(artworkfields::setValue(a, id, id));
+        EXPECT_EQ(a.*f.member, id);
+        const QHash<QString, QString> values = inlineFieldValues(a);
+        EXPECT_EQ(values.size(), 7);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_EQ(it.value(), it.key() == id ? id : QString()) << id.toStdString();
+        EXPECT_EQ(State::groupOf(id), f.group);
+    }
+    EXPECT_EQ(ids.size(), 7);
+    Artwork a;
+    EXPECT_FALSE(artworkfields::setValue(a, QStringLiteral("notes"), QStringLiteral("x")));
+    EXPECT_EQ(a, Artwork{});
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
         view->dismissEmptyState();
         settle();
         // The check renders through the cache under the export's key.
-        ASSERT_TRUE(waitUntil([&] { return store->renders().cachedPdfRenderResult(store->renders().cvRenderKey()).has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return store->renders().cachedPdfRenderResult(store->renders().documentRenderKey(SaveSection::cv)).has_value(); }));
         settle();
         EXPECT_EQ(view->viewModel().hasLongPdfWarning(), c.warns);
         EXPECT_EQ(find(QStringLiteral("cv.warning.badge"))->isVisible(), c.warns);

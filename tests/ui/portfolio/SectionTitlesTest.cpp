@@ -104,10 +104,10 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     ExportOptions o = store->exportOptions();
     o.showBiographyTitle = true;
     store->setExportOptions(o);
-    EXPECT_TRUE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("Parcours"));
+    EXPECT_TRUE(pdfText(await(store->renders().renderDocumentPDF(SaveSection::bio)).data).contains("Parcours"));
     EXPECT_TRUE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
     setExportLocale(QStringLiteral("en"));
-    EXPECT_FALSE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("Parcours"));
+    EXPECT_FALSE(pdfText(await(store->renders().renderDocumentPDF(SaveSection::bio)).data).contains("Parcours"));
     EXPECT_FALSE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("Parcours"));
 }
 
@@ -119,10 +119,10 @@ TEST_F(TitleSheet, AnEnglishTitleNeverStandsInForAnotherExportLanguage)
     ExportOptions o = store->exportOptions();
     o.showBiographyTitle = true;
     store->setExportOptions(o);
-    EXPECT_TRUE(pdfText(await(store->renders().renderBiographyPDF("test")).data).contains("About me"));
+    EXPECT_TRUE(pdfText(await(store->renders().renderDocumentPDF(SaveSection::bio)).data).contains("About me"));
 
     setExportLocale(QStringLiteral("fr"));
-    const QString biography = pdfText(await(store->renders().renderBiographyPDF("test")).data);
+    const QString biography = pdfText(await(store->renders().renderDocumentPDF(SaveSection::bio)).data);
     EXPECT_TRUE(biography.contains("Biographie")) << biography.toStdString();
     EXPECT_FALSE(biography.contains("About me"));
     EXPECT_FALSE(pdfText(await(store->renders().renderPortfolioPDF(store->exportOptions(), true, "test")).data).contains("About me"));
