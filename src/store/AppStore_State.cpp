@@ -449,7 +449,7 @@ QString AppStore::systemUILanguage()
     return part.isEmpty() ? QStringLiteral("en") : part;
 }
 
-// sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
+// sectionFingerprint lives with the fingerprint feeders (SaveSchedulerFingerprints.cpp).
 
 void AppStore::Private::recordSignificantChanges(qint64 count)
 {
