@@ -296,7 +296,7 @@ struct AppStore::Private final : SaveScheduler::Host,
 
     // --- RenderHost
     bool isEditTitlesEnabled() const override { return m_isEditTitlesEnabled; }
-    bool isAppActive() const override { return m_imports->isAppActiveForFinalization; }
+    bool isAppActive() const override { return m_imports->isAppActive(); }
     void setIsPdfRendering(bool rendering) override { q.setIsPdfRendering(rendering); }
     void publishPdfPreview(const PdfRenderResult& result) override;
 

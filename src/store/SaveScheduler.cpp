@@ -508,4 +508,18 @@ void SaveScheduler::flushPendingSaves(bool force)
     clearSavingState();
 }
 
+void SaveScheduler::discardAllSaves()
+{
+    for (const auto& item : std::as_const(saveWorkItems)) {
+        if (item)
+            item->cancel();
+    }
+    saveWorkItems.clear();
+    saveWorkItemProjectIDs.clear();
+    saveWorkItemFirstRequestedAt.clear();
+    failedSaves.clear();
+    lastSavedSectionFingerprints.clear();
+    clearSavingState();
+}
+
 }  // namespace quorvane

@@ -113,10 +113,36 @@ public:
     static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     void seedSavedSectionFingerprints();
 
-    static constexpr int maximumSaveDelayMs = 2000;
     // The clock the delays run on (a test moves a manual one).
     Clock& clock() const { return *m_host.time(); }
 
+    // Whether a section write still waits for its delay.
+    bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
+    // Forgets every pending and failed save, the saving state and what was last written
+    // (the store's reset after the data is erased).
+    void discardAllSaves();
+    // A section whose stored state came from elsewhere (an import) and is written as is.
+    void recordSavedFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
+    void forgetSavedFingerprint(SaveSection section) { lastSavedSectionFingerprints.remove(section); }
+
+    // --- A web CV import writes its sections itself: before it starts, the project's
+    // pending saves are written (a CV save it replaces is superseded, and returned); while
+    // it runs, the saves of the project are parked; afterwards they are taken back.
+    QList<SaveSection> writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
+    void beginWebCVImportSaves(const QString& projectId);
+    struct ParkedWebCVSaves {
+        QSet<SaveSection> sections;
+        std::optional<std::pair<Project, StudioSnapshot>> captured;
+    };
+    ParkedWebCVSaves takeParkedWebCVSaves(const QString& projectId);
+    // Runs `work` once everything queued for writing before it has run.
+    void afterQueuedSaves(std::function<void()> work);
+
+private:
+    // The tests' one seam into this state (tests/common/ServiceProbes.h).
+    friend class SaveSchedulerProbe;
+
+    static constexpr int maximumSaveDelayMs = 2000;
     // The pending write of each section, the project it belongs to and when the oldest
     // request behind it was made: a section that keeps changing is still written once its
     // first unsaved edit is the maximum delay old.
@@ -137,7 +163,6 @@ public:
     QHash<QString, QSet<SaveSection>> webCVDeferredSections;
     QHash<QString, qint64> webCVSaveGenerations;
 
-private:
     class Batch;
     Host& m_host;
     // Expires with the scheduler (declared last: first to go): a write's report that comes

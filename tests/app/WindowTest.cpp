@@ -13,6 +13,7 @@
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "workspace/DesktopWorkspaceShell.h"
 #include "workspace/WorkspaceSidebarView.h"
+#include "common/ServiceProbes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -437,9 +438,9 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
     const QString id = store().project().id;
     test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
     store().saves().scheduleSave(SaveSection::statement);
-    ASSERT_FALSE(store().saves().saveWorkItems.isEmpty());
+    ASSERT_FALSE(probe(store().saves()).saveWorkItems().isEmpty());
     window->close();
-    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());
     store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
 }
@@ -451,7 +452,7 @@ TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
     store().saves().scheduleSave(SaveSection::statement);
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());
     store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);

@@ -9,6 +9,7 @@
 #include "model/LocalizedStrings.h"
 #include "rendering/PortfolioImageMaps.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
             EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
         }
         EXPECT_EQ(env.stored(projectId).second.biography, bio);
-        EXPECT_TRUE(store->saves().failedSaves.isEmpty());
+        EXPECT_TRUE(probe(store->saves()).failedSaves().isEmpty());
     }
 }
 
@@ -183,7 +184,7 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
     store->saves().scheduleSave(SaveSection::bio);
     ASSERT_TRUE(store->deleteCurrentProject());
-    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
 }

@@ -4,6 +4,7 @@
 #include "platform/TemporaryFolder.h"
 #include "store/CurrentProject.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -222,14 +223,14 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
-    store->saves().saveQueue.async([released = release.get_future().share()] { released.wait(); });
+    probe(store->saves()).saveQueue().async([released = release.get_future().share()] { released.wait(); });
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
     store->saves().scheduleSave(SaveSection::statement);
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return store->saves().activeSaveOperations > 0; }));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return probe(store->saves()).activeSaveOperations() > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
-    std::thread releaser([&, &queue = store->saves().saveQueue] {
+    std::thread releaser([&, &queue = probe(store->saves()).saveQueue()] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
         release.set_value();

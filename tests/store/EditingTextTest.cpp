@@ -3,6 +3,7 @@
 #include "store/EditingTestSupport.h"
 #include "store/SaveScheduler.h"
 #include "store/CurrentProject.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
     EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
     EXPECT_EQ(edited.medium, QStringLiteral("oil on canvas"));
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 1);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->artworks.isEmpty());  // no image, no thumbnail
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.isEmpty());  // no image, no thumbnail
 
     store->finalizeArtworkDimensions(QStringLiteral("A1"));
     EXPECT_EQ(store->snapshot().artworks.images.first().artworkHeight, QStringLiteral("12.5"));
