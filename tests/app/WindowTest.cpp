@@ -1,5 +1,4 @@
 #include "WindowTestSupport.h"
-#include "common/SnapshotEdits.h"
 
 #include "app/OverlayLayer.h"
 #include "model/LocalizedStrings.h"
@@ -436,8 +435,7 @@ TEST_F(WindowFixture, ThemeSettingReachesTheInterfaceLayerAtOnce)
 TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 {
     const QString id = store().project().id;
-    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
-    store().saves().scheduleSave(SaveSection::statement);
+    store().setArtistStatement(QStringLiteral("written on close"));
     ASSERT_FALSE(probe(store().saves()).saveWorkItems().isEmpty());
     window->close();
     EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());
@@ -448,8 +446,7 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
 {
     const QString id = store().project().id;
-    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
-    store().saves().scheduleSave(SaveSection::statement);
+    store().setArtistStatement(QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
     EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());

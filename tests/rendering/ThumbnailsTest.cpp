@@ -291,8 +291,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     AppStore& s = *f.store;
 
     // A section save asks for the thumbnail once the write is done (900 ms later).
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
-    s.saves().scheduleSave(SaveSection::bio);
+    s.setBiography(QStringLiteral("A saved biography of the artist."));
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().biographyRenderKey());
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));

@@ -163,8 +163,7 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         launch.store->bootstrapWorkspace();
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         EXPECT_EQ(launch.store->projectSummaries().size(), 1);
-        test::mutateSnapshot(*launch.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
-        launch.store->saves().scheduleSave(SaveSection::bio);
+        launch.store->setBiography(QStringLiteral("typed in launch 2"));
         launch.store->saves().flushOnExit();
     }
     BootedAppStore launch = bootAppStore(locations, defaults);
@@ -181,8 +180,7 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     ASSERT_TRUE(store->createProject(QStringLiteral("Kept")));
     const QString kept = store->project().id;
     ASSERT_TRUE(store->createProject(QStringLiteral("Deleted")));
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("late"));
     ASSERT_TRUE(store->deleteCurrentProject());
     EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -1,4 +1,3 @@
-#include "common/SnapshotEdits.h"
 #include "store/EditingTestSupport.h"
 
 #include "platform/TemporaryFolder.h"
@@ -34,8 +33,7 @@ protected:
         }));
         store->updateArtwork(store->snapshot().artworks.images.first().id,
                              [](Artwork& a) { a.title = QStringLiteral("First"); });
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Bio"); });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(QStringLiteral("Bio"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
@@ -86,8 +84,7 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
     store->updateArtwork(store->snapshot().artworks.images.first().id,
                          [](Artwork& a) { a.title = QStringLiteral("Changed in copy"); });
     store->deleteArtwork(store->snapshot().artworks.images.last().id);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Copy bio"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Copy bio"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const StudioSnapshot after = env.stored(original).second;
     ASSERT_EQ(after.artworks.images.size(), 2);
@@ -224,8 +221,7 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
     probe(store->saves()).saveQueue().async([released = release.get_future().share()] { released.wait(); });
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
-    store->saves().scheduleSave(SaveSection::statement);
+    store->setArtistStatement(QStringLiteral("late"));
     env.clock->advance(0.9);
     ASSERT_TRUE(test::waitUntil([&] { return probe(store->saves()).activeSaveOperations() > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once

@@ -212,8 +212,7 @@ TEST_F(EditingStore, CVEntriesAndDetails)
 TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
     const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Alpha bio"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QString alpha = projectId;
 
@@ -235,16 +234,14 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_TRUE(store->reusableBiographyAssets().isEmpty());  // the linked asset is not offered
 
     // While shared, B's edits reach A's text.
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Shared edit"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
 
     // Detached, they are independent.
     ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Beta only"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));

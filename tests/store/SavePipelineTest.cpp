@@ -38,8 +38,7 @@ protected:
 
     void editBiography(const QString& text)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = text; });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(text);
     }
 
     StoreEnvironment env;

@@ -72,8 +72,7 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     ASSERT_EQ(store->webCVImportTargetID(), projectId);
 
     // While the import writes the project, its saves are parked and the flush does nothing.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("typed during import"));
     EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
     EXPECT_TRUE(probe(store->saves()).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
@@ -101,8 +100,7 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
 TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded)
 {
     const WebCVPreparedImport prepared = prepare();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("bio before"));
     store->saves().scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
     store->saves().scheduleSave(SaveSection::cv);
