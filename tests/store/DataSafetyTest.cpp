@@ -35,13 +35,10 @@ protected:
 
     void edit(SaveSection section, const QString& text)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
-            if (section == SaveSection::bio)
-                s.biography = text;
-            else
-                s.statement = text;
-        });
-        store->saves().scheduleSave(section);
+        if (section == SaveSection::bio)
+            store->setBiography(text);
+        else
+            store->setArtistStatement(text);
     }
 
     StoreEnvironment env;

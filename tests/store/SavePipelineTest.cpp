@@ -180,8 +180,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
-    store->saves().scheduleSave(SaveSection::details);
+    store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")}});
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QList<std::pair<SaveSection, QString>> expected{
         {SaveSection::cv, QStringLiteral("autosave_details_commit")},
@@ -323,12 +322,8 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
     auto store = env.makeInstrumentedStore(wrapper);
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     const QString id = store->project().id;
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-        s.biography = QStringLiteral("first");
-        s.statement = QStringLiteral("on its way");
-    });
-    store->saves().scheduleSave(SaveSection::bio);
-    store->saves().scheduleSave(SaveSection::statement);
+    store->setBiography(QStringLiteral("first"));
+    store->setArtistStatement(QStringLiteral("on its way"));
     wrapper->hold();
     probe(store->saves()).saveWorkItems().value(SaveSection::bio)->perform();        // running, held
     probe(store->saves()).saveWorkItems().value(SaveSection::statement)->perform();  // queued behind it
