@@ -27,6 +27,7 @@
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 #include "store/Thumbnails.h"
+#include "common/ServiceProbes.h"
 
 #include <vips/vips8>
 
@@ -357,7 +358,7 @@ int importPackage(const QString& package, const QString& work, bool derive)
         timer.restart();
         waitUntil([&] { return !site.store->importFinalizationStatus().has_value(); });
         site.store->flushPendingSaves(true);
-        waitUntil([&] { return site.store->saves().activeSaveOperations == 0; });
+        waitUntil([&] { return probe(site.store->saves()).activeSaveOperations() == 0; });
         say("finalize_seconds", timer.nsecsElapsed() / 1e9);
     }
     heartbeat.stop();
@@ -376,9 +377,9 @@ int titleEdit(const QString& work)
     const auto editAndSave = [&](const QString& title) {
         test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
         store.saves().scheduleSave(SaveSection::artworks);
-        if (auto item = store.saves().saveWorkItems.value(SaveSection::artworks))
+        if (auto item = probe(store.saves()).saveWorkItems().value(SaveSection::artworks))
             item->perform();  // skip the debounce
-        waitUntil([&] { return store.saves().activeSaveOperations == 0; });
+        waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; });
     };
     editAndSave(QStringLiteral("Warm-up"));
     const qint64 writtenBefore = procField("/proc/self/io", "wchar");

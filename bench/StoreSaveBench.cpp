@@ -8,6 +8,7 @@
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
 #include "store/CurrentProject.h"
+#include "common/ServiceProbes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,9 +71,9 @@ struct Catalogue {
                 s.biography = QStringLiteral("Biography edit %1").arg(round);
         });
         store->saves().scheduleSave(section);
-        if (auto item = store->saves().saveWorkItems.value(section))
+        if (auto item = probe(store->saves()).saveWorkItems().value(section))
             item->perform();  // skip the debounce
-        while (store->saves().activeSaveOperations > 0)
+        while (probe(store->saves()).activeSaveOperations() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event
     }
 };

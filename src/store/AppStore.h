@@ -50,6 +50,7 @@
 
 namespace quorvane {
 
+enum class ExportFileKind;
 class BackupReminders;
 class Clock;
 class CurrentProject;
@@ -67,6 +68,8 @@ class WebCVImports;
 #define QUORVANE_PUBLISHED(Type, name, Name) \
     const Type& name() const;                \
     void set##Name(const Type& value);
+// A published field that only the store writes (its setter is private).
+#define QUORVANE_READ_ONLY(Type, name) const Type& name() const;
 
 class AppStore : public QObject {
     Q_OBJECT
@@ -131,7 +134,7 @@ public:
     // Save state.
     QUORVANE_PUBLISHED(bool, isSaving, IsSaving)
     QUORVANE_PUBLISHED(bool, isSaveWaiting, IsSaveWaiting)
-    QUORVANE_PUBLISHED(SectionFlags, savedFlags, SavedFlags)
+    QUORVANE_READ_ONLY(SectionFlags, savedFlags)
     QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
     QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
     // On while the window has waited over a second for the storage (opening or creating a
@@ -139,7 +142,7 @@ public:
     bool isWaitingForStorage() const;
 
     // Feedback.
-    QUORVANE_PUBLISHED(std::optional<QString>, lastErrorMessage, LastErrorMessage)
+    QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
     QUORVANE_PUBLISHED(QString, imageSizeWarning, ImageSizeWarning)
     QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
@@ -148,7 +151,7 @@ public:
     // Projects, onboarding and counters.
     QUORVANE_PUBLISHED(QList<ProjectSummary>, projectSummaries, ProjectSummaries)
     QUORVANE_PUBLISHED(bool, isProjectShellActive, IsProjectShellActive)
-    QUORVANE_PUBLISHED(bool, isOnboardingCompleted, IsOnboardingCompleted)
+    QUORVANE_READ_ONLY(bool, isOnboardingCompleted)
     QUORVANE_PUBLISHED(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
     QUORVANE_PUBLISHED(bool, pendingProjectImportRequest, PendingProjectImportRequest)
     QUORVANE_PUBLISHED(bool, isStudioProfileFlowActive, IsStudioProfileFlowActive)
@@ -170,9 +173,14 @@ public:
     QUORVANE_PUBLISHED(std::optional<QByteArray>, pdfPreviewData, PdfPreviewData)
     QUORVANE_PUBLISHED(QList<PdfWarning>, pdfWarnings, PdfWarnings)
     QUORVANE_PUBLISHED(bool, isPdfRendering, IsPdfRendering)
-    QUORVANE_PUBLISHED(VersionByID, artworkPdfThumbVersionByID, ArtworkPdfThumbVersionByID)
+    // A screen that shows no preview drops the one shown, with its warnings.
+    void clearPdfPreview();
+    // An exported document becomes the preview; a portfolio export counts for the backup
+    // reminders.
+    void publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered);
+    QUORVANE_READ_ONLY(VersionByID, artworkPdfThumbVersionByID)
     QUORVANE_PUBLISHED(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
-    QUORVANE_PUBLISHED(VersionBySection, documentPdfThumbVersionBySection, DocumentPdfThumbVersionBySection)
+    QUORVANE_READ_ONLY(VersionBySection, documentPdfThumbVersionBySection)
     QUORVANE_PUBLISHED(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
                              DocumentPdfThumbGeneratedSignatureBySection)
 
@@ -387,6 +395,13 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    // The setters of the read-only published fields.
+    void setSavedFlags(const SectionFlags& value);
+    void setLastErrorMessage(const std::optional<QString>& value);
+    void setIsOnboardingCompleted(const bool& value);
+    void setArtworkPdfThumbVersionByID(const VersionByID& value);
+    void setDocumentPdfThumbVersionBySection(const VersionBySection& value);
+
     // The one editing road, private to the store (AppStorePrivate.h): the operations change
     // the snapshot with `mutateSnapshot`, count the change and schedule the section's save
     // inside a ChangeBatch, so that one edit gives one notification per changed thing.
@@ -397,5 +412,6 @@ private:
 };
 
 #undef QUORVANE_PUBLISHED
+#undef QUORVANE_READ_ONLY
 
 }  // namespace quorvane

@@ -304,10 +304,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     void flushPendingSaves(bool force) override { m_saves->flushPendingSaves(force); }
     void waitBehindSaves(const std::function<void()>& work, bool painting) override
     {
-        if (painting)
-            m_saves->waitBehindSaves(work);
-        else
-            m_saves->saveQueue.sync(work);
+        m_saves->waitBehindSaves(work, painting);
     }
     void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
@@ -340,7 +337,7 @@ struct AppStore::Private final : SaveScheduler::Host,
 
     // --- RenderHost
     bool isEditTitlesEnabled() const override { return m_isEditTitlesEnabled; }
-    bool isAppActive() const override { return m_imports->isAppActiveForFinalization; }
+    bool isAppActive() const override { return m_imports->isAppActive(); }
     void setIsPdfRendering(bool rendering) override { q.setIsPdfRendering(rendering); }
     void publishPdfPreview(const PdfRenderResult& result) override;
 

@@ -108,15 +108,10 @@ void AppStore::deleteArtwork(const QString& idArgument)
     const QString id = idArgument;  // the argument may point into the snapshot replaced below
     const qsizetype index = artworkIndex(d->m_snapshot, id);
     if (index >= 0) {
-        if (const auto key = imageDataCacheKey(d->m_snapshot.artworks.images.at(index))) {
-            d->m_renders->imageDataCache.remove(*key);
-            d->m_renders->imageDataCacheKeys.remove(*key);
-        }
+        if (const auto key = imageDataCacheKey(d->m_snapshot.artworks.images.at(index)))
+            d->m_renders->forgetImageData(*key);
     }
-    if (auto it = d->m_thumbs->standalonePdfThumbTasks.find(id); it != d->m_thumbs->standalonePdfThumbTasks.end()) {
-        it->cancel();
-        d->m_thumbs->standalonePdfThumbTasks.erase(it);
-    }
+    d->m_thumbs->cancelArtworkThumbnailRefresh(id);
     d->m_thumbs->invalidateArtworkThumbnailCache(id);
     d->m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
     d->m_thumbs->bumpArtworkThumbnailVersion(id);

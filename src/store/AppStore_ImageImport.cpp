@@ -478,10 +478,8 @@ void AppStore::Private::applyReplacedImage(qsizetype index, const StagedImageFil
 {
     const ChangeBatch batch(q);
     const Artwork old = m_snapshot.artworks.images.at(index);
-    if (const auto key = imageDataCacheKey(old)) {
-        m_renders->imageDataCache.remove(*key);
-        m_renders->imageDataCacheKeys.remove(*key);
-    }
+    if (const auto key = imageDataCacheKey(old))
+        m_renders->forgetImageData(*key);
     Artwork updated = old;
     const Artwork fresh = importedArtworkRecord(staged, sourceDataCount);
     updated.imagePath = fresh.imagePath;

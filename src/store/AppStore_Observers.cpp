@@ -49,17 +49,13 @@ void AppStore::Private::registerAppStateObservers()
                                        }));
     didBecomeActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::didBecomeActive, &q,
                                                spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                                   s.d->m_imports->isAppActiveForFinalization = true;
+                                                   s.d->m_imports->setAppActive(true);
                                                    s.d->m_imports->evaluateImportFinalizationRunState();
                                                }));
     willResignActiveObserver = QObject::connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, &q,
                                                 spawnFinalizationObserverTask(&q, [](AppStore& s) {
-                                                    s.d->m_imports->isAppActiveForFinalization = false;
-                                                    s.d->m_renders->latestPreviewRequestID += 1;
-                                                    s.setIsPdfRendering(false);
-                                                    for (const auto& task : std::as_const(s.d->m_renders->inFlightPdfRenders))
-                                                        task.cancel();
-                                                    s.d->m_renders->inFlightPdfRenders.clear();
+                                                    s.d->m_imports->setAppActive(false);
+                                                    s.d->m_renders->abandonPdfRendersOnResignActive();
                                                     s.d->m_imports->evaluateImportFinalizationRunState();
                                                 }));
     // A program here can quit without going inactive first (window closed, Ctrl+Q, logout,
@@ -82,9 +78,7 @@ void AppStore::Private::handleLocaleChange()
 
 void AppStore::Private::handleMemoryWarning()
 {
-    m_renders->imageDataCache.clear();
-    m_renders->imageDataCacheKeys.clear();
-    m_renders->clearPdfRenderCache();
+    m_renders->clearCaches();
 }
 
 }  // namespace quorvane

@@ -214,9 +214,7 @@ bool AppStore::deleteCurrentProject()
     }
     d->m_saves->discardPendingSavesOfProject(deleted.id);
 
-    d->m_renders->imageDataCache.clear();
-    d->m_renders->imageDataCacheKeys.clear();
-    d->m_renders->clearPdfRenderCache();
+    d->m_renders->clearCaches();
     d->m_defaults.remove(settings_keys::currentProjectId);
     d->m_defaults.setBool(settings_keys::projectShellCompleted, false);
 

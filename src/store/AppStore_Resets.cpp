@@ -47,15 +47,14 @@ BackupReminderDataFileV1 BackupReminderState::toDataFile() const
 namespace {
 
 // No preview, no warnings and no section marked saved, as in a store just emptied.
-void clearPreviewAndSavedMarks(AppStore& store)
+void clearPreviewAndSavedMarks(AppStore& store, SaveScheduler::Host& saveState)
 {
     store.setImageSizeWarning(QString());
-    store.setPdfPreviewData(std::nullopt);
-    store.setPdfWarnings({});
+    store.clearPdfPreview();
     AppStore::SectionFlags flags;
     for (SaveSection s : allCases<SaveSection>())
         flags.insert(s, false);
-    store.setSavedFlags(flags);
+    saveState.setSavedFlags(flags);
 }
 
 }  // namespace
@@ -95,45 +94,16 @@ bool AppStore::resetAllData()
     ++d->m_editingEpoch;  // running image preparations drop their results
 
     // 2. Saves.
-    for (const auto& item : std::as_const(d->m_saves->saveWorkItems)) {
-        if (item)
-            item->cancel();
-    }
-    d->m_saves->saveWorkItems.clear();
-    d->m_saves->saveWorkItemProjectIDs.clear();
-    d->m_saves->saveWorkItemFirstRequestedAt.clear();
-    d->m_saves->failedSaves.clear();
-    d->m_saves->clearSavingState();
+    d->m_saves->discardAllSaves();
     setIsSaveWaiting(false);
 
     // 3. Import finalization.
-    if (d->m_imports->importFinalizationTask) {
-        d->m_imports->importFinalizationTask->cancel();
-        d->m_imports->importFinalizationTask.reset();
-    }
-    d->m_imports->pendingImportFinalizationJobs.clear();
-    d->m_imports->importFinalizationJobsInFlight.clear();
+    d->m_imports->abandonAllWork();
     setImportFinalizationStatus(std::nullopt);
 
-    // 4. Work in flight.
-    d->m_imports->inFlightImportPackages.clear();
-    d->m_imports->inFlightImportPackageData.clear();
-    d->m_renders->inFlightImageLoads.clear();
-    d->m_thumbs->inFlightPdfThumbLoads.clear();
-    d->m_thumbs->inFlightDocumentPdfThumbLoads.clear();
-    for (const auto& t : std::as_const(d->m_thumbs->standalonePdfThumbTasks))
-        t.cancel();
-    d->m_thumbs->standalonePdfThumbTasks.clear();
-    for (const auto& t : std::as_const(d->m_thumbs->standaloneDocumentPdfThumbTasks))
-        t.cancel();
-    d->m_thumbs->standaloneDocumentPdfThumbTasks.clear();
-    for (const auto& t : std::as_const(d->m_renders->inFlightPdfRenders))
-        t.cancel();
-    d->m_renders->inFlightPdfRenders.clear();
-
-    // 5. Previews.
-    d->m_renders->latestPreviewRequestID += 1;
-    setIsPdfRendering(false);
+    // 4. Work in flight; 5. no preview publishes.
+    d->m_thumbs->abandonAllWork();
+    d->m_renders->abandonAllWork();
 
     // 6. Files: the media folder and the program's own temporary folder only.
     if (d->m_media)
@@ -141,20 +111,11 @@ bool AppStore::resetAllData()
     removeTemporaryDirectoryContents();
 
     // 7. Caches.
-    d->m_renders->imageDataCache.clear();
-    d->m_renders->imageDataCacheKeys.clear();
+    d->m_renders->clearCaches();
     setArtworkPdfThumbVersionByID({});
     setArtworkPdfThumbGeneratedSignatureByID({});
     setDocumentPdfThumbVersionBySection({});
     setDocumentPdfThumbGeneratedSignatureBySection({});
-    d->m_renders->clearPdfRenderCache();
-    d->m_saves->lastSavedSectionFingerprints.clear();
-    d->m_renders->debugPdfWorkerRunCounts.clear();
-    d->m_renders->debugLastPortfolioRenderArtworkIDs.clear();
-    d->m_imports->debugImportPackageWorkerIsMainThread = std::nullopt;
-    d->m_renders->debugImageDataLoadWorkerIsMainThread = std::nullopt;
-    d->m_imports->debugImportPackageWorkerRunCount = 0;
-    d->m_renders->debugImageDataDiskReadCount = 0;
 
     // 8. Feedback.
     setOversizedImageNotices({});
@@ -191,7 +152,7 @@ bool AppStore::resetAllData()
     d->publishPlaceholder(d->m_project.locale);
 
     // 15. Preview and save state.
-    clearPreviewAndSavedMarks(*this);
+    clearPreviewAndSavedMarks(*this, *d);
     d->m_saves->clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
 
@@ -223,7 +184,7 @@ bool AppStore::Private::resetAllDataAndSettings()
     ExportOptions options;
     options.exportLocale = language;
     q.setExportOptions(options);
-    clearPreviewAndSavedMarks(q);
+    clearPreviewAndSavedMarks(q, *this);
     m_saves->clearAllAutosaveBadgePrimedSections();
     q.setIsSaveWaiting(false);
     m_saves->clearSavingState();

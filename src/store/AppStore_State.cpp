@@ -1,4 +1,5 @@
 #include "store/AppStorePrivate.h"
+#include "model/ExportFileNaming.h"
 #include "store/PackageExports.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
@@ -71,8 +72,6 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
       d(std::make_unique<Private>(*this, std::move(snapshotRepository_), std::move(labelOverrides_),
                                   std::move(mediaStore_), defaults, std::move(timeSource_)))
 {
-    if (Thumbnails::recordThumbnailRefreshes)
-        d->m_thumbs->thumbnailRefreshLog = std::make_shared<Thumbnails::ThumbnailRefreshLog>();
     // Step 3: stored flags and texts.
     const bool storedOnboarding = settings_keys::read(d->m_defaults, settings_keys::freeOnboardingCompleted);
     const std::optional<QString> storedTheme = d->m_defaults.stringValue(settings_keys::themeMode);
@@ -134,7 +133,6 @@ AppStore::AppStore(std::shared_ptr<SnapshotRepository> snapshotRepository_,
 
     // Step 16.
     d->registerLocaleAndMemoryObservers();
-    d->m_renders->imageDataCache.setMaxCost(180);
 
     // Step 17.
     d->m_saves->seedSavedSectionFingerprints();
@@ -213,10 +211,7 @@ bool AppStore::showsAutosaveBadge(SaveSection section) const
 
 void AppStore::Private::projectOpened()
 {
-    if (!m_imports->didResumePendingImportFinalization) {
-        m_imports->resumePendingImportFinalization();
-        m_imports->didResumePendingImportFinalization = true;
-    }
+    m_imports->resumePendingImportFinalizationOnce();
     hydrateEditTitlesAvailability();
 }
 
@@ -237,7 +232,7 @@ void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPer
         });
         m_renders->invalidateSectionRenderCache(section);
     }
-    m_saves->lastSavedSectionFingerprints.insert(section, SaveScheduler::sectionFingerprint(section, m_snapshot, m_project));
+    m_saves->recordSavedFingerprint(section, m_snapshot, m_project);
     recordSignificantChanges(1);
     m_saves->markSectionSaved(section);
     if (section == SaveSection::details) {
@@ -253,6 +248,20 @@ void AppStore::Private::publishPdfPreview(const PdfRenderResult& result)
     q.setIsPdfRendering(false);
     q.setPdfWarnings(result.warnings);
     q.setPdfPreviewData(result.data);
+}
+
+void AppStore::clearPdfPreview()
+{
+    setPdfPreviewData(std::nullopt);
+    setPdfWarnings({});
+}
+
+void AppStore::publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered)
+{
+    setPdfWarnings(rendered.warnings);
+    setPdfPreviewData(rendered.data);
+    if (kind == ExportFileKind::portfolio)
+        d->backups.recordCompletePortfolioExport();
 }
 
 QList<ProjectSummary> AppStore::Private::loadProjectList()
@@ -424,7 +433,7 @@ QString AppStore::systemUILanguage()
     return part.isEmpty() ? QStringLiteral("en") : part;
 }
 
-// sectionFingerprint lives with the fingerprint feeders (AppStore_Fingerprints.cpp).
+// sectionFingerprint lives with the fingerprint feeders (SaveSchedulerFingerprints.cpp).
 
 void AppStore::Private::recordSignificantChanges(qint64 count)
 {

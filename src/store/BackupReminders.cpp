@@ -150,6 +150,22 @@ void BackupReminders::setBackupRemindersEnabled(bool enabled)
     persistBackupReminderState();
 }
 
+void BackupReminders::setBackupReminderFrequency(BackupReminderFrequency frequency)
+{
+    BackupReminderState next = m_host.backupReminderState();
+    next.frequency = frequency;
+    m_host.setBackupReminderState(next);
+    persistBackupReminderState();
+}
+
+void BackupReminders::setRemindBeforeLargeEdits(bool on)
+{
+    BackupReminderState next = m_host.backupReminderState();
+    next.remindBeforeLargeEdits = on;
+    m_host.setBackupReminderState(next);
+    persistBackupReminderState();
+}
+
 void BackupReminders::persistBackupReminderState()
 {
     m_host.defaults().setData(settings_keys::backupReminderState, m_host.backupReminderState().encoded());

@@ -44,6 +44,8 @@ public:
     void markProjectDataExported(Instant date);
     void markProjectDataImported(Instant date);
     void setBackupRemindersEnabled(bool enabled);
+    void setBackupReminderFrequency(BackupReminderFrequency frequency);
+    void setRemindBeforeLargeEdits(bool on);
     void persistBackupReminderState();
     void recordCompletePortfolioExport();
     // Counts the edits that matter for the reminder (none while a package is imported).

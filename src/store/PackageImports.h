@@ -140,8 +140,25 @@ public:
     void persistPendingImportFinalizationIDs();
     void startImportFinalizationWorker();
     void resumePendingImportFinalization();
+    // Once per store, when its first project opens.
+    void resumePendingImportFinalizationOnce()
+    {
+        if (!didResumePendingImportFinalization) {
+            resumePendingImportFinalization();
+            didResumePendingImportFinalization = true;
+        }
+    }
+    // The finalization worker runs only while the application is active.
+    bool isAppActive() const { return isAppActiveForFinalization; }
+    void setAppActive(bool active) { isAppActiveForFinalization = active; }
+    // Everything erased: the finalization work and the parses in flight are dropped.
+    void abandonAllWork();
 
-    // The state below is public for the store's resets and for observation by tests.
+private:
+    friend struct PackageImportRoad;
+    // The tests' one seam into this state (tests/common/ServiceProbes.h).
+    friend class PackageImportsProbe;
+
     // The task's result type belongs to the package import; a task carries an opaque pointer.
     const QuorvaneTransferService transferService{};
     QHash<qint64, Task<std::shared_ptr<void>>> inFlightImportPackages;
@@ -153,12 +170,6 @@ public:
     bool isAppActiveForFinalization = true;
     bool didResumePendingImportFinalization = false;
 
-    // Instrumentation, for observation by tests.
-    std::optional<bool> debugImportPackageWorkerIsMainThread;
-    qint64 debugImportPackageWorkerRunCount = 0;
-
-private:
-    friend struct PackageImportRoad;
     ImportHost& m_host;
     RenderService& m_renders;
 };

@@ -116,4 +116,20 @@ void RenderService::invalidateSectionRenderCache(SaveSection section)
     dropPdfRenders(prefixes);
 }
 
+void RenderService::clearCaches()
+{
+    imageDataCache.clear();
+    imageDataCacheKeys.clear();
+    clearPdfRenderCache();
+}
+
+void RenderService::abandonAllWork()
+{
+    inFlightImageLoads.clear();
+    abandonPdfRendersOnResignActive();
+    debugPdfWorkerRunCounts.clear();
+    debugImageDataLoadWorkerIsMainThread = std::nullopt;
+    debugImageDataDiskReadCount = 0;
+}
+
 }  // namespace quorvane

@@ -52,7 +52,7 @@ public:
     using PdfRenderExecutor =
         std::function<Task<PdfRenderResult>(const QString& name, std::function<PdfRenderResult()> draw)>;
 
-    explicit RenderService(RenderHost& host) : m_host(host) {}
+    explicit RenderService(RenderHost& host) : m_host(host) { imageDataCache.setMaxCost(180); }
     RenderService(const RenderService&) = delete;
     RenderService& operator=(const RenderService&) = delete;
 
@@ -117,8 +117,22 @@ public:
     static QString imageCacheKey(const QString& artworkID, const QString& imagePath);
     std::optional<QByteArray> readImageData(const Artwork& artwork, const QString& imagePath) const;
     Task<std::optional<QByteArray>> loadReferencedImageData(const Artwork& artwork);
+    // The image bytes read into memory under `key` (imageCacheKey), if any.
+    const QByteArray* cachedImageData(const QString& key) const { return imageDataCache.object(key); }
+    void cacheImageBytes(const QString& key, const std::optional<QByteArray>& data);
+    void forgetImageData(const QString& key);
+    // Forgets the image data whose keys start with `prefix`; gives those keys.
+    QSet<QString> forgetImageDataWithPrefix(const QString& prefix);
+    // Empties the image data and the finished renders (a memory warning, a project gone).
+    void clearCaches();
+    // Everything erased: no image read or render in flight is joined or published, and
+    // the counts of work done start again.
+    void abandonAllWork();
 
-    // The state below is public for the store's resets and for observation by tests.
+private:
+    // The tests' one seam into this state (tests/common/ServiceProbes.h).
+    friend class RenderServiceProbe;
+
     // Every render draws through this; by default one work item on `pdfRenderQueue`.
     PdfRenderExecutor pdfRenderExecutor;
     SerialQueue pdfRenderQueue{QStringLiteral("app.quorvane.pdf-render")};
@@ -131,16 +145,13 @@ public:
     QSet<QString> imageDataCacheKeys;
     QHash<QString, Task<ImageLoadResult>> inFlightImageLoads;
 
-    // Instrumentation, for observation by tests.
+    // The work done, by kind: what the tests read through their seam.
     QHash<QString, qint64> debugPdfWorkerRunCounts;
-    QStringList debugLastPortfolioRenderArtworkIDs;
     std::optional<bool> debugImageDataLoadWorkerIsMainThread;
     qint64 debugImageDataDiskReadCount = 0;
 
-private:
     // Cache hit, a read in flight to join, or a new read off the main thread.
     Task<std::optional<QByteArray>> sharedImageRead(const QString& key, std::function<std::optional<QByteArray>()> read);
-    void cacheImageBytes(const QString& key, const std::optional<QByteArray>& data);
 
     RenderHost& m_host;
 };

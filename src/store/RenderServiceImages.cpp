@@ -5,6 +5,7 @@
 #include "rendering/PortfolioImageMaps.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaBlobStore.h"
+#include "store/StoreEditing.h"
 
 namespace quorvane {
 
@@ -94,6 +95,20 @@ Task<std::optional<QByteArray>> RenderService::loadArtworkImageData(const Artwor
     // A source file is shown through its web derivative; there is no fallback to the source.
     const QString webPath = mediaStore->directory() + QLatin1Char('/') + artwork.id + kWebDerivativeSuffix;
     return sharedImageRead(imageCacheKey(artwork.id, webPath), [webPath] { return FilesMediaStore::readFileData(webPath); });
+}
+
+void RenderService::forgetImageData(const QString& key)
+{
+    imageDataCache.remove(key);
+    imageDataCacheKeys.remove(key);
+}
+
+QSet<QString> RenderService::forgetImageDataWithPrefix(const QString& prefix)
+{
+    const QSet<QString> keys = cacheKeysWithPrefix(imageDataCacheKeys, prefix);
+    for (const QString& key : keys)
+        forgetImageData(key);
+    return keys;
 }
 
 }  // namespace quorvane

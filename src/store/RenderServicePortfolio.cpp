@@ -161,10 +161,6 @@ Task<PdfRenderResult> RenderService::renderPortfolioPDF(const ExportOptions& opt
     // do not reach this render.
     portfolioImageMap(artworks.images, options.imageQuality)
         .then(m_host.context(), [=, this](const PortfolioImageMap& images) {
-            QStringList ids;
-            for (const Artwork& a : artworks.images)
-                ids.append(a.id);
-            debugLastPortfolioRenderArtworkIDs = ids;
             auto draw = [=] {
                 const PortfolioPdfRenderer renderer = makePortfolioRenderer(labels, images, options.imageQuality);
                 return renderPortfolioPdf(renderer, includeOuterPages, content);

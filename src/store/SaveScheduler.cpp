@@ -339,9 +339,9 @@ void SaveScheduler::drainSaveQueue()
     saveQueue.sync([] {});
 }
 
-void SaveScheduler::waitBehindSaves(const std::function<void()>& work)
+void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool painting)
 {
-    if (!QCoreApplication::instance() || !isMainThread()) {
+    if (!painting || !QCoreApplication::instance() || !isMainThread()) {
         saveQueue.sync(work);
         return;
     }
@@ -627,6 +627,20 @@ void SaveScheduler::completeWholeProjectSave(const CapturedSave& written, const 
         m_host.showErrorMessage(m_host.describeError(error));
     }
     endSaveOperation();
+}
+
+void SaveScheduler::discardAllSaves()
+{
+    for (const auto& item : std::as_const(saveWorkItems)) {
+        if (item)
+            item->cancel();
+    }
+    saveWorkItems.clear();
+    saveWorkItemProjectIDs.clear();
+    saveWorkItemFirstRequestedAt.clear();
+    failedSaves.clear();
+    lastSavedSectionFingerprints.clear();
+    clearSavingState();
 }
 
 }  // namespace quorvane

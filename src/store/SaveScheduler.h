@@ -89,8 +89,9 @@ public:
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it
     // in an event loop that keeps painting the window (user input waits until it is
-    // done); hands back what `work` threw. For the waits the user asked for.
-    void waitBehindSaves(const std::function<void()>& work);
+    // done); hands back what `work` threw. For the waits the user asked for; without
+    // `painting` (before the window shows) it waits plainly.
+    void waitBehindSaves(const std::function<void()>& work, bool painting = true);
     // The program quits: everything pending is written, and on disk before this returns.
     void flushOnExit();
 
@@ -127,10 +128,36 @@ public:
     static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     void seedSavedSectionFingerprints();
 
-    static constexpr int maximumSaveDelayMs = 2000;
     // The clock the delays run on (a test moves a manual one).
     Clock& clock() const { return *m_host.time(); }
 
+    // Whether a section write still waits for its delay.
+    bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
+    // Forgets every pending and failed save, the saving state and what was last written
+    // (the store's reset after the data is erased).
+    void discardAllSaves();
+    // A section whose stored state came from elsewhere (an import) and is written as is.
+    void recordSavedFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
+    void forgetSavedFingerprint(SaveSection section) { lastSavedSectionFingerprints.remove(section); }
+
+    // --- A web CV import writes its sections itself: before it starts, the project's
+    // pending saves are written (a CV save it replaces is superseded, and returned); while
+    // it runs, the saves of the project are parked; afterwards they are taken back.
+    QList<SaveSection> writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
+    void beginWebCVImportSaves(const QString& projectId);
+    struct ParkedWebCVSaves {
+        QSet<SaveSection> sections;
+        std::optional<std::pair<Project, StudioSnapshot>> captured;
+    };
+    ParkedWebCVSaves takeParkedWebCVSaves(const QString& projectId);
+    // Runs `work` once everything queued for writing before it has run.
+    void afterQueuedSaves(std::function<void()> work);
+
+private:
+    // The tests' one seam into this state (tests/common/ServiceProbes.h).
+    friend class SaveSchedulerProbe;
+
+    static constexpr int maximumSaveDelayMs = 2000;
     // The pending write of each section, the project it belongs to and when the oldest
     // request behind it was made: a section that keeps changing is still written once its
     // first unsaved edit is the maximum delay old.
@@ -151,7 +178,6 @@ public:
     QHash<QString, QSet<SaveSection>> webCVDeferredSections;
     QHash<QString, qint64> webCVSaveGenerations;
 
-private:
     class Batch;
     Host& m_host;
     std::optional<QString> m_heldProjectID;

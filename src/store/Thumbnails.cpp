@@ -91,16 +91,12 @@ Task<std::optional<QByteArray>> ThumbnailRuns::readThumbnailFile(
 {
     using Result = std::optional<QByteArray>;
     RenderService& renders = thumbs.m_renders;
-    if (const QByteArray* cached = renders.imageDataCache.object(key))
+    if (const QByteArray* cached = renders.cachedImageData(key))
         return Task<Result>::ready(*cached);
 
     QObject* context = thumbs.m_host.context();
-    auto cache = [&renders, key](const Result& data) {
-        if (!data)
-            return;  // nothing is cached for a missing or unreadable file
-        renders.imageDataCache.insert(key, new QByteArray(*data));
-        renders.imageDataCacheKeys.insert(key);
-    };
+    // Nothing is cached for a missing or unreadable file.
+    auto cache = [&renders, key](const Result& data) { renders.cacheImageBytes(key, data); };
     auto done = Task<Result>::pending();
     if (auto it = inFlight.constFind(key); it != inFlight.cend()) {
         // A joining load never removes the entry; the load that started the read does.
@@ -123,6 +119,26 @@ Task<std::optional<QByteArray>> ThumbnailRuns::readThumbnailFile(
         done.resolve(data);
     });
     return done;
+}
+
+void Thumbnails::cancelArtworkThumbnailRefresh(const QString& id)
+{
+    if (auto it = standalonePdfThumbTasks.find(id); it != standalonePdfThumbTasks.end()) {
+        it->cancel();
+        standalonePdfThumbTasks.erase(it);
+    }
+}
+
+void Thumbnails::abandonAllWork()
+{
+    inFlightPdfThumbLoads.clear();
+    inFlightDocumentPdfThumbLoads.clear();
+    for (const auto& t : std::as_const(standalonePdfThumbTasks))
+        t.cancel();
+    standalonePdfThumbTasks.clear();
+    for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
+        t.cancel();
+    standaloneDocumentPdfThumbTasks.clear();
 }
 
 }  // namespace quorvane

@@ -48,7 +48,11 @@ public:
 class Thumbnails {
 public:
     // `renders` draws the pages and holds the image cache the thumbnail files are read into.
-    Thumbnails(ThumbnailHost& host, RenderService& renders) : m_host(host), m_renders(renders) {}
+    Thumbnails(ThumbnailHost& host, RenderService& renders) : m_host(host), m_renders(renders)
+    {
+        if (recordThumbnailRefreshes)
+            thumbnailRefreshLog = std::make_shared<ThumbnailRefreshLog>();
+    }
     Thumbnails(const Thumbnails&) = delete;
     Thumbnails& operator=(const Thumbnails&) = delete;
 
@@ -82,7 +86,16 @@ public:
     void recordDocumentThumbnailSignature(SaveSection section, const QString& signature);
     void bumpDocumentThumbnailVersion(SaveSection section);
 
-    // The state below is public for the store's resets and for observation by tests.
+    // The artwork is gone: its refresh in flight stops.
+    void cancelArtworkThumbnailRefresh(const QString& id);
+    // Everything erased: no refresh or thumbnail load in flight is kept.
+    void abandonAllWork();
+
+private:
+    friend struct ThumbnailRuns;
+    // The tests' one seam into this state (tests/common/ServiceProbes.h).
+    friend class ThumbnailsProbe;
+
     // Shared: a refresh job waiting for a permit keeps the limiter alive.
     const std::shared_ptr<rendering::AsyncPermitLimiter> standalonePdfThumbLimiter =
         std::make_shared<rendering::AsyncPermitLimiter>(2);
@@ -92,11 +105,11 @@ public:
     QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
     QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;
     QHash<QString, Task<std::optional<QByteArray>>> inFlightDocumentPdfThumbLoads;
-    // Thumbnail file reads started (not joined, not served from memory); for tests.
+    // Thumbnail file reads started (not joined, not served from memory), which the tests read.
     qint64 debugThumbnailFileReadCount = 0;
 
-    // The thumbnail refreshes asked for, in order, for observation by tests: kept only by
-    // a store made while `recordThumbnailRefreshes` was on; null otherwise.
+    // The thumbnail refreshes asked for, in order, which the tests read: kept only by a
+    // store made while `recordThumbnailRefreshes` was on; null otherwise.
     struct ThumbnailRefreshLog {
         QList<std::pair<QString, QString>> artworks;         // (artwork id, reason)
         QList<std::pair<SaveSection, QString>> documents;    // (section, reason)
@@ -104,8 +117,6 @@ public:
     std::shared_ptr<ThumbnailRefreshLog> thumbnailRefreshLog;
     static inline bool recordThumbnailRefreshes = false;
 
-private:
-    friend struct ThumbnailRuns;
     ThumbnailHost& m_host;
     RenderService& m_renders;
 };

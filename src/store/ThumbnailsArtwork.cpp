@@ -241,9 +241,7 @@ void Thumbnails::setArtworkGeneratedSignature(const std::optional<QString>& sign
 
 void Thumbnails::invalidateArtworkThumbnailCache(const QString& id)
 {
-    for (const QString& key : cacheKeysWithPrefix(m_renders.imageDataCacheKeys, id + QLatin1Char('|'))) {
-        m_renders.imageDataCache.remove(key);
-        m_renders.imageDataCacheKeys.remove(key);
+    for (const QString& key : m_renders.forgetImageDataWithPrefix(id + QLatin1Char('|'))) {
         if (auto it = inFlightPdfThumbLoads.find(key); it != inFlightPdfThumbLoads.end()) {
             it->cancel();
             inFlightPdfThumbLoads.erase(it);

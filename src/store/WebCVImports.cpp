@@ -86,25 +86,11 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
 
     // Pending saves of this project: a CV save that the import replaces is superseded,
     // every other one is written now, before the import.
-    QList<SaveSection> superseded;
-    const QList<SaveSection> pending = saves.saveWorkItems.keys();
-    for (SaveSection section : pending) {
-        if (saves.saveWorkItemProjectIDs.value(section) != projectId)
-            continue;
-        auto item = saves.saveWorkItems.value(section);
-        if (section == SaveSection::cv && selection.replacesCV)
-            superseded.append(section);
-        else
-            item->perform();
-        item->cancel();
-        saves.saveWorkItems.remove(section);
-        saves.saveWorkItemProjectIDs.remove(section);
-    }
+    const QList<SaveSection> superseded = saves.writePendingSavesBeforeWebCVImport(projectId, selection.replacesCV);
 
     m_host.setWebCVImportTargetID(projectId);
-    saves.webCVSaveGenerations[projectId] = saves.webCVSaveGenerations.value(projectId, 0) + 1;
-    saves.beginSaveOperation();
-    m_host.setIsSaveWaiting(!saves.saveWorkItems.isEmpty());
+    saves.beginWebCVImportSaves(projectId);
+    m_host.setIsSaveWaiting(saves.hasPendingSaves());
 
     auto repository = m_host.repository();  // keeps `atomic` alive
     std::weak_ptr<int> alive = m_alive;
@@ -148,7 +134,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
         // did not write: save the section again rather than lose it.
         if (superseded.contains(SaveSection::cv) && host.project().id == projectId
             && host.snapshot().cvTitle != result.cvTitle) {
-            host.saves().lastSavedSectionFingerprints.remove(SaveSection::cv);
+            host.saves().forgetSavedFingerprint(SaveSection::cv);
             host.saves().scheduleSave(SaveSection::cv, false);
         }
         finish(nullptr);
@@ -186,9 +172,9 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
             abandon(std::make_exception_ptr(StorageError::webCV(WebCVPersistenceError::stalePreview)));
             return;
         }
-        m_host.saves().saveQueue.async(write);
+        m_host.saves().afterQueuedSaves(write);
     };
-    saves.saveQueue.async([check] { runOnMainThread(check); });
+    saves.afterQueuedSaves([check] { runOnMainThread(check); });
 }
 
 void WebCVImports::finishWebCVImport(const QString& projectId)
@@ -196,12 +182,10 @@ void WebCVImports::finishWebCVImport(const QString& projectId)
     SaveScheduler& saves = m_host.saves();
     m_host.setWebCVImportTargetID(std::nullopt);
     saves.endSaveOperation();
-    m_host.setIsSaveWaiting(!saves.saveWorkItems.isEmpty());
-    const QSet<SaveSection> deferred = saves.webCVDeferredSections.take(projectId);
-    const std::optional<std::pair<Project, StudioSnapshot>> pair =
-        saves.webCVDeferredSnapshots.contains(projectId)
-            ? std::optional<std::pair<Project, StudioSnapshot>>(saves.webCVDeferredSnapshots.take(projectId))
-            : std::nullopt;
+    m_host.setIsSaveWaiting(saves.hasPendingSaves());
+    const SaveScheduler::ParkedWebCVSaves parked = saves.takeParkedWebCVSaves(projectId);
+    const QSet<SaveSection>& deferred = parked.sections;
+    const auto& pair = parked.captured;
     if (m_host.project().id == projectId) {
         for (SaveSection section : deferred)
             saves.scheduleSave(section, false);

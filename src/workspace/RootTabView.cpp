@@ -279,8 +279,7 @@ void RootTabView::commitTextDocumentDraftIfNeeded(TabKey tab)
 
 void RootTabView::openPreview(const QString& titleKey)
 {
-    m_store.setPdfPreviewData(std::nullopt);
-    m_store.setPdfWarnings({});
+    m_store.clearPdfPreview();
     m_state->openPreviewOverlay(titleKey);
 }
 

@@ -344,8 +344,7 @@ void WorkspaceSidebarView::applySidebarSelection(const std::optional<QString>& i
         m_root.state().setStatementSidebarExpanded(true);
         m_store.setActiveStatementSection(*id == QLatin1String("statement.artist") ? SaveSection::statement
                                                                                   : SaveSection::projectStatement);
-        m_store.setPdfPreviewData(std::nullopt);
-        m_store.setPdfWarnings({});
+        m_store.clearPdfPreview();
         m_root.selectTab(TabKey::statement);
         return;
     }

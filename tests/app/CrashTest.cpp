@@ -87,8 +87,7 @@ TEST(CrashChild, EditsAndAddsImagesUntilKilled)
     QTimer typing;
     QObject::connect(&typing, &QTimer::timeout, [&] {
         ++seq;
-        test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("bio %1").arg(seq); });
-        store.saves().scheduleSave(SaveSection::bio);
+        store.setBiography(QStringLiteral("bio %1").arg(seq));
         report(QStringLiteral("E %1 %2 %3").arg(store.project().id).arg(seq).arg(test::monotonicMs()));
     });
     typing.start(40);

@@ -22,6 +22,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 #include <poppler.h>
@@ -135,7 +136,7 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty()
+            return probe(store().thumbnails()).inFlightDocumentPdfThumbLoads().isEmpty() && probe(store().thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty()
                    && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         }, 15000);
         window.reset();

@@ -20,6 +20,7 @@
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ protected:
             dialogs.answer(std::nullopt);
         // Thumbnail work still under way ends before the store and its folder go.
         waitUntil([&] {
-            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty()
+            return probe(store().thumbnails()).inFlightDocumentPdfThumbLoads().isEmpty() && probe(store().thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty()
                    && ArtworkThumbnailCache::shared().loadsInFlight() == 0;
         });
         window.reset();

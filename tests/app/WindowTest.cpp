@@ -1,5 +1,4 @@
 #include "WindowTestSupport.h"
-#include "common/SnapshotEdits.h"
 
 #include "app/OverlayLayer.h"
 #include "model/LocalizedStrings.h"
@@ -13,6 +12,7 @@
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "workspace/DesktopWorkspaceShell.h"
 #include "workspace/WorkspaceSidebarView.h"
+#include "common/ServiceProbes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -435,11 +435,10 @@ TEST_F(WindowFixture, ThemeSettingReachesTheInterfaceLayerAtOnce)
 TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 {
     const QString id = store().project().id;
-    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written on close"); });
-    store().saves().scheduleSave(SaveSection::statement);
-    ASSERT_FALSE(store().saves().saveWorkItems.isEmpty());
+    store().setArtistStatement(QStringLiteral("written on close"));
+    ASSERT_FALSE(probe(store().saves()).saveWorkItems().isEmpty());
     window->close();
-    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());
     store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written on close"));
 }
@@ -447,11 +446,10 @@ TEST_F(WindowFixture, ClosingTheWindowWritesPendingSaves)
 TEST_F(WindowFixture, LeavingTheForegroundWritesPendingSaves)
 {
     const QString id = store().project().id;
-    test::mutateSnapshot(store(), [](StudioSnapshot& s) { s.statement = QStringLiteral("written when inactive"); });
-    store().saves().scheduleSave(SaveSection::statement);
+    store().setArtistStatement(QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    EXPECT_TRUE(store().saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store().saves()).saveWorkItems().isEmpty());
     store().saves().drainSaveQueue();
     EXPECT_EQ(booted.storage.repository->load(id).second.statement, QStringLiteral("written when inactive"));
     AppLifecycle::shared().setState(AppLifecycle::State::active);

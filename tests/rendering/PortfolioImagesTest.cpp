@@ -8,6 +8,7 @@
 #include "rendering/ImageOptimizer.h"
 #include "rendering/PortfolioImageMaps.h"
 #include "storage/FilesMediaStore.h"
+#include "common/ServiceProbes.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,24 +147,23 @@ TEST(ArtworkImageData, DisplayLoadsShareOneReadOfTheWebDerivative)
 
     const QByteArray web = jpegBytes(50, 40);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("d")), web);
-    const qint64 readsBefore = s.renders().debugImageDataDiskReadCount;
+    const qint64 readsBefore = probe(s.renders()).debugImageDataDiskReadCount();
     auto first = s.renders().loadArtworkImageData(a);
     auto second = s.renders().loadArtworkImageData(a);
     EXPECT_EQ(await(first), std::optional<QByteArray>(web));
     EXPECT_EQ(await(second), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 1);
+    EXPECT_EQ(probe(s.renders()).debugImageDataDiskReadCount() - readsBefore, 1);
     const QString key = QStringLiteral("file:") + webDerivativePath(f, QStringLiteral("d"));
-    EXPECT_TRUE(s.renders().inFlightImageLoads.isEmpty());
-    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(key));
-    EXPECT_EQ(s.renders().debugImageDataLoadWorkerIsMainThread, std::optional<bool>(false));
+    EXPECT_TRUE(probe(s.renders()).inFlightImageLoads().isEmpty());
+    EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().contains(key));
+    EXPECT_EQ(probe(s.renders()).debugImageDataLoadWorkerIsMainThread(), std::optional<bool>(false));
 
-    // Served from memory now; after the cache lost the entry the key stays known
-    // and the next request reads again.
+    // Served from memory now; once the entry is dropped the next request reads again.
     EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 1);
-    s.renders().imageDataCache.remove(key);
+    EXPECT_EQ(probe(s.renders()).debugImageDataDiskReadCount() - readsBefore, 1);
+    s.renders().forgetImageData(key);
     EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(web));
-    EXPECT_EQ(s.renders().debugImageDataDiskReadCount - readsBefore, 2);
+    EXPECT_EQ(probe(s.renders()).debugImageDataDiskReadCount() - readsBefore, 2);
 }
 
 TEST(ArtworkImageData, ReferencedLoadsAndKeys)
@@ -177,17 +177,17 @@ TEST(ArtworkImageData, ReferencedLoadsAndKeys)
 
     // No image: no bytes and no key.
     EXPECT_FALSE(await(s.renders().loadArtworkImageData(artworkWithPath(QStringLiteral("e"), std::nullopt))).has_value());
-    EXPECT_TRUE(s.renders().imageDataCacheKeys.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().isEmpty());
 
     // A web derivative path is read as it is.
     const QByteArray web = jpegBytes(30, 20);
     writeFileAtomically(webDerivativePath(f, QStringLiteral("e")), web);
     const Artwork e = artworkWithPath(QStringLiteral("e"), webDerivativePath(f, QStringLiteral("e")));
     EXPECT_EQ(await(s.renders().loadArtworkImageData(e)), std::optional<QByteArray>(web));
-    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:") + *e.imagePath));
+    EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().contains(QStringLiteral("file:") + *e.imagePath));
 
     // A failed read caches nothing.
     const Artwork missing = artworkWithPath(QStringLiteral("m"), webDerivativePath(f, QStringLiteral("m")));
     EXPECT_FALSE(await(s.renders().loadReferencedImageData(missing)).has_value());
-    EXPECT_FALSE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:") + *missing.imagePath));
+    EXPECT_FALSE(probe(s.renders()).imageDataCacheKeys().contains(QStringLiteral("file:") + *missing.imagePath));
 }

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
 #include "store/AppStore.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,16 @@ TEST(RenderCache, EqualKeysInFlightShareOneRender)
     auto b = s.renders().cachedPdfRender(QStringLiteral("cv:1"), second.closure());
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 0);
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(QStringLiteral("cv:1")));
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().contains(QStringLiteral("cv:1")));
 
     first.task.resolve(fakeResult("one"));
     EXPECT_EQ(await(a).data, QByteArray("one"));
     EXPECT_EQ(await(b).data, QByteArray("one"));
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().isEmpty());
 
     // Now cached: no closure call, no in-flight entry.
     auto c = s.renders().cachedPdfRender(QStringLiteral("cv:1"), failIfCalled());
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().isEmpty());
     EXPECT_EQ(await(c).data, QByteArray("one"));
 }
 
@@ -74,23 +75,23 @@ TEST(RenderCache, NinthKeyEvictsLeastRecentlyUsed)
     AppStore& s = *f.store;
     for (int i = 0; i < 8; ++i)
         s.renders().storePdfRenderResult(fakeResult("x"), QStringLiteral("k%1").arg(i));
-    ASSERT_EQ(s.renders().pdfRenderCache.size(), 8);
+    ASSERT_EQ(probe(s.renders()).pdfRenderCache().size(), 8);
 
     // A hit makes k0 the most recent: k1 is the oldest now.
     ASSERT_TRUE(s.renders().cachedPdfRenderResult(QStringLiteral("k0")));
     s.renders().storePdfRenderResult(fakeResult("x"), QStringLiteral("k8"));
-    EXPECT_EQ(s.renders().pdfRenderCache.size(), 8);
-    EXPECT_FALSE(s.renders().pdfRenderCache.contains(QStringLiteral("k1")));
-    EXPECT_TRUE(s.renders().pdfRenderCache.contains(QStringLiteral("k0")));
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constFirst(), QStringLiteral("k2"));
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constLast(), QStringLiteral("k8"));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCache().size(), 8);
+    EXPECT_FALSE(probe(s.renders()).pdfRenderCache().contains(QStringLiteral("k1")));
+    EXPECT_TRUE(probe(s.renders()).pdfRenderCache().contains(QStringLiteral("k0")));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder().constFirst(), QStringLiteral("k2"));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder().constLast(), QStringLiteral("k8"));
 
     // Replacing a cached key evicts nothing and makes it the most recent.
     s.renders().storePdfRenderResult(fakeResult("new"), QStringLiteral("k2"));
-    EXPECT_EQ(s.renders().pdfRenderCache.size(), 8);
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder.constLast(), QStringLiteral("k2"));
-    EXPECT_EQ(s.renders().pdfRenderCache.value(QStringLiteral("k2")).data, QByteArray("new"));
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder.size(), 8);
+    EXPECT_EQ(probe(s.renders()).pdfRenderCache().size(), 8);
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder().constLast(), QStringLiteral("k2"));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCache().value(QStringLiteral("k2")).data, QByteArray("new"));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder().size(), 8);
 }
 
 TEST(RenderCache, SectionSavesDropTheirPrefixes)
@@ -118,8 +119,8 @@ TEST(RenderCache, SectionSavesDropTheirPrefixes)
             s.renders().storePdfRenderResult(fakeResult("x"), key);
         // The store drops when a changed section is scheduled for saving.
         s.renders().invalidateSectionRenderCache(c.section);
-        EXPECT_EQ(s.renders().pdfRenderCacheOrder, c.survivors) << toRaw(c.section).toStdString();
-        EXPECT_EQ(s.renders().pdfRenderCache.size(), c.survivors.size());
+        EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder(), c.survivors) << toRaw(c.section).toStdString();
+        EXPECT_EQ(probe(s.renders()).pdfRenderCache().size(), c.survivors.size());
     }
 
     // The store's own drop keeps the order of the survivors.
@@ -127,7 +128,7 @@ TEST(RenderCache, SectionSavesDropTheirPrefixes)
     for (const QString& key : all)
         s.renders().storePdfRenderResult(fakeResult("x"), key);
     s.renders().dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder, (QStringList{all[1], all[3], all[4], all[5]}));
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder(), (QStringList{all[1], all[3], all[4], all[5]}));
 }
 
 TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
@@ -138,12 +139,12 @@ TEST(RenderCache, ClearingWhileInFlightStillStoresAndLetsLaterRequestsJoin)
     s.renders().storePdfRenderResult(fakeResult("old"), QStringLiteral("bio:9"));
     auto a = s.renders().cachedPdfRender(QStringLiteral("bio:1"), r.closure());
     s.renders().clearPdfRenderCache();
-    EXPECT_TRUE(s.renders().pdfRenderCache.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).pdfRenderCache().isEmpty());
     auto joined = s.renders().cachedPdfRender(QStringLiteral("bio:1"), failIfCalled());
     r.task.resolve(fakeResult("fresh"));
     EXPECT_EQ(await(joined).data, QByteArray("fresh"));
     await(a);
-    EXPECT_EQ(s.renders().pdfRenderCacheOrder, QStringList{QStringLiteral("bio:1")});
+    EXPECT_EQ(probe(s.renders()).pdfRenderCacheOrder(), QStringList{QStringLiteral("bio:1")});
 }
 
 TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
@@ -167,5 +168,5 @@ TEST(RenderCache, RealRenderQueueRunsDrawingsInOrderOffTheMainThread)
         await(t);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(onMain);
-    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("test")), 5);
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("test")), 5);
 }

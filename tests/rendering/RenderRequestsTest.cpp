@@ -8,6 +8,7 @@
 #include "pdf/PdfRenders.h"
 #include "platform/ProcessInfo.h"
 #include "storage/FilesMediaStore.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
     // Both results are cached all the same.
-    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().documentRenderKey(SaveSection::bio)));
+    EXPECT_TRUE(probe(s.renders()).pdfRenderCache().contains(s.renders().documentRenderKey(SaveSection::bio)));
 }
 
 TEST(PreviewRequests, InactiveApplicationRequestsNothing)
@@ -88,15 +89,15 @@ TEST(PreviewRequests, InactiveApplicationRequestsNothing)
     AppStore& s = *f.store;
     ManualRenderer renderer;
     renderer.install(s);
-    s.imports().isAppActiveForFinalization = false;
-    const qint64 before = s.renders().latestPreviewRequestID;
+    s.imports().setAppActive(false);
+    const qint64 before = probe(s.renders()).latestPreviewRequestID();
     s.renders().startDocumentPreviewRender(SaveSection::cv);
     s.renders().startPortfolioRender();
     spin(50);
-    EXPECT_EQ(s.renders().latestPreviewRequestID, before);
+    EXPECT_EQ(probe(s.renders()).latestPreviewRequestID(), before);
     EXPECT_FALSE(s.isPdfRendering());
     EXPECT_EQ(renderer.count(), 0);
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().isEmpty());
 }
 
 TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
@@ -110,9 +111,9 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     s.renders().startDocumentPreviewRender(SaveSection::cv);
     ASSERT_EQ(renderer.count(), 1);
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    ASSERT_TRUE(waitUntil([&] { return !s.imports().isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return !s.imports().isAppActive(); }));
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().isEmpty());
 
     // A request for the same key now starts a second render.
     auto second = s.renders().cachedPdfRender(s.renders().documentRenderKey(SaveSection::cv), [&] { return s.renders().renderDocumentPDF(SaveSection::cv); });
@@ -121,14 +122,14 @@ TEST(PreviewRequests, ResigningActiveDropsThePreviewButCachesItsRender)
     renderer.finishWith(0, fakeResult("cv"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());
-    EXPECT_TRUE(s.renders().pdfRenderCache.contains(s.renders().documentRenderKey(SaveSection::cv)));
+    EXPECT_TRUE(probe(s.renders()).pdfRenderCache().contains(s.renders().documentRenderKey(SaveSection::cv)));
     // The abandoned render finishing does not take the newer render's entry away.
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.contains(s.renders().documentRenderKey(SaveSection::cv)));
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().contains(s.renders().documentRenderKey(SaveSection::cv)));
     renderer.finishWith(1, fakeResult("cv2"));
     EXPECT_EQ(await(second).data, QByteArray("cv2"));
 
     AppLifecycle::shared().setState(AppLifecycle::State::active);
-    ASSERT_TRUE(waitUntil([&] { return s.imports().isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return s.imports().isAppActive(); }));
     s.renders().startDocumentPreviewRender(SaveSection::cv);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(renderer.count(), 2);  // served from the cache
@@ -219,7 +220,7 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
     s.renders().startPortfolioRender();
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(*s.pdfPreviewData(), exported.data);
-    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderPortfolioPDF")), 1);
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderPortfolioPDF")), 1);
 }
 
 TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
@@ -314,11 +315,11 @@ TEST(PreviewRequests, AbandoningForgetsRendersInFlight)
     ManualRenderer renderer;
     renderer.install(s);
     s.renders().startDocumentPreviewRender(SaveSection::bio);
-    const qint64 request = s.renders().latestPreviewRequestID;
+    const qint64 request = probe(s.renders()).latestPreviewRequestID();
     s.renders().abandonPdfRendersOnResignActive();
-    EXPECT_EQ(s.renders().latestPreviewRequestID, request + 1);
+    EXPECT_EQ(probe(s.renders()).latestPreviewRequestID(), request + 1);
     EXPECT_FALSE(s.isPdfRendering());
-    EXPECT_TRUE(s.renders().inFlightPdfRenders.isEmpty());
+    EXPECT_TRUE(probe(s.renders()).inFlightPdfRenders().isEmpty());
     renderer.finishWith(0, fakeResult("bio"));
     spin(50);
     EXPECT_FALSE(s.pdfPreviewData().has_value());

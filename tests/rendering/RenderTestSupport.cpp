@@ -45,11 +45,11 @@ PdfFacts readPdf(const QByteArray& data)
 
 void ManualRenderer::install(AppStore& store)
 {
-    store.renders().pdfRenderExecutor = [this](const QString& name, std::function<PdfRenderResult()> draw) {
+    store.renders().setPdfRenderExecutor([this](const QString& name, std::function<PdfRenderResult()> draw) {
         auto task = Task<PdfRenderResult>::pending();
         m_pending.push_back({name, std::move(draw), task});
         return task;
-    };
+    });
 }
 
 void ManualRenderer::finish(int i)

@@ -9,6 +9,7 @@
 #include "store/ThumbnailRuns.h"
 #include "storage/FilesMediaStore.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,15 +72,15 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
     const vips::VImage page = decode(before);
     EXPECT_EQ(page.width(), 595);  // an A4 page, not enlarged to 600
     EXPECT_EQ(page.height(), 842);
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
 
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("An entirely different and much longer title"); });
-    ASSERT_TRUE(s.thumbnails().standalonePdfThumbTasks.contains(id));
+    ASSERT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().contains(id));
     // The run takes its permit when the metadata delay ends, not a moment before.
     f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs - 1);
-    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 2);
+    EXPECT_EQ(probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits(), 2);
     f.env.clock->advanceMs(1);
-    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 1);
+    EXPECT_EQ(probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits(), 1);
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 2; }));
     const QByteArray after = fileBytes(thumbPath(f, id));
     EXPECT_NE(before, after);
@@ -107,13 +108,13 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     EXPECT_EQ(renderer.name(0), QStringLiteral("renderStandaloneArtworkPDFData"));
-    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 1);
+    EXPECT_EQ(probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits(), 1);
 
     // The edit cancels the running job and asks for a new one.
     s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Renamed while rendering"); });
     renderer.finish(0);
     // The abandoned run gives its permit back without writing or publishing anything.
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits() == 2; }));
     spin(300);
     EXPECT_EQ(artworkVersion(s, id), 0);
     EXPECT_FALSE(s.artworkPdfThumbGeneratedSignatureByID().contains(id));
@@ -126,7 +127,7 @@ TEST(ArtworkThumbnails, EditDuringARunAbandonsItAndTheNextRunLands)
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id), s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
     EXPECT_TRUE(QFile::exists(thumbPath(f, id)));
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
 }
 
 // An image optimization that ends while a run renders changes the artwork's image without
@@ -151,9 +152,9 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
         a.width = a.width.value_or(0) / 2;
     });
     renderer.finish(0);
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits() == 2; }));
     EXPECT_EQ(artworkVersion(s, id), 0);
-    ASSERT_TRUE(s.thumbnails().standalonePdfThumbTasks.contains(id));
+    ASSERT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().contains(id));
 
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
@@ -161,7 +162,7 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
     ASSERT_TRUE(waitUntil([&] { return artworkVersion(s, id) == 1; }));
     EXPECT_EQ(s.artworkPdfThumbGeneratedSignatureByID().value(id),
               s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4));
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
     EXPECT_EQ(renderer.count(), 2);  // an accepted run starts no other
 }
 
@@ -176,9 +177,9 @@ TEST(ArtworkThumbnails, RegenerationReportsARunOvertakenByAnEdit)
     EXPECT_TRUE(await(s.thumbnails().regenerateArtworkThumbnails({QStringLiteral("nobody")}, QStringLiteral("m"))));
     EXPECT_TRUE(await(s.thumbnails().regenerateArtworkThumbnails({QStringLiteral("art-1"), QStringLiteral("art-1")},
                                                     QStringLiteral("manual_regenerate_thumbnails"))));
-    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(artworkVersion(s, QStringLiteral("art-1")), 1);
-    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());  // no job, no permit
+    EXPECT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty());  // no job, no permit
 
     ManualRenderer renderer;
     renderer.install(s);
@@ -231,8 +232,8 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
     // A document job queues behind the artworks: the permits count across both kinds.
     s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("export_format_changed"));
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->waiterCount() == 4; }));
-    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->availablePermits(), 0);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbLimiter()->waiterCount() == 4; }));
+    EXPECT_EQ(probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits(), 0);
 
     const int total = 6;
     for (int finished = 0; finished < total; ++finished) {
@@ -251,10 +252,10 @@ TEST(ThumbnailPermits, AtMostTwoJobsRunAndWaitersGoInArrivalOrder)
     EXPECT_EQ(QSet<QString>(published.cbegin(), published.cbegin() + 2),
               (QSet<QString>{QStringLiteral("art-0"), QStringLiteral("art-1")}));
     EXPECT_EQ(published.mid(2), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-3"), QStringLiteral("art-4")}));
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbLimiter->availablePermits() == 2; }));
-    EXPECT_EQ(s.thumbnails().standalonePdfThumbLimiter->waiterCount(), 0);
-    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
-    EXPECT_TRUE(s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbLimiter()->availablePermits() == 2; }));
+    EXPECT_EQ(probe(s.thumbnails()).standalonePdfThumbLimiter()->waiterCount(), 0);
+    EXPECT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty());
 }
 
 TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
@@ -268,7 +269,7 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
         f.env.clock->advanceMs(40);
     }
     s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::details, QStringLiteral("autosave_commit"));
-    EXPECT_FALSE(s.thumbnails().standaloneDocumentPdfThumbTasks.contains(SaveSection::details));
+    EXPECT_FALSE(probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().contains(SaveSection::details));
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] {
         return documentVersion(s, SaveSection::bio) == 1 && artworkVersion(s, QStringLiteral("art-0")) == 1;
@@ -276,10 +277,10 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
     // Past every delay an overtaken request could still be waiting out.
     f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] {
-        return s.thumbnails().standalonePdfThumbTasks.isEmpty() && s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
+        return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty() && probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty();
     }));
-    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderBiographyPDF")), 1);
-    EXPECT_EQ(s.renders().debugPdfWorkerRunCounts.value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderBiographyPDF")), 1);
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderStandaloneArtworkPDFData")), 1);
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
 }
 
@@ -290,8 +291,7 @@ TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
     AppStore& s = *f.store;
 
     // A section save asks for the thumbnail once the write is done (900 ms later).
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("A saved biography of the artist."); });
-    s.saves().scheduleSave(SaveSection::bio);
+    s.setBiography(QStringLiteral("A saved biography of the artist."));
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::bio) == 1; }));
     EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio), s.renders().documentRenderKey(SaveSection::bio));
     const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
@@ -353,44 +353,43 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     Artwork elsewhere = art;
     elsewhere.id = QStringLiteral("other-project-art");
     EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(elsewhere)).has_value());
-    EXPECT_TRUE(s.thumbnails().thumbnailRefreshLog->artworks.isEmpty());
-    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).thumbnailRefreshLog()->artworks.isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty());
 
     ASSERT_TRUE(await(s.thumbnails().runArtworkThumbnailPipeline(art.id, QStringLiteral("add_image"))));
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
 
     // A new launch knows no signature: the file is shown and one refresh is asked for.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
-    const qint64 reads = s.thumbnails().debugThumbnailFileReadCount;
+    const qint64 reads = probe(s.thumbnails()).debugThumbnailFileReadCount();
     auto first = s.thumbnails().loadArtworkThumbnailData(art);
     auto second = s.thumbnails().loadArtworkThumbnailData(art);  // joins the same read
     EXPECT_EQ(await(first), onDisk);
     EXPECT_EQ(await(second), onDisk);
-    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
-    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks,
+    EXPECT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
+    EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("bootstrap_on_load")}}));
     EXPECT_EQ(await(s.thumbnails().loadArtworkThumbnailData(art)), onDisk);  // from memory
-    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standalonePdfThumbTasks.isEmpty(); }));
+    EXPECT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
 
     // Another paper format makes the accepted signature stale.
-    s.thumbnails().thumbnailRefreshLog->artworks.clear();
+    probe(s.thumbnails()).thumbnailRefreshLog()->artworks.clear();
     ExportOptions options = s.exportOptions();
     options.format = PdfFormat::letter;
     s.setExportOptions(options);
     EXPECT_TRUE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks,
+    EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{art.id, QStringLiteral("signature_mismatch_on_load")}}));
     EXPECT_TRUE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
-    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->artworks.size(), 1);  // the job is still recorded
+    EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->artworks.size(), 1);  // the job is still recorded
 
     // Invalidation drops every cached entry of the artwork and leaves image bytes alone.
-    s.renders().imageDataCache.insert(QStringLiteral("file:/elsewhere"), new QByteArray("x"));
-    s.renders().imageDataCacheKeys.insert(QStringLiteral("file:/elsewhere"));
+    s.renders().cacheImageBytes(QStringLiteral("file:/elsewhere"), QByteArray("x"));
     s.thumbnails().invalidateArtworkThumbnailCache(art.id);
-    for (const QString& key : std::as_const(s.renders().imageDataCacheKeys))
+    for (const QString& key : std::as_const(probe(s.renders()).imageDataCacheKeys()))
         EXPECT_FALSE(key.startsWith(art.id + QLatin1Char('|'))) << key.toStdString();
-    EXPECT_TRUE(s.renders().imageDataCacheKeys.contains(QStringLiteral("file:/elsewhere")));
+    EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().contains(QStringLiteral("file:/elsewhere")));
 }
 
 TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
@@ -407,8 +406,8 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     f.env.media->removePdfThumbnail(documentKey(SaveSection::cv));
     EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_TRUE(s.thumbnails().standalonePdfThumbTasks.isEmpty());
-    EXPECT_TRUE(s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty());
 
     // After a launch (no signatures) the first load makes each thumbnail again.
     s.setArtworkPdfThumbGeneratedSignatureByID({});
@@ -434,27 +433,27 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     using Requests = QList<std::pair<SaveSection, QString>>;
 
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::details)).has_value());
-    EXPECT_TRUE(s.thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(s.thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
 
     // First load: nothing shown, one bootstrap job; a second load asks for nothing more.
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());  // no file yet
-    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents,
+    EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("bootstrap_on_load")}}));
 
     ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }));
     const QByteArray file = fileBytes(f.env.media->pdfThumbnailPath(documentKey(SaveSection::cv)));
-    const qint64 reads = s.thumbnails().debugThumbnailFileReadCount;
+    const qint64 reads = probe(s.thumbnails()).debugThumbnailFileReadCount();
     EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
     EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
-    EXPECT_EQ(s.thumbnails().debugThumbnailFileReadCount, reads + 1);
-    ASSERT_TRUE(waitUntil([&] { return s.thumbnails().standaloneDocumentPdfThumbTasks.isEmpty(); }));
+    EXPECT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty(); }));
 
     // Changed content: the stale file is not shown and a refresh is asked for.
-    s.thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(s.thumbnails()).thumbnailRefreshLog()->documents.clear();
     test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.cv.education.clear(); });
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
-    EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents,
+    EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
 }
 
@@ -466,9 +465,9 @@ TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
     renderer.install(*f.store);
     f.store->setArtworksUnit(UnitSystem::in);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return f.store->thumbnails().standalonePdfThumbLimiter->waiterCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return probe(f.store->thumbnails()).standalonePdfThumbLimiter()->waiterCount() == 2; }));
     f.store->thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));  // still asleep
-    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = f.store->thumbnails().standalonePdfThumbLimiter;
+    std::weak_ptr<rendering::AsyncPermitLimiter> limiter = probe(f.store->thumbnails()).standalonePdfThumbLimiter();
 
     f.store.reset();
     // Renders that outlive the store publish nowhere and hold nothing.

@@ -1,4 +1,3 @@
-#include "common/SnapshotEdits.h"
 #include "store/AppBoot.h"
 #include "store/StoreTestSupport.h"
 
@@ -30,8 +29,7 @@ TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
         EXPECT_FALSE(booted.store->errorToast());
         ASSERT_TRUE(booted.store->createProject(QStringLiteral("Alpha")));
         projectId = booted.store->project().id;
-        test::mutateSnapshot(*booted.store, [](StudioSnapshot& s) { s.statement = QStringLiteral("kept"); });
-        booted.store->saves().scheduleSave(SaveSection::statement);
+        booted.store->setArtistStatement(QStringLiteral("kept"));
         booted.store->saves().flushOnExit();
     }
     BootedAppStore second = bootAppStore(locationsIn(dir), defaults);

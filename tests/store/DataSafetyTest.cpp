@@ -9,6 +9,7 @@
 #include "model/LocalizedStrings.h"
 #include "rendering/PortfolioImageMaps.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,10 @@ protected:
 
     void edit(SaveSection section, const QString& text)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
-            if (section == SaveSection::bio)
-                s.biography = text;
-            else
-                s.statement = text;
-        });
-        store->saves().scheduleSave(section);
+        if (section == SaveSection::bio)
+            store->setBiography(text);
+        else
+            store->setArtistStatement(text);
     }
 
     StoreEnvironment env;
@@ -72,7 +70,7 @@ TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
             EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
         }
         EXPECT_EQ(env.stored(projectId).second.biography, bio);
-        EXPECT_TRUE(store->saves().failedSaves.isEmpty());
+        EXPECT_TRUE(probe(store->saves()).failedSaves().isEmpty());
     }
 }
 
@@ -162,8 +160,7 @@ TEST(FirstProject, ANewPlaceholderStoredAfterDeletingTheFirstProjectStaysLive)
         launch.store->bootstrapWorkspace();
         ASSERT_EQ(launch.store->project().id, QStringLiteral("single"));
         EXPECT_EQ(launch.store->projectSummaries().size(), 1);
-        test::mutateSnapshot(*launch.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed in launch 2"); });
-        launch.store->saves().scheduleSave(SaveSection::bio);
+        launch.store->setBiography(QStringLiteral("typed in launch 2"));
         launch.store->saves().flushOnExit();
     }
     BootedAppStore launch = bootAppStore(locations, defaults);
@@ -180,10 +177,9 @@ TEST(FirstProject, AWaitingSaveOfADeletedProjectIsDropped)
     ASSERT_TRUE(store->createProject(QStringLiteral("Kept")));
     const QString kept = store->project().id;
     ASSERT_TRUE(store->createProject(QStringLiteral("Deleted")));
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("late"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("late"));
     ASSERT_TRUE(store->deleteCurrentProject());
-    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.storedProjectIds(), QStringList{kept});
 }

@@ -1,9 +1,9 @@
-#include "common/SnapshotEdits.h"
 #include "store/EditingTestSupport.h"
 
 #include "platform/TemporaryFolder.h"
 #include "store/CurrentProject.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -34,8 +34,7 @@ protected:
         }));
         store->updateArtwork(store->snapshot().artworks.images.first().id,
                              [](Artwork& a) { a.title = QStringLiteral("First"); });
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Bio"); });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(QStringLiteral("Bio"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
@@ -89,8 +88,7 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
     store->updateArtwork(store->snapshot().artworks.images.first().id,
                          [](Artwork& a) { a.title = QStringLiteral("Changed in copy"); });
     store->deleteArtwork(store->snapshot().artworks.images.last().id);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Copy bio"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Copy bio"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const StudioSnapshot after = env.stored(original).second;
     ASSERT_EQ(after.artworks.images.size(), 2);
@@ -226,14 +224,13 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
 {
     // A job ahead of the section write keeps the save queue busy until it is released.
     std::promise<void> release;
-    store->saves().saveQueue.async([released = release.get_future().share()] { released.wait(); });
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("late"); });
-    store->saves().scheduleSave(SaveSection::statement);
+    probe(store->saves()).saveQueue().async([released = release.get_future().share()] { released.wait(); });
+    store->setArtistStatement(QStringLiteral("late"));
     env.clock->advance(0.9);
-    ASSERT_TRUE(test::waitUntil([&] { return store->saves().activeSaveOperations > 0; }));  // queued behind it
+    ASSERT_TRUE(test::waitUntil([&] { return probe(store->saves()).activeSaveOperations() > 0; }));  // queued behind it
     // The reset waits for the write under way; it is released from another thread once
     // the reset waits behind it.
-    std::thread releaser([&, &queue = store->saves().saveQueue] {
+    std::thread releaser([&, &queue = probe(store->saves()).saveQueue()] {
         while (queue.pendingCount() < 2)
             std::this_thread::yield();
         release.set_value();

@@ -2,6 +2,7 @@
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
     EXPECT_EQ(env.media->placedOriginalIDs().size(), 2);
 
     EXPECT_EQ(store->snapshot().documentArtworkLinks.size(), 2);
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks.size(), 2);
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.size(), 2);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 2);
 
     const QList<Artwork> stored = storedArtworks();
@@ -135,7 +136,7 @@ TEST_F(ArtworkImages, ReplacementSwapsTheFilesOnlyWhenTheNewImageIsGood)
     EXPECT_EQ(replaced.height, 20);
     EXPECT_EQ(mediaFiles(*env.media, id), (QStringList{id + QStringLiteral("_orig.png"), id + QStringLiteral("_web_v1.jpg")}));
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id), version + 1);
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.last(), std::make_pair(id, QStringLiteral("replace_image")));
     EXPECT_EQ(storedArtworks().first().width, 80);
 }
 
@@ -172,14 +173,14 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
-    store->thumbnails().thumbnailRefreshLog->artworks.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->artworks,
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->artworks,
               (QList<std::pair<QString, QString>>{{QStringLiteral("a"), QStringLiteral("artworks_layout_mode_changed")},
                                                   {QStringLiteral("c"), QStringLiteral("artworks_layout_mode_changed")}}));
-    store->thumbnails().thumbnailRefreshLog->artworks.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->artworks.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
     test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
@@ -213,14 +214,12 @@ TEST(RenderCache, DropByPrefixKeepsTheRestInOrder)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    for (const char* key : {"cv:1", "bio:2", "portfolio_preview_input:3", "project_statement:4", "portfolio:5"}) {
-        store->renders().pdfRenderCache.insert(QString::fromLatin1(key), PdfRenderResult{});
-        store->renders().pdfRenderCacheOrder.append(QString::fromLatin1(key));
-    }
+    for (const char* key : {"cv:1", "bio:2", "portfolio_preview_input:3", "project_statement:4", "portfolio:5"})
+        store->renders().storePdfRenderResult(PdfRenderResult{}, QString::fromLatin1(key));
     store->renders().dropPdfRenders({QStringLiteral("portfolio:"), QStringLiteral("cv:")});
-    EXPECT_EQ(store->renders().pdfRenderCacheOrder, (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
+    EXPECT_EQ(probe(store->renders()).pdfRenderCacheOrder(), (QStringList{QStringLiteral("bio:2"), QStringLiteral("portfolio_preview_input:3"),
                                                        QStringLiteral("project_statement:4")}));
-    EXPECT_EQ(store->renders().pdfRenderCache.size(), 3);
+    EXPECT_EQ(probe(store->renders()).pdfRenderCache().size(), 3);
 }
 
 }  // namespace

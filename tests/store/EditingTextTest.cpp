@@ -3,6 +3,7 @@
 #include "store/EditingTestSupport.h"
 #include "store/SaveScheduler.h"
 #include "store/CurrentProject.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
     EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
     EXPECT_EQ(edited.medium, QStringLiteral("oil on canvas"));
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 1);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->artworks.isEmpty());  // no image, no thumbnail
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.isEmpty());  // no image, no thumbnail
 
     store->finalizeArtworkDimensions(QStringLiteral("A1"));
     EXPECT_EQ(store->snapshot().artworks.images.first().artworkHeight, QStringLiteral("12.5"));
@@ -214,8 +215,7 @@ TEST_F(EditingStore, CVEntriesAndDetails)
 TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
     const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Alpha bio"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QString alpha = projectId;
 
@@ -237,16 +237,14 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_TRUE(store->reusableBiographyAssets().isEmpty());  // the linked asset is not offered
 
     // While shared, B's edits reach A's text.
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Shared edit"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Shared edit"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
 
     // Detached, they are independent.
     ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Beta only"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("Beta only"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(alpha).second.biography, QStringLiteral("Shared edit"));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));
@@ -264,13 +262,13 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 // that arrives after another project opened is dropped.
 TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
 {
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = QStringLiteral("Alpha bio"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    ASSERT_TRUE(store->setBiography(QStringLiteral("Alpha bio")));
+    store->flushPendingSaves(true);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const Project alpha = store->project();
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
-    ASSERT_TRUE(store->reuseBiographyAsset(store->reusableBiographyAssets().value(0)));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, store->reusableBiographyAssets().value(0)));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     int sharing = 0;

@@ -28,17 +28,11 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
         projectId = store->project().id;
         EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
 
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-            s.details.firstName = QStringLiteral("Ada");
-            s.details.email = QStringLiteral("ada@example.org");
-        });
-        store->saves().scheduleSave(SaveSection::details);
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born somewhere."); });
-        store->saves().scheduleSave(SaveSection::bio);
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("I paint."); });
-        store->saves().scheduleSave(SaveSection::statement);
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cv.soloExhibitions.append(entry(QStringLiteral("Solo"))); });
-        store->saves().scheduleSave(SaveSection::cv);
+        store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
+                                    {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
+        store->setBiography(QStringLiteral("Born somewhere."));
+        store->setArtistStatement(QStringLiteral("I paint."));
+        store->addCvEntry(CVSectionKey::soloExhibitions, entry(QStringLiteral("Solo")));
         test::mutateSnapshot(*store, [](StudioSnapshot& s) {
             s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
         });
@@ -76,8 +70,7 @@ TEST(StoreLifetimes, ALaunchNeverBlanksAStoredProjectNamedLikeThePlaceholder)
         auto store = env.makeStore();
         store->bootstrapWorkspace();  // adopts the placeholder "single"
         ASSERT_EQ(store->project().id, QStringLiteral("single"));
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Legacy bio"); });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(QStringLiteral("Legacy bio"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
         store->flushPendingSaves(true);
     }
@@ -113,8 +106,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.currentProjectId")), alpha);
     EXPECT_FALSE(store->isProjectShellActive());
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.statement = QStringLiteral("Alpha statement"); });
-    store->saves().scheduleSave(SaveSection::statement);
+    store->setArtistStatement(QStringLiteral("Alpha statement"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     ASSERT_TRUE(store->createProject(QString(200, QLatin1Char('b'))));

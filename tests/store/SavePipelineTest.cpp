@@ -2,6 +2,7 @@
 #include "store/Thumbnails.h"
 #include "store/StoreTestSupport.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ protected:
 
     void editBiography(const QString& text)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = text; });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(text);
     }
 
     StoreEnvironment env;
@@ -67,7 +67,7 @@ TEST_F(SavePipeline, EditsWithinTheDebounceGiveOneWriteOfTheLatestText)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.defaults->stringListValue(QStringLiteral("quorvane.autosaveBadgePrimedSections.v1.") + projectId),
               QStringList{QStringLiteral("bio")});
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents.last(),
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->documents.last(),
               std::make_pair(SaveSection::bio, QStringLiteral("autosave_commit")));
 }
 
@@ -132,7 +132,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
     wrapper->hold();
     editBiography(QStringLiteral("bio"));
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return store->saves().activeSaveOperations == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));
     const Instant before = store->project().updatedAt;
 
     Project edited = store->project();
@@ -175,14 +175,13 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
     store->saves().scheduleSave(SaveSection::artworks);
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.details.firstName = QStringLiteral("Ada"); });
-    store->saves().scheduleSave(SaveSection::details);
+    store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")}});
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const QList<std::pair<SaveSection, QString>> expected{
         {SaveSection::cv, QStringLiteral("autosave_details_commit")},
@@ -190,7 +189,7 @@ TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNon
         {SaveSection::statement, QStringLiteral("autosave_details_commit")},
         {SaveSection::projectStatement, QStringLiteral("autosave_details_commit")},
     };
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, expected);
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->documents, expected);
 }
 
 TEST_F(SavePipeline, FlushQueuesTheWholeProjectWithoutWaitingForTheDisk)
@@ -252,8 +251,8 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     // The written copy is held until the quit waits behind it.
     wrapper->hold();
     ASSERT_TRUE(store->openProject(beta));
-    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());  // the switch started the write
-    std::thread releaser([w = wrapper, &queue = store->saves().saveQueue] {
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());  // the switch started the write
+    std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
         waitUntilQueued(queue);
         w->release();
     });
@@ -268,10 +267,10 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     editBiography(QStringLiteral("old"));
     wrapper->hold();
     env.clock->advance(0.9);
-    ASSERT_TRUE(waitUntil([&] { return store->saves().activeSaveOperations == 1; }));  // "old" waits on the save queue
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));  // "old" waits on the save queue
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
     // Release the queued write once the flush waits behind it.
-    std::thread releaser([w = wrapper, &queue = store->saves().saveQueue] {
+    std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
         waitUntilQueued(queue);
         w->release();
     });
@@ -292,7 +291,7 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
     clock.advance(0.1);
     timed->saves().endSaveOperation();
     EXPECT_TRUE(timed->isSaving());
-    ASSERT_TRUE(timed->saves().savingStateResetWorkItem);
+    ASSERT_TRUE(probe(timed->saves()).savingStateResetWorkItem());
     clock.advance(0.549);
     EXPECT_TRUE(timed->isSaving());
     clock.advance(0.001);
@@ -312,7 +311,7 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
 
     // An extra end leaves the count at 0.
     timed->saves().endSaveOperation();
-    EXPECT_EQ(timed->saves().activeSaveOperations, 0);
+    EXPECT_EQ(probe(timed->saves()).activeSaveOperations(), 0);
     EXPECT_FALSE(timed->isSaving());
 }
 
@@ -354,15 +353,11 @@ TEST(SaveTeardown, AWriteAlreadyQueuedIsNotDroppedWhenTheStoreGoesAway)
     auto store = env.makeInstrumentedStore(wrapper);
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     const QString id = store->project().id;
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-        s.biography = QStringLiteral("first");
-        s.statement = QStringLiteral("on its way");
-    });
-    store->saves().scheduleSave(SaveSection::bio);
-    store->saves().scheduleSave(SaveSection::statement);
+    store->setBiography(QStringLiteral("first"));
+    store->setArtistStatement(QStringLiteral("on its way"));
     wrapper->hold();
-    store->saves().saveWorkItems.value(SaveSection::bio)->perform();        // running, held
-    store->saves().saveWorkItems.value(SaveSection::statement)->perform();  // queued behind it
+    probe(store->saves()).saveWorkItems().value(SaveSection::bio)->perform();        // running, held
+    probe(store->saves()).saveWorkItems().value(SaveSection::statement)->perform();  // queued behind it
     // Released once the store's tear-down has begun (its lifetime token expires first).
     std::thread releaser([w = wrapper, token = store->lifetimeToken()] {
         while (!token.expired())

@@ -10,6 +10,7 @@
 #include "store/BackupReminders.h"
 #include "store/CurrentProject.h"
 #include "store/CopyRemap.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(StoreInit, FirstStartDefaults)
     ASSERT_EQ(store->snapshot().documents.size(), 1);
     EXPECT_EQ(store->snapshot().documents[0].id, QStringLiteral("doc:single:default"));
     EXPECT_EQ(store->backupReminderState(), BackupReminderState{});
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
     // The restored options are written back.
     EXPECT_EQ(env.defaults->stringValue(QStringLiteral("quorvane.export.locale")), QStringLiteral("en"));
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeCV")), true);
@@ -61,7 +62,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"locale trimmed", [](UserDefaults& d) { d.setString("quorvane.export.locale", " fr \n"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().exportLocale, QStringLiteral("fr"));
-             EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
+             EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
          }},
         {"empty locale takes the UI language",
          [](UserDefaults& d) {
@@ -78,7 +79,7 @@ TEST(StoreInit, RestoresStoredSettings)
         {"letter", [](UserDefaults& d) { d.setString("quorvane.export.format", "letter"); },
          [](AppStore& s) {
              EXPECT_EQ(s.exportOptions().format, PdfFormat::letter);
-             EXPECT_EQ(s.thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_format_changed"));
+             EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents, threeRefreshes("export_format_changed"));
          }},
         {"theme light", [](UserDefaults& d) { d.setString("quorvane.themeMode", "light"); },
          [](AppStore& s) { EXPECT_EQ(s.themeMode(), ThemeMode::light); }},
@@ -132,27 +133,27 @@ TEST(StoreSettings, AfterWriteActions)
     d.remove("quorvane.themeMode");
     store->setThemeMode(ThemeMode::dark);  // unchanged value is still written
     EXPECT_EQ(d.stringValue("quorvane.themeMode"), QStringLiteral("dark"));
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
 
     store->setIsEditTitlesEnabled(true);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
     store->setIsEditTitlesEnabled(false);
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, threeRefreshes("pdf_labels_changed"));
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->documents, threeRefreshes("pdf_labels_changed"));
     EXPECT_EQ(d.boolValue("quorvane.editTitlesEnabled"), false);
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
 
     ExportOptions o = store->exportOptions();
     o.exportLocale = "it";
     o.format = PdfFormat::letter;
     o.showBiographyTitle = false;
     store->setExportOptions(o);
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, threeRefreshes("export_locale_changed"));
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->documents, threeRefreshes("export_locale_changed"));
     EXPECT_EQ(d.boolValue("quorvane.export.showBiographyTitle"), false);
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     o.includeTableOfContents = true;
     o.showBiographyTitle.reset();
     store->setExportOptions(o);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.isEmpty());
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
     EXPECT_FALSE(d.contains("quorvane.export.showBiographyTitle"));
     EXPECT_EQ(d.boolValue("quorvane.export.includeTableOfContents"), true);
 
@@ -160,7 +161,7 @@ TEST(StoreSettings, AfterWriteActions)
     store->refreshThumbnailsForLabelScope(QStringLiteral("cv-asset"));
     Refreshes expected{{SaveSection::statement, "pdf_labels_changed"}};
     expected += threeRefreshes("pdf_labels_changed");
-    EXPECT_EQ(store->thumbnails().thumbnailRefreshLog->documents, expected);
+    EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->documents, expected);
 }
 
 TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
@@ -452,21 +453,20 @@ TEST(StoreObservers, MemoryWarningAndPendingFinalization)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    store->renders().pdfRenderCache.insert("portfolio:x", PdfRenderResult{});
-    store->renders().pdfRenderCacheOrder.append("portfolio:x");
-    store->renders().imageDataCache.insert("k", new QByteArray("data"));
+    store->renders().storePdfRenderResult(PdfRenderResult{}, "portfolio:x");
+    store->renders().cacheImageBytes("k", QByteArray("data"));
     ProcessInfo::shared().raiseMemoryWarning();
-    ASSERT_TRUE(waitUntil([&] { return store->renders().pdfRenderCache.isEmpty(); }));
-    EXPECT_EQ(store->renders().imageDataCache.count(), 0);
-    EXPECT_TRUE(store->renders().pdfRenderCacheOrder.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return probe(store->renders()).pdfRenderCache().isEmpty(); }));
+    EXPECT_EQ(probe(store->renders()).imageDataCache().count(), 0);
+    EXPECT_TRUE(probe(store->renders()).pdfRenderCacheOrder().isEmpty());
 
     env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
     test::mutateSnapshot(*store, [](StudioSnapshot& s) {
         s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
     });
     store->imports().resumePendingImportFinalization();
-    ASSERT_EQ(store->imports().pendingImportFinalizationJobs.size(), 2);
-    EXPECT_EQ(store->imports().pendingImportFinalizationJobs[0].artworkId, QStringLiteral("b"));
+    ASSERT_EQ(probe(store->imports()).pendingImportFinalizationJobs().size(), 2);
+    EXPECT_EQ(probe(store->imports()).pendingImportFinalizationJobs()[0].artworkId, QStringLiteral("b"));
     EXPECT_EQ(store->importFinalizationStatus(), (ImportFinalizationStatus{0, 2, false, std::nullopt}));
     EXPECT_EQ(env.defaults->stringListValue("quorvane.importFinalization.pendingArtworkIds")->size(), 3);
 

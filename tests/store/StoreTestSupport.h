@@ -10,6 +10,7 @@
 #include "storage/StorageError.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <QTemporaryDir>
 
@@ -136,7 +137,7 @@ class StoreEnvironment {
 public:
     StoreEnvironment()
     {
-        Thumbnails::recordThumbnailRefreshes = true;  // stores made here record their refreshes
+        ThumbnailsProbe::recordThumbnailRefreshes(true);  // stores made here record their refreshes
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
         media = std::make_shared<FilesMediaStore>(dir.filePath(QStringLiteral("media")));
         reopenRepository();
@@ -208,7 +209,7 @@ inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
         [&] {
             if (manual && store.isSaveWaiting())
                 manual->advanceToNext();
-            return !store.isSaveWaiting() && store.saves().activeSaveOperations == 0;
+            return !store.isSaveWaiting() && probe(store.saves()).activeSaveOperations() == 0;
         },
         timeoutMs);
 }

@@ -3,6 +3,7 @@
 #include "webcv/WebCVTestFiles.h"
 #include "store/WebCVImports.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,10 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     ASSERT_EQ(store->webCVImportTargetID(), projectId);
 
     // While the import writes the project, its saves are parked and the flush does nothing.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("typed during import"); });
-    store->saves().scheduleSave(SaveSection::bio);
-    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());
+    store->setBiography(QStringLiteral("typed during import"));
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
-    EXPECT_TRUE(store->saves().webCVDeferredSections.value(projectId).contains(SaveSection::bio));
+    EXPECT_TRUE(probe(store->saves()).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
     store->flushPendingSaves(true);
     EXPECT_EQ(wrapper->wholeWrites, 0);
 
@@ -108,12 +108,11 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
 TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded)
 {
     const WebCVPreparedImport prepared = prepare();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("bio before"); });
-    store->saves().scheduleSave(SaveSection::bio);
+    store->setBiography(QStringLiteral("bio before"));
     store->saves().scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
     store->saves().scheduleSave(SaveSection::cv);
-    ASSERT_TRUE(store->saves().saveWorkItems.contains(SaveSection::cv));
+    ASSERT_TRUE(probe(store->saves()).saveWorkItems().contains(SaveSection::cv));
 
     // The CV title changed since the preview: stale, and nothing was touched.
     start(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace);
@@ -123,7 +122,7 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
 
     const WebCVPreparedImport fresh = prepare();
     start(fresh, WebCVImportChoice::keep, WebCVImportChoice::replace);
-    EXPECT_TRUE(store->saves().saveWorkItems.isEmpty());  // bio ran at once, cv superseded
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());  // bio ran at once, cv superseded
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(error);
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -52,8 +52,7 @@ public:
         store->updateArtistDetails(oldDetails());
         store->addCvEntry(CVSectionKey::groupExhibitions,
                           CVEntry{{"year", "2019"}, {"title", "Group show"}, {"venue", "Museum"}});
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born in Lyon."); });
-        store->saves().scheduleSave(SaveSection::bio);
+        store->setBiography(QStringLiteral("Born in Lyon."));
         store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*store));
         before = stored();
@@ -167,8 +166,7 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         EXPECT_EQ(inMemory, after);
 
         // A later edit saves on top of the import without undoing it.
-        test::mutateSnapshot(*road.store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Moved to Oslo."); });
-        road.store->saves().scheduleSave(SaveSection::bio);
+        road.store->setBiography(QStringLiteral("Moved to Oslo."));
         road.store->flushPendingSaves(true);
         ASSERT_TRUE(waitForSavesToSettle(*road.store));
         const StudioSnapshot later = road.stored();

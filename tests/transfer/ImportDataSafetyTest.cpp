@@ -6,6 +6,7 @@
 
 #include "model/LocalizedStrings.h"
 #include "store/SaveScheduler.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,15 @@ TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
     StoreEnvironment env;
     auto store = env.makeStore();
     const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
-    ASSERT_FALSE(store->imports().inFlightImportPackageData.isEmpty());
+    ASSERT_FALSE(probe(store->imports()).inFlightImportPackageData().isEmpty());
     ASSERT_TRUE(store->resetAllData());
-    EXPECT_TRUE(store->imports().inFlightImportPackageData.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).inFlightImportPackageData().isEmpty());
 
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).pendingImportFinalizationJobs().isEmpty());
 }
 
 // "Delete all data" once the package is read, while its originals are placed off the main
@@ -59,7 +60,7 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
     EXPECT_FALSE(*road.result());
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).pendingImportFinalizationJobs().isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -100,7 +101,7 @@ TEST(ImportDataSafety, APackageFileDamagedWhileTheOriginalsArePlacedLeavesTheSto
     ASSERT_FALSE(log.toasts.isEmpty());
     EXPECT_EQ(log.toasts.last().style, ToastStyle::error);
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(store->imports().pendingImportFinalizationJobs.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).pendingImportFinalizationJobs().isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
+#include "common/ServiceProbes.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,7 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
     // still holds the job just applied and every job started after it.
     EXPECT_EQ(persistedSeen, (QList<qsizetype>{0, 3, 2, 1}));
     EXPECT_FALSE(persisted().has_value());
-    EXPECT_FALSE(store->imports().importFinalizationTask.has_value());
+    EXPECT_FALSE(probe(store->imports()).importFinalizationTask().has_value());
 
     const ImageOptimizer optimizer;
     for (int i = 0; i < 3; ++i) {
@@ -114,14 +115,14 @@ TEST_F(FinalizationFixture, MakesWebDerivativesStartedInSnapshotOrder)
 TEST_F(FinalizationFixture, PausesWhileInactiveAndGoesOnWhenActiveAgain)
 {
     AppLifecycle::shared().setState(AppLifecycle::State::inactive);
-    ASSERT_TRUE(waitUntil([&] { return !store->imports().isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return !store->imports().isAppActive(); }));
     store->imports().enqueueImportFinalization({QStringLiteral("artwork-0"), QStringLiteral("artwork-1")});
     ASSERT_TRUE(store->importFinalizationStatus().has_value());
     EXPECT_TRUE(store->importFinalizationStatus()->isPaused);
     EXPECT_EQ(store->importFinalizationStatus()->message,
               std::optional<QString>(QStringLiteral("Optimization paused while app is inactive.")));
     spin(300);
-    EXPECT_FALSE(store->imports().importFinalizationTask.has_value());
+    EXPECT_FALSE(probe(store->imports()).importFinalizationTask().has_value());
     EXPECT_EQ(store->importFinalizationStatus()->done, 0);
     EXPECT_FALSE(QFile::exists(store->imports().importWebDerivativePath(QStringLiteral("artwork-0"))));
 
@@ -153,7 +154,7 @@ TEST_F(FinalizationFixture, PausesWhileThermallySeriousAndKeepsThePauseVisible)
     ProcessInfo::shared().setThermalState(ThermalState::fair);
     ASSERT_TRUE(waitUntil([&] { return firstApplied; }));
     QObject::disconnect(onApplied);
-    ASSERT_TRUE(waitUntil([&] { return !store->imports().importFinalizationTask.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !probe(store->imports()).importFinalizationTask().has_value(); }));
     if (store->importFinalizationStatus()) {
         EXPECT_TRUE(store->importFinalizationStatus()->isPaused);
         EXPECT_EQ(store->importFinalizationStatus()->message,
@@ -184,7 +185,7 @@ TEST_F(FinalizationFixture, ResumesAfterARestartFromThePersistedIdentifiers)
     store = env.makeStore();
     store->bootstrapWorkspace();
     ASSERT_EQ(store->project().id, sample.project.id);
-    ASSERT_TRUE(store->imports().didResumePendingImportFinalization);
+    ASSERT_TRUE(probe(store->imports()).didResumePendingImportFinalization());
     ASSERT_TRUE(store->importFinalizationStatus().has_value());
     EXPECT_EQ(store->importFinalizationStatus()->total, 2);
     ASSERT_TRUE(waitForIdle());

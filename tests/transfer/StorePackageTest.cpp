@@ -8,6 +8,7 @@
 #include "platform/ProcessInfo.h"
 #include "storage/SQLiteDatabase.h"
 #include "transfer/PackageReader.h"
+#include "common/ServiceProbes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,7 +95,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     auto b = envB.makeStore();
     // The web derivatives wait until the comparison of what the import itself wrote is done.
     setAppActive(false);
-    ASSERT_TRUE(waitUntil([&] { return !b->imports().isAppActiveForFinalization; }));
+    ASSERT_TRUE(waitUntil([&] { return !b->imports().isAppActive(); }));
     ToastLog log(*b);
     ASSERT_TRUE(awaitTask(b->imports().importProjectPackage(*package)));
     EXPECT_EQ(log.count(ToastStyle::error), 0);
@@ -269,13 +270,13 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
     const QByteArray package = fullSampleProject().write();
     const Task<bool> first = store->imports().importProjectPackage(package);
     const Task<bool> second = store->imports().importProjectPackage(package);
-    EXPECT_EQ(store->imports().inFlightImportPackages.size(), 1);
+    EXPECT_EQ(probe(store->imports()).inFlightImportPackages().size(), 1);
     ASSERT_TRUE(awaitTask(first));
     ASSERT_TRUE(awaitTask(second));
     EXPECT_TRUE(*first.result());
     EXPECT_TRUE(*second.result());
-    EXPECT_TRUE(store->imports().inFlightImportPackages.isEmpty());
-    EXPECT_TRUE(store->imports().inFlightImportPackageData.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).inFlightImportPackages().isEmpty());
+    EXPECT_TRUE(probe(store->imports()).inFlightImportPackageData().isEmpty());
     QStringList names;
     for (const ProjectSummary& s : store->projectSummaries())
         names.append(s.projectName);
@@ -360,7 +361,7 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
     EXPECT_TRUE(log.toasts.last().text.startsWith(QString::fromUtf8(GetParam().expectedText)))
         << log.toasts.last().text.toStdString();
     EXPECT_FALSE(store->isImportingProjectPackage());
-    EXPECT_TRUE(store->imports().inFlightImportPackages.isEmpty());
+    EXPECT_TRUE(probe(store->imports()).inFlightImportPackages().isEmpty());
 
     EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
     EXPECT_EQ(storedProjectNames(env), projectsBefore);

@@ -16,6 +16,7 @@
 #include "workspace/RootTabView.h"
 #include "workspace/WorkspacePanels.h"
 #include "workspace/WorkspaceState.h"
+#include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     {
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return store().thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store().thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
+            return probe(store().thumbnails()).inFlightDocumentPdfThumbLoads().isEmpty() && probe(store().thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty();
         });
         window.reset();
         interfaceTime::setManual(false);

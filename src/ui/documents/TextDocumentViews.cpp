@@ -188,8 +188,7 @@ QString StatementView::projectOptionTitleKey() const
 void StatementView::selectStatementKind(bool artist)
 {
     m_store.setActiveStatementSection(artist ? SaveSection::statement : SaveSection::projectStatement);
-    m_store.setPdfPreviewData(std::nullopt);
-    m_store.setPdfWarnings({});
+    m_store.clearPdfPreview();
 }
 
 QMenu* StatementView::openKindMenu()

@@ -631,8 +631,7 @@ void ExportView::selectTarget(ExportTarget target)
 void ExportView::showPreview(ExportTarget target)
 {
     m_previewTitleKey = previewTitleKey(target);
-    m_store.setPdfPreviewData(std::nullopt);
-    m_store.setPdfWarnings({});
+    m_store.clearPdfPreview();
     showPreviewOverlay();
     switch (target) {
     case ExportTarget::portfolio: m_store.renders().startPortfolioRender(); break;
@@ -698,8 +697,7 @@ void ExportView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // No earlier preview shows in this screen's overlay.
-    m_store.setPdfPreviewData(std::nullopt);
-    m_store.setPdfWarnings({});
+    m_store.clearPdfPreview();
 }
 
 void ExportView::resizeEvent(QResizeEvent* event)

@@ -33,10 +33,7 @@ Task<ExportFilePayload> exportDocument(AppStore& store, ExportFileKind kind)
 {
     auto result = Task<ExportFilePayload>::pending();
     renderForExport(store, kind).then(&store, [&store, kind, result](const PdfRenderResult& rendered) {
-        store.setPdfWarnings(rendered.warnings);
-        store.setPdfPreviewData(rendered.data);
-        if (kind == ExportFileKind::portfolio)
-            store.backups().recordCompletePortfolioExport();
+        store.publishExportedPdf(kind, rendered);
         // The name follows the details and language as they are after the render.
         const QString filename = ExportFileNaming::fileName(kind, store.snapshot().details,
                                                             store.exportOptions().exportLocale, store.now());

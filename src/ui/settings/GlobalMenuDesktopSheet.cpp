@@ -281,12 +281,8 @@ QWidget* GlobalMenuDesktopSheet::buildBackup()
         [](const QVariant& raw) { return QStringLiteral("settings.backupFrequency.option.") + raw.toString(); });
     connect(m_frequencySelector, &PopoverValueSelector::selectionChosen, this, [this](const QVariant& raw) {
         const auto frequency = fromRaw<BackupReminderFrequency>(raw.toString());
-        if (!frequency)
-            return;
-        BackupReminderState state = m_store.backupReminderState();
-        state.frequency = *frequency;
-        m_store.setBackupReminderState(state);
-        m_store.backups().persistBackupReminderState();
+        if (frequency)
+            m_store.backups().setBackupReminderFrequency(*frequency);
     });
     frameRow->addWidget(m_frequencySelector);
     m_frequencyRow = new SettingsRow(QStringLiteral("slider.horizontal.3"), frame);
@@ -294,12 +290,8 @@ QWidget* GlobalMenuDesktopSheet::buildBackup()
 
     m_largeEditsSwitch = new SettingsSwitch;
     m_largeEditsSwitch->setObjectName(QStringLiteral("settings.largeEdits"));
-    connect(m_largeEditsSwitch, &QAbstractButton::clicked, this, [this](bool on) {
-        BackupReminderState state = m_store.backupReminderState();
-        state.remindBeforeLargeEdits = on;
-        m_store.setBackupReminderState(state);
-        m_store.backups().persistBackupReminderState();
-    });
+    connect(m_largeEditsSwitch, &QAbstractButton::clicked, this,
+            [this](bool on) { m_store.backups().setRemindBeforeLargeEdits(on); });
     m_largeEditsRow = new SettingsRow(QStringLiteral("wand.and.stars"), m_largeEditsSwitch);
     m_backup->addRow(m_largeEditsRow);
     return m_backup;

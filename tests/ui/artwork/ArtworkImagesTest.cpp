@@ -9,6 +9,7 @@
 #include "ui/artwork/ArtworkSheet.h"
 #include "ui/artwork/WorksInspector.h"
 #include "ui/works/ArtworkThumbnailCache.h"
+#include "common/ServiceProbes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,7 +136,7 @@ protected:
         // No page thumbnail is made meanwhile: the previews show the artworks' images.
         for (int i = 0; i < 64; ++i) {
             bool granted = false;
-            store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
+            probe(store->thumbnails()).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
             if (!granted)
                 break;
         }

@@ -133,9 +133,9 @@ TEST_F(ExportScreen, EachTargetSavesItsPdfUnderItsName)
 TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
 {
     // A render that yields no pages: an error toast, no dialog.
-    store->renders().pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
+    store->renders().setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray("not a pdf"), {}});
-    };
+    });
     button(QStringLiteral("export.target.bio"))->click();
     button(QStringLiteral("export.save"))->click();
     ASSERT_TRUE(waitUntil([&] { return !view->isSaving() && !FileSavePanel::hasActiveSession(); }));
@@ -146,7 +146,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     EXPECT_FALSE(isUsablePdf(QByteArray()));
 
     // A real PDF, a place that cannot be written: an error toast names the file.
-    store->renders().pdfRenderExecutor = nullptr;
+    store->renders().setPdfRenderExecutor(nullptr);
     store->setErrorToast(std::nullopt);
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
     button(QStringLiteral("export.save"))->click();
@@ -170,13 +170,13 @@ TEST_F(ExportScreen, NoSecondSaveWhileOneRendersOrItsDialogIsOpen)
     // The CV's renders finish on command; the other documents' thumbnails, which a slow
     // machine reaches during the test, render as usual.
     QList<std::pair<Task<PdfRenderResult>, std::function<PdfRenderResult()>>> held;
-    store->renders().pdfRenderExecutor = [&](const QString& name, std::function<PdfRenderResult()> draw) {
+    store->renders().setPdfRenderExecutor([&](const QString& name, std::function<PdfRenderResult()> draw) {
         if (name != QLatin1String("renderCvPDF"))
             return store->renders().drawOnPdfRenderQueue(name, std::move(draw));
         auto task = Task<PdfRenderResult>::pending();
         held.append({task, std::move(draw)});
         return task;
-    };
+    });
     button(QStringLiteral("export.target.cv"))->click();
     QAbstractButton* save = button(QStringLiteral("export.save"));
     save->click();

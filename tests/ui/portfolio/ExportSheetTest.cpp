@@ -76,7 +76,7 @@ protected:
     void holdRenders(HeldRenders& held)
     {
         AppStore* target = store.get();
-        store->renders().pdfRenderExecutor = [&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
+        store->renders().setPdfRenderExecutor([&held, target](const QString& name, std::function<PdfRenderResult()> draw) {
             // Only the portfolio waits; the document thumbnails render as usual.
             if (name != QLatin1String("renderPortfolioPDF"))
                 return target->renders().drawOnPdfRenderQueue(name, std::move(draw));
@@ -84,7 +84,7 @@ protected:
             held.pending.append(task);
             held.draws.append(draw);
             return task;
-        };
+        });
     }
 
     void exportPortfolio()
@@ -328,9 +328,9 @@ TEST_F(ExportSheet, SavePdfExportsTheSelectedPagesOnce)
 
 TEST_F(ExportSheet, AnExportWithoutPagesIsNotOffered)
 {
-    store->renders().pdfRenderExecutor = [](const QString&, std::function<PdfRenderResult()>) {
+    store->renders().setPdfRenderExecutor([](const QString&, std::function<PdfRenderResult()>) {
         return Task<PdfRenderResult>::ready(PdfRenderResult{QByteArray(), {}});
-    };
+    });
     exportPortfolio();
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_TRUE(dialogs.open.isEmpty());

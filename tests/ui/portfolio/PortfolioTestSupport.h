@@ -10,6 +10,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "common/ServiceProbes.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,7 +27,7 @@ protected:
     {
         setReduceMotion(true);
         AppPalette::setAppearance(Appearance::light);
-        Thumbnails::recordThumbnailRefreshes = true;  // the title tests read which thumbnails were asked for
+        ThumbnailsProbe::recordThumbnailRefreshes(true);  // the title tests read which thumbnails were asked for
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
@@ -45,7 +46,7 @@ protected:
         interfaceTime::setManual(false);
         // Thumbnail work still under way ends before the store goes.
         waitUntil([&] {
-            return store->thumbnails().inFlightDocumentPdfThumbLoads.isEmpty() && store->thumbnails().standaloneDocumentPdfThumbTasks.isEmpty();
+            return probe(store->thumbnails()).inFlightDocumentPdfThumbLoads().isEmpty() && probe(store->thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty();
         }, 15000);
         while (!dialogs.open.isEmpty())
             dialogs.answer(std::nullopt);

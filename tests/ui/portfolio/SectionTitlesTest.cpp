@@ -7,6 +7,7 @@
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/Toast.h"
+#include "common/ServiceProbes.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -86,7 +87,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     open(SaveSection::bio);
     type(QStringLiteral("bio.title"), QStringLiteral("Parcours"));
     EXPECT_TRUE(sheet->isDirty(QStringLiteral("bio.title")));
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     click(QStringLiteral("titleCustomization.save.bio.title"));
 
     // One field: closed at once, without a banner, the flag untouched.
@@ -97,7 +98,7 @@ TEST_F(TitleSheet, SavedTitleWritesBothPlacesInTheExportLanguageAndPrintsOnlyThe
     EXPECT_EQ(storedOverride("portfolio", "fr", "pdf.portfolio.section.biography_title"),
               std::optional<QString>("Parcours"));
     EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::nullopt);
-    EXPECT_TRUE(store->thumbnails().thumbnailRefreshLog->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
+    EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.contains({SaveSection::bio, "pdf_labels_changed"}));
 
     // The title prints in the French biography and portfolio only (with title editing on).
     store->setIsEditTitlesEnabled(true);
@@ -168,14 +169,14 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
     test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
-    const auto& asked = store->thumbnails().thumbnailRefreshLog->documents;
+    const auto& asked = probe(store->thumbnails()).thumbnailRefreshLog()->documents;
     // Once for the document's own scope, once for the portfolio heading.
     EXPECT_EQ(asked.count({SaveSection::projectStatement, "pdf_labels_changed"}), 2);
     EXPECT_TRUE(asked.contains({SaveSection::cv, "pdf_labels_changed"}));
 
-    store->thumbnails().thumbnailRefreshLog->documents.clear();
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     store->refreshThumbnailsForLabelScope(QStringLiteral("bio"));
     EXPECT_EQ(asked, (QList<std::pair<SaveSection, QString>>{{SaveSection::bio, "pdf_labels_changed"}}));
 }

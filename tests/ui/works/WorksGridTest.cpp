@@ -5,6 +5,7 @@
 
 #include "WorksTestSupport.h"
 #include "store/Thumbnails.h"
+#include "common/ServiceProbes.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -102,7 +103,7 @@ TEST_F(WorksViewTest, TheFirstDragPreviewShowsThePictureTheCardShows)
     // No page thumbnail is made meanwhile: the cards show their images.
     for (int i = 0; i < 64; ++i) {
         bool granted = false;
-        store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
+        probe(store->thumbnails()).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
         if (!granted)
             break;
     }
@@ -135,7 +136,7 @@ TEST_F(WorksViewTest, ACardShowsItsNewPictureOnceTheImageIsReplaced)
     // No page thumbnail is made meanwhile: the card shows the image itself.
     for (int i = 0; i < 64; ++i) {
         bool granted = false;
-        store->thumbnails().standalonePdfThumbLimiter->acquire([&] { granted = true; });
+        probe(store->thumbnails()).standalonePdfThumbLimiter()->acquire([&] { granted = true; });
         if (!granted)
             break;
     }

@@ -6,6 +6,7 @@
 
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "store/BackupReminders.h"
+#include "common/ServiceProbes.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -184,17 +185,17 @@ TEST_F(WorksViewTest, AnImageShownForAMissingPageThumbnailStillLetsTheStoreMakeI
     auto loseTheRun = [&] {
         ASSERT_TRUE(store->openProject(beta));
         env.clock->advanceMs(5000);
-        ASSERT_TRUE(waitUntil([&] { return store->thumbnails().standalonePdfThumbTasks.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return probe(store->thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
         ASSERT_TRUE(store->openProject(projectId));
     };
     ASSERT_NO_FATAL_FAILURE(loseTheRun());
     EXPECT_EQ(load().width(), 20);
-    ASSERT_TRUE(store->thumbnails().standalonePdfThumbTasks.contains(id));
+    ASSERT_TRUE(probe(store->thumbnails()).standalonePdfThumbTasks().contains(id));
     ASSERT_NO_FATAL_FAILURE(loseTheRun());
     EXPECT_EQ(store->artworkPdfThumbVersionByID().value(id, 0), 0);
 
     EXPECT_EQ(load().width(), 20);
-    EXPECT_TRUE(store->thumbnails().standalonePdfThumbTasks.contains(id));
+    EXPECT_TRUE(probe(store->thumbnails()).standalonePdfThumbTasks().contains(id));
     ASSERT_TRUE(waitUntil([&] {
         env.clock->advanceMs(500);
         return store->artworkPdfThumbVersionByID().value(id, 0) == 1;

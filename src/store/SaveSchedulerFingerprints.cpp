@@ -57,4 +57,9 @@ qint64 SaveScheduler::sectionFingerprint(SaveSection section, const StudioSnapsh
     return h.finalize();
 }
 
+void SaveScheduler::recordSavedFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project)
+{
+    lastSavedSectionFingerprints.insert(section, sectionFingerprint(section, snapshot, project));
+}
+
 }  // namespace quorvane

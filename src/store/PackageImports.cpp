@@ -22,7 +22,6 @@ namespace {
 struct ParseOutcome {
     std::optional<ImportedProjectPackage> package;
     std::exception_ptr error;
-    bool ranOnMainThread = false;
 };
 
 using PackageRead = std::function<ImportedProjectPackage()>;
@@ -32,7 +31,6 @@ Task<std::shared_ptr<void>> startParse(PackageRead read)
     return Task<std::shared_ptr<void>>::run(
         TaskPriority::userInitiated, [read = std::move(read)](const CancellationFlag&) -> std::shared_ptr<void> {
             auto outcome = std::make_shared<ParseOutcome>();
-            outcome->ranOnMainThread = isMainThread();
             try {
                 outcome->package = read();
             } catch (...) {
@@ -154,8 +152,6 @@ struct PackageImportRoad {
             endRoad(imports.m_host, road, false);
             return;
         }
-        imports.debugImportPackageWorkerIsMainThread = outcome->ranOnMainThread;
-        imports.debugImportPackageWorkerRunCount += 1;
         if (!outcome->package) {
             failRoad(imports, road, outcome->error);
             return;

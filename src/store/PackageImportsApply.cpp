@@ -96,11 +96,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
             StorageError::kRepositoryDomain, 0, QStringLiteral("The project cannot be written in one transaction"))));
     }
 
-    const auto clearCaches = [this] {
-        m_renders.imageDataCache.clear();
-        m_renders.imageDataCacheKeys.clear();
-        m_renders.clearPdfRenderCache();
-    };
+    const auto clearCaches = [this] { m_renders.clearCaches(); };
     // Nothing of the import may stay on screen or in a cache.
     const auto restore = [=, this] {
         m_host.publishSnapshot(previousSnapshot);

@@ -58,4 +58,16 @@ void PackageImports::resumePendingImportFinalization()
     evaluateImportFinalizationRunState();
 }
 
+void PackageImports::abandonAllWork()
+{
+    if (importFinalizationTask) {
+        importFinalizationTask->cancel();
+        importFinalizationTask.reset();
+    }
+    pendingImportFinalizationJobs.clear();
+    importFinalizationJobsInFlight.clear();
+    inFlightImportPackages.clear();
+    inFlightImportPackageData.clear();
+}
+
 }  // namespace quorvane

@@ -1,0 +1,83 @@
+#pragma once
+
+// The tests' one seam into each store service: read-only views of the state a test checks
+// and the program keeps to itself (pending work, caches, counts of work done). A test
+// changes nothing through them but the refresh log it empties, the save queue it holds with
+// a work item and the thumbnail permits it takes; it drives the service through the store.
+// `probe(store.saves()).activeSaveOperations()`.
+
+#include "store/PackageImports.h"
+#include "store/RenderService.h"
+#include "store/SaveScheduler.h"
+#include "store/Thumbnails.h"
+
+namespace quorvane {
+
+class SaveSchedulerProbe {
+public:
+    explicit SaveSchedulerProbe(SaveScheduler& s) : m_s(s) {}
+    const auto& saveWorkItems() const { return m_s.saveWorkItems; }
+    qint64 activeSaveOperations() const { return m_s.activeSaveOperations; }
+    const auto& savingStateResetWorkItem() const { return m_s.savingStateResetWorkItem; }
+    const auto& failedSaves() const { return m_s.failedSaves; }
+    const auto& webCVDeferredSections() const { return m_s.webCVDeferredSections; }
+    SerialQueue& saveQueue() const { return m_s.saveQueue; }
+
+private:
+    SaveScheduler& m_s;
+};
+
+class RenderServiceProbe {
+public:
+    explicit RenderServiceProbe(RenderService& s) : m_s(s) {}
+    const auto& pdfRenderCache() const { return m_s.pdfRenderCache; }
+    const auto& pdfRenderCacheOrder() const { return m_s.pdfRenderCacheOrder; }
+    const auto& inFlightPdfRenders() const { return m_s.inFlightPdfRenders; }
+    qint64 latestPreviewRequestID() const { return m_s.latestPreviewRequestID; }
+    const auto& imageDataCache() const { return m_s.imageDataCache; }
+    const auto& imageDataCacheKeys() const { return m_s.imageDataCacheKeys; }
+    const auto& inFlightImageLoads() const { return m_s.inFlightImageLoads; }
+    const auto& debugPdfWorkerRunCounts() const { return m_s.debugPdfWorkerRunCounts; }
+    const auto& debugImageDataLoadWorkerIsMainThread() const { return m_s.debugImageDataLoadWorkerIsMainThread; }
+    qint64 debugImageDataDiskReadCount() const { return m_s.debugImageDataDiskReadCount; }
+
+private:
+    RenderService& m_s;
+};
+
+class ThumbnailsProbe {
+public:
+    explicit ThumbnailsProbe(Thumbnails& s) : m_s(s) {}
+    // Stores made while this is on record the thumbnail refreshes asked of them.
+    static void recordThumbnailRefreshes(bool on) { Thumbnails::recordThumbnailRefreshes = on; }
+    // The recorded refreshes (null when not recorded).
+    const auto& thumbnailRefreshLog() const { return m_s.thumbnailRefreshLog; }
+    const auto& standalonePdfThumbLimiter() const { return m_s.standalonePdfThumbLimiter; }
+    const auto& standalonePdfThumbTasks() const { return m_s.standalonePdfThumbTasks; }
+    const auto& standaloneDocumentPdfThumbTasks() const { return m_s.standaloneDocumentPdfThumbTasks; }
+    const auto& inFlightDocumentPdfThumbLoads() const { return m_s.inFlightDocumentPdfThumbLoads; }
+    qint64 debugThumbnailFileReadCount() const { return m_s.debugThumbnailFileReadCount; }
+
+private:
+    Thumbnails& m_s;
+};
+
+class PackageImportsProbe {
+public:
+    explicit PackageImportsProbe(PackageImports& s) : m_s(s) {}
+    const auto& inFlightImportPackages() const { return m_s.inFlightImportPackages; }
+    const auto& inFlightImportPackageData() const { return m_s.inFlightImportPackageData; }
+    const auto& pendingImportFinalizationJobs() const { return m_s.pendingImportFinalizationJobs; }
+    const auto& importFinalizationTask() const { return m_s.importFinalizationTask; }
+    bool didResumePendingImportFinalization() const { return m_s.didResumePendingImportFinalization; }
+
+private:
+    PackageImports& m_s;
+};
+
+inline SaveSchedulerProbe probe(SaveScheduler& s) { return SaveSchedulerProbe(s); }
+inline RenderServiceProbe probe(RenderService& s) { return RenderServiceProbe(s); }
+inline ThumbnailsProbe probe(Thumbnails& s) { return ThumbnailsProbe(s); }
+inline PackageImportsProbe probe(PackageImports& s) { return PackageImportsProbe(s); }
+
+}  // namespace quorvane
