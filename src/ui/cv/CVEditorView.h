@@ -2,9 +2,11 @@
 
 // The CV tab: the baseline bar, the main area (the entry wizard in place, the sections
 // overview or one expanded section, or the empty state), the JSON file picker and the
-// web CV import panel. It owns every editing state of the CV editor and the rules that
-// commit an entry edited inline; entries change only through the store.
+// web CV import panel. It owns the editor's states (the field edited inline through its
+// CVInlineEditorState); entries change only through the store. The operations live in
+// CVEditorView.cpp, the widgets that follow the state in CVEditorViewWidgets.cpp.
 
+#include "ui/cv/CVInlineEditorState.h"
 #include "ui/cv/CVSections.h"
 #include "ui/kit/Wizard.h"
 #include "webcv/WebCVImportSession.h"
@@ -58,9 +60,9 @@ public:
     bool isImportDisabled() const;
     const std::optional<CVSectionKey>& expandedSectionID() const { return m_expandedSectionID; }
     bool isFocusedLayerVisible() const { return m_isFocusedLayerVisible; }
-    const std::optional<InlineEditingTarget>& inlineEditingTarget() const { return m_inlineEditingTarget; }
-    const CVEntry& inlineEditingValues() const { return m_inlineEditingValues; }
-    const std::optional<QString>& inlineFocusedFieldKey() const { return m_inlineFocusedFieldKey; }
+    const std::optional<InlineEditingTarget>& inlineEditingTarget() const { return m_inline.target(); }
+    const CVEntry& inlineEditingValues() const { return m_inline.draft(); }
+    const std::optional<QString>& inlineFocusedFieldKey() const { return m_inline.focusedFieldKey(); }
     const std::optional<QString>& hoveredReadonlyFieldKey() const { return m_hoveredReadonlyFieldKey; }
     const std::optional<CVRowTarget>& pendingDeleteTarget() const { return m_pendingDeleteTarget; }
     const std::optional<CVWizardPayload>& activeDesktopWizardPayload() const { return m_activeDesktopWizardPayload; }
@@ -75,12 +77,14 @@ public:
     QWidget* longHelpPopover() const { return m_popover; }
 
     // --- Operations of the editor.
-    void commitInlineEditing();
     void finishInlineEditing();
     void beginInlineEditing(CVSectionKey section, qint64 index, const QString& fieldID, const CVEntry& entry);
     void focusInlineField(CVSectionKey section, qint64 index, const QString& fieldID);
-    QString inlineValue(const QString& fieldID, const CVEntry& entry) const;
-    void setInlineValue(const QString& fieldID, const QString& text, const CVEntry& entry);
+    QString inlineValue(const QString& fieldID, const CVEntry& entry) const { return m_inline.value(fieldID, entry); }
+    void setInlineValue(const QString& fieldID, const QString& text, const CVEntry& entry)
+    {
+        m_inline.write(fieldID, text, entry);
+    }
     void setInlineFocusedFieldKey(const std::optional<QString>& key);
     void setHoveredField(const QString& key, bool hovering);
     void startEntryMove(CVSectionKey section, qint64 index, qint64 itemsCount, const CVEntry& entry, qint64 offset);
@@ -147,14 +151,11 @@ private:
     CVEditorViewModel* m_viewModel;
     std::optional<CVSectionKey> m_expandedSectionID;
     bool m_isFocusedLayerVisible = false;
-    std::optional<InlineEditingTarget> m_inlineEditingTarget;
-    CVEntry m_inlineEditingValues;
-    QString m_inlineEditingProjectID;
+    CVInlineEditorState m_inline;
     std::optional<CVRowTarget> m_pendingDeleteTarget;
     bool m_hasDismissedEmptyState = false;
     std::optional<CVWizardPayload> m_activeDesktopWizardPayload;
     QString m_wizardProjectID;
-    std::optional<QString> m_inlineFocusedFieldKey;
     std::optional<QString> m_hoveredReadonlyFieldKey;
     std::optional<QString> m_movingRowKey;
     bool m_movingRowLifted = false;
