@@ -174,9 +174,9 @@ bool AppStore::duplicateCurrentProject()
         TaskPriority::userInitiated,
         [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository,
          media = d->m_media](const CancellationFlag&) mutable -> std::exception_ptr {
-            if (media)
-                copyArtworkImages(originals, copied.artworks.images, *repository, *media);
             try {
+                if (media)
+                    copyArtworkImages(originals, copied.artworks.images, *repository, *media);
                 repository->save(copy, copied);
             } catch (...) {
                 return std::current_exception();

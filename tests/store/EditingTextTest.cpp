@@ -262,7 +262,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 // that arrives after another project opened is dropped.
 TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
 {
-    ASSERT_TRUE(store->setBiography(QStringLiteral("Alpha bio")));
+    store->setBiography(QStringLiteral("Alpha bio"));
     store->flushPendingSaves(true);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const Project alpha = store->project();

@@ -401,8 +401,11 @@ TEST_F(ChromeTest, ProjectSectionRenamesDuplicatesAndAsksBeforeDeleting)
     const qsizetype before = store().projectSummaries().size();
     const QString current = store().project().id;
     click(QStringLiteral("studio.inspector.duplicate"));
-    store().refreshProjectSummaries(true);
-    EXPECT_EQ(store().projectSummaries().size(), before + 1);
+    // The copy is made off the interface thread.
+    EXPECT_TRUE(waitUntil([&] {
+        store().refreshProjectSummaries(true);
+        return store().projectSummaries().size() == before + 1;
+    }));
     EXPECT_EQ(store().project().id, current);
 
     click(QStringLiteral("studio.inspector.delete"));
