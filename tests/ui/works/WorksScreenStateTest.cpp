@@ -170,7 +170,8 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForThe
 // artwork is shown again, and the page thumbnail then takes the image's place.
 TEST_F(WorksViewTest, AnImageShownForAMissingPageThumbnailStillLetsTheStoreMakeIt)
 {
-    addArtworks(1);  // 20 x 30: the image and a page thumbnail tell themselves apart by size
+    // 20 x 30: the image and a page thumbnail tell themselves apart by size
+    ASSERT_NO_FATAL_FAILURE(addArtworks(1));
     const QString id = order().first();
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
