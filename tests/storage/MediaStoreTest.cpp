@@ -247,6 +247,9 @@ TEST_F(MediaImportTest, EmptyListStagesNothing)
 
 // Staging waits until its own files are on the disk before anything is moved into place,
 // and only for them: another program's unwritten data on the same disk is left to the system.
+// The system also writes data back on its own, at any moment on a busy disk, so an unrelated
+// file found written proves nothing alone: staging that waited for the whole disk finds it
+// written on every try, and one try that leaves it unwritten shows that staging did not.
 TEST_F(MediaImportTest, StagingWaitsForItsOwnFilesOnly)
 {
     struct statfs fileSystem {};
@@ -254,22 +257,26 @@ TEST_F(MediaImportTest, StagingWaitsForItsOwnFilesOnly)
     if (fileSystem.f_type == TMPFS_MAGIC)
         GTEST_SKIP() << "a memory file system writes nothing to a disk";
     FilesMediaStore store(media);
-    const QString unrelated = temp.path() + "/unrelated.bin";
-    writeFile(unrelated, QByteArray(1 << 20, 'u'));
-    const std::optional<quint64> unrelatedBefore = unwrittenPages(unrelated);
-    if (!unrelatedBefore)
-        GTEST_SKIP() << "the system cannot tell which pages are written";
-    ASSERT_GT(*unrelatedBefore, 0u);
-
     QList<OriginalMediaImportItem> items;
     for (int i = 0; i < 12; ++i)
         items.append({QStringLiteral("a%1").arg(i), QByteArray(256 * 1024, char('a' + i)), "jpg"});
-    auto tx = OriginalMediaImportTransaction::stage(items, store);
-    ASSERT_NE(tx, nullptr);
-    EXPECT_GT(unwrittenPages(unrelated).value_or(0), 0u);
-    for (const OriginalMediaImportTransaction::StagedItem& item : tx->items())
-        EXPECT_EQ(unwrittenPages(item.stagedURL), std::optional<quint64>(0)) << item.stagedURL.toStdString();
-    tx->rollback();
+
+    bool unrelatedLeftUnwritten = false;
+    for (int attempt = 0; attempt < 20 && !unrelatedLeftUnwritten; ++attempt) {
+        const QString unrelated = temp.path() + QStringLiteral("/unrelated%1.bin").arg(attempt);
+        writeFile(unrelated, QByteArray(1 << 20, 'u'));
+        const std::optional<quint64> unrelatedBefore = unwrittenPages(unrelated);
+        if (!unrelatedBefore)
+            GTEST_SKIP() << "the system cannot tell which pages are written";
+        auto tx = OriginalMediaImportTransaction::stage(items, store);
+        ASSERT_NE(tx, nullptr);
+        unrelatedLeftUnwritten = *unrelatedBefore > 0 && unwrittenPages(unrelated).value_or(0) > 0;
+        for (const OriginalMediaImportTransaction::StagedItem& item : tx->items())
+            EXPECT_EQ(unwrittenPages(item.stagedURL), std::optional<quint64>(0)) << item.stagedURL.toStdString();
+        tx->rollback();
+        QFile::remove(unrelated);
+    }
+    EXPECT_TRUE(unrelatedLeftUnwritten);
 }
 
 TEST_F(MediaImportTest, CommitReplacesOriginalsAndRollbackRestoresThem)

@@ -152,13 +152,16 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForThe
     EXPECT_FALSE(twelfth.image().isNull());
     EXPECT_EQ(ArtworkThumbnailCache::decodeCount, decodes);
 
-    // A title edit keeps the key: nothing is loaded again.
+    // A title edit keeps the key: nothing is loaded again. The loads the view started come
+    // back first, or one of them would fill the emptied cache.
+    auto loadsEnded = [] { return ArtworkThumbnailCache::shared().loadsInFlight() == 0; };
+    ASSERT_TRUE(waitUntil(loadsEnded));
     ArtworkThumbnailCache::shared().removeAll();
     store->updateArtwork(images.at(0).id, [](Artwork& a) { a.title = QStringLiteral("Renamed"); });
     view->hide();
     view->show();
     settle();
-    spin(200);
+    ASSERT_TRUE(waitUntil(loadsEnded));
     EXPECT_FALSE(cached(0));
 }
 
@@ -167,7 +170,8 @@ TEST_F(WorksViewTest, PrefetchLoadsTheFirstTwelveCoverThumbnailsOncePerKeyForThe
 // artwork is shown again, and the page thumbnail then takes the image's place.
 TEST_F(WorksViewTest, AnImageShownForAMissingPageThumbnailStillLetsTheStoreMakeIt)
 {
-    addArtworks(1);  // 20 x 30: the image and a page thumbnail tell themselves apart by size
+    // 20 x 30: the image and a page thumbnail tell themselves apart by size
+    ASSERT_NO_FATAL_FAILURE(addArtworks(1));
     const QString id = order().first();
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;

@@ -395,6 +395,8 @@ TEST_F(WorksViewTest, AnEditRepaintsOnlyTheCardOfThatArtwork)
 {
     putArtworks(15);
     openView();
+    // Every card repaints when its thumbnail load comes back: the baseline follows them.
+    ASSERT_TRUE(waitUntil([] { return ArtworkThumbnailCache::shared().loadsInFlight() == 0; }));
     settle();
     QHash<QString, qint64> paints;
     for (const QString& id : view->grid()->ids())
