@@ -8,11 +8,13 @@
 #include "store/ImageImportFiles.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace quorvane {
 
@@ -181,20 +183,62 @@ struct AppStore::Private::ImageImportSteps {
         return store.project().id == run.projectId && store.d->m_editingEpoch == run.epoch;
     }
 
-    static void abandonRun(AppStore& store, ImageImportRun& run)
+    // The run ends for a project no longer open: records not yet in the snapshot belong to
+    // it, and their files go, behind the commit that placed them, before the run reports.
+    static void abandonRun(AppStore& store, const std::shared_ptr<ImageImportRun>& run)
     {
-        releaseArtworkSlots(store, run, run.reserved);
-        // Records not yet in the snapshot belong to the project of the run: their files go.
-        for (const Artwork& a : run.pending) {
-            if (a.imagePath)
-                QFile::remove(*a.imagePath);
-            if (store.d->m_media) {
-                for (const QString& original : store.d->m_media->originalFileURL(a.id))
-                    QFile::remove(original);
-                store.d->m_media->forgetPlacedOriginal(a.id);
+        releaseArtworkSlots(store, *run, run->reserved);
+        const QList<Artwork> pending = std::exchange(run->pending, {});
+        QPointer<AppStore> weak(&store);
+        store.d->m_saves->afterQueuedSaves([media = store.d->m_media, pending, weak, run] {
+            for (const Artwork& a : pending) {
+                if (a.imagePath)
+                    QFile::remove(*a.imagePath);
+                if (media) {
+                    for (const QString& original : media->originalFileURL(a.id))
+                        QFile::remove(original);
+                    media->forgetPlacedOriginal(a.id);
+                }
+            }
+            runOnMainThread([weak, run] {
+                if (weak && run->done)
+                    run->done();
+            });
+        });
+    }
+
+    // Places the staged files of a batch under their final names; an outcome whose files
+    // could not be placed loses them. Runs on the save queue: the record of an image enters
+    // the snapshot, and so a save, only once its files are in place, and until that save has
+    // stored it the mark lets the next start's clean-up remove them.
+    static void commitBatch(const FilesMediaStore& media, QList<PreparationOutcome>& outcomes)
+    {
+        for (PreparationOutcome& outcome : outcomes) {
+            if (!outcome.staged)
+                continue;
+            media.markPlacedOriginal(outcome.staged->id);
+            try {
+                commitStagedImageFiles(*outcome.staged, media);
+            } catch (...) {
+                media.forgetPlacedOriginal(outcome.staged->id);
+                outcome.staged.reset();
             }
         }
-        run.pending.clear();
+    }
+
+    // The committed batch back on the interface thread: its records join the run in order.
+    static void acceptBatch(AppStore& store, ImageImportRun& run, const QList<PreparationOutcome>& outcomes)
+    {
+        for (const PreparationOutcome& outcome : outcomes) {
+            if (!outcome.staged) {
+                store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+                continue;
+            }
+            run.pending.append(store.d->importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
+            run.created.append(outcome.staged->id);
+            if (run.pending.size() >= 3)
+                flushPendingImportedArtworks(store, run);
+        }
     }
 };
 
@@ -233,12 +277,8 @@ void AppStore::addArtworkImages(const QList<PickedImage>& items, bool isArtworkI
 
 void AppStore::Private::continueArtworkImport(const std::shared_ptr<ImageImportRun>& run)
 {
-    if (!ImageImportSteps::runIsCurrent(q, *run)) {
-        ImageImportSteps::abandonRun(q, *run);
-        if (run->done)
-            run->done();
-        return;
-    }
+    if (!ImageImportSteps::runIsCurrent(q, *run))
+        return ImageImportSteps::abandonRun(q, run);
     const bool full = m_project.kind == ProjectKind::portfolio
         && m_snapshot.artworks.images.size() + run->pending.size() >= 15;
     if (run->next >= run->items.size() || full) {
@@ -251,48 +291,56 @@ void AppStore::Private::continueArtworkImport(const std::shared_ptr<ImageImportR
     QPointer<AppStore> weak(&q);
     const qint64 batchSize = batch.size();
     prepareImportBatch(&q, batch, m_media, [weak, run, batchSize](QList<PreparationOutcome> outcomes) {
-        if (!weak) {
-            for (const PreparationOutcome& o : outcomes) {
+        auto discardAll = [](const QList<PreparationOutcome>& prepared) {
+            for (const PreparationOutcome& o : prepared) {
                 if (o.staged)
                     discardStagedImageFiles(*o.staged);
             }
+        };
+        if (!weak) {
+            QThreadPool::globalInstance()->start([outcomes, discardAll] { discardAll(outcomes); });
             return;
         }
         AppStore& store = *weak;
-        store.d->runningImagePreparations -= batchSize;
         std::sort(outcomes.begin(), outcomes.end(),
                   [](const PreparationOutcome& a, const PreparationOutcome& b) { return a.index < b.index; });
-        const bool current = ImageImportSteps::runIsCurrent(store, *run);
-        for (const PreparationOutcome& outcome : outcomes) {
-            if (!current) {
-                // Prepared for a project that is no longer open (or data that were reset).
-                if (outcome.staged)
-                    discardStagedImageFiles(*outcome.staged);
-                continue;
-            }
-            if (outcome.staged && store.d->m_media) {
-                // Marked until the artworks save stores the record, so that a crash before
-                // it leaves no file behind for good.
-                store.d->m_media->markPlacedOriginal(outcome.staged->id);
-                try {
-                    commitStagedImageFiles(*outcome.staged, *store.d->m_media);
-                } catch (...) {
-                    store.d->m_media->forgetPlacedOriginal(outcome.staged->id);
-                    store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
-                    continue;
-                }
-                run->pending.append(store.d->importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
-                run->created.append(outcome.staged->id);
-                if (run->pending.size() >= 3)
-                    ImageImportSteps::flushPendingImportedArtworks(store, *run);
-            } else {
-                store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
-            }
+        auto next = [weak, run, batchSize] {
+            weak->d->runningImagePreparations -= batchSize;
+            // Let other main-thread work run before the next batch.
+            QTimer::singleShot(0, weak.data(), [weak, run] {
+                if (weak)
+                    weak->d->continueArtworkImport(run);
+            });
+        };
+        if (!ImageImportSteps::runIsCurrent(store, *run)) {
+            // Prepared for a project that is no longer open (or data that were reset).
+            store.d->m_saves->afterQueuedSaves([outcomes, discardAll] { discardAll(outcomes); });
+            return next();
         }
-        // Let other main-thread work run before the next batch.
-        QTimer::singleShot(0, &store, [weak, run] {
-            if (weak)
-                weak->d->continueArtworkImport(run);
+        const std::shared_ptr<FilesMediaStore> media = store.d->m_media;
+        if (!media) {
+            for (qsizetype i = 0; i < outcomes.size(); ++i)
+                store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+            return next();
+        }
+        store.d->m_saves->afterQueuedSaves([weak, run, media, outcomes, next]() mutable {
+            ImageImportSteps::commitBatch(*media, outcomes);
+            // A store gone by now leaves the files marked: the next start removes them.
+            runOnMainThread([weak, run, outcomes, next] {
+                if (!weak)
+                    return;
+                AppStore& store = *weak;
+                if (ImageImportSteps::runIsCurrent(store, *run)) {
+                    ImageImportSteps::acceptBatch(store, *run, outcomes);
+                } else {
+                    // The project changed during the commit: the files go the way of the run's.
+                    for (const PreparationOutcome& o : outcomes) {
+                        if (o.staged)
+                            run->pending.append(store.d->importedArtworkRecord(*o.staged, o.sourceDataCount));
+                    }
+                }
+                next();
+            });
         });
     });
 }

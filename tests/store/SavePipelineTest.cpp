@@ -1,6 +1,6 @@
 #include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
-#include "store/StoreTestSupport.h"
+#include "store/EditingTestSupport.h"
 #include "store/SaveScheduler.h"
 #include "common/ServiceProbes.h"
 
@@ -279,6 +279,43 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     ASSERT_TRUE(waitUntil([&] { return wrapper->sections().size() == 1; }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("new"));
+}
+
+// Images added while a write is held on a slow disk: their files are placed behind it, off
+// the interface thread, and once the disk answers every image is recorded once, in order.
+TEST_F(SavePipeline, AddedImagesArePlacedBehindAHeldWrite)
+{
+    editBiography(QStringLiteral("slow"));
+    wrapper->hold();
+    const std::shared_ptr<void> releaseOnExit(nullptr, [w = wrapper](void*) { w->release(); });
+    env.clock->advance(0.9);
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));
+    bool added = false;
+    store->addArtworkImageData({test::makeImage(30, 20, ".jpg"), test::makeImage(20, 30, ".png"),
+                                test::makeImage(10, 10, ".jpg")},
+                               [&] { added = true; });
+    // The first batch is prepared and waits to be placed; the event loop keeps running.
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).saveQueue().pendingCount() > 0; }));
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(store->snapshot().artworks.images.isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files).isEmpty());  // staged only
+
+    wrapper->release();
+    ASSERT_TRUE(waitUntil([&] { return added; }));
+    const QList<Artwork> images = store->snapshot().artworks.images;
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_EQ(images[0].width, 30);
+    EXPECT_EQ(images[1].width, 20);
+    EXPECT_EQ(images[2].width, 10);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QList<Artwork> stored = env.stored(projectId).second.artworks.images;
+    ASSERT_EQ(stored.size(), 3);
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].id, images[i].id);
+        EXPECT_EQ(test::mediaFiles(*env.media, images[i].id).size(), 2);
+    }
+    EXPECT_TRUE(env.media->placedOriginalIDs().isEmpty());
+    EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).isEmpty());  // no staging file left
 }
 
 TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)

@@ -72,6 +72,7 @@ protected:
     // The store's reminder state as a new launch would read it from the defaults file.
     BackupReminderState persistedReminderState()
     {
+        env.defaults->sync();  // the store's settings reach the file on their writer thread
         UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
         return BackupReminders::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
     }
