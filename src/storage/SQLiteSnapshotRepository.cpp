@@ -108,13 +108,25 @@ void SQLiteSnapshotRepository::importProject(const Project& project, const Studi
 void SQLiteSnapshotRepository::saveSection(SaveSection section, const Project& project,
                                            const StudioSnapshot& snapshot)
 {
+    writeOneSection(section, project, snapshot, std::nullopt);
+}
+
+void SQLiteSnapshotRepository::saveTextSectionInto(const QString& assetId, SaveSection section,
+                                                   const Project& project, const StudioSnapshot& snapshot)
+{
+    writeOneSection(section, project, snapshot, assetId.trimmed());
+}
+
+void SQLiteSnapshotRepository::writeOneSection(SaveSection section, const Project& project,
+                                               const StudioSnapshot& snapshot, const std::optional<QString>& intoAsset)
+{
     onQueue([&] {
         const qint64 now = nowMilliseconds();
         Project written = project;
         if (written.kind == ProjectKind::portfolio)
             written.catalogueKind.reset();
         written.unit = snapshot.artworks.unit;
-        inWriteTransaction([&] { writeSection(section, written, snapshot, now); });
+        inWriteTransaction([&] { writeSection(section, written, snapshot, now, intoAsset); });
     });
 }
 

@@ -84,6 +84,8 @@ public:
 
     // --- IncrementalSnapshotRepository
     void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) override;
+    void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& project,
+                             const StudioSnapshot& snapshot) override;
 
     // --- AtomicProjectImportRepository
     void importProject(const Project& project, const StudioSnapshot& snapshot,
@@ -179,9 +181,12 @@ public:
     // Whole-project write; with a list, also replaces every label override.
     void saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
                           const std::optional<QList<LabelOverrideEntry>>& labelOverrides);
-    // One section, or every section when none, then the documents.
+    // One section, or every section when none, then the documents. `intoAsset`: the one
+    // text section goes into that asset, its link untouched.
     void writeSection(std::optional<SaveSection> section, const Project& project, const StudioSnapshot& snapshot,
-                      qint64 now);
+                      qint64 now, const std::optional<QString>& intoAsset = std::nullopt);
+    void writeOneSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
+                         const std::optional<QString>& intoAsset);
 
     // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
     // back (ignoring the rollback's own error) and rethrows the first error.

@@ -169,9 +169,9 @@ struct ResolvedText {
 
 }  // namespace
 
-// The text-asset write of one type and its link.
+// The text-asset write of one type and, unless `keepLink`, its link.
 static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const ResolvedText& text,
-                           const TextAssetValues& values, qint64 now)
+                           const TextAssetValues& values, qint64 now, bool keepLink)
 {
     QString assetId = text.assetId.trimmed();
     if (assetId.isEmpty())
@@ -186,6 +186,8 @@ static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const R
                                           "  updatedAt=excluded.updatedAt,\n"
                                           "  archivedAt=NULL"))
         .stepExpectingDone();
+    if (keepLink)
+        return;
 
     SQLiteStatement link = db.prepare(QStringLiteral("INSERT INTO project_text_asset_links(projectId, type, assetId, updatedAt)\n"
                                                      "VALUES(?,?,?,?)\n"
@@ -210,18 +212,26 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
 }
 
 void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, const Project& project,
-                                            const StudioSnapshot& snapshot, qint64 now)
+                                            const StudioSnapshot& snapshot, qint64 now,
+                                            const std::optional<QString>& intoAsset)
 {
     assertOnQueue();
     upsertProjectRow(project, snapshot.artworks.layoutMode, now);
 
+    const bool intoGivenAsset = section && intoAsset && !intoAsset->isEmpty();
     auto resolved = [&](SaveSection textSection) {
         const QString type = toRaw(textSection);
+        if (intoGivenAsset) {
+            const std::optional<QString> owner = fetchSingleText(
+                QStringLiteral("SELECT ownerProjectId FROM text_assets WHERE id = ? LIMIT 1"), {*intoAsset});
+            const QString trimmed = owner ? owner->trimmed() : QString();
+            return ResolvedText{textSection, type, trimmed.isEmpty() ? project.id : trimmed, *intoAsset};
+        }
         const QString owner = textAssetOwnerProjectID(project.id, type);
         return ResolvedText{textSection, type, owner, linkedOrDefaultTextAssetID(project.id, type, owner)};
     };
     auto writeText = [&](const ResolvedText& text, const std::optional<QString>& cvJson) {
-        writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now);
+        writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset);
     };
     auto touchOwner = [&](const ResolvedText& text) {
         if (text.owner != project.id)

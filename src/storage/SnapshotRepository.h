@@ -99,6 +99,15 @@ public:
     IncrementalSnapshotRepository* incremental() override { return this; }
     // Writes the one section (and the project row and documents) in one transaction.
     virtual void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) = 0;
+    // Writes a text section into `assetId` whatever the project links now, and leaves the link
+    // as it stands: the edits of a section that was linked elsewhere since they were made.
+    // A repository without linked texts writes it as any section.
+    virtual void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& project,
+                                     const StudioSnapshot& snapshot)
+    {
+        (void)assetId;
+        saveSection(section, project, snapshot);
+    }
 };
 
 class AtomicProjectImportRepository : public virtual LabelOverrideRepository, public virtual SnapshotRepository {

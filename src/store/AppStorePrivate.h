@@ -89,8 +89,9 @@ struct AppStore::Private final : SaveScheduler::Host,
                                   const QVariantList& arguments = {});
 
     // AppStore_Text.cpp. Around a replacement of the section's linked asset: the CV's
-    // screens commit their working copy before, and start afresh after, a new CV.
-    void announceCVLinkChange(SaveSection section);
+    // screens commit their working copy before, and start afresh after, a new CV; what
+    // the section still has to write goes into the asset linked before.
+    void announceLinkChange(SaveSection section);
     void publishCVLinkChange(SaveSection section);
     // Creates an asset owned by the current project and links the section to it; false
     // (error shown) when the repository refuses. Schedules the section's save on success.

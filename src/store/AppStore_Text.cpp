@@ -143,6 +143,7 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
     if (!described.text)
         return false;
     const ChangeBatch batch(*this);
+    d->announceLinkChange(section);
     if (!Private::TextAssetLinks::linkSection(*this, section, asset.id, asset.sourceProjectId))
         return false;
     const QString title = trimmedTitleOrDefault(asset.title, described.defaultTitle());
@@ -164,7 +165,7 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
     const ChangeBatch batch(*this);
-    d->announceCVLinkChange(SaveSection::cv);
+    d->announceLinkChange(SaveSection::cv);
     if (!Private::TextAssetLinks::linkSection(*this, SaveSection::cv, asset.id, asset.sourceProjectId))
         return false;
     d->publishCVLinkChange(SaveSection::cv);
@@ -197,10 +198,11 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
     return d->m_textSharedBySection.value(section, false);
 }
 
-void AppStore::Private::announceCVLinkChange(SaveSection section)
+void AppStore::Private::announceLinkChange(SaveSection section)
 {
     if (section == SaveSection::cv)
         Q_EMIT q.linkedCVWillChange();
+    m_saves->writeBeforeRelink(section);
 }
 
 void AppStore::Private::publishCVLinkChange(SaveSection section)
@@ -245,7 +247,7 @@ bool AppStore::detachSharedText(SaveSection section)
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
-    d->announceCVLinkChange(section);
+    d->announceLinkChange(section);
     const NewTextAsset asset = sectionAsset(d->m_snapshot, section, true);
     if (!d->createOwnTextAsset(section, asset.title, asset.content, asset.json))
         return false;
@@ -258,7 +260,7 @@ bool AppStore::createTextDocument(SaveSection section)
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
-    d->announceCVLinkChange(section);
+    d->announceLinkChange(section);
     // The cleared section as it will stand: the asset is created and linked first, and
     // the section is cleared only once that succeeded, so a failure cannot leave an
     // empty text that a later save would write into the still-linked shared asset.

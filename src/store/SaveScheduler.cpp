@@ -7,6 +7,7 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "storage/TextAssetStore.h"
 #include "platform/Clock.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
@@ -302,17 +303,21 @@ void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::ex
 }
 
 void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                                    const std::shared_ptr<SnapshotRepository>& repository)
+                                    const std::shared_ptr<SnapshotRepository>& repository,
+                                    const std::optional<QString>& textAssetId)
 {
     std::weak_ptr<int> alive = m_alive;
     auto media = m_host.media();
-    saveQueue.async([this, alive, repository, section, project, snapshot, media] {
+    saveQueue.async([this, alive, repository, section, project, snapshot, media, textAssetId] {
         std::exception_ptr failure;
         try {
             IncrementalSnapshotRepository* incremental = repository->incremental();
             if (!incremental)
                 throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
-            incremental->saveSection(section, project, snapshot);
+            if (textAssetId)
+                incremental->saveTextSectionInto(*textAssetId, section, project, snapshot);
+            else
+                incremental->saveSection(section, project, snapshot);
             if (media && section == SaveSection::artworks)
                 forgetPlacedOriginals(*media, snapshot);
         } catch (...) {
@@ -324,6 +329,36 @@ void SaveScheduler::writeDeferredSection(SaveSection section, const Project& pro
                                                     : std::nullopt);
         });
     });
+}
+
+void SaveScheduler::writeBeforeRelink(SaveSection section)
+{
+    TextAssetStore* assets = m_host.repository()->textAssets();
+    if (!assets)
+        return;  // no links to change
+    const QString projectId = m_host.project().id;
+    bool unwritten = false;
+    if (auto item = saveWorkItems.value(section); item && saveWorkItemProjectIDs.value(section) == projectId) {
+        item->cancel();
+        saveWorkItems.remove(section);
+        saveWorkItemFirstRequestedAt.remove(section);
+        m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
+        unwritten = true;
+    }
+    if (auto failed = failedSaves.find(projectId); failed != failedSaves.end() && failed->remove(section)) {
+        if (failed->isEmpty())
+            failedSaves.erase(failed);
+        unwritten = true;
+    }
+    if (!unwritten)
+        return;
+    // Read before the link changes; the write is queued, so the window does not wait on it.
+    const QString type = toRaw(section);
+    const QString assetId = assets->linkedAssetID(projectId, type).value_or(TextAssetStore::textAssetID(type, projectId));
+    Project project = m_host.project();
+    project.updatedAt = m_host.time()->now();
+    beginSaveOperation();
+    writeDeferredSection(section, project, m_host.snapshot(), m_host.repository(), assetId);
 }
 
 void SaveScheduler::completeDeferredSectionSave(const std::optional<QString>& errorDescription)

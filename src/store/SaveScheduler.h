@@ -81,9 +81,15 @@ public:
     // go, with every pending and failed save of the project, which was never stored.
     void holdSavesOf(const QString& projectId);
     void endHold(bool keep);
-    // Writes the captured copies of a pending save of another project (flush, apply).
+    // Writes the captured copies of a pending save of another project (flush, apply);
+    // with `textAssetId`, the text section goes into that asset (see writeBeforeRelink).
     void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                              const std::shared_ptr<SnapshotRepository>& repository);
+                              const std::shared_ptr<SnapshotRepository>& repository,
+                              const std::optional<QString>& textAssetId = std::nullopt);
+    // The open project's text section is about to be linked to another asset: its save
+    // still waiting (or failed) is queued now, into the asset linked at present, where its
+    // edits were made. The save of the new link neither replaces it nor receives it.
+    void writeBeforeRelink(SaveSection section);
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();

@@ -391,4 +391,14 @@ TEST(RepositorySaveLoad, SharedTextIsWrittenIntoTheOwnersAsset)
     EXPECT_EQ(f.repo->load(owner.id).second.biography, QStringLiteral("Edited by user"));
     EXPECT_EQ(f.text(QStringLiteral("SELECT ownerProjectId FROM text_assets WHERE id='asset:bio:owner'")), QStringLiteral("owner"));
     EXPECT_GT(f.text(QStringLiteral("SELECT updatedAt FROM projects WHERE id='owner'")).toLongLong(), 1);
+
+    // Written once the user links its own text again, an edit made while shared still goes
+    // into the owner's asset, and the link stays as it is now.
+    f.repo->linkTextAsset(user.id, QStringLiteral("bio"), QString());
+    userSnapshot.biography = QStringLiteral("Made while shared");
+    f.repo->saveTextSectionInto(QStringLiteral("asset:bio:owner"), SaveSection::bio, user, userSnapshot);
+    EXPECT_EQ(f.repo->load(owner.id).second.biography, QStringLiteral("Made while shared"));
+    EXPECT_EQ(f.repo->linkedAssetID(user.id, QStringLiteral("bio")), QStringLiteral("asset:bio:user"));
+    EXPECT_EQ(f.repo->load(user.id).second.biography, QString());
+    EXPECT_EQ(f.text(QStringLiteral("SELECT ownerProjectId FROM text_assets WHERE id='asset:bio:owner'")), QStringLiteral("owner"));
 }

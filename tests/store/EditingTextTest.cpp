@@ -258,6 +258,95 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_TRUE(store->cvLabelScope().startsWith(QStringLiteral("cv-asset:")));
 }
 
+// An edit whose save still waits when its section is linked to another asset goes into
+// the asset it was made in, and the newly linked one does not receive it (a detached copy
+// starts from it).
+TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
+{
+    enum class Change { reuse, createNew, detach };
+    const struct {
+        SaveSection section;
+        Change change;
+    } cases[] = {
+        {SaveSection::cv, Change::createNew}, {SaveSection::cv, Change::reuse}, {SaveSection::cv, Change::detach},
+        {SaveSection::bio, Change::reuse},    {SaveSection::bio, Change::detach},
+    };
+    const QString lastEdit = QStringLiteral("Last edit");
+    // The section's text: the title of the CV's first education entry, or the biography.
+    auto edit = [&](SaveSection section, const QString& text) {
+        if (section == SaveSection::bio)
+            store->setBiography(text);
+        else if (store->cvEntries(CVSectionKey::education).isEmpty())
+            store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), text}});
+        else
+            store->updateCvEntry(CVSectionKey::education, 0, {{QStringLiteral("title"), text}});
+    };
+    // What an asset holds, read on a new connection as a new launch would.
+    auto storedText = [&](SaveSection section, const QString& assetId) {
+        SQLiteSnapshotRepository reader(
+            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+        if (section == SaveSection::bio) {
+            for (const ReusableTextAsset& a : reader.reusableBioAssets(std::nullopt)) {
+                if (a.id == assetId)
+                    return a.content;
+            }
+            return QString();
+        }
+        for (const ReusableCVAsset& a : reader.reusableCVAssets(std::nullopt)) {
+            if (a.id == assetId)
+                return a.cv.education.value(0).value(QStringLiteral("title"));
+        }
+        return QString();
+    };
+    auto reuseOwners = [&](SaveSection section, const QString& owner) {
+        if (section == SaveSection::bio) {
+            for (const ReusableTextAsset& a : store->reusableBiographyAssets()) {
+                if (a.sourceProjectId == owner)
+                    return store->reuseTextAsset(section, a);
+            }
+            return false;
+        }
+        for (const ReusableCVAsset& a : store->reusableCVAssets()) {
+            if (a.sourceProjectId == owner)
+                return store->reuseCVAsset(a);
+        }
+        return false;
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(int(c.change)));
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        edit(c.section, QStringLiteral("Owner's"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        const QString user = store->project().id;
+        if (c.change == Change::detach)
+            ASSERT_TRUE(reuseOwners(c.section, owner));
+        else
+            edit(c.section, QStringLiteral("User's"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        const std::optional<QString> before = env.repository->linkedAssetID(user, toRaw(c.section));
+        ASSERT_TRUE(before);
+
+        edit(c.section, lastEdit);  // no time passes: its save waits
+        switch (c.change) {
+        case Change::reuse: ASSERT_TRUE(reuseOwners(c.section, owner)); break;
+        case Change::createNew: ASSERT_TRUE(store->createTextDocument(c.section)); break;
+        case Change::detach: ASSERT_TRUE(store->detachSharedText(c.section)); break;
+        }
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        const std::optional<QString> after = env.repository->linkedAssetID(user, toRaw(c.section));
+        ASSERT_TRUE(after);
+        ASSERT_NE(*after, *before);
+        EXPECT_EQ(storedText(c.section, *before), lastEdit);
+        if (c.change != Change::detach)
+            EXPECT_NE(storedText(c.section, *after), lastEdit);
+        else
+            EXPECT_EQ(storedText(c.section, *after), lastEdit);
+    }
+}
+
 // What the text and studio screens read arrives later, off the interface thread; an answer
 // that arrives after another project opened is dropped.
 TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
