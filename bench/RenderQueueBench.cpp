@@ -1,6 +1,7 @@
 // Portfolio previews through the store: a full render (cache cleared) against one
 // served from the render cache.
 #include "SampleProject.h"
+#include "common/SnapshotEdits.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
@@ -47,7 +48,7 @@ struct PreviewStore {
                                                   snapshot.documents.constFirst().id, artwork.id, position});
             ++position;
         }
-        store->setSnapshot(snapshot);
+        test::openStoredSnapshot(*store, *repository, [&](StudioSnapshot& stored) { stored = snapshot; });
     }
 
     // One preview request, waited for on the event loop.

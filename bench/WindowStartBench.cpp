@@ -40,7 +40,7 @@ struct Folder {
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
         store.setProject(p);
-        test::mutateSnapshot(store, [artworks](StudioSnapshot& s) {
+        test::openStoredSnapshot(store, *booted.storage.repository, [artworks](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -53,7 +53,6 @@ struct Folder {
                 s.artworks.images.append(a);
             }
         });
-        store.saves().scheduleSave(SaveSection::artworks);
         store.saves().flushOnExit();
     }
 

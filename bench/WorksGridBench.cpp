@@ -51,7 +51,7 @@ struct Catalogue {
         const QString path = booted.storage.mediaStore->directory() + QStringLiteral("/bench-picture.jpg");
         picture.save(path, "JPEG", 85);
         const qint64 size = QFileInfo(path).size();
-        test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+        test::openStoredSnapshot(store, *booted.storage.repository, [&](StudioSnapshot& s) {
             for (int i = 0; i < 200; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));

@@ -119,7 +119,6 @@ public:
     const Project& project() const;
     void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const;
-    void setSnapshot(const StudioSnapshot& value);
 
     // Settings (after-write actions in AppStore_Settings.cpp).
     const std::optional<QString>& uiLanguage() const;
@@ -395,6 +394,11 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    // Publishes a snapshot as it is: no counting, stamping or saving (store code only).
+    void setSnapshot(const StudioSnapshot& value);
+    // The tests' seam for snapshots no road reaches (tests/common/ServiceProbes.h).
+    friend class AppStoreProbe;
+
     // The setters of the read-only published fields.
     void setSavedFlags(const SectionFlags& value);
     void setLastErrorMessage(const std::optional<QString>& value);

@@ -6,6 +6,7 @@
 // a work item and the thumbnail permits it takes; it drives the service through the store.
 // `probe(store.saves()).activeSaveOperations()`.
 
+#include "store/AppStore.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -75,6 +76,26 @@ private:
     PackageImports& m_s;
 };
 
+// A snapshot that no road reaches: opening a project normalises what it loads (every
+// artwork linked to the only document, a document present), and the store's own edits
+// publish a change together with its save. A test of what readers make of other states,
+// or of how a published change is announced, publishes it as it stands: not counted,
+// stamped or saved.
+class AppStoreProbe {
+public:
+    explicit AppStoreProbe(AppStore& s) : m_s(s) {}
+    void publishSnapshot(const std::function<void(StudioSnapshot&)>& change) const
+    {
+        StudioSnapshot next = m_s.snapshot();
+        change(next);
+        m_s.setSnapshot(next);
+    }
+
+private:
+    AppStore& m_s;
+};
+
+inline AppStoreProbe probe(AppStore& s) { return AppStoreProbe(s); }
 inline SaveSchedulerProbe probe(SaveScheduler& s) { return SaveSchedulerProbe(s); }
 inline RenderServiceProbe probe(RenderService& s) { return RenderServiceProbe(s); }
 inline ThumbnailsProbe probe(Thumbnails& s) { return ThumbnailsProbe(s); }

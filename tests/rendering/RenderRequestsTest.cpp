@@ -166,7 +166,7 @@ TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
     ManualRenderer renderer;
     renderer.install(s);
     // An artwork of the project that the first document does not link.
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
+    probe(s).publishSnapshot([](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
     s.setPdfPreviewData(QByteArray("previous"));
     s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
@@ -300,7 +300,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     QString longText;
     for (int i = 0; i < 900; ++i)
         longText += QStringLiteral("words that keep going ");
-    test::mutateSnapshot(s, [&](StudioSnapshot& snap) { snap.projectStatement = longText; });
+    s.updateProjectStatement(longText);
     s.renders().startDocumentPreviewRender(SaveSection::projectStatement);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});

@@ -510,7 +510,7 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     seedProject(env, *store, sample);
     const BackupReminderState reminderBefore = store->backupReminderState();
     const auto exportedBefore = store->lastProjectDataExportAt();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
@@ -579,7 +579,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
 
     // Failed (an image gone): the error toast, the earlier file as it was, no temporary
     // file left beside it, the project untouched.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");

@@ -5,7 +5,7 @@
 
 #include "Screenshots.h"
 
-#include "common/SnapshotEdits.h"
+#include "SeedProject.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"
@@ -42,12 +42,8 @@ void keepSeed(ShotContext& c)
 
 void restoreSeed(ShotContext& c)
 {
-    c.store.setSnapshot(savedSnapshot());
-    // Stored too: a later page that reopens the project must find the seed, not this page's state.
-    for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
-                                SaveSection::projectStatement})
-        c.store.saves().scheduleSave(section, false);
-    c.store.flushPendingSaves(true);
+    // Stored: a later page that reopens the project must find the seed, not this page's state.
+    openStoredProject(c.store, [](StudioSnapshot& s) { s = savedSnapshot(); });
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
 }
@@ -92,7 +88,7 @@ void setDashboardState(ShotContext& c, const QString& state)
         s.statement.clear();
         s.cv = CVData::empty();
     }
-    c.store.setSnapshot(s);
+    openStoredProject(c.store, [&](StudioSnapshot& stored) { stored = s; });
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
 }
@@ -160,7 +156,7 @@ QList<ShotPage> homePages()
     pages.append({QStringLiteral("studio-profile-wizard"),
                   [](ShotContext& c) {
                       keepSeed(c);
-                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+                      openStoredProject(c.store, [](StudioSnapshot& s) {
                           s.details.birthYear.clear();
                           s.details.birthPlace.clear();
                           s.details.birthCountry.clear();
@@ -183,7 +179,7 @@ QList<ShotPage> homePages()
         pages.append({QStringLiteral("studio-onboarding-frame-%1").arg(t, 0, 'f', 1),
                       [t](ShotContext& c) {
                           keepSeed(c);
-                          c.store.setSnapshot(StudioSnapshot{});
+                          openStoredProject(c.store, [](StudioSnapshot& s) { s = StudioSnapshot{}; });
                           HomeView* view = showOnboarding(c);
                           if (auto* animation = view->findChild<OnboardingDocumentsAnimationView*>()) {
                               // The driver turns motion off; the picture shows the running story.
@@ -198,7 +194,7 @@ QList<ShotPage> homePages()
     pages.append({QStringLiteral("studio-onboarding-wizard"),
                   [](ShotContext& c) {
                       keepSeed(c);
-                      c.store.setSnapshot(StudioSnapshot{});
+                      openStoredProject(c.store, [](StudioSnapshot& s) { s = StudioSnapshot{}; });
                       showOnboarding(c)->addDetails();
                   },
                   {}, dropOnboarding});

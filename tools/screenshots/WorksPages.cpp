@@ -7,7 +7,6 @@
 #include "SeedProject.h"
 
 #include "platform/RegularFile.h"
-#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
@@ -94,7 +93,7 @@ void makeProjects(ShotContext& c)
     Project project = store.project();
     project.kind = ProjectKind::catalogue;
     store.setProject(project);
-    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+    openStoredProject(store, [&](StudioSnapshot& s) {
         for (int i = 0; i < 200; ++i) {
             Artwork a = seeded.at(i % seeded.size());
             a.id = QStringLiteral("catalogue-%1").arg(i);
@@ -186,7 +185,7 @@ QList<ShotPage> worksPages()
     pages.append(page(
         QStringLiteral("overflow-banner"), &seeded,
         [](ShotContext& c, WorksView* view) {
-            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+            openStoredProject(c.store, [](StudioSnapshot& s) {
                 for (int i = 0; i < 2; ++i) {
                     Artwork a = s.artworks.images.at(i);
                     a.id = QStringLiteral("overflow-%1").arg(i);
@@ -199,7 +198,7 @@ QList<ShotPage> worksPages()
             view->refreshNow();
         },
         [](ShotContext& c, WorksView*) {
-            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+            openStoredProject(c.store, [](StudioSnapshot& s) {
                 s.artworks.images.removeIf([](const Artwork& a) { return a.id.startsWith(QStringLiteral("overflow-")); });
             });
             c.store.setImageSizeWarning(QString());

@@ -179,7 +179,7 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the earlier backup");
     }
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost;
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
