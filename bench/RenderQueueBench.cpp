@@ -1,5 +1,6 @@
 // Portfolio previews through the store: a full render (cache cleared) against one
 // served from the render cache.
+#include "common/ServiceProbes.h"
 #include "SampleProject.h"
 #include "common/SnapshotEdits.h"
 
@@ -54,7 +55,7 @@ struct PreviewStore {
     // One preview request, waited for on the event loop.
     void preview()
     {
-        store->setPdfPreviewData(std::nullopt);
+        probe(*store).setPdfPreviewData(std::nullopt);
         store->renders().startPortfolioRender();
         while (!store->pdfPreviewData())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event

@@ -41,7 +41,7 @@ struct Catalogue {
         Project p = store->project();
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
-        store->setProject(p);
+        probe(*store).setProject(p);
         test::openStoredSnapshot(*store, *repository, [&](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;

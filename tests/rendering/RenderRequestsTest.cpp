@@ -167,7 +167,7 @@ TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
     renderer.install(s);
     // An artwork of the project that the first document does not link.
     probe(s).publishSnapshot([](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
-    s.setPdfPreviewData(QByteArray("previous"));
+    probe(s).setPdfPreviewData(QByteArray("previous"));
     s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
     EXPECT_TRUE(s.pdfWarnings().isEmpty());
@@ -240,7 +240,7 @@ TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
     EXPECT_EQ(pages.pages, 3);
     EXPECT_FALSE(pages.text.contains(QStringLiteral("ada@example.org")));  // no contact page
 
-    s.setPdfPreviewData(std::nullopt);
+    probe(s).setPdfPreviewData(std::nullopt);
     s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts single = readPdf(*s.pdfPreviewData());

@@ -358,7 +358,7 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
 
     // A new launch knows no signature: the file is shown and one refresh is asked for.
-    s.setArtworkPdfThumbGeneratedSignatureByID({});
+    probe(s).setArtworkPdfThumbGeneratedSignatureByID({});
     const qint64 reads = probe(s.thumbnails()).debugThumbnailFileReadCount();
     auto first = s.thumbnails().loadArtworkThumbnailData(art);
     auto second = s.thumbnails().loadArtworkThumbnailData(art);  // joins the same read
@@ -408,8 +408,8 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     EXPECT_TRUE(probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty());
 
     // After a launch (no signatures) the first load makes each thumbnail again.
-    s.setArtworkPdfThumbGeneratedSignatureByID({});
-    s.setDocumentPdfThumbGeneratedSignatureBySection({});
+    probe(s).setArtworkPdfThumbGeneratedSignatureByID({});
+    probe(s).setDocumentPdfThumbGeneratedSignatureBySection({});
     EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     ASSERT_TRUE(waitUntil([&] {

@@ -199,10 +199,10 @@ TEST_F(EditingStore, CVEntriesAndDetails)
     EXPECT_EQ(store->snapshot().details.birthYear, QString());
 
     // Refused while a web CV import is applied to this project.
-    store->setWebCVImportTargetID(projectId);
+    probe(*store).setWebCVImportTargetID(projectId);
     store->deleteCvEntry(CVSectionKey::education, 0);
     EXPECT_EQ(store->cvEntries(CVSectionKey::education).size(), 3);
-    store->setWebCVImportTargetID(std::nullopt);
+    probe(*store).setWebCVImportTargetID(std::nullopt);
 
     const StudioSnapshot stored = storedSnapshot();
     EXPECT_EQ(stored.cv.education.size(), 3);
@@ -294,7 +294,7 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     ASSERT_TRUE(store->openProject(beta));
     const int before = sharing;
     store->isTextSharedFromAnotherProject(SaveSection::bio);
-    store->setProject(alpha);  // no event loop ran in between
+    probe(*store).setProject(alpha);  // no event loop ran in between
     store->isTextSharedFromAnotherProject(SaveSection::cv);  // Alpha's own read, to wait on
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(waitUntil([&] { return sharing > before; }));

@@ -173,7 +173,7 @@ TEST(StoreProjects, OnboardingAndImportRequestFlags)
     EXPECT_TRUE(store->isOnboardingNavigationRevealed());
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")), true);
 
-    store->setPendingProjectImportRequest(true);
+    probe(*store).setPendingProjectImportRequest(true);
     EXPECT_TRUE(store->consumePendingProjectImportRequest());
     EXPECT_FALSE(store->consumePendingProjectImportRequest());
 }

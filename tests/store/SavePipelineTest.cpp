@@ -139,7 +139,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
     edited.projectTitle = QStringLiteral("Typed title");
     edited.projectName = QStringLiteral("Typed name");
     edited.projectYear = QStringLiteral("2024");
-    store->setProject(edited);
+    probe(*store).setProject(edited);
 
     wrapper->release();
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -218,7 +218,7 @@ TEST(StoreLimits, PortfolioHoldsFifteenArtworks)
 
     Project catalogue = store->project();
     catalogue.kind = ProjectKind::catalogue;
-    store->setProject(catalogue);
+    probe(*store).setProject(catalogue);
     EXPECT_TRUE(store->canAddArtwork(300));
     EXPECT_EQ(store->artworkLimit(), std::nullopt);
     EXPECT_EQ(store->remainingArtworkSlots(300), std::nullopt);
@@ -232,7 +232,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
     Project p = store->project();
     p.orientation = DocumentOrientation::landscape;
     p.projectName = QStringLiteral("   ");
-    store->setProject(p);
+    probe(*store).setProject(p);
     test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
         s = StudioSnapshot{};
         s.biography = QStringLiteral("bio");
@@ -301,9 +301,9 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
         st.changesSinceLastExport = c.changes;
         st.sessionSignificantChanges = c.session;
         st.remindBeforeLargeEdits = c.largeEditSwitch;
-        store->setBackupReminderState(st);
-        store->setLastProjectDataExportAt(std::nullopt);
-        store->setCompletePortfolioExportCount(3);
+        probe(*store).setBackupReminderState(st);
+        probe(*store).setLastProjectDataExportAt(std::nullopt);
+        probe(*store).setCompletePortfolioExportCount(3);
         store->backups().evaluateBackupReminder(now);
         EXPECT_EQ(store->activeBackupReminderLevel(), c.expected);
         EXPECT_EQ(store->showBackupReminderSheet(), c.expected.has_value());
@@ -318,8 +318,8 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     // Fewer than three complete exports: nothing.
     store->setShowBackupReminderSheet(false);
     store->setActiveBackupReminderLevel(std::nullopt);
-    store->setBackupReminderState(BackupReminderState{});
-    store->setCompletePortfolioExportCount(2);
+    probe(*store).setBackupReminderState(BackupReminderState{});
+    probe(*store).setCompletePortfolioExportCount(2);
     store->backups().evaluateBackupReminder(now);
     EXPECT_FALSE(store->showBackupReminderSheet());
     store->backups().recordCompletePortfolioExport();

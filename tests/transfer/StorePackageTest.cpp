@@ -83,9 +83,9 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     ASSERT_TRUE(QFile::remove(tiffFiles.first()));
     ASSERT_TRUE(a->openProject(sample.project.id));
     ASSERT_TRUE(a->snapshot().artworks.images[3].imagePath->startsWith(QStringLiteral("sqlite-media://")));
-    a->setLastProjectDataExportAt(sample.lastExport);
-    a->setLastProjectDataImportAt(sample.lastImport);
-    a->setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
+    probe(*a).setLastProjectDataExportAt(sample.lastExport);
+    probe(*a).setLastProjectDataImportAt(sample.lastImport);
+    probe(*a).setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
 
     const std::optional<QByteArray> package = a->exports().exportProjectPackage();
     ASSERT_TRUE(package.has_value());

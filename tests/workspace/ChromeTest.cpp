@@ -126,7 +126,7 @@ TEST_F(ChromeTest, NoToolbarItemIsCutAtNarrowWidthsInAnyLanguage)
     store().setBiography(QStringLiteral("Born in Oslo."));
     store().setArtistStatement(QStringLiteral("Tides."));
     store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")}});
-    store().setAutosaveBadgePrimedSections({SaveSection::bio, SaveSection::statement, SaveSection::cv});
+    probe(store()).setAutosaveBadgePrimedSections({SaveSection::bio, SaveSection::statement, SaveSection::cv});
     root().state().setDesktopInspectorPresented(true);
     const QStringList items = {"toolbar.autosave", "toolbar.projectMenu", "toolbar.newDocumentCompact",
                                "toolbar.newDocument", "toolbar.portfolioExport", "toolbar.inspectorToggle"};
@@ -252,7 +252,7 @@ TEST_F(ChromeTest, StatementGroupSwitchesTheStatementAndClearsThePreview)
     EXPECT_TRUE(root().state().isStatementSidebarExpanded());
     EXPECT_TRUE(find(QStringLiteral("sidebar.statement.project"))->isVisible());
 
-    store().setPdfPreviewData(QByteArrayLiteral("%PDF-old"));
+    probe(store()).setPdfPreviewData(QByteArrayLiteral("%PDF-old"));
     click(QStringLiteral("sidebar.statement.project"));
     EXPECT_EQ(root().state().selectedTab(), TabKey::statement);
     EXPECT_EQ(store().activeStatementSection(), SaveSection::projectStatement);

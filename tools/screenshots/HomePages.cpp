@@ -3,6 +3,7 @@
 // shell with each panel, and the first-run welcome (with frames of its animation), its
 // details wizard and the artist column.
 
+#include "common/ServiceProbes.h"
 #include "Screenshots.h"
 
 #include "SeedProject.h"
@@ -95,7 +96,7 @@ void setDashboardState(ShotContext& c, const QString& state)
 
 ProjectShellView* shell(ShotContext& c, ProjectShellView::Mode mode)
 {
-    c.store.setIsProjectShellActive(true);
+    probe(c.store).setIsProjectShellActive(true);
     settle();
     auto* view = c.window.findChild<ProjectShellView*>();
     if (view)
@@ -173,7 +174,7 @@ QList<ShotPage> homePages()
     for (const auto& [name, mode] : modes) {
         pages.append({QStringLiteral("studio-shell-") + QString::fromLatin1(name),
                       [mode](ShotContext& c) { shell(c, mode); }, {},
-                      [](ShotContext& c) { c.store.setIsProjectShellActive(false); }});
+                      [](ShotContext& c) { probe(c.store).setIsProjectShellActive(false); }});
     }
     for (double t : {1.0, 3.0, 4.0, 5.3, 5.7}) {
         pages.append({QStringLiteral("studio-onboarding-frame-%1").arg(t, 0, 'f', 1),

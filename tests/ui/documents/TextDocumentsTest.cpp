@@ -363,7 +363,7 @@ TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
     EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.add_project"));
 
     setArtistStatementText(*store, QStringLiteral("Artist words"));
-    store->setPdfPreviewData(QByteArray("%PDF"));
+    probe(*store).setPdfPreviewData(QByteArray("%PDF"));
     QMenu* menu = view.openKindMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Add Project Statement..."));
@@ -385,7 +385,7 @@ TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
     EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.project"));
 
     // The same kind again still clears the preview.
-    store->setPdfPreviewData(QByteArray("%PDF"));
+    probe(*store).setPdfPreviewData(QByteArray("%PDF"));
     view.selectStatementKind(false);
     EXPECT_FALSE(store->pdfPreviewData().has_value());
     view.selectStatementKind(true);

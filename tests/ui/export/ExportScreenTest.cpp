@@ -281,7 +281,7 @@ TEST_F(ExportScreen, BackPreviewToastActionAndTheCatalogueCard)
     // A catalogue project offers nothing to export here.
     Project catalogue = store->project();
     catalogue.kind = ProjectKind::catalogue;
-    store->setProject(catalogue);
+    probe(*store).setProject(catalogue);
     EXPECT_TRUE(child<QWidget>(QStringLiteral("export.catalogueTodo"))->isVisibleTo(view.get()));
     EXPECT_FALSE(button(QStringLiteral("export.target.portfolio"))->isVisibleTo(view.get()));
     EXPECT_FALSE(button(QStringLiteral("export.save"))->isVisibleTo(view.get()));

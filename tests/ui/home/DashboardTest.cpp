@@ -177,7 +177,7 @@ TEST_F(DashboardTest, PendingImportOpensThePickerOnceAndReportsUnreadableFiles)
     FileDialogs::setCurrent(&dialogs);
     QTemporaryDir dir;
     dialogs.answer = dir.filePath(QStringLiteral("missing.quorvane"));
-    store->setPendingProjectImportRequest(true);
+    probe(*store).setPendingProjectImportRequest(true);
     openHome();
     EXPECT_EQ(dialogs.opened, 0);
     interfaceTime::advance(260);

@@ -131,11 +131,11 @@ TEST_F(Inspector, SettingsWriteTheStoreAndButtonsWaitForRendering)
     child("inspector.savePdf")->click();
     EXPECT_EQ(previews, QList<TabKey>{TabKey::cv});
     EXPECT_EQ(exportRequests, QList<TabKey>{TabKey::cv});
-    store->setIsPdfRendering(true);
+    probe(*store).setIsPdfRendering(true);
     settle();
     EXPECT_FALSE(child("inspector.preview")->isEnabled());
     EXPECT_FALSE(child("inspector.savePdf")->isEnabled());
-    store->setIsPdfRendering(false);
+    probe(*store).setIsPdfRendering(false);
     settle();
     EXPECT_TRUE(child("inspector.savePdf")->isEnabled());
 }
