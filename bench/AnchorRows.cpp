@@ -175,7 +175,7 @@ void fillPortfolio(Site& site, const std::function<QString(int, const QByteArray
         snapshot.documentArtworkLinks.append(
             {QStringLiteral("link-%1").arg(i), snapshot.documents.constFirst().id, artwork.id, qint64(i)});
     }
-    site.store->setSnapshot(snapshot);
+    test::openStoredSnapshot(*site.store, *site.repository, [&](StudioSnapshot& stored) { stored = snapshot; });
 }
 
 PdfRenderResult render(AppStore& store, ExportImageQuality quality)
@@ -227,7 +227,7 @@ int webRerender(const QString& work, const QString& webDir)
     timer.start();
     render(*site.store, ExportImageQuality::webOptimized);
     say("first_render_seconds", timer.nsecsElapsed() / 1e9);
-    test::mutateSnapshot(*site.store, [](StudioSnapshot& s) { s.biography += QStringLiteral(" Edited."); });
+    site.store->setBiography(site.store->snapshot().biography + QStringLiteral(" Edited."));
     timer.restart();
     render(*site.store, ExportImageQuality::webOptimized);
     say("seconds", timer.nsecsElapsed() / 1e9);
@@ -375,8 +375,8 @@ int titleEdit(const QString& work)
     const QString db = QDir(work).filePath(QStringLiteral("quorvane.sqlite"));
     // Warm: the first save of a session compares the stored images once.
     const auto editAndSave = [&](const QString& title) {
-        test::mutateSnapshot(store, [&](StudioSnapshot& s) { s.artworks.images[7].title = title; });
-        store.saves().scheduleSave(SaveSection::artworks);
+        const QString id = store.snapshot().artworks.images[7].id;
+        store.updateArtwork(id, [&](Artwork& a) { a.title = title; });
         if (auto item = probe(store.saves()).saveWorkItems().value(SaveSection::artworks))
             item->perform();  // skip the debounce
         waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; });

@@ -138,7 +138,7 @@ int originals(const QString& work)
     Site site(work);
     AppStore& store = site.store();
     const auto& media = site.booted.storage.mediaStore;
-    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+    test::openStoredSnapshot(store, *site.booted.storage.repository, [&](StudioSnapshot& s) {
         for (Artwork& a : s.artworks.images) {
             const QStringList original = media->originalFileURL(a.id);
             if (original.isEmpty())
@@ -147,7 +147,6 @@ int originals(const QString& work)
             a.imageByteSize = QFileInfo(original.constFirst()).size();
         }
     });
-    store.saves().scheduleSave(SaveSection::artworks);
     site.save();
     return 0;
 }

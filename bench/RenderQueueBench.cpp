@@ -1,6 +1,8 @@
 // Portfolio previews through the store: a full render (cache cleared) against one
 // served from the render cache.
+#include "common/ServiceProbes.h"
 #include "SampleProject.h"
+#include "common/SnapshotEdits.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
@@ -47,13 +49,13 @@ struct PreviewStore {
                                                   snapshot.documents.constFirst().id, artwork.id, position});
             ++position;
         }
-        store->setSnapshot(snapshot);
+        test::openStoredSnapshot(*store, *repository, [&](StudioSnapshot& stored) { stored = snapshot; });
     }
 
     // One preview request, waited for on the event loop.
     void preview()
     {
-        store->setPdfPreviewData(std::nullopt);
+        probe(*store).setPdfPreviewData(std::nullopt);
         store->renders().startPortfolioRender();
         while (!store->pdfPreviewData())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // blocks until the next event

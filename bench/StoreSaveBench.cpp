@@ -41,8 +41,8 @@ struct Catalogue {
         Project p = store->project();
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
-        store->setProject(p);
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
+        probe(*store).setProject(p);
+        test::openStoredSnapshot(*store, *repository, [&](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -64,13 +64,12 @@ struct Catalogue {
     // One edit of `section`, written at once, waited for on the main thread.
     void editAndCommit(SaveSection section, int round)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
-            if (section == SaveSection::artworks)
-                s.artworks.images[round % s.artworks.images.size()].title = QStringLiteral("Edit %1").arg(round);
-            else
-                s.biography = QStringLiteral("Biography edit %1").arg(round);
-        });
-        store->saves().scheduleSave(section);
+        const QList<Artwork> images = store->snapshot().artworks.images;
+        if (section == SaveSection::artworks)
+            store->updateArtwork(images[round % images.size()].id,
+                                 [&](Artwork& a) { a.title = QStringLiteral("Edit %1").arg(round); });
+        else
+            store->setBiography(QStringLiteral("Biography edit %1").arg(round));
         if (auto item = probe(store->saves()).saveWorkItems().value(section))
             item->perform();  // skip the debounce
         while (probe(store->saves()).activeSaveOperations() > 0)

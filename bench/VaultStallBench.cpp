@@ -68,7 +68,7 @@ struct Library {
             a.sortIndex = i;
             artworks.append(a);
         }
-        test::mutateSnapshot(store(), [&](StudioSnapshot& s) { s.artworks.images = artworks; });
+        test::openStoredSnapshot(store(), *booted.storage.repository, [&](StudioSnapshot& s) { s.artworks.images = artworks; });
         store().flushPendingSaves(true);
         if (!waitUntil([&] { return !store().isSaveWaiting(); }))
             throw std::runtime_error("the artworks were not saved");

@@ -2,6 +2,7 @@
 // 200-artwork catalogue, next to a minimal Qt Widgets window, and the resident memory of
 // each idle window. Every window is a process of its own on the offscreen platform, timed
 // from its start to its report; the three take turns, so a busy machine slows them alike.
+#include "common/ServiceProbes.h"
 #include "common/SnapshotEdits.h"
 #include "store/AppBoot.h"
 #include "store/SaveScheduler.h"
@@ -39,8 +40,8 @@ struct Folder {
         Project p = store.project();
         p.kind = ProjectKind::catalogue;
         p.catalogueKind = CatalogueKind::price;
-        store.setProject(p);
-        test::mutateSnapshot(store, [artworks](StudioSnapshot& s) {
+        probe(store).setProject(p);
+        test::openStoredSnapshot(store, *booted.storage.repository, [artworks](StudioSnapshot& s) {
             for (int i = 0; i < artworks; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -53,7 +54,6 @@ struct Folder {
                 s.artworks.images.append(a);
             }
         });
-        store.saves().scheduleSave(SaveSection::artworks);
         store.saves().flushOnExit();
     }
 

@@ -1,6 +1,7 @@
 // The works tab with a 200-artwork catalogue: building the screen to its first painted
 // frame, one artwork's title edit (cards repainted per edit), scrolling a page (cards
 // repainted, decodes made on the main thread) and the cover cache's size.
+#include "common/ServiceProbes.h"
 #include "store/AppBoot.h"
 #include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
@@ -42,7 +43,7 @@ struct Catalogue {
         store.bootstrapWorkspace();
         Project p = store.project();
         p.kind = ProjectKind::catalogue;
-        store.setProject(p);
+        probe(store).setProject(p);
         // One photograph-sized picture shared by every artwork.
         QImage picture(1600, 1200, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
@@ -51,7 +52,7 @@ struct Catalogue {
         const QString path = booted.storage.mediaStore->directory() + QStringLiteral("/bench-picture.jpg");
         picture.save(path, "JPEG", 85);
         const qint64 size = QFileInfo(path).size();
-        test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+        test::openStoredSnapshot(store, *booted.storage.repository, [&](StudioSnapshot& s) {
             for (int i = 0; i < 200; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("ART-%1").arg(i, 4, 10, QLatin1Char('0'));

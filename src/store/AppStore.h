@@ -13,8 +13,8 @@
 // private part (AppStorePrivate.h) holds its state and implements those hosts; the
 // definitions are split by concern over AppStore_<Concern>.cpp.
 //
-// Published fields: each has a getter `<name>()`, a setter `set<Name>()` and, when a view
-// follows it, a signal `<name>Changed()`. Views listen to the fine signals of what they
+// Published fields: each has a getter `<name>()`, a setter `set<Name>()` (private where
+// only the store writes the field) and, when a view follows it, a signal `<name>Changed()`. Views listen to the fine signals of what they
 // show. One edit gives one notification per changed thing: an edit runs in a change batch,
 // which emits each changed field's signal once when it ends; beside the fields, finer
 // signals say which artworks and sections a snapshot change touched, so a view updates
@@ -117,9 +117,7 @@ public:
 
     // Current project and content.
     const Project& project() const;
-    void setProject(const Project& value);  // runs the project's change handling
     const StudioSnapshot& snapshot() const;
-    void setSnapshot(const StudioSnapshot& value);
 
     // Settings (after-write actions in AppStore_Settings.cpp).
     const std::optional<QString>& uiLanguage() const;
@@ -132,11 +130,11 @@ public:
     void setExportOptions(const ExportOptions& value);
 
     // Save state.
-    QUORVANE_PUBLISHED(bool, isSaving, IsSaving)
-    QUORVANE_PUBLISHED(bool, isSaveWaiting, IsSaveWaiting)
+    QUORVANE_READ_ONLY(bool, isSaving)
+    QUORVANE_READ_ONLY(bool, isSaveWaiting)
     QUORVANE_READ_ONLY(SectionFlags, savedFlags)
-    QUORVANE_PUBLISHED(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections)
-    QUORVANE_PUBLISHED(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID)
+    QUORVANE_READ_ONLY(QSet<SaveSection>, autosaveBadgePrimedSections)
+    QUORVANE_READ_ONLY(std::optional<QString>, webCVImportTargetID)
     // On while the window has waited over a second for the storage (opening or creating a
     // project, say): the window shows that it is busy.
     bool isWaitingForStorage() const;
@@ -144,23 +142,23 @@ public:
     // Feedback.
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
-    QUORVANE_PUBLISHED(QString, imageSizeWarning, ImageSizeWarning)
+    QUORVANE_READ_ONLY(QString, imageSizeWarning)
     QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
     QUORVANE_PUBLISHED(bool, showOversizedImagesHelper, ShowOversizedImagesHelper)
 
     // Projects, onboarding and counters.
-    QUORVANE_PUBLISHED(QList<ProjectSummary>, projectSummaries, ProjectSummaries)
-    QUORVANE_PUBLISHED(bool, isProjectShellActive, IsProjectShellActive)
+    QUORVANE_READ_ONLY(QList<ProjectSummary>, projectSummaries)
+    QUORVANE_READ_ONLY(bool, isProjectShellActive)
     QUORVANE_READ_ONLY(bool, isOnboardingCompleted)
     QUORVANE_PUBLISHED(bool, isOnboardingNavigationRevealed, IsOnboardingNavigationRevealed)
-    QUORVANE_PUBLISHED(bool, pendingProjectImportRequest, PendingProjectImportRequest)
+    QUORVANE_READ_ONLY(bool, pendingProjectImportRequest)
     QUORVANE_PUBLISHED(bool, isStudioProfileFlowActive, IsStudioProfileFlowActive)
-    QUORVANE_PUBLISHED(qint64, completePortfolioExportCount, CompletePortfolioExportCount)
+    QUORVANE_READ_ONLY(qint64, completePortfolioExportCount)
 
     // Backup reminders.
-    QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataExportAt, LastProjectDataExportAt)
-    QUORVANE_PUBLISHED(std::optional<Instant>, lastProjectDataImportAt, LastProjectDataImportAt)
-    QUORVANE_PUBLISHED(BackupReminderState, backupReminderState, BackupReminderState)
+    QUORVANE_READ_ONLY(std::optional<Instant>, lastProjectDataExportAt)
+    QUORVANE_READ_ONLY(std::optional<Instant>, lastProjectDataImportAt)
+    QUORVANE_READ_ONLY(BackupReminderState, backupReminderState)
     QUORVANE_PUBLISHED(std::optional<BackupReminderLevel>, activeBackupReminderLevel, ActiveBackupReminderLevel)
     QUORVANE_PUBLISHED(bool, showBackupReminderSheet, ShowBackupReminderSheet)
 
@@ -170,23 +168,24 @@ public:
     QUORVANE_PUBLISHED(SaveSection, activeStatementSection, ActiveStatementSection)
 
     // Rendering and thumbnails.
-    QUORVANE_PUBLISHED(std::optional<QByteArray>, pdfPreviewData, PdfPreviewData)
-    QUORVANE_PUBLISHED(QList<PdfWarning>, pdfWarnings, PdfWarnings)
-    QUORVANE_PUBLISHED(bool, isPdfRendering, IsPdfRendering)
+    QUORVANE_READ_ONLY(std::optional<QByteArray>, pdfPreviewData)
+    QUORVANE_READ_ONLY(QList<PdfWarning>, pdfWarnings)
+    QUORVANE_READ_ONLY(bool, isPdfRendering)
     // A screen that shows no preview drops the one shown, with its warnings.
     void clearPdfPreview();
     // An exported document becomes the preview; a portfolio export counts for the backup
     // reminders.
     void publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered);
+    // A preview that a screen shows itself (the portfolio sheet's) publishes its warnings.
+    void showPreviewWarnings(const QList<PdfWarning>& warnings);
     QUORVANE_READ_ONLY(VersionByID, artworkPdfThumbVersionByID)
-    QUORVANE_PUBLISHED(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID)
+    QUORVANE_READ_ONLY(SignatureByID, artworkPdfThumbGeneratedSignatureByID)
     QUORVANE_READ_ONLY(VersionBySection, documentPdfThumbVersionBySection)
-    QUORVANE_PUBLISHED(SignatureBySection, documentPdfThumbGeneratedSignatureBySection,
-                             DocumentPdfThumbGeneratedSignatureBySection)
+    QUORVANE_READ_ONLY(SignatureBySection, documentPdfThumbGeneratedSignatureBySection)
 
     // Package import and post-import finalization.
-    QUORVANE_PUBLISHED(std::optional<ImportFinalizationStatus>, importFinalizationStatus, ImportFinalizationStatus)
-    QUORVANE_PUBLISHED(bool, isImportingProjectPackage, IsImportingProjectPackage)
+    QUORVANE_READ_ONLY(std::optional<ImportFinalizationStatus>, importFinalizationStatus)
+    QUORVANE_READ_ONLY(bool, isImportingProjectPackage)
 
     // --- State (AppStore_State.cpp)
     Instant now() const;
@@ -395,7 +394,32 @@ Q_SIGNALS:
     void isImportingProjectPackageChanged();
 
 private:
+    // Publishes a snapshot as it is: no counting, stamping or saving (store code only).
+    void setSnapshot(const StudioSnapshot& value);
+    // The tests' seam for snapshots no road reaches (tests/common/ServiceProbes.h).
+    friend class AppStoreProbe;
+
     // The setters of the read-only published fields.
+    void setProject(const Project& value);  // runs the project's change handling
+    void setIsSaving(const bool& value);
+    void setIsSaveWaiting(const bool& value);
+    void setAutosaveBadgePrimedSections(const QSet<SaveSection>& value);
+    void setWebCVImportTargetID(const std::optional<QString>& value);
+    void setImageSizeWarning(const QString& value);
+    void setProjectSummaries(const QList<ProjectSummary>& value);
+    void setIsProjectShellActive(const bool& value);
+    void setPendingProjectImportRequest(const bool& value);
+    void setCompletePortfolioExportCount(const qint64& value);
+    void setLastProjectDataExportAt(const std::optional<Instant>& value);
+    void setLastProjectDataImportAt(const std::optional<Instant>& value);
+    void setBackupReminderState(const BackupReminderState& value);
+    void setPdfPreviewData(const std::optional<QByteArray>& value);
+    void setPdfWarnings(const QList<PdfWarning>& value);
+    void setIsPdfRendering(const bool& value);
+    void setArtworkPdfThumbGeneratedSignatureByID(const SignatureByID& value);
+    void setDocumentPdfThumbGeneratedSignatureBySection(const SignatureBySection& value);
+    void setImportFinalizationStatus(const std::optional<ImportFinalizationStatus>& value);
+    void setIsImportingProjectPackage(const bool& value);
     void setSavedFlags(const SectionFlags& value);
     void setLastErrorMessage(const std::optional<QString>& value);
     void setIsOnboardingCompleted(const bool& value);

@@ -46,10 +46,10 @@ BackupReminderDataFileV1 BackupReminderState::toDataFile() const
 
 namespace {
 
-// No preview, no warnings and no section marked saved, as in a store just emptied.
+// No preview, no warnings and no section marked saved, as in a store just emptied (the
+// caller clears the image size warning).
 void clearPreviewAndSavedMarks(AppStore& store, SaveScheduler::Host& saveState)
 {
-    store.setImageSizeWarning(QString());
     store.clearPdfPreview();
     AppStore::SectionFlags flags;
     for (SaveSection s : allCases<SaveSection>())
@@ -152,6 +152,7 @@ bool AppStore::resetAllData()
     d->publishPlaceholder(d->m_project.locale);
 
     // 15. Preview and save state.
+    setImageSizeWarning(QString());
     clearPreviewAndSavedMarks(*this, *d);
     d->m_saves->clearAllAutosaveBadgePrimedSections();
     refreshProjectSummaries(true);
@@ -184,6 +185,7 @@ bool AppStore::Private::resetAllDataAndSettings()
     ExportOptions options;
     options.exportLocale = language;
     q.setExportOptions(options);
+    q.setImageSizeWarning(QString());
     clearPreviewAndSavedMarks(q, *this);
     m_saves->clearAllAutosaveBadgePrimedSections();
     q.setIsSaveWaiting(false);

@@ -256,6 +256,11 @@ void AppStore::clearPdfPreview()
     setPdfWarnings({});
 }
 
+void AppStore::showPreviewWarnings(const QList<PdfWarning>& warnings)
+{
+    setPdfWarnings(warnings);
+}
+
 void AppStore::publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered)
 {
     setPdfWarnings(rendered.warnings);

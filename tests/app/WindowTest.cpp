@@ -244,10 +244,10 @@ TEST_F(WindowFixture, TabChangeClosesTheCVDialogOnlyAwayFromCVAndDropsTheArtwork
 TEST_F(WindowFixture, AFinishedProjectImportReturnsToStudio)
 {
     root().selectTab(TabKey::works);
-    store().setLastProjectDataImportAt(store().now());
+    probe(store()).setLastProjectDataImportAt(store().now());
     EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
     root().selectTab(TabKey::works);
-    store().setLastProjectDataImportAt(std::nullopt);
+    probe(store()).setLastProjectDataImportAt(std::nullopt);
     EXPECT_EQ(root().state().selectedTab(), TabKey::works);
 }
 
@@ -300,7 +300,7 @@ TEST_F(WindowFixture, PreviewAndExportFollowTheTabAndWaitForTheRender)
     // While a render runs both are ignored and their menu items are disabled; the
     // portfolio export stays available.
     requests.clear();
-    store().setIsPdfRendering(true);
+    probe(store()).setIsPdfRendering(true);
     EXPECT_FALSE(menus().action(QStringLiteral("preview"))->isEnabled());
     EXPECT_FALSE(menus().action(QStringLiteral("exportPDF"))->isEnabled());
     EXPECT_TRUE(menus().action(QStringLiteral("exportPortfolio"))->isEnabled());
@@ -308,7 +308,7 @@ TEST_F(WindowFixture, PreviewAndExportFollowTheTabAndWaitForTheRender)
     command(QStringLiteral("preview"));
     command(QStringLiteral("exportPDF"));
     EXPECT_TRUE(requests.isEmpty());
-    store().setIsPdfRendering(false);
+    probe(store()).setIsPdfRendering(false);
     EXPECT_TRUE(menus().action(QStringLiteral("preview"))->isEnabled());
     EXPECT_TRUE(menus().action(QStringLiteral("exportPDF"))->isEnabled());
 }

@@ -6,6 +6,7 @@
 // a work item and the thumbnail permits it takes; it drives the service through the store.
 // `probe(store.saves()).activeSaveOperations()`.
 
+#include "store/AppStore.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -75,6 +76,47 @@ private:
     PackageImports& m_s;
 };
 
+// A snapshot that no road reaches: opening a project normalises what it loads (every
+// artwork linked to the only document, a document present), and the store's own edits
+// publish a change together with its save. A test of what readers make of other states,
+// or of how a published change is announced, publishes it as it stands: not counted,
+// stamped or saved.
+class AppStoreProbe {
+public:
+    explicit AppStoreProbe(AppStore& s) : m_s(s) {}
+    void publishSnapshot(const std::function<void(StudioSnapshot&)>& change) const
+    {
+        StudioSnapshot next = m_s.snapshot();
+        change(next);
+        m_s.setSnapshot(next);
+    }
+    // Published state that only the store writes, for a screen test that shows one state
+    // of it without running what makes it (a save, a render, an import).
+    void setProject(const Project& value) const { m_s.setProject(value); }
+    void setIsSaving(const bool& value) const { m_s.setIsSaving(value); }
+    void setIsSaveWaiting(const bool& value) const { m_s.setIsSaveWaiting(value); }
+    void setAutosaveBadgePrimedSections(const QSet<SaveSection>& value) const { m_s.setAutosaveBadgePrimedSections(value); }
+    void setWebCVImportTargetID(const std::optional<QString>& value) const { m_s.setWebCVImportTargetID(value); }
+    void setImageSizeWarning(const QString& value) const { m_s.setImageSizeWarning(value); }
+    void setProjectSummaries(const QList<ProjectSummary>& value) const { m_s.setProjectSummaries(value); }
+    void setIsProjectShellActive(const bool& value) const { m_s.setIsProjectShellActive(value); }
+    void setPendingProjectImportRequest(const bool& value) const { m_s.setPendingProjectImportRequest(value); }
+    void setCompletePortfolioExportCount(const qint64& value) const { m_s.setCompletePortfolioExportCount(value); }
+    void setLastProjectDataExportAt(const std::optional<Instant>& value) const { m_s.setLastProjectDataExportAt(value); }
+    void setLastProjectDataImportAt(const std::optional<Instant>& value) const { m_s.setLastProjectDataImportAt(value); }
+    void setBackupReminderState(const BackupReminderState& value) const { m_s.setBackupReminderState(value); }
+    void setPdfPreviewData(const std::optional<QByteArray>& value) const { m_s.setPdfPreviewData(value); }
+    void setIsPdfRendering(const bool& value) const { m_s.setIsPdfRendering(value); }
+    void setArtworkPdfThumbGeneratedSignatureByID(const AppStore::SignatureByID& value) const { m_s.setArtworkPdfThumbGeneratedSignatureByID(value); }
+    void setDocumentPdfThumbGeneratedSignatureBySection(const AppStore::SignatureBySection& value) const { m_s.setDocumentPdfThumbGeneratedSignatureBySection(value); }
+    void setImportFinalizationStatus(const std::optional<ImportFinalizationStatus>& value) const { m_s.setImportFinalizationStatus(value); }
+    void setIsImportingProjectPackage(const bool& value) const { m_s.setIsImportingProjectPackage(value); }
+
+private:
+    AppStore& m_s;
+};
+
+inline AppStoreProbe probe(AppStore& s) { return AppStoreProbe(s); }
 inline SaveSchedulerProbe probe(SaveScheduler& s) { return SaveSchedulerProbe(s); }
 inline RenderServiceProbe probe(RenderService& s) { return RenderServiceProbe(s); }
 inline ThumbnailsProbe probe(Thumbnails& s) { return ThumbnailsProbe(s); }

@@ -57,20 +57,28 @@ TEST(RenderKeys, WhichEditsChangeWhichKeys)
         std::array<bool, 8> changes;
     };
     auto snap = [](std::function<void(StudioSnapshot&)> fn) {
-        return [fn](AppStore& s) { test::mutateSnapshot(s, fn); };
+        return [fn](AppStore& s) { probe(s).publishSnapshot(fn); };
+    };
+    auto artworkTitle = [](QString id) {
+        return [id](AppStore& s) { s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("New"); }); };
     };
     const QList<Case> cases{
-        {"artwork title", snap([](StudioSnapshot& x) { x.artworks.images[0].title = QStringLiteral("New"); }),
+        {"artwork title", artworkTitle(QStringLiteral("art-0")),
          {true, true, true, false, false, false, false, false}},
-        {"unlinked artwork", snap([](StudioSnapshot& x) { x.artworks.images[2].title = QStringLiteral("New"); }),
+        {"unlinked artwork", artworkTitle(QStringLiteral("art-2")),
          {false, true, false, false, false, false, false, false}},
-        {"artist detail", snap([](StudioSnapshot& x) { x.details.phone = QStringLiteral("+33 1"); }),
+        {"artist detail", [](AppStore& s) {
+             const ArtistDetails& d = s.snapshot().details;
+             s.updateArtistDetails({{QStringLiteral("firstName"), d.firstName}, {QStringLiteral("lastName"), d.lastName},
+                                    {QStringLiteral("nameDisplayMode"), d.nameDisplayMode}, {QStringLiteral("email"), d.email},
+                                    {QStringLiteral("currentCity"), d.currentCity}, {QStringLiteral("phone"), QStringLiteral("+33 1")}});
+         },
          {true, true, true, true, true, true, true, true}},
-        {"biography", snap([](StudioSnapshot& x) { x.biography += QStringLiteral("!"); }),
+        {"biography", [](AppStore& s) { s.setBiography(s.snapshot().biography + QStringLiteral("!")); },
          {true, true, true, true, false, true, false, false}},
-        {"project statement", snap([](StudioSnapshot& x) { x.projectStatement += QStringLiteral("!"); }),
+        {"project statement", [](AppStore& s) { s.updateProjectStatement(s.snapshot().projectStatement + QStringLiteral("!")); },
          {true, true, true, true, false, false, false, true}},
-        {"cv entry", snap([](StudioSnapshot& x) { x.cv.press.append(CVEntry{{QStringLiteral("title"), QStringLiteral("T")}}); }),
+        {"cv entry", [](AppStore& s) { s.addCvEntry(CVSectionKey::press, CVEntry{{QStringLiteral("title"), QStringLiteral("T")}}); },
          {true, true, true, true, true, false, false, false}},
         {"document titles", snap([](StudioSnapshot& x) {
              x.biographyTitle = QStringLiteral("B");
@@ -92,7 +100,7 @@ TEST(RenderKeys, WhichEditsChangeWhichKeys)
         RenderFixture f;
         populate(f, 3);
         // The third artwork belongs to the project but not to the first document.
-        test::mutateSnapshot(*f.store, [](StudioSnapshot& x) { x.documentArtworkLinks.removeLast(); });
+        probe(*f.store).publishSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.removeLast(); });
         const Keys before = Keys::of(*f.store);
         c.edit(*f.store);
         const Keys after = Keys::of(*f.store);
@@ -111,15 +119,16 @@ TEST(RenderKeys, CvKeyIgnoresFieldStorageOrderButNotEntryOrder)
     AppStore& s = *f.store;
     const CVEntry a{{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("year"), QStringLiteral("2001")}};
     const CVEntry b{{QStringLiteral("year"), QStringLiteral("2002")}, {QStringLiteral("title"), QStringLiteral("B")}};
-    test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {a, b}; });
+    s.addCvEntry(CVSectionKey::press, a);
+    s.addCvEntry(CVSectionKey::press, b);
     const QString ab = s.renders().documentRenderKey(SaveSection::cv);
-    test::mutateSnapshot(s, [&](StudioSnapshot& x) { x.cv.press = {b, a}; });
+    s.moveCvEntry(CVSectionKey::press, 0, 1);
     EXPECT_NE(s.renders().documentRenderKey(SaveSection::cv), ab);
     // The same entries in another section are another CV.
-    test::mutateSnapshot(s, [&](StudioSnapshot& x) {
-        x.cv.press.clear();
-        x.cv.bibliography = {a, b};
-    });
+    s.deleteCvEntry(CVSectionKey::press, 0);
+    s.deleteCvEntry(CVSectionKey::press, 0);
+    s.addCvEntry(CVSectionKey::bibliography, a);
+    s.addCvEntry(CVSectionKey::bibliography, b);
     EXPECT_NE(s.renders().documentRenderKey(SaveSection::cv), ab);
 }
 
@@ -151,17 +160,17 @@ TEST(PortfolioArtworks, FirstDocumentLinksInPositionOrder)
             out.append(a.id);
         return out;
     };
-    test::mutateSnapshot(s, [](StudioSnapshot& x) {
+    probe(s).publishSnapshot([](StudioSnapshot& x) {
         x.documentArtworkLinks[0].position = 5;  // art-0 last
         x.documentArtworkLinks[1].artworkId = QStringLiteral("gone");  // a link to nothing is skipped
         x.artworks.images[2].sortIndex = -1;  // sort index does not decide
     });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-2"), QStringLiteral("art-0")}));
 
-    test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
+    probe(s).publishSnapshot([](StudioSnapshot& x) { x.documentArtworkLinks.clear(); });
     EXPECT_TRUE(ids().isEmpty());
     EXPECT_EQ(s.renders().portfolioArtworksData().unit, s.snapshot().artworks.unit);
 
-    test::mutateSnapshot(s, [](StudioSnapshot& x) { x.documents.clear(); });
+    probe(s).publishSnapshot([](StudioSnapshot& x) { x.documents.clear(); });
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("art-0"), QStringLiteral("art-1"), QStringLiteral("art-2")}));
 }

@@ -166,8 +166,8 @@ TEST(PreviewRequests, SingleArtworkOutsideThePortfolioPublishesEmptyBytes)
     ManualRenderer renderer;
     renderer.install(s);
     // An artwork of the project that the first document does not link.
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
-    s.setPdfPreviewData(QByteArray("previous"));
+    probe(s).publishSnapshot([](StudioSnapshot& snap) { snap.documentArtworkLinks.removeLast(); });
+    probe(s).setPdfPreviewData(QByteArray("previous"));
     s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData() && s.pdfPreviewData()->isEmpty(); }));
     EXPECT_TRUE(s.pdfWarnings().isEmpty());
@@ -240,7 +240,7 @@ TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
     EXPECT_EQ(pages.pages, 3);
     EXPECT_FALSE(pages.text.contains(QStringLiteral("ada@example.org")));  // no contact page
 
-    s.setPdfPreviewData(std::nullopt);
+    probe(s).setPdfPreviewData(std::nullopt);
     s.renders().startSingleArtworkPreviewRender(QStringLiteral("art-1"));
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     PdfFacts single = readPdf(*s.pdfPreviewData());
@@ -300,7 +300,7 @@ TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
     QString longText;
     for (int i = 0; i < 900; ++i)
         longText += QStringLiteral("words that keep going ");
-    test::mutateSnapshot(s, [&](StudioSnapshot& snap) { snap.projectStatement = longText; });
+    s.updateProjectStatement(longText);
     s.renders().startDocumentPreviewRender(SaveSection::projectStatement);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});

@@ -86,37 +86,38 @@ QString webDerivativePath(const RenderFixture& f, const QString& id)
 
 void populate(RenderFixture& f, int artworkCount)
 {
-    AppStore& s = *f.store;
-    StudioSnapshot snap = s.snapshot();
-    snap.details.firstName = QStringLiteral("Ada");
-    snap.details.lastName = QStringLiteral("Quill");
-    snap.details.email = QStringLiteral("ada@example.org");
-    snap.details.currentCity = QStringLiteral("Lyon");
-    snap.biography = QStringLiteral("Biography words of the artist.");
-    snap.statement = QStringLiteral("Statement words about the work.");
-    snap.projectStatement = QStringLiteral("Project statement words here.");
-    snap.cv.education = {CVEntry{{QStringLiteral("institution"), QStringLiteral("Ecole Regionale")},
-                                 {QStringLiteral("year"), QStringLiteral("2010")}}};
-    snap.cv.soloExhibitions = {CVEntry{{QStringLiteral("title"), QStringLiteral("Quiet Rooms")},
-                                       {QStringLiteral("year"), QStringLiteral("2019")},
-                                       {QStringLiteral("venue"), QStringLiteral("Galerie Nord")}}};
-    snap.artworks.images.clear();
-    snap.documentArtworkLinks.clear();
-    const QByteArray jpeg = jpegBytes(800, 600);
-    const QString documentID = snap.documents.isEmpty() ? QString() : snap.documents.constFirst().id;
-    for (int i = 0; i < artworkCount; ++i) {
-        Artwork a = makeArtwork(QStringLiteral("art-%1").arg(i), QStringLiteral("Work number %1").arg(i));
-        a.medium = QStringLiteral("Oil on canvas");
-        a.imagePath = webDerivativePath(f, a.id);
-        a.width = 800;
-        a.height = 600;
-        a.sortIndex = i;
-        writeFileAtomically(*a.imagePath, jpeg);
-        snap.artworks.images.append(a);
-        if (!documentID.isEmpty())
-            snap.documentArtworkLinks.append({QStringLiteral("link-%1").arg(i), documentID, a.id, i});
-    }
-    s.setSnapshot(snap);
+    // Pictures as files of the media folder, as the add-images job leaves them: a stored
+    // project would hold them in the database.
+    probe(*f.store).publishSnapshot([&](StudioSnapshot& snap) {
+        snap.details.firstName = QStringLiteral("Ada");
+        snap.details.lastName = QStringLiteral("Quill");
+        snap.details.email = QStringLiteral("ada@example.org");
+        snap.details.currentCity = QStringLiteral("Lyon");
+        snap.biography = QStringLiteral("Biography words of the artist.");
+        snap.statement = QStringLiteral("Statement words about the work.");
+        snap.projectStatement = QStringLiteral("Project statement words here.");
+        snap.cv.education = {CVEntry{{QStringLiteral("institution"), QStringLiteral("Ecole Regionale")},
+                                     {QStringLiteral("year"), QStringLiteral("2010")}}};
+        snap.cv.soloExhibitions = {CVEntry{{QStringLiteral("title"), QStringLiteral("Quiet Rooms")},
+                                           {QStringLiteral("year"), QStringLiteral("2019")},
+                                           {QStringLiteral("venue"), QStringLiteral("Galerie Nord")}}};
+        snap.artworks.images.clear();
+        snap.documentArtworkLinks.clear();
+        const QByteArray jpeg = jpegBytes(800, 600);
+        const QString documentID = snap.documents.isEmpty() ? QString() : snap.documents.constFirst().id;
+        for (int i = 0; i < artworkCount; ++i) {
+            Artwork a = makeArtwork(QStringLiteral("art-%1").arg(i), QStringLiteral("Work number %1").arg(i));
+            a.medium = QStringLiteral("Oil on canvas");
+            a.imagePath = webDerivativePath(f, a.id);
+            a.width = 800;
+            a.height = 600;
+            a.sortIndex = i;
+            writeFileAtomically(*a.imagePath, jpeg);
+            snap.artworks.images.append(a);
+            if (!documentID.isEmpty())
+                snap.documentArtworkLinks.append({QStringLiteral("link-%1").arg(i), documentID, a.id, i});
+        }
+    });
 }
 
 }  // namespace quorvane::test

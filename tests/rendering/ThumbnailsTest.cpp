@@ -89,9 +89,7 @@ TEST(ArtworkThumbnails, EditMakesANewThumbnailAfterItsDelay)
 
     // A field outside the signature leaves the thumbnail current.
     const QString signature = *s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4);
-    StudioSnapshot snap = s.snapshot();
-    snap.artworks.images[0].priceCents = 120000;
-    s.setSnapshot(snap);
+    s.updateArtwork(id, [](Artwork& a) { a.priceCents = 120000; });
     EXPECT_EQ(s.thumbnails().currentArtworkThumbnailSignature(id, PdfFormat::a4), signature);
 }
 
@@ -146,7 +144,7 @@ TEST(ArtworkThumbnails, AnImageChangeWithoutARunOfItsOwnDuringARunStartsTheNextR
     f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
     ASSERT_TRUE(waitUntil([&] { return renderer.count() == 1; }));
     // As the optimization's result lands: a new derivative, no refresh asked for.
-    test::mutateSnapshot(s, [&](StudioSnapshot& snapshot) {
+    probe(s).publishSnapshot([&](StudioSnapshot& snapshot) {
         Artwork& a = snapshot.artworks.images[0];
         a.imageByteSize = a.imageByteSize.value_or(0) + 1;
         a.width = a.width.value_or(0) / 2;
@@ -332,7 +330,7 @@ TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
 
     auto run = s.thumbnails().runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("pdf_labels_changed"));
     ASSERT_EQ(renderer.count(), 1);
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.biography = QStringLiteral("Changed meanwhile."); });
+    s.setBiography(QStringLiteral("Changed meanwhile."));
     renderer.finish(0);
     EXPECT_FALSE(await(run));
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 0);
@@ -360,7 +358,7 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     const QByteArray onDisk = fileBytes(thumbPath(f, art.id));
 
     // A new launch knows no signature: the file is shown and one refresh is asked for.
-    s.setArtworkPdfThumbGeneratedSignatureByID({});
+    probe(s).setArtworkPdfThumbGeneratedSignatureByID({});
     const qint64 reads = probe(s.thumbnails()).debugThumbnailFileReadCount();
     auto first = s.thumbnails().loadArtworkThumbnailData(art);
     auto second = s.thumbnails().loadArtworkThumbnailData(art);  // joins the same read
@@ -410,8 +408,8 @@ TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
     EXPECT_TRUE(probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty());
 
     // After a launch (no signatures) the first load makes each thumbnail again.
-    s.setArtworkPdfThumbGeneratedSignatureByID({});
-    s.setDocumentPdfThumbGeneratedSignatureBySection({});
+    probe(s).setArtworkPdfThumbGeneratedSignatureByID({});
+    probe(s).setDocumentPdfThumbGeneratedSignatureBySection({});
     EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(art)).has_value());
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     ASSERT_TRUE(waitUntil([&] {
@@ -451,7 +449,7 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
 
     // Changed content: the stale file is not shown and a refresh is asked for.
     probe(s.thumbnails()).thumbnailRefreshLog()->documents.clear();
-    test::mutateSnapshot(s, [](StudioSnapshot& snap) { snap.cv.education.clear(); });
+    s.deleteCvEntry(CVSectionKey::education, 0);
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));

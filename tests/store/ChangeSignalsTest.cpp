@@ -21,7 +21,7 @@ protected:
     {
         store = env.makeStore();
         ASSERT_TRUE(store->createProject(QStringLiteral("Signals")));
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+        test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
             s.artworks.images = {makeArtwork("A1", "One"), makeArtwork("A2", "Two"), makeArtwork("A3", "Three")};
         });
     }
@@ -62,7 +62,7 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     QSignalSpy artwork(store.get(), &AppStore::artworkChanged);
     QSignalSpy snapshot(store.get(), &AppStore::snapshotChanged);
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
+    probe(*store).publishSnapshot([](StudioSnapshot& s) { s.artworks.images.append(makeArtwork("A4", "Four")); });
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.at(0).at(0).toStringList(), QStringList{QStringLiteral("A4")});
 
@@ -71,7 +71,7 @@ TEST_F(ChangeSignals, InsertedRemovedAndMovedArtworksAreNamed)
     EXPECT_EQ(removed.at(0).at(0).toStringList(), QStringList{QStringLiteral("A1")});
 
     artwork.clear();  // the deletion renumbered the others
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.move(0, 2); });
+    probe(*store).publishSnapshot([](StudioSnapshot& s) { s.artworks.images.move(0, 2); });
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(artwork.count(), 0);  // a move changes no artwork
     EXPECT_EQ(inserted.count(), 1);

@@ -89,9 +89,10 @@ TEST_F(SavesKeepEdits, LeavingAProjectWritesItsWaitingEdits)
         SCOPED_TRACE(name);
         ASSERT_TRUE(store->openProject(projectId));
         const QString title = QStringLiteral("Title before: ") + QString::fromLatin1(name);
-        test::mutateSnapshot(*store, 
-            [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("art-1"), title)}; });
-        store->saves().scheduleSave(SaveSection::artworks);
+        test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+            s.artworks.images = {test::makeArtwork(QStringLiteral("art-1"), QStringLiteral("Stored title"))};
+        });
+        store->updateArtwork(QStringLiteral("art-1"), [&](Artwork& a) { a.title = title; });
         edit(SaveSection::bio, title);
         leave();
         // The new project's own edit of the same section must not drop the old one.
@@ -288,7 +289,7 @@ TEST_F(ImageSafety, ConcurrentAddsKeepThePortfolioLimit)
     QList<Artwork> artworks;
     for (int i = 0; i < 14; ++i)
         artworks.append(test::makeArtwork(QStringLiteral("a%1").arg(i), QStringLiteral("Work %1").arg(i)));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = artworks; });
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.artworks.images = artworks; });
 
     int finished = 0;
     for (int call = 0; call < 3; ++call)

@@ -78,7 +78,7 @@ TEST_F(ArtworkImages, AddingJpegWithOrientationPngWithAlphaAndANonImage)
 
 TEST_F(ArtworkImages, PortfolioLimitClampsTheSelection)
 {
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
         for (int i = 0; i < 13; ++i)
             s.artworks.images.append(test::makeArtwork(QStringLiteral("old%1").arg(i), {}));
     });
@@ -172,7 +172,8 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     Artwork b = test::makeArtwork(QStringLiteral("b"), {});
     Artwork c = test::makeArtwork(QStringLiteral("c"), {});
     c.imagePath = QStringLiteral("sqlite-media://c");
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
+    // Pictures outside the database, which a stored project cannot hold.
+    probe(*store).publishSnapshot([&](StudioSnapshot& s) { s.artworks.images = {a, b, c}; });
     probe(store->thumbnails()).thumbnailRefreshLog()->artworks.clear();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     EXPECT_EQ(probe(store->thumbnails()).thumbnailRefreshLog()->artworks,
@@ -183,7 +184,7 @@ TEST_F(ArtworkImages, SettingsDeletionAndLinkPositions)
     EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->artworks.isEmpty());
 
     // Two documents: links with gaps and equal positions are renumbered.
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
         Document second = s.documents.first();
         second.id = QStringLiteral("zz");
         s.documents.append(second);

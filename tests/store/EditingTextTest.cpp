@@ -104,7 +104,7 @@ protected:
 TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
 {
     Artwork a = test::makeArtwork(QStringLiteral("A1"), QString(300, QLatin1Char('t')));
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {a}; });
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.artworks.images = {a}; });
     const qint64 before = store->backupReminderState().changesSinceLastExport;
 
     store->updateArtwork(QStringLiteral("A1"), [](Artwork& w) {
@@ -137,7 +137,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
 
 TEST_F(EditingStore, DimensionsTooLargeForANumberStayAsTyped)
 {
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), {})}; });
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), {})}; });
     const QString huge = QStringLiteral("9") + QString(300, QLatin1Char('9'));
     const QString wide = QStringLiteral("123456789012345678901234");  // 24 digits: beyond 64-bit integers
     store->updateArtwork(QStringLiteral("A1"), [&](Artwork& w) {
@@ -199,10 +199,10 @@ TEST_F(EditingStore, CVEntriesAndDetails)
     EXPECT_EQ(store->snapshot().details.birthYear, QString());
 
     // Refused while a web CV import is applied to this project.
-    store->setWebCVImportTargetID(projectId);
+    probe(*store).setWebCVImportTargetID(projectId);
     store->deleteCvEntry(CVSectionKey::education, 0);
     EXPECT_EQ(store->cvEntries(CVSectionKey::education).size(), 3);
-    store->setWebCVImportTargetID(std::nullopt);
+    probe(*store).setWebCVImportTargetID(std::nullopt);
 
     const StudioSnapshot stored = storedSnapshot();
     EXPECT_EQ(stored.cv.education.size(), 3);
@@ -250,7 +250,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Beta only"));
 
     // A new text document starts empty in an asset of B's own.
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.statementTitle = QStringLiteral("My statement"); s.statement = QStringLiteral("x"); });
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.statementTitle = QStringLiteral("My statement"); s.statement = QStringLiteral("x"); });
     ASSERT_TRUE(store->createTextDocument(SaveSection::statement));
     EXPECT_EQ(store->snapshot().statement, QString());
     EXPECT_EQ(store->snapshot().statementTitle, QStringLiteral("My statement"));
@@ -383,7 +383,7 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     ASSERT_TRUE(store->openProject(beta));
     const int before = sharing;
     store->isTextSharedFromAnotherProject(SaveSection::bio);
-    store->setProject(alpha);  // no event loop ran in between
+    probe(*store).setProject(alpha);  // no event loop ran in between
     store->isTextSharedFromAnotherProject(SaveSection::cv);  // Alpha's own read, to wait on
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(waitUntil([&] { return sharing > before; }));

@@ -27,17 +27,16 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
         ASSERT_TRUE(store->createProject(QStringLiteral("  Spring\tshow  ")));
         projectId = store->project().id;
         EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
+        test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+            s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
+        });
 
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
                                     {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
         store->setBiography(QStringLiteral("Born somewhere."));
         store->setArtistStatement(QStringLiteral("I paint."));
         store->addCvEntry(CVSectionKey::soloExhibitions, entry(QStringLiteral("Solo")));
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-            s.artworks.images = {test::makeArtwork("A1", "One"), test::makeArtwork("A2", "Two")};
-        });
-        store->currentProject().rebuildDocumentArtworkLinks();
-        store->saves().scheduleSave(SaveSection::artworks);
+        store->updateArtwork(QStringLiteral("A2"), [](Artwork& a) { a.medium = QStringLiteral("Oil"); });
         store->updateProjectStatement(QStringLiteral("About this show"));
         // The last edits are still inside their debounce when the program quits.
         store->saves().flushOnExit();
@@ -90,10 +89,8 @@ TEST(StoreProjects, CreateOpenAndSwitch)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-        s.details.artistName = QStringLiteral("A. L.");
-        s.biography = QStringLiteral("not carried over");
-    });
+    store->updateArtistDetails({{QStringLiteral("artistName"), QStringLiteral("A. L.")}});
+    store->setBiography(QStringLiteral("not carried over"));
 
     EXPECT_FALSE(store->createProject(QStringLiteral("<b></b>  \n ")));
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
@@ -176,7 +173,7 @@ TEST(StoreProjects, OnboardingAndImportRequestFlags)
     EXPECT_TRUE(store->isOnboardingNavigationRevealed());
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.freeOnboardingCompleted")), true);
 
-    store->setPendingProjectImportRequest(true);
+    probe(*store).setPendingProjectImportRequest(true);
     EXPECT_TRUE(store->consumePendingProjectImportRequest());
     EXPECT_FALSE(store->consumePendingProjectImportRequest());
 }

@@ -139,7 +139,7 @@ TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
     edited.projectTitle = QStringLiteral("Typed title");
     edited.projectName = QStringLiteral("Typed name");
     edited.projectYear = QStringLiteral("2024");
-    store->setProject(edited);
+    probe(*store).setProject(edited);
 
     wrapper->release();
     ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -176,8 +176,9 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)
 {
     probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
-    store->saves().scheduleSave(SaveSection::artworks);
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) { s.artworks.images.append(test::makeArtwork("A1", "One")); });
+    probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
+    store->updateArtwork(QStringLiteral("A1"), [](Artwork& a) { a.title = QStringLiteral("Two"); });
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_TRUE(probe(store->thumbnails()).thumbnailRefreshLog()->documents.isEmpty());
 
@@ -268,7 +269,7 @@ TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
     wrapper->hold();
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));  // "old" waits on the save queue
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("new"); });
+    store->setBiography(QStringLiteral("new"));
     // Release the queued write once the flush waits behind it.
     std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
         waitUntilQueued(queue);

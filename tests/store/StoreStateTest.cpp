@@ -208,7 +208,7 @@ TEST(StoreLimits, PortfolioHoldsFifteenArtworks)
         EXPECT_EQ(store->remainingArtworkSlots(c.count), c.remaining) << c.count;
     }
     EXPECT_EQ(store->artworkLimit(), 15);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture path the database cannot hold
         for (int i = 0; i < 20; ++i)
             s.artworks.images.append(test::makeArtwork(QString::number(i), QStringLiteral("t")));
         s.artworks.images[0].imagePath = QStringLiteral("x.jpg");
@@ -218,7 +218,7 @@ TEST(StoreLimits, PortfolioHoldsFifteenArtworks)
 
     Project catalogue = store->project();
     catalogue.kind = ProjectKind::catalogue;
-    store->setProject(catalogue);
+    probe(*store).setProject(catalogue);
     EXPECT_TRUE(store->canAddArtwork(300));
     EXPECT_EQ(store->artworkLimit(), std::nullopt);
     EXPECT_EQ(store->remainingArtworkSlots(300), std::nullopt);
@@ -232,12 +232,13 @@ TEST(StoreLimits, NormalisationAndBackfill)
     Project p = store->project();
     p.orientation = DocumentOrientation::landscape;
     p.projectName = QStringLiteral("   ");
-    store->setProject(p);
-    StudioSnapshot s;
-    s.biography = QStringLiteral("bio");
-    s.statement = QStringLiteral("  ");
-    s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
-    store->setSnapshot(s);
+    probe(*store).setProject(p);
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+        s = StudioSnapshot{};
+        s.biography = QStringLiteral("bio");
+        s.statement = QStringLiteral("  ");
+        s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
+    });
     store->currentProject().normalizeSnapshot();
     store->currentProject().backfillSectionTimestamps();
     EXPECT_EQ(store->project().orientation, DocumentOrientation::portrait);
@@ -251,7 +252,7 @@ TEST(StoreLimits, NormalisationAndBackfill)
     EXPECT_TRUE(store->currentProject().snapshotHasContent());
 
     // Catalogue documents keep their orientation; portfolio ones turn portrait.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // as loaded, before its normalisation
         Document catalogue = s.documents[0];
         catalogue.id = QStringLiteral("cat");
         catalogue.type = DocumentType::catalogue;
@@ -300,9 +301,9 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
         st.changesSinceLastExport = c.changes;
         st.sessionSignificantChanges = c.session;
         st.remindBeforeLargeEdits = c.largeEditSwitch;
-        store->setBackupReminderState(st);
-        store->setLastProjectDataExportAt(std::nullopt);
-        store->setCompletePortfolioExportCount(3);
+        probe(*store).setBackupReminderState(st);
+        probe(*store).setLastProjectDataExportAt(std::nullopt);
+        probe(*store).setCompletePortfolioExportCount(3);
         store->backups().evaluateBackupReminder(now);
         EXPECT_EQ(store->activeBackupReminderLevel(), c.expected);
         EXPECT_EQ(store->showBackupReminderSheet(), c.expected.has_value());
@@ -317,8 +318,8 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     // Fewer than three complete exports: nothing.
     store->setShowBackupReminderSheet(false);
     store->setActiveBackupReminderLevel(std::nullopt);
-    store->setBackupReminderState(BackupReminderState{});
-    store->setCompletePortfolioExportCount(2);
+    probe(*store).setBackupReminderState(BackupReminderState{});
+    probe(*store).setCompletePortfolioExportCount(2);
     store->backups().evaluateBackupReminder(now);
     EXPECT_FALSE(store->showBackupReminderSheet());
     store->backups().recordCompletePortfolioExport();
@@ -461,7 +462,7 @@ TEST(StoreObservers, MemoryWarningAndPendingFinalization)
     EXPECT_TRUE(probe(store->renders()).pdfRenderCacheOrder().isEmpty());
 
     env.defaults->setStringList("quorvane.importFinalization.pendingArtworkIds", {"a", "b", "c"});
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
         s.artworks.images = {test::makeArtwork("b", "b"), test::makeArtwork("c", "c")};
     });
     store->imports().resumePendingImportFinalization();

@@ -110,7 +110,7 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
     const WebCVPreparedImport prepared = prepare();
     store->setBiography(QStringLiteral("bio before"));
     store->saves().scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
+    probe(*store).publishSnapshot([](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
     store->saves().scheduleSave(SaveSection::cv);
     ASSERT_TRUE(probe(store->saves()).saveWorkItems().contains(SaveSection::cv));
 

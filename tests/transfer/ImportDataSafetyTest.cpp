@@ -113,9 +113,10 @@ TEST(ImportDataSafety, TheProjectLeftByAnImportKeepsItsWaitingEdits)
     auto store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Left behind")));
     const QString left = store->project().id;
-    test::mutateSnapshot(*store, 
-        [](StudioSnapshot& s) { s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Dawn"))}; });
-    store->saves().scheduleSave(SaveSection::artworks);
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+        s.artworks.images = {makeArtwork(QStringLiteral("art-1"), QStringLiteral("Stored title"))};
+    });
+    store->updateArtwork(QStringLiteral("art-1"), [](Artwork& a) { a.title = QStringLiteral("Dawn"); });
 
     ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(fullSampleProject().write())));
     ASSERT_NE(store->project().id, left);

@@ -149,7 +149,7 @@ TEST_F(PrepareFixture, APortfolioOverFifteenArtworksIsRefusedAndFifteenPass)
 TEST_F(PrepareFixture, TheOpenProjectsIdentityDetailsSurviveAnImport)
 {
     // Only an e-mail address: identity content, so the open project's details stay.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
         s.details = ArtistDetails{};
         s.details.email = QStringLiteral("me@example.org");
     });

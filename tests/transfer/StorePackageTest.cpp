@@ -83,9 +83,9 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     ASSERT_TRUE(QFile::remove(tiffFiles.first()));
     ASSERT_TRUE(a->openProject(sample.project.id));
     ASSERT_TRUE(a->snapshot().artworks.images[3].imagePath->startsWith(QStringLiteral("sqlite-media://")));
-    a->setLastProjectDataExportAt(sample.lastExport);
-    a->setLastProjectDataImportAt(sample.lastImport);
-    a->setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
+    probe(*a).setLastProjectDataExportAt(sample.lastExport);
+    probe(*a).setLastProjectDataImportAt(sample.lastImport);
+    probe(*a).setBackupReminderState(BackupReminderState::fromDataFile(sample.backupReminder));
 
     const std::optional<QByteArray> package = a->exports().exportProjectPackage();
     ASSERT_TRUE(package.has_value());
@@ -510,7 +510,7 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     seedProject(env, *store, sample);
     const BackupReminderState reminderBefore = store->backupReminderState();
     const auto exportedBefore = store->lastProjectDataExportAt();
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
@@ -579,7 +579,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
 
     // Failed (an image gone): the error toast, the earlier file as it was, no temporary
     // file left beside it, the project untouched.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost = s.artworks.images[0];
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");

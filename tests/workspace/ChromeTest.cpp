@@ -123,12 +123,10 @@ TEST_F(ChromeTest, NoToolbarItemIsCutAtNarrowWidthsInAnyLanguage)
 {
     auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
     ASSERT_NE(toolbar, nullptr);
-    StudioSnapshot snapshot = store().snapshot();
-    snapshot.biography = QStringLiteral("Born in Oslo.");
-    snapshot.statement = QStringLiteral("Tides.");
-    store().setSnapshot(snapshot);
+    store().setBiography(QStringLiteral("Born in Oslo."));
+    store().setArtistStatement(QStringLiteral("Tides."));
     store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")}});
-    store().setAutosaveBadgePrimedSections({SaveSection::bio, SaveSection::statement, SaveSection::cv});
+    probe(store()).setAutosaveBadgePrimedSections({SaveSection::bio, SaveSection::statement, SaveSection::cv});
     root().state().setDesktopInspectorPresented(true);
     const QStringList items = {"toolbar.autosave", "toolbar.projectMenu", "toolbar.newDocumentCompact",
                                "toolbar.newDocument", "toolbar.portfolioExport", "toolbar.inspectorToggle"};
@@ -174,13 +172,10 @@ TEST_F(ChromeTest, NewDocumentButtonOnlyOnceTheDocumentHasContent)
     root().selectTab(TabKey::bio);
     settle();
     EXPECT_FALSE(find(QStringLiteral("toolbar.newDocument"))->isVisible());
-    StudioSnapshot snapshot = store().snapshot();
-    snapshot.biography = QStringLiteral("  \n ");
-    store().setSnapshot(snapshot);
+    store().setBiography(QStringLiteral("  \n "));
     settle();
     EXPECT_FALSE(toolbar->currentDocumentHasContent());
-    snapshot.biography = QStringLiteral("Born in Oslo.");
-    store().setSnapshot(snapshot);
+    store().setBiography(QStringLiteral("Born in Oslo."));
     settle();
     ASSERT_TRUE(find(QStringLiteral("toolbar.newDocument"))->isVisible());
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("toolbar.newDocument"))->text(), QStringLiteral("New Biography"));
@@ -192,8 +187,7 @@ TEST_F(ChromeTest, NewDocumentButtonOnlyOnceTheDocumentHasContent)
 
     // A project statement alone is enough on the statement tab; the title stays the artist's.
     root().selectTab(TabKey::statement);
-    snapshot.projectStatement = QStringLiteral("A series about tides.");
-    store().setSnapshot(snapshot);
+    store().updateProjectStatement(QStringLiteral("A series about tides."));
     settle();
     EXPECT_TRUE(find(QStringLiteral("toolbar.newDocument"))->isVisible());
     EXPECT_EQ(toolbar->newDocumentActionTitle(), QStringLiteral("New Artist Statement"));
@@ -258,7 +252,7 @@ TEST_F(ChromeTest, StatementGroupSwitchesTheStatementAndClearsThePreview)
     EXPECT_TRUE(root().state().isStatementSidebarExpanded());
     EXPECT_TRUE(find(QStringLiteral("sidebar.statement.project"))->isVisible());
 
-    store().setPdfPreviewData(QByteArrayLiteral("%PDF-old"));
+    probe(store()).setPdfPreviewData(QByteArrayLiteral("%PDF-old"));
     click(QStringLiteral("sidebar.statement.project"));
     EXPECT_EQ(root().state().selectedTab(), TabKey::statement);
     EXPECT_EQ(store().activeStatementSection(), SaveSection::projectStatement);

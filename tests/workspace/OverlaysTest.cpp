@@ -29,11 +29,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        StudioSnapshot s = store().snapshot();
-        s.biography = QStringLiteral("Born in Bergen, works between Oslo and Lyon.");
-        s.statement = QStringLiteral("I paint the light of harbours.");
-        s.projectStatement = QStringLiteral("Tides is a series of twelve paintings.");
-        store().setSnapshot(s);
+        store().setBiography(QStringLiteral("Born in Bergen, works between Oslo and Lyon."));
+        store().setArtistStatement(QStringLiteral("I paint the light of harbours."));
+        store().updateProjectStatement(QStringLiteral("Tides is a series of twelve paintings."));
         store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")},
                                                      {QStringLiteral("year"), QStringLiteral("2015")}});
         settle();

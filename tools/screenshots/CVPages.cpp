@@ -4,7 +4,7 @@
 
 #include "Screenshots.h"
 
-#include "common/SnapshotEdits.h"
+#include "SeedProject.h"
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorView.h"
@@ -53,7 +53,7 @@ void spin(int ms)
 
 void setCV(ShotContext& c, const CVData& cv)
 {
-    test::mutateSnapshot(c.store, [&](StudioSnapshot& s) { s.cv = cv; });
+    openStoredProject(c.store, [&](StudioSnapshot& s) { s.cv = cv; });
 }
 
 // The overview, nothing open or edited.

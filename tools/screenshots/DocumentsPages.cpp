@@ -3,7 +3,6 @@
 
 #include "Screenshots.h"
 
-#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/documents/TextDocumentEditorScreen.h"
@@ -42,11 +41,9 @@ void rememberSeeded(AppStore& store)
 
 void restoreSeeded(ShotContext& c)
 {
-    test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
-        s.biography = seeded().biography;
-        s.statement = seeded().statement;
-        s.projectStatement = seeded().projectStatement;
-    });
+    c.store.setBiography(seeded().biography);
+    c.store.setArtistStatement(seeded().statement);
+    c.store.updateProjectStatement(seeded().projectStatement);
     c.store.setActiveStatementSection(SaveSection::statement);
 }
 
@@ -108,7 +105,7 @@ QList<ShotPage> documentPages()
                       [fill](ShotContext& c) {
                           rememberSeeded(c.store);
                           c.root.selectTab(TabKey::bio);
-                          test::mutateSnapshot(c.store, [&](StudioSnapshot& s) { s.biography = filled(fill, seeded().biography); });
+                          c.store.setBiography(filled(fill, seeded().biography));
                       },
                       {}, restoreSeeded});
         for (SaveSection section : {SaveSection::statement, SaveSection::projectStatement}) {
@@ -119,12 +116,10 @@ QList<ShotPage> documentPages()
                               rememberSeeded(c.store);
                               c.root.selectTab(TabKey::statement);
                               c.store.setActiveStatementSection(section);
-                              test::mutateSnapshot(c.store, [&](StudioSnapshot& s) {
-                                  QString& text = section == SaveSection::statement ? s.statement : s.projectStatement;
-                                  const QString seed = section == SaveSection::statement ? seeded().statement
-                                                                                         : seeded().projectStatement;
-                                  text = filled(fill, seed);
-                              });
+                              if (section == SaveSection::statement)
+                                  c.store.setArtistStatement(filled(fill, seeded().statement));
+                              else
+                                  c.store.updateProjectStatement(filled(fill, seeded().projectStatement));
                           },
                           {}, restoreSeeded});
         }
@@ -134,7 +129,7 @@ QList<ShotPage> documentPages()
                   [](ShotContext& c) {
                       rememberSeeded(c.store);
                       c.root.selectTab(TabKey::bio);
-                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) { s.biography = longText(seeded().biography); });
+                      c.store.setBiography(longText(seeded().biography));
                   },
                   [](ShotContext& c, QPoint& topLeft) -> QWidget* {
                       TextDocumentEditorScreen* screen = shownScreen(c, TabKey::bio);
@@ -156,7 +151,7 @@ QList<ShotPage> documentPages()
                   [](ShotContext& c) {
                       rememberSeeded(c.store);
                       c.root.selectTab(TabKey::bio);
-                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) { s.biography.clear(); });
+                      c.store.setBiography(QString());
                       if (TextDocumentEditorScreen* screen = shownScreen(c, TabKey::bio))
                           screen->requestNewTextDocument();
                   },

@@ -3,9 +3,10 @@
 // shell with each panel, and the first-run welcome (with frames of its animation), its
 // details wizard and the artist column.
 
+#include "common/ServiceProbes.h"
 #include "Screenshots.h"
 
-#include "common/SnapshotEdits.h"
+#include "SeedProject.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"
@@ -42,12 +43,8 @@ void keepSeed(ShotContext& c)
 
 void restoreSeed(ShotContext& c)
 {
-    c.store.setSnapshot(savedSnapshot());
-    // Stored too: a later page that reopens the project must find the seed, not this page's state.
-    for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
-                                SaveSection::projectStatement})
-        c.store.saves().scheduleSave(section, false);
-    c.store.flushPendingSaves(true);
+    // Stored: a later page that reopens the project must find the seed, not this page's state.
+    openStoredProject(c.store, [](StudioSnapshot& s) { s = savedSnapshot(); });
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
 }
@@ -92,14 +89,14 @@ void setDashboardState(ShotContext& c, const QString& state)
         s.statement.clear();
         s.cv = CVData::empty();
     }
-    c.store.setSnapshot(s);
+    openStoredProject(c.store, [&](StudioSnapshot& stored) { stored = s; });
     if (HomeView* home = studio(c))
         home->resetProfileNavigation();
 }
 
 ProjectShellView* shell(ShotContext& c, ProjectShellView::Mode mode)
 {
-    c.store.setIsProjectShellActive(true);
+    probe(c.store).setIsProjectShellActive(true);
     settle();
     auto* view = c.window.findChild<ProjectShellView*>();
     if (view)
@@ -160,7 +157,7 @@ QList<ShotPage> homePages()
     pages.append({QStringLiteral("studio-profile-wizard"),
                   [](ShotContext& c) {
                       keepSeed(c);
-                      test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+                      openStoredProject(c.store, [](StudioSnapshot& s) {
                           s.details.birthYear.clear();
                           s.details.birthPlace.clear();
                           s.details.birthCountry.clear();
@@ -177,13 +174,13 @@ QList<ShotPage> homePages()
     for (const auto& [name, mode] : modes) {
         pages.append({QStringLiteral("studio-shell-") + QString::fromLatin1(name),
                       [mode](ShotContext& c) { shell(c, mode); }, {},
-                      [](ShotContext& c) { c.store.setIsProjectShellActive(false); }});
+                      [](ShotContext& c) { probe(c.store).setIsProjectShellActive(false); }});
     }
     for (double t : {1.0, 3.0, 4.0, 5.3, 5.7}) {
         pages.append({QStringLiteral("studio-onboarding-frame-%1").arg(t, 0, 'f', 1),
                       [t](ShotContext& c) {
                           keepSeed(c);
-                          c.store.setSnapshot(StudioSnapshot{});
+                          openStoredProject(c.store, [](StudioSnapshot& s) { s = StudioSnapshot{}; });
                           HomeView* view = showOnboarding(c);
                           if (auto* animation = view->findChild<OnboardingDocumentsAnimationView*>()) {
                               // The driver turns motion off; the picture shows the running story.
@@ -198,7 +195,7 @@ QList<ShotPage> homePages()
     pages.append({QStringLiteral("studio-onboarding-wizard"),
                   [](ShotContext& c) {
                       keepSeed(c);
-                      c.store.setSnapshot(StudioSnapshot{});
+                      openStoredProject(c.store, [](StudioSnapshot& s) { s = StudioSnapshot{}; });
                       showOnboarding(c)->addDetails();
                   },
                   {}, dropOnboarding});

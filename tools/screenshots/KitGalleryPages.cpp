@@ -2,6 +2,7 @@
 // preview overlay while rendering and with a real portfolio, the wizard on each field
 // kind and the PDF title popover.
 
+#include "common/ServiceProbes.h"
 #include "Screenshots.h"
 
 #include "app/OverlayLayer.h"
@@ -89,8 +90,8 @@ void finish(ShotContext& c)
         delete s.toasts->banner();
         delete s.toasts;
     }
-    c.store.setIsSaving(false);
-    c.store.setIsSaveWaiting(false);
+    probe(c.store).setIsSaving(false);
+    probe(c.store).setIsSaveWaiting(false);
     s = Shown{};
 }
 
@@ -136,8 +137,8 @@ ShotPage controlsPage(const char* name, bool saving)
 {
     return {QString::fromLatin1(name),
             [saving](ShotContext& c) {
-                c.store.setIsSaving(saving);
-                c.store.setIsSaveWaiting(!saving);
+                probe(c.store).setIsSaving(saving);
+                probe(c.store).setIsSaveWaiting(!saving);
                 QWidget* card = controlsCard(c);
                 const int height = card->sizeHint().height();
                 present(c, card, QColor(0, 0, 0, 40), [height](QSize area) {

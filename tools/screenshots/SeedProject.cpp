@@ -3,6 +3,9 @@
 #include "pdf/SampleProject.h"
 #include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/StorageStartup.h"
 #include "store/SaveScheduler.h"
 
 namespace quorvane {
@@ -20,22 +23,26 @@ const QList<QByteArray>& seededImageData()
     return imageData();
 }
 
+void openStoredProject(AppStore& store, const std::function<void(StudioSnapshot&)>& change)
+{
+    const StorageLocations at = StorageLocations::standard();
+    SQLiteSnapshotRepository repository(std::make_shared<SQLiteDatabase>(at.databasePath()), at.mediaFolder());
+    test::openStoredSnapshot(store, repository, change);
+}
+
 void seedSampleProject(AppStore& store, std::function<void()> done)
 {
     const test::SampleProject sample = test::makeSampleProject(15, 1600);
     store.setUiLanguage(QStringLiteral("en"));
     store.renameProject(QStringLiteral("Tidal Rooms"));
     store.setProjectTitle(sample.title);
-    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+    openStoredProject(store, [&](StudioSnapshot& s) {
         s.details = sample.details;
         s.cv = sample.cv;
         s.statement = sample.statement;
         s.biography = sample.biography;
         s.projectStatement = sample.projectStatement;
     });
-    for (SaveSection section : {SaveSection::details, SaveSection::cv, SaveSection::statement, SaveSection::bio,
-                                SaveSection::projectStatement})
-        store.saves().scheduleSave(section);
 
     QList<QByteArray> images;
     QList<Artwork> records = sample.artworks.images;

@@ -2,6 +2,7 @@
 // the statement group, the inspector, the panels, the dialogs, the preview overlay, the
 // backup reminder and the confirmations.
 
+#include "common/ServiceProbes.h"
 #include "Screenshots.h"
 
 #include "workspace/CatalystUpdriftAdapter.h"
@@ -119,7 +120,7 @@ QList<ShotPage> shellPages()
             c.store.setUiLanguage(QStringLiteral("de"));
             QSet<SaveSection> primed = c.store.autosaveBadgePrimedSections();
             primed.insert(SaveSection::bio);
-            c.store.setAutosaveBadgePrimedSections(primed);
+            probe(c.store).setAutosaveBadgePrimedSections(primed);
             c.window.resize(1054, windowSize.height());
         },
         [](ShotContext& c) {

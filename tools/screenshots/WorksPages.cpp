@@ -3,11 +3,11 @@
 // card, a reorder drag with its insertion bar, the delete confirmation, the add menu and
 // the picker of artworks from other projects.
 
+#include "common/ServiceProbes.h"
 #include "Screenshots.h"
 #include "SeedProject.h"
 
 #include "platform/RegularFile.h"
-#include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
@@ -93,8 +93,8 @@ void makeProjects(ShotContext& c)
     p.catalogue = store.project().id;
     Project project = store.project();
     project.kind = ProjectKind::catalogue;
-    store.setProject(project);
-    test::mutateSnapshot(store, [&](StudioSnapshot& s) {
+    probe(store).setProject(project);
+    openStoredProject(store, [&](StudioSnapshot& s) {
         for (int i = 0; i < 200; ++i) {
             Artwork a = seeded.at(i % seeded.size());
             a.id = QStringLiteral("catalogue-%1").arg(i);
@@ -186,7 +186,7 @@ QList<ShotPage> worksPages()
     pages.append(page(
         QStringLiteral("overflow-banner"), &seeded,
         [](ShotContext& c, WorksView* view) {
-            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+            openStoredProject(c.store, [](StudioSnapshot& s) {
                 for (int i = 0; i < 2; ++i) {
                     Artwork a = s.artworks.images.at(i);
                     a.id = QStringLiteral("overflow-%1").arg(i);
@@ -194,15 +194,15 @@ QList<ShotPage> worksPages()
                     s.artworks.images.append(a);
                 }
             });
-            c.store.setImageSizeWarning(QStringLiteral("This image is quite large (18.4 MB). Very big images can make "
+            probe(c.store).setImageSizeWarning(QStringLiteral("This image is quite large (18.4 MB). Very big images can make "
                                                        "PDF export slower."));
             view->refreshNow();
         },
         [](ShotContext& c, WorksView*) {
-            test::mutateSnapshot(c.store, [](StudioSnapshot& s) {
+            openStoredProject(c.store, [](StudioSnapshot& s) {
                 s.artworks.images.removeIf([](const Artwork& a) { return a.id.startsWith(QStringLiteral("overflow-")); });
             });
-            c.store.setImageSizeWarning(QString());
+            probe(c.store).setImageSizeWarning(QString());
         }));
     auto gate = std::make_shared<QSemaphore>(0);
     pages.append(page(
@@ -220,7 +220,7 @@ QList<ShotPage> worksPages()
             status.total = 10;
             status.isPaused = true;
             status.message = QStringLiteral("Optimization paused while app is inactive.");
-            c.store.setImportFinalizationStatus(status);
+            probe(c.store).setImportFinalizationStatus(status);
             view->refreshNow();
         },
         [gate](ShotContext& c, WorksView*) {
@@ -228,7 +228,7 @@ QList<ShotPage> worksPages()
             gate->release(3);
             spinUntil([&] { return !queue.isBusy(); });
             queue.setReader([](const QString& path) { return readRegularFile(path, works::kImageFileLimit); });
-            c.store.setImportFinalizationStatus(std::nullopt);
+            probe(c.store).setImportFinalizationStatus(std::nullopt);
         }));
     pages.append(page(
         QStringLiteral("hover-card"), &seeded,

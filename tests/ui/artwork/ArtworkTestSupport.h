@@ -26,7 +26,7 @@ protected:
         store = env.makeStore();
         ASSERT_TRUE(store->createProject(QStringLiteral("Works")));
         projectId = store->project().id;
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+        test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
             s.artworks.images = {makeArtwork(QStringLiteral("A"), QStringLiteral("Alpha")),
                                  makeArtwork(QStringLiteral("B"), QStringLiteral("Beta")),
                                  makeArtwork(QStringLiteral("C"), QStringLiteral("Gamma"))};

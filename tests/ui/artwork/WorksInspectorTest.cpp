@@ -230,10 +230,10 @@ TEST_F(Inspector, PreviewButtonsCallTheHostAndWaitWhileAPdfRenders)
     QTest::mouseClick(editorButton, Qt::LeftButton);
     QTest::mouseClick(settingsButton, Qt::LeftButton);
     EXPECT_EQ(previews, 11);
-    store->setIsPdfRendering(true);
+    probe(*store).setIsPdfRendering(true);
     EXPECT_FALSE(editorButton->isEnabled());
     EXPECT_FALSE(settingsButton->isEnabled());
-    store->setIsPdfRendering(false);
+    probe(*store).setIsPdfRendering(false);
     EXPECT_TRUE(editorButton->isEnabled());
     EXPECT_TRUE(settingsButton->isEnabled());
 }

@@ -412,7 +412,7 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
         QList<CVEntry> entries;
         for (int i = 0; i < c.entries; ++i)
             entries.append(show(QStringLiteral("Exhibition %1 with a fairly long title").arg(i), QString::number(1990 + i % 30)));
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { cvSection(s.cv, kSolo) = entries; });
+        test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { cvSection(s.cv, kSolo) = entries; });
         openView();
         view->dismissEmptyState();
         settle();

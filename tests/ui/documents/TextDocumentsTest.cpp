@@ -141,11 +141,9 @@ TEST_F(TextDocuments, CountsAndTheLongBadgeFollowEachSectionsThreshold)
         const QString text = words(c.words);
         store->setActiveStatementSection(c.section == SaveSection::projectStatement ? SaveSection::projectStatement
                                                                                    : SaveSection::statement);
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
-            s.biography = text;
-            s.statement = text;
-            s.projectStatement = text;
-        });
+        store->setBiography(text);
+        store->setArtistStatement(text);
+        store->updateProjectStatement(text);
         QWidget& view = c.section == SaveSection::bio ? static_cast<QWidget&>(bio) : statement;
         const QString suffix = toRaw(c.section);
         EXPECT_EQ(child<QLabel>(view, QStringLiteral("textDocument.stats.") + suffix)->text(),
@@ -158,14 +156,14 @@ TEST_F(TextDocuments, CountsAndTheLongBadgeFollowEachSectionsThreshold)
     }
 
     // Exactly one takes the singular; blank text shows the guidance and the smaller editor.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("a"); });
+    store->setBiography(QStringLiteral("a"));
     EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("1 word \u00B7 1 character"));
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral(" \n "); });
+    store->setBiography(QStringLiteral(" \n "));
     EXPECT_EQ(child<QLabel>(bio, QStringLiteral("textDocument.stats.bio"))->text(), QStringLiteral("0 words \u00B7 0 characters"));
     EXPECT_TRUE(child<QLabel>(bio, QStringLiteral("textDocument.emptyGuidance.bio"))->isVisibleTo(&bio));
 
     // The badge opens the help, one paragraph per non-empty line.
-    test::mutateSnapshot(*store, [&](StudioSnapshot& s) { s.biography = words(201); });
+    store->setBiography(words(201));
     bio.show();
     child<QAbstractButton>(bio, QStringLiteral("textDocument.longWarning.bio"))->click();
     ASSERT_NE(bio.screen()->longHelpPopover(), nullptr);
@@ -199,7 +197,7 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     cursor.setPosition(5);
     editor->setTextCursor(cursor);
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Hello, brave world"); });
+    store->setBiography(QStringLiteral("Hello, brave world"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hello, brave world"));
     EXPECT_EQ(editor->textCursor().position(), 5);
 
@@ -208,7 +206,7 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     cursor.setPosition(3);
     cursor.setPosition(12, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Hello!"); });
+    store->setBiography(QStringLiteral("Hello!"));
     EXPECT_EQ(editor->textCursor().anchor(), 3);
     EXPECT_EQ(editor->textCursor().position(), 6);
 
@@ -218,14 +216,14 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     EXPECT_FALSE(view.screen()->isEditorFocused());
     cursor.setPosition(2);
     editor->setTextCursor(cursor);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Goodbye"); });
+    store->setBiography(QStringLiteral("Goodbye"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goodbye"));
     EXPECT_EQ(editor->textCursor().position(), 7);
 }
 
 TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
 {
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Paris\u00A0:\u2028Lyon"); });
+    test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) { s.biography = QStringLiteral("Paris\u00A0:\u2028Lyon"); });
     BioView view(*store);
     PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
     editor->moveCursor(QTextCursor::End);
@@ -365,7 +363,7 @@ TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
     EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.add_project"));
 
     setArtistStatementText(*store, QStringLiteral("Artist words"));
-    store->setPdfPreviewData(QByteArray("%PDF"));
+    probe(*store).setPdfPreviewData(QByteArray("%PDF"));
     QMenu* menu = view.openKindMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Add Project Statement..."));
@@ -387,7 +385,7 @@ TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
     EXPECT_EQ(view.projectOptionTitleKey(), QStringLiteral("statement.selector.project"));
 
     // The same kind again still clears the preview.
-    store->setPdfPreviewData(QByteArray("%PDF"));
+    probe(*store).setPdfPreviewData(QByteArray("%PDF"));
     view.selectStatementKind(false);
     EXPECT_FALSE(store->pdfPreviewData().has_value());
     view.selectStatementKind(true);

@@ -36,10 +36,8 @@ protected:
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("\u00C9toile")},
                                     {QStringLiteral("lastName"), QStringLiteral("Nord")},
                                     {QStringLiteral("nameDisplayMode"), QStringLiteral("legal")}});
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-            s.biography = QStringLiteral("Born in Lyon, lives in Marseille.");
-            s.statement = QStringLiteral("I paint the light of harbours.");
-        });
+        store->setBiography(QStringLiteral("Born in Lyon, lives in Marseille."));
+        store->setArtistStatement(QStringLiteral("I paint the light of harbours."));
         store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")},
                                                     {QStringLiteral("institution"), QStringLiteral("Beaux-Arts")},
                                                     {QStringLiteral("year"), QStringLiteral("2015")}});
@@ -148,7 +146,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     // A real PDF, a place that cannot be written: an error toast names the file.
     store->renders().setPdfRenderExecutor(nullptr);
     store->setErrorToast(std::nullopt);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Changed, so rendered again."); });
+    store->setBiography(QStringLiteral("Changed, so rendered again."));
     button(QStringLiteral("export.save"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
     dialogs.answer(folder.filePath(QStringLiteral("missing/folder/x.pdf")));
@@ -225,7 +223,7 @@ TEST_F(ExportScreen, OptionsAreTheStoresExportOptions)
     // The portfolio's switches; the project statement row only once it has text.
     QAbstractButton* projectRow = button(QStringLiteral("export.include.projectStatement"));
     EXPECT_FALSE(projectRow->isVisibleTo(view.get()));
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Series"); });
+    store->updateProjectStatement(QStringLiteral("Series"));
     EXPECT_TRUE(projectRow->isVisibleTo(view.get()));
     const bool had = store->exportOptions().includeProjectStatement;
     projectRow->click();
@@ -283,7 +281,7 @@ TEST_F(ExportScreen, BackPreviewToastActionAndTheCatalogueCard)
     // A catalogue project offers nothing to export here.
     Project catalogue = store->project();
     catalogue.kind = ProjectKind::catalogue;
-    store->setProject(catalogue);
+    probe(*store).setProject(catalogue);
     EXPECT_TRUE(child<QWidget>(QStringLiteral("export.catalogueTodo"))->isVisibleTo(view.get()));
     EXPECT_FALSE(button(QStringLiteral("export.target.portfolio"))->isVisibleTo(view.get()));
     EXPECT_FALSE(button(QStringLiteral("export.save"))->isVisibleTo(view.get()));

@@ -45,7 +45,8 @@ protected:
     }
     void addArtworks(int n, bool complete)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
+        // Picture paths outside the database, which a stored project cannot hold.
+        probe(*store).publishSnapshot([&](StudioSnapshot& s) {
             for (int i = 0; i < n; ++i) {
                 Artwork a;
                 a.id = QStringLiteral("a%1").arg(s.artworks.images.size());
@@ -91,7 +92,7 @@ TEST_F(DashboardTest, IdentityLinesPillAndDocumentRows)
         d.email = QStringLiteral(" ada@example.com ");
         d.currentCity = QStringLiteral("Paris");
     });
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("Project"); });
+    store->updateProjectStatement(QStringLiteral("Project"));
     addArtworks(1, false);
     openHome();
     EXPECT_EQ(label(QStringLiteral("studio.artistName")), QStringLiteral("Artist identity not added"));
@@ -164,9 +165,9 @@ TEST_F(DashboardTest, ModelNoticesOnlyChangedSnapshots)
     HomeViewModel model(*store);
     int notices = 0;
     QObject::connect(&model, &HomeViewModel::objectWillChange, [&] { ++notices; });
-    store->setSnapshot(store->snapshot());
+    store->setBiography(store->snapshot().biography);
     EXPECT_EQ(notices, 0);
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("New"); });
+    store->setBiography(QStringLiteral("New"));
     EXPECT_EQ(notices, 1);
 }
 
@@ -176,7 +177,7 @@ TEST_F(DashboardTest, PendingImportOpensThePickerOnceAndReportsUnreadableFiles)
     FileDialogs::setCurrent(&dialogs);
     QTemporaryDir dir;
     dialogs.answer = dir.filePath(QStringLiteral("missing.quorvane"));
-    store->setPendingProjectImportRequest(true);
+    probe(*store).setPendingProjectImportRequest(true);
     openHome();
     EXPECT_EQ(dialogs.opened, 0);
     interfaceTime::advance(260);

@@ -69,7 +69,7 @@ protected:
 
     void setDetails(const std::function<void(ArtistDetails&)>& edit)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) { edit(s.details); });
+        test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { edit(s.details); });
         settle();
     }
 

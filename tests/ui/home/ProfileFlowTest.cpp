@@ -143,7 +143,7 @@ TEST_F(ProfileFlowTest, CommitRefusedDuringWebCVImportKeepsTheEdits)
     home->openDetailsSectionPicker();
     home->chooseSection(ProfileSection::identity);
     flush();
-    store->setWebCVImportTargetID(projectId);
+    probe(*store).setWebCVImportTargetID(projectId);
     home->workingCopy().setValue(QStringLiteral("lastName"), QStringLiteral("Lovelace"));
     click(QStringLiteral("profileSectionEditor.close"));
     flush();
@@ -153,7 +153,7 @@ TEST_F(ProfileFlowTest, CommitRefusedDuringWebCVImportKeepsTheEdits)
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->snapshot().details.lastName, QString());
     // Once the import is over the same commit goes through.
-    store->setWebCVImportTargetID(std::nullopt);
+    probe(*store).setWebCVImportTargetID(std::nullopt);
     click(QStringLiteral("profileSectionEditor.close"));
     flush();
     EXPECT_FALSE(home->showDetailsSectionPicker());

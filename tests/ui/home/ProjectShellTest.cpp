@@ -95,7 +95,7 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
     QTest::keyClicks(name, QStringLiteral("Tides "));
     create = shown(QStringLiteral("projectShell.create"));
     EXPECT_TRUE(create->isEnabled());
-    store->setIsProjectShellActive(true);
+    probe(*store).setIsProjectShellActive(true);
     press(QStringLiteral("projectShell.create"));
     EXPECT_NE(store->project().id, before);
     EXPECT_EQ(store->project().projectName, QStringLiteral("Tides"));  // the store cleans the name
@@ -123,7 +123,7 @@ TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
     menu->close();
     selector->choose(alpha);
     EXPECT_EQ(shell->selectedProjectId(), alpha);
-    store->setIsProjectShellActive(true);
+    probe(*store).setIsProjectShellActive(true);
     press(QStringLiteral("projectShell.open"));
     EXPECT_EQ(store->project().id, alpha);
     EXPECT_FALSE(store->isProjectShellActive());
@@ -131,10 +131,10 @@ TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
     // The selected project leaves the list: the first one of the new list is selected.
     QList<ProjectSummary> list = store->projectSummaries();
     list.removeIf([&](const ProjectSummary& s) { return s.id == alpha; });
-    store->setProjectSummaries(list);
+    probe(*store).setProjectSummaries(list);
     settle();
     EXPECT_EQ(shell->selectedProjectId(), beta);
-    store->setProjectSummaries({});
+    probe(*store).setProjectSummaries({});
     settle();
     EXPECT_EQ(shell->selectedProjectId(), std::nullopt);
     EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("projectShell.openProject")), nullptr);
@@ -146,7 +146,7 @@ TEST_F(ProjectShellTest, UnknownIdIsNotFound)
     openShell();
     const QString before = store->project().id;
     shell->setSelectedProjectId(QStringLiteral("no-such-project"));
-    store->setIsProjectShellActive(true);
+    probe(*store).setIsProjectShellActive(true);
     shell->openSelected();
     EXPECT_EQ(store->project().id, before);
     EXPECT_TRUE(store->isProjectShellActive());
@@ -165,7 +165,7 @@ TEST_F(ProjectShellTest, RecentPanelShowsTheFirstProject)
     ProjectSummary undated;
     undated.id = QStringLiteral("x");
     EXPECT_EQ(shell->dateText(undated), QStringLiteral("-"));
-    store->setIsProjectShellActive(true);
+    probe(*store).setIsProjectShellActive(true);
     press(QStringLiteral("projectShell.openRecent"));
     EXPECT_FALSE(store->isProjectShellActive());
 }

@@ -112,14 +112,14 @@ TEST_F(AutosaveBadgeTest, PhaseFollowsTheStoreFlagsAndSavingWins)
         {true, true, AutosaveBadge::Phase::saving, "Saved"},
     };
     for (const Case& c : cases) {
-        store->setIsSaving(c.saving);
-        store->setIsSaveWaiting(c.waiting);
+        probe(*store).setIsSaving(c.saving);
+        probe(*store).setIsSaveWaiting(c.waiting);
         EXPECT_EQ(badge.phase(), c.phase);
         EXPECT_EQ(badge.labelText(), QString::fromLatin1(c.text));
         EXPECT_EQ(badge.accessibleName(), QString::fromLatin1(c.text));
     }
-    store->setIsSaving(false);
-    store->setIsSaveWaiting(true);
+    probe(*store).setIsSaving(false);
+    probe(*store).setIsSaveWaiting(true);
     store->setUiLanguage(QStringLiteral("de"));
     EXPECT_EQ(badge.accessibleName(), localizedString(QStringLiteral("common.saving"), QStringLiteral("de")));
     EXPECT_NE(badge.accessibleName(), QStringLiteral("Saving"));
@@ -139,7 +139,7 @@ TEST_F(AutosaveBadgeTest, HiddenBadgeTakesNoSpace)
     row.resize(400, 40);
     row.show();
     EXPECT_GT(after->x(), 0);
-    store->setIsSaving(true);
+    probe(*store).setIsSaving(true);
     badge->setVisible(false);
     row.layout()->activate();
     EXPECT_EQ(after->x(), 0);
@@ -148,7 +148,7 @@ TEST_F(AutosaveBadgeTest, HiddenBadgeTakesNoSpace)
 TEST_F(AutosaveBadgeTest, SavingCapsuleUsesTheSuccessColoursInDark)
 {
     AppPalette::setAppearance(Appearance::dark);
-    store->setIsSaving(true);
+    probe(*store).setIsSaving(true);
     AutosaveBadge badge(*store);
     badge.resize(badge.sizeHint());
     const QImage image = render(badge);
@@ -156,7 +156,7 @@ TEST_F(AutosaveBadgeTest, SavingCapsuleUsesTheSuccessColoursInDark)
     EXPECT_EQ(QColor(image.pixel(image.width() / 2, 2)), QColor(0x254434));
     EXPECT_EQ(QColor(image.pixel(image.width() - 1, 0)).rgb(), QColor(0x0B111A).rgb());  // outside: window
 
-    store->setIsSaving(false);  // idle: no capsule
+    probe(*store).setIsSaving(false);  // idle: no capsule
     const QImage idle = render(badge);
     EXPECT_EQ(QColor(idle.pixel(idle.width() / 2, 2)), QColor(0x0B111A));
 }

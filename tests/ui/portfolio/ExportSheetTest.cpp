@@ -160,7 +160,7 @@ TEST_F(ExportSheet, PreviewFollowsItsSignatureAndNavigatesPages)
         [&] { child<QAbstractButton>("export.format.option.letter")->click(); },
         [&] { child<ExportLanguagePopoverSelector>("export.language")->choose(QStringLiteral("fr")); },
         [&] { child("portfolioExport.pages.cv")->click(); },
-        [&] { test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography += QStringLiteral(" Now in Oslo."); }); },
+        [&] { store->setBiography(store->snapshot().biography + QStringLiteral(" Now in Oslo.")); },
         [&] { sheet->retryPreview(); },
     };
     for (const auto& change : changes) {
@@ -247,7 +247,7 @@ TEST_F(ExportSheet, PagesWriteWholeOptionsAndTitlesFollowTheirRules)
     EXPECT_EQ(child("portfolioExport.pages.tableOfContents")->accessibleDescription(), QStringLiteral("Excluded"));
 
     // Unset show-title flags: statements show when both are included; an explicit choice stays.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
+    store->updateProjectStatement(QStringLiteral("A harbour cycle."));
     QTest::mouseClick(child("portfolioExport.pages.statement"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(child("portfolioExport.titles.statement.show")->isChecked());

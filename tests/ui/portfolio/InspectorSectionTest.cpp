@@ -131,18 +131,18 @@ TEST_F(Inspector, SettingsWriteTheStoreAndButtonsWaitForRendering)
     child("inspector.savePdf")->click();
     EXPECT_EQ(previews, QList<TabKey>{TabKey::cv});
     EXPECT_EQ(exportRequests, QList<TabKey>{TabKey::cv});
-    store->setIsPdfRendering(true);
+    probe(*store).setIsPdfRendering(true);
     settle();
     EXPECT_FALSE(child("inspector.preview")->isEnabled());
     EXPECT_FALSE(child("inspector.savePdf")->isEnabled());
-    store->setIsPdfRendering(false);
+    probe(*store).setIsPdfRendering(false);
     settle();
     EXPECT_TRUE(child("inspector.savePdf")->isEnabled());
 }
 
 TEST_F(Inspector, ThumbnailFollowsItsKeyAndShowsThePlaceholderWithoutContent)
 {
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("  \n "); });
+    store->setBiography(QStringLiteral("  \n "));
     ExportOptions o = store->exportOptions();
     o.format = PdfFormat::letter;
     o.exportLocale = QStringLiteral("de");
@@ -194,7 +194,7 @@ TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
     EXPECT_TRUE(bio.showsPlaceholder());
 
     // With content of its own, the new project's picture loads.
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Beta's own words."); });
+    store->setBiography(QStringLiteral("Beta's own words."));
     EXPECT_TRUE(bio.showsProgress());
     ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
 }

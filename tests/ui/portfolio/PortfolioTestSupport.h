@@ -33,10 +33,8 @@ protected:
         store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")},
                                     {QStringLiteral("lastName"), QStringLiteral("Nord")},
                                     {QStringLiteral("nameDisplayMode"), QStringLiteral("legal")}});
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) {
-            s.biography = QStringLiteral("Born in Lyon, lives in Marseille.");
-            s.statement = QStringLiteral("I paint the light of harbours.");
-        });
+        store->setBiography(QStringLiteral("Born in Lyon, lives in Marseille."));
+        store->setArtistStatement(QStringLiteral("I paint the light of harbours."));
         store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")},
                                                     {QStringLiteral("institution"), QStringLiteral("Beaux-Arts")},
                                                     {QStringLiteral("year"), QStringLiteral("2015")}});

@@ -168,7 +168,7 @@ TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
 
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
 {
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.projectStatement = QStringLiteral("A harbour cycle."); });
+    store->updateProjectStatement(QStringLiteral("A harbour cycle."));
     probe(store->thumbnails()).thumbnailRefreshLog()->documents.clear();
     ASSERT_TRUE(writeTitle(*store, "Projet", editableTitleFields(*store, SaveSection::projectStatement).first().targets));
     const auto& asked = probe(store->thumbnails()).thumbnailRefreshLog()->documents;

@@ -96,7 +96,7 @@ TEST_F(ReminderSheet, NotNowAndCloseBothSnoozeOnce)
         dismissals = 0;
         BackupReminderState state = store->backupReminderState();
         state.dismissedUntil.reset();
-        store->setBackupReminderState(state);
+        probe(*store).setBackupReminderState(state);
         BackupReminderSheetView* view = sheet(BackupReminderLevel::strong);
         click(view, QString::fromLatin1(name));
         EXPECT_EQ(dismissals, 1) << name;

@@ -176,7 +176,7 @@ TEST_F(MoreMenu, ProjectExportRecordsTheBackupOnlyAfterTheFileIsWritten)
 
     click(sheet, QStringLiteral("moreMenu.project.import"));
     EXPECT_EQ(log, QStringList{"import"});
-    store->setIsImportingProjectPackage(true);
+    probe(*store).setIsImportingProjectPackage(true);
     EXPECT_FALSE(find(sheet, QStringLiteral("moreMenu.project.export"))->isEnabled());
     EXPECT_TRUE(find(sheet, QStringLiteral("moreMenu.project.import"))->isEnabled());
 }
@@ -191,7 +191,7 @@ TEST_F(MoreMenu, OrientationIsFixedForAPortfolioAndAPickerForACatalogue)
 
     Project catalogue = store->project();
     catalogue.kind = ProjectKind::catalogue;
-    store->setProject(catalogue);
+    probe(*store).setProject(catalogue);
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("moreMenu.project.orientation.fixed")), nullptr);
     click(sheet, QStringLiteral("moreMenu.project.orientation.landscape"));
     EXPECT_EQ(store->project().orientation, DocumentOrientation::landscape);

@@ -179,7 +179,7 @@ TEST_F(SettingsPage, CancelledOrUnwritableBackUpRecordsNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the earlier backup");
     }
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) {
+    probe(*store).publishSnapshot([](StudioSnapshot& s) {  // a picture whose file is gone
         Artwork lost;
         lost.id = QStringLiteral("lost");
         lost.imagePath = QStringLiteral("/nowhere/lost_orig.jpg");
@@ -247,7 +247,7 @@ TEST_F(SettingsPage, TabRestorePostsTheImportPickerOnceAfterBothWaits)
     EXPECT_EQ(posts, 1);
 
     // While the store imports, back up and restore wait; delete does not.
-    store->setIsImportingProjectPackage(true);
+    probe(*store).setIsImportingProjectPackage(true);
     EXPECT_FALSE(find(sheet, QStringLiteral("settings.exportData"))->isEnabled());
     EXPECT_FALSE(find(sheet, QStringLiteral("settings.importData"))->isEnabled());
     EXPECT_TRUE(find(sheet, QStringLiteral("settings.deleteData"))->isEnabled());
@@ -298,11 +298,11 @@ TEST_F(SettingsPage, TheFrequencyDecidesWhenASoftReminderComes)
 {
     GlobalMenuDesktopSheet* sheet = page();
     auto* frequency = find(sheet, QStringLiteral("settings.backupFrequency"))->findChild<PopoverValueSelector*>();
-    store->setCompletePortfolioExportCount(3);
+    probe(*store).setCompletePortfolioExportCount(3);
     store->backups().markProjectDataExported(*clock.current);
     BackupReminderState state = store->backupReminderState();
     state.changesSinceLastExport = 12;
-    store->setBackupReminderState(state);
+    probe(*store).setBackupReminderState(state);
     clock.advance(6 * 86400.0);
 
     store->backups().evaluateBackupReminder(*clock.current);  // balanced: 15 changes and 7 days

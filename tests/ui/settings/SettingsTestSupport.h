@@ -30,7 +30,8 @@ protected:
         AppPalette::setAppearance(Appearance::light);
         store = env.makeStore(clock.function());
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
-        test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.biography = QStringLiteral("Born by the sea."); });
+        // As before the screens open: not counted towards the backup reminders, nothing to save.
+        probe(*store).publishSnapshot([](StudioSnapshot& s) { s.biography = QStringLiteral("Born by the sea."); });
     }
     void TearDown() override
     {

@@ -24,7 +24,7 @@ TEST_F(WorksViewTest, BannersFollowTheStoreAndBlankTitlesReadAsPositions)
     EXPECT_EQ(view->grid()->card(QStringLiteral("plain2"))->accessibleName(), QStringLiteral("Artwork 3"));
 
     // A project with room shows any warning.
-    store->setImageSizeWarning(QStringLiteral("Limit reached: 15 artworks."));
+    probe(*store).setImageSizeWarning(QStringLiteral("Limit reached: 15 artworks."));
     settle();
     EXPECT_TRUE(shown(QStringLiteral("works.imageSizeWarning")));
 
@@ -32,7 +32,7 @@ TEST_F(WorksViewTest, BannersFollowTheStoreAndBlankTitlesReadAsPositions)
     status.done = 0;
     status.total = 4;
     status.isPaused = true;
-    store->setImportFinalizationStatus(status);
+    probe(*store).setImportFinalizationStatus(status);
     settle();
     auto* section = find(QStringLiteral("works.finalizationProgress"));
     ASSERT_TRUE(section->isVisibleTo(view.get()));
@@ -43,20 +43,20 @@ TEST_F(WorksViewTest, BannersFollowTheStoreAndBlankTitlesReadAsPositions)
     status.done = 3;
     status.total = 10;
     status.message = QStringLiteral("Optimization paused to protect your device.");
-    store->setImportFinalizationStatus(status);
+    probe(*store).setImportFinalizationStatus(status);
     settle();
     EXPECT_TRUE(section->findChild<QProgressBar*>()->isVisibleTo(view.get()));
     EXPECT_EQ(section->findChild<QProgressBar*>()->value(), 3);
     EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Finalizing images 3/10"));
     EXPECT_TRUE(labels.at(1)->isVisibleTo(view.get()));
-    store->setImportFinalizationStatus(std::nullopt);
+    probe(*store).setImportFinalizationStatus(std::nullopt);
     settle();
     EXPECT_FALSE(section->isVisibleTo(view.get()));
 
     // A catalogue: no limit, plain pill, the add row always (but not in selection mode).
     Project p = store->project();
     p.kind = ProjectKind::catalogue;
-    store->setProject(p);
+    probe(*store).setProject(p);
     settle();
     EXPECT_EQ(find<QLabel>(QStringLiteral("works.capacity"))->text(), QStringLiteral("3 artworks"));
     EXPECT_TRUE(shown(QStringLiteral("works.addRow")));

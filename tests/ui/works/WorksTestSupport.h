@@ -102,7 +102,7 @@ protected:
     // Artworks without image, straight into the snapshot (for counts only).
     void putArtworks(int n)
     {
-        test::mutateSnapshot(*store, [&](StudioSnapshot& s) {
+        probe(*store).publishSnapshot([&](StudioSnapshot& s) {
             for (int i = 0; i < n; ++i) {
                 Artwork a = makeArtwork(QStringLiteral("plain%1").arg(i), QStringLiteral("Plain %1").arg(i));
                 a.sortIndex = s.artworks.images.size();

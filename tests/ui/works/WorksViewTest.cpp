@@ -507,7 +507,7 @@ TEST_F(WorksViewTest, TheAddMenuOffersTheVaultWithADocumentAndTheUnitSelectorWri
     menu->close();
     EXPECT_TRUE(shown(QStringLiteral("works.addFromLibrary")));
 
-    test::mutateSnapshot(*store, [](StudioSnapshot& s) { s.documents.clear(); });
+    probe(*store).publishSnapshot([](StudioSnapshot& s) { s.documents.clear(); });
     settle();
     menu = view->openAddMenu();
     EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("works.add_choice.vault")), nullptr);
