@@ -416,6 +416,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// Every insert into `table` fails from now on.
+void refuseInserts(StoreEnvironment& env, const char* table)
+{
+    auto repo = env.repository;
+    const QString sql = QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                            .arg(QLatin1String(table));
+    repo->onQueue([repo, sql] { repo->database().exec(sql); });
+}
+
 TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrentProject)
 {
     StoreEnvironment env;
@@ -424,11 +433,7 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
     seedProject(env, *store, current);
 
     // The database refuses any new project: the write fails after the images were placed.
-    auto repo = env.repository;
-    repo->onQueue([repo] {
-        repo->database().exec(QStringLiteral(
-            "CREATE TRIGGER refuse_new_projects BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    });
+    refuseInserts(env, "projects");
     const auto mediaBefore = folderListing(env.media->directory());
     const QStringList projectsBefore = storedProjectNames(env);
     const StudioSnapshot snapshotBefore = store->snapshot();
@@ -465,11 +470,7 @@ TEST(StorePackageImport, EditsDuringAFailingWriteStoreNoProject)
     SampleProject current = currentProjectWithOwnIds();
     seedProject(env, *store, current);
     // Only the import writes label overrides: it fails, a section save would not.
-    auto repo = env.repository;
-    repo->onQueue([repo] {
-        repo->database().exec(QStringLiteral(
-            "CREATE TRIGGER refuse_overrides BEFORE INSERT ON label_overrides BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    });
+    refuseInserts(env, "label_overrides");
     const QStringList projectsBefore = storedProjectNames(env);
     const QString before = store->project().id;
 
@@ -480,7 +481,7 @@ TEST(StorePackageImport, EditsDuringAFailingWriteStoreNoProject)
     QObject::connect(store.get(), &AppStore::projectChanged, store.get(), [&] {
         if (!writeHeld && store->project().id != before) {
             writeHeld = true;
-            repo->dbQueue().async([released] { released.wait(); });
+            env.repository->dbQueue().async([released] { released.wait(); });
         }
     });
     const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
