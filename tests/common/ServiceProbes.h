@@ -3,7 +3,8 @@
 // The tests' one seam into each store service: read-only views of the state a test checks
 // and the program keeps to itself (pending work, caches, counts of work done). A test
 // changes nothing through them but the refresh log it empties, the save queue it holds with
-// a work item and the thumbnail permits it takes; it drives the service through the store.
+// a work item, the unstamped save it requests and the thumbnail permits it takes; it drives
+// the service through the store.
 // `probe(store.saves()).activeSaveOperations()`.
 
 #include "store/AppStore.h"
@@ -23,6 +24,9 @@ public:
     const auto& failedSaves() const { return m_s.failedSaves; }
     const auto& webCVDeferredSections() const { return m_s.webCVDeferredSections; }
     SerialQueue& saveQueue() const { return m_s.saveQueue; }
+    // The unstamped save request the program makes when it writes a section again that an
+    // import parked or held; no edit of a screen makes one.
+    void requestUnstampedSave(SaveSection section) const { m_s.scheduleSave(section, false); }
 
 private:
     SaveScheduler& m_s;

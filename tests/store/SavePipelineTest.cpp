@@ -77,30 +77,34 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     ASSERT_TRUE(waitForSavesToSettle(*store));
     ASSERT_EQ(wrapper->sections().size(), 1);
 
-    // Same content and times: nothing is scheduled or written.
-    store->saves().scheduleSave(SaveSection::bio, false);
+    // A new document for the empty statement leaves the section as it was stored (stamping
+    // skips an empty section): its save request is skipped and nothing is written.
+    ASSERT_TRUE(store->createTextDocument(SaveSection::statement));
     EXPECT_FALSE(store->isSaveWaiting());
     env.clock->advance(1.1);
     store->saves().drainSaveQueue();
     EXPECT_EQ(wrapper->sections().size(), 1);
 
-    // Stamping moves updatedAt, so the same text is written again.
-    store->saves().scheduleSave(SaveSection::bio, true);
+    // Detaching saves the biography with stamping, which moves updatedAt: the same text is
+    // written again.
+    ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections().size(), 2);
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("text"));
 }
 
 TEST_F(SavePipeline, StampingOnlyTouchesSectionsWithContent)
 {
-    store->saves().scheduleSave(SaveSection::bio, true);
+    // A new biography document saves the still empty section with stamping.
+    ASSERT_TRUE(store->createTextDocument(SaveSection::bio));
     EXPECT_FALSE(store->snapshot().biographyCreatedAt);
     EXPECT_FALSE(store->snapshot().biographyUpdatedAt);
     editBiography(QStringLiteral("text"));
     const auto created = store->snapshot().biographyCreatedAt;
     ASSERT_TRUE(created);
     env.clock->advance(0.02);
-    store->saves().scheduleSave(SaveSection::bio, true);
+    editBiography(QStringLiteral("text, revised"));
     EXPECT_EQ(store->snapshot().biographyCreatedAt, created);
     EXPECT_GT(*store->snapshot().biographyUpdatedAt, *created);
 }
@@ -121,7 +125,7 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
 
     // No fingerprint was recorded: an unstamped request writes it now.
     wrapper->failWrites = false;
-    store->saves().scheduleSave(SaveSection::bio, false);
+    probe(store->saves()).requestUnstampedSave(SaveSection::bio);
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));

@@ -58,6 +58,7 @@ public:
         sectionWrites.append(toRaw(section));
         inner->saveSection(section, p, s);
     }
+    TextAssetStore* textAssets() override { return inner->textAssets(); }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
     {
         return inner->webCVPersistenceContext(id);

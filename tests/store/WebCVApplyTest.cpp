@@ -109,9 +109,8 @@ TEST_F(WebCVApply, PendingDetailsSaveIsWrittenFirstAndAPendingCVSaveIsSuperseded
 {
     const WebCVPreparedImport prepared = prepare();
     store->setBiography(QStringLiteral("bio before"));
-    store->saves().scheduleSave(SaveSection::cv);  // stamping an empty CV changes nothing: skipped
     probe(*store).publishSnapshot([](StudioSnapshot& s) { s.cvTitle = QStringLiteral("Curriculum"); });
-    store->saves().scheduleSave(SaveSection::cv);
+    store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")}});
     ASSERT_TRUE(probe(store->saves()).saveWorkItems().contains(SaveSection::cv));
 
     // The CV title changed since the preview: stale, and nothing was touched.
