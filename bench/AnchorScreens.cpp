@@ -14,6 +14,7 @@
 
 #include "storage/FilesMediaStore.h"
 #include "common/SnapshotEdits.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
 #include "store/SaveScheduler.h"

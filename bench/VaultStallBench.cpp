@@ -7,6 +7,7 @@
 #include "common/SnapshotEdits.h"
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
 #include "ui/works/ArtworkThumbnailCache.h"

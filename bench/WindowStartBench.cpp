@@ -4,6 +4,7 @@
 // from its start to its report; the three take turns, so a busy machine slows them alike.
 #include "common/ServiceProbes.h"
 #include "common/SnapshotEdits.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/SaveScheduler.h"
 

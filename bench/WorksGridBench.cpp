@@ -2,6 +2,7 @@
 // frame, one artwork's title edit (cards repainted per edit), scrolling a page (cards
 // repainted, decodes made on the main thread) and the cover cache's size.
 #include "common/ServiceProbes.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "common/SnapshotEdits.h"
 #include "store/AppStore.h"
