@@ -383,12 +383,14 @@ int titleEdit(const QString& work)
     };
     editAndSave(QStringLiteral("Warm-up"));
     const qint64 writtenBefore = procField("/proc/self/io", "wchar");
+    const qint64 diskWrittenBefore = procField("/proc/self/io", "write_bytes");
     const qint64 readBefore = procField("/proc/self/io", "rchar");
     QElapsedTimer timer;
     timer.start();
     editAndSave(QStringLiteral("Edited title"));
     say("seconds", timer.nsecsElapsed() / 1e9);
     say("written_KiB", (procField("/proc/self/io", "wchar") - writtenBefore) / 1024.0);
+    say("disk_written_KiB", (procField("/proc/self/io", "write_bytes") - diskWrittenBefore) / 1024.0);
     say("read_MiB", (procField("/proc/self/io", "rchar") - readBefore) / (1024.0 * 1024.0));
     say("database_MiB", QFileInfo(db).size() / (1024.0 * 1024.0));
     return store.errorToast() ? 1 : 0;

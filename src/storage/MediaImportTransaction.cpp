@@ -67,7 +67,7 @@ void validate(const QList<OriginalMediaImportItem>& items)
     }
 }
 
-// Writing is copying into the page cache; the one wait for the disk comes after.
+// Writing is copying into the page cache.
 constexpr qsizetype kStagingWriters = 4;
 
 }  // namespace
@@ -103,25 +103,14 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
         std::vector<std::exception_ptr> errors(size_t(items.size()));
         std::atomic<qsizetype> next{0};
         std::atomic<bool> failed{false};
-        // Each writer then waits for its own files: only they are waited for, not whatever
-        // else sits unwritten on the same disk, and by then most of them are there.
+        // Nothing waits for the disk here: the files are on their way once written, and the
+        // database transaction that stores their records waits for them before it commits.
+        // Until then a start after a crash removes what was placed.
         const auto write = [&] {
-            std::vector<qsizetype> written;
-            for (qsizetype i = next++; i < items.size(); i = next++) {
+            for (qsizetype i = next++; i < items.size() && !failed; i = next++) {
                 try {
                     const OriginalMediaImportItem& item = items[i];
                     writeNewFile(staged[i].stagedURL, item.read ? item.read() : item.data);
-                    written.push_back(i);
-                } catch (...) {
-                    errors[size_t(i)] = std::current_exception();
-                    failed = true;
-                }
-            }
-            for (const qsizetype i : written) {
-                if (failed)
-                    return;
-                try {
-                    syncToDisk(staged[i].stagedURL);
                 } catch (...) {
                     errors[size_t(i)] = std::current_exception();
                     failed = true;
@@ -138,8 +127,6 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
             if (error)
                 std::rethrow_exception(error);
         }
-        // Only files on disk, under names on disk, are moved into place.
-        syncToDisk(stagedFolder);
         transaction->m_items = staged;
     } catch (...) {
         removeFileSystemEntry(root);

@@ -36,8 +36,9 @@ public:
         bool operator==(const StagedItem&) const = default;
     };
 
-    // Writes every item into ".import-staging-<UUID>/staged" and waits once for the disk
-    // to hold them all. Null for an empty list (nothing is created). Throws FileSystemError: invalidName for an id or
+    // Writes every item into ".import-staging-<UUID>/staged", starting each on its way to
+    // the disk without waiting for it: the transaction that stores the records waits for
+    // the placed files before it commits. Null for an empty list (nothing is created). Throws FileSystemError: invalidName for an id or
     // extension that could leave the media folder or for an id given twice (checked
     // before anything is written); otherwise after removing the staging folder.
     static std::unique_ptr<OriginalMediaImportTransaction> stage(const QList<OriginalMediaImportItem>& items,

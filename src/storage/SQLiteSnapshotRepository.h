@@ -267,6 +267,11 @@ private:
     // Artworks with a media row of another id, found at the start of an artworks save.
     QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
+    // Files whose bytes this transaction wrote into media rows: on disk before it commits.
+    QStringList m_filesToSync;
+    void syncStoredFiles();
+    // The bytes of the image file being stored; kept between files for its memory.
+    QByteArray m_fileBytes;
     // One attempt of inWriteTransaction; notes whether it met another program's lock.
     void runWriteTransaction(const std::function<void()>& body);
     bool m_lastTransactionMetBusy = false;

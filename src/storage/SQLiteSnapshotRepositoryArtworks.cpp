@@ -30,6 +30,28 @@ std::optional<FileStat> statFile(const QString& path)
                     quint64(info.st_ino), quint64(info.st_dev)};
 }
 
+// Reads the whole file into `bytes`, whose memory serves file after file: a fresh buffer
+// per image costs more in page faults than the read itself. False when it cannot be read.
+bool readFileInto(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    bytes.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(bytes.data() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    bytes.resize(done);  // keeps the capacity
+    return true;
+}
+
 }  // namespace
 
 bool SQLiteSnapshotRepository::isInsideMediaDirectory(const QString& path) const
@@ -155,21 +177,23 @@ void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const 
         return;
     }
 
-    const std::optional<QByteArray> data = FilesMediaStore::readFileData(path);
-    if (!data)
+    if (!readFileInto(path, m_fileBytes))
         return;
+    const QByteArray& data = m_fileBytes;
 
     // Not remembered (first save of this run): skip the write when the row already holds these bytes.
     bool same = false;
-    if (storedSize == qint64(data->size()) && !data->isEmpty()) {
+    if (storedSize == qint64(data.size()) && !data.isEmpty()) {
         SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT blob FROM media WHERE id = ? LIMIT 1"));
         row.bindText(1, artwork.id);
-        same = row.next() && row.blob(0) == *data;
+        same = row.next() && row.blob(0) == data;
     }
-    if (same)
+    if (same) {
         refreshMediaRow(artwork.id, artwork.mimeType, now);
-    else
-        upsertMedia(artwork.id, artwork.mimeType, *data, now);
+    } else {
+        upsertMedia(artwork.id, artwork.mimeType, data, now);
+        m_filesToSync.append(path);
+    }
     m_pendingMedia.insert(artwork.id, fingerprint);
 }
 

@@ -15,11 +15,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace quorvane;
 
@@ -52,31 +47,6 @@ QStringList sortedNames(QStringList paths)
     }
     paths.sort();
     return paths;
-}
-
-#ifndef SYS_cachestat
-#define SYS_cachestat 451
-#endif
-
-// Pages of the file that the system holds but has not written to the disk yet; none when
-// it cannot say.
-std::optional<quint64> unwrittenPages(const QString& path)
-{
-    struct {
-        quint64 offset = 0;
-        quint64 length = 0;  // to the end
-    } range;
-    struct {
-        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
-    } stat{};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const long rc = ::syscall(SYS_cachestat, fd, &range, &stat, 0);
-    ::close(fd);
-    if (rc != 0)
-        return std::nullopt;
-    return stat.dirty + stat.writeback;
 }
 
 class MediaStoreTest : public ::testing::Test {
@@ -243,40 +213,6 @@ TEST_F(MediaImportTest, EmptyListStagesNothing)
     FilesMediaStore store(media);
     EXPECT_EQ(OriginalMediaImportTransaction::stage({}, store), nullptr);
     EXPECT_EQ(stagingFolders(), QStringList());
-}
-
-// Staging waits until its own files are on the disk before anything is moved into place,
-// and only for them: another program's unwritten data on the same disk is left to the system.
-// The system also writes data back on its own, at any moment on a busy disk, so an unrelated
-// file found written proves nothing alone: staging that waited for the whole disk finds it
-// written on every try, and one try that leaves it unwritten shows that staging did not.
-TEST_F(MediaImportTest, StagingWaitsForItsOwnFilesOnly)
-{
-    struct statfs fileSystem {};
-    ASSERT_EQ(::statfs(QFile::encodeName(temp.path()).constData(), &fileSystem), 0);
-    if (fileSystem.f_type == TMPFS_MAGIC)
-        GTEST_SKIP() << "a memory file system writes nothing to a disk";
-    FilesMediaStore store(media);
-    QList<OriginalMediaImportItem> items;
-    for (int i = 0; i < 12; ++i)
-        items.append({QStringLiteral("a%1").arg(i), QByteArray(256 * 1024, char('a' + i)), "jpg"});
-
-    bool unrelatedLeftUnwritten = false;
-    for (int attempt = 0; attempt < 20 && !unrelatedLeftUnwritten; ++attempt) {
-        const QString unrelated = temp.path() + QStringLiteral("/unrelated%1.bin").arg(attempt);
-        writeFile(unrelated, QByteArray(1 << 20, 'u'));
-        const std::optional<quint64> unrelatedBefore = unwrittenPages(unrelated);
-        if (!unrelatedBefore)
-            GTEST_SKIP() << "the system cannot tell which pages are written";
-        auto tx = OriginalMediaImportTransaction::stage(items, store);
-        ASSERT_NE(tx, nullptr);
-        unrelatedLeftUnwritten = *unrelatedBefore > 0 && unwrittenPages(unrelated).value_or(0) > 0;
-        for (const OriginalMediaImportTransaction::StagedItem& item : tx->items())
-            EXPECT_EQ(unwrittenPages(item.stagedURL), std::optional<quint64>(0)) << item.stagedURL.toStdString();
-        tx->rollback();
-        QFile::remove(unrelated);
-    }
-    EXPECT_TRUE(unrelatedLeftUnwritten);
 }
 
 TEST_F(MediaImportTest, CommitReplacesOriginalsAndRollbackRestoresThem)

@@ -164,3 +164,45 @@ TEST(RepositoryMedia, ARolledBackSaveDoesNotMakeLaterSavesSkipTheImage)
     f.repo->save(project(QStringLiteral("p1")), withImage(QStringLiteral("a1"), path));
     EXPECT_EQ(f.repo->mediaBlob(QStringLiteral("a1")), QByteArray("v2"));
 }
+
+// A save that stores the bytes of image files commits only once those files are on the
+// disk (an import places its originals without waiting for them), and waits for them
+// alone: another program's unwritten data on the same disk is left to the system. The
+// system also writes data back on its own, at any moment on a busy disk, so an unrelated
+// file found written proves nothing alone: a save that waited for the whole disk finds it
+// written on every try, and one try that leaves it unwritten shows that the save did not.
+TEST(RepositoryMedia, StoredImageFilesAreOnTheDiskWhenTheSaveCommits)
+{
+    RepositoryFixture f;
+    bool unrelatedLeftUnwritten = false;
+    for (int attempt = 0; attempt < 20 && !unrelatedLeftUnwritten; ++attempt) {
+        const QString unrelated = f.dir.filePath(QStringLiteral("unrelated%1.bin").arg(attempt));
+        {
+            QFile file(unrelated);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1 << 20, 'u'));
+        }
+        StudioSnapshot s;
+        QStringList images;
+        for (int i = 0; i < 6; ++i) {
+            Artwork a;
+            a.id = QStringLiteral("t%1-a%2").arg(attempt).arg(i);
+            a.imagePath = f.writeMedia(a.id + QStringLiteral("_orig.jpg"), QByteArray(256 * 1024, char('a' + i)));
+            images.append(*a.imagePath);
+            s.artworks.images.append(a);
+        }
+        const std::optional<quint64> before = unwrittenPages(images.constFirst());
+        const std::optional<quint64> unrelatedBefore = unwrittenPages(unrelated);
+        if (!before || !unrelatedBefore)
+            GTEST_SKIP() << "the system cannot tell which pages are written";
+
+        f.repo->save(project(QStringLiteral("p1")), s);
+
+        for (const QString& image : images)
+            EXPECT_EQ(unwrittenPages(image), std::optional<quint64>(0)) << image.toStdString();
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM media WHERE artworkId LIKE 't%1-%'").arg(attempt)), 6);
+        unrelatedLeftUnwritten = *unrelatedBefore > 0 && unwrittenPages(unrelated).value_or(0) > 0;
+        QFile::remove(unrelated);
+    }
+    EXPECT_TRUE(unrelatedLeftUnwritten);
+}

@@ -1,6 +1,18 @@
 #include "StorageTestSupport.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef SYS_cachestat
+#define SYS_cachestat 451
+#endif
 
 namespace quorvane::storagetest {
 
@@ -32,6 +44,29 @@ qint64 count(SQLiteDatabase& db, const QString& sql)
 {
     SQLiteStatement row = db.prepare(sql);
     return row.next() ? row.int64(0) : -1;
+}
+
+std::optional<quint64> unwrittenPages(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct statfs fileSystem {};
+    if (::statfs(name.constData(), &fileSystem) != 0 || fileSystem.f_type == TMPFS_MAGIC)
+        return std::nullopt;
+    struct {
+        quint64 offset = 0;
+        quint64 length = 0;  // to the end
+    } range;
+    struct {
+        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const long rc = ::syscall(SYS_cachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    if (rc != 0)
+        return std::nullopt;
+    return stat.dirty + stat.writeback;
 }
 
 }  // namespace quorvane::storagetest
