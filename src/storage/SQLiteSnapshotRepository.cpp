@@ -84,7 +84,6 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     }
     m_inTransaction = false;
     m_filesToSync.clear();
-    m_fileBytes = QByteArray();
     for (auto it = m_pendingMedia.cbegin(); it != m_pendingMedia.cend(); ++it) {
         if (it->path.isEmpty())
             m_writtenMedia.remove(it.key());

@@ -237,7 +237,8 @@ private:
     };
     QHash<QString, StoredMedia> storedMediaOfProject(const QString& projectId);
     bool isInsideMediaDirectory(const QString& path) const;
-    void writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now);
+    // `buffer` receives the file's bytes; one buffer serves every file of a save.
+    void writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now, QByteArray& buffer);
     void writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now);
     void upsertMedia(const QString& artworkId, const QString& mimeType, const QByteArray& data, qint64 now);
     void refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now);
@@ -270,8 +271,6 @@ private:
     // Files whose bytes this transaction wrote into media rows: on disk before it commits.
     QStringList m_filesToSync;
     void syncStoredFiles();
-    // The bytes of the image file being stored; kept between files for its memory.
-    QByteArray m_fileBytes;
     // One attempt of inWriteTransaction; notes whether it met another program's lock.
     void runWriteTransaction(const std::function<void()>& body);
     bool m_lastTransactionMetBusy = false;

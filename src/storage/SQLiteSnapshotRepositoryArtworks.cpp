@@ -98,6 +98,7 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
 
     QStringList keeping;
     QSet<QString> seen;
+    QByteArray fileBytes;
     for (qsizetype i = 0; i < artworks.size(); ++i) {
         const Artwork& artwork = artworks[i];
         upsertArtworkRow(artwork, projectId);
@@ -118,7 +119,7 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         }
         // Only files of the media folder are read; any other path counts as no image.
         if (isInsideMediaDirectory(path))
-            writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now);
+            writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now, fileBytes);
     }
 
     pruneProjectArtworks(projectId, keeping);
@@ -143,7 +144,8 @@ void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, cons
     upsertMedia(artwork.id, artwork.mimeType, bytes, now);
 }
 
-void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now)
+void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const QString& path, qint64 now,
+                                                  QByteArray& buffer)
 {
     const std::optional<FileStat> info = statFile(path);
     if (!info)
@@ -177,9 +179,9 @@ void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const 
         return;
     }
 
-    if (!readFileInto(path, m_fileBytes))
+    if (!readFileInto(path, buffer))
         return;
-    const QByteArray& data = m_fileBytes;
+    const QByteArray& data = buffer;
 
     // Not remembered (first save of this run): skip the write when the row already holds these bytes.
     bool same = false;
