@@ -10,7 +10,7 @@
 #   bench/import-vs-unzip.sh [work folder] [rounds, default 5]
 #
 # Builds bench_anchor_rows in build/bench (Release, QUORVANE_BENCH=ON; QUORVANE_BENCH_BUILD
-# names another build folder). The inputs are made into the work folder (default: a new
+# names another build folder, QUORVANE_BENCH_ROWS a built program to use instead). The inputs are made into the work folder (default: a new
 # temporary folder) and reused when they exist.
 set -euo pipefail
 
@@ -29,9 +29,13 @@ for tool in unzip /usr/bin/time bc; do
   command -v "$tool" >/dev/null || { echo "import-vs-unzip: $tool is missing" >&2; exit 1; }
 done
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "${QUORVANE_BENCH_JOBS:-3}" --target bench_anchor_rows >/dev/null
-ROWS=$BUILD/bench/bench_anchor_rows
+if [ -n "${QUORVANE_BENCH_ROWS:-}" ]; then
+  ROWS=$QUORVANE_BENCH_ROWS  # a bench_anchor_rows built elsewhere, e.g. from an earlier commit
+else
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BENCH=ON >/dev/null
+  cmake --build "$BUILD" -j "${QUORVANE_BENCH_JOBS:-3}" --target bench_anchor_rows >/dev/null
+  ROWS=$BUILD/bench/bench_anchor_rows
+fi
 export QT_QPA_PLATFORM=offscreen
 
 "$ROWS" inputs "$IN"
