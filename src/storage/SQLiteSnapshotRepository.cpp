@@ -100,6 +100,8 @@ void SQLiteSnapshotRepository::syncStoredFiles()
     // their way when written, so this mostly finds them there.
     QSet<QString> folders;
     for (const QString& path : std::as_const(m_filesToSync)) {
+        if (!QFileInfo::exists(path))
+            continue;  // replaced meanwhile: its bytes are in the row, no record finds it by name
         syncToDisk(path);
         folders.insert(QFileInfo(path).absolutePath());
     }
