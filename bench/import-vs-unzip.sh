@@ -80,7 +80,10 @@ done
 rm -rf "$RUN/import" "$RUN/unzipped"
 mi=$(median "${imports[@]}"); mu=$(median "${unzips[@]}")
 ratio=$(echo "$mi / $mu" | bc -l | xargs printf '%.2f')
-echo "medians of $ROUNDS: import $mi s, unzip $mu s, ratio $ratio (goal <= 1.3: $([ "$(echo "$ratio <= 1.3" | bc -l)" = 1 && echo met || echo "NOT met"))"
+ratios=(); for i in "${!imports[@]}"; do ratios+=("$(echo "${imports[$i]} / ${unzips[$i]}" | bc -l)"); done
+roundRatio=$(median "${ratios[@]}" | xargs printf '%.2f')
+met=$([ "$(echo "$ratio <= 1.3" | bc -l)" = 1 ] && echo met || echo "NOT met")
+echo "medians of $ROUNDS: import $mi s, unzip $mu s, ratio $ratio (goal <= 1.3: $met); median of the rounds' ratios $roundRatio"
 
 # One title edit of the saved catalogue (the first save of the session is a warm-up inside).
 secs=(); kibs=(); disks=()
