@@ -21,7 +21,9 @@
 namespace quorvane {
 namespace {
 
+using test::HeldLabelRepository;
 using test::StoreEnvironment;
+using test::waitForSavesToSettle;
 using test::waitUntil;
 
 using Refreshes = QList<std::pair<SaveSection, QString>>;
