@@ -10,7 +10,7 @@ LabelOverrideTable::LabelOverrideTable(const QList<LabelOverrideEntry>& entries)
 
 QString LabelOverrideTable::indexKey(const QString& scope, const QString& locale, const QString& key)
 {
-    // The unit separator cannot be typed into a scope, locale or key.
+    // Scopes, locales and keys are names the program chooses: none holds a unit separator.
     const QChar separator(0x1f);
     return scope + separator + locale + separator + key;
 }
