@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
+#include "store/PackageExports.h"
 #include "store/SaveScheduler.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <atomic>
 #include <fcntl.h>
@@ -317,6 +319,107 @@ void BM_QuitFlush(benchmark::State& state)
     s.settle();
 }
 
+// The CV screen's refresh after each change of the snapshot: the title of each of its twelve
+// sections, with the user's custom title when there is one (what the section tiles ask).
+class CVScreenReads {
+public:
+    explicit CVScreenReads(AppStore& store)
+    {
+        m_connection = QObject::connect(&store, &AppStore::snapshotChanged, &store, [&store] {
+            QTimer::singleShot(0, &store, [&store] {
+                static const char* const kSections[] = {
+                    "education",    "solo_exhibitions", "group_exhibitions", "art_fairs",
+                    "residencies",  "grants_awards",    "commissions",       "collections",
+                    "representation", "bibliography",   "press",             "work_experience"};
+                const QString locale = store.exportOptions().exportLocale;
+                for (const char* section : kSections) {
+                    const QString key = QStringLiteral("pdf.cv.section.") + QLatin1String(section);
+                    if (const std::optional<QString> stored = store.labelOverride(QStringLiteral("cv"), locale, key);
+                        stored && !stored->isEmpty())
+                        benchmark::DoNotOptimize(store.effectiveLabelOverrides(QStringLiteral("cv"), locale).value(key));
+                }
+            });
+        });
+    }
+    ~CVScreenReads() { QObject::disconnect(m_connection); }
+    CVScreenReads(const CVScreenReads&) = delete;
+    CVScreenReads& operator=(const CVScreenReads&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// A keystroke in the biography with the CV screen built, while the previous keystroke's
+// save commits.
+void BM_KeystrokeWithCVScreen(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->setIsEditTitlesEnabled(true);
+    s.store->writeSectionTitle({{QStringLiteral("cv"), QStringLiteral("pdf.cv.section.press")}},
+                               s.store->exportOptions().exportLocale, QStringLiteral("Reviews"));
+    s.settle();
+    const CVScreenReads screen(*s.store);
+    measure(state, [&] {
+        s.edit();
+        s.store->flushPendingSaves(false);
+        waitUntil([&] { return s.store->isSaving(); });
+        s.edit();
+    });
+    s.settle();
+}
+
+// A section title edited while an edit is being written.
+void BM_SectionTitleEdit(benchmark::State& state)
+{
+    Scene& s = scene();
+    int n = 0;
+    measure(state, [&] {
+        s.edit();
+        s.store->flushPendingSaves(false);
+        waitUntil([&] { return s.store->isSaving(); });
+        s.store->writeSectionTitle({{QStringLiteral("bio"), QStringLiteral("pdf.biography.title")},
+                                    {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")}},
+                                   s.store->exportOptions().exportLocale, QStringLiteral("Life %1").arg(++n));
+    });
+    s.settle();
+}
+
+// A backup started from the settings page while the photos just added are being saved,
+// until its file is written.
+void BM_BackupWhileSaving(benchmark::State& state)
+{
+    Scene& s = scene();
+    int n = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    double longestWait = 0;
+    for (auto _ : state) {
+        bool added = false;
+        n += 4;
+        s.store->addArtworkImageData({noisePhoto(200 + n), noisePhoto(201 + n), noisePhoto(202 + n), noisePhoto(203 + n)},
+                                     [&] { added = true; });
+        waitUntil([&] { return added; });
+        s.store->flushPendingSaves(false);
+        waitUntil([&] { return s.store->isSaving(); });
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        const Task<PackageWriteOutcome> backup = s.store->exports().exportProjectPackageToFile(
+            s.dir.filePath(QStringLiteral("backup-%1.quorvane").arg(n)), {}, CancellationFlag{});
+        longestWait = std::max(longestWait, call.nsecsElapsed() / 1e6);
+        waitUntil([&] { return backup.isFinished(); }, 120'000);
+        waitFor(300);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+        s.settle();
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["wait_ms"] = longestWait;
+}
+
 BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
@@ -326,6 +429,9 @@ BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_ScreenReads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DuplicateProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_QuitFlush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KeystrokeWithCVScreen)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(BM_SectionTitleEdit)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(BM_BackupWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -233,9 +233,11 @@ public:
     std::optional<QString> labelOverride(const QString& scope, const QString& locale, const QString& key) const;
 
     // --- Section titles (AppStore_Titles.cpp)
-    // Writes `value` as it stands under every (scope, key) of `targets` in `locale`, all
-    // in one transaction. On success refreshes the thumbnails of each target's scope and
-    // announces the change; on failure nothing is kept, the error is shown, and false.
+    // Sets `value` as it stands under every (scope, key) of `targets` in `locale`: at once
+    // in memory (thumbnails of each target's scope refreshed, the change announced), then
+    // written in one transaction behind the queued saves. A failed write is shown and
+    // written again with the next one, by a flush and at quit. False without a label
+    // override store.
     bool writeSectionTitle(const QList<std::pair<QString, QString>>& targets, const QString& locale,
                            const QString& value);
 

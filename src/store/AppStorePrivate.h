@@ -7,6 +7,7 @@
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
 #include "store/CurrentProject.h"
+#include "store/LabelOverrideTable.h"
 #include "store/PackageExports.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
@@ -196,6 +197,15 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Settings: the section titles' switch is settled once per launch.
     bool hasHydratedEditTitlesAvailability = false;
 
+    // AppStore_Labels.cpp. The label overrides as the user last set them: read with each
+    // opened project, changed at once by an edit and written behind the queued saves.
+    LabelOverrideTable m_labels;
+    // Writes that failed, written again with the next one, by a flush and at quit.
+    QList<LabelOverrideEntry> m_unwrittenLabels;
+    // Queues the entries (after those still unwritten) for writing on the save queue.
+    void writeLabelOverrides(const QList<LabelOverrideEntry>& entries);
+    void labelWriteFailed(const QList<LabelOverrideEntry>& entries, const std::exception_ptr& error);
+
     // Artwork import sessions.
     bool artworkImportSessionHasMutations = false;
     qint64 artworkImportSessionSignificantChangeCount = 0;
@@ -257,6 +267,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     {
         return q.effectiveLabelOverrides(scope, locale);
     }
+    QList<LabelOverrideEntry> labelOverrideEntries() const override { return m_labels.entries(); }
+    void adoptStoredLabelOverrides(const QList<LabelOverrideEntry>& stored) override;
     const std::optional<QString>& webCVImportTargetID() const override { return m_webCVImportTargetID; }
     const std::optional<Instant>& lastProjectDataExportAt() const override { return m_lastProjectDataExportAt; }
     const BackupReminderState& backupReminderState() const override { return m_backupReminderState; }

@@ -1,7 +1,10 @@
 #include "store/AppStorePrivate.h"
 
+#include "platform/Task.h"
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
+
+#include <utility>
 
 namespace quorvane {
 
@@ -18,7 +21,7 @@ QMap<QString, QString> AppStore::effectiveLabelOverrides(const QString& scope, c
     const QStringList candidates = localeCandidates(locale);
     // Later candidates first, so earlier (more specific) ones overwrite them.
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
-        const QMap<QString, QString> entries = d->m_labelOverrides->labelOverrides(scope, *it);
+        const QMap<QString, QString> entries = d->m_labels.values(scope, *it);
         for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
             // Stored as typed; printed without the spaces and line breaks around it.
             if (!isBlank(e.value()))
@@ -33,7 +36,7 @@ bool AppStore::hasLabelOverride(const QString& scope, const QString& locale, con
     if (!d->m_labelOverrides)
         return false;
     for (const QString& candidate : localeCandidates(locale)) {
-        const std::optional<QString> value = d->m_labelOverrides->labelOverride(scope, candidate, key);
+        const std::optional<QString> value = d->m_labels.value(scope, candidate, key);
         if (value && !isBlank(*value))
             return true;
     }
@@ -44,7 +47,7 @@ std::optional<QString> AppStore::labelOverride(const QString& scope, const QStri
 {
     if (!d->m_labelOverrides)
         return std::nullopt;
-    return d->m_labelOverrides->labelOverride(scope, locale, key);
+    return d->m_labels.value(scope, locale, key);
 }
 
 bool AppStore::hasLabelOverrideInAnyLanguage(const QString& scope, const QString& key) const
@@ -62,18 +65,62 @@ void AppStore::Private::hydrateEditTitlesAvailability()
         return;
     const bool stored = settings_keys::read(m_defaults, settings_keys::editTitlesEnabled);
     bool anySet = false;
-    if (m_labelOverrides) {
-        for (const LabelOverrideEntry& entry : m_labelOverrides->allLabelOverrides()) {
-            if (!isBlank(entry.value)) {
-                anySet = true;
-                break;
-            }
+    for (const LabelOverrideEntry& entry : m_labels.entries()) {
+        if (!isBlank(entry.value)) {
+            anySet = true;
+            break;
         }
     }
     q.setIsEditTitlesEnabled(anySet ? stored : false);
     if (!anySet && stored)
         m_defaults.setBool(settings_keys::editTitlesEnabled.key, false);
     hasHydratedEditTitlesAvailability = true;
+}
+
+void AppStore::Private::adoptStoredLabelOverrides(const QList<LabelOverrideEntry>& stored)
+{
+    LabelOverrideTable table(stored);
+    // What is still to be written stays as the user set it.
+    for (const LabelOverrideEntry& entry : std::as_const(m_unwrittenLabels))
+        table.set(entry);
+    if (table.entries() == m_labels.entries())
+        return;
+    m_labels = table;
+    emitChanged(&AppStore::labelOverridesChanged);
+}
+
+void AppStore::Private::writeLabelOverrides(const QList<LabelOverrideEntry>& entries)
+{
+    // Earlier failed writes first: a newer value of the same title follows them.
+    const QList<LabelOverrideEntry> written = std::exchange(m_unwrittenLabels, {}) + entries;
+    if (written.isEmpty() || !m_labelOverrides)
+        return;
+    // Behind the saves queued before, so the database takes the edits in the order made.
+    m_saves->afterQueuedSaves([this, alive = std::weak_ptr<int>(lifetime), labels = m_labelOverrides, written] {
+        std::exception_ptr failure;
+        try {
+            labels->upsertLabelOverrides(written);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            return;
+        runOnMainThread([this, alive, written, failure] {
+            if (!alive.expired())
+                labelWriteFailed(written, failure);
+        });
+    });
+}
+
+void AppStore::Private::labelWriteFailed(const QList<LabelOverrideEntry>& entries, const std::exception_ptr& error)
+{
+    // Kept for the next write unless a later edit of the same title replaced it (that
+    // edit carries its own write).
+    for (const LabelOverrideEntry& entry : entries) {
+        if (m_labels.value(entry.scope, entry.locale, entry.key) == entry.value && !m_unwrittenLabels.contains(entry))
+            m_unwrittenLabels.append(entry);
+    }
+    q.showErrorMessage(q.describeError(error));
 }
 
 }  // namespace quorvane

@@ -173,6 +173,8 @@ bool AppStore::Private::resetAllDataAndSettings()
         q.showErrorMessage(q.describeError(std::current_exception()));
         return false;
     }
+    m_unwrittenLabels.clear();
+    m_labels = LabelOverrideTable();
     for (const QString& key : settings_keys::clearedBySettingsReset())
         m_defaults.remove(key);
     q.setUiLanguage(std::nullopt);

@@ -316,6 +316,7 @@ void AppStore::setProject(const Project& value)
 
 void AppStore::flushPendingSaves(bool force)
 {
+    d->writeLabelOverrides({});  // those that failed before
     d->m_saves->flushPendingSaves(force);
 }
 

@@ -10,14 +10,12 @@ bool AppStore::writeSectionTitle(const QList<std::pair<QString, QString>>& targe
     if (!d->m_labelOverrides)
         return false;
     QList<LabelOverrideEntry> entries;
-    for (const auto& [scope, key] : targets)
+    for (const auto& [scope, key] : targets) {
         entries.append(LabelOverrideEntry{scope, locale, key, value});
-    try {
-        d->m_labelOverrides->upsertLabelOverrides(entries);
-    } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
-        return false;
+        d->m_labels.set(entries.last());
     }
+    // Shown at once; the write follows the queued saves, and a failure is reported then.
+    d->writeLabelOverrides(entries);
     for (const auto& target : targets)
         refreshThumbnailsForLabelScope(target.first);
     d->emitChanged(&AppStore::labelOverridesChanged);

@@ -33,6 +33,12 @@ void CurrentProject::onStorage(const std::function<void()>& work)
     m_host.waitBehindSaves(work, !m_starting);
 }
 
+QList<LabelOverrideEntry> CurrentProject::readLabelOverrides() const
+{
+    const std::shared_ptr<LabelOverrideRepository>& labels = m_host.labelOverrides();
+    return labels ? labels->allLabelOverrides() : QList<LabelOverrideEntry>{};
+}
+
 std::optional<ProjectShellData> CurrentProject::readProjectList()
 {
     LibraryStore* library = m_host.repository()->library();
@@ -115,13 +121,18 @@ bool CurrentProject::openProject(const QString& projectId)
     }
     m_host.announceProjectChange();
     std::pair<Project, StudioSnapshot> loaded;
+    QList<LabelOverrideEntry> labels;
     try {
         // Behind the queued saves: a project reopened reads what was last written of it.
-        onStorage([&] { loaded = m_host.repository()->load(projectId); });
+        onStorage([&] {
+            loaded = m_host.repository()->load(projectId);
+            labels = readLabelOverrides();
+        });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
     }
+    m_host.adoptStoredLabelOverrides(labels);
     m_host.publishProject(loaded.first);
     m_isPlaceholder = false;
     m_host.publishSnapshot(loaded.second);
@@ -209,14 +220,19 @@ void CurrentProject::bootstrapWorkspace()
 
 bool CurrentProject::storeAndOpen()
 {
+    QList<LabelOverrideEntry> labels;
     try {
         const Project project = m_host.project();
         const StudioSnapshot snapshot = m_host.snapshot();
-        onStorage([&] { m_host.repository()->save(project, snapshot); });
+        onStorage([&] {
+            m_host.repository()->save(project, snapshot);
+            labels = readLabelOverrides();
+        });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
     }
+    m_host.adoptStoredLabelOverrides(labels);
     m_isPlaceholder = false;
     m_host.seedSavedSectionFingerprints();
     m_cacheDirty = true;

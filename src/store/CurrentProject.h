@@ -4,6 +4,7 @@
 // (bootstrap), the launch placeholder and the cached project list of the project shell.
 
 #include "model/Project.h"
+#include "storage/LabelOverrideEntry.h"
 #include "platform/Instant.h"
 #include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
@@ -89,6 +90,8 @@ private:
     // the window opens on its project.
     void onStorage(const std::function<void()>& work);
     std::optional<ProjectShellData> readProjectList();
+    // Every stored label override; run inside a storage call, with the project's load.
+    QList<LabelOverrideEntry> readLabelOverrides() const;
     // Stores the published project and makes it the open one, the one the next start opens.
     bool storeAndOpen();
     // The defaults, normalisation and times of a snapshot that has just been published.

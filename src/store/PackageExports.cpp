@@ -39,10 +39,7 @@ OriginalMediaSource PackageExports::packageOriginalMediaSource() const
 std::optional<QByteArray> PackageExports::exportProjectPackage()
 {
     try {
-        const std::shared_ptr<LabelOverrideRepository> labelOverrides = m_host.labelOverrides();
-        const QList<LabelOverrideEntry> overrides =
-            labelOverrides ? labelOverrides->allLabelOverrides() : QList<LabelOverrideEntry>{};
-        return m_transfer.exportProject(m_host.project(), m_host.snapshot(), overrides,
+        return m_transfer.exportProject(m_host.project(), m_host.snapshot(), m_host.labelOverrideEntries(),
                                         m_host.lastProjectDataExportAt(), m_host.lastProjectDataImportAt(),
                                         m_host.backupReminderState().toDataFile(), packageOriginalMediaSource());
     } catch (...) {
@@ -56,14 +53,9 @@ Task<PackageWriteOutcome> PackageExports::exportProjectPackageToFile(const QStri
                                                                std::function<void(double)> progress,
                                                                const CancellationFlag& cancel)
 {
-    QList<LabelOverrideEntry> overrides;
-    try {
-        if (const std::shared_ptr<LabelOverrideRepository> labelOverrides = m_host.labelOverrides())
-            overrides = labelOverrides->allLabelOverrides();
-    } catch (...) {
-        m_host.showErrorToast(QStringLiteral("error.roundtrip_export_failed"));
-        return Task<PackageWriteOutcome>::ready(PackageWriteOutcome::failed);
-    }
+    // The overrides as the user set them, from memory: a read of the database would wait
+    // behind the saves under way.
+    const QList<LabelOverrideEntry> overrides = m_host.labelOverrideEntries();
     QPointer<QObject> weak(m_host.context());
     PackageWriteControl control;
     if (progress) {

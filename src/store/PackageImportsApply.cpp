@@ -145,7 +145,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                                           return std::current_exception();
                                       }
                                   })
-        .then(m_host.context(), [this, done, restore](const std::exception_ptr& error) {
+        .then(m_host.context(), [this, done, restore, labelOverrides](const std::exception_ptr& error) {
             if (error) {
                 // Nothing edited meanwhile is written into the project that never was.
                 m_host.saves().endHold(false);
@@ -153,6 +153,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                 done.resolve(error);
                 return;
             }
+            m_host.adoptStoredLabelOverrides(labelOverrides);  // the write replaced them all
             m_host.saves().endHold(true);
             m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
             m_host.clearAutosaveBadgePrimedSections(m_host.project().id);

@@ -24,6 +24,7 @@ namespace quorvane {
 class Clock;
 class FilesMediaStore;
 class LabelOverrideRepository;
+struct LabelOverrideEntry;
 class SnapshotRepository;
 class UserDefaults;
 
@@ -46,6 +47,12 @@ public:
     virtual const std::shared_ptr<Clock>& time() const = 0;
     virtual const ExportOptions& exportOptions() const = 0;
     virtual QMap<QString, QString> effectiveLabelOverrides(const QString& scope, const QString& locale) const = 0;
+    // Every label override as the user last set them (kept in memory; some may still be
+    // on their way to the database).
+    virtual QList<LabelOverrideEntry> labelOverrideEntries() const = 0;
+    // What the database holds of the label overrides, read off the interface thread (with
+    // an opened project, or written by an import): they replace those in memory.
+    virtual void adoptStoredLabelOverrides(const QList<LabelOverrideEntry>& stored) = 0;
     virtual const std::optional<QString>& webCVImportTargetID() const = 0;
     virtual const std::optional<Instant>& lastProjectDataExportAt() const = 0;
     virtual const BackupReminderState& backupReminderState() const = 0;

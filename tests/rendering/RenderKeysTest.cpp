@@ -139,10 +139,10 @@ TEST(RenderKeys, LabelSignature)
     EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("disabled"));
     s.setIsEditTitlesEnabled(true);
     EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")), QStringLiteral("enabled|empty"));
-    f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.z"),
-                                          QStringLiteral("Zed"));
-    f.env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), QStringLiteral("pdf.a"),
-                                          QStringLiteral("Ay"));
+    ASSERT_TRUE(s.writeSectionTitle({{QStringLiteral("portfolio"), QStringLiteral("pdf.z")}}, QStringLiteral("fr"),
+                                    QStringLiteral("Zed")));
+    ASSERT_TRUE(s.writeSectionTitle({{QStringLiteral("portfolio"), QStringLiteral("pdf.a")}}, QStringLiteral("fr"),
+                                    QStringLiteral("Ay")));
     EXPECT_EQ(s.renders().pdfLabelSignature(QStringLiteral("portfolio"), QStringLiteral("fr")),
               QStringLiteral("enabled|pdf.a=Ay|pdf.z=Zed"));
     s.setIsEditTitlesEnabled(false);

@@ -21,7 +21,9 @@
 namespace quorvane {
 namespace {
 
+using test::HeldLabelRepository;
 using test::StoreEnvironment;
+using test::waitForSavesToSettle;
 using test::waitUntil;
 
 using Refreshes = QList<std::pair<SaveSection, QString>>;
@@ -374,14 +376,16 @@ TEST(StoreLabels, OverrideResolutionOrder)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    auto& repo = *env.repository;
     const QString scope = QStringLiteral("portfolio");
-    repo.upsertLabelOverride(scope, "fr", "pdf.cv.title", "Parcours");
-    repo.upsertLabelOverride(scope, "en", "pdf.cv.title", "Career");
-    repo.upsertLabelOverride(scope, "en", "pdf.bio.title", " \tAbout \n");
-    repo.upsertLabelOverride(scope, "fr_ca", "pdf.statement.title", "Démarche");
-    repo.upsertLabelOverride(scope, "fr_CA", "pdf.contact.title", "Exact only");
-    repo.upsertLabelOverride(scope, "fr", "pdf.blank", "   ");
+    const auto set = [&](const QString& locale, const QString& key, const QString& value) {
+        ASSERT_TRUE(store->writeSectionTitle({{scope, key}}, locale, value));
+    };
+    set("fr", "pdf.cv.title", "Parcours");
+    set("en", "pdf.cv.title", "Career");
+    set("en", "pdf.bio.title", " \tAbout \n");
+    set("fr_ca", "pdf.statement.title", "Démarche");
+    set("fr_CA", "pdf.contact.title", "Exact only");
+    set("fr", "pdf.blank", "   ");
 
     EXPECT_TRUE(store->effectiveLabelOverrides(scope, "fr-CA").isEmpty());  // titles switched off
     EXPECT_TRUE(store->hasLabelOverride(scope, "fr-CA", "pdf.cv.title"));
@@ -400,6 +404,61 @@ TEST(StoreLabels, OverrideResolutionOrder)
     EXPECT_EQ(localeCandidates("fr-CA"), (QStringList{"fr-CA", "fr-ca", "fr_ca", "fr"}));
     EXPECT_EQ(localeCandidates("en_GB"), (QStringList{"en_GB", "en_gb", "en-gb", "en"}));
     EXPECT_EQ(localeCandidates(" EN "), (QStringList{"EN", "en", "e"}));
+}
+
+// What the screens, renders and title editors read comes from memory: a write that holds
+// the database keeps none of them waiting, and the titles reach the database behind it.
+TEST(StoreLabels, TitlesAreReadFromMemoryWhileAWriteHoldsTheDatabaseAndStoredBehindIt)
+{
+    StoreEnvironment env;
+    env.repository->upsertLabelOverride("portfolio", "fr", "pdf.cv.title", "Parcours");
+    const auto labels = std::make_shared<HeldLabelRepository>(env.repository);
+    AppStore store(env.repository, labels, env.media, QStringLiteral("en"), *env.defaults, env.clock);
+    store.bootstrapWorkspace();  // the stored titles come with the first project
+    store.setIsEditTitlesEnabled(true);
+    EXPECT_EQ(store.effectiveLabelOverrides("portfolio", "fr").value("pdf.cv.title"), QStringLiteral("Parcours"));
+
+    labels->hold();
+    const int before = labels->interfaceCalls;
+    ASSERT_TRUE(store.writeSectionTitle({{"portfolio", "pdf.bio.title"}, {"bio", "pdf.biography.title"}}, "fr", "Vie"));
+    EXPECT_EQ(store.effectiveLabelOverrides("portfolio", "fr-CA"),
+              (QMap<QString, QString>{{"pdf.cv.title", "Parcours"}, {"pdf.bio.title", "Vie"}}));
+    EXPECT_EQ(store.renders().pdfLabelSignature("portfolio", "fr"),
+              QStringLiteral("enabled|pdf.bio.title=Vie|pdf.cv.title=Parcours"));
+    EXPECT_EQ(store.labelOverride("bio", "fr", "pdf.biography.title"), QStringLiteral("Vie"));
+    EXPECT_TRUE(store.hasLabelOverride("bio", "fr", "pdf.biography.title"));
+    EXPECT_TRUE(store.hasLabelOverrideInAnyLanguage("portfolio", "pdf.bio.title"));
+    store.flushPendingSaves(true);
+    EXPECT_EQ(labels->interfaceCalls.load(), before);
+    labels->release();
+
+    ASSERT_TRUE(waitForSavesToSettle(store));
+    store.saves().drainSaveQueue();
+    env.reopenRepository();  // a new connection, as the next launch
+    EXPECT_EQ(env.repository->labelOverride("bio", "fr", "pdf.biography.title"), QStringLiteral("Vie"));
+    EXPECT_EQ(env.repository->labelOverride("portfolio", "fr", "pdf.bio.title"), QStringLiteral("Vie"));
+    EXPECT_EQ(env.repository->labelOverride("portfolio", "fr", "pdf.cv.title"), QStringLiteral("Parcours"));
+}
+
+// A write the database refused is shown, stays on screen and goes again with the flush.
+TEST(StoreLabels, AFailedTitleWriteIsShownKeptAndWrittenByTheFlush)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->bootstrapWorkspace();
+    SQLiteDatabase(env.dir.filePath(QStringLiteral("quorvane.sqlite")))
+        .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON label_overrides "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.title"}}, "en", "Career"));
+    store->saves().drainSaveQueue();
+    EXPECT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->style == ToastStyle::error; }));
+    EXPECT_EQ(store->labelOverride("cv", "en", "pdf.cv.title"), QStringLiteral("Career"));
+    EXPECT_FALSE(env.repository->labelOverride("cv", "en", "pdf.cv.title"));
+
+    SQLiteDatabase(env.dir.filePath(QStringLiteral("quorvane.sqlite"))).exec(QStringLiteral("DROP TRIGGER refuse;"));
+    store->flushPendingSaves(false);
+    store->saves().drainSaveQueue();
+    EXPECT_EQ(env.repository->labelOverride("cv", "en", "pdf.cv.title"), QStringLiteral("Career"));
 }
 
 TEST(StoreLabels, HydrationSettlesTheSwitchOnce)

@@ -4,6 +4,7 @@
 #include "store/Thumbnails.h"
 #include "common/TestSupport.h"
 #include "platform/Clock.h"
+#include "platform/Task.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -131,6 +132,75 @@ private:
     bool heldImport = false;
     bool heldWhole = false;
     QStringList sectionWrites;
+};
+
+// Wraps the real label overrides: while held, every call waits, as it would behind a write
+// that holds the database (ten seconds at most, one on the interface thread: a caller there
+// is late, not hung). Counts the calls made on the interface thread.
+class HeldLabelRepository final : public LabelOverrideRepository {
+public:
+    explicit HeldLabelRepository(std::shared_ptr<LabelOverrideRepository> inner) : inner(std::move(inner)) {}
+
+    template <class F>
+    auto pass(F call) -> decltype(call())
+    {
+        const bool onInterface = isMainThread();
+        if (onInterface)
+            ++interfaceCalls;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::seconds(onInterface ? 1 : 10), [this] { return !held; });
+        }
+        return call();
+    }
+
+    QList<LabelOverrideEntry> allLabelOverrides() override
+    {
+        return pass([&] { return inner->allLabelOverrides(); });
+    }
+    std::optional<QString> labelOverride(const QString& scope, const QString& locale, const QString& key) override
+    {
+        return pass([&] { return inner->labelOverride(scope, locale, key); });
+    }
+    void upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
+                             const QString& value) override
+    {
+        pass([&] { inner->upsertLabelOverride(scope, locale, key, value); });
+    }
+    void upsertLabelOverrides(const QList<LabelOverrideEntry>& entries) override
+    {
+        pass([&] { inner->upsertLabelOverrides(entries); });
+    }
+    void replaceAllLabelOverrides(const QList<LabelOverrideEntry>& entries) override
+    {
+        pass([&] { inner->replaceAllLabelOverrides(entries); });
+    }
+    QMap<QString, QString> labelOverrides(const QString& scope, const QString& locale) override
+    {
+        return pass([&] { return inner->labelOverrides(scope, locale); });
+    }
+
+    void hold()
+    {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        wake.notify_all();
+    }
+
+    const std::shared_ptr<LabelOverrideRepository> inner;
+    std::atomic_int interfaceCalls{0};
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false;
 };
 
 // A temporary data folder with a database file, a media folder and user defaults.

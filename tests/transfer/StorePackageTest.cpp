@@ -527,6 +527,34 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     EXPECT_FALSE(env.defaults->contains(QStringLiteral("quorvane.projectData.lastExportAt")));
 }
 
+// A backup started while a write holds the database takes the titles as the user set them,
+// the one still waiting to be written included, without a read on the interface thread.
+TEST(StorePackageExport, TheBackupTakesTheTitlesFromMemoryWithoutWaitingForAHeldWrite)
+{
+    StoreEnvironment env;
+    const auto labels = std::make_shared<HeldLabelRepository>(env.repository);
+    AppStore store(env.repository, labels, env.media, QStringLiteral("en"), *env.defaults, env.clock);
+    SampleProject sample = fullSampleProject();
+    seedProject(env, store, sample);  // the project's load brings the stored titles
+
+    labels->hold();
+    const int before = labels->interfaceCalls.load();
+    ASSERT_TRUE(store.writeSectionTitle({{"bio", "pdf.biography.title"}}, "de", "Leben"));
+    const QString path = env.dir.filePath(QStringLiteral("backup.quorvane"));
+    const Task<PackageWriteOutcome> backup = store.exports().exportProjectPackageToFile(path, {}, CancellationFlag{});
+    EXPECT_EQ(labels->interfaceCalls.load(), before);
+    ASSERT_TRUE(waitUntil([&] { return backup.isFinished(); }));
+    EXPECT_EQ(backup.result().value_or(PackageWriteOutcome::failed), PackageWriteOutcome::written);
+    labels->release();
+
+    QList<LabelOverrideEntry> expected = sample.labelOverrides;
+    expected.append(LabelOverrideEntry{"bio", "de", "pdf.biography.title", "Leben"});
+    EXPECT_EQ(sortedOverrides(QuorvaneTransferService().importProjectFile(path).labelOverrides), sortedOverrides(expected));
+    store.saves().drainSaveQueue();
+    env.reopenRepository();
+    EXPECT_EQ(sortedOverrides(env.repository->allLabelOverrides()), sortedOverrides(expected));
+}
+
 TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLeavesTheFileAlone)
 {
     StoreEnvironment env;

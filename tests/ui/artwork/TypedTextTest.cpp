@@ -61,6 +61,7 @@ protected:
     }
     QString storedLabel(const QString& scope, const QString& key)
     {
+        store->saves().drainSaveQueue();  // behind the queued saves
         return env.repository->labelOverride(scope, store->exportOptions().exportLocale, key).value_or(QString());
     }
 

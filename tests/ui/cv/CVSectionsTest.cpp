@@ -4,6 +4,7 @@
 
 #include "model/LocalizedStrings.h"
 #include "storage/SnapshotRepository.h"
+#include "ui/cv/CVEditorPieces.h"
 
 #include <QSet>
 #include <future>
@@ -96,11 +97,11 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     const QString key = QStringLiteral("pdf.cv.section.solo_exhibitions");
 
     // Nothing stored for French (an English title does not count).
-    env.repository->upsertLabelOverride("cv", "en", key, "Shows");
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "en", "Shows"));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Selected solo exhibitions"));
 
     // Stored as typed, shown trimmed as the PDF prints it.
-    env.repository->upsertLabelOverride("cv", "fr", key, " Expos ");
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "fr", " Expos "));
     store->setIsEditTitlesEnabled(true);
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expos"));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::press), QStringLiteral("Selected press"));
@@ -111,13 +112,67 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     // Blanks count as stored, and then give the PDF's own title (the English override
     // would stand in for a French one, so it goes first).
     store->setIsEditTitlesEnabled(true);
-    env.repository->upsertLabelOverride("cv", "en", key, "");
-    env.repository->upsertLabelOverride("cv", "fr", key, "   ");
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "en", ""));
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "fr", "   "));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expositions personnelles"));
 
     EXPECT_EQ(cvFieldLabel(*store, "noSuchField"), QStringLiteral("cvcfg.field.noSuchField.label"));
     EXPECT_EQ(entriesSavedText(*store, 1), QStringLiteral("1 entry saved"));
     EXPECT_EQ(entriesSavedText(*store, 12), QStringLiteral("12 entries saved"));
+}
+
+// The CV tab over a store whose label overrides a write can hold, as it holds the database.
+class CVScreenBesideAHeldWrite : public CVEditorTest {
+protected:
+    void SetUp() override
+    {
+        setReduceMotion(true);
+        AppPalette::setAppearance(Appearance::light);
+        labels = std::make_shared<HeldLabelRepository>(env.repository);
+        store = std::make_unique<AppStore>(env.repository, labels, env.media, QStringLiteral("en"), *env.defaults,
+                                           env.clock);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+    }
+    void TearDown() override
+    {
+        labels->release();
+        CVEditorTest::TearDown();
+    }
+    QString tileTitle(CVSectionKey section) const
+    {
+        return find<CVSectionTile>(QStringLiteral("cv.section.") + toRaw(section))->title();
+    }
+
+    std::shared_ptr<HeldLabelRepository> labels;
+};
+
+TEST_F(CVScreenBesideAHeldWrite, KeystrokesDoNotWaitForTheWriteAndNewTitlesShowBeforeItIsDone)
+{
+    store->setIsEditTitlesEnabled(true);
+    addEntries(CVSectionKey::press, {{{"year", "2020"}, {"title", "Review"}}});
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.press"}}, "en", "Reviews"));
+    openView();
+    ASSERT_EQ(tileTitle(CVSectionKey::press), QStringLiteral("Reviews"));
+
+    labels->hold();
+    const int before = labels->interfaceCalls.load();
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", "pdf.cv.section.education"}}, "en", "Studies"));
+    store->setBiography(QStringLiteral("B"));  // a keystroke in another editor
+    settle();
+    store->setBiography(QStringLiteral("Bi"));
+    settle();
+    EXPECT_EQ(labels->interfaceCalls.load(), before);
+    EXPECT_EQ(tileTitle(CVSectionKey::press), QStringLiteral("Reviews"));
+    EXPECT_EQ(tileTitle(CVSectionKey::education), QStringLiteral("Studies"));
+
+    // Written once the database is free, and read back on a new connection.
+    labels->release();
+    store->saves().drainSaveQueue();
+    SQLiteSnapshotRepository reread(std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
+                                    env.media->directory());
+    EXPECT_EQ(reread.labelOverride("cv", "en", "pdf.cv.section.education"), QStringLiteral("Studies"));
+    EXPECT_EQ(reread.labelOverride("cv", "en", "pdf.cv.section.press"), QStringLiteral("Reviews"));
 }
 
 }  // namespace

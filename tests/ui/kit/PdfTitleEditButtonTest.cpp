@@ -72,10 +72,16 @@ protected:
             interfaceTime::advance(100);
         }
     }
+    // The writes asked for so far: they run behind the queued saves.
+    const QList<LabelOverrideEntry>& written() const
+    {
+        store->saves().drainSaveQueue();
+        return labels->writes;
+    }
     QList<LabelOverrideEntry> writesOf(const QString& value) const
     {
         QList<LabelOverrideEntry> found;
-        for (const LabelOverrideEntry& e : labels->writes)
+        for (const LabelOverrideEntry& e : written())
             if (e.value == value)
                 found.append(e);
         return found;
@@ -90,24 +96,25 @@ TEST_F(PdfTitleEditButtonTest, KeystrokesMakeOneWriteToEveryLabel250msAfterTheLa
 {
     button->click();
     ASSERT_TRUE(button->isPresented());
-    EXPECT_TRUE(labels->writes.isEmpty());  // seeding is not an edit
+    EXPECT_TRUE(written().isEmpty());  // seeding is not an edit
     type(QStringLiteral("Bio"));
-    EXPECT_TRUE(labels->writes.isEmpty());
+    EXPECT_TRUE(written().isEmpty());
     interfaceTime::advance(149);
-    EXPECT_TRUE(labels->writes.isEmpty());
+    EXPECT_TRUE(written().isEmpty());
     interfaceTime::advance(1);
     const QList<LabelOverrideEntry> expected{{QStringLiteral("bio"), QStringLiteral("fr"), kBio.key, QStringLiteral("Bio")},
                                              {QStringLiteral("portfolio"), QStringLiteral("fr"), kMirror.key,
                                               QStringLiteral("Bio")}};
-    EXPECT_EQ(labels->writes, expected);
+    EXPECT_EQ(written(), expected);
     EXPECT_EQ(env.repository->labelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), kMirror.key),
               QStringLiteral("Bio"));
 }
 
 TEST_F(PdfTitleEditButtonTest, OpeningSeedsFromAnyLabelAndClosingWritesItToAll)
 {
-    env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("fr"), kMirror.key,
-                                        QStringLiteral("Parcours"));
+    ASSERT_TRUE(store->writeSectionTitle({{kMirror.scope, kMirror.key}}, QStringLiteral("fr"), QStringLiteral("Parcours")));
+    written();
+    labels->writes.clear();
     EXPECT_EQ(button->storedTitle(), QStringLiteral("Parcours"));
     button->click();
     EXPECT_EQ(button->field()->toPlainText(), QStringLiteral("Parcours"));
@@ -137,6 +144,7 @@ TEST_F(PdfTitleEditButtonTest, ResetWritesTheEmptyTitleConfirmsAndWritesItOnceMo
     button->click();
     type(QStringLiteral("Old"));
     interfaceTime::advance(250);
+    written();
     labels->writes.clear();
     button->resetTitle();
     EXPECT_TRUE(button->field()->toPlainText().isEmpty());
@@ -149,28 +157,32 @@ TEST_F(PdfTitleEditButtonTest, ResetWritesTheEmptyTitleConfirmsAndWritesItOnceMo
     EXPECT_EQ(writesOf(QString()).size(), 4);
 }
 
-TEST_F(PdfTitleEditButtonTest, AFailedWriteLeavesEveryLabelAsItWasAndResetKeepsTheError)
+TEST_F(PdfTitleEditButtonTest, AFailedWriteLeavesEveryStoredLabelAsItWasAndItsErrorComesAfterTheReset)
 {
     ASSERT_TRUE(button->save(QStringLiteral("Old")));
+    written();
     // The database refuses the mirror's row, the second of the two.
     SQLiteDatabase(env.dir.filePath(QStringLiteral("quorvane.sqlite")))
         .exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON label_overrides WHEN NEW.scope = 'portfolio' "
                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                              "CREATE TRIGGER refuse_update BEFORE UPDATE ON label_overrides WHEN NEW.scope = 'portfolio' "
                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    EXPECT_FALSE(button->save(QStringLiteral("New")));
-    ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+    const auto showsError = [&] { return store->errorToast() && store->errorToast()->style == ToastStyle::error; };
+    // Taken at once; the write behind the saves fails, and says so.
+    EXPECT_TRUE(button->save(QStringLiteral("New")));
+    written();
+    EXPECT_TRUE(waitUntil(showsError));
     SQLiteSnapshotRepository reread(std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
                                     env.media->directory());
     EXPECT_EQ(reread.labelOverride(kBio.scope, QStringLiteral("fr"), kBio.key), QStringLiteral("Old"));
     EXPECT_EQ(reread.labelOverride(kMirror.scope, QStringLiteral("fr"), kMirror.key), QStringLiteral("Old"));
 
+    // The reset's success is shown at once; its refused write's error follows and stays.
     store->setErrorToast(std::nullopt);
     button->click();
     button->resetTitle();
-    ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);  // no success over a failure
+    written();
+    EXPECT_TRUE(waitUntil(showsError));
 }
 
 TEST_F(PdfTitleEditButtonTest, LaterWritesGoToANewExportLanguage)
@@ -184,8 +196,8 @@ TEST_F(PdfTitleEditButtonTest, LaterWritesGoToANewExportLanguage)
     EXPECT_TRUE(localeLine->text().contains(QStringLiteral("DE")));
     type(QStringLiteral("Leben"));
     interfaceTime::advance(250);
-    ASSERT_EQ(labels->writes.size(), 2);
-    EXPECT_EQ(labels->writes.first().locale, QStringLiteral("de"));
+    ASSERT_EQ(written().size(), 2);
+    EXPECT_EQ(written().first().locale, QStringLiteral("de"));
 }
 
 }  // namespace

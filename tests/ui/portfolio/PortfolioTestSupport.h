@@ -65,12 +65,15 @@ protected:
         store->setExportOptions(o);
     }
 
+    // What the database holds, once the writes queued before have run.
     std::optional<QString> storedOverride(const QString& scope, const QString& locale, const QString& key)
     {
+        store->saves().drainSaveQueue();
         return env.repository->labelOverride(scope, locale, key);
     }
 
-    // Makes every write of a label override under `scope` fail inside the database.
+    // Makes every write of a label override under `scope` fail inside the database, until
+    // `allowLabelWrites`.
     void failLabelWrites(const QString& scope)
     {
         auto repo = env.repository;
@@ -80,6 +83,14 @@ protected:
                                                      "WHEN NEW.scope = '%2' BEGIN SELECT RAISE(ABORT, 'disk is full'); END;")
                                           .arg(QLatin1String(when), scope));
             }
+        });
+    }
+    void allowLabelWrites(const QString& scope)
+    {
+        auto repo = env.repository;
+        repo->onQueue([&] {
+            for (const char* when : {"INSERT", "UPDATE"})
+                repo->database().exec(QStringLiteral("DROP TRIGGER temp.fail_%1_%2;").arg(QLatin1String(when), scope));
         });
     }
 

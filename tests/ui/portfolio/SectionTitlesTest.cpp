@@ -137,33 +137,41 @@ TEST_F(TitleSheet, AnEnglishTitleNeverStandsInForAnotherExportLanguage)
     EXPECT_EQ(storedOverride("bio", "en", "pdf.biography.title"), std::optional<QString>("About me"));
 }
 
-TEST_F(TitleSheet, AFailedSaveWritesNothingKeepsTheDraftAndStaysOpen)
+TEST_F(TitleSheet, AFailedWriteStoresNothingIsShownAndGoesAgainWithTheFlush)
 {
-    // The second place of the title fails: the first must not be kept either.
+    // The second place of the title fails: the first must not be stored either.
     failLabelWrites(QStringLiteral("portfolio"));
     open(SaveSection::statement);
     type(QStringLiteral("statement.title"), QStringLiteral("Approche"));
     click(QStringLiteral("titleCustomization.save.statement.title"));
-
-    EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(sheet->isDirty(QStringLiteral("statement.title")));
-    EXPECT_EQ(sheet->draft(QStringLiteral("statement.title")), QStringLiteral("Approche"));
-    EXPECT_FALSE(sheet->toastMessage().has_value());
-    ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_FALSE(store->errorToast()->text.isEmpty());
+    // Taken at once (the write runs behind the saves): the sheet of one field closes.
+    EXPECT_EQ(closed, 1);
     EXPECT_EQ(storedOverride("statement", "en", "pdf.statement.title"), std::nullopt);
     EXPECT_EQ(storedOverride("portfolio", "en", "pdf.portfolio.section.statement_title"), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->style == ToastStyle::error; }));
+    EXPECT_FALSE(store->errorToast()->text.isEmpty());
+    // The title stays as typed, and the flush writes it once the database takes it.
+    EXPECT_EQ(store->labelOverride("statement", "en", "pdf.statement.title"), QStringLiteral("Approche"));
+    allowLabelWrites(QStringLiteral("portfolio"));
+    store->flushPendingSaves(false);
+    EXPECT_EQ(storedOverride("statement", "en", "pdf.statement.title"), std::optional<QString>("Approche"));
+    EXPECT_EQ(storedOverride("portfolio", "en", "pdf.portfolio.section.statement_title"),
+              std::optional<QString>("Approche"));
 
-    // A failed reset of a CV title: no banner either, the stored title stays.
+    // A failed reset of a CV title: the stored title stays until the reset is written.
     store->addCvEntry(CVSectionKey::press, {{QStringLiteral("title"), QStringLiteral("Review")}});
     ASSERT_TRUE(writeTitle(*store, "Studies", {{"cv", "pdf.cv.section.education"}}));
     failLabelWrites(QStringLiteral("cv"));
     sheet.reset();
     open(SaveSection::cv);
+    store->setErrorToast(std::nullopt);
     click(QStringLiteral("titleCustomization.reset.cv.education"));
-    EXPECT_FALSE(sheet->toastMessage().has_value());
-    EXPECT_EQ(sheet->draft(QStringLiteral("cv.education")), QStringLiteral("Studies"));
+    EXPECT_EQ(sheet->draft(QStringLiteral("cv.education")), QString());
     EXPECT_EQ(storedOverride("cv", "en", "pdf.cv.section.education"), std::optional<QString>("Studies"));
+    EXPECT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->style == ToastStyle::error; }));
+    allowLabelWrites(QStringLiteral("cv"));
+    store->flushPendingSaves(false);
+    EXPECT_EQ(storedOverride("cv", "en", "pdf.cv.section.education"), std::optional<QString>(QString()));
 }
 
 TEST_F(TitleSheet, ProjectStatementTitleRefreshesItsOwnThumbnail)
