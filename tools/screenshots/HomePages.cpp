@@ -118,17 +118,17 @@ QList<ShotPage> homePages()
         pages.append({QStringLiteral("studio-dashboard-") + s, [s](ShotContext& c) { setDashboardState(c, s); }, {},
                       restoreSeed});
     }
-    // A new project: its library figures are there at once.
+    // A project just created: the artist column shows the library's figures at once.
     pages.append({QStringLiteral("studio-after-create"),
                   [](ShotContext& c) {
                       keepSeed(c);
                       seedProjectId() = c.store.project().id;
                       c.store.createProject(QStringLiteral("Harbour Studies"));
-                      if (HomeView* home = studio(c))
-                          home->resetProfileNavigation();
+                      showOnboarding(c);
                   },
                   {},
                   [](ShotContext& c) {
+                      delete onboardingScreen().data();
                       c.store.openProject(seedProjectId());
                       if (HomeView* home = studio(c))
                           home->resetProfileNavigation();
