@@ -13,6 +13,9 @@
 #include "StallMeter.h"
 #include "store/PackageExports.h"
 #include "store/SaveScheduler.h"
+#include "plugin/updater/UpdaterTestSupport.h"
+#include "plugin/updater/framework/StandardUpdaterController.h"
+#include "plugin/updater/framework/UpdaterTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -420,6 +423,53 @@ void BM_BackupWhileSaving(benchmark::State& state)
     state.counters["wait_ms"] = longestWait;
 }
 
+// The project list asked for (the project shell or the open-project dialog shown) while an
+// edit is being written, after a save marked the list stale. The call must not hold the
+// input ("wait_ms") until the saves ahead have run.
+void BM_ProjectListWhileSaving(benchmark::State& state)
+{
+    Scene& s = scene();
+    measure(state, [&] {
+        s.edit();
+        s.store->flushPendingSaves(false);
+        waitUntil([&] { return s.store->isSaving(); });
+        s.store->refreshProjectSummaries(false);
+    });
+    s.settle();
+}
+
+// The update plug-in's preferences in the program's settings file: those it sets at its start
+// (automatic checks on, automatic downloads off) and the time of a check.
+void BM_UpdaterPreferences(benchmark::State& state)
+{
+    Scene& s = scene();
+    UserDefaults& settings = *s.site->defaults;
+    updater::UpdaterConfiguration c;
+    c.hostVersion = QStringLiteral("1.0");
+    c.preferences = std::make_shared<test::LentPreferences>(settings);
+    c.defaultsFilePath = settings.filePath();
+    c.downloadsDirectory = s.dir.path();
+    c.temporaryDirectory = s.dir.path();
+    std::unique_ptr<updater::StandardUpdaterController> controller;
+    measure(
+        state,
+        [&] {
+            settings.setBool(updater::automaticChecksKey, false);
+            settings.setBool(updater::automaticUpdateKey, true);
+            controller = std::make_unique<updater::StandardUpdaterController>(
+                c, nullptr, nullptr, std::make_unique<test::ScriptedUserDriver>());
+            updater::Updater& u = controller->updater();
+            if (!u.automaticallyChecksForUpdates())
+                u.setAutomaticallyChecksForUpdates(true);
+            if (u.automaticallyDownloadsUpdates())
+                u.setAutomaticallyDownloadsUpdates(false);
+            controller->startUpdater();
+            u.checkForUpdates();
+        },
+        [&] { return !controller->updater().sessionInProgress(); });
+    controller.reset();
+}
+
 BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
@@ -432,6 +482,8 @@ BENCHMARK(BM_QuitFlush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 BENCHMARK(BM_KeystrokeWithCVScreen)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_SectionTitleEdit)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_BackupWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ProjectListWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UpdaterPreferences)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

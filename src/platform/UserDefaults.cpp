@@ -49,10 +49,14 @@ UserDefaults::~UserDefaults()
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-            .filePath(QStringLiteral("Quorvane/defaults.ini")));
+    static UserDefaults defaults(standardFilePath());
     return defaults;
+}
+
+QString UserDefaults::standardFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Quorvane/defaults.ini"));
 }
 
 std::optional<QString> UserDefaults::raw(const QString& key, QChar type) const

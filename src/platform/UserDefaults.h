@@ -31,6 +31,7 @@ public:
 
     // The program's defaults in its configuration folder ("Quorvane/defaults.ini").
     static UserDefaults& standard();
+    static QString standardFilePath();
 
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<qint64> integerValue(const QString& key) const;

@@ -209,7 +209,9 @@ public:
 
     // --- Projects (AppStore_Projects.cpp; opening and switching in CurrentProject.h)
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
-    void refreshProjectSummaries(bool forceRefresh);
+    // The list is read behind the queued saves while the last known one stays published;
+    // `arrived` runs once the list published is the one read (at once when it is fresh).
+    void refreshProjectSummaries(bool forceRefresh, std::function<void()> arrived = {});
     bool openProject(const QString& projectId);
     bool openFirstProject();
     void showProjectShell();
@@ -272,9 +274,10 @@ public:
     // The artworks of the other projects that have an image, once each, read off the
     // interface thread; none when the library cannot be read.
     Task<QList<ReusableArtworkAsset>> libraryArtworks();
-    // The library's counts as last read (the open project's own until the first read);
-    // each call also reads them again off the interface thread, and a changed answer
-    // comes with libraryStatisticsChanged.
+    // The library's counts as last known: read with every project opened or created (so a
+    // new project's own content counts at once), else the open project's own. Each call
+    // also reads them again behind the queued saves, off the interface thread; a changed
+    // answer comes with libraryStatisticsChanged.
     LibraryKPIOverview libraryStatistics();
 
     // --- Project title, name, orientation, duplication, deletion (AppStore_ProjectEditing.cpp)

@@ -123,7 +123,16 @@ struct AppStore::Private final : SaveScheduler::Host,
     QHash<QString, qint64> m_screenReadTickets;
     // The answers of the screen reads (the text sharing of the open project only).
     QHash<SaveSection, bool> m_textSharedBySection;
+
+    // AppStore_Library.cpp: the library's figures as last known. Every read of them runs
+    // behind the queued saves and takes a ticket in that order; an answer older than the
+    // one known is dropped. One read runs at a time; asks meanwhile make one more.
     std::optional<LibraryKPIOverview> m_libraryStatistics;
+    qint64 m_libraryReadTickets = 0;
+    qint64 m_libraryAnsweredTicket = 0;
+    bool m_libraryReadRunning = false;
+    bool m_libraryReadAgain = false;
+    void readLibraryStatistics();
 
     // AppStore_Links.cpp: document-artwork links and artwork order.
     qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);
@@ -321,6 +330,9 @@ struct AppStore::Private final : SaveScheduler::Host,
     }
     void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
+    void afterQueuedSaves(std::function<void()> work) override { m_saves->afterQueuedSaves(std::move(work)); }
+    qint64 beginLibraryRead() override { return ++m_libraryReadTickets; }
+    void libraryRead(qint64 ticket, const std::optional<LibraryKPIOverview>& figures) override;
     // Settles the section titles' switch from the stored titles, once per launch.
     void hydrateEditTitlesAvailability();
 

@@ -2,6 +2,9 @@
 #include "storage/SnapshotRepository.h"
 
 #include "storage/LibraryStore.h"
+#include "platform/Task.h"
+
+#include <utility>
 
 namespace quorvane {
 
@@ -34,32 +37,56 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
 
 LibraryKPIOverview AppStore::libraryStatistics()
 {
-    if (d->m_repository->library()) {
-        d->readForScreen<LibraryKPIOverview>(
-            QStringLiteral("library"),
-            [repository = d->m_repository]() -> std::optional<LibraryKPIOverview> {
-                try {
-                    return repository->library()->libraryKPIOverview();
-                } catch (...) {
-                    return std::nullopt;  // what was shown stays
-                }
-            },
-            [this](const LibraryKPIOverview& read) {
-                if (d->m_libraryStatistics == read)
-                    return;
-                d->m_libraryStatistics = read;
-                Q_EMIT libraryStatisticsChanged();
-            });
-    }
+    d->readLibraryStatistics();
     if (d->m_libraryStatistics)
         return *d->m_libraryStatistics;
-    // The open project's own counts until the library's arrive.
+    // The open project's own counts until the library's are known.
     LibraryKPIOverview out;
     out.cvCount = cvHasEntries(d->m_snapshot.cv) ? 1 : 0;
     out.bioCount = isBlank(d->m_snapshot.biography) ? 0 : 1;
     out.statementCount = (isBlank(d->m_snapshot.statement) ? 0 : 1) + (isBlank(d->m_snapshot.projectStatement) ? 0 : 1);
     out.artworksCount = d->m_snapshot.artworks.images.size();
     return out;
+}
+
+void AppStore::Private::readLibraryStatistics()
+{
+    if (!m_repository->library())
+        return;
+    if (m_libraryReadRunning) {
+        m_libraryReadAgain = true;
+        return;
+    }
+    m_libraryReadRunning = true;
+    const qint64 ticket = beginLibraryRead();
+    // Behind the saves accepted so far: the figures count what they write.
+    m_saves->afterQueuedSaves([this, ticket, alive = std::weak_ptr<int>(lifetime), repository = m_repository] {
+        std::optional<LibraryKPIOverview> figures;
+        try {
+            figures = repository->library()->libraryKPIOverview();
+        } catch (...) {
+            // What is known stays.
+        }
+        runOnMainThread([this, ticket, alive, figures] {
+            if (alive.expired())
+                return;
+            m_libraryReadRunning = false;
+            libraryRead(ticket, figures);
+            if (std::exchange(m_libraryReadAgain, false))
+                readLibraryStatistics();
+        });
+    });
+}
+
+void AppStore::Private::libraryRead(qint64 ticket, const std::optional<LibraryKPIOverview>& figures)
+{
+    if (!figures || ticket <= m_libraryAnsweredTicket)
+        return;
+    m_libraryAnsweredTicket = ticket;
+    if (m_libraryStatistics == figures)
+        return;
+    m_libraryStatistics = figures;
+    Q_EMIT q.libraryStatisticsChanged();
 }
 
 }  // namespace quorvane

@@ -9,9 +9,9 @@ std::optional<AppStore::ProjectShellData> AppStore::loadProjectShellData(bool fo
     return d->projects.loadProjectShellData(forceRefresh);
 }
 
-void AppStore::refreshProjectSummaries(bool forceRefresh)
+void AppStore::refreshProjectSummaries(bool forceRefresh, std::function<void()> arrived)
 {
-    d->projects.refreshProjectSummaries(forceRefresh);
+    d->projects.refreshProjectSummaries(forceRefresh, std::move(arrived));
 }
 
 bool AppStore::openProject(const QString& projectId)

@@ -1,5 +1,6 @@
 #include "store/CurrentProject.h"
 
+#include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
@@ -8,6 +9,8 @@
 
 #include <QScopedValueRollback>
 #include <QUuid>
+
+#include <utility>
 
 namespace quorvane {
 
@@ -24,6 +27,20 @@ Document defaultDocument(const Project& project, Instant now)
     d.createdAt = now;
     d.updatedAt = now;
     return d;
+}
+
+// The library's figures, read on the storage's side of a project's opening or creation;
+// none when they cannot be read (what is known stays).
+std::optional<LibraryKPIOverview> libraryFigures(SnapshotRepository& repository)
+{
+    LibraryStore* library = repository.library();
+    if (!library)
+        return std::nullopt;
+    try {
+        return library->libraryKPIOverview();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -83,18 +100,81 @@ void CurrentProject::resetProjectList()
     m_cachedData = ProjectShellData{};
     m_cacheUpdatedAt = m_host.now();
     m_cacheDirty = false;
+    // A read started before knows the list of before: its answer is dropped, and who
+    // waits for it has the list now.
+    ++m_listReadTicket;
+    m_listReadRunning = false;
+    for (const std::function<void()>& arrived : std::exchange(m_listArrivals, {}))
+        arrived();
 }
 
-void CurrentProject::refreshProjectSummaries(bool forceRefresh)
+void CurrentProject::publishProjectList(const ProjectShellData& data)
 {
-    const std::optional<ProjectShellData> data = loadProjectShellData(forceRefresh);
-    if (!data) {
-        m_host.setProjectSummaries({});
+    if (m_host.isProjectShellActive() && data.details)
+        m_host.editSnapshot([&](StudioSnapshot& s) { s.details = *data.details; });
+    m_host.setProjectSummaries(data.projects);
+}
+
+void CurrentProject::refreshProjectSummaries(bool forceRefresh, std::function<void()> arrived)
+{
+    const bool fresh = !forceRefresh && !m_cacheDirty && m_cachedData && m_cacheUpdatedAt
+        && m_host.now().secondsSinceReference() - m_cacheUpdatedAt->secondsSinceReference() <= cacheTTLSeconds;
+    if (m_starting || fresh || !m_host.repository()->library()) {
+        const std::optional<ProjectShellData> data = loadProjectShellData(forceRefresh);
+        if (data)
+            publishProjectList(*data);
+        else
+            m_host.setProjectSummaries({});
+        if (arrived)
+            arrived();
         return;
     }
-    if (m_host.isProjectShellActive() && data->details)
-        m_host.editSnapshot([&](StudioSnapshot& s) { s.details = *data->details; });
-    m_host.setProjectSummaries(data->projects);
+    // The window keeps the last known list meanwhile: it never waits on the saves ahead.
+    if (arrived)
+        m_listArrivals.append(std::move(arrived));
+    if (!m_listReadRunning || forceRefresh)
+        startProjectListRead();
+}
+
+void CurrentProject::startProjectListRead()
+{
+    const qint64 ticket = ++m_listReadTicket;
+    m_listReadRunning = true;
+    // Behind the saves accepted so far: the list shows what they wrote.
+    m_host.afterQueuedSaves([this, ticket, alive = std::weak_ptr<int>(m_alive), repository = m_host.repository()] {
+        std::optional<ProjectShellData> data;
+        std::exception_ptr error;
+        try {
+            ProjectShellData read;
+            std::tie(read.details, read.projects) = repository->library()->fetchProjectList();
+            data = std::move(read);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        runOnMainThread([this, ticket, alive, data = std::move(data), error] {
+            if (!alive.expired())
+                projectListRead(ticket, data, error);
+        });
+    });
+}
+
+void CurrentProject::projectListRead(qint64 ticket, const std::optional<ProjectShellData>& data,
+                                     const std::exception_ptr& error)
+{
+    if (ticket != m_listReadTicket)
+        return;  // a later read answers
+    m_listReadRunning = false;
+    if (data) {
+        m_cachedData = data;
+        m_cacheUpdatedAt = m_host.now();
+        m_cacheDirty = false;
+        publishProjectList(*data);
+    } else {
+        // Said at once: a list that cannot be read is no empty list.
+        m_host.showErrorMessage(m_host.describeError(error));
+    }
+    for (const std::function<void()>& arrived : std::exchange(m_listArrivals, {}))
+        arrived();
 }
 
 bool CurrentProject::projectExists(const QString& projectId)
@@ -122,17 +202,21 @@ bool CurrentProject::openProject(const QString& projectId)
     m_host.announceProjectChange();
     std::pair<Project, StudioSnapshot> loaded;
     QList<LabelOverrideEntry> labels;
+    const qint64 figuresTicket = m_host.beginLibraryRead();
+    std::optional<LibraryKPIOverview> figures;
     try {
         // Behind the queued saves: a project reopened reads what was last written of it.
         onStorage([&] {
             loaded = m_host.repository()->load(projectId);
             labels = readLabelOverrides();
+            figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);
+    m_host.libraryRead(figuresTicket, figures);
     m_host.publishProject(loaded.first);
     m_isPlaceholder = false;
     m_host.publishSnapshot(loaded.second);
@@ -221,18 +305,23 @@ void CurrentProject::bootstrapWorkspace()
 bool CurrentProject::storeAndOpen()
 {
     QList<LabelOverrideEntry> labels;
+    const qint64 figuresTicket = m_host.beginLibraryRead();
+    std::optional<LibraryKPIOverview> figures;
     try {
         const Project project = m_host.project();
         const StudioSnapshot snapshot = m_host.snapshot();
+        // The figures are read after the write: the new project's own content counts at once.
         onStorage([&] {
             m_host.repository()->save(project, snapshot);
             labels = readLabelOverrides();
+            figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);
+    m_host.libraryRead(figuresTicket, figures);
     m_isPlaceholder = false;
     m_host.seedSavedSectionFingerprints();
     m_cacheDirty = true;

@@ -5,10 +5,12 @@
 
 #include "model/Project.h"
 #include "storage/LabelOverrideEntry.h"
+#include "storage/LibraryKPIOverview.h"
 #include "platform/Instant.h"
 #include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
+#include <QList>
 #include <QString>
 
 #include <exception>
@@ -39,6 +41,12 @@ public:
         // What an opened project starts: the import finalization left pending, once, and
         // the section titles' availability.
         virtual void projectOpened() = 0;
+        // Runs `work` on the save queue, behind every write queued before it; no wait.
+        virtual void afterQueuedSaves(std::function<void()> work) = 0;
+        // The library's figures, read in the trip to the storage that opens or creates a
+        // project (a ticket taken before it, the figures or none after it).
+        virtual qint64 beginLibraryRead() = 0;
+        virtual void libraryRead(qint64 ticket, const std::optional<LibraryKPIOverview>& figures) = 0;
     };
 
     explicit CurrentProject(Host& host) : m_host(host) {}
@@ -77,7 +85,10 @@ public:
     std::optional<ProjectShellData> loadProjectShellData(bool forceRefresh);
     // The first read at start-up: cached, and an unreadable list said at once.
     std::optional<ProjectShellData> loadStartupProjectList();
-    void refreshProjectSummaries(bool forceRefresh);
+    // Publishes the cached list when it is fresh; otherwise the last known list stays and
+    // the list read behind the queued saves is published when it returns (`arrived` runs
+    // then, or at once with a fresh list). During the start-up it reads at once.
+    void refreshProjectSummaries(bool forceRefresh, std::function<void()> arrived = {});
     // A write changed what the list shows: the next read goes to the repository.
     void markProjectListChanged() { m_cacheDirty = true; }
     bool isProjectListChanged() const { return m_cacheDirty; }
@@ -92,6 +103,9 @@ private:
     std::optional<ProjectShellData> readProjectList();
     // Every stored label override; run inside a storage call, with the project's load.
     QList<LabelOverrideEntry> readLabelOverrides() const;
+    void publishProjectList(const ProjectShellData& data);
+    void startProjectListRead();
+    void projectListRead(qint64 ticket, const std::optional<ProjectShellData>& data, const std::exception_ptr& error);
     // Stores the published project and makes it the open one, the one the next start opens.
     bool storeAndOpen();
     // The defaults, normalisation and times of a snapshot that has just been published.
@@ -105,6 +119,12 @@ private:
     std::optional<Instant> m_cacheUpdatedAt;
     bool m_cacheDirty = false;
     static constexpr double cacheTTLSeconds = 4.0;
+    // The list read under way (the latest one's ticket) and who waits for its answer.
+    qint64 m_listReadTicket = 0;
+    bool m_listReadRunning = false;
+    QList<std::function<void()>> m_listArrivals;
+    // Expires with the service: an answer that comes back later does nothing.
+    const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace quorvane

@@ -1,6 +1,9 @@
 #include "workspace/CatalystUpdriftAdapter.h"
 
 #include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +19,50 @@ CatalystUpdriftAdapter& CatalystUpdriftAdapter::shared()
     return *adapter;
 }
 
-CatalystUpdriftAdapter::CatalystUpdriftAdapter(QObject* parent)
+std::optional<bool> CatalystUpdriftHostSettings::boolValue(const QString& key) const
+{
+    return m_settings.boolValue(key);
+}
+
+std::optional<double> CatalystUpdriftHostSettings::doubleValue(const QString& key) const
+{
+    return m_settings.doubleValue(key);
+}
+
+std::optional<QString> CatalystUpdriftHostSettings::stringValue(const QString& key) const
+{
+    return m_settings.stringValue(key);
+}
+
+void CatalystUpdriftHostSettings::setBool(const QString& key, bool value)
+{
+    m_settings.setBool(key, value);
+}
+
+void CatalystUpdriftHostSettings::setDouble(const QString& key, double value)
+{
+    m_settings.setDouble(key, value);
+}
+
+void CatalystUpdriftHostSettings::setString(const QString& key, const QString& value)
+{
+    m_settings.setString(key, value);
+}
+
+CatalystUpdriftAdapter::CatalystUpdriftAdapter(QObject* parent, UserDefaults* settings)
     : QObject(parent)
+    , m_hostSettings(std::make_unique<CatalystUpdriftHostSettings>(settings ? *settings : UserDefaults::standard()))
 {
 }
 
 // The plug-in goes with the adapter; its block holds the adapter only weakly.
-CatalystUpdriftAdapter::~CatalystUpdriftAdapter() = default;
+CatalystUpdriftAdapter::~CatalystUpdriftAdapter()
+{
+    m_pluginObject.reset();
+    if (auto* app = QCoreApplication::instance();
+        app && app->property(QuorvaneUpdriftHostSettings::hostSettingsProperty).value<QObject*>() == m_hostSettings.get())
+        app->setProperty(QuorvaneUpdriftHostSettings::hostSettingsProperty, QVariant());
+}
 
 bool CatalystUpdriftAdapter::start(const Bundle& hostBundle)
 {
@@ -41,6 +81,10 @@ bool CatalystUpdriftAdapter::start(const Bundle& hostBundle)
                             + bundleURL.toLocalFile() + QStringLiteral("."));
     }
 
+    // The plug-in keeps its preferences in the program's settings.
+    if (auto* app = QCoreApplication::instance())
+        app->setProperty(QuorvaneUpdriftHostSettings::hostSettingsProperty,
+                         QVariant::fromValue<QObject*>(m_hostSettings.get()));
     // By absolute path only: the loader never searches for a module elsewhere.
     QPluginLoader loader(QDir(bundlePath).absoluteFilePath(QString::fromLatin1(pluginModuleName)));
     if (!loader.load())

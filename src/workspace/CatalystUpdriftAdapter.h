@@ -15,6 +15,25 @@ class QPluginLoader;
 namespace quorvane {
 
 class Bundle;
+class UserDefaults;
+
+// The program's settings as lent to the update plug-in: its preferences are kept, and
+// written to the file, by the program's own settings writer.
+class CatalystUpdriftHostSettings : public QObject, public QuorvaneUpdriftHostSettings {
+    Q_OBJECT
+    Q_INTERFACES(quorvane::QuorvaneUpdriftHostSettings)
+public:
+    explicit CatalystUpdriftHostSettings(UserDefaults& settings) : m_settings(settings) {}
+    std::optional<bool> boolValue(const QString& key) const override;
+    std::optional<double> doubleValue(const QString& key) const override;
+    std::optional<QString> stringValue(const QString& key) const override;
+    void setBool(const QString& key, bool value) override;
+    void setDouble(const QString& key, double value) override;
+    void setString(const QString& key, const QString& value) override;
+
+private:
+    UserDefaults& m_settings;
+};
 
 // What the application shows of the update plug-in.
 struct CatalystUpdriftUpdateState {
@@ -39,7 +58,8 @@ public:
     // The one adapter of the application; never released.
     static CatalystUpdriftAdapter& shared();
 
-    explicit CatalystUpdriftAdapter(QObject* parent = nullptr);
+    // `settings`: the program's settings, lent to the plug-in (the standard ones by default).
+    explicit CatalystUpdriftAdapter(QObject* parent = nullptr, UserDefaults* settings = nullptr);
     ~CatalystUpdriftAdapter() override;
 
     // True when a ready plug-in is attached on return; a failure leaves its message
@@ -64,6 +84,8 @@ Q_SIGNALS:
     void updateStateChanged(const quorvane::CatalystUpdriftUpdateState& state);
 
 private:
+    // Outlives the plug-in that uses it (declared first, released last).
+    std::unique_ptr<CatalystUpdriftHostSettings> m_hostSettings;
     std::unique_ptr<QObject> m_pluginObject;
     QuorvaneUpdriftAdapterPlugin* m_plugin = nullptr;
     CatalystUpdriftUpdateState m_updateState;

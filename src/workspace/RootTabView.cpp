@@ -22,6 +22,7 @@
 #include "workspace/WorkspaceState.h"
 #include "workspace/WorkspaceToolbar.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 
 namespace quorvane {
@@ -258,14 +259,27 @@ void RootTabView::presentProjectShell(std::optional<ProjectToolbarAction> action
         m_store.showProjectShell();
         return;
     }
-    m_store.refreshProjectSummaries(false);
-    const QString current = m_store.project().id;
-    for (const ProjectSummary& summary : m_store.projectSummaries()) {
-        if (summary.id != current) {
-            m_state->setShowProjectOpenDialog(true);
-            return;
+    // Decided on the last known list; without another project in it, on the list read
+    // behind the saves when it returns.
+    const auto showWhenAnotherProject = [this] {
+        const QString current = m_store.project().id;
+        for (const ProjectSummary& summary : m_store.projectSummaries()) {
+            if (summary.id != current) {
+                m_state->setShowProjectOpenDialog(true);
+                return true;
+            }
         }
+        return false;
+    };
+    if (showWhenAnotherProject()) {
+        m_store.refreshProjectSummaries(false);
+        return;
     }
+    QPointer<RootTabView> self(this);
+    m_store.refreshProjectSummaries(false, [self, showWhenAnotherProject] {
+        if (self)
+            showWhenAnotherProject();
+    });
 }
 
 void RootTabView::commitTextDocumentDraftIfNeeded(TabKey tab)

@@ -7,6 +7,7 @@
 // the service through the store.
 // `probe(store.saves()).activeSaveOperations()`.
 
+#include "common/TestSupport.h"
 #include "store/AppStore.h"
 #include "store/PackageImports.h"
 #include "store/RenderService.h"
@@ -125,5 +126,18 @@ inline SaveSchedulerProbe probe(SaveScheduler& s) { return SaveSchedulerProbe(s)
 inline RenderServiceProbe probe(RenderService& s) { return RenderServiceProbe(s); }
 inline ThumbnailsProbe probe(Thumbnails& s) { return ThumbnailsProbe(s); }
 inline PackageImportsProbe probe(PackageImports& s) { return PackageImportsProbe(s); }
+
+namespace test {
+
+// Asks for the project list (`force`: read anew) and waits until the store publishes the
+// one it read behind the queued saves.
+inline bool refreshProjectList(AppStore& store, bool force = true)
+{
+    auto arrived = std::make_shared<bool>(false);
+    store.refreshProjectSummaries(force, [arrived] { *arrived = true; });
+    return waitUntil([arrived] { return *arrived; });
+}
+
+}  // namespace test
 
 }  // namespace quorvane

@@ -347,8 +347,8 @@ TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
     }
 }
 
-// What the text and studio screens read arrives later, off the interface thread; an answer
-// that arrives after another project opened is dropped.
+// What the text screens read arrives later, off the interface thread; an answer that
+// arrives after another project opened is dropped.
 TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
 {
     store->setBiography(QStringLiteral("Alpha bio"));
@@ -361,9 +361,7 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     int sharing = 0;
-    int statistics = 0;
     QObject::connect(store.get(), &AppStore::textSharingChanged, [&] { ++sharing; });
-    QObject::connect(store.get(), &AppStore::libraryStatisticsChanged, [&] { ++statistics; });
 
     // Opened again, the store knows nothing of the sharing until the read arrives.
     ASSERT_TRUE(store->openProject(alpha.id));
@@ -372,10 +370,7 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     ASSERT_TRUE(waitUntil([&] { return sharing == 1; }));
     EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
 
-    // The library's counts: the open project's own at first, then the library's.
-    const LibraryKPIOverview own = store->libraryStatistics();
-    EXPECT_EQ(own.bioCount, 1);
-    ASSERT_TRUE(waitUntil([&] { return statistics == 1; }));
+    // The library's counts are known at once: they are read with the project opened.
     EXPECT_EQ(store->libraryStatistics(), env.repository->libraryKPIOverview());
 
     // Asked while Beta is open, answered once Alpha is: Beta's answer is not Alpha's.

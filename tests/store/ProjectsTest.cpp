@@ -3,6 +3,8 @@
 #include "store/CurrentProject.h"
 #include "store/SaveScheduler.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -117,7 +119,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
 
     store->showProjectShell();
     EXPECT_TRUE(store->isProjectShellActive());
-    store->refreshProjectSummaries(true);
+    ASSERT_TRUE(test::refreshProjectList(*store));
     ASSERT_EQ(store->projectSummaries().size(), 2);
     EXPECT_TRUE(store->openFirstProject());
     EXPECT_TRUE(store->project().id == alpha || store->project().id == beta);
@@ -148,7 +150,7 @@ TEST(StoreProjects, ProjectListIsCachedForFourSecondsUnlessDirtyOrForced)
     auto& clock = *env.clock;
     auto store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
-    store->refreshProjectSummaries(true);
+    ASSERT_TRUE(test::refreshProjectList(*store));
     ASSERT_EQ(store->projectSummaries().size(), 1);
 
     // A project written behind the store's back shows only once the cache expires.
@@ -159,8 +161,75 @@ TEST(StoreProjects, ProjectListIsCachedForFourSecondsUnlessDirtyOrForced)
     store->refreshProjectSummaries(false);
     EXPECT_EQ(store->projectSummaries().size(), 1);
     clock.advance(0.2);
-    store->refreshProjectSummaries(false);
+    ASSERT_TRUE(test::refreshProjectList(*store, false));
     EXPECT_EQ(store->projectSummaries().size(), 2);
+}
+
+// The list is read behind the saves: the call returns at once (no event loop runs in it),
+// the last known list stays meanwhile, and the list read follows.
+TEST(StoreProjects, TheListIsReadBehindTheSavesWithoutHoldingTheWindow)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    ASSERT_TRUE(test::refreshProjectList(*store));
+    const QList<ProjectSummary> known = store->projectSummaries();
+    ASSERT_EQ(known.size(), 1);
+
+    test::HeldSaveQueue held(*store);
+    Project other = store->project();
+    other.id = QStringLiteral("OTHER");
+    env.repository->save(other, StudioSnapshot{});
+    bool ranEventLoop = false;
+    QTimer::singleShot(0, [&] {
+        ranEventLoop = true;
+        held.release();
+    });
+    bool arrived = false;
+    store->refreshProjectSummaries(true, [&] { arrived = true; });
+    EXPECT_FALSE(ranEventLoop);
+    EXPECT_FALSE(arrived);
+    EXPECT_EQ(store->projectSummaries(), known);
+    ASSERT_TRUE(test::waitUntil([&] { return arrived; }));
+    EXPECT_EQ(store->projectSummaries().size(), 2);
+}
+
+// The studio's library figures: known from the opening of a project, so a new project
+// never shows zeros while a read runs; a read counts the saves accepted before it.
+TEST(StoreProjects, LibraryFiguresAreKnownAtOnceAndReadBehindTheSaves)
+{
+    StoreEnvironment env;
+    {
+        auto first = env.makeStore();
+        ASSERT_TRUE(first->createProject(QStringLiteral("Alpha")));
+        first->setBiography(QStringLiteral("Alpha bio"));
+        first->setArtistStatement(QStringLiteral("Alpha statement"));
+        first->addCvEntry(CVSectionKey::soloExhibitions, entry(QStringLiteral("Show")));
+        first->flushPendingSaves(true);
+        ASSERT_TRUE(waitForSavesToSettle(*first));
+    }
+    const LibraryKPIOverview alpha = env.repository->libraryKPIOverview();
+    ASSERT_EQ(alpha, (LibraryKPIOverview{1, 1, 1, 0}));
+
+    auto store = env.makeStore();
+    store->bootstrapWorkspace();
+    EXPECT_EQ(store->libraryStatistics(), alpha);
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    EXPECT_EQ(store->libraryStatistics(), alpha);
+
+    QList<LibraryKPIOverview> answers;
+    QObject::connect(store.get(), &AppStore::libraryStatisticsChanged,
+                     [&] { answers.append(store->libraryStatistics()); });
+    {
+        test::HeldSaveQueue held(*store);
+        store->setBiography(QStringLiteral("Beta bio"));
+        store->flushPendingSaves(false);
+        // While the read waits behind the write, the figures stay as last known.
+        EXPECT_EQ(store->libraryStatistics(), alpha);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(answers.first(), (LibraryKPIOverview{1, 2, 1, 0}));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
 TEST(StoreProjects, OnboardingAndImportRequestFlags)

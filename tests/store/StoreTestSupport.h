@@ -271,6 +271,35 @@ public:
     std::shared_ptr<SQLiteSnapshotRepository> repository;
 };
 
+// Holds the save queue (a slow disk under the writes) until released.
+class HeldSaveQueue {
+public:
+    explicit HeldSaveQueue(AppStore& store)
+    {
+        probe(store.saves()).saveQueue().async([gate = m_gate] {
+            std::unique_lock lock(gate->mutex);
+            gate->wake.wait(lock, [&] { return gate->released; });
+        });
+    }
+    ~HeldSaveQueue() { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_gate->mutex);
+            m_gate->released = true;
+        }
+        m_gate->wake.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+    };
+    const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
 // Waits until the store has no pending or running save. On a manual clock, time moves
 // to each waiting delay in turn while a save waits, as it would pass in real time.
 inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)

@@ -74,7 +74,6 @@ void seedProject(StoreEnvironment& env, AppStore& store, SampleProject& sample)
     }
     env.repository->save(sample.project, sample.snapshot);
     env.repository->replaceAllLabelOverrides(sample.labelOverrides);
-    store.refreshProjectSummaries(true);
     if (!store.openProject(sample.project.id))
         throw std::runtime_error("cannot open the seeded project");
 }

@@ -134,6 +134,7 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
 
     // Listed, current, and the package's backup bookkeeping taken over.
     bool listed = false;
+    ASSERT_TRUE(refreshProjectList(*b, false));
     for (const ProjectSummary& s : b->projectSummaries())
         listed = listed || (s.id == newId && s.projectName == QStringLiteral("Spring show"));
     EXPECT_TRUE(listed);
@@ -278,6 +279,7 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
     EXPECT_TRUE(probe(store->imports()).inFlightImportPackages().isEmpty());
     EXPECT_TRUE(probe(store->imports()).inFlightImportPackageData().isEmpty());
     QStringList names;
+    ASSERT_TRUE(refreshProjectList(*store, false));
     for (const ProjectSummary& s : store->projectSummaries())
         names.append(s.projectName);
     names.sort();

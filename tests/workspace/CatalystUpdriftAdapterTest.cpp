@@ -1,11 +1,14 @@
 #include "workspace/CatalystUpdriftAdapter.h"
 
 #include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "plugin/updater/framework/UpdaterTypes.h"
 
 #include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -120,6 +123,25 @@ TEST_F(AdapterFixture, LoadsTheRealPluginAndMirrorsItsState)
         return adapter.updateState() == CatalystUpdriftUpdateState{3, false, true};
     }, 5000));
     EXPECT_GE(published.count, 2);
+}
+
+// The plug-in keeps its preferences in the program's settings, which only the program's
+// writer puts in the file; it writes no settings file of its own.
+TEST_F(AdapterFixture, LendsTheProgramsSettingsToThePlugin)
+{
+    install(QStringLiteral(QUORVANE_TEST_PLUGIN_PATH));
+    UserDefaults settings(dir.filePath(QStringLiteral("program/defaults.ini")));
+    {
+        CatalystUpdriftAdapter lending(nullptr, &settings);
+        ASSERT_TRUE(lending.start(host())) << lending.lastError().value_or(QString()).toStdString();
+        EXPECT_EQ(settings.boolValue(updater::automaticChecksKey), true);
+    }
+    settings.sync();
+    QStringList written;
+    for (QDirIterator it(dir.path(), {QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        written << QDir(dir.path()).relativeFilePath(it.next());
+    EXPECT_EQ(written, QStringList{QStringLiteral("program/defaults.ini")});
 }
 
 TEST_F(AdapterFixture, HostWithoutPlugInsFolder)

@@ -207,7 +207,7 @@ TEST_F(ChromeTest, NewDocumentButtonOnlyOnceTheDocumentHasContent)
 TEST_F(ChromeTest, ProjectMenuOffersOpeningOnlyWithAnotherProject)
 {
     auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     QList<PopoverActionItem> items = toolbar->projectMenuActions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].id, QStringLiteral("new-project"));
@@ -216,7 +216,7 @@ TEST_F(ChromeTest, ProjectMenuOffersOpeningOnlyWithAnotherProject)
 
     const QString first = store().project().id;
     ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     settle();
     items = toolbar->projectMenuActions();
     EXPECT_TRUE(items[1].isEnabled);
@@ -391,13 +391,13 @@ TEST_F(ChromeTest, ProjectSectionRenamesDuplicatesAndAsksBeforeDeleting)
     EXPECT_EQ(store().project().projectName, QStringLiteral("New Name"));
     EXPECT_EQ(panel->projectNameDraft(), QStringLiteral("New Name"));
 
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     const qsizetype before = store().projectSummaries().size();
     const QString current = store().project().id;
     click(QStringLiteral("studio.inspector.duplicate"));
     // The copy is made off the interface thread.
     EXPECT_TRUE(waitUntil([&] {
-        store().refreshProjectSummaries(true);
+        refreshProjectList(store());
         return store().projectSummaries().size() == before + 1;
     }));
     EXPECT_EQ(store().project().id, current);
@@ -417,7 +417,7 @@ TEST_F(ChromeTest, ProjectSectionRenamesDuplicatesAndAsksBeforeDeleting)
                           QStringLiteral("inspector.deleteProjectConfirm.delete")),
                       Qt::LeftButton);
     settle();
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     EXPECT_EQ(store().projectSummaries().size(), before);
     for (const ProjectSummary& summary : store().projectSummaries())
         EXPECT_NE(summary.id, current);

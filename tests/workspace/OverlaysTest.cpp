@@ -246,7 +246,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
     }
     root().selectTab(TabKey::works);
     const QString before = store().project().id;
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     const qsizetype count = store().projectSummaries().size();
     root().state().setShowRootProjectImportPicker(true);
     ScriptedFileDialogs::Request* open = awaitDialog();
@@ -260,7 +260,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
     EXPECT_FALSE(store().lastProjectDataImportAt().has_value());
     EXPECT_EQ(root().state().selectedTab(), TabKey::works);
     EXPECT_EQ(store().project().id, before);
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     EXPECT_EQ(store().projectSummaries().size(), count);
     store().setErrorToast(std::nullopt);
 
@@ -273,7 +273,7 @@ TEST_F(OverlaysTest, PackageExportThenImportThroughTheDialogs)
         return store().lastProjectDataImportAt().has_value();
     }));
     EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     EXPECT_EQ(store().projectSummaries().size(), count + 1);
 }
 
@@ -322,7 +322,7 @@ TEST_F(OverlaysTest, DeleteAllDataAsksTwiceWithAPauseBetween)
     advance(120);
     press("alert.confirm");
     EXPECT_TRUE(store().snapshot().biography.isEmpty());
-    store().refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(store()));
     EXPECT_TRUE(store().projectSummaries().isEmpty());
     ASSERT_TRUE(store().errorToast().has_value());
     EXPECT_EQ(store().errorToast()->text,

@@ -175,6 +175,27 @@ QList<ShotPage> cvPages()
                       interfaceTime::advance(1000);
                       interfaceTime::setManual(false);
                   }});
+    pages.append({QStringLiteral("cv-section-settling"),
+                  [](ShotContext& c) {
+                      CVEditorView* view = cvView(c);
+                      toOverview(view);
+                      view->expandSection(CVSectionKey::soloExhibitions);
+                      spin(50);
+                      interfaceTime::setManual(true);
+                      const QList<CVEntry> entries = c.store.cvEntries(CVSectionKey::soloExhibitions);
+                      view->startEntryMove(CVSectionKey::soloExhibitions, 1, entries.size(), entries.value(1), -1);
+                      interfaceTime::advance(130);  // moved, settling
+                  },
+                  {},
+                  [](ShotContext& c) {
+                      interfaceTime::advance(1000);
+                      // Put the entry back where it was.
+                      CVEditorView* view = cvView(c);
+                      const QList<CVEntry> entries = c.store.cvEntries(CVSectionKey::soloExhibitions);
+                      view->startEntryMove(CVSectionKey::soloExhibitions, 0, entries.size(), entries.value(0), 1);
+                      interfaceTime::advance(1000);
+                      interfaceTime::setManual(false);
+                  }});
     pages.append({QStringLiteral("cv-wizard"),
                   [](ShotContext& c) {
                       CVEditorView* view = cvView(c);

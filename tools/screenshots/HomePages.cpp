@@ -29,6 +29,12 @@ StudioSnapshot& savedSnapshot()
     return snapshot;
 }
 
+QString& seedProjectId()
+{
+    static QString id;
+    return id;
+}
+
 HomeView* studio(ShotContext& c)
 {
     c.root.selectTab(TabKey::studio);
@@ -112,6 +118,21 @@ QList<ShotPage> homePages()
         pages.append({QStringLiteral("studio-dashboard-") + s, [s](ShotContext& c) { setDashboardState(c, s); }, {},
                       restoreSeed});
     }
+    // A project just created: the artist column shows the library's figures at once.
+    pages.append({QStringLiteral("studio-after-create"),
+                  [](ShotContext& c) {
+                      keepSeed(c);
+                      seedProjectId() = c.store.project().id;
+                      c.store.createProject(QStringLiteral("Harbour Studies"));
+                      showOnboarding(c);
+                  },
+                  {},
+                  [](ShotContext& c) {
+                      delete onboardingScreen().data();
+                      c.store.openProject(seedProjectId());
+                      if (HomeView* home = studio(c))
+                          home->resetProfileNavigation();
+                  }});
     pages.append({QStringLiteral("studio-profile-list"),
                   [](ShotContext& c) {
                       keepSeed(c);

@@ -169,8 +169,8 @@ QList<ShotPage> shellPages()
     pages.append(page(QStringLiteral("shell-project-open-dialog"), [](ShotContext& c) {
         reset(c, TabKey::studio);
         // Another project to open.
-        c.store.refreshProjectSummaries(true);
-        if (c.store.projectSummaries().size() < 2) {
+        const auto stored = c.store.loadProjectShellData(true);
+        if (stored && stored->projects.size() < 2) {
             const QString current = c.store.project().id;
             c.store.createProject(QStringLiteral("Harbour Studies"));
             c.store.openProject(current);

@@ -10,11 +10,63 @@
 
 namespace quorvane {
 
+namespace {
+
+// The updater's preferences in the settings the host lent.
+class HostPreferences final : public updater::PreferencesStore {
+public:
+    HostPreferences(QObject* object, QuorvaneUpdriftHostSettings* settings) : m_object(object), m_settings(settings) {}
+    std::optional<bool> boolValue(const QString& key) const override
+    {
+        return m_object ? m_settings->boolValue(key) : std::nullopt;
+    }
+    std::optional<double> doubleValue(const QString& key) const override
+    {
+        return m_object ? m_settings->doubleValue(key) : std::nullopt;
+    }
+    std::optional<QString> stringValue(const QString& key) const override
+    {
+        return m_object ? m_settings->stringValue(key) : std::nullopt;
+    }
+    void setBool(const QString& key, bool value) override
+    {
+        if (m_object)
+            m_settings->setBool(key, value);
+    }
+    void setDouble(const QString& key, double value) override
+    {
+        if (m_object)
+            m_settings->setDouble(key, value);
+    }
+    void setString(const QString& key, const QString& value) override
+    {
+        if (m_object)
+            m_settings->setString(key, value);
+    }
+
+private:
+    QPointer<QObject> m_object;
+    QuorvaneUpdriftHostSettings* m_settings;
+};
+
+updater::UpdaterConfiguration configuration()
+{
+    updater::UpdaterConfiguration c = updater::UpdaterConfiguration::fromBundle(Bundle::main());
+    // The program's settings writer, when the host lends it: one writer for the file.
+    if (auto* app = QCoreApplication::instance()) {
+        auto* object = app->property(QuorvaneUpdriftHostSettings::hostSettingsProperty).value<QObject*>();
+        if (auto* settings = qobject_cast<QuorvaneUpdriftHostSettings*>(object))
+            c.preferences = std::make_shared<HostPreferences>(object, settings);
+    }
+    return c;
+}
+
+}  // namespace
+
 QuorvaneUpdriftPlugin::QuorvaneUpdriftPlugin()
     : m_updateDelegate(std::make_unique<UpdriftUpdateDelegate>())
     , m_updaterController(std::make_unique<updater::StandardUpdaterController>(
-          updater::UpdaterConfiguration::fromBundle(Bundle::main()), m_updateDelegate.get(),
-          m_updateDelegate.get()))
+          configuration(), m_updateDelegate.get(), m_updateDelegate.get()))
 {
     updater::Updater& u = m_updaterController->updater();
     m_observations.push_back(connect(&u, &updater::Updater::canCheckForUpdatesChanged, this,

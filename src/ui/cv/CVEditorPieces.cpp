@@ -254,7 +254,10 @@ void CVEntryRow::update(qint64 index, const CVEntry& entry, qint64 itemsCount)
     // The moving row is drawn larger while lifted and a little while it settles, above
     // its neighbours.
     const bool moving = m_view.movingRowKey() && *m_view.movingRowKey() == entryRowKey(m_section, entry, index);
-    setDrawnScale(this, !moving ? 1.0 : m_view.movingRowLifted() ? 1.035 : m_view.movingRowSettling() ? 1.01 : 1.0);
+    setDrawnScale(this, !moving                      ? 1.0
+                        : m_view.movingRowLifted()   ? liftedScale
+                        : m_view.movingRowSettling() ? settlingScale
+                                                     : 1.0);
     if (moving)
         raise();
     QWidget::update();

@@ -85,6 +85,12 @@ public:
     CVEntryRow(CVEditorView& view, CVSectionKey section, QWidget* parent = nullptr);
     ~CVEntryRow() override;
 
+    // The moving row is drawn this much larger while lifted and while it settles.
+    static constexpr double liftedScale = 1.035;
+    static constexpr double settlingScale = 1.01;
+    // What a lifted row of `width` spills over each side of its place.
+    static constexpr int liftOverhang(int width) { return int((liftedScale - 1.0) * width / 2.0) + 1; }
+
     // Brings the row to the entry at `index` of a section of `itemsCount` entries.
     void update(qint64 index, const CVEntry& entry, qint64 itemsCount);
     void focusEditor();

@@ -219,7 +219,13 @@ void CVEditorView::buildOverview()
 void CVEditorView::buildFocused()
 {
     auto* page = new QWidget;
-    auto* column = pinnedColumn(page, 1040, 18, QMargins(24, 22, 24, 22));
+    // A widget shows nothing outside its parent: the column reaches into the page's padding
+    // by what a lifted row spills over, so the moving row is seen whole.
+    constexpr int rowsWidth = 1040;
+    constexpr int overhang = CVEntryRow::liftOverhang(rowsWidth);
+    static_assert(overhang <= 24, "the page's padding holds the lifted row");
+    auto* column = pinnedColumn(page, rowsWidth + 2 * overhang, 18, QMargins(24 - overhang, 22, 24 - overhang, 22));
+    column->setContentsMargins(overhang, 0, overhang, 0);
     m_focusedTitle = new RoleLabel(QString(), kitFont(20, QFont::DemiBold), Role::textPrimary, page);
     m_focusedTitle->setObjectName(QStringLiteral("cv.focused.title"));
     m_focusedTitle->setContentsMargins(0, 0, 0, 2);

@@ -69,9 +69,11 @@ void ProjectShellView::showEvent(QShowEvent* event)
     m_mode = Mode::dashboard;
     m_newProjectName.clear();
     m_isNameFieldFocused = false;
+    // The last known list is shown at once; the one read behind the saves follows.
     m_store.refreshProjectSummaries(false);
     const QList<ProjectSummary>& list = m_store.projectSummaries();
     m_selectedProjectId = list.isEmpty() ? std::nullopt : std::optional(list.first().id);
+    m_selectionChosen = false;
     rebuild();
 }
 
@@ -81,7 +83,7 @@ void ProjectShellView::repairSelection()
     const bool present = m_selectedProjectId && std::any_of(list.begin(), list.end(), [this](const ProjectSummary& s) {
                              return s.id == *m_selectedProjectId;
                          });
-    if (!present)
+    if (!present || !m_selectionChosen)
         m_selectedProjectId = list.isEmpty() ? std::nullopt : std::optional(list.first().id);
 }
 
@@ -130,21 +132,14 @@ void ProjectShellView::openSelected()
 {
     if (!m_selectedProjectId)
         return;
-    // Open only what the freshly read list holds: an id that has gone is "not found", never
-    // a stand-in project.
-    m_store.refreshProjectSummaries(true);
-    const QList<ProjectSummary>& list = m_store.projectSummaries();
-    const QString id = *m_selectedProjectId;
-    if (!std::any_of(list.begin(), list.end(), [&id](const ProjectSummary& s) { return s.id == id; })) {
-        m_store.showErrorToast(QStringLiteral("error.project_not_found"));
-        return;
-    }
-    m_store.openProject(id);
+    // The store opens only a project that is still stored: an id that has gone is "not
+    // found", never a stand-in project.
+    m_store.openProject(*m_selectedProjectId);
 }
 
 void ProjectShellView::openRecent()
 {
-    m_store.refreshProjectSummaries(true);
+    // The project the recent card shows; the store checks that it is still stored.
     if (m_store.projectSummaries().isEmpty()) {
         m_store.showErrorToast(QStringLiteral("error.project_not_found"));
         return;
@@ -297,6 +292,7 @@ void ProjectShellView::rebuildPanel()
             selector->setSelection(m_selectedProjectId.value_or(QString()));
             selector->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             connect(selector, &PopoverValueSelector::selectionChosen, this, [this](const QVariant& v) {
+                m_selectionChosen = true;
                 setSelectedProjectId(v.toString());
             });
             m_selector = selector;

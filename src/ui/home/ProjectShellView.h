@@ -56,6 +56,9 @@ private:
     Mode m_mode = Mode::dashboard;
     QString m_newProjectName;
     std::optional<QString> m_selectedProjectId;
+    // The user chose in the selector since the shell appeared: a list arriving later keeps
+    // that choice while it holds it; before, the most recent project is preselected.
+    bool m_selectionChosen = false;
     bool m_isNameFieldFocused = false;
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;

@@ -19,6 +19,22 @@
 #include <gtest/gtest.h>
 
 namespace quorvane {
+
+// The program's settings as a host lends them to the plug-in.
+class LentHostSettings : public QObject, public QuorvaneUpdriftHostSettings {
+    Q_OBJECT
+    Q_INTERFACES(quorvane::QuorvaneUpdriftHostSettings)
+public:
+    explicit LentHostSettings(const QString& path) : settings(path) {}
+    std::optional<bool> boolValue(const QString& key) const override { return settings.boolValue(key); }
+    std::optional<double> doubleValue(const QString& key) const override { return settings.doubleValue(key); }
+    std::optional<QString> stringValue(const QString& key) const override { return settings.stringValue(key); }
+    void setBool(const QString& key, bool value) override { settings.setBool(key, value); }
+    void setDouble(const QString& key, double value) override { settings.setDouble(key, value); }
+    void setString(const QString& key, const QString& value) override { settings.setString(key, value); }
+    UserDefaults settings;
+};
+
 namespace {
 
 QList<QMessageBox*> messageBoxes()
@@ -34,6 +50,7 @@ QList<QMessageBox*> messageBoxes()
 struct PluginFixture : ::testing::Test {
     QTemporaryDir dir;
     QByteArray savedHome;
+    std::unique_ptr<LentHostSettings> host;
     QObject* instance = nullptr;
     QuorvaneUpdriftAdapterPlugin* plugin = nullptr;
 
@@ -45,6 +62,9 @@ struct PluginFixture : ::testing::Test {
         // Its stored preferences go to a home of the test's own.
         savedHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(dir.path()));
+        // As the program does: its settings are lent to the plug-in.
+        host = std::make_unique<LentHostSettings>(dir.filePath(QStringLiteral("host/defaults.ini")));
+        qApp->setProperty(QuorvaneUpdriftHostSettings::hostSettingsProperty, QVariant::fromValue<QObject*>(host.get()));
         const QString bundle = dir.filePath(QStringLiteral("PlugIns/QuorvaneUpdriftPlugin.bundle"));
         ASSERT_TRUE(QDir().mkpath(bundle));
         const QString module = QDir(bundle).filePath(QStringLiteral("QuorvaneUpdriftPlugin.so"));
@@ -62,8 +82,12 @@ struct PluginFixture : ::testing::Test {
         for (QMessageBox* box : messageBoxes())
             delete box;
         qApp->setProperty(Bundle::mainBundlePathProperty, QVariant());
+        qApp->setProperty(QuorvaneUpdriftHostSettings::hostSettingsProperty, QVariant());
+        host.reset();
         qputenv("HOME", savedHome);
     }
+    // The file the plug-in would write itself.
+    QString ownDefaultsFile() const { return dir.filePath(QStringLiteral(".qttest/config/Quorvane/defaults.ini")); }
 };
 
 TEST_F(PluginFixture, StartsReadyWithNothingKnown)
@@ -75,9 +99,23 @@ TEST_F(PluginFixture, StartsReadyWithNothingKnown)
     EXPECT_TRUE(plugin->automaticallyChecksForUpdates());
     EXPECT_FALSE(plugin->allowsAutomaticUpdates());
     EXPECT_FALSE(plugin->updateStateDidChange());
-    // The preference it turned on is stored in the program's defaults.
-    UserDefaults stored(dir.filePath(QStringLiteral(".qttest/config/Quorvane/defaults.ini")));
-    EXPECT_EQ(stored.boolValue(updater::automaticChecksKey), true);
+    // The preference it turned on is in the program's settings, whose writer alone writes
+    // the file: the plug-in wrote nothing itself, and waited on no disk.
+    EXPECT_EQ(host->settings.boolValue(updater::automaticChecksKey), true);
+    EXPECT_FALSE(QFile::exists(ownDefaultsFile()));
+}
+
+TEST_F(PluginFixture, TheTimeOfACheckIsKeptInTheProgramsSettings)
+{
+    plugin->checkForUpdates();
+    ASSERT_TRUE(test::waitUntil([&] { return !plugin->isUpdateSessionInProgress(); }));
+    EXPECT_TRUE(host->settings.doubleValue(updater::lastCheckTimeKey).has_value());
+    delete instance;
+    instance = nullptr;
+    EXPECT_FALSE(QFile::exists(ownDefaultsFile()));
+    // And they reach the program's file.
+    host->settings.sync();
+    EXPECT_TRUE(UserDefaults(host->settings.filePath()).doubleValue(updater::lastCheckTimeKey).has_value());
 }
 
 // The test build ships no update settings: the check cannot run and says so.
@@ -192,3 +230,5 @@ TEST(QuorvaneUpdriftPluginLaunch, AutomaticChecksOnAndDownloadsOffUnlessTheComma
 
 }  // namespace
 }  // namespace quorvane
+
+#include "QuorvaneUpdriftPluginTest.moc"

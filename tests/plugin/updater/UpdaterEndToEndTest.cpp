@@ -112,6 +112,8 @@ struct UpdaterEndToEnd : ::testing::Test {
     QByteArray payload = randomBytes(200 * 1024);
     UpdriftUpdateDelegate delegate;
     test::ScriptedUserDriver* driver = nullptr;
+    // The program's settings, lent to the updater.
+    std::unique_ptr<UserDefaults> settings;
     std::unique_ptr<u::StandardUpdaterController> controller;
     int blockCalls = 0;
 
@@ -123,6 +125,7 @@ struct UpdaterEndToEnd : ::testing::Test {
         QDir(dir.path()).mkpath(QStringLiteral("work"));
         QDir(dir.path()).mkpath(QStringLiteral("downloads"));
         writeFile(path(QStringLiteral("Quorvane-2.0.AppImage")), payload);
+        settings = std::make_unique<UserDefaults>(path(QStringLiteral("defaults.ini")));
         delegate.stateDidChange = [this] { ++blockCalls; };
     }
 
@@ -158,7 +161,7 @@ struct UpdaterEndToEnd : ::testing::Test {
         c.hostVersion = QStringLiteral("1.0");
         c.feedUrl = feed;
         c.publicEdKey = key.publicKey();
-        c.defaultsFilePath = path(QStringLiteral("defaults.ini"));
+        c.preferences = std::make_shared<test::LentPreferences>(*settings);
         c.downloadsDirectory = path(QStringLiteral("downloads"));
         c.temporaryDirectory = path(QStringLiteral("work"));
         c.allowLocalURLsForTesting = true;
@@ -306,8 +309,7 @@ TEST_F(UpdaterEndToEnd, SkipIsUpToDateAndTheVersionIsNotOfferedAgainButANewerOne
     driver->choice = u::skipChoice;
     check();
     EXPECT_EQ(delegate.state.availability, A::upToDate);
-    EXPECT_EQ(UserDefaults(path(QStringLiteral("defaults.ini"))).stringValue(u::skippedVersionKey),
-              QStringLiteral("2.0"));
+    EXPECT_EQ(settings->stringValue(u::skippedVersionKey), QStringLiteral("2.0"));
 
     driver->choice = u::dismissChoice;
     check();
@@ -395,9 +397,8 @@ TEST_F(UpdaterEndToEnd, FlagsAndPreferences)
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
     updater.setAutomaticallyChecksForUpdates(true);
     updater.setAutomaticallyDownloadsUpdates(true);
-    UserDefaults stored(path(QStringLiteral("defaults.ini")));
-    EXPECT_EQ(stored.boolValue(u::automaticChecksKey), true);
-    EXPECT_EQ(stored.boolValue(u::automaticUpdateKey), true);
+    EXPECT_EQ(settings->boolValue(u::automaticChecksKey), true);
+    EXPECT_EQ(settings->boolValue(u::automaticUpdateKey), true);
 
     int canCheckChanges = 0, sessionChanges = 0;
     QObject::connect(&updater, &u::Updater::canCheckForUpdatesChanged, [&] { ++canCheckChanges; });

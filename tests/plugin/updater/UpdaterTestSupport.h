@@ -1,6 +1,8 @@
 #pragma once
 
+#include "plugin/updater/framework/UpdaterConfiguration.h"
 #include "plugin/updater/framework/UserDriver.h"
+#include "platform/UserDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +15,21 @@
 #include <stdexcept>
 
 namespace quorvane::test {
+
+// The updater's preferences kept in a program's settings, as the plug-in's host lends them.
+class LentPreferences final : public updater::PreferencesStore {
+public:
+    explicit LentPreferences(UserDefaults& settings) : m_settings(settings) {}
+    std::optional<bool> boolValue(const QString& key) const override { return m_settings.boolValue(key); }
+    std::optional<double> doubleValue(const QString& key) const override { return m_settings.doubleValue(key); }
+    std::optional<QString> stringValue(const QString& key) const override { return m_settings.stringValue(key); }
+    void setBool(const QString& key, bool value) override { m_settings.setBool(key, value); }
+    void setDouble(const QString& key, double value) override { m_settings.setDouble(key, value); }
+    void setString(const QString& key, const QString& value) override { m_settings.setString(key, value); }
+
+private:
+    UserDefaults& m_settings;
+};
 
 // A fresh Ed25519 key pair made for the test.
 class Ed25519TestKey {

@@ -218,7 +218,9 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
     EXPECT_FALSE(find(QStringLiteral("cv.entry.up.soloExhibitions-0"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("cv.entry.down.soloExhibitions-2"))->isEnabled());
 
-    // The scale the row of `entry` is drawn at, checked against the area it paints.
+    // The scale the row of `entry` is drawn at, checked against what the screen shows of it:
+    // the row whole, its left edge (the cells' border, the Up button) and its right edge
+    // (the Delete pill) where the scale puts them.
     const auto drawnRowScale = [&](const CVEntry& entry, qint64 index) {
         settle();
         QWidget* row = find(QStringLiteral("cv.entry.") + entryRowKey(kSolo, entry, index));
@@ -228,6 +230,28 @@ TEST_F(CVEditing, MovingReachesTheStoreAfterTheLiftAndBlocksEditsThatWouldLandOn
         const QRectF painted = row->graphicsEffect() ? row->graphicsEffect()->boundingRect() : QRectF(row->rect());
         EXPECT_NEAR(painted.width(), row->width() * scale, 0.01);
         EXPECT_NEAR(painted.center().y(), QRectF(row->rect()).center().y(), 0.01);
+
+        const QImage screen = view->grab().toImage();
+        const QPoint at = row->mapTo(view.get(), QPoint(0, 0));
+        const int margin = 22;  // inside the page's padding on either side
+        const QRgb page = screen.pixel(at.x() - margin, at.y() + row->height() / 2);
+        const auto differs = [&](QRgb c) {
+            return std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page))
+                       + std::abs(qBlue(c) - qBlue(page)) > 24;
+        };
+        int left = INT_MAX;
+        int right = INT_MIN;
+        for (int y = at.y() + 10; y < at.y() + row->height() - 10; ++y) {
+            for (int x = at.x() - margin; x < at.x() + row->width() + margin; ++x) {
+                if (differs(screen.pixel(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        const double centre = at.x() + row->width() / 2.0;
+        EXPECT_NEAR(left, centre - row->width() * scale / 2, 2.0) << "scale " << scale;
+        EXPECT_NEAR(right + 1, centre + row->width() * scale / 2, 2.0) << "scale " << scale;
         return scale;
     };
     const CVEntry a = store->cvEntries(kSolo)[0];

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 namespace quorvane::test {
 namespace {
@@ -21,6 +22,8 @@ protected:
         shell->resize(900, 700);
         shell->show();
         settle();
+        // The list read that the showing started has arrived.
+        ASSERT_TRUE(refreshProjectList(*store, false));
     }
     template <class W = QWidget>
     W* shown(const QString& name) const
@@ -108,7 +111,7 @@ TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
     const QString alpha = projectId;
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
-    store->refreshProjectSummaries(true);
+    ASSERT_TRUE(refreshProjectList(*store));
     openShell();
     // Preselected: the most recent project.
     EXPECT_EQ(shell->selectedProjectId(), beta);
@@ -138,6 +141,35 @@ TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
     settle();
     EXPECT_EQ(shell->selectedProjectId(), std::nullopt);
     EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("projectShell.openProject")), nullptr);
+}
+
+// The shell shows the last known list at once; the list read behind the saves follows, and
+// until the user chooses, the most recent project of the list shown is preselected.
+TEST_F(ProjectShellTest, ShowsTheLastKnownListThenTheOneReadBehindTheSaves)
+{
+    const QString alpha = projectId;
+    store->setBiography(QStringLiteral("Alpha bio"));
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(refreshProjectList(*store));
+    store->setBiography(QStringLiteral("Alpha bio, again"));
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));  // the list is stale now
+
+    Project other = store->project();
+    other.id = QStringLiteral("OTHER");
+    other.projectName = QStringLiteral("Other");
+    other.updatedAt = other.updatedAt.addingSeconds(60);
+    env.repository->save(other, StudioSnapshot{});
+    HeldSaveQueue held(*store);
+    QTimer::singleShot(0, [&] { held.release(); });
+    shell = std::make_unique<ProjectShellView>(*store);
+    shell->resize(900, 700);
+    shell->show();
+    EXPECT_NE(shell->findChild<QWidget*>(QStringLiteral("projectShell.openProject")), nullptr);
+    EXPECT_EQ(shell->selectedProjectId(), alpha);
+    ASSERT_TRUE(waitUntil([&] { return shell->selectedProjectId() == other.id; }));
+    EXPECT_EQ(store->projectSummaries().size(), 2);
 }
 
 // An id that the freshly read list no longer holds is "not found", never a stand-in project.

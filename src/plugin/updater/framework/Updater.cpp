@@ -73,6 +73,21 @@ QString uniquePath(const QDir& dir, const QString& fileName)
     return candidate;
 }
 
+// The program's defaults file, through a settings writer of the updater's own.
+class FilePreferences final : public PreferencesStore {
+public:
+    explicit FilePreferences(const QString& path) : m_file(path) {}
+    std::optional<bool> boolValue(const QString& key) const override { return m_file.boolValue(key); }
+    std::optional<double> doubleValue(const QString& key) const override { return m_file.doubleValue(key); }
+    std::optional<QString> stringValue(const QString& key) const override { return m_file.stringValue(key); }
+    void setBool(const QString& key, bool value) override { m_file.setBool(key, value); }
+    void setDouble(const QString& key, double value) override { m_file.setDouble(key, value); }
+    void setString(const QString& key, const QString& value) override { m_file.setString(key, value); }
+
+private:
+    UserDefaults m_file;
+};
+
 }  // namespace
 
 Updater::Updater(UpdaterConfiguration configuration, UserDriver& userDriver,
@@ -83,7 +98,8 @@ Updater::Updater(UpdaterConfiguration configuration, UserDriver& userDriver,
     , m_driver(userDriver)
     , m_delegate(delegate ? delegate : &nullDelegate())
     , m_userDriverDelegate(userDriverDelegate ? userDriverDelegate : &nullUserDriverDelegate())
-    , m_defaults(std::make_unique<UserDefaults>(m_config.defaultsFilePath))
+    , m_defaults(m_config.preferences ? m_config.preferences
+                                      : std::make_shared<FilePreferences>(m_config.defaultsFilePath))
     , m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -111,7 +127,6 @@ bool Updater::automaticallyChecksForUpdates() const
 void Updater::setAutomaticallyChecksForUpdates(bool enabled)
 {
     m_defaults->setBool(automaticChecksKey, enabled);
-    m_defaults->sync();
     scheduleNextCheck();
 }
 
@@ -123,7 +138,6 @@ bool Updater::automaticallyDownloadsUpdates() const
 void Updater::setAutomaticallyDownloadsUpdates(bool enabled)
 {
     m_defaults->setBool(automaticUpdateKey, enabled);
-    m_defaults->sync();
 }
 
 bool Updater::allowsAutomaticUpdates() const
@@ -173,7 +187,6 @@ void Updater::beginSession(UpdateCheckKind kind)
     changeFlags([&] { m_session = Session{kind, ++m_lastSessionId, std::nullopt}; });
     m_defaults->setDouble(lastCheckTimeKey,
                           static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-    m_defaults->sync();
     fetchFeed();
 }
 
@@ -296,7 +309,6 @@ void Updater::handleChoice(quint64 id, int choice)
     switch (choice) {
     case skipChoice:
         m_defaults->setString(skippedVersionKey, item.version);
-        m_defaults->sync();
         endSession(std::nullopt);
         return;
     case installChoice:

@@ -16,10 +16,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryDir;
 
-namespace quorvane {
-class UserDefaults;
-}
-
 namespace quorvane::updater {
 
 // Checks the feed, offers a newer signed update through the user driver, downloads
@@ -86,7 +82,7 @@ private:
     UserDriver& m_driver;
     UpdaterDelegate* m_delegate;
     StandardUserDriverDelegate* m_userDriverDelegate;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::shared_ptr<PreferencesStore> m_defaults;
     QNetworkAccessManager* m_network;
     QTimer m_scheduleTimer;
     bool m_started = false;

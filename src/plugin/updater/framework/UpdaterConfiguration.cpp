@@ -25,7 +25,7 @@ UpdaterConfiguration UpdaterConfiguration::fromBundle(const Bundle& bundle)
         if (decoded && decoded.decoded.size() == 32)
             c.publicEdKey = decoded.decoded;
     }
-    c.defaultsFilePath = UserDefaults::standard().filePath();
+    c.defaultsFilePath = UserDefaults::standardFilePath();
     c.downloadsDirectory = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     c.temporaryDirectory = QDir::tempPath();
     // Only a self-contained image can replace itself; everything else belongs to
