@@ -99,3 +99,22 @@ TEST_F(BusyDatabaseWait, AUserWhoStopsWaitingLeavesEveryFileAsItWas)
     EXPECT_TRUE(writer.letGo());
     EXPECT_EQ(readFile(locations.databasePath()), before);
 }
+
+// The window's question whether to try again: only a program that keeps this one from
+// writing counts, a reader does not.
+TEST_F(BusyDatabaseWait, TheDatabaseIsBusyOnlyWhileAnotherProgramWritesOrKeepsEveryoneOut)
+{
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+    for (const char* sql : {"BEGIN IMMEDIATE;", "BEGIN EXCLUSIVE;"}) {
+        test::DatabaseHolder writer(locations.databasePath(), QString::fromLatin1(sql));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        EXPECT_TRUE(StorageStartup::databaseIsBusy(locations.databasePath())) << sql;
+        EXPECT_TRUE(writer.letGo());
+    }
+    test::DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+    ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
+    EXPECT_TRUE(reader.letGo());
+    EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+}
