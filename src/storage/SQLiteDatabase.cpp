@@ -225,7 +225,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     m_statements = std::make_shared<SQLiteStatementCache>();
     // Other programs may read the file at any moment (the sqlite3 shell, a backup tool): a
     // lock they hold is waited for, within bounds, instead of failing the call at once.
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &SQLiteDatabase::waitForLock, this);
     try {
         exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
     } catch (...) {
@@ -233,6 +233,16 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         m_db = nullptr;
         throw;
     }
+}
+
+int SQLiteDatabase::waitForLock(void* database, int attempt)
+{
+    constexpr int kStepMs = 10;
+    const auto* self = static_cast<const SQLiteDatabase*>(database);
+    if (attempt * kStepMs >= self->m_busyTimeoutMs)
+        return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
 }
 
 SQLiteDatabase::~SQLiteDatabase()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -101,6 +102,9 @@ public:
     // up to kBusyTimeoutMs for it).
     bool lastFailureWasBusy() const;
     static constexpr int kBusyTimeoutMs = 5000;
+    // From any thread: how long a call waits for another program's lock before it fails as
+    // busy, from now on (a call already waiting included).
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     sqlite3* handle() const { return m_db; }
     // Starts the pages written so far on their way to the disk without waiting for them, so
     // the commit's wait finds most of them there. Only a hint, through SQLite's own
@@ -112,7 +116,10 @@ public:
     static QString databaseFilePath(const QString& fileName);
 
 private:
+    static int waitForLock(void* database, int attempt);
+
     sqlite3* m_db = nullptr;
+    std::atomic_int m_busyTimeoutMs{kBusyTimeoutMs};
     // Compiling is most of the cost of a small write; saves repeat the same few texts.
     std::shared_ptr<SQLiteStatementCache> m_statements;
 };

@@ -22,7 +22,19 @@ SQLiteSnapshotRepository::SQLiteSnapshotRepository(std::shared_ptr<SQLiteDatabas
     if (!mediaDirectory.isEmpty())
         m_mediaDirectory = QDir::cleanPath(QDir(mediaDirectory).absolutePath());
     // The set-up runs before the repository is shared; still, keep the connection on its queue.
-    m_queue.sync([this] { inWriteTransaction([this] { schema::migrate(*m_db); }); });
+    // A file that is current takes no write transaction: beside another program's read, one
+    // could not end.
+    m_queue.sync([this] {
+        bool current = false;
+        try {
+            current = schema::isCurrent(*m_db);
+        } catch (StorageError& error) {
+            error.markDatabaseBusy(m_db->lastFailureWasBusy());
+            throw;
+        }
+        if (!current)
+            inWriteTransaction([this] { schema::migrate(*m_db); });
+    });
 }
 
 SQLiteSnapshotRepository::~SQLiteSnapshotRepository() = default;
@@ -47,6 +59,11 @@ void SQLiteSnapshotRepository::inWriteTransaction(const std::function<void()>& b
         try {
             runWriteTransaction(body);
             return;
+        } catch (StorageError& error) {
+            if (m_lastTransactionMetBusy && attempt < kAttempts)
+                continue;
+            error.markDatabaseBusy(m_lastTransactionMetBusy);
+            throw;
         } catch (...) {
             if (attempt == kAttempts || !m_lastTransactionMetBusy)
                 throw;

@@ -70,6 +70,7 @@ public:
     void save(const Project& project, const StudioSnapshot& snapshot) override;
     LibraryStore* library() override { return this; }
     TextAssetStore* textAssets() override { return this; }
+    void limitWaitForOtherPrograms(int milliseconds) override { m_db->setBusyTimeout(milliseconds); }
     MediaBlobStore* mediaBlobs() override { return this; }
 
     // --- LabelOverrideRepository

@@ -168,20 +168,42 @@ bool tableExists(SQLiteDatabase& db, const char* name)
     return probe.next();
 }
 
-QString normalizeProjectsSql(bool hasLegacyTitle)
+// The normalized value of each column of a `projects` row, and the rows it changes.
+struct ProjectNormalization {
+    QString name, title, year, catalogueKind, kind;
+
+    explicit ProjectNormalization(bool hasLegacyTitle)
+    {
+        const QString legacy = hasLegacyTitle ? QStringLiteral("NULLIF(title, ''), ") : QString();
+        name = QStringLiteral("COALESCE(NULLIF(projectName, ''), %1'Portfolio')").arg(legacy);
+        title = QStringLiteral("COALESCE(NULLIF(projectTitle, ''), %1'Portfolio')").arg(legacy);
+        year = QStringLiteral("COALESCE(projectYear, '')");
+        catalogueKind = QStringLiteral(
+            "CASE WHEN kind = 'portfolio' THEN NULL "
+            "WHEN kind = 'catalogue' THEN COALESCE(NULLIF(catalogueKind, ''), 'price') "
+            "ELSE COALESCE(NULLIF(catalogueKind, ''), 'raisonne') END");
+        kind = QStringLiteral("CASE WHEN kind = 'portfolio' THEN 'portfolio' ELSE 'catalogue' END");
+    }
+
+    QString changedRows() const
+    {
+        return QStringLiteral("projectName IS NOT %1 OR projectTitle IS NOT %2 OR projectYear IS NOT %3 "
+                              "OR catalogueKind IS NOT %4 OR kind IS NOT %5")
+            .arg(name, title, year, catalogueKind, kind);
+    }
+
+    QString update() const
+    {
+        return QStringLiteral("UPDATE projects SET projectName = %1, projectTitle = %2, projectYear = %3, "
+                              "catalogueKind = %4, kind = %5 WHERE %6;")
+            .arg(name, title, year, catalogueKind, kind, changedRows());
+    }
+};
+
+bool hasRow(SQLiteDatabase& db, const QString& sql)
 {
-    const QString legacy = hasLegacyTitle ? QStringLiteral("NULLIF(title, ''), ") : QString();
-    return QStringLiteral(
-               "UPDATE projects SET "
-               "projectName = COALESCE(NULLIF(projectName, ''), %1'Portfolio'), "
-               "projectTitle = COALESCE(NULLIF(projectTitle, ''), %1'Portfolio'), "
-               "projectYear = COALESCE(projectYear, ''), "
-               "catalogueKind = CASE "
-               "WHEN kind = 'portfolio' THEN NULL "
-               "WHEN kind = 'catalogue' THEN COALESCE(NULLIF(catalogueKind, ''), 'price') "
-               "ELSE COALESCE(NULLIF(catalogueKind, ''), 'raisonne') END, "
-               "kind = CASE WHEN kind = 'portfolio' THEN 'portfolio' ELSE 'catalogue' END;")
-        .arg(legacy);
+    SQLiteStatement query = db.prepare(sql);
+    return query.next();
 }
 
 }  // namespace
@@ -200,6 +222,37 @@ bool columnExists(SQLiteDatabase& db, const QString& table, const QString& colum
     return false;
 }
 
+bool isCurrent(SQLiteDatabase& db)
+{
+    static const QRegularExpression created(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
+    for (auto match = created.globalMatch(QString::fromUtf8(kTables)); match.hasNext();) {
+        if (!tableExists(db, match.next().captured(1).toLatin1().constData()))
+            return false;
+    }
+    if (!hasRow(db, QStringLiteral("SELECT 1 FROM schema_version LIMIT 1")))
+        return false;
+    for (const ProjectColumn& column : kLateProjectColumns) {
+        if (!columnExists(db, QStringLiteral("projects"), QString::fromLatin1(column.name)))
+            return false;
+    }
+    if (!columnExists(db, QStringLiteral("artworks"), QStringLiteral("artworkText"))
+        || !columnExists(db, QStringLiteral("documents"), QStringLiteral("orientation")))
+        return false;
+    const ProjectNormalization normalization(columnExists(db, QStringLiteral("projects"), QStringLiteral("title")));
+    if (hasRow(db, QStringLiteral("SELECT 1 FROM projects WHERE ") + normalization.changedRows()
+                       + QStringLiteral(" LIMIT 1")))
+        return false;
+    for (const TextAssetSeed& seed : kTextAssetSeeds) {
+        if (hasRow(db, QStringLiteral("SELECT 1 FROM projects p WHERE "
+                                      "NOT EXISTS (SELECT 1 FROM text_assets WHERE id = 'asset:%1:' || p.id) "
+                                      "OR NOT EXISTS (SELECT 1 FROM project_text_asset_links "
+                                      "WHERE projectId = p.id AND type = '%1') LIMIT 1")
+                               .arg(QString::fromLatin1(seed.type))))
+            return false;
+    }
+    return true;
+}
+
 void migrate(SQLiteDatabase& db)
 {
     const bool hadMemberships = tableExists(db, "project_artworks");
@@ -211,7 +264,7 @@ void migrate(SQLiteDatabase& db)
             db.exec(QString::fromLatin1(column.ddl));
     }
 
-    db.exec(normalizeProjectsSql(columnExists(db, QStringLiteral("projects"), QStringLiteral("title"))));
+    db.exec(ProjectNormalization(columnExists(db, QStringLiteral("projects"), QStringLiteral("title"))).update());
 
     if (!columnExists(db, QStringLiteral("artworks"), QStringLiteral("artworkText")))
         db.exec(QStringLiteral("ALTER TABLE artworks ADD COLUMN artworkText TEXT;"));

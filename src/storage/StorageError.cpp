@@ -50,6 +50,19 @@ std::optional<WebCVPersistenceError> StorageError::webCVError() const
     return static_cast<WebCVPersistenceError>(m_code - 1);
 }
 
+bool StorageError::isBusyError(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        return e.isDatabaseBusy();
+    } catch (...) {
+        return false;
+    }
+}
+
 QString describeError(const std::exception_ptr& error, const QString& language)
 {
     try {
@@ -57,6 +70,8 @@ QString describeError(const std::exception_ptr& error, const QString& language)
     } catch (const StorageError& e) {
         if (e.isDatabaseDamaged())
             return localizedString(QStringLiteral("storage.database.damaged"), language);
+        if (e.isDatabaseBusy())
+            return localizedString(QStringLiteral("storage.database.busy"), language);
         return e.description();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

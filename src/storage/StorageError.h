@@ -52,11 +52,22 @@ public:
     }
     static bool isDamageResultCode(int resultCode);
 
+    // True when the call gave up waiting for a lock that another program holds on the
+    // database: nothing is wrong with the file, a later attempt may go through.
+    bool isDatabaseBusy() const { return m_databaseBusy; }
+    StorageError& markDatabaseBusy(bool busy = true)
+    {
+        m_databaseBusy = busy;
+        return *this;
+    }
+    static bool isBusyError(const std::exception_ptr& error);
+
 private:
     QString m_domain;
     int m_code;
     QString m_description;
     bool m_databaseDamaged = false;
+    bool m_databaseBusy = false;
 };
 
 // The text a person reads for a failure: a damaged database's explanation in `language`,

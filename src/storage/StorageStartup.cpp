@@ -3,6 +3,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "storage/UnwrittenSaves.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,32 @@ bool isDamageCode(int resultCode)
 {
     const int primary = resultCode & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool isBusyCode(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+StorageStartup::DatabaseCondition conditionOfFailure(int resultCode)
+{
+    if (isDamageCode(resultCode))
+        return StorageStartup::DatabaseCondition::damaged;
+    if (isBusyCode(resultCode))
+        return StorageStartup::DatabaseCondition::busy;
+    return StorageStartup::DatabaseCondition::notDamaged;
+}
+
+StorageError databaseBusyError()
+{
+    return StorageError(StorageError::kDatabaseDomain, 5, QStringLiteral("Another program is using the database"))
+        .markDatabaseBusy();
+}
+
+bool metBusyDatabase(const PersistentStoreBootError& error)
+{
+    return error.kind() == PersistentStoreBootError::Kind::sqlite && StorageError::isBusyError(error.underlying());
 }
 
 // The leaf folder is made owner-only; a folder that is not ours (or not a plain folder)
@@ -163,18 +190,28 @@ OpenedStorage StorageStartup::makePersistentStorage(const StorageLocations& loca
         // damaged file takes the recovery road instead of failing every save.
         const QString marker = databaseDamageMarkerPath(locations.databasePath());
         if (QFileInfo::exists(marker)) {
-            if (inspectDatabaseFile(locations.databasePath()) == DatabaseCondition::damaged)
+            switch (inspectDatabaseFile(locations.databasePath())) {
+            case DatabaseCondition::damaged:
                 throw StorageError(StorageError::kDatabaseDomain, 1,
                                    QStringLiteral("The database file failed its integrity check"))
                     .markDatabaseDamaged();
-            QFile::remove(marker);
+            case DatabaseCondition::busy:
+                throw databaseBusyError();  // not checked: the mark stays
+            case DatabaseCondition::missing:
+            case DatabaseCondition::notDamaged:
+                QFile::remove(marker);
+            }
         }
         if (databaseLostItsProjects(locations))
             throw StorageError(StorageError::kDatabaseDomain, 1,
                                QStringLiteral("The database file is empty while the media folder holds images"))
                 .markDatabaseDamaged();
         auto database = std::make_shared<SQLiteDatabase>(locations.databasePath());
-        opened.repository = std::make_shared<SQLiteSnapshotRepository>(std::move(database), locations.mediaFolder());
+        // A start that meets another program's lock says so soon rather than after the
+        // long wait of a save.
+        database->setBusyTimeout(kBusyWaitMs);
+        opened.repository = std::make_shared<SQLiteSnapshotRepository>(database, locations.mediaFolder());
+        database->setBusyTimeout(SQLiteDatabase::kBusyTimeoutMs);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         throw PersistentStoreBootError(PersistentStoreBootError::Kind::sqlite, error, describe(error));
@@ -210,21 +247,38 @@ StorageStartup::DatabaseCondition StorageStartup::inspectDatabaseFile(const QStr
         sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     if (openResult != SQLITE_OK) {
-        return isDamageCode(openResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+        return conditionOfFailure(openResult);
     }
     sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyWaitMs);
     sqlite3_stmt* rawStatement = nullptr;
     const int prepareResult = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &rawStatement, nullptr);
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(rawStatement);
     if (prepareResult != SQLITE_OK || !statement) {
-        return isDamageCode(prepareResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+        return conditionOfFailure(prepareResult);
     }
     const int stepResult = sqlite3_step(statement.get());
     if (stepResult == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
         return (text && qstrcmp(text, "ok") == 0) ? DatabaseCondition::notDamaged : DatabaseCondition::damaged;
     }
-    return isDamageCode(stepResult) ? DatabaseCondition::damaged : DatabaseCondition::notDamaged;
+    return conditionOfFailure(stepResult);
+}
+
+bool StorageStartup::databaseIsBusy(const QString& databasePath)
+{
+    if (!QFileInfo(databasePath).isFile())
+        return false;
+    sqlite3* raw = nullptr;
+    const int openResult = sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (openResult != SQLITE_OK)
+        return false;  // not a question of locks: the start finds out what it is
+    // The lock a start takes, and a read: refused at once while another program writes.
+    const int result = sqlite3_exec(db.get(), "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master;", nullptr,
+                                    nullptr, nullptr);
+    sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    return isBusyCode(result);
 }
 
 bool StorageStartup::databaseLostItsProjects(const StorageLocations& locations)
@@ -334,7 +388,7 @@ std::optional<QString> StorageStartup::archiveForRecovery(const QString& databas
 
 // ---- Boot ------------------------------------------------------------------------
 
-BootedStorage StorageStartup::boot(const StorageLocations& locations)
+BootedStorage StorageStartup::boot(const StorageLocations& locations, const BusyDatabaseWait& waitWhileBusy)
 {
     BootedStorage booted;
 
@@ -363,6 +417,15 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
         return booted;
     };
 
+    // The saves the last run could not write before it quit; true when none is left.
+    auto writeKeptSaves = [](const OpenedStorage& storage) {
+        try {
+            return writeUnwrittenSaves(unwrittenSavesPath(storage.mediaStore->directory()), *storage.repository);
+        } catch (...) {
+            return false;  // the file stays for the next start
+        }
+    };
+
     // Files of image imports that a crash cut short. Only on the database that was in use:
     // after a recovery its records are in the archive, so nothing is judged against it.
     auto removeLeftovers = [](const BootedStorage& storage) {
@@ -382,21 +445,54 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
         return storage;
     };
 
-    if (mayUsePersistent) {
+    // The marks of images placed before their records were stored name records of the
+    // database that is set aside: no later start may judge them against a new one.
+    auto forgetPlacedOriginals = [&locations] {
         try {
-            return removeLeftovers(adopt(makePersistentStorage(locations), BootedStorage::Outcome::persistent));
+            const FilesMediaStore media(locations.mediaFolder());
+            for (const QString& id : media.placedOriginalIDs())
+                media.forgetPlacedOriginal(id);
+        } catch (...) {
+        }
+    };
+
+    auto giveUpWhenBusy = [&waitWhileBusy] {
+        if (!waitWhileBusy || waitWhileBusy())
+            return;
+        throw StorageBootFailure(StorageBootFailure::Kind::databaseBusy,
+                                 QStringLiteral("Another program is using the Quorvane database."));
+    };
+
+    while (mayUsePersistent) {
+        try {
+            OpenedStorage opened = makePersistentStorage(locations);
+            if (!writeKeptSaves(opened))
+                return adopt(std::move(opened), BootedStorage::Outcome::persistent);
+            return removeLeftovers(adopt(std::move(opened), BootedStorage::Outcome::persistent));
         } catch (const PersistentStoreBootError& error) {
+            // Another program holds the file: it is neither damaged nor missing. Wait for it.
+            if (metBusyDatabase(error)) {
+                giveUpWhenBusy();
+                continue;
+            }
             if (error.kind() == PersistentStoreBootError::Kind::sqlite) {
                 // Only a file SQLite calls damaged is set aside; any other failure
-                // (busy, read-only, permission, disk full) leaves it where it is.
+                // (read-only, permission, disk full) leaves it where it is.
                 const QString databasePath = locations.databasePath();
-                if (inspectDatabaseFile(databasePath) != DatabaseCondition::notDamaged
-                    || databaseLostItsProjects(locations)) {
+                const DatabaseCondition condition = inspectDatabaseFile(databasePath);
+                if (condition == DatabaseCondition::busy) {
+                    giveUpWhenBusy();
+                    continue;
+                }
+                if (condition != DatabaseCondition::notDamaged || databaseLostItsProjects(locations)) {
                     try {
+                        if (condition != DatabaseCondition::missing)
+                            forgetPlacedOriginals();
                         const std::optional<QString> archive = archiveForRecovery(
                             databasePath, std::nullopt, Instant::now(),
                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
                         OpenedStorage retried = makePersistentStorage(locations);
+                        writeKeptSaves(retried);
                         if (archive) {
                             booted.recoveryArchivePath = archive;
                             booted.toastKey = kRecoveryToastKey;
@@ -410,6 +506,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations)
             }
         } catch (...) {
         }
+        break;
     }
 
     try {

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,7 +57,8 @@ private:
 // or even the fallback failed. The caller stops the program with `message()`.
 class StorageBootFailure : public std::runtime_error {
 public:
-    enum class Kind { alreadyRunning, fallbackFailed };
+    // databaseBusy: another program held the database and the user chose not to wait.
+    enum class Kind { alreadyRunning, fallbackFailed, databaseBusy };
 
     StorageBootFailure(Kind kind, const QString& message);
 
@@ -130,11 +132,21 @@ public:
         QStringLiteral("Failed to boot app storage (persistent + recovery + fallback): ");
     static inline const QString kRecoveryDomain = QStringLiteral("AppContainer.PersistentStorageRecovery");
 
-    // Throws StorageBootFailure only: another instance runs, or the fallback failed too.
-    static BootedStorage boot(const StorageLocations& locations = StorageLocations::standard());
+    // How long a start waits for another program's lock in one attempt before it asks.
+    static constexpr int kBusyWaitMs = 1000;
+
+    // Asked each time another program holds the persistent database: true tries again,
+    // false gives up. A busy database is never set aside nor replaced by the fallback.
+    using BusyDatabaseWait = std::function<bool()>;
+
+    // Throws StorageBootFailure only: another instance runs, the user gave up waiting for a
+    // busy database, or the fallback failed too. Without `waitWhileBusy` a busy database
+    // is tried again until it is free.
+    static BootedStorage boot(const StorageLocations& locations = StorageLocations::standard(),
+                              const BusyDatabaseWait& waitWhileBusy = {});
 
     // Database (path, open, repository with schema), then media store. Throws
-    // PersistentStoreBootError.
+    // PersistentStoreBootError; its underlying StorageError says when the database was busy.
     static OpenedStorage makePersistentStorage(const StorageLocations& locations);
 
     // ":memory:" database and a FilesMediaStore on the private fallback folder. Throws the
@@ -154,9 +166,13 @@ public:
     enum class DatabaseCondition {
         missing,     // no file: nothing to set aside
         damaged,     // SQLITE_CORRUPT, SQLITE_NOTADB or a failing quick check
-        notDamaged,  // readable and intact, or unreadable for another reason (busy, permission, ...)
+        busy,        // another program holds it: the check could not run
+        notDamaged,  // readable and intact, or unreadable for another reason (permission, ...)
     };
     static DatabaseCondition inspectDatabaseFile(const QString& databasePath);
+    // Whether another program holds a lock that keeps this program from writing the
+    // database now. Asks without waiting; only while the program has no connection open.
+    static bool databaseIsBusy(const QString& databasePath);
     // An empty database file is a new database, except where the media folder still holds
     // originals: then projects existed, and the file lost them.
     static bool databaseLostItsProjects(const StorageLocations& locations);

@@ -6,10 +6,11 @@
 
 namespace quorvane {
 
-BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& defaults)
+BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& defaults,
+                            const StorageStartup::BusyDatabaseWait& waitWhileBusy)
 {
     BootedAppStore booted;
-    booted.storage = StorageStartup::boot(locations);
+    booted.storage = StorageStartup::boot(locations, waitWhileBusy);
     // Inside the media folder, so that removing every file of the data removes them too.
     if (booted.storage.mediaStore)
         PreparedJpegCache::shared().setFolder(booted.storage.mediaStore->directory()

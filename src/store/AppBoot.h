@@ -15,9 +15,11 @@ struct BootedAppStore {
 
 // Runs the storage start-up, creates the store on what it opened (one repository as snapshot
 // and label-override repository, the system interface language) and shows the start-up's
-// toast on it. Throws StorageBootFailure when no storage at all could be opened; the caller
-// stops the program with its message.
+// toast on it. Throws StorageBootFailure when no storage at all could be opened, or the user
+// gave up waiting for another program that held the database; the caller stops the program
+// with its message. `waitWhileBusy` is asked while the database is busy (StorageStartup::boot).
 BootedAppStore bootAppStore(const StorageLocations& locations = StorageLocations::standard(),
-                            UserDefaults& defaults = UserDefaults::standard());
+                            UserDefaults& defaults = UserDefaults::standard(),
+                            const StorageStartup::BusyDatabaseWait& waitWhileBusy = {});
 
 }  // namespace quorvane

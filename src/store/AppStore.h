@@ -138,6 +138,9 @@ public:
     // On while the window has waited over a second for the storage (opening or creating a
     // project, say): the window shows that it is busy.
     bool isWaitingForStorage() const;
+    // On while the program quits and waits to save for another program that holds the
+    // database: the window says so and offers to quit anyway.
+    bool isWaitingForOtherProgram() const;
 
     // Feedback.
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)
@@ -246,6 +249,9 @@ public:
     // --- Saving state and flush (SaveScheduler.h)
     bool showsAutosaveBadge(SaveSection section) const;
     void flushPendingSaves(bool force);
+    // The artist quits without waiting any longer for the other program: what could not be
+    // saved is kept and saved by the next start.
+    void quitWithoutWaitingForOtherProgram();
 
     // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
     // A typed text is cleaned (no markup, tabs made spaces, at most 20000 characters);
@@ -374,6 +380,7 @@ Q_SIGNALS:
     void isSavingChanged();
     void isSaveWaitingChanged();
     void isWaitingForStorageChanged();
+    void isWaitingForOtherProgramChanged();
     void savedFlagsChanged();
     void autosaveBadgePrimedSectionsChanged();
     void errorToastChanged();

@@ -193,6 +193,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     std::optional<ImportFinalizationStatus> m_importFinalizationStatus;
     bool m_isImportingProjectPackage = false;
     bool m_isWaitingForStorage = false;
+    bool m_isWaitingForOtherProgram = false;
 
     CurrentProject projects{*this};
     BackupReminders backups{*this};
@@ -311,6 +312,13 @@ struct AppStore::Private final : SaveScheduler::Host,
             return;
         m_isWaitingForStorage = waiting;
         Q_EMIT q.isWaitingForStorageChanged();
+    }
+    void setIsWaitingForOtherProgram(bool waiting) override
+    {
+        if (m_isWaitingForOtherProgram == waiting)
+            return;
+        m_isWaitingForOtherProgram = waiting;
+        Q_EMIT q.isWaitingForOtherProgramChanged();
     }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {

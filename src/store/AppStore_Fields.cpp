@@ -20,6 +20,11 @@ bool AppStore::isWaitingForStorage() const
     return d->m_isWaitingForStorage;
 }
 
+bool AppStore::isWaitingForOtherProgram() const
+{
+    return d->m_isWaitingForOtherProgram;
+}
+
 QUORVANE_FIELD(SectionFlags, savedFlags, SavedFlags, &AppStore::savedFlagsChanged)
 QUORVANE_FIELD(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections, &AppStore::autosaveBadgePrimedSectionsChanged)
 QUORVANE_FIELD(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID, nullptr)

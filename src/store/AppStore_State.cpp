@@ -320,6 +320,11 @@ void AppStore::flushPendingSaves(bool force)
     d->m_saves->flushPendingSaves(force);
 }
 
+void AppStore::quitWithoutWaitingForOtherProgram()
+{
+    d->m_saves->stopWaitingForOtherProgram();
+}
+
 void AppStore::Private::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)

@@ -8,6 +8,7 @@
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
+#include "storage/UnwrittenSaves.h"
 #include "platform/Clock.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 namespace quorvane {
@@ -29,6 +31,12 @@ namespace {
 constexpr int kSaveDebounceMs = 900;
 constexpr qint64 kMinimumSavingVisibleMs = 650;
 constexpr int kSavedFlagMs = 2400;
+// A failed save goes again after 5 s, then 10, 20, 40 and every 60 s.
+constexpr int kFailedSaveRetryMs = 5000;
+constexpr int kFailedSaveRetryMaxMs = 60000;
+// At quit, while another program holds the database, each try gives up this soon, so the
+// artist's choice to stop waiting takes effect without delay.
+constexpr int kExitLockWaitMs = 1000;
 
 // The artworks of a written snapshot have their records stored now: their files are no
 // longer an import's leftovers.
@@ -270,6 +278,7 @@ void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 gener
         if (failed->isEmpty())
             failedSaves.erase(failed);
     }
+    m_failedSaveRetries = 0;
     const bool counts = m_host.project().id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
     if (counts) {
         lastSavedSectionFingerprints.insert(section, fingerprint);
@@ -293,13 +302,50 @@ void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 gener
 
 void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
 {
-    // The section stays unsaved until a write of it goes through: it is written again with
-    // the project's next save, when the user leaves the project, and by the flush.
+    // The section stays unsaved until a write of it goes through: it is written again after
+    // a delay, with the project's next save, when the user leaves the project, and by the flush.
     failedSaves[written.projectId].insert(written.section, written);
+    m_lastFailureWasBusy = StorageError::isBusyError(error);
     // A failed write is always shown, also when the user has moved on to another project.
     m_host.showErrorMessage(m_host.describeError(error));
     endSaveOperation();
     m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
+    scheduleFailedSaveRetry();
+}
+
+void SaveScheduler::scheduleFailedSaveRetry()
+{
+    if (m_failedSaveRetry || failedSaves.isEmpty())
+        return;
+    const int delayMs = std::min(kFailedSaveRetryMs << std::min(m_failedSaveRetries, 4), kFailedSaveRetryMaxMs);
+    m_failedSaveRetries += 1;
+    std::weak_ptr<int> alive = m_alive;
+    m_failedSaveRetry = m_host.time()->after(delayMs, [this, alive] {
+        if (alive.expired())
+            return;
+        m_failedSaveRetry.reset();
+        retryFailedSaves();
+    });
+}
+
+int SaveScheduler::retryFailedSaves()
+{
+    const Batch batch(m_host);
+    int started = 0;
+    const QStringList projects = failedSaves.keys();
+    for (const QString& projectId : projects) {
+        // An import that writes the project decides what becomes of its saves.
+        if ((m_heldProjectID && *m_heldProjectID == projectId)
+            || (m_host.webCVImportTargetID() && *m_host.webCVImportTargetID() == projectId))
+            continue;
+        const QHash<SaveSection, CapturedSave> failed = failedSaves.take(projectId);
+        for (const CapturedSave& retry : failed) {
+            startSectionWrite(retry);
+            ++started;
+        }
+    }
+    scheduleFailedSaveRetry();  // those an import keeps back
+    return started;
 }
 
 void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
@@ -435,6 +481,64 @@ void SaveScheduler::flushOnExit()
     flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
     waitBehindSaves([] {});
+    waitWhileOtherProgramHoldsStorage();
+    keepUnwrittenSaves();
+}
+
+void SaveScheduler::waitWhileOtherProgramHoldsStorage()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !isMainThread())
+        return;
+    // The reports of the writes just waited for.
+    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    if (failedSaves.isEmpty() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
+        return;
+    m_host.repository()->limitWaitForOtherPrograms(kExitLockWaitMs);
+    m_host.setIsWaitingForOtherProgram(true);
+    while (!failedSaves.isEmpty() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
+        if (m_failedSaveRetry) {
+            m_failedSaveRetry->cancel();
+            m_failedSaveRetry.reset();
+        }
+        if (retryFailedSaves() == 0)
+            break;
+        // The writes' reports and the artist's answer in the window come in as events.
+        while (activeSaveOperations > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_host.setIsWaitingForOtherProgram(false);
+}
+
+void SaveScheduler::stopWaitingForOtherProgram()
+{
+    m_stopWaitingForOtherProgram = true;
+    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
+        repository->limitWaitForOtherPrograms(0);  // the try under way gives up too
+}
+
+void SaveScheduler::keepUnwrittenSaves()
+{
+    if (failedSaves.isEmpty() || !m_host.media())
+        return;
+    QList<UnwrittenSave> saves;
+    for (const QHash<SaveSection, CapturedSave>& sections : std::as_const(failedSaves)) {
+        for (const CapturedSave& save : sections)
+            saves.append({save.section, save.project, save.snapshot});
+    }
+    // The next start writes them in the order they were made.
+    std::stable_sort(saves.begin(), saves.end(), [](const UnwrittenSave& a, const UnwrittenSave& b) {
+        return a.project.updatedAt.secondsSinceReference() < b.project.updatedAt.secondsSinceReference();
+    });
+    try {
+        quorvane::keepUnwrittenSaves(unwrittenSavesPath(m_host.media()->directory()), saves);
+        failedSaves.clear();
+    } catch (...) {
+        const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
+                                    .arg(m_host.describeError(std::current_exception()))
+                                    .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
 }
 
 // --- Saving state and badges -----------------------------------------------------------------
@@ -646,6 +750,7 @@ void SaveScheduler::completeWholeProjectSave(const CapturedSave& written, const 
     if (!error) {
         // The section failures reported before it are covered by it.
         failedSaves.remove(written.projectId);
+        m_failedSaveRetries = 0;
         if (isCurrent) {
             for (SaveSection s : allCases<SaveSection>())
                 lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, written.snapshot, written.project));
@@ -659,9 +764,11 @@ void SaveScheduler::completeWholeProjectSave(const CapturedSave& written, const 
             retry.fingerprint = sectionFingerprint(section, written.snapshot, written.project);
             failedSaves[written.projectId].insert(section, retry);
         }
+        m_lastFailureWasBusy = StorageError::isBusyError(error);
         m_host.showErrorMessage(m_host.describeError(error));
     }
     endSaveOperation();
+    scheduleFailedSaveRetry();
 }
 
 void SaveScheduler::discardAllSaves()
@@ -674,6 +781,10 @@ void SaveScheduler::discardAllSaves()
     saveWorkItemProjectIDs.clear();
     saveWorkItemFirstRequestedAt.clear();
     failedSaves.clear();
+    if (m_failedSaveRetry) {
+        m_failedSaveRetry->cancel();
+        m_failedSaveRetry.reset();
+    }
     lastSavedSectionFingerprints.clear();
     clearSavingState();
 }

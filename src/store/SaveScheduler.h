@@ -58,6 +58,9 @@ public:
         virtual void sectionWillBeWritten(SaveSection section) = 0;
         // On while a wait of the interface on the storage has lasted over a second.
         virtual void setIsWaitingForStorage(bool waiting) = 0;
+        // On while the program quits and waits to save for another program that holds the
+        // database.
+        virtual void setIsWaitingForOtherProgram(bool waiting) = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
     };
 
@@ -99,7 +102,11 @@ public:
     // `painting` (before the window shows) it waits plainly.
     void waitBehindSaves(const std::function<void()>& work, bool painting = true);
     // The program quits: everything pending is written, and on disk before this returns.
+    // While another program holds the database the writes are tried again until it lets go
+    // or the artist stops the wait; what could not be written is kept for the next start.
     void flushOnExit();
+    // The quit waits no longer for the other program.
+    void stopWaitingForOtherProgram();
 
     void stampSection(SaveSection section, Instant date);
     // The open project's section as it stands now, to be written.
@@ -160,6 +167,14 @@ public:
     void afterQueuedSaves(std::function<void()> work);
 
 private:
+    // Failed saves go again on their own, sooner after the first failures than after many.
+    void scheduleFailedSaveRetry();
+    // Queues the writes of the failed saves; how many.
+    int retryFailedSaves();
+    // At quit: the failed saves are written again while another program holds the database.
+    void waitWhileOtherProgramHoldsStorage();
+    void keepUnwrittenSaves();
+
     // The tests' one seam into this state (tests/common/ServiceProbes.h).
     friend class SaveSchedulerProbe;
 
@@ -174,9 +189,13 @@ private:
     std::optional<Instant> savingStateBeganAt;
     std::shared_ptr<DeferredWork> savingStateResetWorkItem;
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
-    // Section writes that failed, by project: written again with the project's next save,
-    // on a switch away from it and by the flush.
+    // Section writes that failed, by project: written again after a delay, with the
+    // project's next save, on a switch away from it and by the flush.
     QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
+    std::shared_ptr<DeferredWork> m_failedSaveRetry;
+    int m_failedSaveRetries = 0;  // in a row, without a write that went through
+    bool m_lastFailureWasBusy = false;
+    bool m_stopWaitingForOtherProgram = false;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
     // The saves a running web CV import parked, by project, and the write generation that
     // tells a save started before the import from one after it.

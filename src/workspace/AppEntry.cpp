@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyleFactory>
@@ -184,6 +185,30 @@ QStringList loadDeferredLibraries()
     return missing;
 }
 
+// Another program holds the database at start: the user is told so; the start goes on by
+// itself once the program lets go, or at once on "Try Again". False when the user quits.
+bool askWhileDatabaseBusy(const QString& databasePath)
+{
+    const QString language =
+        UserDefaults::standard().stringValue(settings_keys::uiLanguage).value_or(AppStore::systemUILanguage());
+    QMessageBox box(QMessageBox::Information, localizedString(QStringLiteral("app.name"), language),
+                    localizedString(QStringLiteral("storage.busy.start.message"), language));
+    box.setObjectName(QStringLiteral("alert.databaseBusy"));
+    QPushButton* retry =
+        box.addButton(localizedString(QStringLiteral("storage.busy.start.retry"), language), QMessageBox::AcceptRole);
+    box.addButton(localizedString(QStringLiteral("storage.busy.start.quit"), language), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (!StorageStartup::databaseIsBusy(databasePath))
+            retry->click();
+    });
+    poll.start(500);
+    box.exec();
+    // No answer at all: the program is being ended.
+    return box.clickedButton() == retry;
+}
+
 void configureAppearance(QApplication& app)
 {
     app.setStyle(new AppStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
@@ -209,10 +234,18 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     std::jthread fonts([] { QFontDatabase::families(); });
     BootedAppStore booted;
     try {
-        booted = bootAppStore();
+        const StorageLocations locations = StorageLocations::standard();
+        booted = bootAppStore(locations, UserDefaults::standard(), [&] {
+            if (fonts.joinable())
+                fonts.join();
+            return askWhileDatabaseBusy(locations.databasePath());
+        });
     } catch (const StorageBootFailure& failure) {
-        fonts.join();
+        if (fonts.joinable())
+            fonts.join();
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
+        if (failure.kind() == StorageBootFailure::Kind::databaseBusy)
+            return 1;  // the user chose to quit; nothing was opened
         // The interface language the user chose, else the system's.
         const QString language = UserDefaults::standard()
                                      .stringValue(settings_keys::uiLanguage)
@@ -229,7 +262,8 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
         app.exec();
         return 1;
     }
-    fonts.join();
+    if (fonts.joinable())
+        fonts.join();
     AppStore& store = *booted.store;
 
     CatalystUpdriftAdapter& updates = CatalystUpdriftAdapter::shared();

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSessionManager>
 
 namespace quorvane {
@@ -74,6 +76,28 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
     connect(&AppLifecycle::shared(), &AppLifecycle::willResignActive, this, flush);
     connect(&AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, flush);
     connect(qApp, &QGuiApplication::commitDataRequest, this, flush);
+    // At quit, another program holds the database: the saves wait for it, and the artist
+    // may quit anyway (what was not saved is kept for the next start).
+    connect(&m_store, &AppStore::isWaitingForOtherProgramChanged, this, [this] {
+        if (!m_store.isWaitingForOtherProgram()) {
+            if (m_otherProgramAlert) {
+                m_otherProgramAlert->hide();
+                m_otherProgramAlert->deleteLater();
+            }
+            return;
+        }
+        const QString language = m_store.currentUILanguage();
+        auto* box = new QMessageBox(QMessageBox::Information, localizedString(QStringLiteral("app.name"), language),
+                                    localizedString(QStringLiteral("storage.busy.quit.message"), language),
+                                    QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("alert.savingWaitsForOtherProgram"));
+        QPushButton* quit = box->addButton(localizedString(QStringLiteral("storage.busy.quit.anyway"), language),
+                                           QMessageBox::DestructiveRole);
+        connect(quit, &QPushButton::clicked, &m_store, &AppStore::quitWithoutWaitingForOtherProgram);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        m_otherProgramAlert = box;
+    });
     // A wait on a slow disk: the window keeps painting, and the pointer says it is busy.
     connect(&m_store, &AppStore::isWaitingForStorageChanged, this, [this] {
         if (m_store.isWaitingForStorage())

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+class QMessageBox;
 
 namespace quorvane {
 
@@ -36,6 +39,7 @@ private:
     RootTabView* m_root = nullptr;
     AppMenus* m_menus = nullptr;
     bool m_bootstrapped = false;
+    QPointer<QMessageBox> m_otherProgramAlert;  // while the quit waits for another program
 };
 
 }  // namespace quorvane

@@ -12,11 +12,17 @@
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "workspace/DesktopWorkspaceShell.h"
 #include "workspace/WorkspaceSidebarView.h"
+#include "common/OtherProgram.h"
 #include "common/ServiceProbes.h"
+#include "storage/UnwrittenSaves.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -531,5 +537,40 @@ TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
     }
 }
 
+// The quit meets another program that holds the database: the window says why the program
+// waits and offers to quit anyway; the artist does, and the edit is kept for the next start.
+TEST_F(WindowFixture, AQuitThatWaitsForAnotherProgramSaysSoAndQuitsAnywayWhenAsked)
+{
+    ASSERT_TRUE(store().createProject(QStringLiteral("Alpha")));
+    store().flushPendingSaves(true);
+    store().saves().drainSaveQueue();
+    DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    store().setBiography(QStringLiteral("typed just before quitting"));
+
+    QPointer<QMessageBox> alert;
+    QObject::connect(&store(), &AppStore::isWaitingForOtherProgramChanged, window.get(), [&] {
+        if (!store().isWaitingForOtherProgram() || alert)
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("alert.savingWaitsForOtherProgram"))
+                alert = qobject_cast<QMessageBox*>(widget);
+        }
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text(), localizedString(QStringLiteral("storage.busy.quit.message"), QStringLiteral("en")));
+        ASSERT_EQ(alert->buttons().size(), 1);
+        // Answered while the program waits, as the artist would.
+        QMetaObject::invokeMethod(alert->buttons().first(), &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    store().saves().flushOnExit();
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(store().isWaitingForOtherProgram());
+    EXPECT_TRUE(QFileInfo::exists(unwrittenSavesPath(booted.storage.mediaStore->directory())));
+    EXPECT_TRUE(writer.letGo());
+}
+
 }  // namespace
+
 }  // namespace quorvane::test

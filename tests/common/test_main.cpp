@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/OtherProgram.h"
 #include "common/SanitizerOptions.h"
 
 #include <QFile>
@@ -16,6 +17,9 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    // Started by a test as another program that holds the database.
+    if (const int code = quorvane::test::runDatabaseHolderIfAsked(); code >= 0)
+        return code;
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -272,3 +272,34 @@ TEST(DamagedDatabase, AnEmptiedFileBesideStoredImagesIsSetAsideAndTheImagesStay)
     EXPECT_TRUE(QFileInfo::exists(original));
     EXPECT_TRUE(booted.repository->fetchProjectList().second.isEmpty());
 }
+
+// The marks of images placed before their records were stored go with a database that is set
+// aside: judged against the new, empty one they would delete originals the archive names.
+// The original stays through the recovering start and every start after it.
+TEST(DamagedDatabase, OriginalsASetAsideDatabaseNamesStayThroughLaterStarts)
+{
+    for (const bool emptied : {true, false}) {
+        SCOPED_TRACE(emptied ? "emptied" : "overwritten");
+        QTemporaryDir dir;
+        StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+        const QString original = locations.mediaFolder() + QStringLiteral("/a1_orig.jpg");
+        {
+            BootedStorage booted = StorageStartup::boot(locations);
+            writeFileAtomically(original, QByteArray("image"));
+            booted.repository->save(project(QStringLiteral("p1")),
+                                    linkedSnapshot({artwork(QStringLiteral("a1"), original)}));
+            booted.mediaStore->markPlacedOriginal(QStringLiteral("a1"));  // as an import cut short leaves it
+        }
+        if (emptied)
+            ASSERT_TRUE(QFile::resize(locations.databasePath(), 0));
+        else
+            writeFileAtomically(locations.databasePath(), pseudoRandom(8192, 7));
+
+        EXPECT_EQ(StorageStartup::boot(locations).outcome, BootedStorage::Outcome::persistentRecovered);
+        EXPECT_TRUE(QFileInfo::exists(original));
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(StorageStartup::boot(locations).outcome, BootedStorage::Outcome::persistent);
+            EXPECT_TRUE(QFileInfo::exists(original)) << "start " << start;
+        }
+    }
+}

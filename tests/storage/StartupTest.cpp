@@ -215,26 +215,6 @@ TEST_F(StartupTest, MediaFailureFallsBackAndLeavesDatabase)
     EXPECT_EQ(rowCount(locations.databasePath()), 10);
 }
 
-TEST_F(StartupTest, BusyDatabaseIsNotSetAside)
-{
-    ASSERT_TRUE(QDir().mkpath(locations.supportFolder));
-    makeHealthyDatabase(locations.databasePath());
-    const QByteArray before = readFile(locations.databasePath());
-
-    // Another connection holds the file exclusively: the start-up sees "busy".
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(locations.databasePath()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('x');", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    BootedStorage booted = StorageStartup::boot(locations);
-    EXPECT_EQ(booted.outcome, BootedStorage::Outcome::fallback);
-    EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + "/Recovery"));
-
-    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_EQ(readFile(locations.databasePath()), before);
-}
-
 TEST_F(StartupTest, InspectionTellsDamageFromOtherStates)
 {
     const QString missing = temp.path() + "/missing.sqlite";

@@ -60,6 +60,7 @@ public:
         inner->saveSection(section, p, s);
     }
     TextAssetStore* textAssets() override { return inner->textAssets(); }
+    void limitWaitForOtherPrograms(int milliseconds) override { inner->limitWaitForOtherPrograms(milliseconds); }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
     {
         return inner->webCVPersistenceContext(id);

@@ -1,0 +1,120 @@
+// A start that meets another program holding the database waits for it: it asks the
+// window, tries again once asked to, and never sets the file aside or falls back for it.
+
+#include "common/OtherProgram.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "storage/StorageStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace quorvane;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class BusyDatabaseWait : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BootedStorage booted = StorageStartup::boot(locations);
+        ASSERT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+        Project project;
+        project.id = QStringLiteral("p1");
+        project.projectName = QStringLiteral("Studio");
+        project.locale = QStringLiteral("en");
+        StudioSnapshot snapshot;
+        snapshot.statement = QStringLiteral("kept");
+        booted.repository->save(project, snapshot);
+    }
+
+    void expectNothingSetAside()
+    {
+        EXPECT_FALSE(QFileInfo::exists(locations.fallbackMediaFolder));
+        EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + QStringLiteral("/Recovery")));
+        EXPECT_TRUE(QFileInfo(locations.databasePath()).isFile());
+    }
+
+    QTemporaryDir dir;
+    const StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+};
+
+}  // namespace
+
+// The other program writes (or keeps everyone out); the start asks, the other program lets
+// go, and the start opens the stored data. With a damage mark, the check waits too.
+TEST_F(BusyDatabaseWait, OpensTheStoredDataOnceTheOtherProgramLetsGo)
+{
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "with a damage mark" : "without a damage mark");
+        const QString mark = databaseDamageMarkerPath(locations.databasePath());
+        if (marked)
+            QFile(mark).open(QIODevice::WriteOnly);
+        test::DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+
+        int asked = 0;
+        BootedStorage booted = StorageStartup::boot(locations, [&] {
+            ++asked;
+            expectNothingSetAside();
+            EXPECT_EQ(QFileInfo::exists(mark), marked);
+            EXPECT_TRUE(writer.letGo());
+            return true;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+        expectNothingSetAside();
+        EXPECT_FALSE(QFileInfo::exists(mark));  // checked once it could be
+        ASSERT_TRUE(booted.repository);
+        EXPECT_EQ(booted.repository->load(QStringLiteral("p1")).second.statement, QStringLiteral("kept"));
+    }
+}
+
+// The user stops waiting: the start ends without storage, and the files are as they were.
+TEST_F(BusyDatabaseWait, AUserWhoStopsWaitingLeavesEveryFileAsItWas)
+{
+    const QByteArray before = readFile(locations.databasePath());
+    test::DatabaseHolder writer(locations.databasePath(),
+                                QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO projects(id, kind, locale, unit) "
+                                               "VALUES('other', 'portfolio', 'en', 'cm');"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    int asked = 0;
+    try {
+        StorageStartup::boot(locations, [&] { return ++asked < 3; });
+        ADD_FAILURE() << "the start went on without the database";
+    } catch (const StorageBootFailure& failure) {
+        EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
+    }
+    EXPECT_EQ(asked, 3);
+    expectNothingSetAside();
+    EXPECT_TRUE(writer.letGo());
+    EXPECT_EQ(readFile(locations.databasePath()), before);
+}
+
+// The window's question whether to try again: only a program that keeps this one from
+// writing counts, a reader does not.
+TEST_F(BusyDatabaseWait, TheDatabaseIsBusyOnlyWhileAnotherProgramWritesOrKeepsEveryoneOut)
+{
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+    for (const char* sql : {"BEGIN IMMEDIATE;", "BEGIN EXCLUSIVE;"}) {
+        test::DatabaseHolder writer(locations.databasePath(), QString::fromLatin1(sql));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        EXPECT_TRUE(StorageStartup::databaseIsBusy(locations.databasePath())) << sql;
+        EXPECT_TRUE(writer.letGo());
+    }
+    test::DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+    ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
+    EXPECT_TRUE(reader.letGo());
+    EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+}

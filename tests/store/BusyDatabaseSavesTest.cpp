@@ -1,0 +1,101 @@
+// Saves while another program holds the database (the sqlite3 shell, a database browser, a
+// backup or sync tool): a save that could not be written goes again on its own, and a quit
+// waits for the other program or keeps the edits for the next start. Never dropped.
+
+#include "common/OtherProgram.h"
+#include "model/LocalizedStrings.h"
+#include "storage/UnwrittenSaves.h"
+#include "store/AppBoot.h"
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace quorvane {
+namespace {
+
+using test::DatabaseHolder;
+using test::StoreEnvironment;
+using test::waitUntil;
+
+// A write that meets the other program fails, with its message; once the other program has
+// let go the save goes again after its delay, with no further edit, switch or flush.
+TEST(BusyDatabaseSaves, AFailedSaveIsWrittenOnItsOwnOnceTheOtherProgramLetsGo)
+{
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString projectId = store->project().id;
+    ASSERT_TRUE(test::waitForSavesToSettle(*store));
+
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    const QString typed = QStringLiteral("typed while another program held the data");
+    store->setBiography(typed);
+    ASSERT_TRUE(waitUntil([&] {
+        if (store->isSaveWaiting())
+            env.clock->advanceToNext();
+        return store->errorToast().has_value() && probe(store->saves()).activeSaveOperations() == 0;
+    }, 120000));
+    EXPECT_EQ(store->errorToast()->text,
+              localizedString(QStringLiteral("storage.database.busy"), QStringLiteral("en")));
+    EXPECT_TRUE(writer.letGo());
+
+    env.clock->advance(60);
+    ASSERT_TRUE(test::waitForSavesToSettle(*store, 60000));
+    EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
+}
+
+// The quit meets the other program: it says so and keeps waiting. When the other program
+// lets go the edit is stored; when the artist quits anyway it is kept, and the next start
+// stores it.
+TEST(BusyDatabaseSaves, AQuitWaitsForTheOtherProgramOrKeepsTheEditForTheNextStart)
+{
+    for (const bool quitAnyway : {false, true}) {
+        SCOPED_TRACE(quitAnyway ? "quit anyway" : "wait");
+        QTemporaryDir dir;
+        const StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+        const QString typed = QStringLiteral("the biography typed just before quitting");
+        QString projectId;
+        QString kept;
+        {
+            BootedAppStore booted = bootAppStore(locations, defaults);
+            AppStore& store = *booted.store;
+            ASSERT_TRUE(store.createProject(QStringLiteral("Alpha")));
+            projectId = store.project().id;
+            store.flushPendingSaves(true);
+            store.saves().drainSaveQueue();
+            kept = unwrittenSavesPath(booted.storage.mediaStore->directory());
+
+            DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+            store.setBiography(typed);
+            int shown = 0;
+            QObject::connect(&store, &AppStore::isWaitingForOtherProgramChanged, &store, [&] {
+                if (!store.isWaitingForOtherProgram())
+                    return;
+                ++shown;
+                if (quitAnyway)
+                    store.quitWithoutWaitingForOtherProgram();
+                else
+                    EXPECT_TRUE(writer.letGo());
+            });
+            store.saves().flushOnExit();
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(store.isWaitingForOtherProgram());
+            EXPECT_EQ(QFileInfo::exists(kept), quitAnyway);
+            EXPECT_TRUE(writer.letGo());
+        }
+        BootedAppStore next = bootAppStore(locations, defaults);
+        EXPECT_EQ(next.storage.outcome, BootedStorage::Outcome::persistent);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        next.store->bootstrapWorkspace();
+        EXPECT_EQ(next.store->project().id, projectId);
+        EXPECT_EQ(next.store->snapshot().biography, typed);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
