@@ -103,6 +103,10 @@ struct AppStore::Private final : SaveScheduler::Host,
     void createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                             const std::optional<QString>& json, std::function<void(const std::exception_ptr&)> settle);
     struct TextAssetLinks;
+    // Runs `read` (which must not throw) on the save queue, behind every write accepted
+    // before; `arrive` gets its answer on the interface thread unless the store is gone.
+    template <class T>
+    void readBehindSaves(std::function<T()> read, std::function<void(const T&)> arrive);
     // The reuse lists last read for the open project, by section (the CV's apart), and
     // the reads under way (2: asked again meanwhile, read once more when it is back).
     void readReuseList(SaveSection section);

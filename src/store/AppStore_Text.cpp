@@ -90,21 +90,19 @@ bool AppStore::updateProjectStatement(const QString& typed)
 // --- Reads and link changes of the texts: on the save queue, behind every write the store
 // accepted before, so that what they read or replace includes the latest edits.
 
-namespace {
-
-// Runs `read` (which must not throw) on the save queue; `arrive` gets its answer on the
-// interface thread unless the store is gone.
 template <class T>
-void readBehindSaves(AppStore::Private& d, std::function<T()> read, std::function<void(const T&)> arrive)
+void AppStore::Private::readBehindSaves(std::function<T()> read, std::function<void(const T&)> arrive)
 {
-    std::weak_ptr<int> alive = d.lifetime;
-    d.m_saves->afterQueuedSaves([alive, read = std::move(read), arrive = std::move(arrive)] {
+    std::weak_ptr<int> alive = lifetime;
+    m_saves->afterQueuedSaves([alive, read = std::move(read), arrive = std::move(arrive)] {
         runOnMainThread([alive, value = read(), arrive] {
             if (!alive.expired())
                 arrive(value);
         });
     });
 }
+
+namespace {
 
 struct ReuseList {
     QList<ReusableTextAsset> texts;
@@ -125,7 +123,6 @@ void AppStore::Private::readReuseList(SaveSection section)
     reads = 1;
     const qint64 opened = m_projectOpenings;
     readBehindSaves<ReuseList>(
-        *this,
         [repository = m_repository, projectId = m_project.id, section] {
             TextAssetStore* assets = repository->textAssets();
             const QString type = toRaw(section);
@@ -200,7 +197,6 @@ void AppStore::Private::changeLink(SaveSection section, std::function<void()> ch
                                    std::function<void(const std::exception_ptr&)> settle)
 {
     readBehindSaves<std::exception_ptr>(
-        *this,
         [change = std::move(change)] {
             try {
                 change();
@@ -340,8 +336,7 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
     const QString key = QStringLiteral("shared:") + toRaw(section);
     const qint64 ticket = ++d->m_screenReadTickets[key];
     const qint64 opened = d->m_projectOpenings;
-    readBehindSaves<std::optional<bool>>(
-        *d,
+    d->readBehindSaves<std::optional<bool>>(
         [repository = d->m_repository, projectId = d->m_project.id, section]() -> std::optional<bool> {
             try {
                 const std::optional<QString> owner =
