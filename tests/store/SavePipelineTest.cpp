@@ -430,10 +430,11 @@ TEST_F(SavePipeline, ReuseOffersAndTakesTheNewestTextOfAnotherProject)
         // Leaving the owner queues its last edit; the disk holds it.
         wrapper->hold();
         ASSERT_TRUE(store->openProject(user));
-        TextSection::offered(*store, section, owner);
+        // Asked now, the list is offered once that edit is stored.
+        std::optional<std::pair<QString, QString>> offered = TextSection::offered(*store, section, owner);
         wrapper->release();
-        std::optional<std::pair<QString, QString>> offered;
-        ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, section, owner)).has_value(); }));
+        if (!offered)
+            ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, section, owner)).has_value(); }));
         EXPECT_EQ(offered->second, QStringLiteral("latest"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
 
