@@ -433,8 +433,9 @@ TEST_F(SavePipeline, ReuseOffersAndTakesTheNewestTextOfAnotherProject)
         // Asked now, the list is offered once that edit is stored.
         std::optional<std::pair<QString, QString>> offered = TextSection::offered(*store, section, owner);
         wrapper->release();
-        if (!offered)
+        if (!offered) {
             ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, section, owner)).has_value(); }));
+        }
         EXPECT_EQ(offered->second, QStringLiteral("latest"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
 
