@@ -470,6 +470,112 @@ void BM_UpdaterPreferences(benchmark::State& state)
     controller.reset();
 }
 
+// --- The text assets of the open project, each while an edit of it is being written.
+
+// Until the edit and everything queued behind it (the road's own work) has run.
+bool savesSettled()
+{
+    return !scene().store->isSaving() && !scene().store->isSaveWaiting();
+}
+
+// An edit of the open project's biography, on its way to the database.
+void editBeingWritten()
+{
+    Scene& s = scene();
+    s.edit();
+    waitUntil([&] { return s.store->isSaving(); });
+}
+
+// Alpha's biography as the reuse list offers it (its stored text is read by the reuse).
+ReusableTextAsset alphaBiography()
+{
+    Scene& s = scene();
+    ReusableTextAsset asset;
+    asset.id = QStringLiteral("asset:bio:") + s.alpha;
+    asset.sourceProjectId = s.alpha;
+    asset.sourceProjectName = QStringLiteral("Alpha");
+    asset.title = QStringLiteral("Biography");
+    asset.content = QStringLiteral("Alpha biography");
+    return asset;
+}
+
+// Runs `prepare` outside the meter before each measured `road`.
+void measureEach(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& road)
+{
+    double longest = 0;
+    double longestCpu = 0;
+    double longestWait = 0;
+    for (auto _ : state) {
+        prepare();
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        road();
+        longestWait = std::max(longestWait, call.nsecsElapsed() / 1e6);
+        waitUntil(savesSettled, 30'000);
+        waitFor(300);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["wait_ms"] = longestWait;
+}
+
+// The four reuse lists asked for (the pickers' road), until their answers have arrived.
+void BM_ReuseLists(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    measureEach(state, editBeingWritten, [&] {
+        s.store->reusableBiographyAssets();
+        s.store->reusableStatementAssets();
+        s.store->reusableProjectStatementAssets();
+        s.store->reusableCVAssets();
+    });
+    s.settle();
+}
+
+// Another project's biography reused.
+void BM_ReuseText(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    measureEach(state, editBeingWritten, [&] { s.store->reuseTextAsset(SaveSection::bio, alphaBiography()); });
+    s.settle();
+}
+
+// A reused biography detached into a copy of the project's own.
+void BM_DetachText(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    measureEach(
+        state,
+        [&] {
+            s.store->reuseTextAsset(SaveSection::bio, alphaBiography());
+            s.settle();
+            editBeingWritten();
+        },
+        [&] { s.store->detachSharedText(SaveSection::bio); });
+    s.settle();
+}
+
+// A new empty biography started.
+void BM_NewText(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    measureEach(state, editBeingWritten, [&] { s.store->createTextDocument(SaveSection::bio); });
+    s.settle();
+}
+
 BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
@@ -484,6 +590,10 @@ BENCHMARK(BM_SectionTitleEdit)->Unit(benchmark::kMillisecond)->Iterations(7)->Us
 BENCHMARK(BM_BackupWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ProjectListWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_UpdaterPreferences)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReuseLists)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReuseText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DetachText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_NewText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -110,6 +110,7 @@ public:
     std::optional<QString> linkedAssetID(const QString& projectId, const QString& type) override;
     std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) override;
     void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId) override;
+    std::optional<StoredText> textAsset(const QString& id) override;
     void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId, const QString& title,
                          const QString& content, const std::optional<QString>& json, qint64 now) override;
     QList<ReusableTextAsset> reusableBioAssets(const std::optional<QString>& excludingProjectId) override;

@@ -16,6 +16,18 @@ void SQLiteSnapshotRepository::insertTextAssetBody(const QString& id, const QStr
     linkTextAssetBody(ownerProjectId, type, id);
 }
 
+std::optional<TextAssetStore::StoredText> SQLiteSnapshotRepository::textAsset(const QString& id)
+{
+    return onQueue([&]() -> std::optional<StoredText> {
+        SQLiteStatement row =
+            m_db->prepare(QStringLiteral("SELECT title, content, json FROM text_assets WHERE id = ? LIMIT 1"));
+        row.bindText(1, id.trimmed());
+        if (!row.next())
+            return std::nullopt;
+        return StoredText{row.text(0), row.text(1), row.optionalText(2)};
+    });
+}
+
 QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableTextAssetsBody(const QString& type,
                                                                          const std::optional<QString>& excludingProjectId)
 {

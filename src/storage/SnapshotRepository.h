@@ -104,8 +104,8 @@ public:
     // Writes the one section (and the project row and documents) in one transaction.
     virtual void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) = 0;
     // Writes a text section into `assetId` whatever the project links now, and leaves the link
-    // as it stands: the edits of a section that was linked elsewhere since they were made.
-    // A repository without linked texts writes it as any section.
+    // as it stands: the asset the section's edits were made in, also when it was linked
+    // elsewhere since. A repository without linked texts writes it as any section.
     virtual void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& project,
                                      const StudioSnapshot& snapshot)
     {

@@ -30,6 +30,13 @@ public:
     virtual std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) = 0;
     // Links the project to the asset (its own one for a blank id), creating a missing asset.
     virtual void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId) = 0;
+    // What an asset holds now (title, text, CV JSON); none when no row has the id.
+    struct StoredText {
+        QString title;
+        QString content;
+        std::optional<QString> json;
+    };
+    virtual std::optional<StoredText> textAsset(const QString& id) = 0;
     // Inserts the asset (an existing id keeps its row) and links its owner project to it.
     virtual void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId,
                                  const QString& title, const QString& content, const std::optional<QString>& json,

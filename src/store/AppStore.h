@@ -261,11 +261,22 @@ public:
     bool setArtistStatement(const QString& typed);
     // Also turns the export option on for the first text of an empty section.
     bool updateProjectStatement(const QString& typed);
+    // The texts of other projects offered for reuse in the open project (the asset the
+    // section uses left out), as last read for it. Each call also reads them again, off the
+    // interface thread and behind every save accepted before; the answer comes with
+    // reusableAssetsChanged (an unreadable library gives an empty list).
     QList<ReusableTextAsset> reusableBiographyAssets();
     QList<ReusableTextAsset> reusableStatementAssets();
     QList<ReusableTextAsset> reusableProjectStatementAssets();
     QList<ReusableCVAsset> reusableCVAssets();
+    // The same as last read, without reading again.
+    QList<ReusableTextAsset> knownReusableTextAssets(SaveSection section) const;
+    QList<ReusableCVAsset> knownReusableCVAssets() const;
     // Links the section (one with a text) to the library text and takes its title and text.
+    // The link is made behind every save accepted before; the text the asset holds then
+    // replaces the listed one when they differ, and a refused link puts the section back
+    // (with the error shown). Meanwhile the section's saves wait. The same holds for the
+    // copy of a shared text and a new text document below.
     bool reuseTextAsset(SaveSection section, const ReusableTextAsset& asset);
     bool reuseCVAsset(const ReusableCVAsset& asset);
     // Whether the section's text belongs to another project, as the store last knew it for
@@ -361,6 +372,8 @@ Q_SIGNALS:
     // A screen read that arrived later changed its answer.
     void textSharingChanged();
     void libraryStatisticsChanged();
+    // A reuse list of the open project was read again (knownReusable...).
+    void reusableAssetsChanged(quorvane::SaveSection section);
 
     void projectChanged();
     // Emitted by every road that replaces the current project (open, new, package import,

@@ -89,16 +89,31 @@ struct AppStore::Private final : SaveScheduler::Host,
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
 
-    // AppStore_Text.cpp. Around a replacement of the section's linked asset: the CV's
-    // screens commit their working copy before, and start afresh after, a new CV; what
-    // the section still has to write goes into the asset linked before.
+    // AppStore_Text.cpp. A replacement of the section's linked asset: first announced (the
+    // CV's screens commit their working copy; what the section still has to write is
+    // queued, into the asset linked now, and its later saves wait); then `change` runs on
+    // the save queue, and `settle` gets its failure (or none, the error shown) back on the
+    // interface thread, before the section's saves go on.
     void announceLinkChange(SaveSection section);
+    void changeLink(SaveSection section, std::function<void()> change,
+                    std::function<void(const std::exception_ptr&)> settle);
+    // The CV's screens start afresh with the project's CV.
     void publishCVLinkChange(SaveSection section);
-    // Creates an asset owned by the current project and links the section to it; false
-    // (error shown) when the repository refuses. Schedules the section's save on success.
-    bool createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                            const std::optional<QString>& json, bool scheduleSectionSave = true);
+    // Links the section to a new asset owned by the open project, holding `content` (or
+    // the CV of `json`); `settle` as above.
+    void createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+                            const std::optional<QString>& json, std::function<void(const std::exception_ptr&)> settle);
     struct TextAssetLinks;
+    // Runs `read` (which must not throw) on the save queue, behind every write accepted
+    // before; `arrive` gets its answer on the interface thread unless the store is gone.
+    template <class T>
+    void readBehindSaves(std::function<T()> read, std::function<void(const T&)> arrive);
+    // The reuse lists last read for the open project, by section (the CV's apart), and
+    // the reads under way (2: asked again meanwhile, read once more when it is back).
+    void readReuseList(SaveSection section);
+    QHash<SaveSection, QList<ReusableTextAsset>> m_reusableTexts;
+    QList<ReusableCVAsset> m_reusableCVs;
+    QHash<SaveSection, int> m_reuseListReads;
     // The open project's section now shares (or no longer shares) another project's text.
     void setTextShared(SaveSection section, bool shared);
 

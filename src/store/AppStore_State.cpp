@@ -331,6 +331,8 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
         return;
     ++m_projectOpenings;
     m_textSharedBySection.clear();
+    m_reusableTexts.clear();
+    m_reusableCVs.clear();
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);

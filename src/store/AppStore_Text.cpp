@@ -9,6 +9,8 @@
 #include "model/Json.h"
 #include "storage/TextAssetStore.h"
 
+#include <functional>
+
 namespace quorvane {
 
 namespace {
@@ -85,97 +87,245 @@ bool AppStore::updateProjectStatement(const QString& typed)
     return cleaned.wasCut;
 }
 
+// --- Reads and link changes of the texts: on the save queue, behind every write the store
+// accepted before, so that what they read or replace includes the latest edits.
+
+template <class T>
+void AppStore::Private::readBehindSaves(std::function<T()> read, std::function<void(const T&)> arrive)
+{
+    std::weak_ptr<int> alive = lifetime;
+    m_saves->afterQueuedSaves([alive, read = std::move(read), arrive = std::move(arrive)] {
+        runOnMainThread([alive, value = read(), arrive] {
+            if (!alive.expired())
+                arrive(value);
+        });
+    });
+}
+
+namespace {
+
+struct ReuseList {
+    QList<ReusableTextAsset> texts;
+    QList<ReusableCVAsset> cvs;
+};
+
+}  // namespace
+
+void AppStore::Private::readReuseList(SaveSection section)
+{
+    if (!m_repository->textAssets())
+        return;
+    int& reads = m_reuseListReads[section];
+    if (reads > 0) {
+        reads = 2;
+        return;
+    }
+    reads = 1;
+    const qint64 opened = m_projectOpenings;
+    readBehindSaves<ReuseList>(
+        [repository = m_repository, projectId = m_project.id, section] {
+            TextAssetStore* assets = repository->textAssets();
+            const QString type = toRaw(section);
+            ReuseList list;
+            if (section == SaveSection::cv) {
+                list.cvs = libraryList<ReusableCVAsset>(assets, projectId, type,
+                                                        std::mem_fn(&TextAssetStore::reusableCVAssets));
+                return list;
+            }
+            const auto query = section == SaveSection::bio   ? &TextAssetStore::reusableBioAssets
+                : section == SaveSection::statement          ? &TextAssetStore::reusableStatementAssets
+                                                             : &TextAssetStore::reusableProjectStatementAssets;
+            list.texts = libraryList<ReusableTextAsset>(assets, projectId, type, std::mem_fn(query));
+            return list;
+        },
+        [this, section, opened](const ReuseList& list) {
+            const bool again = std::exchange(m_reuseListReads[section], 0) == 2;
+            if (opened == m_projectOpenings) {
+                if (section == SaveSection::cv)
+                    m_reusableCVs = list.cvs;
+                else
+                    m_reusableTexts.insert(section, list.texts);
+                Q_EMIT q.reusableAssetsChanged(section);
+            }
+            if (again)
+                readReuseList(section);
+        });
+}
+
 QList<ReusableTextAsset> AppStore::reusableBiographyAssets()
 {
-    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("bio"),
-                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
-                                              return r.reusableBioAssets(ex);
-                                          });
+    d->readReuseList(SaveSection::bio);
+    return knownReusableTextAssets(SaveSection::bio);
 }
 
 QList<ReusableTextAsset> AppStore::reusableStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("statement"),
-                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
-                                              return r.reusableStatementAssets(ex);
-                                          });
+    d->readReuseList(SaveSection::statement);
+    return knownReusableTextAssets(SaveSection::statement);
 }
 
 QList<ReusableTextAsset> AppStore::reusableProjectStatementAssets()
 {
-    return libraryList<ReusableTextAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("project_statement"),
-                                          [](TextAssetStore& r, const std::optional<QString>& ex) {
-                                              return r.reusableProjectStatementAssets(ex);
-                                          });
+    d->readReuseList(SaveSection::projectStatement);
+    return knownReusableTextAssets(SaveSection::projectStatement);
 }
 
 QList<ReusableCVAsset> AppStore::reusableCVAssets()
 {
-    return libraryList<ReusableCVAsset>(d->m_repository->textAssets(), d->m_project.id, QStringLiteral("cv"),
-                                        [](TextAssetStore& r, const std::optional<QString>& ex) {
-                                            return r.reusableCVAssets(ex);
-                                        });
+    d->readReuseList(SaveSection::cv);
+    return d->m_reusableCVs;
 }
 
+QList<ReusableTextAsset> AppStore::knownReusableTextAssets(SaveSection section) const
+{
+    return d->m_reusableTexts.value(section);
+}
+
+QList<ReusableCVAsset> AppStore::knownReusableCVAssets() const
+{
+    return d->m_reusableCVs;
+}
+
+void AppStore::Private::announceLinkChange(SaveSection section)
+{
+    if (section == SaveSection::cv)
+        Q_EMIT q.linkedCVWillChange();
+    m_saves->writeBeforeRelink(section);
+}
+
+void AppStore::Private::changeLink(SaveSection section, std::function<void()> change,
+                                   std::function<void(const std::exception_ptr&)> settle)
+{
+    readBehindSaves<std::exception_ptr>(
+        [change = std::move(change)] {
+            try {
+                change();
+                return std::exception_ptr();
+            } catch (...) {
+                return std::current_exception();
+            }
+        },
+        [this, section, settle = std::move(settle)](const std::exception_ptr& failure) {
+            const ChangeBatch batch(q);
+            m_saves->endRelink(section, [&] {
+                if (failure)
+                    showErrorMessage(describeError(failure));
+                settle(failure);
+            });
+        });
+}
+
+namespace {
+
+// A section's title and text (or CV), to be put back.
+struct SectionText {
+    QString title;
+    QString text;
+    CVData cv;
+};
+
+SectionText sectionText(const StudioSnapshot& s, SaveSection section)
+{
+    const SnapshotSectionDescriptor& desc = describe(section);
+    return {s.*desc.title, desc.text ? s.*desc.text : QString(), s.cv};
+}
+
+void putSectionText(StudioSnapshot& s, SaveSection section, const SectionText& text)
+{
+    const SnapshotSectionDescriptor& desc = describe(section);
+    s.*desc.title = text.title;
+    if (desc.text)
+        s.*desc.text = text.text;
+    else
+        s.cv = text.cv;
+}
+
+}  // namespace
+
+// The listed title and text are taken at once; the asset's own, read when the link is made,
+// replace them when they differ (the list was read before a later write of the asset).
 struct AppStore::Private::TextAssetLinks {
-    // Links the section to the asset of `ownerProjectId`; false (with the error shown) when
-    // the repository refuses.
-    static bool linkSection(AppStore& store, SaveSection section, const QString& assetId, const QString& ownerProjectId)
+    static void reuse(AppStore& store, SaveSection section, const QString& assetId, const QString& ownerProjectId,
+                      const SectionText& listed)
     {
-        TextAssetStore* assets = store.d->m_repository->textAssets();
-        if (!assets)
-            return true;
-        try {
-            assets->linkTextAsset(store.project().id, toRaw(section), assetId);
-            store.d->setTextShared(section, !trimmedText(ownerProjectId).isEmpty()
-                                                && trimmedText(ownerProjectId) != store.project().id);
-            return true;
-        } catch (...) {
-            store.showErrorMessage(store.describeError(std::current_exception()));
-            return false;
-        }
+        Private& d = *store.d;
+        d.announceLinkChange(section);
+        const SectionText before = sectionText(d.m_snapshot, section);
+        const QString projectId = d.m_project.id;
+        const QString owner = trimmedText(ownerProjectId);
+        d.setTextShared(section, !owner.isEmpty() && owner != projectId);
+        auto stored = std::make_shared<std::optional<SectionText>>();
+        d.changeLink(
+            section,
+            [repository = d.m_repository, projectId, section, assetId, stored, listed] {
+                TextAssetStore* assets = repository->textAssets();
+                assets->linkTextAsset(projectId, toRaw(section), assetId);
+                const std::optional<TextAssetStore::StoredText> asset = assets->textAsset(assetId);
+                if (!asset)
+                    return;
+                SectionText now{trimmedTitleOrDefault(asset->title, listed.title), normalizeLongText(asset->content),
+                                listed.cv};
+                if (section == SaveSection::cv && asset->json) {
+                    try {
+                        now.cv = fromJsonData<CVData>(asset->json->toUtf8());
+                    } catch (...) {
+                        // The listed CV came from the same row; keep it.
+                    }
+                }
+                *stored = now;
+            },
+            [&store, section, before, listed, stored](const std::exception_ptr& failure) {
+                Private& d = *store.d;
+                if (failure) {
+                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
+                    d.publishCVLinkChange(section);
+                    store.isTextSharedFromAnotherProject(section);
+                    d.m_saves->scheduleSave(section, false);
+                    return;
+                }
+                const SectionText now = stored->value_or(listed);
+                const bool differs = now.title != listed.title || now.text != listed.text || now.cv != listed.cv;
+                if (differs) {
+                    if (section == SaveSection::projectStatement)
+                        store.updateProjectStatement(now.text);
+                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
+                    d.publishCVLinkChange(section);
+                }
+                d.m_saves->scheduleSave(section, true);
+            });
     }
 };
 
 bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asset)
 {
     const SnapshotSectionDescriptor& described = describe(section);
-    if (!described.text)
+    if (!described.text || !d->m_repository->textAssets())
         return false;
     const ChangeBatch batch(*this);
-    d->announceLinkChange(section);
-    if (!Private::TextAssetLinks::linkSection(*this, section, asset.id, asset.sourceProjectId))
-        return false;
-    const QString title = trimmedTitleOrDefault(asset.title, described.defaultTitle());
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = title; });
+    const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()),
+                             normalizeLongText(asset.content), d->m_snapshot.cv};
+    Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed);
+    d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = listed.title; });
     // The project statement's first text also includes it in the export.
     if (section == SaveSection::projectStatement) {
         updateProjectStatement(asset.content);
-        return true;
-    }
-    const QString text = normalizeLongText(asset.content);
-    if (text != d->m_snapshot.*described.text) {
-        d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = text; });
+    } else if (listed.text != d->m_snapshot.*described.text) {
+        d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = listed.text; });
         d->recordSignificantChanges(1);
-        d->m_saves->scheduleSave(section, true);
     }
     return true;
 }
 
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
-    const ChangeBatch batch(*this);
-    d->announceLinkChange(SaveSection::cv);
-    if (!Private::TextAssetLinks::linkSection(*this, SaveSection::cv, asset.id, asset.sourceProjectId))
+    if (!d->m_repository->textAssets())
         return false;
+    const ChangeBatch batch(*this);
+    const SectionText listed{trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle()), QString(), asset.cv};
+    Private::TextAssetLinks::reuse(*this, SaveSection::cv, asset.id, asset.sourceProjectId, listed);
+    d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, SaveSection::cv, listed); });
     d->publishCVLinkChange(SaveSection::cv);
-    const QString title = trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle());
-    d->mutateSnapshot([&](StudioSnapshot& s) {
-        s.cv = asset.cv;
-        s.cvTitle = title;
-    });
     d->recordSignificantChanges(1);
-    d->m_saves->scheduleSave(SaveSection::cv, true);
     return true;
 }
 
@@ -183,8 +333,10 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
     if (!hasDocumentThumbnail(section) || !d->m_repository->textAssets())
         return false;
-    d->readForScreen<bool>(
-        QStringLiteral("shared:") + toRaw(section),
+    const QString key = QStringLiteral("shared:") + toRaw(section);
+    const qint64 ticket = ++d->m_screenReadTickets[key];
+    const qint64 opened = d->m_projectOpenings;
+    d->readBehindSaves<std::optional<bool>>(
         [repository = d->m_repository, projectId = d->m_project.id, section]() -> std::optional<bool> {
             try {
                 const std::optional<QString> owner =
@@ -194,15 +346,12 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
                 return std::nullopt;
             }
         },
-        [this, section](bool shared) { d->setTextShared(section, shared); });
+        [this, key, ticket, opened, section](const std::optional<bool>& shared) {
+            // Unless another project opened, or a later read or link change knows more.
+            if (shared && opened == d->m_projectOpenings && ticket == d->m_screenReadTickets.value(key))
+                d->setTextShared(section, *shared);
+        });
     return d->m_textSharedBySection.value(section, false);
-}
-
-void AppStore::Private::announceLinkChange(SaveSection section)
-{
-    if (section == SaveSection::cv)
-        Q_EMIT q.linkedCVWillChange();
-    m_saves->writeBeforeRelink(section);
 }
 
 void AppStore::Private::publishCVLinkChange(SaveSection section)
@@ -249,8 +398,12 @@ bool AppStore::detachSharedText(SaveSection section)
         return false;
     d->announceLinkChange(section);
     const NewTextAsset asset = sectionAsset(d->m_snapshot, section, true);
-    if (!d->createOwnTextAsset(section, asset.title, asset.content, asset.json))
-        return false;
+    d->createOwnTextAsset(section, asset.title, asset.content, asset.json, [this, section](const std::exception_ptr& failure) {
+        if (failure)
+            isTextSharedFromAnotherProject(section);  // still shared
+        // Edits made meanwhile go into the copy (or, refused, the text still shared).
+        d->m_saves->scheduleSave(section, !failure);
+    });
     d->publishCVLinkChange(section);
     return true;
 }
@@ -260,33 +413,27 @@ bool AppStore::createTextDocument(SaveSection section)
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
-    d->announceLinkChange(section);
-    // The cleared section as it will stand: the asset is created and linked first, and
-    // the section is cleared only once that succeeded, so a failure cannot leave an
-    // empty text that a later save would write into the still-linked shared asset.
-    StudioSnapshot cleared = d->m_snapshot;
     const SnapshotSectionDescriptor& desc = describe(section);
     if (!desc.title)
         return false;
-    if (desc.text)
-        (cleared.*desc.text).clear();
-    else
-        cleared.cv = CVData::empty();
-    cleared.*desc.title = trimmedTitleOrDefault(cleared.*desc.title, StudioSnapshot{}.*desc.title);
-    const NewTextAsset asset = sectionAsset(cleared, section, false);
-    if (!d->createOwnTextAsset(section, asset.title, asset.content, asset.json, /*scheduleSectionSave=*/false))
-        return false;
-    d->mutateSnapshot([&](StudioSnapshot& s) {
-        s.biography = cleared.biography;
-        s.biographyTitle = cleared.biographyTitle;
-        s.statement = cleared.statement;
-        s.statementTitle = cleared.statementTitle;
-        s.projectStatement = cleared.projectStatement;
-        s.projectStatementTitle = cleared.projectStatementTitle;
-        s.cv = cleared.cv;
-        s.cvTitle = cleared.cvTitle;
-    });
-    d->m_saves->scheduleSave(section, true);
+    // The section is cleared at once; its saves wait for the new asset, and a refused one
+    // puts the text back, so an empty text never reaches the asset still linked.
+    d->announceLinkChange(section);
+    const SectionText before = sectionText(d->m_snapshot, section);
+    SectionText cleared{trimmedTitleOrDefault(before.title, StudioSnapshot{}.*desc.title), QString(), CVData::empty()};
+    StudioSnapshot next = d->m_snapshot;
+    putSectionText(next, section, cleared);
+    const NewTextAsset asset = sectionAsset(next, section, false);
+    d->createOwnTextAsset(section, asset.title, asset.content, asset.json,
+                          [this, section, before](const std::exception_ptr& failure) {
+                              if (failure) {
+                                  d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
+                                  d->publishCVLinkChange(section);
+                                  isTextSharedFromAnotherProject(section);
+                              }
+                              d->m_saves->scheduleSave(section, !failure);
+                          });
+    d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, cleared); });
     d->publishCVLinkChange(section);
     return true;
 }
@@ -300,28 +447,21 @@ void AppStore::Private::setTextShared(SaveSection section, bool shared)
     Q_EMIT q.textSharingChanged();
 }
 
-bool AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                                  const std::optional<QString>& json, bool scheduleSectionSave)
+void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
+                                           const std::optional<QString>& json,
+                                           std::function<void(const std::exception_ptr&)> settle)
 {
-    const ChangeBatch batch(q);
-    TextAssetStore* assets = m_repository->textAssets();
-    if (!assets)
-        return false;
     const QString type = toRaw(section);
-    const qint64 time = now().millisecondsSince1970();
     const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
-    const QString owner = m_project.id;
     const QString assetTitle = trimmedTitleOrDefault(title, TextAssetStore::defaultTextAssetTitle(type));
-    try {
-        assets->insertTextAsset(id, type, owner, assetTitle, content, json, time);
-    } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
-        return false;
-    }
     setTextShared(section, false);
-    if (scheduleSectionSave)
-        m_saves->scheduleSave(section, true);
-    return true;
+    changeLink(
+        section,
+        [repository = m_repository, id, type, owner = m_project.id, assetTitle, content, json,
+         time = now().millisecondsSince1970()] {
+            repository->textAssets()->insertTextAsset(id, type, owner, assetTitle, content, json, time);
+        },
+        std::move(settle));
 }
 
 }  // namespace quorvane

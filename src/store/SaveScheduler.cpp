@@ -55,6 +55,25 @@ void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& s
     }
 }
 
+// Writes one captured section through its repository; a text section into its asset, which
+// the first write fixes (see CapturedSave::textAssetId) and `save` keeps.
+void writeCapturedSection(CapturedSave& save)
+{
+    IncrementalSnapshotRepository* incremental = save.repository->incremental();
+    if (!incremental) {
+        save.repository->save(save.project, save.snapshot);
+        return;
+    }
+    if (describe(save.section).hasDocument() && !save.textAssetId) {
+        if (TextAssetStore* assets = save.repository->textAssets())
+            save.textAssetId = assets->linkedAssetID(save.projectId, toRaw(save.section));
+    }
+    if (save.textAssetId)
+        incremental->saveTextSectionInto(*save.textAssetId, save.section, save.project, save.snapshot);
+    else
+        incremental->saveSection(save.section, save.project, save.snapshot);
+}
+
 }  // namespace
 
 // The store's change batch, through the host.
@@ -100,6 +119,11 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         m_heldState = {m_host.project(), m_host.snapshot()};
         return;
     }
+
+    // The section's link is changing: its edits wait in memory until the change is back.
+    if (auto relink = m_relinks.constFind(section);
+        relink != m_relinks.constEnd() && relink->projectId == m_host.project().id)
+        return;
 
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
     if (m_host.isPlaceholderProject())
@@ -158,6 +182,7 @@ CapturedSave SaveScheduler::captureSave(SaveSection section, qint64 fingerprint)
     save.repository = m_host.repository();
     save.generation = webCVSaveGenerations.value(m_host.project().id, 0);
     save.fingerprint = fingerprint;
+    save.relinks = m_relinkCounts.value(section, 0);
     return save;
 }
 
@@ -180,7 +205,8 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
 {
     beginSaveOperation();
 
-    const bool isCurrent = m_host.project().id == save.projectId;
+    const bool isCurrent =
+        m_host.project().id == save.projectId && save.relinks == m_relinkCounts.value(save.section, 0);
     CapturedSave written = save;
     if (isCurrent) {
         written.project = m_host.project();
@@ -193,13 +219,10 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
     auto media = m_host.media();
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // an edit already on its way to the database is not dropped. Only the report needs the store.
-    saveQueue.async([this, alive, written, media] {
+    saveQueue.async([this, alive, written, media]() mutable {
         std::exception_ptr failure;
         try {
-            if (IncrementalSnapshotRepository* incremental = written.repository->incremental())
-                incremental->saveSection(written.section, written.project, written.snapshot);
-            else
-                written.repository->save(written.project, written.snapshot);
+            writeCapturedSection(written);
             if (media && (written.section == SaveSection::artworks
                           || !written.repository->incremental()))
                 forgetPlacedOriginals(*media, written.snapshot);
@@ -349,23 +372,24 @@ int SaveScheduler::retryFailedSaves()
 }
 
 void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                                    const std::shared_ptr<SnapshotRepository>& repository,
-                                    const std::optional<QString>& textAssetId)
+                                    const std::shared_ptr<SnapshotRepository>& repository)
 {
     std::weak_ptr<int> alive = m_alive;
     auto media = m_host.media();
-    saveQueue.async([this, alive, repository, section, project, snapshot, media, textAssetId] {
+    CapturedSave save;
+    save.section = section;
+    save.projectId = project.id;
+    save.project = project;
+    save.snapshot = snapshot;
+    save.repository = repository;
+    saveQueue.async([this, alive, save, media]() mutable {
         std::exception_ptr failure;
         try {
-            IncrementalSnapshotRepository* incremental = repository->incremental();
-            if (!incremental)
+            if (!save.repository->incremental())
                 throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
-            if (textAssetId)
-                incremental->saveTextSectionInto(*textAssetId, section, project, snapshot);
-            else
-                incremental->saveSection(section, project, snapshot);
-            if (media && section == SaveSection::artworks)
-                forgetPlacedOriginals(*media, snapshot);
+            writeCapturedSection(save);
+            if (media && save.section == SaveSection::artworks)
+                forgetPlacedOriginals(*media, save.snapshot);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -379,9 +403,6 @@ void SaveScheduler::writeDeferredSection(SaveSection section, const Project& pro
 
 void SaveScheduler::writeBeforeRelink(SaveSection section)
 {
-    TextAssetStore* assets = m_host.repository()->textAssets();
-    if (!assets)
-        return;  // no links to change
     const QString projectId = m_host.project().id;
     bool unwritten = false;
     if (auto item = saveWorkItems.value(section); item && saveWorkItemProjectIDs.value(section) == projectId) {
@@ -391,20 +412,44 @@ void SaveScheduler::writeBeforeRelink(SaveSection section)
         m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
         unwritten = true;
     }
-    if (auto failed = failedSaves.find(projectId); failed != failedSaves.end() && failed->remove(section)) {
-        if (failed->isEmpty())
-            failedSaves.erase(failed);
-        unwritten = true;
+    std::optional<CapturedSave> failed;
+    if (auto project = failedSaves.find(projectId); project != failedSaves.end() && project->contains(section)) {
+        failed = project->take(section);
+        if (project->isEmpty())
+            failedSaves.erase(project);
     }
-    if (!unwritten)
-        return;
-    // Read before the link changes; the write is queued, so the window does not wait on it.
-    const QString type = toRaw(section);
-    const QString assetId = assets->linkedAssetID(projectId, type).value_or(TextAssetStore::textAssetID(type, projectId));
-    Project project = m_host.project();
-    project.updatedAt = m_host.time()->now();
-    beginSaveOperation();
-    writeDeferredSection(section, project, m_host.snapshot(), m_host.repository(), assetId);
+    // Queued ahead of the link change, so its asset is the one linked now.
+    if (failed)
+        startSectionWrite(*failed);
+    else if (unwritten)
+        startSectionWrite(captureSave(section, sectionFingerprint(section, m_host.snapshot(), m_host.project())));
+    ++m_relinkCounts[section];
+    beginSaveOperation();  // a write, until the change is back
+    Relink& relink = m_relinks[section];
+    if (relink.projectId != projectId)
+        relink = Relink{projectId};
+    ++relink.underWay;
+}
+
+void SaveScheduler::endRelink(SaveSection section, const std::function<void()>& settle)
+{
+    if (auto relink = m_relinks.find(section); relink != m_relinks.end() && --relink->underWay == 0)
+        m_relinks.erase(relink);
+    settle();
+    if (m_flushAfterRelink && !relinkUnderWay(m_host.project().id)) {
+        m_flushAfterRelink = false;
+        flushPendingSaves(true);
+    }
+    endSaveOperation();
+}
+
+bool SaveScheduler::relinkUnderWay(const QString& projectId) const
+{
+    for (const Relink& relink : m_relinks) {
+        if (relink.projectId == projectId)
+            return true;
+    }
+    return false;
 }
 
 void SaveScheduler::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
@@ -699,11 +744,15 @@ void SaveScheduler::flushPendingSaves(bool force)
         return;
 
     // Pending and failed saves of a project that is no longer current are written from the
-    // copies they captured; the whole-project write below covers those of the current project.
+    // copies they captured; the whole-project write below covers those of the current project,
+    // unless a link of it is changing: its sections are written one by one then, and the
+    // whole write waits until the link is settled (it would write the section's text into
+    // the new asset).
+    const bool relinking = relinkUnderWay(m_host.project().id);
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
         auto item = saveWorkItems.value(section);
-        if (saveWorkItemProjectIDs.value(section) != m_host.project().id)
+        if (saveWorkItemProjectIDs.value(section) != m_host.project().id || relinking)
             item->perform();
         item->cancel();
         saveWorkItems.remove(section);
@@ -721,6 +770,10 @@ void SaveScheduler::flushPendingSaves(bool force)
     // A package import is writing the current project; its requests are parked.
     if (m_heldProjectID && *m_heldProjectID == m_host.project().id)
         return;
+    if (relinking) {
+        m_flushAfterRelink = true;
+        return;
+    }
     // Queued behind the section writes already on the save queue, so none of them lands
     // after (and over) it.
     CapturedSave whole = captureSave(SaveSection::details, 0);
@@ -786,6 +839,8 @@ void SaveScheduler::discardAllSaves()
         m_failedSaveRetry.reset();
     }
     lastSavedSectionFingerprints.clear();
+    m_relinks.clear();
+    m_flushAfterRelink = false;
     clearSavingState();
 }
 

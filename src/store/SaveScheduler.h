@@ -39,6 +39,13 @@ struct CapturedSave {
     std::shared_ptr<SnapshotRepository> repository;
     qint64 generation = 0;
     qint64 fingerprint = 0;
+    // A text section's asset: fixed when the write first reaches the save queue (every link
+    // change of the store is queued behind the section's writes, so that is the asset its
+    // edits were made in) and kept for a write again after a failure.
+    std::optional<QString> textAssetId;
+    // The section's link changes before it was captured: once the link changed since, the
+    // captured copy is written, not the current state.
+    qint64 relinks = 0;
 };
 
 class SaveScheduler {
@@ -84,15 +91,17 @@ public:
     // go, with every pending and failed save of the project, which was never stored.
     void holdSavesOf(const QString& projectId);
     void endHold(bool keep);
-    // Writes the captured copies of a pending save of another project (flush, apply);
-    // with `textAssetId`, the text section goes into that asset (see writeBeforeRelink).
+    // Writes the captured copies of a pending save of another project (flush, apply).
     void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                              const std::shared_ptr<SnapshotRepository>& repository,
-                              const std::optional<QString>& textAssetId = std::nullopt);
-    // The open project's text section is about to be linked to another asset: its save
-    // still waiting (or failed) is queued now, into the asset linked at present, where its
-    // edits were made. The save of the new link neither replaces it nor receives it.
+                              const std::shared_ptr<SnapshotRepository>& repository);
+    // The open project's text section is about to be linked to another asset by work queued
+    // behind the saves: its save still waiting (or failed) is queued now, into the asset
+    // linked at present, where its edits were made. Until endRelink, the section's saves
+    // wait (its edits stay in memory) and a flush writes the project by section.
     void writeBeforeRelink(SaveSection section);
+    // The link change is back on the interface thread: `settle` publishes the section's
+    // state and schedules its save, then a flush that waited for the change runs.
+    void endRelink(SaveSection section, const std::function<void()>& settle);
     void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
@@ -208,6 +217,16 @@ private:
     std::optional<QString> m_heldProjectID;
     QSet<SaveSection> m_heldSections;
     std::optional<std::pair<Project, StudioSnapshot>> m_heldState;
+    // The link changes of text sections under way, by section; the link changes made so
+    // far, by section.
+    struct Relink {
+        QString projectId;
+        int underWay = 0;
+    };
+    QHash<SaveSection, Relink> m_relinks;
+    QHash<SaveSection, qint64> m_relinkCounts;
+    bool m_flushAfterRelink = false;
+    bool relinkUnderWay(const QString& projectId) const;
     // Expires with the scheduler (declared last: first to go): a write's report that comes
     // back later finds no scheduler and does nothing.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -149,6 +149,10 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
         }
     });
     connect(&store, &AppStore::cvAddDialogModeChanged, this, &WorkspacePresenter::syncCvAddDialog);
+    connect(&store, &AppStore::reusableAssetsChanged, this, [this](SaveSection section) {
+        if (section == SaveSection::cv)
+            fillCvReuseList(m_store.knownReusableCVAssets(), false);
+    });
     connect(&state, &WorkspaceState::selectedTabChanged, this, &WorkspacePresenter::syncCvAddDialog);
     // A panel may wait for a document of the snapshot.
     connect(&state, &WorkspaceState::insetPanelsChanged, this, &WorkspacePresenter::syncInsetPanels);
@@ -273,23 +277,46 @@ QWidget* WorkspacePresenter::buildCvAddContent(bool isReuse)
         column->addSpacing(2);
         column->addWidget(new Hairline(Qt::Horizontal, AppPalette::Role::border, 1.0, content));
         column->addSpacing(4);
-        const QList<ReusableCVAsset> assets = m_store.reusableCVAssets();
-        const QString source = uiText(m_store, QStringLiteral("cv.reuse_picker.source"));
-        for (const ReusableCVAsset& asset : assets) {
-            auto* row = new RowCard(asset.title.trimmed().isEmpty() ? QStringLiteral("CV") : asset.title,
-                                    source + QStringLiteral(": ") + asset.sourceProjectName, content);
-            row->setObjectName(QStringLiteral("overlay.cvAdd.row.") + asset.id);
-            connect(row, &QAbstractButton::clicked, this, [this, asset] {
-                m_store.reuseCVAsset(asset);
-                m_store.setCvAddDialogMode(std::nullopt);
-            });
-            column->addWidget(row);
-        }
-        if (assets.isEmpty())
-            column->addWidget(emptyLine(m_store, content));
+        // The list last known at once, busy until the one read afresh (behind the saves) is back.
+        auto* list = new QWidget(content);
+        list->setObjectName(QStringLiteral("overlay.cvAdd.list"));
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(10);
+        m_cvReuseList = list;
+        list->setCursor(Qt::BusyCursor);
+        fillCvReuseList(m_store.reusableCVAssets(), true);
+        column->addWidget(list);
         column->addStretch(1);
     }
     return content;
+}
+
+void WorkspacePresenter::fillCvReuseList(const QList<ReusableCVAsset>& assets, bool reading)
+{
+    QWidget* list = m_cvReuseList;
+    if (!list)
+        return;
+    if (!reading)
+        list->unsetCursor();
+    QLayout* rows = list->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QString source = uiText(m_store, QStringLiteral("cv.reuse_picker.source"));
+    for (const ReusableCVAsset& asset : assets) {
+        auto* row = new RowCard(asset.title.trimmed().isEmpty() ? QStringLiteral("CV") : asset.title,
+                                source + QStringLiteral(": ") + asset.sourceProjectName, list);
+        row->setObjectName(QStringLiteral("overlay.cvAdd.row.") + asset.id);
+        connect(row, &QAbstractButton::clicked, this, [this, asset] {
+            m_store.reuseCVAsset(asset);
+            m_store.setCvAddDialogMode(std::nullopt);
+        });
+        rows->addWidget(row);
+    }
+    if (assets.isEmpty() && !reading)
+        rows->addWidget(emptyLine(m_store, list));
 }
 
 void WorkspacePresenter::syncCvAddDialog()

@@ -71,12 +71,15 @@ private:
     void dismiss(QPointer<QWidget>& panel);
     QWidget* buildProjectOpenList();
     QWidget* buildCvAddContent(bool isReuse);
+    // The rows of the CV reuse list shown (`reading`: a fresher list is on its way).
+    void fillCvReuseList(const QList<ReusableCVAsset>& assets, bool reading);
 
     RootTabView& m_root;
     AppStore& m_store;
     QPointer<PdfPreviewOverlay> m_preview;
     QPointer<QWidget> m_projectOpenDialog;
     QPointer<QWidget> m_cvAddDialog;
+    QPointer<QWidget> m_cvReuseList;
     std::optional<CVAddDialogMode> m_cvAddMode;
     QHash<QString, ShownPanel> m_insetPanels;  // by name
     QPointer<QMessageBox> m_alert;

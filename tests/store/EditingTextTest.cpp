@@ -221,7 +221,8 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     projectId = store->project().id;
-    const QList<ReusableTextAsset> library = store->reusableBiographyAssets();
+    QList<ReusableTextAsset> library;
+    ASSERT_TRUE(waitUntil([&] { return !(library = store->reusableBiographyAssets()).isEmpty(); }));
     ASSERT_EQ(library.size(), 1);
     EXPECT_EQ(library.first().sourceProjectId, alpha);
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
@@ -234,7 +235,12 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_EQ(store->snapshot().biography.size(), 20000);
     EXPECT_TRUE(store->snapshot().biography.startsWith(QStringLiteral("Born in Rome.  ")));
     EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    EXPECT_TRUE(store->reusableBiographyAssets().isEmpty());  // the linked asset is not offered
+    // Once linked, the text the asset holds replaces the listed one.
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Alpha bio"));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Alpha bio"));
+    // The linked asset is not offered.
+    EXPECT_TRUE(waitUntil([&] { return store->reusableBiographyAssets().isEmpty(); }));
 
     // While shared, B's edits reach A's text.
     store->setBiography(QStringLiteral("Shared edit"));
@@ -312,6 +318,10 @@ TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
         }
         return false;
     };
+    // The lists are read behind the saves: asked until the owner's asset is offered.
+    auto reuseOwnersWhenListed = [&](SaveSection section, const QString& owner) {
+        return waitUntil([&] { return reuseOwners(section, owner); });
+    };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(int(c.change)));
@@ -322,7 +332,7 @@ TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
         ASSERT_TRUE(store->createProject(QStringLiteral("User")));
         const QString user = store->project().id;
         if (c.change == Change::detach)
-            ASSERT_TRUE(reuseOwners(c.section, owner));
+            ASSERT_TRUE(reuseOwnersWhenListed(c.section, owner));
         else
             edit(c.section, QStringLiteral("User's"));
         ASSERT_TRUE(waitForSavesToSettle(*store));
@@ -331,7 +341,7 @@ TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
 
         edit(c.section, lastEdit);  // no time passes: its save waits
         switch (c.change) {
-        case Change::reuse: ASSERT_TRUE(reuseOwners(c.section, owner)); break;
+        case Change::reuse: ASSERT_TRUE(reuseOwnersWhenListed(c.section, owner)); break;
         case Change::createNew: ASSERT_TRUE(store->createTextDocument(c.section)); break;
         case Change::detach: ASSERT_TRUE(store->detachSharedText(c.section)); break;
         }
@@ -357,7 +367,8 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     const Project alpha = store->project();
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
-    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, store->reusableBiographyAssets().value(0)));
+    ASSERT_TRUE(waitUntil([&] { return !store->reusableBiographyAssets().isEmpty(); }));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, store->knownReusableTextAssets(SaveSection::bio).value(0)));
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     int sharing = 0;

@@ -80,15 +80,12 @@ TEST_F(SavePipeline, UnchangedSectionIsSkippedByFingerprint)
     // A new document for the empty statement leaves the section as it was stored (stamping
     // skips an empty section): its save request is skipped and nothing is written.
     ASSERT_TRUE(store->createTextDocument(SaveSection::statement));
-    EXPECT_FALSE(store->isSaveWaiting());
-    env.clock->advance(1.1);
-    store->saves().drainSaveQueue();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections().size(), 1);
 
     // Detaching saves the biography with stamping, which moves updatedAt: the same text is
-    // written again.
+    // written again (once the copy is made).
     ASSERT_TRUE(store->detachSharedText(SaveSection::bio));
-    EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->sections().size(), 2);
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("text"));
@@ -321,6 +318,196 @@ TEST_F(SavePipeline, AddedImagesArePlacedBehindAHeldWrite)
     }
     EXPECT_TRUE(env.media->placedOriginalIDs().isEmpty());
     EXPECT_TRUE(test::mediaFiles(*env.media, QStringLiteral(".")).isEmpty());  // no staging file left
+}
+
+// The four texts of a project, edited, listed for reuse and reused through the store.
+struct TextSection {
+    SaveSection section;
+    // The section's text: the biography or a statement, or the title of the CV's first
+    // education entry.
+    static QString of(SaveSection section, const StudioSnapshot& s)
+    {
+        switch (section) {
+        case SaveSection::bio: return s.biography;
+        case SaveSection::statement: return s.statement;
+        case SaveSection::projectStatement: return s.projectStatement;
+        default: return s.cv.education.value(0).value(QStringLiteral("title"));
+        }
+    }
+    static void set(SaveSection section, StudioSnapshot& s, const QString& text)
+    {
+        switch (section) {
+        case SaveSection::bio: s.biography = text; break;
+        case SaveSection::statement: s.statement = text; break;
+        case SaveSection::projectStatement: s.projectStatement = text; break;
+        default: s.cv.education = {{{QStringLiteral("id"), QStringLiteral("e1")}, {QStringLiteral("title"), text}}};
+        }
+    }
+    static void edit(AppStore& store, SaveSection section, const QString& text)
+    {
+        switch (section) {
+        case SaveSection::bio: store.setBiography(text); break;
+        case SaveSection::statement: store.setArtistStatement(text); break;
+        case SaveSection::projectStatement: store.updateProjectStatement(text); break;
+        default:
+            if (store.cvEntries(CVSectionKey::education).isEmpty())
+                store.addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), text}});
+            else
+                store.updateCvEntry(CVSectionKey::education, 0, {{QStringLiteral("title"), text}});
+        }
+    }
+    // What the section's reuse list offers of `owner`'s asset: its id and text.
+    static std::optional<std::pair<QString, QString>> offered(AppStore& store, SaveSection section, const QString& owner)
+    {
+        if (section == SaveSection::cv) {
+            for (const ReusableCVAsset& a : store.reusableCVAssets()) {
+                if (a.sourceProjectId == owner)
+                    return std::pair(a.id, a.cv.education.value(0).value(QStringLiteral("title")));
+            }
+            return std::nullopt;
+        }
+        const QList<ReusableTextAsset> list = section == SaveSection::bio ? store.reusableBiographyAssets()
+            : section == SaveSection::statement                         ? store.reusableStatementAssets()
+                                                                        : store.reusableProjectStatementAssets();
+        for (const ReusableTextAsset& a : list) {
+            if (a.sourceProjectId == owner)
+                return std::pair(a.id, a.content);
+        }
+        return std::nullopt;
+    }
+    // Reuses `owner`'s asset as listed, with the listed text `text`.
+    static bool reuse(AppStore& store, SaveSection section, const QString& owner, const QString& assetId,
+                      const QString& text)
+    {
+        if (section == SaveSection::cv) {
+            StudioSnapshot listed;
+            set(section, listed, text);
+            return store.reuseCVAsset({assetId, owner, QStringLiteral("Owner"), QStringLiteral("CV"), listed.cv});
+        }
+        return store.reuseTextAsset(section, {assetId, owner, QStringLiteral("Owner"), QStringLiteral("Text"), text});
+    }
+};
+
+// What an asset holds, read on a new connection as a new launch would (the section's text
+// as TextSection::of reads it).
+QString storedText(const StoreEnvironment& env, SaveSection section, const QString& assetId)
+{
+    SQLiteSnapshotRepository reader(
+        std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+    if (section == SaveSection::cv) {
+        for (const ReusableCVAsset& a : reader.reusableCVAssets(std::nullopt)) {
+            if (a.id == assetId)
+                return a.cv.education.value(0).value(QStringLiteral("title"));
+        }
+        return QString();
+    }
+    const QList<ReusableTextAsset> list = section == SaveSection::bio ? reader.reusableBioAssets(std::nullopt)
+        : section == SaveSection::statement                          ? reader.reusableStatementAssets(std::nullopt)
+                                                                     : reader.reusableProjectStatementAssets(std::nullopt);
+    for (const ReusableTextAsset& a : list) {
+        if (a.id == assetId)
+            return a.content;
+    }
+    return QString();
+}
+
+// A project's last edit, still on the save queue when another project opens its reuse list,
+// is what the list offers; and the reuse takes the text the asset holds when it is linked,
+// also when a later write made the listed one old: the newest text is never overwritten.
+TEST_F(SavePipeline, ReuseOffersAndTakesTheNewestTextOfAnotherProject)
+{
+    for (SaveSection section :
+         {SaveSection::bio, SaveSection::statement, SaveSection::projectStatement, SaveSection::cv}) {
+        SCOPED_TRACE(toRaw(section).toStdString());
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        const QString user = store->project().id;
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        TextSection::edit(*store, section, QStringLiteral("stored"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        TextSection::edit(*store, section, QStringLiteral("latest"));
+
+        // Leaving the owner queues its last edit; the disk holds it.
+        wrapper->hold();
+        ASSERT_TRUE(store->openProject(user));
+        // Asked now, the list is offered once that edit is stored.
+        std::optional<std::pair<QString, QString>> offered = TextSection::offered(*store, section, owner);
+        wrapper->release();
+        if (!offered) {
+            ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, section, owner)).has_value(); }));
+        }
+        EXPECT_EQ(offered->second, QStringLiteral("latest"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        // Another program writes the owner's text after the list was read.
+        auto [ownerProject, ownerSnapshot] = env.repository->load(owner);
+        TextSection::set(section, ownerSnapshot, QStringLiteral("newest"));
+        env.repository->save(ownerProject, ownerSnapshot);
+
+        ASSERT_TRUE(TextSection::reuse(*store, section, owner, offered->first, offered->second));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(TextSection::of(section, store->snapshot()), QStringLiteral("newest"));
+        EXPECT_EQ(TextSection::of(section, env.reloadedSnapshot(owner)), QStringLiteral("newest"));
+        EXPECT_EQ(TextSection::of(section, env.reloadedSnapshot(user)), QStringLiteral("newest"));
+    }
+}
+
+// A section save out of its debounce and waiting on the save queue when the section is linked
+// to another asset lands in the asset it was made for; the newly linked one does not receive
+// it (a detached copy starts from it).
+TEST_F(SavePipeline, AQueuedSectionSaveLandsInTheAssetItWasMadeFor)
+{
+    enum class Change { reuse, createNew, detach };
+    const struct {
+        SaveSection section;
+        Change change;
+    } cases[] = {
+        {SaveSection::bio, Change::reuse},
+        {SaveSection::bio, Change::createNew},
+        {SaveSection::cv, Change::createNew},
+        {SaveSection::statement, Change::detach},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(int(c.change)));
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        TextSection::edit(*store, c.section, QStringLiteral("Owner's"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        const QString user = store->project().id;
+        std::optional<std::pair<QString, QString>> offered;
+        ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, c.section, owner)).has_value(); }));
+        if (c.change == Change::detach)
+            ASSERT_TRUE(TextSection::reuse(*store, c.section, owner, offered->first, offered->second));
+        else
+            TextSection::edit(*store, c.section, QStringLiteral("User's"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        const std::optional<QString> before = env.repository->linkedAssetID(user, toRaw(c.section));
+        ASSERT_TRUE(before);
+
+        TextSection::edit(*store, c.section, QStringLiteral("Last edit"));
+        wrapper->hold();
+        env.clock->advance(0.9);
+        ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));  // queued, held
+        switch (c.change) {
+        case Change::reuse:
+            ASSERT_TRUE(TextSection::reuse(*store, c.section, owner, offered->first, offered->second));
+            break;
+        case Change::createNew: ASSERT_TRUE(store->createTextDocument(c.section)); break;
+        case Change::detach: ASSERT_TRUE(store->detachSharedText(c.section)); break;
+        }
+        wrapper->release();
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        const std::optional<QString> after = env.repository->linkedAssetID(user, toRaw(c.section));
+        ASSERT_TRUE(after);
+        ASSERT_NE(*after, *before);
+        EXPECT_EQ(storedText(env, c.section, *before), QStringLiteral("Last edit"));
+        if (c.change == Change::detach)
+            EXPECT_EQ(storedText(env, c.section, *after), QStringLiteral("Last edit"));
+        else
+            EXPECT_NE(storedText(env, c.section, *after), QStringLiteral("Last edit"));
+    }
 }
 
 TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)

@@ -59,6 +59,14 @@ public:
         sectionWrites.append(toRaw(section));
         inner->saveSection(section, p, s);
     }
+    void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& p,
+                             const StudioSnapshot& s) override
+    {
+        before(true);
+        std::lock_guard lock(mutex);
+        sectionWrites.append(toRaw(section));
+        inner->saveTextSectionInto(assetId, section, p, s);
+    }
     TextAssetStore* textAssets() override { return inner->textAssets(); }
     void limitWaitForOtherPrograms(int milliseconds) override { inner->limitWaitForOtherPrograms(milliseconds); }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override

@@ -402,7 +402,8 @@ TEST_F(OverlaysTest, CvAddDialogAddsOrReusesAndOnlyOnTheCvTab)
     EXPECT_EQ(card.width(), 440);
     EXPECT_GE(card.height(), 400);
     EXPECT_LE(card.height(), 460);
-    EXPECT_NE(find(QStringLiteral("overlay.dialog.empty")), nullptr);
+    // The list is read behind the saves: its empty line comes with the answer.
+    EXPECT_TRUE(waitUntil([&] { return find(QStringLiteral("overlay.dialog.empty")) != nullptr; }));
     // Leaving the tab closes it.
     root().selectTab(TabKey::bio);
     settle();

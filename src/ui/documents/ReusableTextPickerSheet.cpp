@@ -110,22 +110,41 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     column->addWidget(bar);
 
     auto* scroll = makeTransparentScrollArea(this);
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
+    m_list = new QWidget;
+    auto* rows = new QVBoxLayout(m_list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
+    column->addWidget(scroll, 1);
+    m_store = &store;
+    m_sourceLabel = sourceLabel;
+    setAssets(assets);
+
+    connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
+}
+
+void ReusableTextPickerSheet::setAssets(const QList<ReusableTextAsset>& assets)
+{
+    auto* rows = static_cast<QVBoxLayout*>(m_list->layout());
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows.clear();
     if (assets.isEmpty()) {
-        auto* empty = new QLabel(uiText(store, QStringLiteral("text.reuse_picker.empty")), list);
+        auto* empty = new QLabel(uiText(*m_store, QStringLiteral("text.reuse_picker.empty")), m_list);
         empty->setObjectName(QStringLiteral("textDocument.reusePicker.empty"));
         empty->setFont(kitFont(15));
         empty->setContentsMargins(16, 14, 16, 14);
         QPalette p = empty->palette();
         p.setColor(QPalette::WindowText, AppPalette::textSecondary());
         empty->setPalette(p);
+        empty->setVisible(!m_busy);
         rows->addWidget(empty);
     }
     for (const ReusableTextAsset& asset : assets) {
-        auto* row = new PickerRow(asset.title, sourceLabel + QStringLiteral(": ") + asset.sourceProjectName, list);
+        auto* row = new PickerRow(asset.title, m_sourceLabel + QStringLiteral(": ") + asset.sourceProjectName, m_list);
         row->setObjectName(QStringLiteral("textDocument.reusePicker.row.") + asset.id);
         connect(row, &QAbstractButton::clicked, this, [this, asset] {
             Q_EMIT applied(asset);
@@ -135,12 +154,19 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
         m_rows.append(row);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
-    m_list = list;
-    list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
-    column->addWidget(scroll, 1);
+    if (parentWidget())  // shown: as tall as the new rows need
+        setGeometry(placement(parentWidget()->size()));
+}
 
-    connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
+void ReusableTextPickerSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    if (auto* empty = m_list->findChild<QLabel*>(QStringLiteral("textDocument.reusePicker.empty")))
+        empty->setVisible(!busy);
 }
 
 QAbstractButton* ReusableTextPickerSheet::cancelButton() const

@@ -31,6 +31,12 @@ public:
     QAbstractButton* cancelButton() const;
     QLabel* titleLabel() const { return m_title; }
 
+    // The candidates shown (the rows are built again).
+    void setAssets(const QList<ReusableTextAsset>& assets);
+    // While the candidates are being read: the sheet shows it is busy, and says nothing of
+    // an empty list yet.
+    void setBusy(bool busy);
+
     // The sheet in a window of `offered` size: centred, as tall as its rows need, 520 wide at most.
     QRect placement(const QSize& offered) const;
 
@@ -46,6 +52,9 @@ private:
     PlainTextButton* m_cancel;
     QList<QAbstractButton*> m_rows;
     QWidget* m_list;
+    AppStore* m_store = nullptr;
+    QString m_sourceLabel;
+    bool m_busy = false;
 };
 
 }  // namespace quorvane

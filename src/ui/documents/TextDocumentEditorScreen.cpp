@@ -480,9 +480,17 @@ void TextDocumentEditorScreen::showReusePicker()
 {
     if (m_picker)
         return;
+    // The list last known at once; the one read afresh (behind the saves) when it is back.
     const QList<ReusableTextAsset> assets = m_binding.reusableAssets();
     auto* picker = new ReusableTextPickerSheet(m_store, text(m_config.reusePickerTitleKey), assets,
                                                text(QStringLiteral("common.cancel")), text(m_config.reusePickerSourceKey));
+    picker->setBusy(true);
+    connect(&m_store, &AppStore::reusableAssetsChanged, picker, [this, picker](SaveSection section) {
+        if (section != m_binding.reusableSection())
+            return;
+        picker->setBusy(false);
+        picker->setAssets(m_store.knownReusableTextAssets(section));
+    });
     connect(picker, &ReusableTextPickerSheet::applied, this, &TextDocumentEditorScreen::applyReusedText);
     connect(picker, &ReusableTextPickerSheet::dismissed, this, &TextDocumentEditorScreen::closePicker);
     m_picker = picker;

@@ -50,8 +50,10 @@ public:
         std::function<bool()> isLongForPortfolio;
         // A title shown as it is instead of the title key's text; empty for none.
         std::function<std::optional<QString>()> explicitScreenTitle;
-        // The texts of other projects offered for reuse, and the reuse of one.
+        // The texts of other projects offered for reuse (as last read; read again), their
+        // section, and the reuse of one.
         std::function<QList<ReusableTextAsset>()> reusableAssets;
+        std::function<SaveSection()> reusableSection;
         std::function<void(const ReusableTextAsset&)> reuse;
     };
 

@@ -155,6 +155,7 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     binding.stats = [model] { return model->stats(); };
     binding.isLongForPortfolio = [model] { return model->isLongForPortfolio(); };
     binding.reusableAssets = [&store] { return store.reusableBiographyAssets(); };
+    binding.reusableSection = [] { return SaveSection::bio; };
     binding.reuse = [&store](const ReusableTextAsset& asset) { store.reuseTextAsset(SaveSection::bio, asset); };
     m_screen = new TextDocumentEditorScreen(store, config, binding, nullptr, this);
     fillLayout(this)->addWidget(m_screen);
@@ -247,6 +248,7 @@ void StatementView::rebuildScreen()
     binding.reusableAssets = [store, artist] {
         return artist ? store->reusableStatementAssets() : store->reusableProjectStatementAssets();
     };
+    binding.reusableSection = [artist] { return artist ? SaveSection::statement : SaveSection::projectStatement; };
     binding.reuse = [store, artist](const ReusableTextAsset& asset) {
         store->reuseTextAsset(artist ? SaveSection::statement : SaveSection::projectStatement, asset);
     };

@@ -332,7 +332,8 @@ TEST_F(CVEditing, ANewOrReusedCVStartsTheEditorAfreshAfterCommittingTheOpenEdit)
     settle();
     clickCell(0, "title");
     QTest::keyClicks(inlineField(0, "title"), "ew");
-    const QList<ReusableCVAsset> offered = store->reusableCVAssets();
+    QList<ReusableCVAsset> offered;
+    ASSERT_TRUE(waitUntil([&] { return !(offered = store->reusableCVAssets()).isEmpty(); }));
     ASSERT_EQ(offered.size(), 1);
     ASSERT_TRUE(store->reuseCVAsset(offered.first()));
     EXPECT_EQ(committed, QStringList({"New"}));

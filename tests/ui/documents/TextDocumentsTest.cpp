@@ -319,6 +319,7 @@ TEST_F(TextDocuments, ReuseAndDetachOfASharedTextBetweenTwoProjects)
     ReusableTextPickerSheet* picker = view.screen()->reusePicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->titleLabel()->text(), QStringLiteral("Reuse a biography"));
+    ASSERT_TRUE(waitUntil([&] { return !picker->rows().isEmpty(); }));  // read behind the saves
     ASSERT_EQ(picker->rows().size(), 1);
     EXPECT_TRUE(picker->rows().first()->accessibleName().endsWith(QStringLiteral("Source project: Alpha")));
     picker->rows().first()->click();
@@ -348,8 +349,10 @@ TEST_F(TextDocuments, ReuseAndDetachOfASharedTextBetweenTwoProjects)
     statement.screen()->showReusePicker();
     ASSERT_NE(statement.screen()->reusePicker(), nullptr);
     EXPECT_EQ(statement.screen()->reusePicker()->titleLabel()->text(), QStringLiteral("Reuse a project statement"));
-    EXPECT_NE(statement.screen()->reusePicker()->findChild<QLabel*>(QStringLiteral("textDocument.reusePicker.empty")),
-              nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* empty = statement.screen()->reusePicker()->findChild<QLabel*>(QStringLiteral("textDocument.reusePicker.empty"));
+        return empty && empty->isVisibleTo(statement.screen()->reusePicker());
+    }));
     statement.screen()->reusePicker()->cancelButton()->click();
     EXPECT_EQ(statement.screen()->reusePicker(), nullptr);
 }
