@@ -106,10 +106,6 @@ public:
     // busy, from now on (a call already waiting included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     sqlite3* handle() const { return m_db; }
-    // Starts the pages written so far on their way to the disk without waiting for them, so
-    // the commit's wait finds most of them there. Only a hint, through SQLite's own
-    // descriptor of the file: nothing is opened or closed. No-op in memory.
-    void startWriteback();
 
     // Absolute path of `fileName` in the folder "Quorvane" of the application-data folder,
     // which is created first. Throws a "FileSystem" error when it cannot be created.

@@ -283,10 +283,6 @@ public:
 
 private:
     qint64 m_mediaBytesWritten = 0;
-    // Image bytes written into the database file since its pages were last started on
-    // their way to the disk.
-    static constexpr qint64 kWritebackBytes = 16 * 1024 * 1024;
-    qint64 m_unflushedMediaBytes = 0;
 };
 
 }  // namespace quorvane

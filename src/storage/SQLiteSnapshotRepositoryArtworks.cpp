@@ -222,11 +222,6 @@ void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QStri
         .bindInt64(6, now);
     row.stepExpectingDone();
     m_mediaBytesWritten += data.size();
-    m_unflushedMediaBytes += data.size();
-    if (m_unflushedMediaBytes >= kWritebackBytes) {
-        m_db->startWriteback();
-        m_unflushedMediaBytes = 0;
-    }
 }
 
 void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)
