@@ -136,6 +136,7 @@ TEST(StoreProjects, OpeningAMissingProjectIsNotFoundAndWritesNoPhantom)
     ASSERT_TRUE(store->errorToast());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
     store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));  // archived after the flush's write, not before it
     EXPECT_EQ(env.storedProjectIds(), QStringList{alpha.id});
 
     // An archived project no longer exists for the user either.
