@@ -139,6 +139,8 @@ struct AppStore::Private::TextAssetLinks {
 
 bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asset)
 {
+    if (!d->afterImportWrite())
+        return false;
     const SnapshotSectionDescriptor& described = describe(section);
     if (!described.text)
         return false;
@@ -164,6 +166,8 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
 
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
+    if (!d->afterImportWrite())
+        return false;
     const ChangeBatch batch(*this);
     d->announceLinkChange(SaveSection::cv);
     if (!Private::TextAssetLinks::linkSection(*this, SaveSection::cv, asset.id, asset.sourceProjectId))
@@ -244,6 +248,8 @@ NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool wit
 
 bool AppStore::detachSharedText(SaveSection section)
 {
+    if (!d->afterImportWrite())
+        return false;
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
@@ -257,6 +263,8 @@ bool AppStore::detachSharedText(SaveSection section)
 
 bool AppStore::createTextDocument(SaveSection section)
 {
+    if (!d->afterImportWrite())
+        return false;
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
