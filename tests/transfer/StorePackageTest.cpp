@@ -14,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -600,6 +603,43 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalDuringImportWrite{"DuplicateWhileTheWriteFails", true,
                                  [](AppStore& s) { EXPECT_FALSE(s.duplicateCurrentProject()); }, true}),
     [](const ::testing::TestParamInfo<RemovalDuringImportWrite>& info) { return std::string(info.param.name); });
+
+// A backup of a project still stored is imported while another write holds the database:
+// comparing the packaged images with the stored ones waits off the interface thread, whose
+// event loop runs meanwhile. The hold ends by itself at a ceiling only a blocked interface
+// thread reaches.
+TEST(StorePackageImport, ThePreparationReadsTheStorageOffTheInterfaceThread)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject stored = currentProjectWithOwnIds();
+    seedProject(env, *store, stored);
+    const std::optional<QByteArray> package = store->exports().exportProjectPackage();
+    ASSERT_TRUE(package.has_value());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    bool ranWhileHeld = false;
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        if (holding->load() || !store->errorToast() || !store->errorToast()->text.contains(QStringLiteral("Importing artworks")))
+            return;
+        // The preparation comes next: the database is held from now on.
+        holding->store(true);
+        env.repository->dbQueue().async([released, holding] {
+            released.wait_for(std::chrono::seconds(15));
+            holding->store(false);
+        });
+        QTimer::singleShot(0, store.get(), [&] {
+            ranWhileHeld = holding->load();
+            release.set_value();
+        });
+    });
+    const Task<bool> road = store->imports().importProjectPackage(*package);
+    ASSERT_TRUE(awaitTask(road, 60000));
+    EXPECT_TRUE(*road.result());
+    EXPECT_TRUE(ranWhileHeld);
+}
 
 
 // --- Export ---------------------------------------------------------------------------
