@@ -297,6 +297,10 @@ void SaveScheduler::finishImportWrite(bool painting)
 
 void SaveScheduler::queueWrite(const QString& projectId, std::function<void()> write)
 {
+    if (m_removedProjectIDs.contains(projectId)) {
+        endSaveOperation();  // the project is gone: a write would bring it back
+        return;
+    }
     if (m_removing && (m_removing->isEmpty() || *m_removing == projectId))
         m_writesHeldByRemoval.append(std::move(write));
     else
@@ -313,6 +317,8 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
         error = std::current_exception();
     }
     m_removing.reset();
+    if (!error && projectId)
+        m_removedProjectIDs.insert(*projectId);
     for (std::function<void()>& write : std::exchange(m_writesHeldByRemoval, {})) {
         if (error)
             saveQueue.async(std::move(write));

@@ -92,8 +92,9 @@ public:
     void finishImportWrite(bool painting = true);
     // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
     // queued saves while the window paints. A write of what it removes queued meanwhile
-    // would undo it: such writes wait, and go when `work` succeeded, or are queued after
-    // it when it failed (its error is passed on).
+    // would undo it: such writes wait, and go when `work` succeeded (as every later write
+    // of a deleted project does), or are queued after it when it failed (its error is
+    // passed on).
     void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
     // Writes the captured copies of a pending save of another project (flush, apply);
     // with `textAssetId`, the text section goes into that asset (see writeBeforeRelink).
@@ -209,6 +210,8 @@ private:
     // The removal under way: a project, or everything (an empty id); and the writes it holds.
     std::optional<QString> m_removing;
     QList<std::function<void()>> m_writesHeldByRemoval;
+    // Projects deleted in this run: nothing is written into them any more.
+    QSet<QString> m_removedProjectIDs;
     std::optional<QString> m_heldProjectID;
     QSet<SaveSection> m_heldSections;
     std::optional<std::pair<Project, StudioSnapshot>> m_heldState;
