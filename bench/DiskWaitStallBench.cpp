@@ -16,12 +16,17 @@
 #include "plugin/updater/UpdaterTestSupport.h"
 #include "plugin/updater/framework/StandardUpdaterController.h"
 #include "plugin/updater/framework/UpdaterTypes.h"
+#include "store/PackageImports.h"
+#include "ui/cv/WebCVBackgroundPlanning.h"
+#include "webcv/WebCVImportSession.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -576,6 +581,167 @@ void BM_NewText(benchmark::State& state)
     s.settle();
 }
 
+// Runs `prepare` outside the meter, then `road` under it as `measure` does.
+void measurePrepared(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& road,
+                     const std::function<bool()>& settled = [] { return true; })
+{
+    double longest = 0;
+    double longestCpu = 0;
+    double longestWait = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        road();
+        longestWait = std::max(longestWait, call.nsecsElapsed() / 1e6);
+        waitUntil(settled, 60'000);
+        waitFor(300);
+        meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["wait_ms"] = longestWait;
+}
+
+// A project with images and an edit being written is deleted (the confirmed deletion).
+void BM_DeleteProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    int n = 0;
+    measurePrepared(
+        state,
+        [&] {
+            s.store->createProject(QStringLiteral("Doomed %1").arg(++n));
+            bool added = false;
+            s.store->addArtworkImageData({noisePhoto(300 + n)}, [&] { added = true; });
+            waitUntil([&] { return added; });
+            s.settle();
+            s.edit();
+            s.store->flushPendingSaves(false);
+        },
+        [&] { s.store->deleteCurrentProject(); });
+    s.settle();
+    s.store->openProject(s.beta);
+    s.settle();
+}
+
+// One artwork's image replaced while an edit is written, until the new files are in place.
+void BM_ReplaceArtworkImage(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    int n = 0;
+    bool replaced = false;
+    QByteArray photo;
+    measurePrepared(
+        state,
+        [&] {
+            replaced = false;
+            photo = noisePhoto(400 + ++n);
+        },
+        [&] {
+            s.edit();
+            s.store->flushPendingSaves(false);
+            s.store->replaceArtworkImage(s.store->snapshot().artworks.images.first().id, photo, [&] { replaced = true; });
+        },
+        [&] { return replaced; });
+    s.settle();
+}
+
+// A backup of a project still stored is imported while an edit is written: every
+// packaged image is compared with the stored original.
+void BM_ImportBackupOfStoredProject(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.store->openProject(s.beta);
+    s.settle();
+    const std::optional<QByteArray> package = s.store->exports().exportProjectPackage();
+    bool imported = false;
+    measurePrepared(
+        state,
+        [&] {
+            s.store->openProject(s.beta);
+            s.settle();
+            imported = false;
+        },
+        [&] {
+            s.edit();
+            s.store->flushPendingSaves(false);
+            if (package)
+                s.store->imports().importProjectPackage(*package).then(s.store, [&](bool) { imported = true; });
+        },
+        [&] { return imported || !package; });
+    s.settle();
+    s.store->openProject(s.beta);
+    s.settle();
+}
+
+// A web CV file picked while an edit is written: read and planned off the main thread,
+// with the project's storage context, until the plan is shown.
+void BM_WebCVFileContext(benchmark::State& state)
+{
+    Scene& s = scene();
+    const QString path = s.dir.filePath(QStringLiteral("cv.json"));
+    QStringList sections;
+    for (const char* key : {"soloExhibitions", "groupExhibitions", "artFairs", "commissions", "residencies", "education",
+                            "workExperiences", "collections", "grantsAwards", "press", "bibliography",
+                            "representationEntries"})
+        sections.append(QStringLiteral("\"%1\":[]").arg(QLatin1String(key)));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("{\"kind\":\"quorvane.cv-session\",\"schemaVersion\":1,\"details\":{\"firstName\":\"Ada\"},"
+                              "\"cv\":{%1}}")
+                   .arg(sections.join(QLatin1Char(',')))
+                   .toUtf8());
+    file.close();
+    WebCVBackgroundPlanning planning(*s.store);
+    WebCVImportSession session(planning, planning.planningReader());
+    measure(
+        state,
+        [&] {
+            s.edit();
+            s.store->flushPendingSaves(false);
+            planning.captureCurrentData();
+            session.load(QUrl::fromLocalFile(path), s.store->project().id);
+        },
+        [&] { return !session.isLoading(); });
+    s.settle();
+}
+
+// Every project, image and setting deleted while an edit is written; the scene's two
+// projects are made again afterwards, outside the meter.
+void BM_DeleteAllData(benchmark::State& state)
+{
+    Scene& s = scene();
+    measurePrepared(
+        state,
+        [&] {
+            s.store->openProject(s.beta);
+            s.settle();
+        },
+        [&] {
+            s.edit();
+            s.store->flushPendingSaves(false);
+            s.store->deleteAllData();
+        });
+    s.store->createProject(QStringLiteral("Alpha"));
+    s.alpha = s.store->project().id;
+    s.store->setBiography(QStringLiteral("Alpha biography"));
+    s.store->createProject(QStringLiteral("Beta"));
+    s.beta = s.store->project().id;
+    bool added = false;
+    s.store->addArtworkImageData({noisePhoto(1), noisePhoto(2)}, [&] { added = true; });
+    waitUntil([&] { return added; });
+    s.settle();
+}
+
 BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
@@ -594,6 +760,11 @@ BENCHMARK(BM_ReuseLists)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealT
 BENCHMARK(BM_ReuseText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DetachText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_NewText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DeleteProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReplaceArtworkImage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportBackupOfStoredProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WebCVFileContext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeleteAllData)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

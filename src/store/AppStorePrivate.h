@@ -164,6 +164,9 @@ struct AppStore::Private final : SaveScheduler::Host,
     void applyFinishedArtworkImport(ImageImportRun& run);
     Artwork importedArtworkRecord(const StagedImageFiles& staged, qint64 sourceDataCount) const;
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
+    // The replaced image's files are in place (`committed`), or the record goes back to
+    // `previous`, the image still on disk.
+    void finishReplacedImage(const Artwork& previous, bool committed);
     struct ImageImportSteps;
 
     // The published fields' storage (getters and setters on the store, AppStore_Fields.cpp).
@@ -266,6 +269,10 @@ struct AppStore::Private final : SaveScheduler::Host,
     // it stopped on an error.
     bool resetAllDataAndSettings();
     void publishPlaceholder(const QString& locale);
+    // An operation that writes the open project outside its section saves, or removes it,
+    // waits for a package import's write under way; false when the project it was asked
+    // for went with a failed import.
+    bool afterImportWrite();
     void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
 
     // The change batch: depth, and what it holds back until the outermost one ends.

@@ -510,15 +510,26 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
             discardStagedImageFiles(*outcome.staged);
             return finish(done);
         }
-        try {
-            commitStagedImageFiles(*outcome.staged, *store.d->m_media);
-        } catch (...) {
-            store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
-            return finish(done);
-        }
-        store.d->m_media->removePrintDerivative(id, 1);
+        // The record takes the new image now; its files are put in place on the save queue,
+        // ahead of every save that stores the record, and the thumbnails follow them.
+        const Artwork previous = store.snapshot().artworks.images.at(index);
         store.d->applyReplacedImage(index, *outcome.staged, outcome.sourceDataCount);
-        finish(done);
+        store.d->m_saves->afterQueuedSaves([weak, staged = *outcome.staged, media = store.d->m_media, previous, done,
+                                            finish] {
+            bool committed = true;
+            try {
+                commitStagedImageFiles(staged, *media);
+                media->removePrintDerivative(staged.id, 1);
+                media->removePdfThumbnail(staged.id);
+            } catch (...) {
+                committed = false;
+            }
+            runOnMainThread([weak, previous, committed, done, finish] {
+                if (weak)
+                    weak->d->finishReplacedImage(previous, committed);
+                finish(done);
+            });
+        });
     });
 }
 
@@ -543,11 +554,41 @@ void AppStore::Private::applyReplacedImage(qsizetype index, const StagedImageFil
     const QString id = updated.id;
     recordSignificantChanges(1);
     m_saves->scheduleSave(SaveSection::artworks, true);
+}
+
+void AppStore::Private::finishReplacedImage(const Artwork& previous, bool committed)
+{
+    const QString& id = previous.id;
+    const auto& images = m_snapshot.artworks.images;
+    const auto found = std::find_if(images.begin(), images.end(), [&](const Artwork& a) { return a.id == id; });
+    if (!committed) {
+        q.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+        if (found == images.end())
+            return;
+        const qsizetype index = found - images.begin();
+        mutateSnapshot([&](StudioSnapshot& s) {
+            Artwork& a = s.artworks.images[index];
+            a.imagePath = previous.imagePath;
+            a.mimeType = previous.mimeType;
+            a.imageByteSize = previous.imageByteSize;
+            a.originalByteSize = previous.originalByteSize;
+            a.width = previous.width;
+            a.height = previous.height;
+            a.aspect = previous.aspect;
+            a.nearLimit = previous.nearLimit;
+            a.sizeWarning = previous.sizeWarning;
+        });
+        m_saves->scheduleSave(SaveSection::artworks, true);
+        return;
+    }
     m_thumbs->invalidateArtworkThumbnailCache(id);
     m_thumbs->setArtworkGeneratedSignature(std::nullopt, id);
     m_thumbs->bumpArtworkThumbnailVersion(id);
-    if (m_media)
-        m_media->removePdfThumbnail(id);
+    if (found == images.end())
+        return;
+    // Anything read before the files were in place showed the old image.
+    if (const auto key = imageDataCacheKey(*found))
+        m_renders->forgetImageData(*key);
     m_thumbs->enqueueArtworkThumbnailRefresh(id, QStringLiteral("replace_image"));
 }
 

@@ -128,6 +128,8 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
 
 bool AppStore::duplicateCurrentProject()
 {
+    if (!d->afterImportWrite())
+        return false;
     const Project& source = d->m_project;
     const StudioSnapshot& snapshot = d->m_snapshot;
     const Instant time = now();
@@ -199,15 +201,14 @@ bool AppStore::duplicateCurrentProject()
 bool AppStore::deleteCurrentProject()
 {
     LibraryStore* library = d->m_repository->library();
-    if (!library)
+    if (!library || !d->afterImportWrite())
         return false;
     d->announceProjectChange();
     const Project deleted = d->m_project;
-    // Nothing of the deleted project may be written after it is archived: a late write
-    // would make it live again.
-    d->m_saves->drainSaveQueue();
+    // Archived behind the writes already queued, the window painting meanwhile. Nothing of
+    // the deleted project may be written after it: a late write would make it live again.
     try {
-        library->archiveProject(deleted.id);
+        d->m_saves->removeBehindSaves(deleted.id, [library, id = deleted.id] { library->archiveProject(id); });
     } catch (...) {
         showErrorMessage(describeError(std::current_exception()));
         return false;

@@ -64,6 +64,13 @@ void AppStore::Private::showSuccessMessage(const QString& text, std::optional<To
     q.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
 }
 
+bool AppStore::Private::afterImportWrite()
+{
+    const QString projectId = m_project.id;
+    m_saves->finishImportWrite();
+    return m_project.id == projectId;
+}
+
 void AppStore::Private::publishPlaceholder(const QString& locale)
 {
     q.setProject(placeholderProject(locale, UnitSystem::cm, q.now()));
@@ -77,19 +84,24 @@ void AppStore::Private::publishPlaceholder(const QString& locale)
 
 bool AppStore::resetAllData()
 {
+    d->afterImportWrite();
     d->announceProjectChange();
-    // Section writes already handed to the save queue land before the wipe, never after it.
-    d->m_saves->drainSaveQueue();
 
-    // 1. Database. A failed wipe changes nothing else: the projects are still stored, so
-    // their media and the store's state must stay too.
-    if (LibraryStore* library = d->m_repository->library()) {
-        try {
-            library->deleteAllData();
-        } catch (...) {
-            showErrorMessage(describeError(std::current_exception()));
-            return false;
-        }
+    // 1. Database, and then the media folder. Behind the section writes already handed to
+    // the save queue, never before them; the window paints meanwhile. A failed wipe changes
+    // nothing else: the projects are still stored, so their media and the store's state
+    // must stay too.
+    try {
+        d->m_saves->removeBehindSaves(std::nullopt, [library = d->m_repository->library(), media = d->m_media] {
+            if (library)
+                library->deleteAllData();
+            if (media)
+                media->removeAll();
+            removeTemporaryDirectoryContents();
+        });
+    } catch (...) {
+        showErrorMessage(describeError(std::current_exception()));
+        return false;
     }
     ++d->m_editingEpoch;  // running image preparations drop their results
 
@@ -105,10 +117,7 @@ bool AppStore::resetAllData()
     d->m_thumbs->abandonAllWork();
     d->m_renders->abandonAllWork();
 
-    // 6. Files: the media folder and the program's own temporary folder only.
-    if (d->m_media)
-        d->m_media->removeAll();
-    removeTemporaryDirectoryContents();
+    // 6. Files: the media folder and the program's own temporary folder only (above).
 
     // 7. Caches.
     d->m_renders->clearCaches();
@@ -168,7 +177,7 @@ bool AppStore::Private::resetAllDataAndSettings()
         return false;
     try {
         if (m_labelOverrides)
-            m_labelOverrides->replaceAllLabelOverrides({});
+            m_saves->waitBehindSaves([overrides = m_labelOverrides] { overrides->replaceAllLabelOverrides({}); });
     } catch (...) {
         q.showErrorMessage(q.describeError(std::current_exception()));
         return false;

@@ -298,6 +298,8 @@ struct AppStore::Private::TextAssetLinks {
 
 bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asset)
 {
+    if (!d->afterImportWrite())
+        return false;
     const SnapshotSectionDescriptor& described = describe(section);
     if (!described.text || !d->m_repository->textAssets())
         return false;
@@ -318,6 +320,8 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
 
 bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
 {
+    if (!d->afterImportWrite())
+        return false;
     if (!d->m_repository->textAssets())
         return false;
     const ChangeBatch batch(*this);
@@ -393,6 +397,8 @@ NewTextAsset sectionAsset(const StudioSnapshot& s, SaveSection section, bool wit
 
 bool AppStore::detachSharedText(SaveSection section)
 {
+    if (!d->afterImportWrite())
+        return false;
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;
@@ -410,6 +416,8 @@ bool AppStore::detachSharedText(SaveSection section)
 
 bool AppStore::createTextDocument(SaveSection section)
 {
+    if (!d->afterImportWrite())
+        return false;
     const ChangeBatch batch(*this);
     if (!d->m_repository->textAssets() || !hasDocumentThumbnail(section))
         return false;

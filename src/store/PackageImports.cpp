@@ -143,9 +143,15 @@ struct PackageImportRoad {
     static void continueImport(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<void>& raw)
     {
         forgetParse(imports, road);
-        // The road's continuations share the outcome; its images go once the road ends.
-        const auto outcome = std::static_pointer_cast<ParseOutcome>(raw);
-        const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
+        // Roads of the same bytes share the parse; each keeps the package for its later steps
+        // (its images are shared, not copied), which run after another road has ended. The
+        // images go once the road ends.
+        const auto shared = std::static_pointer_cast<ParseOutcome>(raw);
+        const auto outcome = std::make_shared<ParseOutcome>(*shared);
+        const auto releaseImages = [shared, outcome] {
+            releaseOffMainThread(std::exchange(shared->package, std::nullopt));
+            releaseOffMainThread(std::exchange(outcome->package, std::nullopt));
+        };
         // The user deleted all data while the package was being read: nothing of it is applied.
         if (imports.m_host.editingEpoch() != road.epoch) {
             releaseImages();
@@ -165,9 +171,29 @@ struct PackageImportRoad {
         imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
                                       localizedString(QStringLiteral("import.toast.step.hydrating"), language));
 
+        // What is stored of the package's artworks is read behind the queued saves, off the
+        // main thread; then the project is prepared.
+        imports.readStoredImportFacts(package.snapshot, package.mediaByArtworkId)
+            .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, cvCount, bioCount, artworkCount,
+                                             language](const StoredImportFacts& facts) {
+                prepareAndApply(imports, road, outcome, releaseImages, facts, cvCount, bioCount, artworkCount, language);
+            });
+    }
+
+    static void prepareAndApply(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<ParseOutcome>& outcome,
+                                const std::function<void()>& releaseImages, const StoredImportFacts& facts,
+                                qint64 cvCount, qint64 bioCount, qint64 artworkCount, const QString& language)
+    {
+        // All data was deleted while the stored artworks were read.
+        if (imports.m_host.editingEpoch() != road.epoch) {
+            releaseImages();
+            endRoad(imports.m_host, road, false);
+            return;
+        }
+        const ImportedProjectPackage& package = *outcome->package;
         PreparedImportedProject prepared;
         try {
-            prepared = imports.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId);
+            prepared = imports.prepareImportedProject(package.project, package.snapshot, package.mediaByArtworkId, facts);
         } catch (...) {
             releaseImages();
             failRoad(imports, road, std::current_exception());
@@ -224,6 +250,12 @@ struct PackageImportRoad {
                         // Removing the staging folder waits on the disk: not on the main thread.
                         if (hydrated.transaction)
                             QThreadPool::globalInstance()->start([transaction = hydrated.transaction] { transaction->cleanup(); });
+                        // All data was deleted once the write had ended: nothing of the package is kept.
+                        if (imports.m_host.editingEpoch() != road.epoch) {
+                            releaseImages();
+                            endRoad(imports.m_host, road, false);
+                            return;
+                        }
                         finishImport(imports, road, *outcome->package, hydrated, cvCount, bioCount);
                         releaseImages();
                     });

@@ -41,6 +41,19 @@ struct PreparedImportedProject {
     PackageMedia mediaByArtworkId;  // by final artwork id
 };
 
+// What the storage holds of a package's artworks, and the project names in use.
+struct StoredImportFacts {
+    struct Image {
+        bool exists = false;          // an original of that id is in the media folder
+        bool readable = false;        // and could be read
+        bool sameAsPackaged = false;  // with the packaged image's very bytes
+    };
+    std::optional<QHash<QString, Artwork>> artworks;  // none: the repository keeps no library
+    QHash<QString, Image> images;                     // by the package's artwork id
+    std::optional<QList<ProjectSummary>> projects;    // none: not read
+    std::exception_ptr error;
+};
+
 struct HydratedImportMedia {
     QStringList pendingArtworkIDs;  // in the snapshot's artwork order
     std::shared_ptr<OriginalMediaImportTransaction> transaction;  // committed; null when nothing placed
@@ -106,10 +119,13 @@ public:
     static qint64 importPackageKey(const QByteArray& packageData);
 
     // --- Preparing
-    // Throws ArtworkLimitError (portfolio over 15 artworks) or the repository's read error.
+    // Reads what `prepareImportedProject` compares the package with on the save queue,
+    // behind the saves already queued: the window never waits for the disk.
+    Task<StoredImportFacts> readStoredImportFacts(const StudioSnapshot& snapshot, const PackageMedia& media) const;
+    // Throws ArtworkLimitError (portfolio over 15 artworks) or the facts' read error.
     PreparedImportedProject prepareImportedProject(const Project& project, const StudioSnapshot& snapshot,
-                                                   const PackageMedia& media);
-    QString uniqueImportedProjectName(const QString& name);
+                                                   const PackageMedia& media, const StoredImportFacts& facts);
+    QString uniqueImportedProjectName(const QString& name, const QList<ProjectSummary>& projects) const;
     // The snapshot repository when it also writes imports atomically and is the label
     // override repository too; otherwise null.
     std::shared_ptr<AtomicProjectImportRepository> sharedSQLiteRepository() const;

@@ -130,22 +130,18 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
         return Task<std::exception_ptr>::ready(std::current_exception());
     }
 
-    // The transaction copies every image into the database: it runs off the main thread,
-    // which keeps the window responsive. No save of the project starts before it ends.
+    // The transaction copies every image into the database: it runs on the save queue,
+    // off the main thread, which keeps the window responsive. No save of the project
+    // starts before it ends.
     const Project written = m_host.project();
-    m_host.saves().holdSavesOf(written.id);
     const StudioSnapshot writtenSnapshot = m_host.snapshot();
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
-    Task<std::exception_ptr>::run(TaskPriority::userInitiated,
-                                  [repository, written, writtenSnapshot, labelOverrides](const CancellationFlag&) {
-                                      try {
-                                          repository->importProject(written, writtenSnapshot, labelOverrides);
-                                          return std::exception_ptr();
-                                      } catch (...) {
-                                          return std::current_exception();
-                                      }
-                                  })
-        .then(m_host.context(), [this, done, restore, labelOverrides](const std::exception_ptr& error) {
+    m_host.saves().writeImportedProject(
+        written.id,
+        [repository, written, writtenSnapshot, labelOverrides] {
+            repository->importProject(written, writtenSnapshot, labelOverrides);
+        },
+        [this, done, restore, labelOverrides](const std::exception_ptr& error) {
             if (error) {
                 // Nothing edited meanwhile is written into the project that never was.
                 m_host.saves().endHold(false);

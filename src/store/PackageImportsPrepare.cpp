@@ -1,9 +1,11 @@
 #include "store/CopyRemap.h"
 #include "store/PackageImports.h"
+#include "store/SaveScheduler.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
+#include "platform/Task.h"
 #include "transfer/ArtworkLimitError.h"
 
 #include <QTextBoundaryFinder>
@@ -78,12 +80,11 @@ std::shared_ptr<AtomicProjectImportRepository> PackageImports::sharedSQLiteRepos
     return std::shared_ptr<AtomicProjectImportRepository>(snapshots, atomic);
 }
 
-QString PackageImports::uniqueImportedProjectName(const QString& name)
+QString PackageImports::uniqueImportedProjectName(const QString& name, const QList<ProjectSummary>& projects) const
 {
     const QString base = baseProjectName(name);
-    const QList<ProjectSummary> projects = m_host.loadProjectList();
     QSet<QString> taken;
-    for (const ProjectSummary& summary : std::as_const(projects))
+    for (const ProjectSummary& summary : projects)
         taken.insert(summary.projectName.trimmed().toLower());
     taken.insert(m_host.project().projectName.trimmed().toLower());
 
@@ -96,13 +97,55 @@ QString PackageImports::uniqueImportedProjectName(const QString& name)
     }
 }
 
+Task<StoredImportFacts> PackageImports::readStoredImportFacts(const StudioSnapshot& snapshot,
+                                                              const PackageMedia& media) const
+{
+    QSet<QString> ids;
+    for (const Artwork& artwork : snapshot.artworks.images)
+        ids.insert(artwork.id);
+    const Task<StoredImportFacts> read = Task<StoredImportFacts>::pending();
+    m_host.saves().afterQueuedSaves([read, ids, media, repository = m_host.repository(), mediaStore = m_host.media()] {
+        StoredImportFacts facts;
+        try {
+            if (LibraryStore* library = repository->library()) {
+                facts.artworks = library->artworks(ids);
+                try {
+                    facts.projects = library->fetchProjectList().second;
+                } catch (...) {
+                    // The names are checked against the published list then.
+                }
+            }
+            const QHash<QString, QStringList> files =
+                mediaStore ? mediaStore->originalFileURLs(ids) : QHash<QString, QStringList>();
+            for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+                if (it->isEmpty())
+                    continue;
+                StoredImportFacts::Image& image = facts.images[it.key()];
+                image.exists = true;
+                const std::optional<QByteArray> bytes = FilesMediaStore::readFileData(it->first());
+                image.readable = bytes.has_value();
+                // The packaged image is read only when its size matches.
+                image.sameAsPackaged = bytes && media.contains(it.key()) && media.byteSize(it.key()) == bytes->size()
+                                       && *bytes == media.value(it.key());
+            }
+        } catch (...) {
+            facts.error = std::current_exception();
+        }
+        runOnMainThread([read, facts] { read.resolve(facts); });
+    });
+    return read;
+}
+
 PreparedImportedProject PackageImports::prepareImportedProject(const Project& project,
                                                                    const StudioSnapshot& snapshot,
-                                                                   const PackageMedia& media)
+                                                                   const PackageMedia& media,
+                                                                   const StoredImportFacts& facts)
 {
     const QList<Artwork>& incoming = snapshot.artworks.images;
     if (project.kind == ProjectKind::portfolio && incoming.size() > kPortfolioArtworkLimit)
         throw ArtworkLimitError(kPortfolioArtworkLimit, incoming.size());
+    if (facts.error)
+        std::rethrow_exception(facts.error);
 
     PreparedImportedProject result;
     result.snapshot = snapshot;
@@ -112,19 +155,12 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
     for (const Artwork& artwork : incoming)
         taken.insert(artwork.id);
     QHash<QString, QString> artworkMap;
-    LibraryStore* library = m_host.repository()->library();
-    // This runs on the main thread: one trip to the repository queue and one listing of
-    // the media folder serve every artwork.
-    const QHash<QString, Artwork> storedById = library ? library->artworks(taken) : QHash<QString, Artwork>();
-    const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
-    const QHash<QString, QStringList> storedFilesById =
-        mediaStore ? mediaStore->originalFileURLs(taken) : QHash<QString, QStringList>();
     QList<Artwork> artworks;
     artworks.reserve(incoming.size());
     for (const Artwork& artwork : incoming) {
         std::optional<Artwork> stored;
-        if (library) {
-            if (const auto found = storedById.constFind(artwork.id); found != storedById.constEnd())
+        if (facts.artworks) {
+            if (const auto found = facts.artworks->constFind(artwork.id); found != facts.artworks->constEnd())
                 stored = *found;
         } else {
             for (const Artwork& current : std::as_const(m_host.snapshot().artworks.images)) {
@@ -134,23 +170,19 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
                 }
             }
         }
-        const QStringList storedFiles = storedFilesById.value(artwork.id);
-        const bool storedImageExists = !storedFiles.isEmpty();
-        const std::optional<QByteArray> storedBytes =
-            storedImageExists ? FilesMediaStore::readFileData(storedFiles.first()) : std::nullopt;
+        const StoredImportFacts::Image storedImage = facts.images.value(artwork.id);
         const bool packaged = media.contains(artwork.id);
 
         bool reuse = false;
         bool fresh = false;
         if (!stored) {
-            fresh = storedImageExists;
+            fresh = storedImage.exists;
         } else if (comparisonForm(*stored) != comparisonForm(artwork)) {
             fresh = true;
-        } else if (storedBytes && packaged) {
-            // The packaged image is read only when its size matches.
-            reuse = media.byteSize(artwork.id) == storedBytes->size() && *storedBytes == media.value(artwork.id);
+        } else if (storedImage.readable && packaged) {
+            reuse = storedImage.sameAsPackaged;
             fresh = !reuse;
-        } else if (!storedBytes && !packaged) {
+        } else if (!storedImage.readable && !packaged) {
             reuse = !stored->imagePath.has_value();
             fresh = !reuse;
         } else {
@@ -185,7 +217,7 @@ PreparedImportedProject PackageImports::prepareImportedProject(const Project& pr
     const Instant nowTime = m_host.now();
     const QString base = baseProjectName(project.projectName);
     Project prepared = project;
-    prepared.projectName = uniqueImportedProjectName(base);
+    prepared.projectName = uniqueImportedProjectName(base, facts.projects ? *facts.projects : m_host.loadProjectList());
     prepared.id = freshIdentifier();
     prepared.catalogueKind = project.kind == ProjectKind::catalogue
                                  ? std::optional<CatalogueKind>(project.catalogueKind.value_or(CatalogueKind::price))

@@ -219,7 +219,7 @@ void SaveScheduler::startSectionWrite(const CapturedSave& save)
     auto media = m_host.media();
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // an edit already on its way to the database is not dropped. Only the report needs the store.
-    saveQueue.async([this, alive, written, media]() mutable {
+    queueWrite(written.projectId, [this, alive, written, media]() mutable {
         std::exception_ptr failure;
         try {
             writeCapturedSection(written);
@@ -263,12 +263,101 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
         saveWorkItemFirstRequestedAt.remove(section);
     }
     failedSaves.remove(projectId);
+    if (m_heldProjectID == projectId) {
+        // The import's write may still end well: nothing parked outlives the project.
+        m_heldSections.clear();
+        m_heldState.reset();
+    }
     m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
-void SaveScheduler::holdSavesOf(const QString& projectId)
+struct SaveScheduler::ImportWrite {
+    std::function<void(const std::exception_ptr&)> finished;
+    std::mutex mutex;
+    std::exception_ptr error;  // set on the save queue
+};
+
+void SaveScheduler::writeImportedProject(const QString& projectId, std::function<void()> write,
+                                         std::function<void(const std::exception_ptr&)> finished)
 {
     m_heldProjectID = projectId;
+    const auto job = std::make_shared<ImportWrite>();
+    job->finished = std::move(finished);
+    m_importWrite = job;
+    std::weak_ptr<int> alive = m_alive;
+    saveQueue.async([this, alive, job, write = std::move(write)] {
+        std::exception_ptr error;
+        try {
+            write();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(job->mutex);
+            job->error = error;
+        }
+        runOnMainThread([this, alive, job] {
+            if (!alive.expired())
+                reportImportWrite(job);
+        });
+    });
+}
+
+void SaveScheduler::reportImportWrite(const std::shared_ptr<ImportWrite>& write)
+{
+    if (m_importWrite != write)
+        return;  // handed over already
+    m_importWrite.reset();
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(write->mutex);
+        error = write->error;
+    }
+    write->finished(error);
+}
+
+void SaveScheduler::finishImportWrite(bool painting)
+{
+    const std::shared_ptr<ImportWrite> write = m_importWrite;
+    if (!write)
+        return;
+    // The write is on the save queue ahead of this wait.
+    waitBehindSaves([] {}, painting);
+    reportImportWrite(write);
+}
+
+void SaveScheduler::queueWrite(const QString& projectId, std::function<void()> write)
+{
+    if (m_removedProjectIDs.contains(projectId)) {
+        endSaveOperation();  // the project is gone: a write would bring it back
+        return;
+    }
+    if (m_removing && (m_removing->isEmpty() || *m_removing == projectId))
+        m_writesHeldByRemoval.append(std::move(write));
+    else
+        saveQueue.async(std::move(write));
+}
+
+void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work)
+{
+    m_removing = projectId.value_or(QString());
+    std::exception_ptr error;
+    try {
+        waitBehindSaves(work);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_removing.reset();
+    if (!error && projectId)
+        m_removedProjectIDs.insert(*projectId);
+    for (std::function<void()>& write : std::exchange(m_writesHeldByRemoval, {})) {
+        if (error)
+            saveQueue.async(std::move(write));
+        else
+            endSaveOperation();  // its report never comes
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void SaveScheduler::endHold(bool keep)
@@ -382,7 +471,7 @@ void SaveScheduler::writeDeferredSection(SaveSection section, const Project& pro
     save.project = project;
     save.snapshot = snapshot;
     save.repository = repository;
-    saveQueue.async([this, alive, save, media]() mutable {
+    queueWrite(project.id, [this, alive, save, media]() mutable {
         std::exception_ptr failure;
         try {
             if (!save.repository->incremental())
@@ -523,6 +612,8 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
 
 void SaveScheduler::flushOnExit()
 {
+    // An import's report would come after the quit: its outcome is taken here.
+    finishImportWrite();
     flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
     waitBehindSaves([] {});
@@ -780,7 +871,7 @@ void SaveScheduler::flushPendingSaves(bool force)
     beginSaveOperation();
     std::weak_ptr<int> alive = m_alive;
     auto media = m_host.media();
-    saveQueue.async([this, alive, whole, media] {
+    queueWrite(whole.projectId, [this, alive, whole, media] {
         std::exception_ptr failure;
         try {
             whole.repository->save(whole.project, whole.snapshot);
@@ -841,6 +932,8 @@ void SaveScheduler::discardAllSaves()
     lastSavedSectionFingerprints.clear();
     m_relinks.clear();
     m_flushAfterRelink = false;
+    m_heldSections.clear();
+    m_heldState.reset();
     clearSavingState();
 }
 

@@ -86,11 +86,26 @@ public:
     void writePendingSavesOfProject(const QString& projectId);
     // Drops the pending and failed saves of a project that is gone.
     void discardPendingSavesOfProject(const QString& projectId);
-    // A package import writes the project in one transaction: its saves wait, parked
-    // with the latest state, until the write ends. `keep` then writes them; otherwise they
-    // go, with every pending and failed save of the project, which was never stored.
-    void holdSavesOf(const QString& projectId);
+    // A package import writes the project in one transaction, queued on the save queue so
+    // that whatever waits behind the saves (a flush, a quit, a delete, a wipe) waits for it
+    // too. Its saves wait, parked with the latest state, until the hold ends. `finished`
+    // gets the write's outcome on the interface thread, once: from the write's report, or
+    // earlier from finishImportWrite.
+    void writeImportedProject(const QString& projectId, std::function<void()> write,
+                              std::function<void(const std::exception_ptr&)> finished);
+    // `keep` writes the parked saves; otherwise they go, with every pending and failed
+    // save of the project, which was never stored.
     void endHold(bool keep);
+    // Waits for an import's write under way (`painting`: the window paints meanwhile) and
+    // hands its outcome over at once, without waiting for its report: for a quit, and for
+    // the operations that must not interleave with it (delete, wipe, duplicate, links).
+    void finishImportWrite(bool painting = true);
+    // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
+    // queued saves while the window paints. A write of what it removes queued meanwhile
+    // would undo it: such writes wait, and go when `work` succeeded (as every later write
+    // of a deleted project does), or are queued after it when it failed (its error is
+    // passed on).
+    void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
     // Writes the captured copies of a pending save of another project (flush, apply).
     void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
                               const std::shared_ptr<SnapshotRepository>& repository);
@@ -212,8 +227,19 @@ private:
     QHash<QString, QSet<SaveSection>> webCVDeferredSections;
     QHash<QString, qint64> webCVSaveGenerations;
 
+    // Queues a write of `projectId`, or keeps it back while a removal of it runs.
+    void queueWrite(const QString& projectId, std::function<void()> write);
+    struct ImportWrite;
+    void reportImportWrite(const std::shared_ptr<ImportWrite>& write);
+
     class Batch;
     Host& m_host;
+    std::shared_ptr<ImportWrite> m_importWrite;
+    // The removal under way: a project, or everything (an empty id); and the writes it holds.
+    std::optional<QString> m_removing;
+    QList<std::function<void()>> m_writesHeldByRemoval;
+    // Projects deleted in this run: nothing is written into them any more.
+    QSet<QString> m_removedProjectIDs;
     std::optional<QString> m_heldProjectID;
     QSet<SaveSection> m_heldSections;
     std::optional<std::pair<Project, StudioSnapshot>> m_heldState;

@@ -42,12 +42,23 @@ WebCVPreparedImport WebCVImports::prepareWebCVImport(const QByteArray& fileData)
     return prepared;
 }
 
-WebCVPersistenceContext WebCVImports::webCVPersistenceContext() const
+std::shared_future<WebCVPersistenceContext> WebCVImports::readWebCVPersistenceContext() const
 {
-    auto* atomic = m_host.repository()->webCVImport();
-    if (!atomic)
-        fail(WebCVPersistenceError::unsupportedRepository);
-    return atomic->webCVPersistenceContext(m_host.project().id);
+    const auto promise = std::make_shared<std::promise<WebCVPersistenceContext>>();
+    std::shared_future<WebCVPersistenceContext> context = promise->get_future().share();
+    auto repository = m_host.repository();
+    if (!repository->webCVImport()) {
+        promise->set_exception(std::make_exception_ptr(StorageError::webCV(WebCVPersistenceError::unsupportedRepository)));
+        return context;
+    }
+    m_host.saves().afterQueuedSaves([promise, repository, projectId = m_host.project().id] {
+        try {
+            promise->set_value(repository->webCVImport()->webCVPersistenceContext(projectId));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return context;
 }
 
 void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVImportChoice identity,

@@ -7,6 +7,7 @@
 #include "store/ServiceHost.h"
 #include "webcv/WebCVImportSession.h"
 
+#include <future>
 #include <memory>
 
 namespace quorvane {
@@ -40,8 +41,10 @@ public:
     void applyWebCVImport(const WebCVPreparedImport& prepared, WebCVImportChoice identity, WebCVImportChoice cv,
                           std::function<void(std::exception_ptr)> done) override;
     // The repository's web-CV context of the current project, for a prepare made outside the
-    // store. Throws StorageError (unsupportedRepository) when the repository cannot import.
-    WebCVPersistenceContext webCVPersistenceContext() const;
+    // store: read on the save queue behind the saves already queued, never on the interface
+    // thread. The future holds StorageError (unsupportedRepository) when the repository
+    // cannot import.
+    std::shared_future<WebCVPersistenceContext> readWebCVPersistenceContext() const;
 
 private:
     void finishWebCVImport(const QString& projectId);

@@ -60,6 +60,7 @@ QWidget* g_window = nullptr;
     stopping = true;
     QString language = AppStore::systemUILanguage();
     if (g_store) {
+        g_store->saves().finishImportWrite(false);
         g_store->flushPendingSaves(false);
         g_store->saves().drainSaveQueue();
         g_store->defaults().sync();

@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -111,6 +114,45 @@ TEST_F(ProjectCopies, DeletionArchivesAndLeavesThePlaceholder)
     // Nothing of its data is removed.
     EXPECT_EQ(env.stored(original).second.artworks.images.size(), 2);
 }
+
+// Another write holds the database (a commit under way on a slow disk). A deletion waits
+// for it with the event loop running: the window paints, and here the loop lets the write
+// go. The hold also ends by itself, at a ceiling only a blocked interface thread reaches.
+struct RoadBesideAHeldWrite {
+    const char* name;
+    std::function<bool(AppStore&)> road;
+};
+
+class DeletionsBesideAHeldWrite : public ProjectCopies, public ::testing::WithParamInterface<RoadBesideAHeldWrite> {};
+
+TEST_P(DeletionsBesideAHeldWrite, KeepTheEventLoopRunning)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holding = std::make_shared<std::atomic<bool>>(true);
+    env.repository->dbQueue().async([released, holding] {
+        released.wait_for(std::chrono::seconds(15));
+        holding->store(false);
+    });
+    bool ranWhileHeld = false;
+    QTimer::singleShot(0, store.get(), [&] {
+        ranWhileHeld = holding->load();
+        release.set_value();
+    });
+    EXPECT_TRUE(GetParam().road(*store));
+    EXPECT_TRUE(ranWhileHeld);
+    EXPECT_FALSE(env.storedProjectIds().contains(original));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, DeletionsBesideAHeldWrite,
+    ::testing::Values(RoadBesideAHeldWrite{"DeleteProject", [](AppStore& s) { return s.deleteCurrentProject(); }},
+                      RoadBesideAHeldWrite{"DeleteAllData",
+                                           [](AppStore& s) {
+                                               s.deleteAllData();
+                                               return s.errorToast() && s.errorToast()->style == ToastStyle::success;
+                                           }}),
+    [](const ::testing::TestParamInfo<RoadBesideAHeldWrite>& info) { return std::string(info.param.name); });
 
 class Resets : public ProjectCopies {};
 

@@ -27,7 +27,15 @@ struct PrepareFixture : ::testing::Test {
 
     PreparedImportedProject prepare()
     {
-        return store->imports().prepareImportedProject(incoming.project, incoming.snapshot, incoming.images);
+        const Task<StoredImportFacts> facts = store->imports().readStoredImportFacts(incoming.snapshot, incoming.images);
+        EXPECT_TRUE(waitUntil([&] { return facts.result().has_value(); }));
+        return store->imports().prepareImportedProject(incoming.project, incoming.snapshot, incoming.images,
+                                                       facts.result().value_or(StoredImportFacts{}));
+    }
+
+    QString uniqueName(const QString& name)
+    {
+        return store->imports().uniqueImportedProjectName(name, env.repository->fetchProjectList().second);
     }
 
     StoreEnvironment env;
@@ -120,8 +128,8 @@ TEST_F(PrepareFixture, TheProjectGetsANewIdentityAFreeNameAndCleanSettings)
 
     // The numbered form skips every name already taken.
     store->createProject(QStringLiteral("My Work (2)"));
-    EXPECT_EQ(store->imports().uniqueImportedProjectName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
-    EXPECT_EQ(store->imports().uniqueImportedProjectName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
+    EXPECT_EQ(uniqueName(QStringLiteral("my work")), QStringLiteral("my work (3)"));
+    EXPECT_EQ(uniqueName(QStringLiteral("  ")), QStringLiteral("Portfolio"));
 }
 
 TEST_F(PrepareFixture, APortfolioOverFifteenArtworksIsRefusedAndFifteenPass)

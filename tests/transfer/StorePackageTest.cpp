@@ -13,11 +13,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 namespace quorvane {
 namespace {
@@ -500,6 +505,142 @@ TEST(StorePackageImport, EditsDuringAFailingWriteStoreNoProject)
     store->flushPendingSaves(true);
     store->saves().drainSaveQueue();
     EXPECT_EQ(storedProjectNames(env), projectsBefore);
+}
+
+// An import whose database write waits until released, with the project title typed
+// into the imported project meanwhile: the edit is parked until the write ends.
+struct HeldImportWrite {
+    explicit HeldImportWrite(bool failingWrite)
+    {
+        current = currentProjectWithOwnIds();
+        seedProject(env, *store, current);
+        if (failingWrite)
+            refuseInserts(env, "label_overrides");  // only the import writes them
+        projectsBefore = storedProjectNames(env);
+        const QString before = store->project().id;
+        QObject::connect(store.get(), &AppStore::projectChanged, store.get(), [this, before] {
+            if (importedId.isEmpty() && store->project().id != before) {
+                importedId = store->project().id;
+                env.repository->dbQueue().async([held = released] { held.wait(); });
+            }
+        });
+        road = store->imports().importProjectPackage(fullSampleProject().write());
+        EXPECT_TRUE(waitUntil([&] { return !importedId.isEmpty(); }));
+        EXPECT_TRUE(store->setProjectTitle(typedTitle));
+        env.clock->advance(5);  // past every save delay
+        QCoreApplication::processEvents();
+    }
+
+    // Runs `operation`, letting the write go from another thread once it has begun: the
+    // operation may wait for the write on this thread.
+    void releaseDuring(const std::function<void()>& operation)
+    {
+        std::promise<void> begun;
+        std::thread releaser([this, begun = begun.get_future()]() mutable {
+            begun.wait();
+            release.set_value();
+        });
+        begun.set_value();
+        operation();
+        releaser.join();
+    }
+
+    const QString typedTitle = QStringLiteral("Typed while the import is written");
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    SampleProject current;
+    QStringList projectsBefore;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QString importedId;
+    Task<bool> road;
+};
+
+// The program quits while the import's write runs: the write is waited for, and what was
+// typed into the imported project meanwhile is stored with it.
+TEST(StorePackageImport, AQuitDuringTheWriteStoresTheEditsMadeMeanwhile)
+{
+    HeldImportWrite held(false);
+    held.releaseDuring([&] { held.store->saves().flushOnExit(); });
+    held.store.reset();  // the program ends: no report of the write comes any more
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(held.env.stored(held.importedId).first.projectTitle, held.typedTitle);
+    EXPECT_TRUE(held.env.storedProjectIds().contains(held.importedId));
+}
+
+// Deleting the imported project, deleting all data or duplicating the project while its
+// write runs: the operation waits for the write, and nothing parked meanwhile brings a
+// removed project back or stores a project that never was.
+struct RemovalDuringImportWrite {
+    const char* name;
+    bool failingWrite;
+    std::function<void(AppStore&)> operation;
+    bool keepsProjectsBefore;  // otherwise nothing is left
+};
+
+class RemovalDuringImport : public ::testing::TestWithParam<RemovalDuringImportWrite> {};
+
+TEST_P(RemovalDuringImport, LeavesNoProjectOfTheImport)
+{
+    HeldImportWrite held(GetParam().failingWrite);
+    AppStore& store = *held.store;
+    held.releaseDuring([&] { GetParam().operation(store); });
+    ASSERT_TRUE(awaitTask(held.road));
+    ASSERT_TRUE(waitForSavesToSettle(store));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    store.flushPendingSaves(true);
+    store.saves().drainSaveQueue();
+    EXPECT_FALSE(held.env.storedProjectIds().contains(held.importedId));
+    EXPECT_EQ(storedProjectNames(held.env), GetParam().keepsProjectsBefore ? held.projectsBefore : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorePackageImport, RemovalDuringImport,
+    ::testing::Values(
+        RemovalDuringImportWrite{"DeleteTheImportedProject", false,
+                                 [](AppStore& s) { EXPECT_TRUE(s.deleteCurrentProject()); }, true},
+        RemovalDuringImportWrite{"DeleteAllData", false, [](AppStore& s) { s.deleteAllData(); }, false},
+        // The write fails: there is no project to copy once it has ended.
+        RemovalDuringImportWrite{"DuplicateWhileTheWriteFails", true,
+                                 [](AppStore& s) { EXPECT_FALSE(s.duplicateCurrentProject()); }, true}),
+    [](const ::testing::TestParamInfo<RemovalDuringImportWrite>& info) { return std::string(info.param.name); });
+
+// A backup of a project still stored is imported while another write holds the database:
+// comparing the packaged images with the stored ones waits off the interface thread, whose
+// event loop runs meanwhile. The hold ends by itself at a ceiling only a blocked interface
+// thread reaches.
+TEST(StorePackageImport, ThePreparationReadsTheStorageOffTheInterfaceThread)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    SampleProject stored = currentProjectWithOwnIds();
+    seedProject(env, *store, stored);
+    const std::optional<QByteArray> package = store->exports().exportProjectPackage();
+    ASSERT_TRUE(package.has_value());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    bool ranWhileHeld = false;
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        if (holding->load() || !store->errorToast() || !store->errorToast()->text.contains(QStringLiteral("Importing artworks")))
+            return;
+        // The preparation comes next: the database is held from now on.
+        holding->store(true);
+        env.repository->dbQueue().async([released, holding] {
+            released.wait_for(std::chrono::seconds(15));
+            holding->store(false);
+        });
+        QTimer::singleShot(0, store.get(), [&] {
+            ranWhileHeld = holding->load();
+            release.set_value();
+        });
+    });
+    const Task<bool> road = store->imports().importProjectPackage(*package);
+    ASSERT_TRUE(awaitTask(road, 60000));
+    EXPECT_TRUE(*road.result());
+    EXPECT_TRUE(ranWhileHeld);
 }
 
 

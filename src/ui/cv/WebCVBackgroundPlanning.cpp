@@ -16,11 +16,13 @@ struct WebCVBackgroundPlanning::Shared {
         ArtistDetails details;
         CVData cv;
         int year = 0;
+        std::shared_future<WebCVPersistenceContext> context;
     };
     struct Planned {
         QByteArray bytes;
         std::optional<WebCVImportPlan> plan;
         std::exception_ptr error;
+        std::shared_future<WebCVPersistenceContext> context;  // ready
     };
 
     std::mutex mutex;
@@ -58,12 +60,16 @@ WebCVFileReader WebCVBackgroundPlanning::planningReader() const
             std::lock_guard lock(shared->mutex);
             inputs = shared->next;
         }
-        Shared::Planned planned{bytes, std::nullopt, nullptr};
+        Shared::Planned planned{bytes, std::nullopt, nullptr, inputs.context};
         try {
             planned.plan = makeWebCVImportPlan(bytes, inputs.details, inputs.cv, inputs.year);
         } catch (...) {
             planned.error = std::current_exception();
         }
+        // The storage context is read behind the queued saves: waited for here, off the
+        // main thread.
+        if (planned.context.valid())
+            planned.context.wait();
         std::lock_guard lock(shared->mutex);
         shared->planned.append(std::move(planned));
         while (shared->planned.size() > 2)
@@ -78,6 +84,7 @@ void WebCVBackgroundPlanning::captureCurrentData()
     m_shared->next.details = m_store.snapshot().details;
     m_shared->next.cv = m_store.snapshot().cv;
     m_shared->next.year = QDateTime::fromMSecsSinceEpoch(m_store.now().millisecondsSince1970()).date().year();
+    m_shared->next.context = m_store.webCVImports().readWebCVPersistenceContext();
 }
 
 QString WebCVBackgroundPlanning::currentProjectID() const
@@ -103,9 +110,9 @@ QString WebCVBackgroundPlanning::currentCVTitle() const
 WebCVPreparedImport WebCVBackgroundPlanning::prepareWebCVImport(const QByteArray& data)
 {
     std::optional<Shared::Planned> planned = m_shared->take(data);
-    if (!planned)
+    if (!planned || !planned->context.valid())
         return m_store.webCVImports().prepareWebCVImport(data);  // not read through this host: plan here
-    WebCVPersistenceContext context = m_store.webCVImports().webCVPersistenceContext();
+    WebCVPersistenceContext context = planned->context.get();
     if (planned->error)
         std::rethrow_exception(planned->error);
     WebCVPreparedImport prepared;
