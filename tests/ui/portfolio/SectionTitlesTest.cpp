@@ -161,6 +161,8 @@ TEST_F(TitleSheet, AFailedWriteStoresNothingIsShownAndGoesAgainWithTheFlush)
     // A failed reset of a CV title: the stored title stays until the reset is written.
     store->addCvEntry(CVSectionKey::press, {{QStringLiteral("title"), QStringLiteral("Review")}});
     ASSERT_TRUE(writeTitle(*store, "Studies", {{"cv", "pdf.cv.section.education"}}));
+    // The title is stored before its writes start to fail (it is written behind the saves).
+    ASSERT_EQ(storedOverride("cv", "en", "pdf.cv.section.education"), std::optional<QString>("Studies"));
     failLabelWrites(QStringLiteral("cv"));
     sheet.reset();
     open(SaveSection::cv);
