@@ -7,7 +7,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -345,9 +350,6 @@ void writeNewFile(const QString& path, const QByteArray& data)
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
     }
-    // The disk starts on the file now, while the next ones are written, rather than all at
-    // once in the wait for the batch. Only a hint: the wait still decides.
-    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void syncToDisk(const QString& path)
@@ -358,6 +360,87 @@ void syncToDisk(const QString& path)
         ::close(fd);
     if (!synced)
         throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to sync %1").arg(path), path);
+}
+
+struct FileSyncQueue::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QString> waiting;
+    bool closing = false;   // nothing more comes
+    bool stopping = false;  // what is left is dropped
+    std::exception_ptr error;
+    QSet<QString> folders;
+    std::thread worker;
+
+    void run()
+    {
+        for (;;) {
+            QString path;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return !waiting.empty() || closing; });
+                if (stopping || waiting.empty())
+                    return;
+                path = waiting.front();
+                waiting.pop_front();
+            }
+            try {
+                if (!QFileInfo::exists(path))
+                    continue;  // replaced meanwhile: its bytes are in the row, no record finds it by name
+                syncToDisk(path);
+                const std::lock_guard lock(mutex);
+                folders.insert(QFileInfo(path).absolutePath());
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                error = std::current_exception();
+                return;
+            }
+        }
+    }
+
+    void close(bool dropRest)
+    {
+        if (!worker.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+            stopping = dropRest;
+        }
+        wake.notify_one();
+        worker.join();
+    }
+};
+
+FileSyncQueue::FileSyncQueue()
+    : m_state(std::make_unique<State>())
+{
+}
+
+FileSyncQueue::~FileSyncQueue()
+{
+    m_state->close(true);
+}
+
+void FileSyncQueue::add(const QString& path)
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->waiting.push_back(path);
+    }
+    m_state->wake.notify_one();
+    if (!m_state->worker.joinable())
+        m_state->worker = std::thread([state = m_state.get()] { state->run(); });
+}
+
+void FileSyncQueue::finish()
+{
+    m_state->close(false);
+    if (m_state->error)
+        std::rethrow_exception(m_state->error);
+    for (const QString& folder : std::as_const(m_state->folders))
+        syncToDisk(folder);
+    m_state->folders.clear();
 }
 
 bool removeFileSystemEntry(const QString& path)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -111,12 +112,32 @@ private:
 // Writes `data` to `path` atomically (temporary file moved into place); throws
 // FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& data);
-// Writes `data` to a new file at `path` and starts its way to the disk without waiting
-// for it (see syncToDisk); a file already there is refused. Throws FileSystemError.
+// Writes `data` to a new file at `path` without waiting for the disk (see syncToDisk); a
+// file already there is refused. Throws FileSystemError.
 void writeNewFile(const QString& path, const QByteArray& data);
 // Waits until the file or folder at `path` is on disk, and nothing else: other programs'
 // writes to the same disk are not waited for. Throws FileSystemError.
 void syncToDisk(const QString& path);
+
+// Syncs files to the disk (see syncToDisk) on a thread of its own, in the order they are
+// added, while the caller goes on; `finish` waits for them and their folders. A file gone
+// by the time its turn comes is passed over. Dropping the queue stops it without waiting
+// for the rest. Used from one thread.
+class FileSyncQueue {
+public:
+    FileSyncQueue();
+    ~FileSyncQueue();
+    FileSyncQueue(const FileSyncQueue&) = delete;
+    FileSyncQueue& operator=(const FileSyncQueue&) = delete;
+
+    void add(const QString& path);
+    // Throws FileSystemError for the first file or folder that could not be synced.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Removes a file, or a folder with its content, without following symbolic links.
 // True when nothing is left at the path.

@@ -103,8 +103,9 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
         std::vector<std::exception_ptr> errors(size_t(items.size()));
         std::atomic<qsizetype> next{0};
         std::atomic<bool> failed{false};
-        // Nothing waits for the disk here: the files are on their way once written, and the
-        // database transaction that stores their records waits for them before it commits.
+        // Nothing waits for the disk here, nor starts it: the database transaction that stores
+        // their records starts each file on its way as it reads it, and waits for them before
+        // it commits. Started here, they would all stand before the transaction's first sync.
         // Until then a start after a crash removes what was placed.
         const auto write = [&] {
             for (qsizetype i = next++; i < items.size() && !failed; i = next++) {

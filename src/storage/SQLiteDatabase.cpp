@@ -8,6 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace quorvane {
 
 namespace {
@@ -279,6 +285,30 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
 qint64 SQLiteDatabase::changes() const
 {
     return sqlite3_changes64(m_db);
+}
+
+void SQLiteDatabase::startWriteback()
+{
+    const char* file = sqlite3_db_filename(m_db, "main");
+    struct stat wanted {};
+    if (!file || !*file || ::stat(file, &wanted) != 0)
+        return;
+    // SQLite does not hand out its descriptor; the process's table of open files names it.
+    DIR* open = ::opendir("/proc/self/fd");
+    if (!open)
+        return;
+    const int own = ::dirfd(open);
+    while (const dirent* entry = ::readdir(open)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info {};
+        if (fd <= 2 || fd == own || ::fstat(fd, &info) != 0)
+            continue;
+        if (info.st_dev == wanted.st_dev && info.st_ino == wanted.st_ino) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            break;
+        }
+    }
+    ::closedir(open);
 }
 
 bool SQLiteDatabase::lastFailureWasBusy() const

@@ -106,6 +106,11 @@ public:
     // busy, from now on (a call already waiting included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     sqlite3* handle() const { return m_db; }
+    // Starts the pages written so far on their way to the disk without waiting for them, so
+    // the commit's wait finds most of them there. Only a hint, through SQLite's own
+    // descriptor of the file: no descriptor of it is opened or closed, which would drop the
+    // process's locks. No-op in memory.
+    void startWriteback();
 
     // Absolute path of `fileName` in the folder "Quorvane" of the application-data folder,
     // which is created first. Throws a "FileSystem" error when it cannot be created.

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -82,16 +81,19 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     }
     m_inTransaction = true;
     m_pendingMedia.clear();
-    m_filesToSync.clear();
+    m_filesToSync.reset();
     try {
         body();
-        syncStoredFiles();
+        // A committed row stands for its file too (the originals of an import are found by
+        // name): the file and its name reach the disk first.
+        if (m_filesToSync)
+            m_filesToSync->finish();
         m_db->exec(QStringLiteral("COMMIT;"));
     } catch (...) {
         m_lastTransactionMetBusy = m_db->lastFailureWasBusy();
         m_inTransaction = false;
         m_pendingMedia.clear();
-        m_filesToSync.clear();
+        m_filesToSync.reset();
         try {
             m_db->exec(QStringLiteral("ROLLBACK;"));
         } catch (...) {
@@ -100,7 +102,7 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
         throw;
     }
     m_inTransaction = false;
-    m_filesToSync.clear();
+    m_filesToSync.reset();
     for (auto it = m_pendingMedia.cbegin(); it != m_pendingMedia.cend(); ++it) {
         if (it->path.isEmpty())
             m_writtenMedia.remove(it.key());
@@ -108,22 +110,6 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
             m_writtenMedia.insert(it.key(), it.value());
     }
     m_pendingMedia.clear();
-}
-
-void SQLiteSnapshotRepository::syncStoredFiles()
-{
-    // A committed row stands for its file too (the originals of an import are found by
-    // name): the file and its name reach the disk first. Written files were started on
-    // their way when written, so this mostly finds them there.
-    QSet<QString> folders;
-    for (const QString& path : std::as_const(m_filesToSync)) {
-        if (!QFileInfo::exists(path))
-            continue;  // replaced meanwhile: its bytes are in the row, no record finds it by name
-        syncToDisk(path);
-        folders.insert(QFileInfo(path).absolutePath());
-    }
-    for (const QString& folder : std::as_const(folders))
-        syncToDisk(folder);
 }
 
 // --- Interface entries: each runs its body on the queue and blocks the caller.

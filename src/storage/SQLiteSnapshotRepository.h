@@ -26,6 +26,8 @@
 
 namespace quorvane {
 
+class FileSyncQueue;
+
 // The creation and change time of one section of a project's snapshot.
 struct SectionTimes {
     std::optional<Instant> createdAt;
@@ -270,9 +272,9 @@ private:
     // Artworks with a media row of another id, found at the start of an artworks save.
     QSet<QString> m_artworksWithOtherMediaRows;
     bool m_inTransaction = false;
-    // Files whose bytes this transaction wrote into media rows: on disk before it commits.
-    QStringList m_filesToSync;
-    void syncStoredFiles();
+    // Files whose bytes this transaction wrote into media rows: synced beside it, and all
+    // on the disk before it commits.
+    std::unique_ptr<FileSyncQueue> m_filesToSync;
     // One attempt of inWriteTransaction; notes whether it met another program's lock.
     void runWriteTransaction(const std::function<void()>& body);
     bool m_lastTransactionMetBusy = false;
@@ -283,6 +285,10 @@ public:
 
 private:
     qint64 m_mediaBytesWritten = 0;
+    // Image bytes written into the database file since its pages were last started on
+    // their way to the disk.
+    static constexpr qint64 kWritebackBytes = 16 * 1024 * 1024;
+    qint64 m_unflushedMediaBytes = 0;
 };
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorvane {
@@ -49,6 +50,9 @@ bool readFileInto(const QString& path, QByteArray& bytes)
     if (file.error() != QFileDevice::NoError)
         return false;
     bytes.resize(done);  // keeps the capacity
+    // The file is read to be stored, and the commit waits for it: the disk starts on it
+    // now, beside the rows, rather than all at once in that wait.
+    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return true;
 }
 
@@ -194,7 +198,9 @@ void SQLiteSnapshotRepository::writeMediaFromFile(const Artwork& artwork, const 
         refreshMediaRow(artwork.id, artwork.mimeType, now);
     } else {
         upsertMedia(artwork.id, artwork.mimeType, data, now);
-        m_filesToSync.append(path);
+        if (!m_filesToSync)
+            m_filesToSync = std::make_unique<FileSyncQueue>();
+        m_filesToSync->add(path);
     }
     m_pendingMedia.insert(artwork.id, fingerprint);
 }
@@ -222,6 +228,11 @@ void SQLiteSnapshotRepository::upsertMedia(const QString& artworkId, const QStri
         .bindInt64(6, now);
     row.stepExpectingDone();
     m_mediaBytesWritten += data.size();
+    m_unflushedMediaBytes += data.size();
+    if (m_unflushedMediaBytes >= kWritebackBytes) {
+        m_db->startWriteback();
+        m_unflushedMediaBytes = 0;
+    }
 }
 
 void SQLiteSnapshotRepository::refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now)

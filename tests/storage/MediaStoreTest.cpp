@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace quorvane;
 
@@ -196,6 +200,34 @@ TEST_F(MediaStoreTest, ReadFileDataGivesNothingForMissingFile)
     EXPECT_FALSE(FilesMediaStore::readFileData(temp.path() + "/none").has_value());
     writeFile(temp.path() + "/empty", "");
     EXPECT_EQ(FilesMediaStore::readFileData(temp.path() + "/empty"), QByteArray());
+}
+
+// The queue syncs beside its caller: a file that went away before its turn is passed
+// over, and one that cannot be synced (a socket cannot be opened) fails `finish`, which
+// the transaction that stores the files' rows calls before it commits.
+TEST_F(MediaStoreTest, FileSyncQueuePassesOverAFileThatWentAwayAndFailsForOneThatCannotBeSynced)
+{
+    const QString kept = temp.path() + "/kept.jpg";
+    writeFile(kept, "image");
+    {
+        FileSyncQueue queue;
+        queue.add(kept);
+        queue.add(temp.path() + "/gone.jpg");
+        EXPECT_NO_THROW(queue.finish());
+    }
+    const QByteArray socketPath = QFile::encodeName(temp.path() + "/socket");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    FileSyncQueue queue;
+    queue.add(kept);
+    queue.add(QFile::decodeName(socketPath));
+    queue.add(kept);
+    EXPECT_THROW(queue.finish(), FileSystemError);
+    ::close(socket);
 }
 
 // Staged import

@@ -336,6 +336,33 @@ TEST(SQLiteDatabase, LargeTransactionsReadBackRollBackAndCommitWhatWasWritten)
     EXPECT_EQ(rowsOnDisk(path), expectedRows(40, kSize));
 }
 
+// The pages a transaction has written so far can be started on their way to the disk
+// while it runs, through SQLite's own descriptor: no descriptor of the file is opened or
+// closed (closing one would drop the process's locks), and the commit is whole.
+TEST(SQLiteDatabase, WritebackStartsThePagesWrittenSoFarWithoutOpeningTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.sqlite"));
+    constexpr qsizetype kSize = 300 * 1024;
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
+    SQLiteDatabase db(path);
+    db.exec(QStringLiteral("PRAGMA cache_size = 8; CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"));
+    db.exec(QStringLiteral("BEGIN;"));
+    insertBlobs(db, 0, 20, kSize);
+    const std::optional<quint64> before = storagetest::unwrittenPages(path, false);
+    if (!before)
+        GTEST_SKIP() << "the system cannot tell which pages are written";
+    ASSERT_GT(*before, 0u) << "the pages written out are expected to wait for the system";
+    const qsizetype descriptors = openDescriptors();
+
+    db.startWriteback();
+
+    EXPECT_EQ(storagetest::unwrittenPages(path, false), std::optional<quint64>(0));
+    EXPECT_EQ(openDescriptors(), descriptors);
+    db.exec(QStringLiteral("COMMIT;"));
+    EXPECT_EQ(rowsOnDisk(path), expectedRows(20, kSize));
+}
+
 // A page write that fails fails the transaction, which leaves the stored rows as they were. The file size limit makes the system refuse the writes.
 TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
 {

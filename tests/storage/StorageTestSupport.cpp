@@ -46,7 +46,7 @@ qint64 count(SQLiteDatabase& db, const QString& sql)
     return row.next() ? row.int64(0) : -1;
 }
 
-std::optional<quint64> unwrittenPages(const QString& path)
+std::optional<quint64> unwrittenPages(const QString& path, bool countingThoseOnTheirWay)
 {
     const QByteArray name = QFile::encodeName(path);
     struct statfs fileSystem {};
@@ -66,7 +66,7 @@ std::optional<quint64> unwrittenPages(const QString& path)
     ::close(fd);
     if (rc != 0)
         return std::nullopt;
-    return stat.dirty + stat.writeback;
+    return stat.dirty + (countingThoseOnTheirWay ? stat.writeback : 0);
 }
 
 }  // namespace quorvane::storagetest

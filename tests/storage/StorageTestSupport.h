@@ -16,8 +16,9 @@ QStringList dumpDatabase(SQLiteDatabase& db);
 // Number of rows a query returns (first column of the first row of "SELECT COUNT(*) ...").
 qint64 count(SQLiteDatabase& db, const QString& sql);
 
-// Pages of the file that the system holds but has not written to the disk yet; none when
-// it cannot say (an old kernel, or a memory file system, which writes nothing to a disk).
-std::optional<quint64> unwrittenPages(const QString& path);
+// Pages of the file that the system holds but has not written to the disk yet, with or
+// without those on their way; none when it cannot say (an old kernel, or a memory file
+// system, which writes nothing to a disk).
+std::optional<quint64> unwrittenPages(const QString& path, bool countingThoseOnTheirWay = true);
 
 }  // namespace quorvane::storagetest
