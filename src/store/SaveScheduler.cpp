@@ -614,6 +614,10 @@ void SaveScheduler::flushOnExit()
 {
     // An import's report would come after the quit: its outcome is taken here.
     finishImportWrite();
+    // From the first try on, a write waits only briefly for another program's lock, so the
+    // window can say at once that the quit waits for it.
+    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
+        repository->limitWaitForOtherPrograms(kExitLockWaitMs);
     flushPendingSaves(false);
     // Writes that were queued before the flush must reach the database before exit.
     waitBehindSaves([] {});
@@ -630,7 +634,6 @@ void SaveScheduler::waitWhileOtherProgramHoldsStorage()
     QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
     if (failedSaves.isEmpty() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
         return;
-    m_host.repository()->limitWaitForOtherPrograms(kExitLockWaitMs);
     m_host.setIsWaitingForOtherProgram(true);
     while (!failedSaves.isEmpty() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
         if (m_failedSaveRetry) {

@@ -264,6 +264,18 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
+// A quit's writes wait only briefly for another program's lock from the first try on, so
+// the window says at once that the quit waits for it rather than after every try's full wait.
+TEST_F(SavePipeline, AQuitsWritesWaitOnlyBrieflyForAnotherProgramsLock)
+{
+    editBiography(QStringLiteral("typed just before quitting"));
+    const int writesBefore = wrapper->wholeWrites + int(wrapper->sections().size());
+    store->saves().flushOnExit();
+    ASSERT_GT(wrapper->wholeWrites + int(wrapper->sections().size()), writesBefore);
+    EXPECT_EQ(wrapper->waitLimitOfLastWriteMs.load(), 1000);
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typed just before quitting"));
+}
+
 TEST_F(SavePipeline, FlushIsNotOvertakenByAnOlderQueuedSectionWrite)
 {
     editBiography(QStringLiteral("old"));

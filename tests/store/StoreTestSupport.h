@@ -68,7 +68,11 @@ public:
         inner->saveTextSectionInto(assetId, section, p, s);
     }
     TextAssetStore* textAssets() override { return inner->textAssets(); }
-    void limitWaitForOtherPrograms(int milliseconds) override { inner->limitWaitForOtherPrograms(milliseconds); }
+    void limitWaitForOtherPrograms(int milliseconds) override
+    {
+        waitLimitMs = milliseconds;
+        inner->limitWaitForOtherPrograms(milliseconds);
+    }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
     {
         return inner->webCVPersistenceContext(id);
@@ -118,11 +122,16 @@ public:
     std::atomic_bool failWrites{false};
     std::atomic_int wholeWrites{0};
     std::atomic_bool importWriteStarted{false};
+    // The longest wait for another program's lock set by the store (-1: none set), and the
+    // one the last write went with.
+    std::atomic_int waitLimitMs{-1};
+    std::atomic_int waitLimitOfLastWriteMs{-1};
     std::thread::id importWriteThread;  // read once importWriteStarted
 
 private:
     void before(bool section)
     {
+        waitLimitOfLastWriteMs = waitLimitMs.load();
         if (section) {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return !held; });
