@@ -110,7 +110,9 @@ void CurrentProject::resetProjectList()
 
 void CurrentProject::publishProjectList(const ProjectShellData& data)
 {
-    if (m_host.isProjectShellActive() && data.details)
+    // The shell shows the stored artist, unless the details in hand already name one: those
+    // may be edits whose save is still on its way, which the stored ones would undo.
+    if (m_host.isProjectShellActive() && data.details && !hasArtistIdentityContent(m_host.snapshot().details))
         m_host.editSnapshot([&](StudioSnapshot& s) { s.details = *data.details; });
     m_host.setProjectSummaries(data.projects);
 }

@@ -195,6 +195,27 @@ TEST(StoreProjects, TheListIsReadBehindTheSavesWithoutHoldingTheWindow)
     EXPECT_EQ(store->projectSummaries().size(), 2);
 }
 
+// The project shell shows the stored artist, but a list read that answers after the artist
+// typed their name (its save not yet written) leaves the typed details in place.
+TEST(StoreProjects, AListReadInTheShellKeepsDetailsTypedMeanwhile)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    store->showProjectShell();
+    ASSERT_TRUE(test::refreshProjectList(*store));
+
+    test::HeldSaveQueue held(*store);
+    bool arrived = false;
+    store->refreshProjectSummaries(true, [&] { arrived = true; });
+    store->updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Maren")},
+                                {QStringLiteral("lastName"), QStringLiteral("Okafor")}});
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return arrived; }));
+    EXPECT_EQ(store->snapshot().details.firstName, QStringLiteral("Maren"));
+    EXPECT_EQ(store->snapshot().details.lastName, QStringLiteral("Okafor"));
+}
+
 // The studio's library figures: known from the opening of a project, so a new project
 // never shows zeros while a read runs; a read counts the saves accepted before it.
 TEST(StoreProjects, LibraryFiguresAreKnownAtOnceAndReadBehindTheSaves)

@@ -270,8 +270,10 @@ void ProjectShellView::rebuildPanel()
             if (m_createButton)
                 m_createButton->setEnabled(!t.trimmed().isEmpty());
         });
-        connect(field, &QLineEdit::returnPressed, this, &ProjectShellView::create);
-        connect(createButton, &QAbstractButton::clicked, this, &ProjectShellView::create);
+        // Queued: creating waits for the storage with the event loop running, which may
+        // rebuild this panel, so the field or button must not be on the stack meanwhile.
+        connect(field, &QLineEdit::returnPressed, this, &ProjectShellView::create, Qt::QueuedConnection);
+        connect(createButton, &QAbstractButton::clicked, this, &ProjectShellView::create, Qt::QueuedConnection);
         layout->addWidget(createButton);
         if (m_isNameFieldFocused || hadFocus)
             field->setFocus(Qt::OtherFocusReason);
