@@ -25,6 +25,8 @@ public:
     virtual std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList() = 0;
     // Whether a live (not archived) project has the id.
     virtual bool projectExists(const QString& projectId) = 0;
+    // Whether the id names a project that was deleted (archived).
+    virtual bool projectWasDeleted(const QString& projectId) = 0;
     // Soft delete: stamps archivedAt. An unknown id changes nothing.
     virtual void archiveProject(const QString& projectId) = 0;
     // Deletes every project and its content in one transaction; label overrides stay.

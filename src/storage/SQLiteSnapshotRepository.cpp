@@ -171,6 +171,15 @@ bool SQLiteSnapshotRepository::projectExists(const QString& projectId)
     });
 }
 
+bool SQLiteSnapshotRepository::projectWasDeleted(const QString& projectId)
+{
+    return onQueue([&] {
+        return fetchSingleText(QStringLiteral("SELECT id FROM projects WHERE id = ? AND archivedAt IS NOT NULL LIMIT 1"),
+                               {projectId})
+            .has_value();
+    });
+}
+
 void SQLiteSnapshotRepository::archiveProject(const QString& projectId)
 {
     onQueue([&] { archiveProjectBody(projectId); });

@@ -102,6 +102,7 @@ public:
     // --- LibraryStore
     std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList() override;
     bool projectExists(const QString& projectId) override;
+    bool projectWasDeleted(const QString& projectId) override;
     void archiveProject(const QString& projectId) override;
     void deleteAllData() override;
     QHash<QString, Artwork> artworks(const QSet<QString>& ids) override;

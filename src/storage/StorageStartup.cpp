@@ -417,12 +417,19 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
         return booted;
     };
 
-    // The saves the last run could not write before it quit; true when none is left.
+    // The changes the last run could not write before it quit, written before the store is
+    // handed out. Busy: another program holds the database, and the start waits for it.
+    enum class KeptSaves { written, busy, failed };
     auto writeKeptSaves = [](const OpenedStorage& storage) {
         try {
-            return writeUnwrittenSaves(unwrittenSavesPath(storage.mediaStore->directory()), *storage.repository);
+            // Beside another program's read, the start says soon that it waits.
+            storage.repository->limitWaitForOtherPrograms(kBusyWaitMs);
+            writeUnwrittenSaves(unwrittenSavesPath(storage.mediaStore->directory()), *storage.repository);
+            storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
+            return KeptSaves::written;
         } catch (...) {
-            return false;  // the file stays for the next start
+            storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
+            return StorageError::isBusyError(std::current_exception()) ? KeptSaves::busy : KeptSaves::failed;
         }
     };
 
@@ -466,8 +473,16 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     while (mayUsePersistent) {
         try {
             OpenedStorage opened = makePersistentStorage(locations);
-            if (!writeKeptSaves(opened))
+            switch (writeKeptSaves(opened)) {
+            case KeptSaves::busy:
+                opened = {};
+                giveUpWhenBusy();
+                continue;
+            case KeptSaves::failed:  // kept for the next start; the import clean-up waits too
                 return adopt(std::move(opened), BootedStorage::Outcome::persistent);
+            case KeptSaves::written:
+                break;
+            }
             return removeLeftovers(adopt(std::move(opened), BootedStorage::Outcome::persistent));
         } catch (const PersistentStoreBootError& error) {
             // Another program holds the file: it is neither damaged nor missing. Wait for it.

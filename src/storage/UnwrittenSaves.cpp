@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "storage/FilesMediaStore.h"
+#include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
 
 #include <QFile>
@@ -17,11 +18,23 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
 {
     nlohmann::json list = nlohmann::json::array();
     for (const UnwrittenSave& save : saves) {
-        list.push_back({{"section", toRaw(save.section).toStdString()},
-                        {"project", toJson(save.project)},
-                        {"snapshot", toJson(save.snapshot)}});
+        if (!save.section) {
+            list.push_back({{"labels", toJson(save.labels)}});
+            continue;
+        }
+        nlohmann::json entry{{"section", toRaw(*save.section).toStdString()},
+                             {"project", toJson(save.project)},
+                             {"snapshot", toJson(save.snapshot)}};
+        if (save.textAssetId)
+            entry["textAssetId"] = save.textAssetId->toStdString();
+        list.push_back(std::move(entry));
     }
     return QByteArray::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void syncFolderOf(const QString& path)
+{
+    syncToDisk(QFileInfo(path).absolutePath());
 }
 
 void store(const QString& path, const QList<UnwrittenSave>& saves)
@@ -29,10 +42,22 @@ void store(const QString& path, const QList<UnwrittenSave>& saves)
     if (saves.isEmpty()) {
         if (!removeFileSystemEntry(path))
             throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to remove %1").arg(path), path);
-        return;
+    } else {
+        writeFileAtomically(path, encoded(saves));
+        syncToDisk(path);
     }
-    writeFileAtomically(path, encoded(saves));
-    syncToDisk(path);
+    syncFolderOf(path);  // the rename or the removal
+}
+
+// An unreadable file is kept beside, under a name of its own, rather than lost or read again.
+void setAside(const QString& path)
+{
+    QString aside = path + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".unreadable-") + QString::number(n);
+    if (!QFile::rename(path, aside))
+        throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to move %1").arg(path), path);
+    syncFolderOf(path);
 }
 
 }  // namespace
@@ -50,8 +75,7 @@ void keepUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves)
     try {
         all = readUnwrittenSaves(path);
     } catch (const JsonDecodingError&) {
-        // An unreadable file keeps its content beside the new one rather than losing it.
-        QFile::rename(path, path + QStringLiteral(".unreadable"));
+        setAside(path);
     }
     all.append(saves);
     store(path, all);
@@ -69,41 +93,69 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
         throw JsonDecodingError(JsonDecodingError::Kind::typeMismatch, {}, QStringLiteral("expected a list"));
     QList<UnwrittenSave> saves;
     for (const nlohmann::json& entry : list) {
+        if (entry.is_object() && entry.contains("labels") && !entry.contains("section")) {
+            UnwrittenSave titles;
+            titles.labels = fromJson<QList<LabelOverrideEntry>>(entry["labels"]);
+            saves.append(titles);
+            continue;
+        }
         if (!entry.is_object() || !entry.contains("section") || !entry["section"].is_string())
             throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("section"), {});
-        const std::optional<SaveSection> section =
-            fromRaw<SaveSection>(QString::fromStdString(entry["section"].get<std::string>()));
-        if (!section)
+        UnwrittenSave save;
+        save.section = fromRaw<SaveSection>(QString::fromStdString(entry["section"].get<std::string>()));
+        if (!save.section)
             throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("section"), {});
-        saves.append({*section, fromJson<Project>(entry.value("project", nlohmann::json())),
-                      fromJson<StudioSnapshot>(entry.value("snapshot", nlohmann::json()))});
+        save.project = fromJson<Project>(entry.value("project", nlohmann::json()));
+        save.snapshot = fromJson<StudioSnapshot>(entry.value("snapshot", nlohmann::json()));
+        if (entry.contains("textAssetId")) {
+            if (!entry["textAssetId"].is_string())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("textAssetId"), {});
+            save.textAssetId = QString::fromStdString(entry["textAssetId"].get<std::string>());
+        }
+        saves.append(save);
     }
     return saves;
 }
 
-bool writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
+void writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
 {
-    QList<UnwrittenSave> saves = readUnwrittenSaves(path);
+    QList<UnwrittenSave> saves;
+    try {
+        saves = readUnwrittenSaves(path);
+    } catch (const JsonDecodingError&) {
+        setAside(path);
+        return;
+    }
     if (saves.isEmpty())
-        return true;
+        return;
     const qsizetype kept = saves.size();
-    bool failed = false;
+    std::exception_ptr failure;
     while (!saves.isEmpty()) {
         const UnwrittenSave& save = saves.first();
         try {
-            if (IncrementalSnapshotRepository* incremental = repository.incremental())
-                incremental->saveSection(save.section, save.project, save.snapshot);
-            else
+            if (!save.section) {
+                if (auto* labels = dynamic_cast<LabelOverrideRepository*>(&repository))
+                    labels->upsertLabelOverrides(save.labels);
+            } else if (LibraryStore* library = repository.library(); library && library->projectWasDeleted(save.project.id)) {
+                // Deleted since: a write would bring it back.
+            } else if (IncrementalSnapshotRepository* incremental = repository.incremental()) {
+                if (save.textAssetId)
+                    incremental->saveTextSectionInto(*save.textAssetId, *save.section, save.project, save.snapshot);
+                else
+                    incremental->saveSection(*save.section, save.project, save.snapshot);
+            } else {
                 repository.save(save.project, save.snapshot);
+            }
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
             break;
         }
         saves.removeFirst();
     }
     if (saves.size() != kept)
         store(path, saves);
-    return !failed;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace quorvane

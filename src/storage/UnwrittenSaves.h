@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "model/SaveSection.h"
+#include "storage/LabelOverrideEntry.h"
 
 #include <QList>
 #include <QString>
@@ -10,12 +11,15 @@ namespace quorvane {
 
 class SnapshotRepository;
 
-// A section save the program could not write before it quit (another program held the
-// database): the section and the project and snapshot it was to write.
+// A change the program could not write before it quit (another program held the
+// database): a section with the project and snapshot it was to write and the text asset it
+// was made in (when known), or section titles.
 struct UnwrittenSave {
-    SaveSection section = SaveSection::details;
+    std::optional<SaveSection> section;
     Project project;
     StudioSnapshot snapshot;
+    std::optional<QString> textAssetId;
+    QList<LabelOverrideEntry> labels;
 };
 
 // ".unwritten-saves.json" in the media folder: goes with the data when the user deletes it.
@@ -27,8 +31,9 @@ void keepUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves);
 // What the file keeps, oldest first; empty without a file. Throws when it cannot be read
 // or decoded.
 QList<UnwrittenSave> readUnwrittenSaves(const QString& path);
-// Writes the kept saves, oldest first, and removes the file once every one is stored.
-// True when nothing remains kept; the saves that could not be written stay for the next start.
-bool writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
+// Writes the kept saves, oldest first, and removes the file once every one is stored; a
+// project deleted since is not brought back. Throws the first write's error, with the saves
+// not written still kept. A file that cannot be decoded is set aside beside it, unread.
+void writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
 
 }  // namespace quorvane

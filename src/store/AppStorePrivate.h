@@ -228,11 +228,6 @@ struct AppStore::Private final : SaveScheduler::Host,
     // AppStore_Labels.cpp. The label overrides as the user last set them: read with each
     // opened project, changed at once by an edit and written behind the queued saves.
     LabelOverrideTable m_labels;
-    // Writes that failed, written again with the next one, by a flush and at quit.
-    QList<LabelOverrideEntry> m_unwrittenLabels;
-    // Queues the entries (after those still unwritten) for writing on the save queue.
-    void writeLabelOverrides(const QList<LabelOverrideEntry>& entries);
-    void labelWriteFailed(const QList<LabelOverrideEntry>& entries, const std::exception_ptr& error);
 
     // Artwork import sessions.
     bool artworkImportSessionHasMutations = false;
@@ -358,7 +353,6 @@ struct AppStore::Private final : SaveScheduler::Host,
     {
         m_saves->waitBehindSaves(work, painting);
     }
-    void seedSavedSectionFingerprints() override { m_saves->seedSavedSectionFingerprints(); }
     void projectOpened() override;
     void afterQueuedSaves(std::function<void()> work) override { m_saves->afterQueuedSaves(std::move(work)); }
     qint64 beginLibraryRead() override { return ++m_libraryReadTickets; }

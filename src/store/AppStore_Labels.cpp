@@ -1,6 +1,6 @@
 #include "store/AppStorePrivate.h"
 
-#include "platform/Task.h"
+#include "store/SaveScheduler.h"
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
 
@@ -80,47 +80,13 @@ void AppStore::Private::hydrateEditTitlesAvailability()
 void AppStore::Private::adoptStoredLabelOverrides(const QList<LabelOverrideEntry>& stored)
 {
     LabelOverrideTable table(stored);
-    // What is still to be written stays as the user set it.
-    for (const LabelOverrideEntry& entry : std::as_const(m_unwrittenLabels))
+    // What is still to be written stays as the artist set it.
+    for (const LabelOverrideEntry& entry : m_saves->unwrittenLabels())
         table.set(entry);
     if (table.entries() == m_labels.entries())
         return;
     m_labels = table;
     emitChanged(&AppStore::labelOverridesChanged);
-}
-
-void AppStore::Private::writeLabelOverrides(const QList<LabelOverrideEntry>& entries)
-{
-    // Earlier failed writes first: a newer value of the same title follows them.
-    const QList<LabelOverrideEntry> written = std::exchange(m_unwrittenLabels, {}) + entries;
-    if (written.isEmpty() || !m_labelOverrides)
-        return;
-    // Behind the saves queued before, so the database takes the edits in the order made.
-    m_saves->afterQueuedSaves([this, alive = std::weak_ptr<int>(lifetime), labels = m_labelOverrides, written] {
-        std::exception_ptr failure;
-        try {
-            labels->upsertLabelOverrides(written);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure)
-            return;
-        runOnMainThread([this, alive, written, failure] {
-            if (!alive.expired())
-                labelWriteFailed(written, failure);
-        });
-    });
-}
-
-void AppStore::Private::labelWriteFailed(const QList<LabelOverrideEntry>& entries, const std::exception_ptr& error)
-{
-    // Kept for the next write unless a later edit of the same title replaced it (that
-    // edit carries its own write).
-    for (const LabelOverrideEntry& entry : entries) {
-        if (m_labels.value(entry.scope, entry.locale, entry.key) == entry.value && !m_unwrittenLabels.contains(entry))
-            m_unwrittenLabels.append(entry);
-    }
-    q.showErrorMessage(q.describeError(error));
 }
 
 }  // namespace quorvane

@@ -67,7 +67,6 @@ void AppStore::Private::registerAppStateObservers()
 
 void AppStore::Private::handleApplicationWillTerminate()
 {
-    writeLabelOverrides({});  // those that failed before, ahead of the flush's wait
     m_saves->flushOnExit();
 }
 

@@ -86,6 +86,9 @@ bool AppStore::resetAllData()
 {
     d->afterImportWrite();
     d->announceProjectChange();
+    // Before the wait: an import's apply step or an image replacement that comes while the
+    // wipe waits must see that everything is going, and drop its result.
+    ++d->m_editingEpoch;
 
     // 1. Database, and then the media folder. Behind the section writes already handed to
     // the save queue, never before them; the window paints meanwhile. A failed wipe changes
@@ -103,8 +106,6 @@ bool AppStore::resetAllData()
         showErrorMessage(describeError(std::current_exception()));
         return false;
     }
-    ++d->m_editingEpoch;  // running image preparations drop their results
-
     // 2. Saves.
     d->m_saves->discardAllSaves();
     setIsSaveWaiting(false);
@@ -182,7 +183,7 @@ bool AppStore::Private::resetAllDataAndSettings()
         q.showErrorMessage(q.describeError(std::current_exception()));
         return false;
     }
-    m_unwrittenLabels.clear();
+    m_saves->discardAllSaves(true);
     m_labels = LabelOverrideTable();
     for (const QString& key : settings_keys::clearedBySettingsReset())
         m_defaults.remove(key);

@@ -316,7 +316,6 @@ void AppStore::setProject(const Project& value)
 
 void AppStore::flushPendingSaves(bool force)
 {
-    d->writeLabelOverrides({});  // those that failed before
     d->m_saves->flushPendingSaves(force);
 }
 

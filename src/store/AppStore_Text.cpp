@@ -190,29 +190,15 @@ void AppStore::Private::announceLinkChange(SaveSection section)
 {
     if (section == SaveSection::cv)
         Q_EMIT q.linkedCVWillChange();
-    m_saves->writeBeforeRelink(section);
 }
 
 void AppStore::Private::changeLink(SaveSection section, std::function<void()> change,
                                    std::function<void(const std::exception_ptr&)> settle)
 {
-    readBehindSaves<std::exception_ptr>(
-        [change = std::move(change)] {
-            try {
-                change();
-                return std::exception_ptr();
-            } catch (...) {
-                return std::current_exception();
-            }
-        },
-        [this, section, settle = std::move(settle)](const std::exception_ptr& failure) {
-            const ChangeBatch batch(q);
-            m_saves->endRelink(section, [&] {
-                if (failure)
-                    showErrorMessage(describeError(failure));
-                settle(failure);
-            });
-        });
+    m_saves->changeLink(section, std::move(change), [this, settle = std::move(settle)](const std::exception_ptr& failure) {
+        const ChangeBatch batch(q);
+        settle(failure);
+    });
 }
 
 namespace {

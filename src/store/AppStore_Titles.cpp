@@ -1,6 +1,7 @@
 #include "store/AppStorePrivate.h"
 
 #include "storage/SnapshotRepository.h"
+#include "store/SaveScheduler.h"
 
 namespace quorvane {
 
@@ -15,7 +16,7 @@ bool AppStore::writeSectionTitle(const QList<std::pair<QString, QString>>& targe
         d->m_labels.set(entries.last());
     }
     // Shown at once; the write follows the queued saves, and a failure is reported then.
-    d->writeLabelOverrides(entries);
+    d->m_saves->scheduleLabelWrite(entries);
     for (const auto& target : targets)
         refreshThumbnailsForLabelScope(target.first);
     d->emitChanged(&AppStore::labelOverridesChanged);

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
+#include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
 
@@ -219,6 +220,10 @@ bool CurrentProject::openProject(const QString& projectId)
     }
     m_host.adoptStoredLabelOverrides(labels);
     m_host.libraryRead(figuresTicket, figures);
+    // What is stored counts as saved; the changes not written yet show over it, and are
+    // written from what they carry.
+    m_host.saves().seedSavedSectionFingerprints(loaded.first, loaded.second);
+    m_host.saves().overlayUnwrittenChanges(loaded.first, loaded.second);
     m_host.publishProject(loaded.first);
     m_isPlaceholder = false;
     m_host.publishSnapshot(loaded.second);
@@ -247,6 +252,9 @@ bool CurrentProject::createProject(const QString& name)
     const QString cleaned = cleanedProjectName(name);
     if (cleaned.isEmpty())
         return false;
+    // An import's write decides first what becomes of the project open now; the new
+    // project is published after it, so nothing of the import replaces it.
+    m_host.saves().finishImportWrite();
     m_host.announceProjectChange();
 
     const Instant created = m_host.now();
@@ -325,7 +333,7 @@ bool CurrentProject::storeAndOpen()
     m_host.adoptStoredLabelOverrides(labels);
     m_host.libraryRead(figuresTicket, figures);
     m_isPlaceholder = false;
-    m_host.seedSavedSectionFingerprints();
+    m_host.saves().seedSavedSectionFingerprints();
     m_cacheDirty = true;
     m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
     m_host.setIsProjectShellActive(false);

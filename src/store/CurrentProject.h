@@ -23,6 +23,8 @@ namespace quorvane {
 class SnapshotRepository;
 class UserDefaults;
 
+class SaveScheduler;
+
 class CurrentProject {
 public:
     // What opening and switching need of the store: its published project, snapshot and
@@ -37,7 +39,7 @@ public:
         virtual void flushPendingSaves(bool force) = 0;
         // Runs `work` behind the queued saves, while the window keeps painting when asked.
         virtual void waitBehindSaves(const std::function<void()>& work, bool painting) = 0;
-        virtual void seedSavedSectionFingerprints() = 0;
+        virtual SaveScheduler& saves() = 0;
         // What an opened project starts: the import finalization left pending, once, and
         // the section titles' availability.
         virtual void projectOpened() = 0;

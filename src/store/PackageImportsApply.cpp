@@ -141,18 +141,31 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
         [repository, written, writtenSnapshot, labelOverrides] {
             repository->importProject(written, writtenSnapshot, labelOverrides);
         },
-        [this, done, restore, labelOverrides](const std::exception_ptr& error) {
+        [this, done, restore, clearCaches, labelOverrides, importedId = written.id,
+         titlesBefore = m_host.labelOverrideEntries()](const std::exception_ptr& error) {
+            // A project opened since the write began stays open, whatever its outcome.
+            const bool stillOpen = m_host.project().id == importedId;
             if (error) {
                 // Nothing edited meanwhile is written into the project that never was.
                 m_host.saves().endHold(false);
-                restore();
+                if (stillOpen)
+                    restore();
+                else
+                    clearCaches();
                 done.resolve(error);
                 return;
             }
-            m_host.adoptStoredLabelOverrides(labelOverrides);  // the write replaced them all
+            // The write replaced every title; those set while it ran are newer and stay.
+            QList<LabelOverrideEntry> titles = labelOverrides;
+            for (const LabelOverrideEntry& entry : m_host.labelOverrideEntries()) {
+                if (!titlesBefore.contains(entry))
+                    titles.append(entry);
+            }
+            m_host.adoptStoredLabelOverrides(titles);
             m_host.saves().endHold(true);
-            m_host.defaults().setString(settings_keys::currentProjectId, m_host.project().id);
-            m_host.clearAutosaveBadgePrimedSections(m_host.project().id);
+            if (stillOpen)
+                m_host.defaults().setString(settings_keys::currentProjectId, importedId);
+            m_host.clearAutosaveBadgePrimedSections(importedId);
             m_host.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
                                        localizedString(QStringLiteral("success.project_imported"), m_host.currentUILanguage()),
                                        ToastStyle::success, std::nullopt, ToastPlacement::center});

@@ -1,22 +1,18 @@
 #include "store/SaveScheduler.h"
 
-#include "store/AppStore.h"
-#include "store/Thumbnails.h"
 #include "model/SnapshotSections.h"
-
+#include "platform/Clock.h"
+#include "platform/Task.h"
+#include "platform/UserDefaults.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
 #include "storage/UnwrittenSaves.h"
-#include "platform/Clock.h"
-#include "platform/Task.h"
-#include "platform/UserDefaults.h"
 #include "store/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +34,11 @@ constexpr int kFailedSaveRetryMaxMs = 60000;
 // artist's choice to stop waiting takes effect without delay.
 constexpr int kExitLockWaitMs = 1000;
 
+QString linkKey(const QString& projectId, SaveSection section)
+{
+    return projectId + QChar(0x1f) + toRaw(section);
+}
+
 // The artworks of a written snapshot have their records stored now: their files are no
 // longer an import's leftovers.
 void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& snapshot)
@@ -55,23 +56,105 @@ void forgetPlacedOriginals(const FilesMediaStore& media, const StudioSnapshot& s
     }
 }
 
-// Writes one captured section through its repository; a text section into its asset, which
-// the first write fixes (see CapturedSave::textAssetId) and `save` keeps.
-void writeCapturedSection(CapturedSave& save)
+// Puts the section's own content of `from` into `to`: what a change of it carries.
+void takeSection(SaveSection section, const StudioSnapshot& from, StudioSnapshot& to)
 {
-    IncrementalSnapshotRepository* incremental = save.repository->incremental();
-    if (!incremental) {
-        save.repository->save(save.project, save.snapshot);
+    const SnapshotSectionDescriptor& d = describe(section);
+    switch (section) {
+    case SaveSection::details: to.details = from.details; break;
+    case SaveSection::artworks: to.artworks = from.artworks; break;
+    case SaveSection::cv: to.cv = from.cv; break;
+    case SaveSection::bio:
+    case SaveSection::statement:
+    case SaveSection::projectStatement: to.*d.text = from.*d.text; break;
+    }
+    if (d.title)
+        to.*d.title = from.*d.title;
+    to.*d.createdAt = from.*d.createdAt;
+    to.*d.updatedAt = from.*d.updatedAt;
+}
+
+bool sameKey(const PendingChange& a, const PendingChange& b)
+{
+    return a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.link == b.link;
+}
+
+bool isTitles(const PendingChange& change)
+{
+    return change.projectId.isEmpty();
+}
+
+}  // namespace
+
+// The asset each link of a section names, by project, section and link. Read and written
+// only by work on the save queue, where links change in the order they were made, so a
+// change written late (a retry, a quit) still finds the asset it was made for. An empty
+// asset: a link that never came to be.
+struct LinkedAssets {
+    std::mutex mutex;
+    QHash<QString, QString> assets;
+
+    static QString key(const QString& projectId, SaveSection section, qint64 link)
+    {
+        return linkKey(projectId, section) + QChar(0x1f) + QString::number(link);
+    }
+    std::optional<QString> known(const QString& key)
+    {
+        const std::lock_guard lock(mutex);
+        const auto it = assets.constFind(key);
+        return it == assets.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+    void learn(const QString& key, const QString& asset)
+    {
+        const std::lock_guard lock(mutex);
+        assets.insert(key, asset);
+    }
+    // On the save queue: the asset of the link, read when not known yet.
+    std::optional<QString> resolve(TextAssetStore& store, const QString& projectId, SaveSection section, qint64 link)
+    {
+        const QString k = key(projectId, section, link);
+        if (std::optional<QString> asset = known(k))
+            return asset;
+        std::optional<QString> linked = store.linkedAssetID(projectId, toRaw(section));
+        if (linked)
+            learn(k, *linked);
+        return linked;
+    }
+};
+
+namespace {
+
+// Writes one change, as composed for the write, on the save queue.
+void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverrideRepository* labels,
+                 FilesMediaStore* media)
+{
+    if (isTitles(change)) {
+        if (labels)
+            labels->upsertLabelOverrides(change.labels);
         return;
     }
-    if (describe(save.section).hasDocument() && !save.textAssetId) {
-        if (TextAssetStore* assets = save.repository->textAssets())
-            save.textAssetId = assets->linkedAssetID(save.projectId, toRaw(save.section));
+    IncrementalSnapshotRepository* incremental = change.repository->incremental();
+    if (change.whole || !incremental) {
+        change.repository->save(change.project, change.snapshot);
+        if (media)
+            forgetPlacedOriginals(*media, change.snapshot);
+        return;
     }
-    if (save.textAssetId)
-        incremental->saveTextSectionInto(*save.textAssetId, save.section, save.project, save.snapshot);
-    else
-        incremental->saveSection(save.section, save.project, save.snapshot);
+    const SaveSection section = *change.section;
+    TextAssetStore* assets = change.repository->textAssets();
+    if (describe(section).hasDocument() && assets) {
+        const std::optional<QString> asset = links.resolve(*assets, change.projectId, section, change.link);
+        if (asset && asset->isEmpty())
+            return;  // made for a link that never came to be: nothing holds it
+        if (asset)
+            incremental->saveTextSectionInto(*asset, section, change.project, change.snapshot);
+        else
+            incremental->saveSection(section, change.project, change.snapshot);
+    } else {
+        incremental->saveSection(section, change.project, change.snapshot);
+    }
+    if (media && section == SaveSection::artworks)
+        forgetPlacedOriginals(*media, change.snapshot);
 }
 
 }  // namespace
@@ -88,188 +171,427 @@ private:
     Host& m_host;
 };
 
-// --- Section save pipeline -------------------------------------------------------------------
+SaveScheduler::SaveScheduler(Host& host) : m_host(host), m_linkedAssets(std::make_shared<LinkedAssets>()) {}
 
-void SaveScheduler::stampSection(SaveSection section, Instant date)
-{
-    const SnapshotSectionDescriptor& d = describe(section);
-    m_host.editSnapshot([&](StudioSnapshot& s) {
-        if (!sectionHasContent(s, section))
-            return;
-        if (!(s.*d.createdAt))
-            s.*d.createdAt = date;
-        s.*d.updatedAt = date;
-    });
-}
+SaveScheduler::~SaveScheduler() = default;
+
+// --- Recording changes -------------------------------------------------------------------------
 
 void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
 {
     const Batch batch(m_host);
-    if (stamp)
-        stampSection(section, m_host.time()->now());
-
-    if (m_host.webCVImportTargetID() && *m_host.webCVImportTargetID() == m_host.project().id) {
-        webCVDeferredSections[m_host.project().id].insert(section);
-        webCVDeferredSnapshots.insert(m_host.project().id, {m_host.project(), m_host.snapshot()});
-        return;
+    const QString projectId = m_host.project().id;
+    if (stamp) {
+        const SnapshotSectionDescriptor& d = describe(section);
+        const Instant now = m_host.time()->now();
+        m_host.editSnapshot([&](StudioSnapshot& s) {
+            if (!sectionHasContent(s, section))
+                return;
+            if (!(s.*d.createdAt))
+                s.*d.createdAt = now;
+            s.*d.updatedAt = now;
+        });
     }
-
-    if (m_heldProjectID && *m_heldProjectID == m_host.project().id) {
-        m_heldSections.insert(section);
-        m_heldState = {m_host.project(), m_host.snapshot()};
-        return;
-    }
-
-    // The section's link is changing: its edits wait in memory until the change is back.
-    if (auto relink = m_relinks.constFind(section);
-        relink != m_relinks.constEnd() && relink->projectId == m_host.project().id)
-        return;
-
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
     if (m_host.isPlaceholderProject())
         return;
 
     const qint64 fingerprint = sectionFingerprint(section, m_host.snapshot(), m_host.project());
+    const qint64 link = linkOf(projectId, section);
     if (auto it = lastSavedSectionFingerprints.constFind(section);
         it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint) {
-        if (auto failed = failedSaves.find(m_host.project().id); failed != failedSaves.end())
-            failed->remove(section);  // what is stored is what the user sees again
+        // What is stored is what the artist sees again.
+        if (PendingChange* waiting = waitingChange(projectId, section, false, link))
+            m_changes.removeAt(waiting - m_changes.data());
         return;
     }
 
     std::optional<Instant> firstRequestedAt;
     if (auto pending = saveWorkItems.value(section)) {
-        if (saveWorkItemProjectIDs.value(section) == m_host.project().id) {
+        if (saveWorkItemProjectIDs.value(section) == projectId) {
             pending->cancel();
             firstRequestedAt = saveWorkItemFirstRequestedAt.value(section);
         } else {
-            // Another project's edits are written from their captured copy, never dropped.
-            pending->perform();
+            pending->perform();  // another project's change goes now
         }
     }
-    if (auto failed = failedSaves.find(m_host.project().id); failed != failedSaves.end())
-        failed->remove(section);  // the new request writes the section again
-
     m_host.sectionWillBeWritten(section);
 
-    const CapturedSave save = captureSave(section, fingerprint);
+    PendingChange change;
+    change.projectId = projectId;
+    change.section = section;
+    change.link = link;
+    change.project = m_host.project();
+    change.snapshot = m_host.snapshot();
+    change.repository = m_host.repository();
+    change.generation = webCVSaveGenerations.value(projectId, 0);
+    change.fingerprint = fingerprint;
+    record(std::move(change));
+    if (isHeld(projectId))
+        return;  // written when the hold ends
 
     // The debounce never holds a section back longer than the maximum delay in all.
-    const Instant first = firstRequestedAt.value_or(m_host.time()->now());
-    const qint64 waitedMs = qint64((m_host.time()->now().secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
+    const Instant now = m_host.time()->now();
+    const Instant first = firstRequestedAt.value_or(now);
+    const qint64 waitedMs = qint64((now.secondsSinceReference() - first.secondsSinceReference()) * 1000.0);
     const int delayMs = int(std::clamp<qint64>(maximumSaveDelayMs - waitedMs, 0, kSaveDebounceMs));
-
     std::weak_ptr<int> alive = m_alive;
-    auto item = m_host.time()->after(delayMs, [this, alive, save] {
-        if (!alive.expired())
-            performScheduledSave(save);
+    auto item = m_host.time()->after(delayMs, [this, alive, section, projectId] {
+        if (alive.expired())
+            return;
+        const Batch batch(m_host);  // waiting ends and saving begins: one notice
+        saveWorkItems.remove(section);
+        saveWorkItemFirstRequestedAt.remove(section);
+        for (PendingChange& c : m_changes) {
+            if (c.projectId == projectId && c.section == section && !c.writing)
+                c.due = true;
+        }
+        pump();
+        updateSaveWaiting();
     });
     saveWorkItems.insert(section, item);
-    saveWorkItemProjectIDs.insert(section, save.projectId);
+    saveWorkItemProjectIDs.insert(section, projectId);
     saveWorkItemFirstRequestedAt.insert(section, first);
     m_host.setIsSaveWaiting(true);
     if (delayMs == 0)
         item->perform();
 }
 
-CapturedSave SaveScheduler::captureSave(SaveSection section, qint64 fingerprint) const
+void SaveScheduler::scheduleSaveOf(SaveSection section, const Project& project, const StudioSnapshot& snapshot)
 {
-    CapturedSave save;
-    save.section = section;
-    save.projectId = m_host.project().id;
-    save.project = m_host.project();
-    save.snapshot = m_host.snapshot();
-    save.repository = m_host.repository();
-    save.generation = webCVSaveGenerations.value(m_host.project().id, 0);
-    save.fingerprint = fingerprint;
-    save.relinks = m_relinkCounts.value(section, 0);
-    return save;
+    PendingChange change;
+    change.projectId = project.id;
+    change.section = section;
+    change.link = linkOf(project.id, section);
+    change.project = project;
+    change.snapshot = snapshot;
+    change.repository = m_host.repository();
+    change.due = true;
+    record(std::move(change));
+    pump();
 }
 
-void SaveScheduler::performScheduledSave(const CapturedSave& save)
+void SaveScheduler::scheduleLabelWrite(const QList<LabelOverrideEntry>& entries)
 {
-    const Batch batch(m_host);  // waiting ends and saving begins: one notice
-    saveWorkItems.remove(save.section);
-    saveWorkItemFirstRequestedAt.remove(save.section);
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-    startSectionWrite(save);
-    // Sections of the project whose last write failed go again with this one.
-    const QHash<SaveSection, CapturedSave> failed = failedSaves.take(save.projectId);
-    for (const CapturedSave& retry : failed) {
-        if (retry.section != save.section)
-            startSectionWrite(retry);
+    if (entries.isEmpty() || !m_host.labelOverrides())
+        return;
+    PendingChange change;
+    if (PendingChange* waiting = waitingChange(QString(), std::nullopt, false, 0))
+        change.labels = waiting->labels;
+    for (const LabelOverrideEntry& entry : entries) {
+        change.labels.removeIf([&](const LabelOverrideEntry& e) {
+            return e.scope == entry.scope && e.locale == entry.locale && e.key == entry.key;
+        });
+        change.labels.append(entry);
+    }
+    change.due = true;
+    record(std::move(change));
+    pump();
+}
+
+QList<LabelOverrideEntry> SaveScheduler::unwrittenLabels() const
+{
+    QList<LabelOverrideEntry> labels;
+    for (const PendingChange& change : m_changes) {
+        if (isTitles(change))
+            labels += change.labels;
+    }
+    return labels;
+}
+
+PendingChange* SaveScheduler::waitingChange(const QString& projectId, std::optional<SaveSection> section, bool whole,
+                                            qint64 link)
+{
+    PendingChange probe;
+    probe.projectId = projectId;
+    probe.section = section;
+    probe.whole = whole;
+    probe.link = link;
+    for (PendingChange& change : m_changes) {
+        if (!change.writing && sameKey(change, probe))
+            return &change;
+    }
+    return nullptr;
+}
+
+void SaveScheduler::record(PendingChange change)
+{
+    if (m_removedProjectIDs.contains(change.projectId))
+        return;  // the project is gone: a write would bring it back
+    if (PendingChange* older = waitingChange(change.projectId, change.section, change.whole, change.link)) {
+        change.due = change.due || older->due;
+        m_changes.removeAt(older - m_changes.data());
+    }
+    change.order = ++m_nextOrder;
+    if (!isTitles(change))
+        m_latest.insert(change.projectId, {change.project, change.snapshot});
+    m_changes.append(std::move(change));
+}
+
+qint64 SaveScheduler::linkOf(const QString& projectId, SaveSection section) const
+{
+    return m_links.value(linkKey(projectId, section), 0);
+}
+
+std::pair<Project, StudioSnapshot> SaveScheduler::latestState(const QString& projectId) const
+{
+    if (projectId == m_host.project().id)
+        return {m_host.project(), m_host.snapshot()};
+    return m_latest.value(projectId);
+}
+
+void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const
+{
+    const auto latest = m_latest.constFind(project.id);
+    if (latest == m_latest.constEnd())
+        return;
+    bool any = false;
+    for (const PendingChange& change : m_changes) {
+        if (change.projectId != project.id)
+            continue;
+        any = true;
+        // A change made for a text linked elsewhere since is not what the section shows.
+        for (SaveSection section : allCases<SaveSection>()) {
+            if ((change.whole || change.section == section) && change.link == linkOf(project.id, section))
+                takeSection(section, change.whole ? latest->second : change.snapshot, snapshot);
+        }
+    }
+    if (!any)
+        return;
+    const Instant stored = project.updatedAt;
+    project = latest->first;
+    project.updatedAt = std::max(stored, latest->first.updatedAt,
+                                 [](const Instant& a, const Instant& b) {
+                                     return a.secondsSinceReference() < b.secondsSinceReference();
+                                 });
+    snapshot.documents = latest->second.documents;
+    snapshot.documentArtworkLinks = latest->second.documentArtworkLinks;
+}
+
+// --- Writing them, in order --------------------------------------------------------------------
+
+bool SaveScheduler::isHeld(const QString& projectId) const
+{
+    if (m_removing && (m_removing->isEmpty() || *m_removing == projectId))
+        return true;
+    return m_held.contains(projectId);
+}
+
+void SaveScheduler::pump()
+{
+    // A due change makes the earlier changes of its project due: they are written first.
+    QSet<QString> dueLater;
+    for (qsizetype i = m_changes.size() - 1; i >= 0; --i) {
+        PendingChange& change = m_changes[i];
+        if (change.writing)
+            continue;
+        if (change.due && !change.failed)
+            dueLater.insert(change.projectId);
+        else if (dueLater.contains(change.projectId)) {
+            change.due = true;
+            change.failed = false;
+        }
+    }
+    for (PendingChange& change : m_changes) {
+        if (change.due && !change.failed && !change.writing && !isHeld(change.projectId))
+            dispatch(change);
     }
 }
 
-void SaveScheduler::startSectionWrite(const CapturedSave& save)
+void SaveScheduler::dispatch(PendingChange& change)
 {
+    change.writing = true;
+    change.due = false;
     beginSaveOperation();
 
-    const bool isCurrent =
-        m_host.project().id == save.projectId && save.relinks == m_relinkCounts.value(save.section, 0);
-    CapturedSave written = save;
-    if (isCurrent) {
-        written.project = m_host.project();
-        written.snapshot = m_host.snapshot();
+    // The section's own content is the change's; the rest (the project row and documents
+    // every section write stores too) is the project's newest, so that no change written
+    // late takes back a later one.
+    PendingChange written = change;
+    if (!isTitles(change)) {
+        std::tie(written.project, written.snapshot) = latestState(change.projectId);
+        if (change.section)
+            takeSection(*change.section, change.snapshot, written.snapshot);
+        written.project.updatedAt = m_host.time()->now();
+        written.project.unit = written.snapshot.artworks.unit;
     }
-    written.project.updatedAt = m_host.time()->now();
-    written.project.unit = written.snapshot.artworks.unit;
-
     std::weak_ptr<int> alive = m_alive;
-    auto media = m_host.media();
     // The write runs even when the store is gone by then (its queue drains on tear-down):
-    // an edit already on its way to the database is not dropped. Only the report needs the store.
-    queueWrite(written.projectId, [this, alive, written, media]() mutable {
+    // a change already on its way to the database is not dropped. Only the report needs
+    // the store.
+    saveQueue.async([this, alive, written, links = m_linkedAssets, labels = m_host.labelOverrides(),
+                     media = m_host.media()] {
         std::exception_ptr failure;
         try {
-            writeCapturedSection(written);
-            if (media && (written.section == SaveSection::artworks
-                          || !written.repository->incremental()))
-                forgetPlacedOriginals(*media, written.snapshot);
+            writeChange(written, *links, labels.get(), media.get());
         } catch (...) {
             failure = std::current_exception();
         }
         runOnMainThread([this, alive, failure, written] {
-            if (alive.expired())
-                return;
-            if (failure)
-                failScheduledSave(written, failure);
-            else
-                completeScheduledSave(written.projectId, written.generation, written.section, written.fingerprint,
-                                      written.project);
+            if (!alive.expired())
+                completeChange(written, failure);
         });
     });
 }
 
-void SaveScheduler::writePendingSavesOfProject(const QString& projectId)
+void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error)
 {
-    const QList<SaveSection> sections = saveWorkItems.keys();
-    for (SaveSection section : sections) {
-        if (saveWorkItemProjectIDs.value(section) == projectId)
-            saveWorkItems.value(section)->perform();  // also takes the project's failed saves
+    const Batch batch(m_host);
+    const auto it = std::find_if(m_changes.begin(), m_changes.end(),
+                                 [&](const PendingChange& c) { return c.order == written.order; });
+    if (it == m_changes.end()) {
+        endSaveOperation();  // dropped meanwhile (its project is gone)
+        updateSaveWaiting();
+        return;
     }
-    const QHash<SaveSection, CapturedSave> failed = failedSaves.take(projectId);
-    for (const CapturedSave& retry : failed)
-        startSectionWrite(retry);
+    if (error) {
+        it->writing = false;
+        // A newer change of the same thing, made while this one was written, replaces it;
+        // so does a later whole write of its project, unless its text was linked elsewhere since.
+        const bool superseded = !isTitles(*it) && std::any_of(it + 1, m_changes.end(), [&](const PendingChange& c) {
+            return sameKey(c, *it)
+                || (c.whole && c.projectId == it->projectId
+                    && (it->whole || it->link == linkOf(it->projectId, *it->section)));
+        });
+        if (isTitles(*it)) {
+            for (auto later = it + 1; later != m_changes.end(); ++later) {
+                if (!isTitles(*later))
+                    continue;
+                for (const LabelOverrideEntry& e : later->labels) {
+                    it->labels.removeIf([&](const LabelOverrideEntry& mine) {
+                        return mine.scope == e.scope && mine.locale == e.locale && mine.key == e.key;
+                    });
+                }
+            }
+        }
+        if (superseded || (isTitles(*it) && it->labels.isEmpty()))
+            m_changes.erase(it);
+        else
+            it->failed = true;
+        m_lastFailureWasBusy = StorageError::isBusyError(error);
+        // A failed write is always shown, also when the artist has moved on to another project.
+        m_host.showErrorMessage(m_host.describeError(error));
+        endSaveOperation();
+        updateSaveWaiting();
+        scheduleFailedSaveRetry();
+        return;
+    }
+
+    m_changes.erase(it);
+    m_failedSaveRetries = 0;
+    if (!isTitles(written)
+        && std::none_of(m_changes.cbegin(), m_changes.cend(),
+                        [&](const PendingChange& c) { return c.projectId == written.projectId; }))
+        m_latest.remove(written.projectId);
+    const bool counts = !isTitles(written) && m_host.project().id == written.projectId
+        && webCVSaveGenerations.value(written.projectId, 0) == written.generation;
+    if (counts && written.whole) {
+        for (SaveSection s : allCases<SaveSection>())
+            lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, written.snapshot, written.project));
+    } else if (counts && written.section && written.link == linkOf(written.projectId, *written.section)) {
+        const SaveSection section = *written.section;
+        lastSavedSectionFingerprints.insert(section, written.fingerprint);
+        // Take only what the write changed: edits made while it ran stay.
+        Project adopted = m_host.project();
+        adopted.updatedAt = written.project.updatedAt;
+        adopted.unit = m_host.snapshot().artworks.unit;
+        m_host.publishProject(adopted);
+        markSectionSaved(section);
+        if (section == SaveSection::details) {
+            for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
+                m_host.refreshDocumentThumbnail(s, QStringLiteral("autosave_details_commit"));
+        } else if (describe(section).hasDocument()) {
+            m_host.refreshDocumentThumbnail(section, QStringLiteral("autosave_commit"));
+        }
+    }
+    if (!isTitles(written))
+        m_host.projectListChanged();
+    endSaveOperation();
+    updateSaveWaiting();
 }
 
-void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
+void SaveScheduler::updateSaveWaiting()
+{
+    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
+}
+
+void SaveScheduler::cancelDebounce(const QString& projectId)
 {
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
         if (saveWorkItemProjectIDs.value(section) != projectId)
             continue;
         saveWorkItems.take(section)->cancel();
+        saveWorkItemProjectIDs.remove(section);
         saveWorkItemFirstRequestedAt.remove(section);
     }
-    failedSaves.remove(projectId);
-    if (m_heldProjectID == projectId) {
-        // The import's write may still end well: nothing parked outlives the project.
-        m_heldSections.clear();
-        m_heldState.reset();
-    }
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
+
+void SaveScheduler::markProjectDue(const QString& projectId)
+{
+    for (PendingChange& change : m_changes) {
+        if (change.projectId == projectId && !change.writing) {
+            change.due = true;
+            change.failed = false;
+        }
+    }
+}
+
+void SaveScheduler::writePendingSavesOfProject(const QString& projectId)
+{
+    const Batch batch(m_host);
+    cancelDebounce(projectId);
+    markProjectDue(projectId);
+    pump();
+    updateSaveWaiting();
+}
+
+void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
+{
+    cancelDebounce(projectId);
+    m_changes.removeIf([&](const PendingChange& c) { return c.projectId == projectId && !c.writing; });
+    m_latest.remove(projectId);
+    updateSaveWaiting();
+}
+
+bool SaveScheduler::hasFailedChanges() const
+{
+    return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed; });
+}
+
+void SaveScheduler::scheduleFailedSaveRetry()
+{
+    if (m_failedSaveRetry || !hasFailedChanges())
+        return;
+    const int delayMs = std::min(kFailedSaveRetryMs << std::min(m_failedSaveRetries, 4), kFailedSaveRetryMaxMs);
+    m_failedSaveRetries += 1;
+    std::weak_ptr<int> alive = m_alive;
+    m_failedSaveRetry = m_host.time()->after(delayMs, [this, alive] {
+        if (alive.expired())
+            return;
+        m_failedSaveRetry.reset();
+        retryFailedSaves();
+    });
+}
+
+int SaveScheduler::retryFailedSaves()
+{
+    const Batch batch(m_host);
+    int started = 0;
+    for (PendingChange& change : m_changes) {
+        // A project an import writes keeps its changes until the import decides.
+        if (change.failed && !isHeld(change.projectId)) {
+            change.failed = false;
+            change.due = true;
+            ++started;
+        }
+    }
+    pump();
+    scheduleFailedSaveRetry();  // those held back
+    return started;
+}
+
+// --- Imports and removals ------------------------------------------------------------------
 
 struct SaveScheduler::ImportWrite {
     std::function<void(const std::exception_ptr&)> finished;
@@ -280,7 +602,8 @@ struct SaveScheduler::ImportWrite {
 void SaveScheduler::writeImportedProject(const QString& projectId, std::function<void()> write,
                                          std::function<void(const std::exception_ptr&)> finished)
 {
-    m_heldProjectID = projectId;
+    m_importProjectID = projectId;
+    m_held.insert(projectId);
     const auto job = std::make_shared<ImportWrite>();
     job->finished = std::move(finished);
     m_importWrite = job;
@@ -326,16 +649,18 @@ void SaveScheduler::finishImportWrite(bool painting)
     reportImportWrite(write);
 }
 
-void SaveScheduler::queueWrite(const QString& projectId, std::function<void()> write)
+void SaveScheduler::endHold(bool keep)
 {
-    if (m_removedProjectIDs.contains(projectId)) {
-        endSaveOperation();  // the project is gone: a write would bring it back
+    const std::optional<QString> projectId = std::exchange(m_importProjectID, std::nullopt);
+    if (!projectId)
+        return;
+    m_held.remove(*projectId);
+    if (!keep) {
+        discardPendingSavesOfProject(*projectId);
         return;
     }
-    if (m_removing && (m_removing->isEmpty() || *m_removing == projectId))
-        m_writesHeldByRemoval.append(std::move(write));
-    else
-        saveQueue.async(std::move(write));
+    markProjectDue(*projectId);
+    pump();
 }
 
 void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work)
@@ -348,205 +673,289 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
         error = std::current_exception();
     }
     m_removing.reset();
-    if (!error && projectId)
+    if (!error && projectId) {
         m_removedProjectIDs.insert(*projectId);
-    for (std::function<void()>& write : std::exchange(m_writesHeldByRemoval, {})) {
-        if (error)
-            saveQueue.async(std::move(write));
-        else
-            endSaveOperation();  // its report never comes
+        discardPendingSavesOfProject(*projectId);
     }
+    pump();
     if (error)
         std::rethrow_exception(error);
 }
 
-void SaveScheduler::endHold(bool keep)
-{
-    const std::optional<QString> projectId = std::exchange(m_heldProjectID, std::nullopt);
-    const QSet<SaveSection> sections = std::exchange(m_heldSections, {});
-    const std::optional<std::pair<Project, StudioSnapshot>> state = std::exchange(m_heldState, std::nullopt);
-    if (!projectId)
-        return;
-    if (!keep) {
-        discardPendingSavesOfProject(*projectId);
-        return;
-    }
-    for (SaveSection section : sections) {
-        if (m_host.project().id == *projectId) {
-            scheduleSave(section, false);
-        } else if (state) {
-            beginSaveOperation();
-            writeDeferredSection(section, state->first, state->second, m_host.repository());
-        }
-    }
-}
+// --- Links ---------------------------------------------------------------------------------------
 
-void SaveScheduler::completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section,
-                                     qint64 fingerprint, const Project& written)
+void SaveScheduler::changeLink(SaveSection section, std::function<void()> change,
+                               std::function<void(const std::exception_ptr&)> settle)
 {
     const Batch batch(m_host);
-    if (auto failed = failedSaves.find(projectId); failed != failedSaves.end()) {
-        failed->remove(section);  // a later write of the section went through
-        if (failed->isEmpty())
-            failedSaves.erase(failed);
-    }
-    m_failedSaveRetries = 0;
-    const bool counts = m_host.project().id == projectId && webCVSaveGenerations.value(projectId, 0) == generation;
-    if (counts) {
-        lastSavedSectionFingerprints.insert(section, fingerprint);
-        // Take only what the write changed: edits made while it ran stay.
-        Project adopted = m_host.project();
-        adopted.updatedAt = written.updatedAt;
-        adopted.unit = m_host.snapshot().artworks.unit;
-        m_host.publishProject(adopted);
-        m_host.projectListChanged();
-        markSectionSaved(section);
-        if (section == SaveSection::details) {
-            for (SaveSection s : {SaveSection::cv, SaveSection::bio, SaveSection::statement, SaveSection::projectStatement})
-                m_host.refreshDocumentThumbnail(s, QStringLiteral("autosave_details_commit"));
-        } else if (describe(section).hasDocument()) {
-            m_host.refreshDocumentThumbnail(section, QStringLiteral("autosave_commit"));
-        }
-    }
-    endSaveOperation();
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-}
-
-void SaveScheduler::failScheduledSave(const CapturedSave& written, const std::exception_ptr& error)
-{
-    // The section stays unsaved until a write of it goes through: it is written again after
-    // a delay, with the project's next save, when the user leaves the project, and by the flush.
-    failedSaves[written.projectId].insert(written.section, written);
-    m_lastFailureWasBusy = StorageError::isBusyError(error);
-    // A failed write is always shown, also when the user has moved on to another project.
-    m_host.showErrorMessage(m_host.describeError(error));
-    endSaveOperation();
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-    scheduleFailedSaveRetry();
-}
-
-void SaveScheduler::scheduleFailedSaveRetry()
-{
-    if (m_failedSaveRetry || failedSaves.isEmpty())
-        return;
-    const int delayMs = std::min(kFailedSaveRetryMs << std::min(m_failedSaveRetries, 4), kFailedSaveRetryMaxMs);
-    m_failedSaveRetries += 1;
-    std::weak_ptr<int> alive = m_alive;
-    m_failedSaveRetry = m_host.time()->after(delayMs, [this, alive] {
-        if (alive.expired())
-            return;
-        m_failedSaveRetry.reset();
-        retryFailedSaves();
-    });
-}
-
-int SaveScheduler::retryFailedSaves()
-{
-    const Batch batch(m_host);
-    int started = 0;
-    const QStringList projects = failedSaves.keys();
-    for (const QString& projectId : projects) {
-        // An import that writes the project decides what becomes of its saves.
-        if ((m_heldProjectID && *m_heldProjectID == projectId)
-            || (m_host.webCVImportTargetID() && *m_host.webCVImportTargetID() == projectId))
+    const QString projectId = m_host.project().id;
+    // A whole write waiting would write the section into the new link: it goes by section.
+    for (qsizetype i = 0; i < m_changes.size(); ++i) {
+        if (!m_changes[i].whole || m_changes[i].writing || m_changes[i].projectId != projectId)
             continue;
-        const QHash<SaveSection, CapturedSave> failed = failedSaves.take(projectId);
-        for (const CapturedSave& retry : failed) {
-            startSectionWrite(retry);
-            ++started;
+        PendingChange whole = m_changes.takeAt(i);
+        for (SaveSection each : allCases<SaveSection>()) {
+            PendingChange part = whole;
+            part.whole = false;
+            part.section = each;
+            part.link = linkOf(projectId, each);
+            part.fingerprint = sectionFingerprint(each, whole.snapshot, whole.project);
+            m_changes.insert(i++, part);
         }
+        --i;
     }
-    scheduleFailedSaveRetry();  // those an import keeps back
-    return started;
-}
+    // The section's changes so far go first, into the asset linked now.
+    if (auto item = saveWorkItems.value(section); item && saveWorkItemProjectIDs.value(section) == projectId) {
+        saveWorkItems.remove(section);
+        saveWorkItemProjectIDs.remove(section);
+        saveWorkItemFirstRequestedAt.remove(section);
+        item->cancel();
+    }
+    for (PendingChange& c : m_changes) {
+        if (c.projectId == projectId && c.section == section && !c.writing && !c.failed)
+            c.due = true;
+    }
+    pump();
+    updateSaveWaiting();
 
-void SaveScheduler::writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                                    const std::shared_ptr<SnapshotRepository>& repository)
-{
+    const qint64 from = linkOf(projectId, section);
+    m_links.insert(linkKey(projectId, section), from + 1);
+    m_linksUnderWay[projectId] += 1;
+    beginSaveOperation();  // a write, until the change is back
     std::weak_ptr<int> alive = m_alive;
-    auto media = m_host.media();
-    CapturedSave save;
-    save.section = section;
-    save.projectId = project.id;
-    save.project = project;
-    save.snapshot = snapshot;
-    save.repository = repository;
-    queueWrite(project.id, [this, alive, save, media]() mutable {
+    saveQueue.async([this, alive, projectId, section, from, links = m_linkedAssets, repository = m_host.repository(),
+                     change = std::move(change), settle = std::move(settle)] {
         std::exception_ptr failure;
         try {
-            if (!save.repository->incremental())
-                throw StorageError::webCV(WebCVPersistenceError::unsupportedRepository);
-            writeCapturedSection(save);
-            if (media && save.section == SaveSection::artworks)
-                forgetPlacedOriginals(*media, save.snapshot);
+            // Learnt before the link moves: where the earlier changes go, also when retried.
+            if (TextAssetStore* assets = repository->textAssets())
+                links->resolve(*assets, projectId, section, from);
+            change();
         } catch (...) {
             failure = std::current_exception();
+            links->learn(LinkedAssets::key(projectId, section, from + 1), QString());
         }
-        runOnMainThread([this, alive, failure] {
-            if (!alive.expired())
-                completeDeferredSectionSave(failure ? std::optional<QString>(m_host.describeError(failure))
-                                                    : std::nullopt);
+        runOnMainThread([this, alive, projectId, section, failure, settle] {
+            if (alive.expired())
+                return;
+            const Batch batch(m_host);
+            if (--m_linksUnderWay[projectId] <= 0)
+                m_linksUnderWay.remove(projectId);
+            if (failure) {
+                // Later changes go into the text that stayed linked.
+                m_links[linkKey(projectId, section)] += 1;
+                m_host.showErrorMessage(m_host.describeError(failure));
+            }
+            if (m_host.project().id == projectId)
+                settle(failure);
+            endSaveOperation();
         });
     });
 }
 
-void SaveScheduler::writeBeforeRelink(SaveSection section)
+// --- Flush and quit ------------------------------------------------------------------------------
+
+void SaveScheduler::flushPendingSaves(bool force)
 {
-    const QString projectId = m_host.project().id;
-    bool unwritten = false;
-    if (auto item = saveWorkItems.value(section); item && saveWorkItemProjectIDs.value(section) == projectId) {
+    const Batch batch(m_host);
+    for (const std::shared_ptr<DeferredWork>& item : std::as_const(saveWorkItems))
         item->cancel();
-        saveWorkItems.remove(section);
-        saveWorkItemFirstRequestedAt.remove(section);
-        m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-        unwritten = true;
+    saveWorkItems.clear();
+    saveWorkItemProjectIDs.clear();
+    saveWorkItemFirstRequestedAt.clear();
+    const QString projectId = m_host.project().id;
+    bool currentWaits = false;
+    for (PendingChange& change : m_changes) {
+        if (change.projectId == projectId && (change.whole || (change.section && change.link == linkOf(projectId, *change.section))))
+            currentWaits = true;  // also one on its way, which may yet fail
+        if (change.writing)
+            continue;
+        change.due = true;
+        change.failed = false;
     }
-    std::optional<CapturedSave> failed;
-    if (auto project = failedSaves.find(projectId); project != failedSaves.end() && project->contains(section)) {
-        failed = project->take(section);
-        if (project->isEmpty())
-            failedSaves.erase(project);
+    updateSaveWaiting();
+    // The open project goes whole, in one write queued behind the changes before it; not
+    // while a link of it changes (the whole write would put the section into the new link).
+    if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId)
+        && !m_linksUnderWay.contains(projectId)) {
+        m_changes.removeIf([&](const PendingChange& c) {
+            return c.projectId == projectId && !c.writing
+                && (c.whole || (c.section && c.link == linkOf(projectId, *c.section)));
+        });
+        PendingChange whole;
+        whole.projectId = projectId;
+        whole.whole = true;
+        whole.project = m_host.project();
+        whole.snapshot = m_host.snapshot();
+        whole.repository = m_host.repository();
+        whole.generation = webCVSaveGenerations.value(projectId, 0);
+        whole.due = true;
+        record(std::move(whole));
     }
-    // Queued ahead of the link change, so its asset is the one linked now.
-    if (failed)
-        startSectionWrite(*failed);
-    else if (unwritten)
-        startSectionWrite(captureSave(section, sectionFingerprint(section, m_host.snapshot(), m_host.project())));
-    ++m_relinkCounts[section];
-    beginSaveOperation();  // a write, until the change is back
-    Relink& relink = m_relinks[section];
-    if (relink.projectId != projectId)
-        relink = Relink{projectId};
-    ++relink.underWay;
+    pump();
 }
 
-void SaveScheduler::endRelink(SaveSection section, const std::function<void()>& settle)
+void SaveScheduler::flushOnExit()
 {
-    if (auto relink = m_relinks.find(section); relink != m_relinks.end() && --relink->underWay == 0)
-        m_relinks.erase(relink);
-    settle();
-    if (m_flushAfterRelink && !relinkUnderWay(m_host.project().id)) {
-        m_flushAfterRelink = false;
-        flushPendingSaves(true);
+    // From the first try on, a write waits only briefly for another program's lock, so the
+    // window can say at once that the quit waits for it; an import's write too.
+    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
+        repository->limitWaitForOtherPrograms(kExitLockWaitMs);
+    // An import's report would come after the quit: its outcome is taken here.
+    finishImportWrite();
+    // A link change settling during the wait may record one more change: written too.
+    for (int round = 0; round < 2; ++round) {
+        flushPendingSaves(false);
+        // Changes queued before the flush must reach the database before exit.
+        waitBehindSaves([] {});
+        if (QCoreApplication* app = QCoreApplication::instance(); app && isMainThread())
+            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);  // the writes' reports
     }
+    waitWhileOtherProgramHoldsStorage();
+    keepUnwrittenSaves();
+}
+
+void SaveScheduler::waitWhileOtherProgramHoldsStorage()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !isMainThread())
+        return;
+    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    if (!hasFailedChanges() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
+        return;
+    m_host.setIsWaitingForOtherProgram(true);
+    while (hasFailedChanges() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
+        if (m_failedSaveRetry) {
+            m_failedSaveRetry->cancel();
+            m_failedSaveRetry.reset();
+        }
+        if (retryFailedSaves() == 0)
+            break;
+        // The writes' reports and the artist's answer in the window come in as events.
+        while (activeSaveOperations > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_host.setIsWaitingForOtherProgram(false);
+}
+
+void SaveScheduler::stopWaitingForOtherProgram()
+{
+    m_stopWaitingForOtherProgram = true;
+    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
+        repository->limitWaitForOtherPrograms(0);  // the try under way gives up too
+}
+
+void SaveScheduler::keepUnwrittenSaves()
+{
+    if (m_changes.isEmpty() || !m_host.media())
+        return;
+    // Kept as they would have been written, oldest first; the next start writes them
+    // before anything else.
+    QList<UnwrittenSave> saves;
+    for (const PendingChange& change : std::as_const(m_changes)) {
+        if (isTitles(change)) {
+            UnwrittenSave titles;
+            titles.labels = change.labels;
+            saves.append(titles);
+            continue;
+        }
+        auto [project, snapshot] = latestState(change.projectId);
+        QList<SaveSection> sections;
+        if (change.whole)
+            sections = allCases<SaveSection>();
+        else
+            sections = {*change.section};
+        for (SaveSection section : sections) {
+            UnwrittenSave save;
+            save.section = section;
+            save.project = project;
+            save.snapshot = snapshot;
+            if (!change.whole)
+                takeSection(section, change.snapshot, save.snapshot);
+            save.textAssetId = m_linkedAssets->known(LinkedAssets::key(change.projectId, section, change.link));
+            saves.append(save);
+        }
+    }
+    try {
+        quorvane::keepUnwrittenSaves(unwrittenSavesPath(m_host.media()->directory()), saves);
+        m_changes.clear();
+    } catch (...) {
+        const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
+                                    .arg(m_host.describeError(std::current_exception()))
+                                    .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+}
+
+// --- Web CV imports ------------------------------------------------------------------------------
+
+bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV)
+{
+    cancelDebounce(projectId);
+    bool keptBack = false;
+    for (PendingChange& change : m_changes) {
+        if (change.projectId != projectId || change.writing)
+            continue;
+        if (replacesCV && change.section == SaveSection::cv) {
+            keptBack = true;
+            change.due = false;
+            continue;
+        }
+        change.due = true;
+        change.failed = false;
+    }
+    pump();
+    updateSaveWaiting();
+    return keptBack;
+}
+
+void SaveScheduler::beginWebCVImportSaves(const QString& projectId)
+{
+    webCVSaveGenerations[projectId] = webCVSaveGenerations.value(projectId, 0) + 1;
+    m_webCVStartOrder.insert(projectId, m_nextOrder);
+    m_held.insert(projectId);
+    beginSaveOperation();
+}
+
+void SaveScheduler::endWebCVImportSaves(const QString& projectId, bool cvSuperseded)
+{
+    const qint64 startedAt = m_webCVStartOrder.take(projectId);
+    m_held.remove(projectId);
+    // A CV change from before the import is replaced by what it wrote; one made while it
+    // wrote is newer, and stays.
+    if (cvSuperseded) {
+        m_changes.removeIf([&](const PendingChange& c) {
+            return c.projectId == projectId && c.section == SaveSection::cv && !c.writing && c.order <= startedAt;
+        });
+    }
+    markProjectDue(projectId);
+    pump();
     endSaveOperation();
+    updateSaveWaiting();
 }
 
-bool SaveScheduler::relinkUnderWay(const QString& projectId) const
+void SaveScheduler::discardAllSaves(bool titles)
 {
-    for (const Relink& relink : m_relinks) {
-        if (relink.projectId == projectId)
-            return true;
+    for (const auto& item : std::as_const(saveWorkItems)) {
+        if (item)
+            item->cancel();
     }
-    return false;
+    saveWorkItems.clear();
+    saveWorkItemProjectIDs.clear();
+    saveWorkItemFirstRequestedAt.clear();
+    m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
+    m_latest.clear();
+    if (m_failedSaveRetry) {
+        m_failedSaveRetry->cancel();
+        m_failedSaveRetry.reset();
+    }
+    lastSavedSectionFingerprints.clear();
+    clearSavingState();
 }
 
-void SaveScheduler::completeDeferredSectionSave(const std::optional<QString>& errorDescription)
+void SaveScheduler::afterQueuedSaves(std::function<void()> work)
 {
-    endSaveOperation();
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-    if (errorDescription)
-        m_host.showErrorMessage(*errorDescription);
+    saveQueue.async(std::move(work));
 }
 
 void SaveScheduler::drainSaveQueue()
@@ -608,76 +1017,6 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
         m_host.setIsWaitingForStorage(false);
     if (wait->error)
         std::rethrow_exception(wait->error);
-}
-
-void SaveScheduler::flushOnExit()
-{
-    // An import's report would come after the quit: its outcome is taken here.
-    finishImportWrite();
-    // From the first try on, a write waits only briefly for another program's lock, so the
-    // window can say at once that the quit waits for it.
-    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
-        repository->limitWaitForOtherPrograms(kExitLockWaitMs);
-    flushPendingSaves(false);
-    // Writes that were queued before the flush must reach the database before exit.
-    waitBehindSaves([] {});
-    waitWhileOtherProgramHoldsStorage();
-    keepUnwrittenSaves();
-}
-
-void SaveScheduler::waitWhileOtherProgramHoldsStorage()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !isMainThread())
-        return;
-    // The reports of the writes just waited for.
-    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
-    if (failedSaves.isEmpty() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
-        return;
-    m_host.setIsWaitingForOtherProgram(true);
-    while (!failedSaves.isEmpty() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
-        if (m_failedSaveRetry) {
-            m_failedSaveRetry->cancel();
-            m_failedSaveRetry.reset();
-        }
-        if (retryFailedSaves() == 0)
-            break;
-        // The writes' reports and the artist's answer in the window come in as events.
-        while (activeSaveOperations > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    m_host.setIsWaitingForOtherProgram(false);
-}
-
-void SaveScheduler::stopWaitingForOtherProgram()
-{
-    m_stopWaitingForOtherProgram = true;
-    if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
-        repository->limitWaitForOtherPrograms(0);  // the try under way gives up too
-}
-
-void SaveScheduler::keepUnwrittenSaves()
-{
-    if (failedSaves.isEmpty() || !m_host.media())
-        return;
-    QList<UnwrittenSave> saves;
-    for (const QHash<SaveSection, CapturedSave>& sections : std::as_const(failedSaves)) {
-        for (const CapturedSave& save : sections)
-            saves.append({save.section, save.project, save.snapshot});
-    }
-    // The next start writes them in the order they were made.
-    std::stable_sort(saves.begin(), saves.end(), [](const UnwrittenSave& a, const UnwrittenSave& b) {
-        return a.project.updatedAt.secondsSinceReference() < b.project.updatedAt.secondsSinceReference();
-    });
-    try {
-        quorvane::keepUnwrittenSaves(unwrittenSavesPath(m_host.media()->directory()), saves);
-        failedSaves.clear();
-    } catch (...) {
-        const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
-                                    .arg(m_host.describeError(std::current_exception()))
-                                    .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    }
 }
 
 // --- Saving state and badges -----------------------------------------------------------------
@@ -782,8 +1121,13 @@ QSet<SaveSection> SaveScheduler::loadAutosaveBadgePrimedSections(const QString& 
 
 void SaveScheduler::seedSavedSectionFingerprints()
 {
+    seedSavedSectionFingerprints(m_host.project(), m_host.snapshot());
+}
+
+void SaveScheduler::seedSavedSectionFingerprints(const Project& project, const StudioSnapshot& snapshot)
+{
     for (SaveSection s : allCases<SaveSection>())
-        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, m_host.snapshot(), m_host.project()));
+        lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, snapshot, project));
 }
 
 void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)
@@ -811,133 +1155,6 @@ void SaveScheduler::clearAllAutosaveBadgePrimedSections()
         if (key.startsWith(prefix))
             m_host.defaults().remove(key);
     }
-}
-
-// --- Flush ------------------------------------------------------------------------------------
-
-void SaveScheduler::flushPendingSaves(bool force)
-{
-    if (m_host.webCVImportTargetID()) {
-        if (*m_host.webCVImportTargetID() == m_host.project().id)
-            return;  // the import is writing this project; its requests are parked
-        const QList<SaveSection> sections = saveWorkItems.keys();
-        for (SaveSection section : sections) {
-            if (saveWorkItemProjectIDs.value(section) != m_host.project().id)
-                continue;
-            auto item = saveWorkItems.value(section);
-            item->perform();
-            item->cancel();
-            saveWorkItems.remove(section);
-            saveWorkItemProjectIDs.remove(section);
-        }
-        m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-        return;
-    }
-
-    if (!force && saveWorkItems.isEmpty() && failedSaves.isEmpty())
-        return;
-
-    // Pending and failed saves of a project that is no longer current are written from the
-    // copies they captured; the whole-project write below covers those of the current project,
-    // unless a link of it is changing: its sections are written one by one then, and the
-    // whole write waits until the link is settled (it would write the section's text into
-    // the new asset).
-    const bool relinking = relinkUnderWay(m_host.project().id);
-    const QList<SaveSection> sections = saveWorkItems.keys();
-    for (SaveSection section : sections) {
-        auto item = saveWorkItems.value(section);
-        if (saveWorkItemProjectIDs.value(section) != m_host.project().id || relinking)
-            item->perform();
-        item->cancel();
-        saveWorkItems.remove(section);
-        saveWorkItemFirstRequestedAt.remove(section);
-    }
-    const QStringList failedProjects = failedSaves.keys();
-    for (const QString& projectId : failedProjects) {
-        if (projectId != m_host.project().id)
-            writePendingSavesOfProject(projectId);
-    }
-    m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
-
-    if (m_host.isPlaceholderProject())
-        return;
-    // A package import is writing the current project; its requests are parked.
-    if (m_heldProjectID && *m_heldProjectID == m_host.project().id)
-        return;
-    if (relinking) {
-        m_flushAfterRelink = true;
-        return;
-    }
-    // Queued behind the section writes already on the save queue, so none of them lands
-    // after (and over) it.
-    CapturedSave whole = captureSave(SaveSection::details, 0);
-    beginSaveOperation();
-    std::weak_ptr<int> alive = m_alive;
-    auto media = m_host.media();
-    queueWrite(whole.projectId, [this, alive, whole, media] {
-        std::exception_ptr failure;
-        try {
-            whole.repository->save(whole.project, whole.snapshot);
-            if (media)
-                forgetPlacedOriginals(*media, whole.snapshot);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        runOnMainThread([this, alive, whole, failure] {
-            if (!alive.expired())
-                completeWholeProjectSave(whole, failure);
-        });
-    });
-}
-
-void SaveScheduler::completeWholeProjectSave(const CapturedSave& written, const std::exception_ptr& error)
-{
-    const bool isCurrent = m_host.project().id == written.projectId
-        && webCVSaveGenerations.value(written.projectId, 0) == written.generation;
-    if (!error) {
-        // The section failures reported before it are covered by it.
-        failedSaves.remove(written.projectId);
-        m_failedSaveRetries = 0;
-        if (isCurrent) {
-            for (SaveSection s : allCases<SaveSection>())
-                lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, written.snapshot, written.project));
-        }
-        m_host.projectListChanged();
-    } else {
-        // Every section stays to be written again, as after a failed section write.
-        for (SaveSection section : allCases<SaveSection>()) {
-            CapturedSave retry = written;
-            retry.section = section;
-            retry.fingerprint = sectionFingerprint(section, written.snapshot, written.project);
-            failedSaves[written.projectId].insert(section, retry);
-        }
-        m_lastFailureWasBusy = StorageError::isBusyError(error);
-        m_host.showErrorMessage(m_host.describeError(error));
-    }
-    endSaveOperation();
-    scheduleFailedSaveRetry();
-}
-
-void SaveScheduler::discardAllSaves()
-{
-    for (const auto& item : std::as_const(saveWorkItems)) {
-        if (item)
-            item->cancel();
-    }
-    saveWorkItems.clear();
-    saveWorkItemProjectIDs.clear();
-    saveWorkItemFirstRequestedAt.clear();
-    failedSaves.clear();
-    if (m_failedSaveRetry) {
-        m_failedSaveRetry->cancel();
-        m_failedSaveRetry.reset();
-    }
-    lastSavedSectionFingerprints.clear();
-    m_relinks.clear();
-    m_flushAfterRelink = false;
-    m_heldSections.clear();
-    m_heldState.reset();
-    clearSavingState();
 }
 
 }  // namespace quorvane

@@ -1,18 +1,22 @@
 #pragma once
 
-// The save scheduler: every section edit of the current project becomes one debounced
-// write of that section, run on the save queue off the interface thread. It owns the
-// pending saves (debounced, but never held longer than the maximum delay), the saves that
-// captured another project's state, the failed saves that are written again, the web CV
-// import's parked saves, the saving indicator and the autosave badges, and the flush.
+// The save scheduler. Every accepted change (a section edit, a link's edits, a section
+// title) is one entry of an ordered list of unwritten changes, carrying its project, its
+// section, the link of its text and its content. An entry waits for its debounce, is written
+// in order on the save queue off the interface thread, and leaves the list once stored; a
+// failed one stays, is shown on reopening and is written again; at quit what cannot be
+// written is kept for the next start. Holds (an import writing the project, a removal) only
+// keep entries waiting. It also owns the saving indicator and the autosave badges.
 
 #include "model/Project.h"
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
+#include "storage/LabelOverrideEntry.h"
 #include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -20,32 +24,33 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace quorvane {
 
 class Clock;
 class DeferredWork;
-class FilesMediaStore;
 class SnapshotRepository;
-class UserDefaults;
+struct LinkedAssets;
 
-// The context of one pending section save, fixed when it was scheduled.
-struct CapturedSave {
-    SaveSection section = SaveSection::artworks;
-    QString projectId;
+// One accepted change not yet stored.
+struct PendingChange {
+    qint64 order = 0;  // when it was last made; the list is kept in this order
+    QString projectId;  // empty for section titles
+    // The section; none with `whole` (every section) or for section titles.
+    std::optional<SaveSection> section;
+    bool whole = false;
+    // The link changes of the section's text before the change was made: which asset it
+    // goes into.
+    qint64 link = 0;
     Project project;
     StudioSnapshot snapshot;
+    QList<LabelOverrideEntry> labels;
     std::shared_ptr<SnapshotRepository> repository;
     qint64 generation = 0;
     qint64 fingerprint = 0;
-    // A text section's asset: fixed when the write first reaches the save queue (every link
-    // change of the store is queued behind the section's writes, so that is the asset its
-    // edits were made in) and kept for a write again after a failure.
-    std::optional<QString> textAssetId;
-    // The section's link changes before it was captured: once the link changed since, the
-    // captured copy is written, not the current state.
-    qint64 relinks = 0;
+    bool due = false;      // its delay is over
+    bool writing = false;  // on the save queue
+    bool failed = false;
 };
 
 class SaveScheduler {
@@ -71,53 +76,55 @@ public:
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
     };
 
-    explicit SaveScheduler(Host& host) : m_host(host) {}
+    explicit SaveScheduler(Host& host);
+    ~SaveScheduler();
     SaveScheduler(const SaveScheduler&) = delete;
     SaveScheduler& operator=(const SaveScheduler&) = delete;
 
-    // Stamps the section (when asked) and schedules its write; one write per section of
-    // the current project is pending at a time.
+    // Stamps the section (when asked) and records the open project's change of it, written
+    // after the debounce.
     void scheduleSave(SaveSection section, bool stamp = true);
-    // Queues the write of everything pending now: the sections of other projects from what
-    // they captured, the current project whole (`force`: also when nothing is pending).
-    // The writes run on the save queue; the saving state lasts until they are done.
+    // Records a change of a project given whole (one that is not open), written now.
+    void scheduleSaveOf(SaveSection section, const Project& project, const StudioSnapshot& snapshot);
+    // Section titles: written in order with the other changes, kept like them.
+    void scheduleLabelWrite(const QList<LabelOverrideEntry>& entries);
+    // The titles still to be written, oldest first: shown over what a read returns.
+    QList<LabelOverrideEntry> unwrittenLabels() const;
+    // Writes everything waiting now, the open project whole (`force`: also when nothing of
+    // it waits). The writes run on the save queue; the saving state lasts until they are done.
     void flushPendingSaves(bool force);
-    // The project left behind keeps every edit: its pending and failed saves go now.
+    // The project left behind keeps every edit: its changes are written now.
     void writePendingSavesOfProject(const QString& projectId);
-    // Drops the pending and failed saves of a project that is gone.
+    // Drops the changes of a project that is gone.
     void discardPendingSavesOfProject(const QString& projectId);
+    // What a reopening shows: the stored project with its unwritten changes laid over it.
+    void overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const;
+
     // A package import writes the project in one transaction, queued on the save queue so
     // that whatever waits behind the saves (a flush, a quit, a delete, a wipe) waits for it
-    // too. Its saves wait, parked with the latest state, until the hold ends. `finished`
-    // gets the write's outcome on the interface thread, once: from the write's report, or
-    // earlier from finishImportWrite.
+    // too. The project's changes wait until the hold ends. `finished` gets the write's
+    // outcome on the interface thread, once: from the write's report, or earlier from
+    // finishImportWrite.
     void writeImportedProject(const QString& projectId, std::function<void()> write,
                               std::function<void(const std::exception_ptr&)> finished);
-    // `keep` writes the parked saves; otherwise they go, with every pending and failed
-    // save of the project, which was never stored.
+    // `keep` writes the changes made meanwhile; otherwise they go with the project, which
+    // was never stored.
     void endHold(bool keep);
     // Waits for an import's write under way (`painting`: the window paints meanwhile) and
     // hands its outcome over at once, without waiting for its report: for a quit, and for
-    // the operations that must not interleave with it (delete, wipe, duplicate, links).
+    // the operations that must not interleave with it (create, delete, wipe, links).
     void finishImportWrite(bool painting = true);
+    bool isImportWriteUnderWay() const { return m_importWrite != nullptr; }
     // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
-    // queued saves while the window paints. A write of what it removes queued meanwhile
-    // would undo it: such writes wait, and go when `work` succeeded (as every later write
-    // of a deleted project does), or are queued after it when it failed (its error is
-    // passed on).
+    // queued saves while the window paints. The changes of what it removes wait meanwhile,
+    // and go with it when it succeeded; its error is passed on.
     void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
-    // Writes the captured copies of a pending save of another project (flush, apply).
-    void writeDeferredSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                              const std::shared_ptr<SnapshotRepository>& repository);
-    // The open project's text section is about to be linked to another asset by work queued
-    // behind the saves: its save still waiting (or failed) is queued now, into the asset
-    // linked at present, where its edits were made. Until endRelink, the section's saves
-    // wait (its edits stay in memory) and a flush writes the project by section.
-    void writeBeforeRelink(SaveSection section);
-    // The link change is back on the interface thread: `settle` publishes the section's
-    // state and schedules its save, then a flush that waited for the change runs.
-    void endRelink(SaveSection section, const std::function<void()>& settle);
-    void completeDeferredSectionSave(const std::optional<QString>& errorDescription);
+    // Links the open project's text section anew: its changes so far are queued first, into
+    // the asset linked now; `change` runs on the save queue behind them, and later changes go
+    // into the asset it links. `settle` gets its outcome back on the interface thread, unless
+    // another project was opened meanwhile.
+    void changeLink(SaveSection section, std::function<void()> change,
+                    std::function<void(const std::exception_ptr&)> settle);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it
@@ -125,87 +132,96 @@ public:
     // done); hands back what `work` threw. For the waits the user asked for; without
     // `painting` (before the window shows) it waits plainly.
     void waitBehindSaves(const std::function<void()>& work, bool painting = true);
-    // The program quits: everything pending is written, and on disk before this returns.
+    // Runs `work` once everything queued for writing before it has run.
+    void afterQueuedSaves(std::function<void()> work);
+    // The program quits: everything unwritten is written, and on disk before this returns.
     // While another program holds the database the writes are tried again until it lets go
     // or the artist stops the wait; what could not be written is kept for the next start.
     void flushOnExit();
     // The quit waits no longer for the other program.
     void stopWaitingForOtherProgram();
 
-    void stampSection(SaveSection section, Instant date);
-    // The open project's section as it stands now, to be written.
-    CapturedSave captureSave(SaveSection section, qint64 fingerprint) const;
-    void performScheduledSave(const CapturedSave& save);
-    // Queues the write of one captured save (the current state when its project is open).
-    void startSectionWrite(const CapturedSave& save);
-    void completeScheduledSave(const QString& projectId, qint64 generation, SaveSection section, qint64 fingerprint,
-                               const Project& written);
-    // `written` is the save as it was written: kept to be written again.
-    void failScheduledSave(const CapturedSave& written, const std::exception_ptr& error);
-    // The report of a flush's whole-project write of `written`.
-    void completeWholeProjectSave(const CapturedSave& written, const std::exception_ptr& error);
-
     // The saving indicator: on while a write runs, and at least briefly.
     void beginSaveOperation();
     void endSaveOperation();
-    void resetSavingStateIfIdle();
     // Stops the saving state at once: no pending reset, no operation counted, not saving.
     void clearSavingState();
 
     // The autosave badges.
     void markSectionSaved(SaveSection section);
-    void clearSavedFlag(SaveSection section);
-    void primeAutosaveBadge(SaveSection section);
     QSet<SaveSection> loadAutosaveBadgePrimedSections(const QString& projectId) const;
-    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
     void clearAutosaveBadgePrimedSections(const QString& projectId);
     void clearAllAutosaveBadgePrimedSections();
 
     // What each section's last write stored, so that an unchanged section is not written.
     static qint64 sectionFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     void seedSavedSectionFingerprints();
-
-    // The clock the delays run on (a test moves a manual one).
-    Clock& clock() const { return *m_host.time(); }
-
-    // Whether a section write still waits for its delay.
-    bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
-    // Forgets every pending and failed save, the saving state and what was last written
-    // (the store's reset after the data is erased).
-    void discardAllSaves();
+    void seedSavedSectionFingerprints(const Project& project, const StudioSnapshot& snapshot);
     // A section whose stored state came from elsewhere (an import) and is written as is.
     void recordSavedFingerprint(SaveSection section, const StudioSnapshot& snapshot, const Project& project);
     void forgetSavedFingerprint(SaveSection section) { lastSavedSectionFingerprints.remove(section); }
 
+    // The clock the delays run on (a test moves a manual one).
+    Clock& clock() const { return *m_host.time(); }
+
+    // Whether a change still waits for its delay.
+    bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
+    // Forgets every change (section titles only with `titles`: erasing the data keeps
+    // them), the saving state and what was last written (the store's reset).
+    void discardAllSaves(bool titles = false);
+
     // --- A web CV import writes its sections itself: before it starts, the project's
-    // pending saves are written (a CV save it replaces is superseded, and returned); while
-    // it runs, the saves of the project are parked; afterwards they are taken back.
-    QList<SaveSection> writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
+    // changes are written (a CV change it replaces waits, and is said), and the project is
+    // held while it runs; afterwards its changes go, but for a CV change it superseded.
+    bool writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
     void beginWebCVImportSaves(const QString& projectId);
-    struct ParkedWebCVSaves {
-        QSet<SaveSection> sections;
-        std::optional<std::pair<Project, StudioSnapshot>> captured;
-    };
-    ParkedWebCVSaves takeParkedWebCVSaves(const QString& projectId);
-    // Runs `work` once everything queued for writing before it has run.
-    void afterQueuedSaves(std::function<void()> work);
+    void endWebCVImportSaves(const QString& projectId, bool cvSuperseded);
 
 private:
-    // Failed saves go again on their own, sooner after the first failures than after many.
+    friend class SaveSchedulerProbe;
+    class Batch;
+
+    // The list's entry of a change not on its way yet; null when none.
+    PendingChange* waitingChange(const QString& projectId, std::optional<SaveSection> section, bool whole,
+                                 qint64 link);
+    // Appends `change` as the newest, replacing the waiting one it supersedes.
+    void record(PendingChange change);
+    // Queues the due changes in order: a project's changes never overtake each other.
+    void pump();
+    bool isHeld(const QString& projectId) const;
+    void dispatch(PendingChange& change);
+    void completeChange(const PendingChange& written, const std::exception_ptr& error);
+    void markProjectDue(const QString& projectId);
+    void cancelDebounce(const QString& projectId);
+    void updateSaveWaiting();
+    // The newest state of a project: the open one's, or the one its last change captured.
+    std::pair<Project, StudioSnapshot> latestState(const QString& projectId) const;
+    qint64 linkOf(const QString& projectId, SaveSection section) const;
+    // Failed changes go again on their own, sooner after the first failures than after many.
     void scheduleFailedSaveRetry();
-    // Queues the writes of the failed saves; how many.
     int retryFailedSaves();
-    // At quit: the failed saves are written again while another program holds the database.
+    bool hasFailedChanges() const;
+    // At quit: the failed changes are written again while another program holds the database.
     void waitWhileOtherProgramHoldsStorage();
     void keepUnwrittenSaves();
+    void resetSavingStateIfIdle();
+    void clearSavedFlag(SaveSection section);
+    void primeAutosaveBadge(SaveSection section);
+    void persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections);
 
-    // The tests' one seam into this state (tests/common/ServiceProbes.h).
-    friend class SaveSchedulerProbe;
+    struct ImportWrite;
+    void reportImportWrite(const std::shared_ptr<ImportWrite>& write);
 
     static constexpr int maximumSaveDelayMs = 2000;
-    // The pending write of each section, the project it belongs to and when the oldest
-    // request behind it was made: a section that keeps changing is still written once its
-    // first unsaved edit is the maximum delay old.
+    Host& m_host;
+    // The unwritten changes, oldest first.
+    QList<PendingChange> m_changes;
+    qint64 m_nextOrder = 0;
+    // The newest state of each project with changes, for those no longer open.
+    QHash<QString, std::pair<Project, StudioSnapshot>> m_latest;
+    // The debounce of each section of the open project, and when the oldest request behind
+    // it was made: a section that keeps changing is still written once its first unsaved
+    // edit is the maximum delay old.
     QHash<SaveSection, std::shared_ptr<DeferredWork>> saveWorkItems;
     QHash<SaveSection, QString> saveWorkItemProjectIDs;
     QHash<SaveSection, Instant> saveWorkItemFirstRequestedAt;
@@ -213,46 +229,28 @@ private:
     std::optional<Instant> savingStateBeganAt;
     std::shared_ptr<DeferredWork> savingStateResetWorkItem;
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
-    // Section writes that failed, by project: written again after a delay, with the
-    // project's next save, on a switch away from it and by the flush.
-    QHash<QString, QHash<SaveSection, CapturedSave>> failedSaves;
     std::shared_ptr<DeferredWork> m_failedSaveRetry;
     int m_failedSaveRetries = 0;  // in a row, without a write that went through
     bool m_lastFailureWasBusy = false;
     bool m_stopWaitingForOtherProgram = false;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
-    // The saves a running web CV import parked, by project, and the write generation that
-    // tells a save started before the import from one after it.
-    QHash<QString, std::pair<Project, StudioSnapshot>> webCVDeferredSnapshots;
-    QHash<QString, QSet<SaveSection>> webCVDeferredSections;
-    QHash<QString, qint64> webCVSaveGenerations;
-
-    // Queues a write of `projectId`, or keeps it back while a removal of it runs.
-    void queueWrite(const QString& projectId, std::function<void()> write);
-    struct ImportWrite;
-    void reportImportWrite(const std::shared_ptr<ImportWrite>& write);
-
-    class Batch;
-    Host& m_host;
-    std::shared_ptr<ImportWrite> m_importWrite;
-    // The removal under way: a project, or everything (an empty id); and the writes it holds.
+    // Link changes of each project's text sections so far, and those still on the queue.
+    QHash<QString, qint64> m_links;
+    QHash<QString, int> m_linksUnderWay;
+    // The asset each link names, learnt on the save queue in queue order.
+    const std::shared_ptr<LinkedAssets> m_linkedAssets;
+    // Projects whose changes wait: an import writing them, a removal of them (an empty id:
+    // of everything).
+    QSet<QString> m_held;
     std::optional<QString> m_removing;
-    QList<std::function<void()>> m_writesHeldByRemoval;
     // Projects deleted in this run: nothing is written into them any more.
     QSet<QString> m_removedProjectIDs;
-    std::optional<QString> m_heldProjectID;
-    QSet<SaveSection> m_heldSections;
-    std::optional<std::pair<Project, StudioSnapshot>> m_heldState;
-    // The link changes of text sections under way, by section; the link changes made so
-    // far, by section.
-    struct Relink {
-        QString projectId;
-        int underWay = 0;
-    };
-    QHash<SaveSection, Relink> m_relinks;
-    QHash<SaveSection, qint64> m_relinkCounts;
-    bool m_flushAfterRelink = false;
-    bool relinkUnderWay(const QString& projectId) const;
+    std::optional<QString> m_importProjectID;
+    std::shared_ptr<ImportWrite> m_importWrite;
+    // The write generation of each project, moved by a web CV import: a write started before
+    // it does not count as the section's saved state.
+    QHash<QString, qint64> webCVSaveGenerations;
+    QHash<QString, qint64> m_webCVStartOrder;
     // Expires with the scheduler (declared last: first to go): a write's report that comes
     // back later finds no scheduler and does nothing.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -91,13 +91,11 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     }
 
     const QString projectId = m_host.project().id;
-    const Project projectCopy = m_host.project();
-    const StudioSnapshot snapshotCopy = m_host.snapshot();
     SaveScheduler& saves = m_host.saves();
 
-    // Pending saves of this project: a CV save that the import replaces is superseded,
-    // every other one is written now, before the import.
-    const QList<SaveSection> superseded = saves.writePendingSavesBeforeWebCVImport(projectId, selection.replacesCV);
+    // The project's changes are written now, before the import, but for a CV change the
+    // import replaces: it waits, and goes only when the import wrote nothing.
+    const bool cvKeptBack = saves.writePendingSavesBeforeWebCVImport(projectId, selection.replacesCV);
 
     m_host.setWebCVImportTargetID(projectId);
     saves.beginWebCVImportSaves(projectId);
@@ -105,26 +103,16 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
 
     auto repository = m_host.repository();  // keeps `atomic` alive
     std::weak_ptr<int> alive = m_alive;
-    // Ends an import that wrote nothing: the superseded saves are written after all.
-    auto abandon = [this, alive, superseded, projectId, projectCopy, snapshotCopy, finish](std::exception_ptr error) {
+    // Ends an import that wrote nothing: the CV change kept back is written after all.
+    auto abandon = [this, alive, projectId, finish](std::exception_ptr error) {
         if (alive.expired())
             return;
-        Host& host = m_host;
-        host.setWebCVImportTargetID(std::nullopt);
-        for (SaveSection section : superseded) {
-            if (host.project().id == projectId) {
-                host.saves().scheduleSave(section, false);
-            } else {
-                host.saves().beginSaveOperation();
-                host.saves().writeDeferredSection(section, projectCopy, snapshotCopy, host.repository());
-            }
-        }
-        finishWebCVImport(projectId);
+        finishWebCVImport(projectId, false);
         finish(error);
     };
     // Publishes what the write stored. An edit of a replaced section made while it wrote is
     // newer than the import: it stays, and its parked save stores it after the import.
-    auto publish = [this, alive, prepared, selection, superseded, projectId, finish](const WebCVPersistenceContext& result) {
+    auto publish = [this, alive, prepared, selection, cvKeptBack, projectId, finish](const WebCVPersistenceContext& result) {
         if (alive.expired())
             return;
         Host& host = m_host;
@@ -140,10 +128,10 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
             host.endChangeBatch();
         }
         host.projectListChanged();
-        finishWebCVImport(projectId);
+        finishWebCVImport(projectId, selection.replacesCV);
         // A superseded CV save may also have carried a new CV title, which the import
         // did not write: save the section again rather than lose it.
-        if (superseded.contains(SaveSection::cv) && host.project().id == projectId
+        if (cvKeptBack && host.project().id == projectId
             && host.snapshot().cvTitle != result.cvTitle) {
             host.saves().forgetSavedFingerprint(SaveSection::cv);
             host.saves().scheduleSave(SaveSection::cv, false);
@@ -188,24 +176,10 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     saves.afterQueuedSaves([check] { runOnMainThread(check); });
 }
 
-void WebCVImports::finishWebCVImport(const QString& projectId)
+void WebCVImports::finishWebCVImport(const QString& projectId, bool cvSuperseded)
 {
-    SaveScheduler& saves = m_host.saves();
     m_host.setWebCVImportTargetID(std::nullopt);
-    saves.endSaveOperation();
-    m_host.setIsSaveWaiting(saves.hasPendingSaves());
-    const SaveScheduler::ParkedWebCVSaves parked = saves.takeParkedWebCVSaves(projectId);
-    const QSet<SaveSection>& deferred = parked.sections;
-    const auto& pair = parked.captured;
-    if (m_host.project().id == projectId) {
-        for (SaveSection section : deferred)
-            saves.scheduleSave(section, false);
-    } else if (pair) {
-        for (SaveSection section : deferred) {
-            saves.beginSaveOperation();
-            saves.writeDeferredSection(section, pair->first, pair->second, m_host.repository());
-        }
-    }
+    m_host.saves().endWebCVImportSaves(projectId, cvSuperseded);
 }
 
 QString WebCVImports::currentProjectID() const

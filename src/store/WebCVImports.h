@@ -47,7 +47,7 @@ public:
     std::shared_future<WebCVPersistenceContext> readWebCVPersistenceContext() const;
 
 private:
-    void finishWebCVImport(const QString& projectId);
+    void finishWebCVImport(const QString& projectId, bool cvSuperseded);
 
     Host& m_host;
     // Expires with the service: an apply that resumes later finds it gone and does nothing.

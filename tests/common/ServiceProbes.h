@@ -22,8 +22,12 @@ public:
     const auto& saveWorkItems() const { return m_s.saveWorkItems; }
     qint64 activeSaveOperations() const { return m_s.activeSaveOperations; }
     const auto& savingStateResetWorkItem() const { return m_s.savingStateResetWorkItem; }
-    const auto& failedSaves() const { return m_s.failedSaves; }
-    const auto& webCVDeferredSections() const { return m_s.webCVDeferredSections; }
+    const auto& unwrittenChanges() const { return m_s.m_changes; }
+    bool hasUnwrittenChange(const QString& projectId, SaveSection section) const
+    {
+        return std::any_of(m_s.m_changes.cbegin(), m_s.m_changes.cend(),
+                           [&](const PendingChange& c) { return c.projectId == projectId && c.section == section; });
+    }
     SerialQueue& saveQueue() const { return m_s.saveQueue; }
     // The unstamped save request the program makes when it writes a section again that an
     // import parked or held; no edit of a screen makes one.

@@ -70,7 +70,7 @@ TEST_F(SavesKeepEdits, AFailedSectionIsWrittenAgainByTheNextSaveOrTheQuitFlush)
             EXPECT_EQ(env.stored(projectId).second.statement, QStringLiteral("statement"));
         }
         EXPECT_EQ(env.stored(projectId).second.biography, bio);
-        EXPECT_TRUE(probe(store->saves()).failedSaves().isEmpty());
+        EXPECT_TRUE(probe(store->saves()).unwrittenChanges().isEmpty());
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     store->setBiography(QStringLiteral("typed during import"));
     EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());
     EXPECT_FALSE(store->isSaveWaiting());
-    EXPECT_TRUE(probe(store->saves()).webCVDeferredSections().value(projectId).contains(SaveSection::bio));
+    EXPECT_TRUE(probe(store->saves()).hasUnwrittenChange(projectId, SaveSection::bio));
     store->flushPendingSaves(true);
     EXPECT_EQ(wrapper->wholeWrites, 0);
 
@@ -96,8 +96,8 @@ TEST_F(WebCVApply, ParksSavesOfItsTargetProjectAndWritesThemAfterwards)
     EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::cv));
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("typed during import"));
 
-    // The parked biography is written once the import has ended.
-    EXPECT_TRUE(store->isSaveWaiting());
+    // The parked biography is on its way once the import has ended.
+    EXPECT_TRUE(store->isSaving());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     const StudioSnapshot stored = env.stored(projectId).second;
     EXPECT_EQ(stored.biography, QStringLiteral("typed during import"));

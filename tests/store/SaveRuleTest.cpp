@@ -1,0 +1,508 @@
+// An accepted edit is stored once, in order, in the project and the text it was made for,
+// and shown until it is: through a switch and a reopen, a retry, a link change, the quit
+// and the next start. Each test takes the artist's road through the store's public API;
+// the database is read on a new connection, as a new launch would read it.
+
+#include "common/OtherProgram.h"
+#include "storage/UnwrittenSaves.h"
+#include "store/AppBoot.h"
+#include "store/PackageImports.h"
+#include "store/StoreTestSupport.h"
+#include "transfer/QuorvaneTransferService.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace quorvane {
+namespace {
+
+using test::DatabaseHolder;
+using test::InstrumentedRepository;
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+using test::waitUntil;
+
+// What the text asset holds, read on a new connection.
+QString storedAssetText(const StoreEnvironment& env, const QString& assetId)
+{
+    SQLiteSnapshotRepository reader(
+        std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+    const std::optional<TextAssetStore::StoredText> asset = reader.textAssets()->textAsset(assetId);
+    return asset ? asset->content : QStringLiteral("<no asset>");
+}
+
+QString linkedBiographyAsset(const StoreEnvironment& env, const QString& projectId)
+{
+    SQLiteSnapshotRepository reader(
+        std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+    return reader.textAssets()->linkedAssetID(projectId, QStringLiteral("bio")).value_or(QString());
+}
+
+// The other project's biography as the open project's reuse list offers it.
+std::optional<ReusableTextAsset> offeredBiography(AppStore& store, const QString& owner)
+{
+    std::optional<ReusableTextAsset> found;
+    waitUntil([&] {
+        for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+            if (asset.sourceProjectId == owner)
+                found = asset;
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
+class SaveRule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        store = env.makeInstrumentedStore(wrapper);
+    }
+
+    QString newProject(const QString& name, const QString& biography = {})
+    {
+        EXPECT_TRUE(store->createProject(name));
+        if (!biography.isEmpty())
+            store->setBiography(biography);
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return store->project().id;
+    }
+
+    // Lets the debounce run out and waits for the refused write to be shown.
+    void waitForRefusal()
+    {
+        env.clock->advance(1);
+        ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+    }
+
+    StoreEnvironment env;
+    std::shared_ptr<InstrumentedRepository> wrapper;
+    std::unique_ptr<AppStore> store;
+};
+
+// A refused edit is not replaced by the stored text when its project is left and reopened:
+// the reopen shows it, and the write that goes through later stores it.
+TEST_F(SaveRule, ARefusedEditIsShownAfterAReopenAndStoredOnceWritesGoThrough)
+{
+    const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
+    const QString beta = newProject(QStringLiteral("Beta"));
+    ASSERT_TRUE(store->openProject(alpha));
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed while writes were refused");
+    store->setBiography(typed);
+    waitForRefusal();
+    ASSERT_TRUE(store->openProject(beta));
+    ASSERT_TRUE(store->openProject(alpha));
+    EXPECT_EQ(store->snapshot().biography, typed);
+
+    wrapper->failWrites = false;
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(store->snapshot().biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+}
+
+// Two sections of a project, both of which rewrite its row, edited just before another
+// project opens: the saves written after the switch keep both edits, in either order.
+TEST_F(SaveRule, TwoEditsOfAProjectLeftAtOnceAreBothStored)
+{
+    for (const bool renameFirst : {true, false}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE((renameFirst ? "rename, then layout; run " : "layout, then rename; run ") + std::to_string(run));
+            const QString left = newProject(QStringLiteral("Left"));
+            const QString other = newProject(QStringLiteral("Other"));
+            ASSERT_TRUE(store->openProject(left));
+            ASSERT_EQ(store->snapshot().artworks.layoutMode, ArtworkLayoutMode::artwork);
+
+            const QString name = QStringLiteral("Renamed %1").arg(run);
+            if (renameFirst)
+                store->renameProject(name);
+            store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+            if (!renameFirst)
+                store->renameProject(name);
+            ASSERT_TRUE(store->openProject(other));
+            ASSERT_TRUE(waitForSavesToSettle(*store));
+
+            const auto [project, snapshot] = env.stored(left);
+            EXPECT_EQ(project.projectName, name);
+            EXPECT_EQ(snapshot.artworks.layoutMode, ArtworkLayoutMode::artworkText);
+        }
+    }
+}
+
+// Another project opens before the link change of the one left settles: the link and the
+// text it brings stay with the project it was made in, and the new project keeps its own
+// empty text. The linked text is newer than the listed one (another program wrote it after
+// the list was read), so the change brings a text of its own when it settles.
+TEST_F(SaveRule, ALinkChangeSettlingAfterANewProjectOpenedStaysInItsOwnProject)
+{
+    const QString owner = newProject(QStringLiteral("Owner"), QStringLiteral("The owner's biography"));
+    const QString user = newProject(QStringLiteral("User"));
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+    const QString ownerText = QStringLiteral("The owner's biography, revised elsewhere");
+    auto [ownerProject, ownerSnapshot] = env.stored(owner);
+    ownerSnapshot.biography = ownerText;
+    env.repository->save(ownerProject, ownerSnapshot);
+
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Fresh")));
+    const QString fresh = store->project().id;
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    EXPECT_EQ(store->project().id, fresh);
+    EXPECT_EQ(store->snapshot().biography, QString());
+    EXPECT_EQ(env.reloadedSnapshot(fresh).biography, QString());
+    EXPECT_EQ(env.reloadedSnapshot(user).biography, ownerText);
+    EXPECT_EQ(linkedBiographyAsset(env, user), offered->id);
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+}
+
+// A refused edit of the project's own text, then the section linked to another project's
+// text: once writes go through, the edit lands in the project's own (former) text, and the
+// shared text is left as its owner wrote it.
+TEST_F(SaveRule, ARefusedEditBeforeARelinkLandsInTheTextItWasMadeFor)
+{
+    const QString ownerText = QStringLiteral("The owner's biography");
+    const QString owner = newProject(QStringLiteral("Owner"), ownerText);
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, user);
+    ASSERT_FALSE(ownAsset.isEmpty());
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed while writes were refused");
+    store->setBiography(typed);
+    waitForRefusal();
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(storedAssetText(env, ownAsset), typed);
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+    EXPECT_EQ(store->snapshot().biography, ownerText);
+    EXPECT_EQ(env.reloadedSnapshot(user).biography, ownerText);
+}
+
+// The quit comes while a new biography text waits on the save queue (a slow disk), with text
+// typed into it: the quit stores the typed text in the new text.
+TEST_F(SaveRule, TextTypedWhileANewTextWaitsIsStoredByTheQuit)
+{
+    const QString projectId = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, projectId);
+    const QString typed = QStringLiteral("typed into the new text");
+    {
+        test::HeldSaveQueue held(*store);
+        ASSERT_TRUE(store->createTextDocument(SaveSection::bio));
+        store->setBiography(typed);
+        // The disk answers once the quit waits for it, whether the quit's wait runs the
+        // event loop or queues its own work behind the link change.
+        std::atomic_bool released{false};
+        QTimer loopRuns;
+        loopRuns.setSingleShot(true);
+        QObject::connect(&loopRuns, &QTimer::timeout, [&] {
+            released = true;
+            held.release();
+        });
+        loopRuns.start(0);
+        const SerialQueue& queue = probe(store->saves()).saveQueue();
+        std::thread releaser([&] {
+            while (!released && queue.pendingCount() < 2)
+                std::this_thread::yield();
+            held.release();
+        });
+        store->saves().flushOnExit();
+        released = true;
+        releaser.join();
+    }
+    store.reset();
+
+    const QString asset = linkedBiographyAsset(env, projectId);
+    EXPECT_NE(asset, ownAsset);
+    EXPECT_EQ(storedAssetText(env, asset), typed);
+    EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
+    EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
+}
+
+// The biography's title, where the portfolio's title editor writes it.
+const QList<std::pair<QString, QString>> kBiographyTitle{
+    {QStringLiteral("bio"), QStringLiteral("pdf.biography.title")},
+    {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")},
+};
+
+// A section title written while another program holds the database counts at the quit as
+// any edit does: the quit says it waits for the other program, and when the artist quits
+// anyway the title is kept and stored by the next start, alone or beside a section edit.
+TEST(SaveRuleQuit, ATitleTheOtherProgramKeptOutIsKeptByTheQuitAndStoredByTheNextStart)
+{
+    for (const bool titleAlone : {true, false}) {
+        SCOPED_TRACE(titleAlone ? "the title alone" : "the title and the biography");
+        QTemporaryDir dir;
+        const StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+        const QString title = QStringLiteral("A life in paint");
+        const QString typed = QStringLiteral("the biography typed just before quitting");
+        {
+            BootedAppStore booted = bootAppStore(locations, defaults);
+            AppStore& store = *booted.store;
+            ASSERT_TRUE(store.createProject(QStringLiteral("Alpha")));
+            store.flushPendingSaves(true);
+            store.saves().drainSaveQueue();
+
+            DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+            ASSERT_TRUE(store.writeSectionTitle(kBiographyTitle, QStringLiteral("en"), title));
+            if (!titleAlone)
+                store.setBiography(typed);
+            int shown = 0;
+            QObject::connect(&store, &AppStore::isWaitingForOtherProgramChanged, &store, [&] {
+                if (!store.isWaitingForOtherProgram())
+                    return;
+                ++shown;
+                store.quitWithoutWaitingForOtherProgram();
+            });
+            store.saves().flushOnExit();
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(store.labelOverride(QStringLiteral("bio"), QStringLiteral("en"), QStringLiteral("pdf.biography.title")),
+                      title);
+            EXPECT_TRUE(writer.letGo());
+        }
+        BootedAppStore next = bootAppStore(locations, defaults);
+        for (const auto& [scope, key] : kBiographyTitle)
+            EXPECT_EQ(next.storage.repository->labelOverride(scope, QStringLiteral("en"), key), title) << scope.toStdString();
+        next.store->bootstrapWorkspace();
+        EXPECT_EQ(next.store->labelOverride(QStringLiteral("bio"), QStringLiteral("en"), QStringLiteral("pdf.biography.title")),
+                  title);
+        if (!titleAlone) {
+            EXPECT_EQ(next.store->snapshot().biography, typed);
+        }
+    }
+}
+
+// The saves kept at a quit, and a second start while another program reads the database, so
+// that its writes cannot go through: that start shows the kept edits, and whatever its
+// session does afterwards (a newer biography, a project deleted, another project's text
+// linked) no later start undoes.
+TEST(SaveRuleKeptSaves, AStartThatCannotWriteTheKeptSavesShowsThemAndNoLaterStartUndoesTheSessionAfter)
+{
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    const QString ownerText = QStringLiteral("The owner's biography");
+    QString owner, alpha, beta, gamma;
+    {
+        // Refused writes stand in for the other program of the first quit: it keeps the
+        // edits of three projects at once.
+        auto wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        std::unique_ptr<AppStore> store = env.makeInstrumentedStore(wrapper);
+        const auto create = [&](const QString& name) {
+            EXPECT_TRUE(store->createProject(name));
+            store->setBiography(name + QStringLiteral(" stored"));
+            EXPECT_TRUE(waitForSavesToSettle(*store));
+            return store->project().id;
+        };
+        owner = create(QStringLiteral("Owner"));
+        store->setBiography(ownerText);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        alpha = create(QStringLiteral("Alpha"));
+        beta = create(QStringLiteral("Beta"));
+        gamma = create(QStringLiteral("Gamma"));
+
+        wrapper->failWrites = true;
+        for (const auto& [id, kept] : {std::pair(alpha, QStringLiteral("Alpha kept")), std::pair(beta, QStringLiteral("Beta kept")),
+                                       std::pair(gamma, QStringLiteral("Gamma kept"))}) {
+            ASSERT_TRUE(store->openProject(id));
+            store->setBiography(kept);
+        }
+        QObject::connect(store.get(), &AppStore::isWaitingForOtherProgramChanged, store.get(), [&] {
+            if (store->isWaitingForOtherProgram())
+                store->quitWithoutWaitingForOtherProgram();
+        });
+        store->saves().flushOnExit();
+        ASSERT_TRUE(QFileInfo::exists(unwrittenSavesPath(env.media->directory())));
+    }
+    const QString gammaOwnAsset = linkedBiographyAsset(env, gamma);
+    std::optional<ReusableTextAsset> offered;
+    {
+        DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+        ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+        // A start that waits for the reader is let through at once.
+        BootedAppStore second = bootAppStore(locations, *env.defaults, [&] { return reader.letGo(); });
+        EXPECT_TRUE(reader.letGo());
+        AppStore& store = *second.store;
+        store.bootstrapWorkspace();
+        ASSERT_EQ(store.project().id, gamma);
+        EXPECT_EQ(store.snapshot().biography, QStringLiteral("Gamma kept"));
+
+        offered = offeredBiography(store, owner);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(store.reuseTextAsset(SaveSection::bio, *offered));
+        ASSERT_TRUE(waitForSavesToSettle(store));
+        ASSERT_TRUE(store.openProject(alpha));
+        store.setBiography(QStringLiteral("Alpha newer"));
+        ASSERT_TRUE(store.openProject(beta));
+        ASSERT_TRUE(store.deleteCurrentProject());
+        store.saves().flushOnExit();
+    }
+    {
+        BootedAppStore third = bootAppStore(locations, *env.defaults);
+        third.store->bootstrapWorkspace();
+    }
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, QStringLiteral("Alpha newer"));
+    EXPECT_FALSE(env.storedProjectIds().contains(beta));
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+    EXPECT_EQ(env.reloadedSnapshot(owner).biography, ownerText);
+    EXPECT_EQ(env.reloadedSnapshot(gamma).biography, ownerText);
+    // The kept edit went into the text it was made for.
+    EXPECT_EQ(storedAssetText(env, gammaOwnAsset), QStringLiteral("Gamma kept"));
+}
+
+// Every insert into `table` fails from now on.
+void refuseInserts(StoreEnvironment& env, const char* table)
+{
+    auto repo = env.repository;
+    const QString sql = QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                            .arg(QLatin1String(table));
+    repo->onQueue([repo, sql] { repo->database().exec(sql); });
+}
+
+// The package of a project with a biography, whose biography title is `title`.
+QByteArray packageWithBiographyTitle(const QString& title)
+{
+    StoreEnvironment source;
+    std::unique_ptr<AppStore> store = source.makeStore();
+    EXPECT_TRUE(store->createProject(QStringLiteral("Packaged")));
+    store->setBiography(QStringLiteral("The packaged biography"));
+    store->flushPendingSaves(true);
+    EXPECT_TRUE(waitForSavesToSettle(*store));
+    const auto [project, snapshot] = source.stored(store->project().id);
+    QList<LabelOverrideEntry> labels;
+    for (const auto& [scope, key] : kBiographyTitle)
+        labels.append({scope, QStringLiteral("en"), key, title});
+    return QuorvaneTransferService().exportProject(project, snapshot, labels, std::nullopt, std::nullopt, std::nullopt,
+                                                   [](const Artwork&) { return std::optional<QByteArray>(); });
+}
+
+// A package import whose database write waits (the database is slow) until released.
+class HeldImport {
+public:
+    HeldImport(StoreEnvironment& env, AppStore& store, const QByteArray& package)
+    {
+        const QString before = store.project().id;
+        m_connection = QObject::connect(&store, &AppStore::projectChanged, &store, [this, &env, &store, before] {
+            if (!held && store.project().id != before) {
+                held = true;
+                env.repository->dbQueue().async([gate = m_released] { gate.wait(); });
+            }
+        });
+        road = store.imports().importProjectPackage(package);
+    }
+    ~HeldImport()
+    {
+        QObject::disconnect(m_connection);
+        release();
+    }
+    void release()
+    {
+        if (!std::exchange(m_releasedOnce, true))
+            m_release.set_value();
+    }
+
+    bool held = false;
+    Task<bool> road;
+
+private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_released = m_release.get_future().share();
+    bool m_releasedOnce = false;
+    QMetaObject::Connection m_connection;
+};
+
+// A project created while an import's write runs, and the write then fails: the created
+// project is the one open and stored, and the launch placeholder the import left is not
+// stored as a project of its own.
+TEST(SaveRuleImport, AProjectCreatedDuringAFailingImportWriteIsStoredAndStaysOpen)
+{
+    const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
+    for (const bool fromPlaceholder : {true, false}) {
+        SCOPED_TRACE(fromPlaceholder ? "from the launch placeholder" : "from a stored project");
+        StoreEnvironment env;
+        std::unique_ptr<AppStore> store = env.makeStore();
+        if (!fromPlaceholder) {
+            ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
+            ASSERT_TRUE(waitForSavesToSettle(*store));
+        }
+        refuseInserts(env, "label_overrides");  // only the import writes them
+        QString made;
+        {
+            HeldImport import(env, *store, package);
+            ASSERT_TRUE(waitUntil([&] { return import.held; }));
+            // The creation waits behind the import's write, which goes on meanwhile.
+            QTimer loopRuns;
+            loopRuns.setSingleShot(true);
+            QObject::connect(&loopRuns, &QTimer::timeout, [&] { import.release(); });
+            loopRuns.start(0);
+            ASSERT_TRUE(store->createProject(QStringLiteral("Made meanwhile")));
+            ASSERT_TRUE(waitUntil([&] { return import.road.isFinished(); }));
+            EXPECT_EQ(import.road.result(), std::optional(false));
+        }
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        store->flushPendingSaves(true);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        // Found by its name: the project open at the end may be another.
+        for (const ProjectSummary& summary : env.repository->fetchProjectList().second) {
+            if (summary.projectName == QStringLiteral("Made meanwhile"))
+                made = summary.id;
+        }
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_EQ(store->project().id, made);
+        EXPECT_EQ(store->project().projectName, QStringLiteral("Made meanwhile"));
+        const QStringList stored = env.storedProjectIds();
+        EXPECT_FALSE(stored.contains(QStringLiteral("single")));
+        EXPECT_EQ(stored.size(), fromPlaceholder ? 1 : 2);
+    }
+}
+
+// A section title typed while an import's write runs is the one shown and stored after it,
+// not the package's.
+TEST(SaveRuleImport, ATitleTypedDuringAnImportsWriteIsShownAndStored)
+{
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QString typed = QStringLiteral("Typed during the import");
+    {
+        HeldImport import(env, *store, packageWithBiographyTitle(QStringLiteral("From the package")));
+        ASSERT_TRUE(waitUntil([&] { return import.held; }));
+        ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), typed));
+        import.release();
+        ASSERT_TRUE(waitUntil([&] { return import.road.isFinished(); }));
+        EXPECT_EQ(import.road.result(), std::optional(true));
+    }
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (const auto& [scope, key] : kBiographyTitle) {
+        SCOPED_TRACE(scope.toStdString());
+        EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), typed);
+        EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), typed);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
