@@ -382,9 +382,18 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
 void writeNewFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
+    bool written = file.write(data) == data.size() && file.flush();
+    QString reason = file.errorString();
+    // Some file systems (network, FUSE) report a failed write only when the file is closed.
+    file.close();
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = file.errorString();
+    }
+    if (!written) {
         QFile::remove(path);
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
