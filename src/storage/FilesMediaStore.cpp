@@ -35,6 +35,17 @@ void requireSafe(const QString& name, const char* what)
     }
 }
 
+// The artwork whose original `name` is ("<id>_orig.<ext>", a bare extension); empty for
+// any other name. The last infix decides: "a1_orig.jpg_orig.png" belongs to "a1_orig.jpg".
+QString originalOwner(const QString& name)
+{
+    const qsizetype at = name.lastIndexOf(kOrigInfix);
+    if (at < 0)
+        return {};
+    const QStringView extension = QStringView(name).sliced(at + kOrigInfix.size());
+    return extension.isEmpty() || extension.contains(QLatin1Char('.')) ? QString() : name.left(at);
+}
+
 void makePath(const QString& path)
 {
     if (!QDir().mkpath(path)) {
@@ -138,13 +149,8 @@ QHash<QString, QStringList> FilesMediaStore::originalFileURLs(const QSet<QString
     const QStringList names = QDir(m_directory).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
-        // The bare extension after the last infix tells the owner, as in originalFileURL.
-        const qsizetype at = name.lastIndexOf(kOrigInfix);
-        if (at < 0)
-            continue;
-        const QString id = name.left(at);
-        const QString rest = name.mid(at + kOrigInfix.size());
-        if (rest.isEmpty() || rest.contains(QLatin1Char('.')) || !ids.contains(id) || !isSafeMediaNameComponent(id))
+        const QString id = originalOwner(name);
+        if (!ids.contains(id) || !isSafeMediaNameComponent(id))
             continue;
         result[id].append(m_directory + QLatin1Char('/') + name);
     }
@@ -261,8 +267,8 @@ QStringList FilesMediaStore::placedOriginalIDs() const
 namespace {
 
 // The artwork whose original or derivative `name` is ("<id>_orig.<ext>", "<id>_web_v1.jpg",
-// "<id>_print_v<n>.jpg"); empty for any other name. The last infix decides, as in
-// originalFileURL, so an id that itself holds an infix keeps its files apart.
+// "<id>_print_v<n>.jpg"); empty for any other name. The last infix decides, so an id that
+// itself holds an infix keeps its files apart.
 QString artworkFileOwner(const QString& name)
 {
     static const QString web = QStringLiteral("_web_v1.jpg");
@@ -270,11 +276,8 @@ QString artworkFileOwner(const QString& name)
     static const QString jpg = QStringLiteral(".jpg");
     if (name.endsWith(web))
         return name.chopped(web.size());
-    if (const qsizetype at = name.lastIndexOf(kOrigInfix); at >= 0) {
-        const QStringView extension = QStringView(name).mid(at + kOrigInfix.size());
-        if (!extension.isEmpty() && !extension.contains(QLatin1Char('.')))
-            return name.left(at);
-    }
+    if (QString owner = originalOwner(name); !owner.isEmpty())
+        return owner;
     const qsizetype at = name.lastIndexOf(print);
     if (at < 0 || !name.endsWith(jpg))
         return {};
