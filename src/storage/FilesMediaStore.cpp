@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -32,6 +33,17 @@ void requireSafe(const QString& name, const char* what)
                               QStringLiteral("Refused media %1 \"%2\": it could leave the media folder")
                                   .arg(QString::fromLatin1(what), name));
     }
+}
+
+// The artwork whose original `name` is ("<id>_orig.<ext>", a bare extension); empty for
+// any other name. The last infix decides: "a1_orig.jpg_orig.png" belongs to "a1_orig.jpg".
+QString originalOwner(const QString& name)
+{
+    const qsizetype at = name.lastIndexOf(kOrigInfix);
+    if (at < 0)
+        return {};
+    const QStringView extension = QStringView(name).sliced(at + kOrigInfix.size());
+    return extension.isEmpty() || extension.contains(QLatin1Char('.')) ? QString() : name.left(at);
 }
 
 void makePath(const QString& path)
@@ -137,13 +149,8 @@ QHash<QString, QStringList> FilesMediaStore::originalFileURLs(const QSet<QString
     const QStringList names = QDir(m_directory).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
-        // The bare extension after the last infix tells the owner, as in originalFileURL.
-        const qsizetype at = name.lastIndexOf(kOrigInfix);
-        if (at < 0)
-            continue;
-        const QString id = name.left(at);
-        const QString rest = name.mid(at + kOrigInfix.size());
-        if (rest.isEmpty() || rest.contains(QLatin1Char('.')) || !ids.contains(id) || !isSafeMediaNameComponent(id))
+        const QString id = originalOwner(name);
+        if (!ids.contains(id) || !isSafeMediaNameComponent(id))
             continue;
         result[id].append(m_directory + QLatin1Char('/') + name);
     }
@@ -257,43 +264,78 @@ QStringList FilesMediaStore::placedOriginalIDs() const
     return ids;
 }
 
+namespace {
+
+// The artwork whose original or derivative `name` is ("<id>_orig.<ext>", "<id>_web_v1.jpg",
+// "<id>_print_v<n>.jpg"); empty for any other name. The last infix decides, so an id that
+// itself holds an infix keeps its files apart.
+QString artworkFileOwner(const QString& name)
+{
+    static const QString web = QStringLiteral("_web_v1.jpg");
+    static const QString print = QStringLiteral("_print_v");
+    static const QString jpg = QStringLiteral(".jpg");
+    if (name.endsWith(web))
+        return name.chopped(web.size());
+    if (QString owner = originalOwner(name); !owner.isEmpty())
+        return owner;
+    const qsizetype at = name.lastIndexOf(print);
+    if (at < 0 || !name.endsWith(jpg))
+        return {};
+    const QStringView version = QStringView(name).sliced(at + print.size()).chopped(jpg.size());
+    const bool digits = !version.isEmpty()
+        && std::all_of(version.begin(), version.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? name.left(at) : QString();
+}
+
+}  // namespace
+
 void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const
 {
-    const QDir dir(m_directory);
+    // One listing and one lookup per name: after a large import cut short, a listing per
+    // mark would take minutes before the window appears.
+    const QStringList names = QDir(m_directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     // Staged image files are named "." + id + "_orig.staging-" (or "_web.staging-") + token.
     static const QRegularExpression staging(QStringLiteral("^\\..+_(orig|web)\\.staging-[^/]*$"));
-    const QStringList hidden = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& name : hidden) {
-        if (staging.match(name).hasMatch())
-            QFile::remove(m_directory + QLatin1Char('/') + name);
+    QStringList placed;
+    for (const QString& name : names) {
+        const QString path = m_directory + QLatin1Char('/') + name;
+        if (name.startsWith(kPlacedPrefix)) {
+            placed.append(name.mid(kPlacedPrefix.size()));
+        } else if (name.startsWith(QLatin1String(".import-staging-"))) {
+            // A package import's staging folder: its staged copies and the originals it set
+            // aside, never a file a record names (those are in the media folder itself).
+            const QFileInfo info(path);
+            if (info.isDir() && !info.isSymLink())
+                removeFileSystemEntry(path);
+        } else if (staging.match(name).hasMatch()) {
+            QFile::remove(path);
+        }
     }
-    // A package import's staging folder: its staged copies and the originals it set aside,
-    // never a file a record names (those are in the media folder itself).
-    const QStringList folders = dir.entryList({QStringLiteral(".import-staging-*")},
-                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& name : folders)
-        removeFileSystemEntry(m_directory + QLatin1Char('/') + name);
-    const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& id : placedOriginalIDs()) {
-        bool stored = true;
+    QStringList decided;
+    QSet<QString> unrecorded;
+    for (const QString& id : std::as_const(placed)) {
+        if (!isSafeMediaNameComponent(id))
+            continue;
         try {
-            stored = isStored(id);
+            if (!isStored(id))
+                unrecorded.insert(id);
+            decided.append(id);
         } catch (...) {
-            continue;  // cannot tell: keep the files and the mark for the next start
+            // Cannot tell: the files and the mark stay for the next start.
         }
-        if (!stored) {
-            const QRegularExpression own(QStringLiteral("^%1_(web_v1\\.jpg|print_v[0-9]+\\.jpg)$")
-                                             .arg(QRegularExpression::escape(id)));
-            for (const QString& path : originalFileURL(id))
-                QFile::remove(path);
-            for (const QString& name : names) {
-                if (own.match(name).hasMatch())
-                    QFile::remove(m_directory + QLatin1Char('/') + name);
-            }
-            removePdfThumbnail(id);
-        }
-        forgetPlacedOriginal(id);
     }
+    if (!unrecorded.isEmpty()) {
+        for (const QString& name : names) {
+            if (!name.startsWith(kPlacedPrefix) && unrecorded.contains(artworkFileOwner(name)))
+                QFile::remove(m_directory + QLatin1Char('/') + name);
+        }
+        for (const QString& id : std::as_const(unrecorded))
+            removePdfThumbnail(id);
+    }
+    // Only once the files are gone: a start cut short here does it again.
+    for (const QString& id : std::as_const(decided))
+        forgetPlacedOriginal(id);
 }
 
 void FilesMediaStore::ensurePdfThumbDirectory() const
@@ -343,9 +385,18 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
 void writeNewFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
+    bool written = file.write(data) == data.size() && file.flush();
+    QString reason = file.errorString();
+    // Some file systems (network, FUSE) report a failed write only when the file is closed.
+    file.close();
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = file.errorString();
+    }
+    if (!written) {
         QFile::remove(path);
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, reason), path);

@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quorvane {
 
 namespace {
@@ -157,7 +162,10 @@ void OriginalMediaImportTransaction::commit()
                 m_backups.append({backup, original});
             }
             moveFile(item.stagedURL, item.targetURL);
+            struct stat placed {};
+            ::lstat(QFile::encodeName(item.targetURL).constData(), &placed);
             m_committedTargetURLs.append(item.targetURL);
+            m_committedTargetIdentities.append({quint64(placed.st_dev), quint64(placed.st_ino)});
         }
     } catch (...) {
         rollback();
@@ -173,8 +181,10 @@ void OriginalMediaImportTransaction::rollback() noexcept
         return;
     }
     m_finished = true;
-    for (auto it = m_committedTargetURLs.crbegin(); it != m_committedTargetURLs.crend(); ++it) {
-        QFile::remove(*it);
+    QSet<QString> overtaken;
+    for (qsizetype i = m_committedTargetURLs.size() - 1; i >= 0; --i) {
+        if (!removeIfPlacedHere(i))
+            overtaken.insert(m_items[i].id);
     }
     for (auto it = m_backups.crbegin(); it != m_backups.crend(); ++it) {
         const QFileInfo backup(it->first);
@@ -183,7 +193,30 @@ void OriginalMediaImportTransaction::rollback() noexcept
         }
     }
     removeFileSystemEntry(m_rootURL);
-    forgetPlacedOriginals();
+    // Files put in place of the import's have no record yet: the mark lets the next start
+    // remove them unless a save has stored one by then.
+    forgetPlacedOriginals(overtaken);
+}
+
+bool OriginalMediaImportTransaction::removeIfPlacedHere(qsizetype committed) const noexcept
+{
+    // Whatever the name holds is first taken aside, so that nothing placed there between a
+    // look and a removal can be removed by mistake.
+    const QByteArray target = QFile::encodeName(m_committedTargetURLs[committed]);
+    const QByteArray aside = QFile::encodeName(m_rootURL + QLatin1Char('/') + fileName(m_committedTargetURLs[committed]));
+    if (::rename(target.constData(), aside.constData()) != 0)
+        return false;
+    struct stat taken {};
+    const FileIdentity& placed = m_committedTargetIdentities[committed];
+    if (::lstat(aside.constData(), &taken) == 0 && quint64(taken.st_dev) == placed.device
+        && quint64(taken.st_ino) == placed.inode) {
+        ::unlink(aside.constData());
+        return true;
+    }
+    // Another's file goes back, unless a newer one has taken the name meanwhile, which
+    // would have replaced it anyway.
+    ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    return false;
 }
 
 void OriginalMediaImportTransaction::cleanup() noexcept
@@ -193,10 +226,12 @@ void OriginalMediaImportTransaction::cleanup() noexcept
     forgetPlacedOriginals();
 }
 
-void OriginalMediaImportTransaction::forgetPlacedOriginals() const noexcept
+void OriginalMediaImportTransaction::forgetPlacedOriginals(const QSet<QString>& except) const noexcept
 {
-    for (const StagedItem& item : m_items)
-        m_mediaStore.forgetPlacedOriginal(item.id);
+    for (const StagedItem& item : m_items) {
+        if (!except.contains(item.id))
+            m_mediaStore.forgetPlacedOriginal(item.id);
+    }
 }
 
 }  // namespace quorvane

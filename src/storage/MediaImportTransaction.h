@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -48,8 +49,10 @@ public:
     // place, each marked as placed before its record is stored (FilesMediaStore). On a
     // failed move it rolls back and throws FileSystemError.
     void commit();
-    // Removes the committed targets and moves the backups back. Never fails; does
-    // nothing after an earlier rollback or cleanup.
+    // Removes the committed targets and moves the backups back. A target that is no longer
+    // the file this import placed (an image replaced meanwhile put its own there, or took it
+    // away) stays, and so does its mark. Never fails; does nothing after an earlier
+    // rollback or cleanup.
     void rollback() noexcept;
     // Once the records are stored: removes the staging folder with the backups and the
     // marks; a later rollback does nothing. Never fails.
@@ -64,13 +67,21 @@ public:
 
 private:
     OriginalMediaImportTransaction(const FilesMediaStore& mediaStore, QString rootURL);
-    void forgetPlacedOriginals() const noexcept;
+    void forgetPlacedOriginals(const QSet<QString>& except = {}) const noexcept;
+    bool removeIfPlacedHere(qsizetype committed) const noexcept;
+
+    // Device and inode of a placed file: a rename keeps them, a file put over it has others.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
 
     FilesMediaStore m_mediaStore;
     QString m_rootURL;
     QString m_backupURL;
     QList<StagedItem> m_items;
     QStringList m_committedTargetURLs;
+    QList<FileIdentity> m_committedTargetIdentities;  // one per committed target
     QList<QPair<QString, QString>> m_backups;
     bool m_finished = false;
 };

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -239,12 +241,43 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 
 int SQLiteDatabase::waitForLock(void* database, int attempt)
 {
-    constexpr int kStepMs = 10;
-    const auto* self = static_cast<const SQLiteDatabase*>(database);
-    if (attempt * kStepMs >= self->m_busyTimeoutMs)
+    auto* self = static_cast<SQLiteDatabase*>(database);
+    const auto now = std::chrono::steady_clock::now();
+    // SQLite starts `attempt` at 0 for every statement; within a transaction it is ignored.
+    if (attempt == 0 && !self->m_inTransaction)
+        self->m_waitStart = now;
+    if (now - self->m_waitStart >= std::chrono::milliseconds(self->m_busyTimeoutMs.load())) {
+        self->m_transactionOutOfTime = self->m_inTransaction;
         return 0;
-    sqlite3_sleep(kStepMs);
+    }
+    ++self->m_lockWaits;
+    sqlite3_sleep(kLockWaitStepMs);
     return 1;
+}
+
+void SQLiteDatabase::beginTransaction(const QString& sql)
+{
+    m_waitStart = std::chrono::steady_clock::now();
+    m_inTransaction = true;
+    try {
+        exec(sql);
+    } catch (...) {
+        leaveTransaction();
+        throw;
+    }
+}
+
+void SQLiteDatabase::endTransaction(const QString& sql)
+{
+    // The COMMIT's wait for the exclusive lock still counts against the transaction's limit.
+    const auto ended = qScopeGuard([this] { leaveTransaction(); });
+    exec(sql);
+}
+
+void SQLiteDatabase::leaveTransaction()
+{
+    m_inTransaction = false;
+    m_transactionOutOfTime = false;
 }
 
 SQLiteDatabase::~SQLiteDatabase()
@@ -269,6 +302,11 @@ void SQLiteDatabase::exec(const QString& sql)
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
 {
+    // A spill that could not get the lock does not fail its statement: SQLite keeps the
+    // pages in memory and goes on. A transaction out of time stops here instead of taking
+    // the rest of its rows into memory only to fail at COMMIT.
+    if (m_transactionOutOfTime)
+        throw StorageError::statementFailed(SQLITE_BUSY);
     const QByteArray text = sql.toUtf8();
     if (sqlite3_stmt* idle = m_statements->take(text))
         return SQLiteStatement(idle, m_statements, text);
@@ -314,7 +352,7 @@ void SQLiteDatabase::startWriteback()
 bool SQLiteDatabase::lastFailureWasBusy() const
 {
     const int code = sqlite3_errcode(m_db) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || m_transactionOutOfTime;
 }
 
 QString SQLiteDatabase::databaseFilePath(const QString& fileName)

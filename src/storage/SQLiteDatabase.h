@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -98,13 +99,27 @@ public:
 
     // Rows changed by the most recent write.
     qint64 changes() const;
+    // Runs `sql` (a BEGIN). Until endTransaction, the waits for another program's lock of
+    // all its statements count from here against one busy timeout: SQLite grants each
+    // statement its own, and a write of many rows beside a reader would wait once per row.
+    // Once that time is out, prepare refuses further statements as busy.
+    void beginTransaction(const QString& sql);
+    // Runs `sql` (COMMIT or ROLLBACK); whether it succeeds or not, a wait counts per
+    // statement again afterwards.
+    void endTransaction(const QString& sql);
+
     // True when the last failed call met a lock held by another connection (after waiting
     // up to kBusyTimeoutMs for it).
     bool lastFailureWasBusy() const;
     static constexpr int kBusyTimeoutMs = 5000;
-    // From any thread: how long a call waits for another program's lock before it fails as
-    // busy, from now on (a call already waiting included).
+    // Each wait for another program's lock sleeps this long before trying again.
+    static constexpr int kLockWaitStepMs = 10;
+    // From any thread: how long a statement, or a transaction from its BEGIN, waits for
+    // another program's lock before it fails as busy, from now on (a call already waiting
+    // included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // How many times a call has slept waiting for another program's lock (for tests).
+    int lockWaits() const { return m_lockWaits; }
     sqlite3* handle() const { return m_db; }
     // Starts the pages written so far on their way to the disk without waiting for them, so
     // the commit's wait finds most of them there. Only a hint, through SQLite's own
@@ -118,9 +133,16 @@ public:
 
 private:
     static int waitForLock(void* database, int attempt);
+    void leaveTransaction();
 
     sqlite3* m_db = nullptr;
     std::atomic_int m_busyTimeoutMs{kBusyTimeoutMs};
+    std::atomic_int m_lockWaits{0};
+    // When the current wait began counting: the transaction's BEGIN, or else the first
+    // wait of the statement. Used on the connection's thread only.
+    std::chrono::steady_clock::time_point m_waitStart;
+    bool m_inTransaction = false;
+    bool m_transactionOutOfTime = false;
     // Compiling is most of the cost of a small write; saves repeat the same few texts.
     std::shared_ptr<SQLiteStatementCache> m_statements;
 };

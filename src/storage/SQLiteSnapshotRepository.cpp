@@ -74,7 +74,7 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
 {
     m_lastTransactionMetBusy = false;
     try {
-        m_db->exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+        m_db->beginTransaction(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
     } catch (...) {
         m_lastTransactionMetBusy = m_db->lastFailureWasBusy();
         throw;
@@ -88,14 +88,14 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
         // name): the file and its name reach the disk first.
         if (m_filesToSync)
             m_filesToSync->finish();
-        m_db->exec(QStringLiteral("COMMIT;"));
+        m_db->endTransaction(QStringLiteral("COMMIT;"));
     } catch (...) {
         m_lastTransactionMetBusy = m_db->lastFailureWasBusy();
         m_inTransaction = false;
         m_pendingMedia.clear();
         m_filesToSync.reset();
         try {
-            m_db->exec(QStringLiteral("ROLLBACK;"));
+            m_db->endTransaction(QStringLiteral("ROLLBACK;"));
         } catch (...) {
             // The first error is the one that matters.
         }

@@ -45,7 +45,7 @@ bool hasEntries(const QString& json)
 void rollbackQuietly(SQLiteDatabase& db, const QString& sql)
 {
     try {
-        db.exec(sql);
+        db.endTransaction(sql);
     } catch (...) {
     }
 }
@@ -171,7 +171,7 @@ void SQLiteSnapshotRepository::writeWebCVImport(WebCVPersistenceContext& current
 WebCVPersistenceContext SQLiteSnapshotRepository::webCVPersistenceContext(const QString& projectId)
 {
     return onQueue([&] {
-        m_db->exec(QStringLiteral("BEGIN DEFERRED TRANSACTION"));
+        m_db->beginTransaction(QStringLiteral("BEGIN DEFERRED TRANSACTION"));
         WebCVPersistenceContext context;
         try {
             context = readWebCVPersistenceContext(projectId);
@@ -180,7 +180,7 @@ WebCVPersistenceContext SQLiteSnapshotRepository::webCVPersistenceContext(const 
             throw;
         }
         try {
-            m_db->exec(QStringLiteral("COMMIT"));
+            m_db->endTransaction(QStringLiteral("COMMIT"));
         } catch (...) {
             rollbackQuietly(*m_db, QStringLiteral("ROLLBACK"));
             throw;

@@ -66,7 +66,8 @@ public:
     virtual void save(const Project& project, const StudioSnapshot& snapshot) = 0;
 
     // From any thread: from now on a call waits at most this long for a lock that another
-    // program holds on the database (0: gives up at once, also a call waiting now).
+    // program holds on the database, a write's transaction in all its statements together
+    // (0: gives up at once, also a call waiting now).
     virtual void limitWaitForOtherPrograms(int milliseconds) { Q_UNUSED(milliseconds); }
 
     // The other storage interfaces this repository offers; null for those it does not.

@@ -518,6 +518,9 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
                                             finish] {
             bool committed = true;
             try {
+                // The record may never be stored (an import's artwork whose write fails):
+                // until a save stores it, the mark lets the next start remove these files.
+                media->markPlacedOriginal(staged.id);
                 commitStagedImageFiles(staged, *media);
                 media->removePrintDerivative(staged.id, 1);
                 media->removePdfThumbnail(staged.id);

@@ -201,7 +201,9 @@ TEST(ImportLeftovers, AreRemovedAtTheNextStart)
         booted.repository->save(project(QStringLiteral("p1")), linkedSnapshot({artwork(QStringLiteral("kept"))}));
         for (const char* name : {".ghost_orig.staging-ABC", ".ghost_web.staging-ABC", "ghost_orig.png",
                                  "ghost_web_v1.jpg", "ghost_print_v1.jpg", "kept_orig.jpg", "kept_web_v1.jpg",
-                                 "deleted_orig.jpg", "deleted_web_v1.jpg", "ghost2_orig.jpg"})
+                                 "deleted_orig.jpg", "deleted_web_v1.jpg", "ghost2_orig.jpg",
+                                 // of the artworks "ghost_orig.jpg" and "ghost_print_v1.jpg"
+                                 "ghost_orig.jpg_web_v1.jpg", "ghost_print_v1.jpg_orig.png"})
             writeFileAtomically(media + QLatin1Char('/') + QLatin1String(name), QByteArray("x"));
         booted.mediaStore->markPlacedOriginal(QStringLiteral("ghost"));
         booted.mediaStore->markPlacedOriginal(QStringLiteral("kept"));  // saved, mark not yet forgotten
@@ -210,7 +212,8 @@ TEST(ImportLeftovers, AreRemovedAtTheNextStart)
     QStringList files = QDir(media).entryList(QDir::Files | QDir::Hidden | QDir::System);
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("deleted_orig.jpg"), QStringLiteral("deleted_web_v1.jpg"),
-                                  QStringLiteral("ghost2_orig.jpg"), QStringLiteral("kept_orig.jpg"),
+                                  QStringLiteral("ghost2_orig.jpg"), QStringLiteral("ghost_orig.jpg_web_v1.jpg"),
+                                  QStringLiteral("ghost_print_v1.jpg_orig.png"), QStringLiteral("kept_orig.jpg"),
                                   QStringLiteral("kept_web_v1.jpg")}));
     EXPECT_TRUE(booted.mediaStore->placedOriginalIDs().isEmpty());
 }

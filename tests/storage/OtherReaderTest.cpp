@@ -1,6 +1,7 @@
 // Another program reads the database while the program writes it: the sqlite3 shell, a
 // backup or sync tool. Its locks and the program's must keep each other's writes whole.
 
+#include "common/OtherProgram.h"
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +89,10 @@ struct Reader {
     }
 };
 
-QByteArray imageBytes(int seed)
+// Two of the default size in one save spill the transaction's pages into the file before its commit.
+QByteArray imageBytes(int seed, qsizetype size = 1200 * 1024)
 {
-    // Two of these in one save spill the transaction's pages into the file before its commit.
-    QByteArray bytes(1200 * 1024, Qt::Uninitialized);
+    QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator(quint32(seed)).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
     return bytes;
 }
@@ -165,4 +166,71 @@ TEST(OtherReader, SavesWhileAnotherProgramReadsAreAllStoredAndTheFileStaysWhole)
     }
     sqlite3_finalize(rows);
     EXPECT_EQ(n, kRounds * 2);
+}
+
+// Another program keeps a read transaction open while the program stores many images with
+// a small page cache, so that every image spills pages and needs the exclusive lock: the
+// write waits one limit per try, not one per image, gives up as busy, and is stored whole
+// once the reader lets go.
+TEST(OtherReader, AWriteOfManyImagesBesideAReadTransactionGivesUpAfterAFewLimits)
+{
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath(QStringLiteral("quorvane.sqlite"));
+    const QString mediaDir = dir.filePath(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(mediaDir));
+    auto database = std::make_shared<SQLiteDatabase>(databasePath);
+    database->exec(QStringLiteral("PRAGMA cache_size = 16;"));
+    SQLiteSnapshotRepository repo(database, mediaDir);
+
+    constexpr int kImages = 24;
+    constexpr qsizetype kImageSize = 160 * 1024;
+    Project project;
+    project.id = QStringLiteral("p1");
+    project.projectName = QStringLiteral("p1");
+    project.locale = QStringLiteral("en");
+    StudioSnapshot snapshot;
+    for (int n = 0; n < kImages; ++n) {
+        Artwork a;
+        a.id = QStringLiteral("a%1").arg(n);
+        a.title = a.id;
+        a.mimeType = QStringLiteral("image/jpeg");
+        QFile image(QDir(mediaDir).filePath(a.id + QStringLiteral("_orig.jpg")));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly) && image.write(imageBytes(n, kImageSize)) > 0);
+        a.imagePath = image.fileName();
+        snapshot.artworks.images.append(a);
+    }
+
+    constexpr int kLimitMs = 100;
+    repo.limitWaitForOtherPrograms(kLimitMs);
+    test::DatabaseHolder reader(databasePath, QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+    ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+    const int waitsBefore = database->lockWaits();
+    try {
+        repo.importProject(project, snapshot, {});
+        ADD_FAILURE() << "the write went through beside the reader";
+    } catch (const StorageError& error) {
+        EXPECT_TRUE(error.isDatabaseBusy()) << error.what();
+    }
+    // Three tries, each of at most one limit of waits however many images it holds.
+    const int waits = database->lockWaits() - waitsBefore;
+    EXPECT_GT(waits, 0);
+    EXPECT_LE(waits, 3 * kLimitMs / SQLiteDatabase::kLockWaitStepMs);
+
+    ASSERT_TRUE(reader.letGo());
+    repo.importProject(project, snapshot, {});
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT artworkId, blob FROM media", -1, &rows, nullptr), SQLITE_OK);
+    int n = 0;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const QByteArray id(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+        const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
+        EXPECT_TRUE(blob == imageBytes(id.mid(1).toInt(), kImageSize)) << id.constData();
+        ++n;
+    }
+    sqlite3_finalize(rows);
+    EXPECT_EQ(n, kImages);
 }

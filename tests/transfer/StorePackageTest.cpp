@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace quorvane {
@@ -605,6 +607,81 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalDuringImportWrite{"DuplicateWhileTheWriteFails", true,
                                  [](AppStore& s) { EXPECT_FALSE(s.duplicateCurrentProject()); }, true}),
     [](const ::testing::TestParamInfo<RemovalDuringImportWrite>& info) { return std::string(info.param.name); });
+
+// An image of the imported project is replaced while the import's write runs, and the
+// write fails. The replacement's files are placed behind the write, before or after the
+// import takes its own back: the import removes none of them (also when they have the
+// name of its own original), and they stay marked, so the next start removes them since no
+// record names them.
+struct ReplacementDuringFailingImport {
+    const char* name;
+    const char* imageType;  // "jpeg" is the type of the package's own original
+    bool placedBeforeTheImportTakesItsOwnBack;
+};
+
+class ReplacementDuringImport : public ::testing::TestWithParam<ReplacementDuringFailingImport> {};
+
+TEST_P(ReplacementDuringImport, LeavesItsFilesMarkedForTheNextStart)
+{
+    const ReplacementDuringFailingImport& param = GetParam();
+    HeldImportWrite held(true);
+    AppStore& store = *held.store;
+    const FilesMediaStore& media = *held.env.media;
+    const QString id = QStringLiteral("artwork-0");
+    const QStringList importedOriginal = media.originalFileURL(id);
+    ASSERT_EQ(importedOriginal.size(), 1);
+    // Queued behind the import's write: the replacement's files then wait for its report.
+    std::optional<HeldSaveQueue> afterTheWrite;
+    if (!param.placedBeforeTheImportTakesItsOwnBack)
+        afterTheWrite.emplace(store);
+
+    const QByteArray replacement = makeImage(QString::fromLatin1(param.imageType), 40, 30);
+    bool replaced = false;
+    store.replaceArtworkImage(id, replacement, [&] { replaced = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& images = store.snapshot().artworks.images;
+        return std::any_of(images.begin(), images.end(), [&](const Artwork& a) {
+            return a.id == id && a.originalByteSize == replacement.size();
+        });
+    }));
+    held.release.set_value();
+    if (param.placedBeforeTheImportTakesItsOwnBack)
+        probe(store.saves()).saveQueue().sync([] {});  // the write fails and the files are placed
+    ASSERT_TRUE(awaitTask(held.road));
+    EXPECT_FALSE(*held.road.result());
+    afterTheWrite.reset();
+    ASSERT_TRUE(waitUntil([&] { return replaced; }));
+    ASSERT_TRUE(waitForSavesToSettle(store));
+    store.saves().drainSaveQueue();
+
+    const QStringList originals = media.originalFileURL(id);
+    ASSERT_EQ(originals.size(), 1);
+    EXPECT_EQ(originals.first() == importedOriginal.first(), QByteArray(param.imageType) == "jpeg");
+    EXPECT_EQ(readFile(originals.first()), replacement);
+    const QString web = media.directory() + QLatin1Char('/') + id + QStringLiteral("_web_v1.jpg");
+    EXPECT_TRUE(QFileInfo::exists(web));
+    EXPECT_TRUE(media.placedOriginalIDs().contains(id));
+
+    auto repository = held.env.repository;
+    media.removeImportLeftovers([&](const QString& artworkId) {
+        return repository->onQueue([&] {
+            return repository->fetchSingleText(QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"),
+                                               {artworkId});
+        }).has_value();
+    });
+    EXPECT_EQ(QDir(media.directory()).entryList({id + QLatin1Char('*'), QLatin1Char('.') + id + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_TRUE(media.placedOriginalIDs().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorePackageImport, ReplacementDuringImport,
+    ::testing::Values(ReplacementDuringFailingImport{"SameNamePlacedFirst", "jpeg", true},
+                      ReplacementDuringFailingImport{"OtherNamePlacedFirst", "png", true},
+                      ReplacementDuringFailingImport{"SameNamePlacedAfter", "jpeg", false},
+                      ReplacementDuringFailingImport{"OtherNamePlacedAfter", "png", false}),
+    [](const ::testing::TestParamInfo<ReplacementDuringFailingImport>& info) { return std::string(info.param.name); });
 
 // A backup of a project still stored is imported while another write holds the database:
 // comparing the packaged images with the stored ones waits off the interface thread, whose
