@@ -59,9 +59,8 @@ WaitingAlert::WaitingAlert(QWidget* parent, const QString& objectName, const QSt
         m_retry = addButton(retryText, QMessageBox::AcceptRole);
         setDefaultButton(m_retry);
     }
-    m_quit = addButton(quitText, QMessageBox::RejectRole);
     // The close button and Alt+F4 end the window only through its escape button.
-    setEscapeButton(m_quit);
+    setEscapeButton(addButton(quitText, QMessageBox::RejectRole));
     connect(this, &QMessageBox::buttonClicked, this,
             [this](QAbstractButton* button) { m_retryClicked = button && button == m_retry; });
 }

@@ -50,9 +50,6 @@ public:
     WaitingAlert(QWidget* parent, const QString& objectName, const QString& title, const QString& message,
                  const QString& quitText, const QString& retryText = {});
 
-    QPushButton* quitButton() const { return m_quit; }
-    QPushButton* retryButton() const { return m_retry; }
-
 Q_SIGNALS:
     void retried();
 
@@ -61,7 +58,6 @@ protected:
     void done(int result) override;
 
 private:
-    QPushButton* m_quit = nullptr;
     QPushButton* m_retry = nullptr;
     bool m_retryClicked = false;
 };
