@@ -265,7 +265,7 @@ StorageStartup::DatabaseCondition StorageStartup::inspectDatabaseFile(const QStr
     return conditionOfFailure(stepResult);
 }
 
-bool StorageStartup::databaseIsBusy(const QString& databasePath)
+bool StorageStartup::databaseIsBusy(const QString& databasePath, bool toCommit)
 {
     if (!QFileInfo(databasePath).isFile())
         return false;
@@ -274,9 +274,11 @@ bool StorageStartup::databaseIsBusy(const QString& databasePath)
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     if (openResult != SQLITE_OK)
         return false;  // not a question of locks: the start finds out what it is
-    // The lock a start takes, and a read: refused at once while another program writes.
-    const int result = sqlite3_exec(db.get(), "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master;", nullptr,
-                                    nullptr, nullptr);
+    // The lock a commit takes, which waits for every reader; or a read's. Refused at once.
+    const int result = sqlite3_exec(db.get(),
+                                    toCommit ? "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;"
+                                             : "BEGIN; SELECT count(*) FROM sqlite_master;",
+                                    nullptr, nullptr, nullptr);
     sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
     return isBusyCode(result);
 }

@@ -170,9 +170,11 @@ public:
         notDamaged,  // readable and intact, or unreadable for another reason (permission, ...)
     };
     static DatabaseCondition inspectDatabaseFile(const QString& databasePath);
-    // Whether another program holds a lock that keeps this program from writing the
-    // database now. Asks without waiting; only while the program has no connection open.
-    static bool databaseIsBusy(const QString& databasePath);
+    // Whether another program holds a lock that keeps the start from what it needs now:
+    // committing (`toCommit`: the opening's set-up, which a reader blocks too) or reading
+    // (only a program that writes or keeps everyone out blocks it). Asks without waiting,
+    // on a connection of its own that SQLite closes without dropping the program's locks.
+    static bool databaseIsBusy(const QString& databasePath, bool toCommit = true);
     // An empty database file is a new database, except where the media folder still holds
     // originals: then projects existed, and the file lost them.
     static bool databaseLostItsProjects(const StorageLocations& locations);

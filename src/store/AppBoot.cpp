@@ -15,8 +15,13 @@ BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& def
     if (booted.storage.mediaStore)
         PreparedJpegCache::shared().setFolder(booted.storage.mediaStore->directory()
                                               + QStringLiteral("/derived_web/prepared"));
+    // With a busy window to wait in, the store's start-up reads give up on another program's
+    // lock as soon as the opening did; bootstrapWorkspace waits in the window.
+    if (waitWhileBusy)
+        booted.storage.repository->limitWaitForOtherPrograms(StorageStartup::kBusyWaitMs);
     booted.store = std::make_unique<AppStore>(booted.storage.repository, booted.storage.repository,
                                               booted.storage.mediaStore, AppStore::systemUILanguage(), defaults);
+    booted.store->setStartBusyWait(waitWhileBusy);
     if (booted.storage.toastKey)
         booted.store->showErrorToast(*booted.storage.toastKey, booted.storage.toastArguments);
     return booted;

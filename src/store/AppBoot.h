@@ -17,7 +17,8 @@ struct BootedAppStore {
 // and label-override repository, the system interface language) and shows the start-up's
 // toast on it. Throws StorageBootFailure when no storage at all could be opened, or the user
 // gave up waiting for another program that held the database; the caller stops the program
-// with its message. `waitWhileBusy` is asked while the database is busy (StorageStartup::boot).
+// with its message. `waitWhileBusy` is asked while the database is busy (StorageStartup::boot),
+// and again while the store's start-up reads meet a lock (AppStore::setStartBusyWait).
 BootedAppStore bootAppStore(const StorageLocations& locations = StorageLocations::standard(),
                             UserDefaults& defaults = UserDefaults::standard(),
                             const StorageStartup::BusyDatabaseWait& waitWhileBusy = {});

@@ -222,6 +222,10 @@ public:
     void completeOnboarding(const QString& reason);
     bool consumePendingProjectImportRequest();
     void bootstrapWorkspace();
+    // Asked while the reads of bootstrapWorkspace meet another program's lock (the start's
+    // busy window): true reads again, false gives up. Without it those reads fail as busy.
+    // Once that start is over, the calls wait for locks as long as usual again.
+    void setStartBusyWait(std::function<bool()> wait);
 
     // --- Limits and normalisation (AppStore_Limits.cpp)
     bool canAddArtwork(qint64 count) const;

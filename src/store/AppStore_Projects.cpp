@@ -29,6 +29,11 @@ void AppStore::bootstrapWorkspace()
     d->projects.bootstrapWorkspace();
 }
 
+void AppStore::setStartBusyWait(std::function<bool()> wait)
+{
+    d->projects.setStartBusyWait(std::move(wait));
+}
+
 bool AppStore::openFirstProject()
 {
     if (d->m_projectSummaries.isEmpty())

@@ -3,11 +3,14 @@
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "storage/LibraryStore.h"
+#include "storage/SQLiteDatabase.h"
 #include "storage/SnapshotRepository.h"
+#include "storage/StorageError.h"
 #include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QUuid>
 
@@ -44,11 +47,42 @@ std::optional<LibraryKPIOverview> libraryFigures(SnapshotRepository& repository)
     }
 }
 
+// Another program's lock: met by a write (marked so) or by a read (its statement's code).
+bool metOtherProgramsLock(const std::exception_ptr& error)
+{
+    if (StorageError::isBusyError(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        const int primary = e.code() & 0xff;
+        return e.domain() == StorageError::kRepositoryDomain && (primary == 5 || primary == 6);  // BUSY, LOCKED
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace
 
 void CurrentProject::onStorage(const std::function<void()>& work)
 {
-    m_host.waitBehindSaves(work, !m_starting);
+    for (;;) {
+        try {
+            m_host.waitBehindSaves(work, !m_starting);
+            return;
+        } catch (...) {
+            // A start that meets another program's lock waits for it: what it reads is busy,
+            // not missing, and no empty library is shown for it.
+            if (!m_starting || !m_startBusyWait || !metOtherProgramsLock(std::current_exception()))
+                throw;
+            if (!m_startBusyWait()) {
+                // The artist quit: the start's later calls fail at once.
+                m_startBusyWait = {};
+                m_host.repository()->limitWaitForOtherPrograms(0);
+                throw;
+            }
+        }
+    }
 }
 
 QList<LabelOverrideEntry> CurrentProject::readLabelOverrides() const
@@ -57,7 +91,7 @@ QList<LabelOverrideEntry> CurrentProject::readLabelOverrides() const
     return labels ? labels->allLabelOverrides() : QList<LabelOverrideEntry>{};
 }
 
-std::optional<ProjectShellData> CurrentProject::readProjectList()
+std::optional<ProjectShellData> CurrentProject::readProjectList(bool sayBusy)
 {
     LibraryStore* library = m_host.repository()->library();
     if (!library)
@@ -68,7 +102,8 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
         return data;
     } catch (...) {
         // Said at once: a list that cannot be read is no empty list.
-        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        if (sayBusy || !metOtherProgramsLock(std::current_exception()))
+            m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -76,7 +111,8 @@ std::optional<ProjectShellData> CurrentProject::readProjectList()
 std::optional<ProjectShellData> CurrentProject::loadStartupProjectList()
 {
     const QScopedValueRollback starting(m_starting, true);
-    m_cachedData = readProjectList();
+    // Under another program's lock the list is not known yet: the start's reads wait for it.
+    m_cachedData = readProjectList(false);
     m_cacheUpdatedAt = m_cachedData ? std::optional<Instant>(m_host.now()) : std::nullopt;
     m_cacheDirty = false;
     return m_cachedData;
@@ -288,6 +324,15 @@ bool CurrentProject::createProject(const QString& name)
 void CurrentProject::bootstrapWorkspace()
 {
     const QScopedValueRollback starting(m_starting, true);
+    // With a busy window to wait in, the calls gave up on another program's lock soon (as
+    // the opening did) and the window waits; after this start, as usual.
+    const std::shared_ptr<SnapshotRepository> repository = m_host.repository();
+    const bool hasBusyWait = bool(m_startBusyWait);
+    const auto restore = qScopeGuard([&] {
+        m_startBusyWait = {};
+        if (hasBusyWait)
+            repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
+    });
     m_host.flushPendingSaves(true);
 
     if (!m_isPlaceholder) {

@@ -59,6 +59,9 @@ public:
     bool createProject(const QString& name);
     // Reopens the last project, else the newest; without any, stores the placeholder.
     void bootstrapWorkspace();
+    // Asked while a storage call of bootstrapWorkspace meets another program's lock: true
+    // runs it again, false lets it fail. Used by one start only.
+    void setStartBusyWait(std::function<bool()> wait) { m_startBusyWait = std::move(wait); }
     // False when the repository can tell that no live project has the id.
     bool projectExists(const QString& projectId);
     static QString cleanedProjectName(const QString& name);
@@ -102,7 +105,8 @@ private:
     // during the start-up, when nothing is on screen yet and nothing else may run before
     // the window opens on its project.
     void onStorage(const std::function<void()>& work);
-    std::optional<ProjectShellData> readProjectList();
+    // `sayBusy`: a read that met another program's lock is said too.
+    std::optional<ProjectShellData> readProjectList(bool sayBusy = true);
     // Every stored label override; run inside a storage call, with the project's load.
     QList<LabelOverrideEntry> readLabelOverrides() const;
     void publishProjectList(const ProjectShellData& data);
@@ -116,6 +120,7 @@ private:
     Host& m_host;
     bool m_isPlaceholder = true;
     bool m_starting = false;
+    std::function<bool()> m_startBusyWait;
     std::optional<QString> m_editedTitleProjectID;
     std::optional<ProjectShellData> m_cachedData;
     std::optional<Instant> m_cacheUpdatedAt;

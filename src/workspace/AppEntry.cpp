@@ -7,7 +7,9 @@
 #include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
 #include "store/TerminationSignals.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Palette.h"
 #include "workspace/MainWindow.h"
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyleFactory>
@@ -44,6 +45,65 @@ namespace {
 // The store and window of the running program, for the stop below (interface thread only).
 AppStore* g_store = nullptr;
 QWidget* g_window = nullptr;
+
+// The start's window while another program holds the database: up from the first wait to
+// the end of the start, also while a try runs, so it never vanishes between tries. Its Quit
+// (also its close button, Alt+F4 and a termination signal) ends the start; Escape keeps
+// waiting. Interface thread.
+class StartBusyWindow {
+public:
+    // Until `stillBusy` finds the database free or the artist tries again: true; false
+    // once the artist quit.
+    bool wait(const std::function<bool()>& stillBusy)
+    {
+        if (m_quit)
+            return false;
+        if (!m_box)
+            build();
+        QEventLoop loop;
+        QObject::connect(m_box.get(), &WaitingAlert::retried, &loop, [&loop] { loop.exit(); });
+        QObject::connect(m_box.get(), &QDialog::finished, &loop, [this, &loop] {
+            m_quit = true;
+            loop.exit();
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!stillBusy())
+                loop.exit();
+        });
+        poll.start(500);
+        m_box->show();
+        loop.exec();
+        return !m_quit;
+    }
+    // As its Quit button.
+    void quit()
+    {
+        m_quit = true;
+        if (m_box && m_box->isVisible())
+            m_box->close();
+    }
+    bool quitChosen() const { return m_quit; }
+    // The start is over.
+    void close() { m_box.reset(); }
+
+private:
+    void build()
+    {
+        const UserDefaults& defaults = UserDefaults::standard();
+        const QString language = defaults.stringValue(settings_keys::uiLanguage).value_or(AppStore::systemUILanguage());
+        // Before the main window exists: the artist's theme, as the window will have it.
+        const std::optional<QString> theme = defaults.stringValue(settings_keys::themeMode);
+        AppPalette::setAppearance(
+            AppPalette::appearanceFor(theme ? fromRaw<ThemeMode>(*theme).value_or(ThemeMode::dark) : ThemeMode::dark));
+        m_box.reset(makeStartBusyAlert(language));
+    }
+
+    std::unique_ptr<WaitingAlert> m_box;
+    bool m_quit = false;
+};
+
+StartBusyWindow* g_startWindow = nullptr;
 
 // A library bound on first use that cannot be loaded: the program cannot go on, but it never
 // ends in the middle of work. The pending saves are written, the user is told which library
@@ -186,28 +246,13 @@ QStringList loadDeferredLibraries()
     return missing;
 }
 
-// Another program holds the database at start: the user is told so; the start goes on by
-// itself once the program lets go, or at once on "Try Again". False when the user quits.
-bool askWhileDatabaseBusy(const QString& databasePath)
+WaitingAlert* makeStartBusyAlert(const QString& language, QWidget* parent)
 {
-    const QString language =
-        UserDefaults::standard().stringValue(settings_keys::uiLanguage).value_or(AppStore::systemUILanguage());
-    QMessageBox box(QMessageBox::Information, localizedString(QStringLiteral("app.name"), language),
-                    localizedString(QStringLiteral("storage.busy.start.message"), language));
-    box.setObjectName(QStringLiteral("alert.databaseBusy"));
-    QPushButton* retry =
-        box.addButton(localizedString(QStringLiteral("storage.busy.start.retry"), language), QMessageBox::AcceptRole);
-    box.addButton(localizedString(QStringLiteral("storage.busy.start.quit"), language), QMessageBox::RejectRole);
-    box.setDefaultButton(retry);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
-        if (!StorageStartup::databaseIsBusy(databasePath))
-            retry->click();
-    });
-    poll.start(500);
-    box.exec();
-    // No answer at all: the program is being ended.
-    return box.clickedButton() == retry;
+    return new WaitingAlert(parent, QStringLiteral("alert.databaseBusy"),
+                            localizedString(QStringLiteral("storage.busy.title"), language),
+                            localizedString(QStringLiteral("storage.busy.start.message"), language),
+                            localizedString(QStringLiteral("storage.busy.start.quit"), language),
+                            localizedString(QStringLiteral("storage.busy.start.retry"), language));
 }
 
 void configureAppearance(QApplication& app)
@@ -224,8 +269,16 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     app.setApplicationName(QStringLiteral("Quorvane"));
     app.setDesktopFileName(QStringLiteral("quorvane"));
     configureAppearance(app);
-    // Termination signals end the event loop; the store writes its saves on the way out.
-    installTerminationSignalHandlers();
+    // Termination signals end the program as its Quit buttons do: the store writes its saves
+    // on the way out and keeps, without waiting, what another program's lock keeps from it.
+    // quit() alone would do nothing in the waits outside the event loop's exec().
+    installTerminationSignalHandlers([] {
+        if (g_startWindow)
+            g_startWindow->quit();
+        if (g_store)
+            g_store->quitWithoutWaitingForOtherProgram();
+        QCoreApplication::quit();
+    });
     if (quorvane_lazy_set_failure_handler)
         quorvane_lazy_set_failure_handler(onUnboundLibrary);
 
@@ -233,15 +286,23 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     // while the storage boots, rather than when the window measures its first text. Nothing
     // on this thread uses fonts until it has joined.
     std::jthread fonts([] { QFontDatabase::families(); });
+    // Another program holds the database at start: the artist is told so, and the start goes on
+    // by itself once it is free for what the start needs (the opening's commit, then reads).
+    StartBusyWindow busyWindow;
+    g_startWindow = &busyWindow;
+    const auto startOver = qScopeGuard([] { g_startWindow = nullptr; });
+    const QString databasePath = StorageLocations::standard().databasePath();
+    bool opening = true;
     BootedAppStore booted;
     try {
-        const StorageLocations locations = StorageLocations::standard();
-        booted = bootAppStore(locations, UserDefaults::standard(), [&] {
+        booted = bootAppStore(StorageLocations::standard(), UserDefaults::standard(), [&] {
             if (fonts.joinable())
                 fonts.join();
-            return askWhileDatabaseBusy(locations.databasePath());
+            return busyWindow.wait([&] { return StorageStartup::databaseIsBusy(databasePath, opening); });
         });
+        opening = false;
     } catch (const StorageBootFailure& failure) {
+        busyWindow.close();
         if (fonts.joinable())
             fonts.join();
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
@@ -281,7 +342,11 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
         window.resize(std::clamp(1400, MainWindow::minimumWidth, std::max(available.width(), MainWindow::minimumWidth)),
                       std::clamp(900, MainWindow::minimumHeight, std::max(available.height(), MainWindow::minimumHeight)));
     }
-    window.show();
+    window.show();  // opens the project: the start's reads may wait in the busy window
+    if (busyWindow.quitChosen())
+        return 1;
+    g_startWindow = nullptr;
+    busyWindow.close();
     // The update plug-in (and the network libraries it brings) loads shortly after the first
     // frame, which it has no part in; a failure only leaves updates off.
     new AfterFirstFrame(window.windowHandle(), std::chrono::milliseconds(200),

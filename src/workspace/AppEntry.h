@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QApplication;
+class QWidget;
 
 namespace quorvane {
 
 class AppStore;
 class MainWindow;
+class WaitingAlert;
 
 // The program: the storage start-up, the store, the window with its menus, then, after the
 // first frame, the update plug-in and the libraries bound on first use, and the pending
@@ -26,5 +29,9 @@ QStringList loadDeferredLibraries();
 
 // The look every window starts with: the neutral style and the Inter font.
 void configureAppearance(QApplication& app);
+
+// The start's window while another program holds the database, in `language`: Try again,
+// Quit. Built, not shown.
+WaitingAlert* makeStartBusyAlert(const QString& language, QWidget* parent = nullptr);
 
 }  // namespace quorvane

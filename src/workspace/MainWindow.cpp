@@ -4,14 +4,13 @@
 #include "model/LocalizedStrings.h"
 #include "platform/ProcessInfo.h"
 #include "store/AppStore.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Palette.h"
 #include "workspace/RootTabView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSessionManager>
 
 namespace quorvane {
@@ -86,14 +85,13 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
             }
             return;
         }
-        const QString language = m_store.currentUILanguage();
-        auto* box = new QMessageBox(QMessageBox::Information, localizedString(QStringLiteral("app.name"), language),
-                                    localizedString(QStringLiteral("storage.busy.quit.message"), language),
-                                    QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("alert.savingWaitsForOtherProgram"));
-        QPushButton* quit = box->addButton(localizedString(QStringLiteral("storage.busy.quit.anyway"), language),
-                                           QMessageBox::DestructiveRole);
-        connect(quit, &QPushButton::clicked, &m_store, &AppStore::quitWithoutWaitingForOtherProgram);
+        WaitingAlert* box = makeSavingWaitsAlert();
+        // However it ends (its button, the close button, Alt+F4) the artist quits anyway;
+        // Escape keeps waiting. Its hiding once the wait is over is no answer.
+        connect(box, &QDialog::finished, this, [this] {
+            if (m_store.isWaitingForOtherProgram())
+                m_store.quitWithoutWaitingForOtherProgram();
+        });
         box->setWindowModality(Qt::ApplicationModal);
         box->show();
         m_otherProgramAlert = box;
@@ -105,6 +103,15 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
         else
             QGuiApplication::restoreOverrideCursor();
     });
+}
+
+WaitingAlert* MainWindow::makeSavingWaitsAlert()
+{
+    const QString language = m_store.currentUILanguage();
+    return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"),
+                            localizedString(QStringLiteral("storage.busy.title"), language),
+                            localizedString(QStringLiteral("storage.busy.quit.message"), language),
+                            localizedString(QStringLiteral("storage.busy.quit.anyway"), language));
 }
 
 MainWindow::~MainWindow()

@@ -11,6 +11,7 @@ class AppMenus;
 class AppStore;
 class CatalystUpdriftAdapter;
 class RootTabView;
+class WaitingAlert;
 
 // The application's one window: the root workspace as its content, the menu bar, the
 // minimum size. The first time it is shown the store's workspace bootstrap runs; closing
@@ -29,6 +30,8 @@ public:
     // Applies the store's theme, light or dark, to the whole application at once (also
     // called when it changes).
     void applyTheme();
+    // The window that says the quit waits for another program: Quit anyway. Built, not shown.
+    WaitingAlert* makeSavingWaitsAlert();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <tuple>
+
 namespace quorvane {
 
 namespace {
@@ -275,9 +277,16 @@ void RootTabView::presentProjectShell(std::optional<ProjectToolbarAction> action
         m_store.refreshProjectSummaries(false);
         return;
     }
+    // The read may return seconds later (a slow disk, another program's lock): the dialog
+    // opens only if the artist is still where they asked for it.
+    const auto where = [this] {
+        return std::tuple(m_store.project().id, m_store.isProjectShellActive(), m_state->selectedTab(),
+                          m_state->isOpen(InsetPanel::settings), m_state->isOpen(InsetPanel::portfolioExport),
+                          m_state->isOpen(InsetPanel::vaultArtworks), m_state->showInspectorPreviewOverlay());
+    };
     QPointer<RootTabView> self(this);
-    m_store.refreshProjectSummaries(false, [self, showWhenAnotherProject] {
-        if (self)
+    m_store.refreshProjectSummaries(false, [self, showWhenAnotherProject, where, asked = where()] {
+        if (self && where() == asked)
             showWhenAnotherProject();
     });
 }

@@ -1,7 +1,9 @@
 // The application entry as a real process: the termination signal writes pending
-// saves; a second instance on the same data folder is refused.
+// saves, and ends the waits for another program as their Quit buttons do; a second
+// instance on the same data folder is refused.
 
 #include "ProgramProcess.h"
+#include "common/OtherProgram.h"
 #include "common/TestSupport.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
@@ -28,6 +30,14 @@ protected:
     {
         return StorageLocations{dir.filePath(QStringLiteral("data/Quorvane")), dir.filePath(QStringLiteral("fb"))};
     }
+    // Waits for the child's report `line` (true) or its end (false).
+    bool reported(const QByteArray& line)
+    {
+        return waitUntil([&] {
+            output += process.readAllStandardOutput();
+            return output.contains(line + '\n') || process.state() != QProcess::Running;
+        }, kHangCeilingMs) && process.state() == QProcess::Running;
+    }
     void terminate(int signal)
     {
         ::kill(pid_t(process.processId()), signal);
@@ -36,6 +46,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess process;
+    QByteArray output;
 };
 
 TEST_F(EntryProcess, TerminationSignalsWritePendingSaves)
@@ -54,6 +65,54 @@ TEST_F(EntryProcess, TerminationSignalsWritePendingSaves)
         booted.store->bootstrapWorkspace();
         EXPECT_EQ(booted.store->snapshot().statement, text);
     }
+}
+
+// The quit waits for another program that holds the database: an end signal (the session's
+// logout) quits anyway, and the edit is written at the next start.
+TEST_F(EntryProcess, AnEndSignalDuringTheQuitsWaitQuitsAnywayAndKeepsTheEdit)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        const QString text = QStringLiteral("statement kept at signal %1").arg(signal);
+        output.clear();
+        start({text});
+        ASSERT_TRUE(reported("ready")) << process.readAllStandardError().toStdString();
+        {
+            DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+            process.write("quit\n");
+            ASSERT_TRUE(reported("waiting")) << output.toStdString() << process.readAllStandardError().toStdString();
+            terminate(signal);
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            EXPECT_TRUE(writer.letGo());
+        }
+        UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+        BootedAppStore booted = bootAppStore(locations(), defaults);
+        booted.store->bootstrapWorkspace();
+        EXPECT_EQ(booted.store->snapshot().statement, text + QStringLiteral(", last words"));
+    }
+}
+
+// Another program holds the database at start: an end signal in the start's busy window
+// ends the program as its Quit does, with nothing opened.
+TEST_F(EntryProcess, AnEndSignalInTheStartsBusyWindowQuits)
+{
+    {
+        UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+        bootAppStore(locations(), defaults);
+    }
+    DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    for (int signal : {SIGTERM, SIGINT}) {
+        output.clear();
+        start({QStringLiteral("never typed")});
+        ASSERT_TRUE(reported("busy")) << process.readAllStandardError().toStdString();
+        terminate(signal);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
+        EXPECT_FALSE(output.contains("ready"));
+    }
+    EXPECT_TRUE(writer.letGo());
 }
 
 TEST_F(EntryProcess, ASecondInstanceSaysSoAndEnds)

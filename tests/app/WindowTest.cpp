@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "ProgramProcess.h"
 
 #include "app/OverlayLayer.h"
 #include "model/LocalizedStrings.h"
@@ -14,6 +15,7 @@
 #include "workspace/WorkspaceSidebarView.h"
 #include "common/OtherProgram.h"
 #include "common/ServiceProbes.h"
+#include "store/StoreTestSupport.h"
 #include "storage/UnwrittenSaves.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -370,6 +373,51 @@ TEST_F(WindowFixture, ProjectCommands)
     EXPECT_EQ(root().findChild<QStackedWidget*>()->currentWidget()->objectName(), QStringLiteral("projectShell"));
 }
 
+// "Open a project" with no other project in the last known list waits for the list read,
+// which may return much later: the dialog opens only if the artist is still where they asked.
+class OpenDialogWait : public WindowFixture {
+protected:
+    void askThen(const std::function<void()>& meanwhile, bool opens)
+    {
+        // A save makes the known list stale; another project is stored meanwhile.
+        store().setBiography(QStringLiteral("written"));
+        store().flushPendingSaves(false);
+        ASSERT_TRUE(waitUntil([&] { return !store().isSaving() && !store().isSaveWaiting(); }));
+        Project other;
+        other.id = QStringLiteral("other");
+        other.projectName = QStringLiteral("Other");
+        other.locale = QStringLiteral("en");
+        booted.storage.repository->save(other, StudioSnapshot{});
+        const auto listed = [&] {
+            for (const ProjectSummary& summary : store().projectSummaries()) {
+                if (summary.id == other.id)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_FALSE(listed());
+        {
+            HeldSaveQueue held(store());
+            command(QStringLiteral("openProject"));
+            EXPECT_FALSE(root().state().showProjectOpenDialog());
+            if (meanwhile)
+                meanwhile();
+        }
+        ASSERT_TRUE(waitUntil(listed));
+        EXPECT_EQ(root().state().showProjectOpenDialog(), opens);
+    }
+};
+
+TEST_F(OpenDialogWait, OpensWhereTheArtistStayed)
+{
+    askThen({}, true);
+}
+
+TEST_F(OpenDialogWait, StaysClosedAfterTheArtistMovedOn)
+{
+    askThen([this] { root().selectTab(TabKey::cv); }, false);
+}
+
 TEST_F(WindowFixture, ImportPickerOpensOnceAfterItsDelay)
 {
     int opened = 0;
@@ -538,37 +586,69 @@ TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
 }
 
 // The quit meets another program that holds the database: the window says why the program
-// waits and offers to quit anyway; the artist does, and the edit is kept for the next start.
-TEST_F(WindowFixture, AQuitThatWaitsForAnotherProgramSaysSoAndQuitsAnywayWhenAsked)
-{
-    ASSERT_TRUE(store().createProject(QStringLiteral("Alpha")));
-    store().flushPendingSaves(true);
-    store().saves().drainSaveQueue();
-    DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
-    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-    store().setBiography(QStringLiteral("typed just before quitting"));
+// waits. Escape keeps it waiting; its button and the window's close button (Alt+F4) quit
+// anyway, and the edit is kept for the next start.
+class WaitingQuit : public WindowFixture {
+protected:
+    void quitAnswering(bool byCloseButton)
+    {
+        ASSERT_TRUE(store().createProject(QStringLiteral("Alpha")));
+        store().flushPendingSaves(true);
+        store().saves().drainSaveQueue();
+        DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        store().setBiography(QStringLiteral("typed just before quitting"));
+        // Where the window does not end the wait, the other program lets go at last and the
+        // test fails on what was written instead of hanging.
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, [&] { writer.letGo(); });
+        hang.start(kHangCeilingMs);
 
-    QPointer<QMessageBox> alert;
-    QObject::connect(&store(), &AppStore::isWaitingForOtherProgramChanged, window.get(), [&] {
-        if (!store().isWaitingForOtherProgram() || alert)
-            return;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QStringLiteral("alert.savingWaitsForOtherProgram"))
-                alert = qobject_cast<QMessageBox*>(widget);
-        }
+        QPointer<QMessageBox> alert;
+        bool escapeKeptWaiting = false;
+        QObject::connect(&store(), &AppStore::isWaitingForOtherProgramChanged, window.get(), [&] {
+            if (!store().isWaitingForOtherProgram() || alert)
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("alert.savingWaitsForOtherProgram"))
+                    alert = qobject_cast<QMessageBox*>(widget);
+            }
+            ASSERT_TRUE(alert);
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_TRUE((alert->text() + alert->informativeText())
+                            .contains(localizedString(QStringLiteral("storage.busy.quit.message"), QStringLiteral("en"))));
+            ASSERT_EQ(alert->buttons().size(), 1);
+            // Answered while the program waits, as the artist would.
+            QMetaObject::invokeMethod(window.get(), [&] {
+                QTest::keyClick(alert, Qt::Key_Escape);
+                escapeKeptWaiting = alert && alert->isVisible() && store().isWaitingForOtherProgram();
+                if (!alert)
+                    return;
+                if (byCloseButton)
+                    alert->close();
+                else
+                    alert->buttons().first()->click();
+            }, Qt::QueuedConnection);
+        });
+        store().saves().flushOnExit();
         ASSERT_TRUE(alert);
-        EXPECT_TRUE(alert->isVisible());
-        EXPECT_EQ(alert->text(), localizedString(QStringLiteral("storage.busy.quit.message"), QStringLiteral("en")));
-        ASSERT_EQ(alert->buttons().size(), 1);
-        // Answered while the program waits, as the artist would.
-        QMetaObject::invokeMethod(alert->buttons().first(), &QAbstractButton::click, Qt::QueuedConnection);
-    });
-    store().saves().flushOnExit();
-    ASSERT_TRUE(alert);
-    EXPECT_FALSE(alert->isVisible());
-    EXPECT_FALSE(store().isWaitingForOtherProgram());
-    EXPECT_TRUE(QFileInfo::exists(unwrittenSavesPath(booted.storage.mediaStore->directory())));
-    EXPECT_TRUE(writer.letGo());
+        EXPECT_TRUE(escapeKeptWaiting);
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_FALSE(store().isWaitingForOtherProgram());
+        EXPECT_TRUE(QFileInfo::exists(unwrittenSavesPath(booted.storage.mediaStore->directory())));
+        EXPECT_TRUE(writer.letGo());
+    }
+};
+
+TEST_F(WaitingQuit, ItsButtonQuitsAnyway)
+{
+    quitAnswering(false);
+}
+
+TEST_F(WaitingQuit, TheWindowsCloseButtonQuitsAnyway)
+{
+    quitAnswering(true);
 }
 
 }  // namespace

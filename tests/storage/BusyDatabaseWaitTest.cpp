@@ -2,6 +2,7 @@
 // window, tries again once asked to, and never sets the file aside or falls back for it.
 
 #include "common/OtherProgram.h"
+#include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/StorageStartup.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace quorvane;
 
@@ -100,21 +103,52 @@ TEST_F(BusyDatabaseWait, AUserWhoStopsWaitingLeavesEveryFileAsItWas)
     EXPECT_EQ(readFile(locations.databasePath()), before);
 }
 
-// The window's question whether to try again: only a program that keeps this one from
-// writing counts, a reader does not.
-TEST_F(BusyDatabaseWait, TheDatabaseIsBusyOnlyWhileAnotherProgramWritesOrKeepsEveryoneOut)
+// The window's question whether the start can go on asks for what the start needs: a
+// commit is kept out by any other program that reads or writes, a read only by one that
+// commits or keeps everyone out.
+TEST_F(BusyDatabaseWait, TheCheckAsksForWhatTheStartNeeds)
 {
-    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
     EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.supportFolder + QStringLiteral("/missing.sqlite")));
-    for (const char* sql : {"BEGIN IMMEDIATE;", "BEGIN EXCLUSIVE;"}) {
-        test::DatabaseHolder writer(locations.databasePath(), QString::fromLatin1(sql));
-        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-        EXPECT_TRUE(StorageStartup::databaseIsBusy(locations.databasePath())) << sql;
-        EXPECT_TRUE(writer.letGo());
+    EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+    struct Case {
+        const char* otherProgram;  // none: nobody else
+        bool commitBusy;
+        bool readBusy;
+    };
+    for (const Case& c : {Case{nullptr, false, false}, Case{"BEGIN; SELECT count(*) FROM projects;", true, false},
+                          Case{"BEGIN IMMEDIATE;", true, false}, Case{"BEGIN EXCLUSIVE;", true, true}}) {
+        SCOPED_TRACE(c.otherProgram ? c.otherProgram : "nobody else");
+        std::optional<test::DatabaseHolder> other;
+        if (c.otherProgram) {
+            other.emplace(locations.databasePath(), QString::fromLatin1(c.otherProgram));
+            ASSERT_TRUE(other->holds()) << other->failure().toStdString();
+        }
+        EXPECT_EQ(StorageStartup::databaseIsBusy(locations.databasePath(), true), c.commitBusy);
+        EXPECT_EQ(StorageStartup::databaseIsBusy(locations.databasePath(), false), c.readBusy);
+        if (other)
+            EXPECT_TRUE(other->letGo());
     }
+}
+
+// An older file beside a reader: the opening's set-up cannot commit, and the window's check
+// (the start's own) says busy until the reader lets go, so the window never tries again by
+// itself for a try that would fail.
+TEST_F(BusyDatabaseWait, ASetUpThatMustCommitWaitsForAReaderAsTheCheckDoes)
+{
+    SQLiteDatabase(locations.databasePath()).exec(QStringLiteral("DELETE FROM project_text_asset_links;"));
     test::DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
     ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
-    EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
-    EXPECT_TRUE(reader.letGo());
-    EXPECT_FALSE(QFileInfo::exists(locations.supportFolder + QStringLiteral("/missing.sqlite")));
+    int asked = 0;
+    BootedStorage booted = StorageStartup::boot(locations, [&] {
+        ++asked;
+        EXPECT_TRUE(StorageStartup::databaseIsBusy(locations.databasePath()));
+        EXPECT_TRUE(reader.letGo());
+        EXPECT_FALSE(StorageStartup::databaseIsBusy(locations.databasePath()));
+        return true;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(booted.outcome, BootedStorage::Outcome::persistent);
+    expectNothingSetAside();
+    ASSERT_TRUE(booted.repository);
+    EXPECT_EQ(booted.repository->load(QStringLiteral("p1")).second.statement, QStringLiteral("kept"));
 }

@@ -1,4 +1,5 @@
 #include "store/AppBoot.h"
+#include "common/OtherProgram.h"
 #include "store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <optional>
 
 namespace quorvane {
 namespace {
@@ -36,6 +39,48 @@ TEST(AppBoot, CreatesTheStoreOnThePersistentStorageAcrossLaunches)
     second.store->bootstrapWorkspace();
     EXPECT_EQ(second.store->project().id, projectId);
     EXPECT_EQ(second.store->snapshot().statement, QStringLiteral("kept"));
+}
+
+// Another program takes the database just after it was opened: the start's reads wait in the
+// start's busy window and go on once the artist (or the window) tries again; the library is
+// never shown empty for it. An artist who quits there is asked once, and nothing opens.
+TEST(AppBoot, TheStartsReadsWaitForALockTakenAfterTheOpening)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    const StorageLocations locations = locationsIn(dir);
+    QString projectId;
+    {
+        BootedAppStore first = bootAppStore(locations, defaults);
+        ASSERT_TRUE(first.store->createProject(QStringLiteral("Alpha")));
+        projectId = first.store->project().id;
+        first.store->setArtistStatement(QStringLiteral("kept"));
+        first.store->saves().flushOnExit();
+    }
+    for (const bool tryAgain : {true, false}) {
+        SCOPED_TRACE(tryAgain ? "tries again" : "quits");
+        std::optional<test::DatabaseHolder> writer;
+        int asked = 0;
+        BootedAppStore booted = bootAppStore(locations, defaults, [&] {
+            ++asked;
+            if (tryAgain)
+                EXPECT_TRUE(writer->letGo());
+            return tryAgain;
+        });
+        writer.emplace(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer->holds()) << writer->failure().toStdString();
+        booted.store->bootstrapWorkspace();
+        EXPECT_EQ(asked, 1);
+        if (tryAgain) {
+            EXPECT_EQ(booted.store->project().id, projectId);
+            EXPECT_EQ(booted.store->snapshot().statement, QStringLiteral("kept"));
+            EXPECT_FALSE(booted.store->isProjectShellActive());
+            EXPECT_FALSE(booted.store->errorToast());
+        } else {
+            EXPECT_NE(booted.store->project().id, projectId);
+            EXPECT_TRUE(writer->letGo());
+        }
+    }
 }
 
 TEST(AppBoot, ShowsTheRecoveryToastOnTheNewStore)

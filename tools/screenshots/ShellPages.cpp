@@ -5,6 +5,8 @@
 #include "common/ServiceProbes.h"
 #include "Screenshots.h"
 
+#include "ui/kit/Confirmations.h"
+#include "workspace/AppEntry.h"
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/updater/QuorvaneUpdriftAdapterPlugin.h"
@@ -20,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
+
+#include <memory>
 
 namespace quorvane {
 
@@ -97,6 +101,20 @@ ShotPage alertPage(const QString& name, SettingsDestructiveConfirmation which)
                 return box;
             },
             [](ShotContext& c) { c.root.state().setSettingsDestructiveConfirmation(std::nullopt); }};
+}
+
+// A window that says the program waits for another program, painted over the window's centre.
+ShotPage waitingPage(const QString& name, std::function<WaitingAlert*(ShotContext&)> make)
+{
+    static std::unique_ptr<WaitingAlert> shown;
+    return {name, [](ShotContext& c) { reset(c, TabKey::studio); },
+            [make](ShotContext& c, QPoint& topLeft) -> QWidget* {
+                shown.reset(make(c));
+                shown->adjustSize();
+                topLeft = QPoint((c.window.width() - shown->width()) / 2, (c.window.height() - shown->height()) / 3);
+                return shown.get();
+            },
+            [](ShotContext&) { shown.reset(); }};
 }
 
 QList<ShotPage> shellPages()
@@ -203,6 +221,10 @@ QList<ShotPage> shellPages()
     pages.append(
         alertPage(QStringLiteral("shell-confirm-delete-second"), SettingsDestructiveConfirmation::deleteDataFinal));
     pages.append(alertPage(QStringLiteral("shell-confirm-dev-reset"), SettingsDestructiveConfirmation::devReset));
+    pages.append(waitingPage(QStringLiteral("shell-waiting-start"),
+                             [](ShotContext& c) { return makeStartBusyAlert(c.store.currentUILanguage()); }));
+    pages.append(waitingPage(QStringLiteral("shell-waiting-quit"),
+                             [](ShotContext& c) { return c.window.makeSavingWaitsAlert(); }));
     // Leave the window as the next pages expect it.
     pages.append(page(QStringLiteral("shell-workspace-after"), [](ShotContext& c) { reset(c, TabKey::studio); }));
     return pages;

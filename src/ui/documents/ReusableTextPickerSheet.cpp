@@ -114,6 +114,9 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     auto* rows = new QVBoxLayout(m_list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    // Its height is that of the rows wrapped at its width, not the taller narrow wrap of
+    // their minimum sizes.
+    m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
     column->addWidget(scroll, 1);
@@ -177,7 +180,11 @@ QAbstractButton* ReusableTextPickerSheet::cancelButton() const
 QRect ReusableTextPickerSheet::placement(const QSize& offered) const
 {
     const int width = std::min(520, offered.width() - 48);
-    const int wanted = 52 + m_list->sizeHint().height() + kRadius;
+    // The rows' wrapped height at this width, in the fonts they show (their size hint wraps
+    // narrower, leaving a band).
+    m_list->ensurePolished();
+    const int rows = m_list->heightForWidth(width);
+    const int wanted = 52 + (rows >= 0 ? rows : m_list->sizeHint().height()) + kRadius;
     const int height = std::min(std::max(wanted, 220), std::min(560, offered.height() - 96));
     return {(offered.width() - width) / 2, (offered.height() - height) / 2, width, height};
 }

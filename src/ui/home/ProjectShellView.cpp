@@ -12,6 +12,7 @@
 #include <QShowEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -120,6 +121,11 @@ void ProjectShellView::setNameFieldFocused(bool focused)
 
 void ProjectShellView::create()
 {
+    // A second Create queued meanwhile (Return twice, a double click) runs inside this one's
+    // storage wait: the project is created once.
+    if (m_creating)
+        return;
+    const QScopedValueRollback creating(m_creating, true);
     if (m_store.createProject(m_newProjectName)) {
         m_newProjectName.clear();
         setNameFieldFocused(false);

@@ -60,6 +60,7 @@ private:
     // that choice while it holds it; before, the most recent project is preselected.
     bool m_selectionChosen = false;
     bool m_isNameFieldFocused = false;
+    bool m_creating = false;
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;
     QWidget* m_actions = nullptr;

@@ -3,8 +3,10 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
 
-#include <QMessageBox>
+#include <QKeyEvent>
 #include <QPushButton>
+
+#include <utility>
 
 namespace quorvane {
 
@@ -42,6 +44,44 @@ QString alertStyleSheet()
         .arg(P::cardBackground().name(), P::cardBorder().name(), P::textPrimary().name(), P::textSecondary().name(),
              P::secondaryButtonBackground().name(), P::secondaryButtonText().name(),
              P::secondaryButtonBorder().name(), P::accent().name());
+}
+
+WaitingAlert::WaitingAlert(QWidget* parent, const QString& objectName, const QString& title, const QString& message,
+                           const QString& quitText, const QString& retryText)
+    : QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, parent)
+{
+    setObjectName(objectName);
+    setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::warning(), 40,
+                             parent ? parent->devicePixelRatioF() : devicePixelRatioF()));
+    setInformativeText(message);
+    setStyleSheet(alertStyleSheet());
+    if (!retryText.isEmpty()) {
+        m_retry = addButton(retryText, QMessageBox::AcceptRole);
+        setDefaultButton(m_retry);
+    }
+    // The close button and Alt+F4 end the window only through its escape button.
+    setEscapeButton(addButton(quitText, QMessageBox::RejectRole));
+    connect(this, &QMessageBox::buttonClicked, this,
+            [this](QAbstractButton* button) { m_retryClicked = button && button == m_retry; });
+}
+
+void WaitingAlert::keyPressEvent(QKeyEvent* event)
+{
+    // The safe answer: the wait goes on.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(event);
+}
+
+void WaitingAlert::done(int result)
+{
+    if (std::exchange(m_retryClicked, false)) {
+        Q_EMIT retried();
+        return;
+    }
+    QMessageBox::done(result);
 }
 
 }  // namespace quorvane

@@ -6,9 +6,9 @@
 // closed; the caller reacts to how it ends (`QDialog::finished`) and compares the clicked
 // button with `confirm`.
 
+#include <QMessageBox>
 #include <QString>
 
-class QMessageBox;
 class QPushButton;
 class QWidget;
 
@@ -39,5 +39,27 @@ Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec);
 
 // The window's alerts in the palette: a card, the title in semibold, kit-like buttons.
 QString alertStyleSheet();
+
+// The window that says the program waits for another program, in the alerts' look: the
+// title as its text, the message below. Escape keeps waiting; the quit button, the window's
+// close button and Alt+F4 end it (`QDialog::finished`), and mean quit. The retry button
+// (none without `retryText`) keeps the window up and emits `retried`. Built, not yet shown.
+class WaitingAlert final : public QMessageBox {
+    Q_OBJECT
+public:
+    WaitingAlert(QWidget* parent, const QString& objectName, const QString& title, const QString& message,
+                 const QString& quitText, const QString& retryText = {});
+
+Q_SIGNALS:
+    void retried();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    QPushButton* m_retry = nullptr;
+    bool m_retryClicked = false;
+};
 
 }  // namespace quorvane

@@ -4,15 +4,20 @@
 // With a second argument, the library of that name (one the program binds on first use)
 // cannot be loaded; with a third, "call", the program calls into it right after the edit.
 // The alert that reports it is answered at once, its text printed after "alert: ".
+// It prints "busy" once the start's window says that another program holds the database,
+// "waiting" once the quit waits for such a program, and on the line "quit" on stdin it adds
+// ", last words" to the statement and quits.
 
 #include "store/AppStore.h"
 #include "workspace/AppEntry.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 extern "C" void quorvane_lazy_redirect(const char* soname, const char* path) __attribute__((weak));
 extern "C" const char* zip_libzip_version();
@@ -32,7 +37,15 @@ int main(int argc, char** argv)
         quorvane_lazy_redirect(missing.constData(), missingPath.constData());
     }
     QTimer alerts;
-    QObject::connect(&alerts, &QTimer::timeout, [] {
+    bool saidBusy = false;
+    QObject::connect(&alerts, &QTimer::timeout, [&saidBusy] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!saidBusy && widget->objectName() == QLatin1String("alert.databaseBusy") && widget->isVisible()) {
+                saidBusy = true;
+                std::printf("busy\n");
+                std::fflush(stdout);
+            }
+        }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->objectName() != QLatin1String("alert.missingLibrary"))
             return;
@@ -41,8 +54,25 @@ int main(int argc, char** argv)
         box->accept();
     });
     alerts.start(20);
-    return quorvane::runApplication(app, [statement, call](quorvane::MainWindow&, quorvane::AppStore& store) {
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    return quorvane::runApplication(app, [statement, call, &input](quorvane::MainWindow&, quorvane::AppStore& store) {
         store.setArtistStatement(statement);
+        QObject::connect(&input, &QSocketNotifier::activated, &store, [&input, &store, statement] {
+            char line[16] = {};
+            const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+            if (n <= 0) {
+                input.setEnabled(false);  // no more input
+            } else if (qstrncmp(line, "quit", 4) == 0) {
+                store.setArtistStatement(statement + QStringLiteral(", last words"));
+                QCoreApplication::quit();
+            }
+        });
+        QObject::connect(&store, &quorvane::AppStore::isWaitingForOtherProgramChanged, [&store] {
+            if (store.isWaitingForOtherProgram()) {
+                std::printf("waiting\n");
+                std::fflush(stdout);
+            }
+        });
         std::printf("ready\n");
         std::fflush(stdout);
         if (call)

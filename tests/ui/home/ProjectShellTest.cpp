@@ -106,6 +106,34 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
     EXPECT_TRUE(shell->newProjectName().isEmpty());
 }
 
+// Return twice (or a double click) queues two Creates, and the second runs inside the
+// first one's wait for the storage: the project is created once.
+TEST_F(ProjectShellTest, ASecondQueuedCreateCreatesNothing)
+{
+    openShell();
+    press(QStringLiteral("projectShell.newProject"));
+    press(QStringLiteral("projectShell.portfolio"));
+    auto* name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Tides"));
+    const qsizetype before = env.storedProjectIds().size();
+    {
+        // A slow disk: the first Create waits until the window says so.
+        HeldSaveQueue held(*store);
+        bool released = false;
+        QObject::connect(store.get(), &AppStore::isWaitingForStorageChanged, shell.get(), [&] {
+            held.release();
+            released = true;
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return released && !store->isWaitingForStorage(); }));
+    }
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.storedProjectIds().size(), before + 1);
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Tides"));
+}
+
 TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
 {
     const QString alpha = projectId;
