@@ -297,7 +297,9 @@ void SQLiteDatabase::exec(const QString& sql)
     QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQLite exec error");
     sqlite3_free(message);
     rc = checkedResult(m_db, rc);
-    throw StorageError(StorageError::kDatabaseDomain, 2, text).markDatabaseDamaged(StorageError::isDamageResultCode(rc));
+    throw StorageError(StorageError::kDatabaseDomain, 2, text)
+        .markDatabaseDamaged(StorageError::isDamageResultCode(rc))
+        .markDatabaseBusy(StorageError::isBusyResultCode(rc));
 }
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
@@ -317,7 +319,8 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
     sqlite3_finalize(statement);
     noteDatabaseDamage(m_db, rc);
     throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)))
-        .markDatabaseDamaged(StorageError::isDamageResultCode(rc));
+        .markDatabaseDamaged(StorageError::isDamageResultCode(rc))
+        .markDatabaseBusy(StorageError::isBusyResultCode(rc));
 }
 
 qint64 SQLiteDatabase::changes() const

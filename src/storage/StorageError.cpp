@@ -28,7 +28,14 @@ StorageError StorageError::statementFailed(int resultCode)
     StorageError error(kRepositoryDomain, resultCode,
                        QStringLiteral("SQLite statement failed with code ") + QString::number(resultCode));
     error.markDatabaseDamaged(isDamageResultCode(resultCode));
+    error.markDatabaseBusy(isBusyResultCode(resultCode));
     return error;
+}
+
+bool StorageError::isBusyResultCode(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return primary == 5 || primary == 6;  // SQLITE_BUSY, SQLITE_LOCKED
 }
 
 bool StorageError::isDamageResultCode(int resultCode)
@@ -63,7 +70,7 @@ bool StorageError::isBusyError(const std::exception_ptr& error)
     }
 }
 
-QString describeError(const std::exception_ptr& error, const QString& language)
+QString describeError(const std::exception_ptr& error, const QString& language, bool retried)
 {
     try {
         std::rethrow_exception(error);
@@ -71,7 +78,9 @@ QString describeError(const std::exception_ptr& error, const QString& language)
         if (e.isDatabaseDamaged())
             return localizedString(QStringLiteral("storage.database.damaged"), language);
         if (e.isDatabaseBusy())
-            return localizedString(QStringLiteral("storage.database.busy"), language);
+            return localizedString(retried ? QStringLiteral("storage.database.busy")
+                                           : QStringLiteral("storage.database.busy.refused"),
+                                   language);
         return e.description();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

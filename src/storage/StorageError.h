@@ -51,6 +51,7 @@ public:
         return *this;
     }
     static bool isDamageResultCode(int resultCode);
+    static bool isBusyResultCode(int resultCode);
 
     // True when the call gave up waiting for a lock that another program holds on the
     // database: nothing is wrong with the file, a later attempt may go through.
@@ -72,6 +73,8 @@ private:
 
 // The text a person reads for a failure: a damaged database's explanation in `language`,
 // else a storage error's description or another exception's message, else "Unknown error".
-QString describeError(const std::exception_ptr& error, const QString& language);
+// `retried`: the program writes it again on its own, which a busy database's message says;
+// otherwise it says that nothing was changed.
+QString describeError(const std::exception_ptr& error, const QString& language, bool retried = true);
 
 }  // namespace quorvane

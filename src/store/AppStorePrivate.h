@@ -307,6 +307,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     void projectListChanged() override { projects.markProjectListChanged(); }
     void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
+    QString describeRefusal(const std::exception_ptr& error) const override;
     void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }
     void showErrorToast(const QString& key) override { q.showErrorToast(key); }
 
@@ -336,6 +337,11 @@ struct AppStore::Private final : SaveScheduler::Host,
             return;
         m_isWaitingForOtherProgram = waiting;
         Q_EMIT q.isWaitingForOtherProgramChanged();
+    }
+    void withdrawErrorMessage(const QString& text) override
+    {
+        if (m_errorToast && m_errorToast->text == text)
+            q.setErrorToast(std::nullopt);
     }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {

@@ -210,7 +210,7 @@ bool AppStore::deleteCurrentProject()
     try {
         d->m_saves->removeBehindSaves(deleted.id, [library, id = deleted.id] { library->archiveProject(id); });
     } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
+        showErrorMessage(d->describeRefusal(std::current_exception()));
         return false;
     }
     d->m_saves->discardPendingSavesOfProject(deleted.id);

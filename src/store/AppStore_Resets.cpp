@@ -103,7 +103,7 @@ bool AppStore::resetAllData()
             removeTemporaryDirectoryContents();
         });
     } catch (...) {
-        showErrorMessage(describeError(std::current_exception()));
+        showErrorMessage(d->describeRefusal(std::current_exception()));
         return false;
     }
     // 2. Saves.
@@ -180,7 +180,7 @@ bool AppStore::Private::resetAllDataAndSettings()
         if (m_labelOverrides)
             m_saves->waitBehindSaves([overrides = m_labelOverrides] { overrides->replaceAllLabelOverrides({}); });
     } catch (...) {
-        q.showErrorMessage(q.describeError(std::current_exception()));
+        q.showErrorMessage(describeRefusal(std::current_exception()));
         return false;
     }
     m_saves->discardAllSaves(true);

@@ -22,12 +22,7 @@ QList<Asset> libraryList(TextAssetStore* assets, const QString& projectId, const
     if (!assets)
         return {};
     const std::optional<QString> linked = assets->linkedAssetID(projectId, type);
-    QList<Asset> rows;
-    try {
-        rows = query(*assets, std::optional<QString>(projectId));
-    } catch (...) {
-        return {};
-    }
+    QList<Asset> rows = query(*assets, std::optional<QString>(projectId));
     if (linked)
         rows.removeIf([&](const Asset& a) { return a.id == *linked; });
     return rows;
@@ -107,6 +102,8 @@ namespace {
 struct ReuseList {
     QList<ReusableTextAsset> texts;
     QList<ReusableCVAsset> cvs;
+    // A list that could not be read is no empty list.
+    std::exception_ptr error;
 };
 
 }  // namespace
@@ -127,20 +124,26 @@ void AppStore::Private::readReuseList(SaveSection section)
             TextAssetStore* assets = repository->textAssets();
             const QString type = toRaw(section);
             ReuseList list;
-            if (section == SaveSection::cv) {
-                list.cvs = libraryList<ReusableCVAsset>(assets, projectId, type,
-                                                        std::mem_fn(&TextAssetStore::reusableCVAssets));
-                return list;
+            try {
+                if (section == SaveSection::cv) {
+                    list.cvs = libraryList<ReusableCVAsset>(assets, projectId, type,
+                                                            std::mem_fn(&TextAssetStore::reusableCVAssets));
+                    return list;
+                }
+                const auto query = section == SaveSection::bio   ? &TextAssetStore::reusableBioAssets
+                    : section == SaveSection::statement          ? &TextAssetStore::reusableStatementAssets
+                                                                 : &TextAssetStore::reusableProjectStatementAssets;
+                list.texts = libraryList<ReusableTextAsset>(assets, projectId, type, std::mem_fn(query));
+            } catch (...) {
+                list.error = std::current_exception();
             }
-            const auto query = section == SaveSection::bio   ? &TextAssetStore::reusableBioAssets
-                : section == SaveSection::statement          ? &TextAssetStore::reusableStatementAssets
-                                                             : &TextAssetStore::reusableProjectStatementAssets;
-            list.texts = libraryList<ReusableTextAsset>(assets, projectId, type, std::mem_fn(query));
             return list;
         },
         [this, section, opened](const ReuseList& list) {
             const bool again = std::exchange(m_reuseListReads[section], 0) == 2;
-            if (opened == m_projectOpenings) {
+            if (list.error) {
+                showErrorMessage(describeRefusal(list.error));  // the list known so far stays
+            } else if (opened == m_projectOpenings) {
                 if (section == SaveSection::cv)
                     m_reusableCVs = list.cvs;
                 else

@@ -57,4 +57,9 @@ QString AppStore::describeError(const std::exception_ptr& error) const
     return quorvane::describeError(error, currentUILanguage());
 }
 
+QString AppStore::Private::describeRefusal(const std::exception_ptr& error) const
+{
+    return quorvane::describeError(error, q.currentUILanguage(), false);
+}
+
 }  // namespace quorvane

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -196,12 +197,19 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     if (m_host.isPlaceholderProject())
         return;
 
-    const qint64 fingerprint = sectionFingerprint(section, m_host.snapshot(), m_host.project());
-    const qint64 link = linkOf(projectId, section);
+    PendingChange change;
+    change.projectId = projectId;
+    change.section = section;
+    change.link = linkOf(projectId, section);
+    change.project = m_host.project();
+    change.snapshot = m_host.snapshot();
+    change.repository = m_host.repository();
+    change.generation = webCVSaveGenerations.value(projectId, 0);
+    change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
     if (auto it = lastSavedSectionFingerprints.constFind(section);
-        it != lastSavedSectionFingerprints.constEnd() && *it == fingerprint) {
+        it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint) {
         // What is stored is what the artist sees again.
-        if (PendingChange* waiting = waitingChange(projectId, section, false, link))
+        if (PendingChange* waiting = waitingChange(change))
             m_changes.removeAt(waiting - m_changes.data());
         return;
     }
@@ -216,16 +224,6 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         }
     }
     m_host.sectionWillBeWritten(section);
-
-    PendingChange change;
-    change.projectId = projectId;
-    change.section = section;
-    change.link = link;
-    change.project = m_host.project();
-    change.snapshot = m_host.snapshot();
-    change.repository = m_host.repository();
-    change.generation = webCVSaveGenerations.value(projectId, 0);
-    change.fingerprint = fingerprint;
     record(std::move(change));
     if (isHeld(projectId))
         return;  // written when the hold ends
@@ -257,26 +255,12 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         item->perform();
 }
 
-void SaveScheduler::scheduleSaveOf(SaveSection section, const Project& project, const StudioSnapshot& snapshot)
-{
-    PendingChange change;
-    change.projectId = project.id;
-    change.section = section;
-    change.link = linkOf(project.id, section);
-    change.project = project;
-    change.snapshot = snapshot;
-    change.repository = m_host.repository();
-    change.due = true;
-    record(std::move(change));
-    pump();
-}
-
 void SaveScheduler::scheduleLabelWrite(const QList<LabelOverrideEntry>& entries)
 {
     if (entries.isEmpty() || !m_host.labelOverrides())
         return;
     PendingChange change;
-    if (PendingChange* waiting = waitingChange(QString(), std::nullopt, false, 0))
+    if (PendingChange* waiting = waitingChange(change))
         change.labels = waiting->labels;
     for (const LabelOverrideEntry& entry : entries) {
         change.labels.removeIf([&](const LabelOverrideEntry& e) {
@@ -299,26 +283,18 @@ QList<LabelOverrideEntry> SaveScheduler::unwrittenLabels() const
     return labels;
 }
 
-PendingChange* SaveScheduler::waitingChange(const QString& projectId, std::optional<SaveSection> section, bool whole,
-                                            qint64 link)
+PendingChange* SaveScheduler::waitingChange(const PendingChange& like)
 {
-    PendingChange probe;
-    probe.projectId = projectId;
-    probe.section = section;
-    probe.whole = whole;
-    probe.link = link;
-    for (PendingChange& change : m_changes) {
-        if (!change.writing && sameKey(change, probe))
-            return &change;
-    }
-    return nullptr;
+    const auto it = std::find_if(m_changes.begin(), m_changes.end(),
+                                 [&](const PendingChange& c) { return !c.writing && sameKey(c, like); });
+    return it == m_changes.end() ? nullptr : &*it;
 }
 
 void SaveScheduler::record(PendingChange change)
 {
     if (m_removedProjectIDs.contains(change.projectId))
         return;  // the project is gone: a write would bring it back
-    if (PendingChange* older = waitingChange(change.projectId, change.section, change.whole, change.link)) {
+    if (PendingChange* older = waitingChange(change)) {
         change.due = change.due || older->due;
         m_changes.removeAt(older - m_changes.data());
     }
@@ -389,6 +365,7 @@ void SaveScheduler::pump()
             dueLater.insert(change.projectId);
         else if (dueLater.contains(change.projectId)) {
             change.due = true;
+            change.retried = change.retried || change.failed;
             change.failed = false;
         }
     }
@@ -469,8 +446,13 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         else
             it->failed = true;
         m_lastFailureWasBusy = StorageError::isBusyError(error);
-        // A failed write is always shown, also when the artist has moved on to another project.
-        m_host.showErrorMessage(m_host.describeError(error));
+        // Shown also when the artist has moved on to another project; a retry's failure only
+        // when it says something new.
+        const QString message = m_host.describeError(error);
+        if (!written.retried || m_failureShown != message) {
+            m_host.showErrorMessage(message);
+            m_failureShown = message;
+        }
         endSaveOperation();
         updateSaveWaiting();
         scheduleFailedSaveRetry();
@@ -479,6 +461,9 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
 
     m_changes.erase(it);
     m_failedSaveRetries = 0;
+    if (m_failureShown
+        && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
+        m_host.withdrawErrorMessage(*std::exchange(m_failureShown, std::nullopt));
     if (!isTitles(written)
         && std::none_of(m_changes.cbegin(), m_changes.cend(),
                         [&](const PendingChange& c) { return c.projectId == written.projectId; }))
@@ -532,6 +517,7 @@ void SaveScheduler::markProjectDue(const QString& projectId)
     for (PendingChange& change : m_changes) {
         if (change.projectId == projectId && !change.writing) {
             change.due = true;
+            change.retried = change.retried || change.failed;
             change.failed = false;
         }
     }
@@ -582,6 +568,7 @@ int SaveScheduler::retryFailedSaves()
         // A project an import writes keeps its changes until the import decides.
         if (change.failed && !isHeld(change.projectId)) {
             change.failed = false;
+            change.retried = true;
             change.due = true;
             ++started;
         }
@@ -594,6 +581,7 @@ int SaveScheduler::retryFailedSaves()
 // --- Imports and removals ------------------------------------------------------------------
 
 struct SaveScheduler::ImportWrite {
+    std::function<void()> write;
     std::function<void(const std::exception_ptr&)> finished;
     std::mutex mutex;
     std::exception_ptr error;  // set on the save queue
@@ -605,13 +593,14 @@ void SaveScheduler::writeImportedProject(const QString& projectId, std::function
     m_importProjectID = projectId;
     m_held.insert(projectId);
     const auto job = std::make_shared<ImportWrite>();
+    job->write = std::move(write);
     job->finished = std::move(finished);
     m_importWrite = job;
     std::weak_ptr<int> alive = m_alive;
-    saveQueue.async([this, alive, job, write = std::move(write)] {
+    saveQueue.async([this, alive, job] {
         std::exception_ptr error;
         try {
-            write();
+            job->write();
         } catch (...) {
             error = std::current_exception();
         }
@@ -744,7 +733,7 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
             if (failure) {
                 // Later changes go into the text that stayed linked.
                 m_links[linkKey(projectId, section)] += 1;
-                m_host.showErrorMessage(m_host.describeError(failure));
+                m_host.showErrorMessage(m_host.describeRefusal(failure));
             }
             if (m_host.project().id == projectId)
                 settle(failure);
@@ -771,6 +760,7 @@ void SaveScheduler::flushPendingSaves(bool force)
         if (change.writing)
             continue;
         change.due = true;
+        change.retried = change.retried || change.failed;
         change.failed = false;
     }
     updateSaveWaiting();
@@ -801,8 +791,39 @@ void SaveScheduler::flushOnExit()
     // window can say at once that the quit waits for it; an import's write too.
     if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
         repository->limitWaitForOtherPrograms(kExitLockWaitMs);
-    // An import's report would come after the quit: its outcome is taken here.
-    finishImportWrite();
+    // An import's report would come after the quit: its outcome is taken here. While another
+    // program holds the database its write goes again, as the other writes of a quit do.
+    if (const std::shared_ptr<ImportWrite> write = std::exchange(m_importWrite, nullptr)) {
+        waitBehindSaves([] {});
+        const auto failure = [&] {
+            const std::lock_guard lock(write->mutex);
+            return write->error;
+        };
+        const bool waits = StorageError::isBusyError(failure()) && isMainThread();
+        if (waits)
+            m_host.setIsWaitingForOtherProgram(true);
+        while (waits && StorageError::isBusyError(failure()) && !m_stopWaitingForOtherProgram) {
+            const auto done = std::make_shared<std::atomic_bool>(false);
+            saveQueue.async([write, done] {
+                std::exception_ptr error;
+                try {
+                    write->write();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                const std::lock_guard lock(write->mutex);
+                write->error = error;
+                *done = true;
+                QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::None));  // wakes the wait
+            });
+            // The artist's answer in the window comes in as events.
+            while (!*done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        if (waits)
+            m_host.setIsWaitingForOtherProgram(false);
+        write->finished(failure());
+    }
     // A link change settling during the wait may record one more change: written too.
     for (int round = 0; round < 2; ++round) {
         flushPendingSaves(false);

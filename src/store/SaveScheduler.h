@@ -51,6 +51,7 @@ struct PendingChange {
     bool due = false;      // its delay is over
     bool writing = false;  // on the save queue
     bool failed = false;
+    bool retried = false;  // written again after a failure, with no edit since
 };
 
 class SaveScheduler {
@@ -74,6 +75,8 @@ public:
         // database.
         virtual void setIsWaitingForOtherProgram(bool waiting) = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
+        // Takes back an error message still shown: what it said is over.
+        virtual void withdrawErrorMessage(const QString& text) = 0;
     };
 
     explicit SaveScheduler(Host& host);
@@ -84,8 +87,6 @@ public:
     // Stamps the section (when asked) and records the open project's change of it, written
     // after the debounce.
     void scheduleSave(SaveSection section, bool stamp = true);
-    // Records a change of a project given whole (one that is not open), written now.
-    void scheduleSaveOf(SaveSection section, const Project& project, const StudioSnapshot& snapshot);
     // Section titles: written in order with the other changes, kept like them.
     void scheduleLabelWrite(const QList<LabelOverrideEntry>& entries);
     // The titles still to be written, oldest first: shown over what a read returns.
@@ -181,9 +182,8 @@ private:
     friend class SaveSchedulerProbe;
     class Batch;
 
-    // The list's entry of a change not on its way yet; null when none.
-    PendingChange* waitingChange(const QString& projectId, std::optional<SaveSection> section, bool whole,
-                                 qint64 link);
+    // The list's entry of the same change, not on its way yet; null when none.
+    PendingChange* waitingChange(const PendingChange& like);
     // Appends `change` as the newest, replacing the waiting one it supersedes.
     void record(PendingChange change);
     // Queues the due changes in order: a project's changes never overtake each other.
@@ -232,6 +232,8 @@ private:
     std::shared_ptr<DeferredWork> m_failedSaveRetry;
     int m_failedSaveRetries = 0;  // in a row, without a write that went through
     bool m_lastFailureWasBusy = false;
+    // The message of the failures under way, said once until a write goes through again.
+    std::optional<QString> m_failureShown;
     bool m_stopWaitingForOtherProgram = false;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
     // Link changes of each project's text sections so far, and those still on the queue.

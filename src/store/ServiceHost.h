@@ -69,6 +69,8 @@ public:
 
     // Feedback.
     virtual QString describeError(const std::exception_ptr& error) const = 0;
+    // The message of work that failed and is not tried again.
+    virtual QString describeRefusal(const std::exception_ptr& error) const = 0;
     virtual void showErrorMessage(const QString& text) = 0;
     virtual void showErrorToast(const QString& key) = 0;
 };

@@ -128,6 +128,41 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));
 }
 
+// A failure is said when an edit meets it, not again at each retry of the same cause, and
+// the message goes once the writes go through.
+TEST_F(SavePipeline, ARetrysFailureIsSaidOnceAndItsMessageGoesWhenTheWriteGoesThrough)
+{
+    const auto settledAsFailed = [&] {
+        const auto& changes = probe(store->saves()).unwrittenChanges();
+        return probe(store->saves()).activeSaveOperations() == 0 && changes.size() == 1 && changes.first().failed;
+    };
+    wrapper->failWrites = true;
+    editBiography(QStringLiteral("kept"));
+    env.clock->advance(0.9);
+    ASSERT_TRUE(waitUntil(settledAsFailed));
+    ASSERT_TRUE(store->errorToast().has_value());
+    const QString said = store->errorToast()->text;
+
+    store->setErrorToast(std::nullopt);  // the artist closed it
+    env.clock->advance(5);  // the first retry
+    ASSERT_TRUE(probe(store->saves()).unwrittenChanges().first().writing);
+    ASSERT_TRUE(waitUntil(settledAsFailed));
+    EXPECT_FALSE(store->errorToast().has_value());
+
+    editBiography(QStringLiteral("kept, and edited"));  // a new edit meets it: said again
+    env.clock->advance(0.9);
+    ASSERT_TRUE(waitUntil(settledAsFailed));
+    ASSERT_TRUE(store->errorToast().has_value());
+    EXPECT_EQ(store->errorToast()->text, said);
+
+    wrapper->failWrites = false;
+    env.clock->advance(60);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_TRUE(probe(store->saves()).unwrittenChanges().isEmpty());
+    EXPECT_FALSE(store->errorToast().has_value());
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept, and edited"));
+}
+
 TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
 {
     wrapper->hold();
