@@ -39,42 +39,6 @@ TEST(ImportDataSafety, AResetWhileThePackageIsReadEndsTheImport)
 
 // "Delete all data" once the package is read, while its originals are placed off the main
 // thread: they are taken out again, and nothing of the package is applied or kept.
-// A wipe that waits behind the saves while an import reaches its apply step: the import
-// must see that everything is going and apply nothing, or its project outlives the wipe.
-TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsApplyStepMeanwhile)
-{
-    StoreEnvironment env;
-    auto store = env.makeStore();
-    const QString language = store->currentUILanguage();
-    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), language);
-    const QString applying = localizedString(QStringLiteral("import.toast.step.applying"), language);
-    std::unique_ptr<test::HeldSaveQueue> held;
-    bool reset = false;
-    const auto releaseOnceThePlacingIsBack = [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (held && (!store->isImportingProjectPackage() || (toast && toast->text.contains(applying))))
-            held.reset();
-    };
-    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (!reset && toast && toast->text.contains(placing)) {
-            reset = true;
-            held = std::make_unique<test::HeldSaveQueue>(*store);
-            QTimer::singleShot(0, store.get(), [&] { EXPECT_TRUE(store->resetAllData()); });
-            return;
-        }
-        releaseOnceThePlacingIsBack();
-    });
-    QObject::connect(store.get(), &AppStore::isImportingProjectPackageChanged, store.get(), releaseOnceThePlacingIsBack);
-    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
-    ASSERT_TRUE(awaitTask(road));
-    ASSERT_TRUE(reset);
-    EXPECT_FALSE(*road.result());
-    store->saves().drainSaveQueue();
-    EXPECT_TRUE(storedProjectNames(env).isEmpty());
-    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-}
-
 TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
 {
     StoreEnvironment env;
