@@ -115,7 +115,6 @@ public:
     // hands its outcome over at once, without waiting for its report: for a quit, and for
     // the operations that must not interleave with it (create, delete, wipe, links).
     void finishImportWrite(bool painting = true);
-    bool isImportWriteUnderWay() const { return m_importWrite != nullptr; }
     // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
     // queued saves while the window paints. The changes of what it removes wait meanwhile,
     // and go with it when it succeeded; its error is passed on.
