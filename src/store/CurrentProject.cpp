@@ -10,6 +10,7 @@
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QUuid>
@@ -259,6 +260,9 @@ bool CurrentProject::openProject(const QString& projectId)
     // What is stored counts as saved; the changes not written yet show over it, and are
     // written from what they carry.
     m_host.saves().seedSavedSectionFingerprints(loaded.first, loaded.second);
+    // The reports of the writes the load waited behind: what they stored is in what it read.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
     m_host.saves().overlayUnwrittenChanges(loaded.first, loaded.second);
     m_host.publishProject(loaded.first);
     m_isPlaceholder = false;

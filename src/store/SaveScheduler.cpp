@@ -323,7 +323,8 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         return;
     bool any = false;
     for (const PendingChange& change : m_changes) {
-        if (change.projectId != project.id)
+        // One on its way was written before the load read (or failed, and its report came).
+        if (change.projectId != project.id || change.writing)
             continue;
         any = true;
         // A change made for a text linked elsewhere since is not what the section shows.
