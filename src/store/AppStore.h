@@ -141,6 +141,8 @@ public:
     // On while the program quits and waits to save for another program that holds the
     // database: the window says so and offers to quit anyway.
     bool isWaitingForOtherProgram() const;
+    // With it while what waits is an imported project's write: quitting anyway drops the import.
+    bool isImportWaitingForOtherProgram() const;
 
     // Feedback.
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)

@@ -20,6 +20,9 @@
 
 #include <QMetaObject>
 
+#include <atomic>
+#include <mutex>
+
 namespace quorvane {
 
 struct ImageImportRun;
@@ -54,6 +57,13 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Bumped by every reset and project switch seen by a running preparation: a result
     // prepared under an older epoch is dropped with its files.
     qint64 m_editingEpoch = 0;
+    // A duplicate copies and writes beside the save queue. A wipe holds the lock for its whole
+    // work, so it never runs beside a copy; a copy that comes after a wipe writes nothing.
+    struct ProjectCopies {
+        std::mutex mutex;
+        std::atomic<qint64> wipes = 0;  // changed under the lock
+    };
+    const std::shared_ptr<ProjectCopies> m_copies = std::make_shared<ProjectCopies>();
 
     // --- The editing road: every change of the snapshot goes through mutateSnapshot (or
     // publishSnapshot), inside a ChangeBatch that holds the notifications back until the
@@ -212,6 +222,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool m_isImportingProjectPackage = false;
     bool m_isWaitingForStorage = false;
     bool m_isWaitingForOtherProgram = false;
+    bool m_isImportWaitingForOtherProgram = false;
 
     CurrentProject projects{*this};
     BackupReminders backups{*this};
@@ -331,11 +342,12 @@ struct AppStore::Private final : SaveScheduler::Host,
         m_isWaitingForStorage = waiting;
         Q_EMIT q.isWaitingForStorageChanged();
     }
-    void setIsWaitingForOtherProgram(bool waiting) override
+    void setIsWaitingForOtherProgram(bool waiting, bool forImport) override
     {
         if (m_isWaitingForOtherProgram == waiting)
             return;
         m_isWaitingForOtherProgram = waiting;
+        m_isImportWaitingForOtherProgram = waiting && forImport;
         Q_EMIT q.isWaitingForOtherProgramChanged();
     }
     void withdrawErrorMessage(const QString& text) override

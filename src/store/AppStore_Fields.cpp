@@ -25,6 +25,11 @@ bool AppStore::isWaitingForOtherProgram() const
     return d->m_isWaitingForOtherProgram;
 }
 
+bool AppStore::isImportWaitingForOtherProgram() const
+{
+    return d->m_isImportWaitingForOtherProgram;
+}
+
 QUORVANE_FIELD(SectionFlags, savedFlags, SavedFlags, &AppStore::savedFlagsChanged)
 QUORVANE_FIELD(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections, &AppStore::autosaveBadgePrimedSectionsChanged)
 QUORVANE_FIELD(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID, nullptr)

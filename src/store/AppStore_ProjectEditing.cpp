@@ -172,10 +172,15 @@ bool AppStore::duplicateCurrentProject()
 
     // The images are copied and the copy is written off the interface thread; the toast
     // says when it is there.
-    Task<std::exception_ptr>::run(
+    // A copy dropped because everything was deleted meanwhile has no outcome.
+    Task<std::optional<std::exception_ptr>>::run(
         TaskPriority::userInitiated,
-        [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository,
-         media = d->m_media](const CancellationFlag&) mutable -> std::exception_ptr {
+        [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository, media = d->m_media,
+         copies = d->m_copies, wipes = d->m_copies->wipes.load()](const CancellationFlag&) mutable
+            -> std::optional<std::exception_ptr> {
+            const std::lock_guard lock(copies->mutex);
+            if (copies->wipes != wipes)
+                return std::nullopt;
             try {
                 if (media)
                     copyArtworkImages(originals, copied.artworks.images, *repository, *media);
@@ -183,11 +188,13 @@ bool AppStore::duplicateCurrentProject()
             } catch (...) {
                 return std::current_exception();
             }
-            return nullptr;
+            return std::exception_ptr();
         })
-        .then(this, [this, copy](const std::exception_ptr& error) {
-            if (error) {
-                showErrorMessage(describeError(error));
+        .then(this, [this, copy](const std::optional<std::exception_ptr>& outcome) {
+            if (!outcome)
+                return;
+            if (*outcome) {
+                showErrorMessage(describeError(*outcome));
                 return;
             }
             d->projects.markProjectListChanged();

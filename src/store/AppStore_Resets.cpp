@@ -95,12 +95,15 @@ bool AppStore::resetAllData()
     // nothing else: the projects are still stored, so their media and the store's state
     // must stay too.
     try {
-        d->m_saves->removeBehindSaves(std::nullopt, [library = d->m_repository->library(), media = d->m_media] {
+        d->m_saves->removeBehindSaves(std::nullopt, [library = d->m_repository->library(), media = d->m_media,
+                                                     copies = d->m_copies] {
+            const std::lock_guard lock(copies->mutex);
             if (library)
                 library->deleteAllData();
             if (media)
                 media->removeAll();
             removeTemporaryDirectoryContents();
+            ++copies->wipes;
         });
     } catch (...) {
         showErrorMessage(d->describeRefusal(std::current_exception()));

@@ -802,7 +802,7 @@ void SaveScheduler::flushOnExit()
         };
         const bool waits = StorageError::isBusyError(failure()) && isMainThread();
         if (waits)
-            m_host.setIsWaitingForOtherProgram(true);
+            m_host.setIsWaitingForOtherProgram(true, true);
         while (waits && StorageError::isBusyError(failure()) && !m_stopWaitingForOtherProgram) {
             const auto done = std::make_shared<std::atomic_bool>(false);
             saveQueue.async([write, done] {
@@ -822,7 +822,7 @@ void SaveScheduler::flushOnExit()
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         if (waits)
-            m_host.setIsWaitingForOtherProgram(false);
+            m_host.setIsWaitingForOtherProgram(false, true);
         write->finished(failure());
     }
     // A link change settling during the wait may record one more change: written too.
@@ -845,7 +845,7 @@ void SaveScheduler::waitWhileOtherProgramHoldsStorage()
     QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
     if (!hasFailedChanges() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
         return;
-    m_host.setIsWaitingForOtherProgram(true);
+    m_host.setIsWaitingForOtherProgram(true, false);
     while (hasFailedChanges() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
         if (m_failedSaveRetry) {
             m_failedSaveRetry->cancel();
@@ -857,7 +857,7 @@ void SaveScheduler::waitWhileOtherProgramHoldsStorage()
         while (activeSaveOperations > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    m_host.setIsWaitingForOtherProgram(false);
+    m_host.setIsWaitingForOtherProgram(false, false);
 }
 
 void SaveScheduler::stopWaitingForOtherProgram()

@@ -72,8 +72,8 @@ public:
         // On while a wait of the interface on the storage has lasted over a second.
         virtual void setIsWaitingForStorage(bool waiting) = 0;
         // On while the program quits and waits to save for another program that holds the
-        // database.
-        virtual void setIsWaitingForOtherProgram(bool waiting) = 0;
+        // database; `forImport` when what waits is an import's write, which a quit anyway drops.
+        virtual void setIsWaitingForOtherProgram(bool waiting, bool forImport) = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
         // Takes back an error message still shown: what it said is over.
         virtual void withdrawErrorMessage(const QString& text) = 0;

@@ -110,7 +110,10 @@ WaitingAlert* MainWindow::makeSavingWaitsAlert()
     const QString language = m_store.currentUILanguage();
     return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"),
                             localizedString(QStringLiteral("storage.busy.title"), language),
-                            localizedString(QStringLiteral("storage.busy.quit.message"), language),
+                            localizedString(m_store.isImportWaitingForOtherProgram()
+                                                ? QStringLiteral("storage.busy.quit.import.message")
+                                                : QStringLiteral("storage.busy.quit.message"),
+                                            language),
                             localizedString(QStringLiteral("storage.busy.quit.anyway"), language));
 }
 

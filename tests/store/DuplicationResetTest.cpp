@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -180,6 +181,26 @@ TEST_F(Resets, DeleteAllDataEmptiesOnlyWhatIsOurs)
     EXPECT_TRUE(QFile::exists(ownTemp + QStringLiteral("/.keep")));
     EXPECT_TRUE(QFile::exists(foreign.fileName()));  // the shared temporary folder is not ours to empty
     QFile::remove(ownTemp + QStringLiteral("/.keep"));
+}
+
+// A duplicate whose copy has not started when everything is deleted writes nothing after
+// the wipe: no project, no image file, and no toast saying the copy is there.
+TEST_F(Resets, AWipeDropsADuplicateWhoseCopyHadNotStarted)
+{
+    // Every worker of the pool is busy: the copy waits for one until after the wipe.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    std::promise<void> open;
+    const std::shared_future<void> opened = open.get_future().share();
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([opened] { opened.wait(); });
+    ASSERT_TRUE(store->duplicateCurrentProject());
+    store->deleteAllData();
+    open.set_value();
+    pool.waitForDone();
+    QCoreApplication::processEvents();  // the copy's outcome
+    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Your data has been deleted."));
+    EXPECT_TRUE(env.storedProjectIds().isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files).isEmpty());
 }
 
 // Writes and reads a user default by the value's type; an invalid QVariant is an absent key.

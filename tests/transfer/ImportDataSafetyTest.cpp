@@ -64,6 +64,48 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// "Delete all data" that waits behind the saves while the import reaches its apply step:
+// the import sees that everything is going and applies nothing, or its project would be
+// written after the wipe.
+TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsApplyStepMeanwhile)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QString language = store->currentUILanguage();
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), language);
+    const QString applying = localizedString(QStringLiteral("import.toast.step.applying"), language);
+    std::unique_ptr<HeldSaveQueue> held;
+    bool reset = false;
+    // The wipe waits until the import has either ended or started its apply step.
+    const auto releaseOnceTheImportMovesOn = [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (held && (!store->isImportingProjectPackage() || (toast && toast->text.contains(applying))))
+            held.reset();
+    };
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (!reset && toast && toast->text.contains(placing)) {
+            reset = true;
+            // Queued after the step's read of the stored artworks, which the hold must not stop.
+            QTimer::singleShot(0, store.get(), [&] {
+                held = std::make_unique<HeldSaveQueue>(*store);
+                EXPECT_TRUE(store->resetAllData());
+            });
+            return;
+        }
+        releaseOnceTheImportMovesOn();
+    });
+    QObject::connect(store.get(), &AppStore::isImportingProjectPackageChanged, store.get(), releaseOnceTheImportMovesOn);
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(awaitTask(road));
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(*road.result());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    store->saves().drainSaveQueue();
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
 // A package file is read where it lies, and its images again while they are placed: one
 // damaged after its check ends the import with the database and media folder as they were.
 TEST(ImportDataSafety, APackageFileDamagedWhileTheOriginalsArePlacedLeavesTheStoreAsItWas)

@@ -1,3 +1,4 @@
+#include "common/OtherProgram.h"
 #include "common/SnapshotEdits.h"
 #include "store/PackageExports.h"
 #include "store/PackageImports.h"
@@ -568,6 +569,54 @@ TEST(StorePackageImport, AQuitDuringTheWriteStoresTheEditsMadeMeanwhile)
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(held.env.stored(held.importedId).first.projectTitle, held.typedTitle);
     EXPECT_TRUE(held.env.storedProjectIds().contains(held.importedId));
+}
+
+// The program quits while another program reads the database and the import's write waits
+// for it: the quit waits as briefly as for any write, and its window says that the import is
+// what waits, since quitting anyway drops it. The other program letting go stores it.
+TEST(StorePackageImport, AQuitWhileTheImportWaitsForAnotherProgramSaysSoAndWaitsOnlyBriefly)
+{
+    for (const bool quitAnyway : {false, true}) {
+        SCOPED_TRACE(quitAnyway ? "quit anyway" : "the other program lets go");
+        StoreEnvironment env;
+        auto store = env.makeStore();
+        DatabaseHolder reader(env.dir.filePath(QStringLiteral("quorvane.sqlite")),
+                              QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+        ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+        const QString before = store->project().id;
+        const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+        // The apply step shows the imported project and hands its write to the save queue.
+        ASSERT_TRUE(waitUntil([&] { return store->project().id != before; }, 30000));
+        const QString importedId = store->project().id;
+        const int waitsBefore = env.repository->database().lockWaits();
+
+        int shown = 0;
+        bool saidTheImportWaits = false;
+        int waitsUntilShown = 0;
+        QObject::connect(store.get(), &AppStore::isWaitingForOtherProgramChanged, store.get(), [&] {
+            if (!store->isWaitingForOtherProgram())
+                return;
+            ++shown;
+            saidTheImportWaits = store->isImportWaitingForOtherProgram();
+            waitsUntilShown = env.repository->database().lockWaits() - waitsBefore;
+            if (quitAnyway)
+                store->quitWithoutWaitingForOtherProgram();
+            else
+                EXPECT_TRUE(reader.letGo());
+        });
+        store->saves().flushOnExit();
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(saidTheImportWaits);
+        // Three tries of a second each at most, not of the usual five.
+        EXPECT_LE(waitsUntilShown, 3 * 1000 / SQLiteDatabase::kLockWaitStepMs + 30);
+        EXPECT_FALSE(store->isWaitingForOtherProgram());
+        EXPECT_FALSE(store->isImportWaitingForOtherProgram());
+        ASSERT_TRUE(awaitTask(road));
+        EXPECT_EQ(*road.result(), !quitAnyway);
+        EXPECT_TRUE(reader.letGo());
+        EXPECT_EQ(env.storedProjectIds().contains(importedId), !quitAnyway);
+        EXPECT_EQ(env.media->originalFileURL(QStringLiteral("artwork-0")).isEmpty(), quitAnyway);
+    }
 }
 
 // Deleting the imported project, deleting all data or duplicating the project while its
