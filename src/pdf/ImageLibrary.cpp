@@ -3,6 +3,7 @@
 #include <vips/vips.h>
 
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <mutex>
 
@@ -20,6 +21,15 @@ constexpr const char* kRefusedLoaders[] = {
 };
 
 constexpr int kMallocArenas = 2;
+
+// libvips' start adds its home to the environment unless it is there already, on whichever
+// thread starts it; a variable added while another thread reads the environment (any time
+// conversion does) can crash that thread. Set before main, while the process has one thread,
+// to what libvips would find: the start leaves the environment alone.
+[[maybe_unused]] const bool homeSetBeforeAnyThread = [] {
+    setenv("VIPSHOME", QUORVANE_VIPS_PREFIX, 0);
+    return true;
+}();
 
 }  // namespace
 
