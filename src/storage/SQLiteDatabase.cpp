@@ -354,8 +354,7 @@ void SQLiteDatabase::startWriteback()
 
 bool SQLiteDatabase::lastFailureWasBusy() const
 {
-    const int code = sqlite3_errcode(m_db) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED || m_transactionOutOfTime;
+    return StorageError::isBusyResultCode(sqlite3_errcode(m_db)) || m_transactionOutOfTime;
 }
 
 QString SQLiteDatabase::databaseFilePath(const QString& fileName)

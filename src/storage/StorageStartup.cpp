@@ -42,23 +42,11 @@ struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-bool isDamageCode(int resultCode)
-{
-    const int primary = resultCode & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-bool isBusyCode(int resultCode)
-{
-    const int primary = resultCode & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
 StorageStartup::DatabaseCondition conditionOfFailure(int resultCode)
 {
-    if (isDamageCode(resultCode))
+    if (StorageError::isDamageResultCode(resultCode))
         return StorageStartup::DatabaseCondition::damaged;
-    if (isBusyCode(resultCode))
+    if (StorageError::isBusyResultCode(resultCode))
         return StorageStartup::DatabaseCondition::busy;
     return StorageStartup::DatabaseCondition::notDamaged;
 }
@@ -280,7 +268,7 @@ bool StorageStartup::databaseIsBusy(const QString& databasePath, bool toCommit)
                                              : "BEGIN; SELECT count(*) FROM sqlite_master;",
                                     nullptr, nullptr, nullptr);
     sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-    return isBusyCode(result);
+    return StorageError::isBusyResultCode(result);
 }
 
 bool StorageStartup::databaseLostItsProjects(const StorageLocations& locations)

@@ -48,21 +48,6 @@ std::optional<LibraryKPIOverview> libraryFigures(SnapshotRepository& repository)
     }
 }
 
-// Another program's lock: met by a write (marked so) or by a read (its statement's code).
-bool metOtherProgramsLock(const std::exception_ptr& error)
-{
-    if (StorageError::isBusyError(error))
-        return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const StorageError& e) {
-        const int primary = e.code() & 0xff;
-        return e.domain() == StorageError::kRepositoryDomain && (primary == 5 || primary == 6);  // BUSY, LOCKED
-    } catch (...) {
-    }
-    return false;
-}
-
 }  // namespace
 
 void CurrentProject::onStorage(const std::function<void()>& work)
@@ -74,7 +59,7 @@ void CurrentProject::onStorage(const std::function<void()>& work)
         } catch (...) {
             // A start that meets another program's lock waits for it: what it reads is busy,
             // not missing, and no empty library is shown for it.
-            if (!m_starting || !m_startBusyWait || !metOtherProgramsLock(std::current_exception()))
+            if (!m_starting || !m_startBusyWait || !StorageError::isBusyError(std::current_exception()))
                 throw;
             if (!m_startBusyWait()) {
                 // The artist quit: the start's later calls fail at once.
@@ -103,7 +88,7 @@ std::optional<ProjectShellData> CurrentProject::readProjectList(bool sayBusy)
         return data;
     } catch (...) {
         // Said at once: a list that cannot be read is no empty list.
-        if (sayBusy || !metOtherProgramsLock(std::current_exception()))
+        if (sayBusy || !StorageError::isBusyError(std::current_exception()))
             m_host.showErrorMessage(m_host.describeError(std::current_exception()));
         return std::nullopt;
     }
