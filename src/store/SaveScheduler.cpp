@@ -85,6 +85,19 @@ bool isTitles(const PendingChange& change)
     return change.projectId.isEmpty();
 }
 
+// Due to be written; a failed change goes again, as a retry.
+void makeDue(PendingChange& change)
+{
+    change.due = true;
+    change.retried = change.retried || change.failed;
+    change.failed = false;
+}
+
+bool sameTitle(const LabelOverrideEntry& a, const LabelOverrideEntry& b)
+{
+    return a.scope == b.scope && a.locale == b.locale && a.key == b.key;
+}
+
 }  // namespace
 
 // The asset each link of a section names, by project, section and link. Read and written
@@ -263,9 +276,7 @@ void SaveScheduler::scheduleLabelWrite(const QList<LabelOverrideEntry>& entries)
     if (PendingChange* waiting = waitingChange(change))
         change.labels = waiting->labels;
     for (const LabelOverrideEntry& entry : entries) {
-        change.labels.removeIf([&](const LabelOverrideEntry& e) {
-            return e.scope == entry.scope && e.locale == entry.locale && e.key == entry.key;
-        });
+        change.labels.removeIf([&](const LabelOverrideEntry& e) { return sameTitle(e, entry); });
         change.labels.append(entry);
     }
     change.due = true;
@@ -307,6 +318,11 @@ void SaveScheduler::record(PendingChange change)
 qint64 SaveScheduler::linkOf(const QString& projectId, SaveSection section) const
 {
     return m_links.value(linkKey(projectId, section), 0);
+}
+
+bool SaveScheduler::writesCurrentLink(const PendingChange& change) const
+{
+    return change.whole || (change.section && change.link == linkOf(change.projectId, *change.section));
 }
 
 std::pair<Project, StudioSnapshot> SaveScheduler::latestState(const QString& projectId) const
@@ -364,11 +380,8 @@ void SaveScheduler::pump()
             continue;
         if (change.due && !change.failed)
             dueLater.insert(change.projectId);
-        else if (dueLater.contains(change.projectId)) {
-            change.due = true;
-            change.retried = change.retried || change.failed;
-            change.failed = false;
-        }
+        else if (dueLater.contains(change.projectId))
+            makeDue(change);
     }
     for (PendingChange& change : m_changes) {
         if (change.due && !change.failed && !change.writing && !isHeld(change.projectId))
@@ -427,19 +440,14 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         // A newer change of the same thing, made while this one was written, replaces it;
         // so does a later whole write of its project, unless its text was linked elsewhere since.
         const bool superseded = !isTitles(*it) && std::any_of(it + 1, m_changes.end(), [&](const PendingChange& c) {
-            return sameKey(c, *it)
-                || (c.whole && c.projectId == it->projectId
-                    && (it->whole || it->link == linkOf(it->projectId, *it->section)));
+            return sameKey(c, *it) || (c.whole && c.projectId == it->projectId && writesCurrentLink(*it));
         });
         if (isTitles(*it)) {
             for (auto later = it + 1; later != m_changes.end(); ++later) {
                 if (!isTitles(*later))
                     continue;
-                for (const LabelOverrideEntry& e : later->labels) {
-                    it->labels.removeIf([&](const LabelOverrideEntry& mine) {
-                        return mine.scope == e.scope && mine.locale == e.locale && mine.key == e.key;
-                    });
-                }
+                for (const LabelOverrideEntry& e : later->labels)
+                    it->labels.removeIf([&](const LabelOverrideEntry& mine) { return sameTitle(mine, e); });
             }
         }
         if (superseded || (isTitles(*it) && it->labels.isEmpty()))
@@ -472,9 +480,8 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     const bool counts = !isTitles(written) && m_host.project().id == written.projectId
         && webCVSaveGenerations.value(written.projectId, 0) == written.generation;
     if (counts && written.whole) {
-        for (SaveSection s : allCases<SaveSection>())
-            lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, written.snapshot, written.project));
-    } else if (counts && written.section && written.link == linkOf(written.projectId, *written.section)) {
+        seedSavedSectionFingerprints(written.project, written.snapshot);
+    } else if (counts && writesCurrentLink(written)) {
         const SaveSection section = *written.section;
         lastSavedSectionFingerprints.insert(section, written.fingerprint);
         // Take only what the write changed: edits made while it ran stay.
@@ -501,26 +508,35 @@ void SaveScheduler::updateSaveWaiting()
     m_host.setIsSaveWaiting(!saveWorkItems.isEmpty());
 }
 
+void SaveScheduler::cancelDebounce(SaveSection section)
+{
+    if (const std::shared_ptr<DeferredWork> item = saveWorkItems.take(section))
+        item->cancel();
+    saveWorkItemProjectIDs.remove(section);
+    saveWorkItemFirstRequestedAt.remove(section);
+}
+
 void SaveScheduler::cancelDebounce(const QString& projectId)
 {
     const QList<SaveSection> sections = saveWorkItems.keys();
     for (SaveSection section : sections) {
-        if (saveWorkItemProjectIDs.value(section) != projectId)
-            continue;
-        saveWorkItems.take(section)->cancel();
-        saveWorkItemProjectIDs.remove(section);
-        saveWorkItemFirstRequestedAt.remove(section);
+        if (saveWorkItemProjectIDs.value(section) == projectId)
+            cancelDebounce(section);
     }
+}
+
+void SaveScheduler::cancelAllDebounces()
+{
+    const QList<SaveSection> sections = saveWorkItems.keys();
+    for (SaveSection section : sections)
+        cancelDebounce(section);
 }
 
 void SaveScheduler::markProjectDue(const QString& projectId)
 {
     for (PendingChange& change : m_changes) {
-        if (change.projectId == projectId && !change.writing) {
-            change.due = true;
-            change.retried = change.retried || change.failed;
-            change.failed = false;
-        }
+        if (change.projectId == projectId && !change.writing)
+            makeDue(change);
     }
 }
 
@@ -568,9 +584,7 @@ int SaveScheduler::retryFailedSaves()
     for (PendingChange& change : m_changes) {
         // A project an import writes keeps its changes until the import decides.
         if (change.failed && !isHeld(change.projectId)) {
-            change.failed = false;
-            change.retried = true;
-            change.due = true;
+            makeDue(change);
             ++started;
         }
     }
@@ -695,12 +709,8 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
         --i;
     }
     // The section's changes so far go first, into the asset linked now.
-    if (auto item = saveWorkItems.value(section); item && saveWorkItemProjectIDs.value(section) == projectId) {
-        saveWorkItems.remove(section);
-        saveWorkItemProjectIDs.remove(section);
-        saveWorkItemFirstRequestedAt.remove(section);
-        item->cancel();
-    }
+    if (saveWorkItems.contains(section) && saveWorkItemProjectIDs.value(section) == projectId)
+        cancelDebounce(section);
     for (PendingChange& c : m_changes) {
         if (c.projectId == projectId && c.section == section && !c.writing && !c.failed)
             c.due = true;
@@ -748,21 +758,14 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
 void SaveScheduler::flushPendingSaves(bool force)
 {
     const Batch batch(m_host);
-    for (const std::shared_ptr<DeferredWork>& item : std::as_const(saveWorkItems))
-        item->cancel();
-    saveWorkItems.clear();
-    saveWorkItemProjectIDs.clear();
-    saveWorkItemFirstRequestedAt.clear();
+    cancelAllDebounces();
     const QString projectId = m_host.project().id;
     bool currentWaits = false;
     for (PendingChange& change : m_changes) {
-        if (change.projectId == projectId && (change.whole || (change.section && change.link == linkOf(projectId, *change.section))))
+        if (change.projectId == projectId && writesCurrentLink(change))
             currentWaits = true;  // also one on its way, which may yet fail
-        if (change.writing)
-            continue;
-        change.due = true;
-        change.retried = change.retried || change.failed;
-        change.failed = false;
+        if (!change.writing)
+            makeDue(change);
     }
     updateSaveWaiting();
     // The open project goes whole, in one write queued behind the changes before it; not
@@ -770,8 +773,7 @@ void SaveScheduler::flushPendingSaves(bool force)
     if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId)
         && !m_linksUnderWay.contains(projectId)) {
         m_changes.removeIf([&](const PendingChange& c) {
-            return c.projectId == projectId && !c.writing
-                && (c.whole || (c.section && c.link == linkOf(projectId, *c.section)));
+            return c.projectId == projectId && !c.writing && writesCurrentLink(c);
         });
         PendingChange whole;
         whole.projectId = projectId;
@@ -958,13 +960,7 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, bool cvSuperse
 
 void SaveScheduler::discardAllSaves(bool titles)
 {
-    for (const auto& item : std::as_const(saveWorkItems)) {
-        if (item)
-            item->cancel();
-    }
-    saveWorkItems.clear();
-    saveWorkItemProjectIDs.clear();
-    saveWorkItemFirstRequestedAt.clear();
+    cancelAllDebounces();
     m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
     m_latest.clear();
     if (m_failedSaveRetry) {

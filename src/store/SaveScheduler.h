@@ -191,11 +191,15 @@ private:
     void dispatch(PendingChange& change);
     void completeChange(const PendingChange& written, const std::exception_ptr& error);
     void markProjectDue(const QString& projectId);
+    void cancelDebounce(SaveSection section);
     void cancelDebounce(const QString& projectId);
+    void cancelAllDebounces();
     void updateSaveWaiting();
     // The newest state of a project: the open one's, or the one its last change captured.
     std::pair<Project, StudioSnapshot> latestState(const QString& projectId) const;
     qint64 linkOf(const QString& projectId, SaveSection section) const;
+    // A whole write, or a section change made for the text its section is linked to now.
+    bool writesCurrentLink(const PendingChange& change) const;
     // Failed changes go again on their own, sooner after the first failures than after many.
     void scheduleFailedSaveRetry();
     int retryFailedSaves();
