@@ -63,8 +63,9 @@ TEST(AppBoot, TheStartsReadsWaitForALockTakenAfterTheOpening)
         int asked = 0;
         BootedAppStore booted = bootAppStore(locations, defaults, [&] {
             ++asked;
-            if (tryAgain)
+            if (tryAgain) {
                 EXPECT_TRUE(writer->letGo());
+            }
             return tryAgain;
         });
         writer.emplace(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));

@@ -16,6 +16,7 @@ namespace quorvane {
 namespace {
 
 using test::DatabaseHolder;
+using test::quitAnswering;
 using test::StoreEnvironment;
 using test::waitUntil;
 
@@ -72,18 +73,14 @@ TEST(BusyDatabaseSaves, AQuitWaitsForTheOtherProgramOrKeepsTheEditForTheNextStar
             DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
             ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
             store.setBiography(typed);
-            int shown = 0;
-            QObject::connect(&store, &AppStore::isWaitingForOtherProgramChanged, &store, [&] {
-                if (!store.isWaitingForOtherProgram())
-                    return;
-                ++shown;
-                if (quitAnyway)
-                    store.quitWithoutWaitingForOtherProgram();
-                else
-                    EXPECT_TRUE(writer.letGo());
-            });
-            store.saves().flushOnExit();
-            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(quitAnswering(store,
+                                    [&] {
+                                        if (quitAnyway)
+                                            store.quitWithoutWaitingForOtherProgram();
+                                        else
+                                            EXPECT_TRUE(writer.letGo());
+                                    }),
+                      1);
             EXPECT_FALSE(store.isWaitingForOtherProgram());
             EXPECT_EQ(QFileInfo::exists(kept), quitAnyway);
             EXPECT_TRUE(writer.letGo());

@@ -23,6 +23,7 @@ namespace quorvane {
 namespace {
 
 using test::DatabaseHolder;
+using test::quitAnswering;
 using test::InstrumentedRepository;
 using test::StoreEnvironment;
 using test::waitForSavesToSettle;
@@ -268,15 +269,7 @@ TEST(SaveRuleQuit, ATitleTheOtherProgramKeptOutIsKeptByTheQuitAndStoredByTheNext
             ASSERT_TRUE(store.writeSectionTitle(kBiographyTitle, QStringLiteral("en"), title));
             if (!titleAlone)
                 store.setBiography(typed);
-            int shown = 0;
-            QObject::connect(&store, &AppStore::isWaitingForOtherProgramChanged, &store, [&] {
-                if (!store.isWaitingForOtherProgram())
-                    return;
-                ++shown;
-                store.quitWithoutWaitingForOtherProgram();
-            });
-            store.saves().flushOnExit();
-            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(quitAnswering(store, [&] { store.quitWithoutWaitingForOtherProgram(); }), 1);
             EXPECT_EQ(store.labelOverride(QStringLiteral("bio"), QStringLiteral("en"), QStringLiteral("pdf.biography.title")),
                       title);
             EXPECT_TRUE(writer.letGo());
@@ -327,11 +320,7 @@ TEST(SaveRuleKeptSaves, AStartThatCannotWriteTheKeptSavesShowsThemAndNoLaterStar
             ASSERT_TRUE(store->openProject(id));
             store->setBiography(kept);
         }
-        QObject::connect(store.get(), &AppStore::isWaitingForOtherProgramChanged, store.get(), [&] {
-            if (store->isWaitingForOtherProgram())
-                store->quitWithoutWaitingForOtherProgram();
-        });
-        store->saves().flushOnExit();
+        quitAnswering(*store, [&] { store->quitWithoutWaitingForOtherProgram(); });
         ASSERT_TRUE(QFileInfo::exists(unwrittenSavesPath(env.media->directory())));
     }
     const QString gammaOwnAsset = linkedBiographyAsset(env, gamma);
@@ -368,15 +357,6 @@ TEST(SaveRuleKeptSaves, AStartThatCannotWriteTheKeptSavesShowsThemAndNoLaterStar
     EXPECT_EQ(env.reloadedSnapshot(gamma).biography, ownerText);
     // The kept edit went into the text it was made for.
     EXPECT_EQ(storedAssetText(env, gammaOwnAsset), QStringLiteral("Gamma kept"));
-}
-
-// Every insert into `table` fails from now on.
-void refuseInserts(StoreEnvironment& env, const char* table)
-{
-    auto repo = env.repository;
-    const QString sql = QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                            .arg(QLatin1String(table));
-    repo->onQueue([repo, sql] { repo->database().exec(sql); });
 }
 
 // The package of a project with a biography, whose biography title is `title`.
@@ -445,7 +425,7 @@ TEST(SaveRuleImport, AProjectCreatedDuringAFailingImportWriteIsStoredAndStaysOpe
             ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
             ASSERT_TRUE(waitForSavesToSettle(*store));
         }
-        refuseInserts(env, "label_overrides");  // only the import writes them
+        env.refuseInserts("label_overrides");  // only the import writes them
         QString made;
         {
             HeldImport import(env, *store, package);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -272,6 +273,14 @@ public:
         return reader.load(projectId).second;
     }
 
+    // Every insert into `table` fails from now on.
+    void refuseInserts(const char* table)
+    {
+        const QString sql = QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                .arg(QLatin1String(table));
+        repository->onQueue([&] { repository->database().exec(sql); });
+    }
+
     QStringList storedProjectIds()
     {
         auto repo = repository;
@@ -317,6 +326,23 @@ private:
     };
     const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
+
+// Quits as the program does. Each time the store says that the quit waits for another
+// program, `answer` runs: the artist's move or the other program's. How many times it said so.
+inline int quitAnswering(AppStore& store, const std::function<void()>& answer)
+{
+    int shown = 0;
+    const QMetaObject::Connection said =
+        QObject::connect(&store, &AppStore::isWaitingForOtherProgramChanged, &store, [&] {
+            if (!store.isWaitingForOtherProgram())
+                return;
+            ++shown;
+            answer();
+        });
+    store.saves().flushOnExit();
+    QObject::disconnect(said);
+    return shown;
+}
 
 // Waits until the store has no pending or running save. On a manual clock, time moves
 // to each waiting delay in turn while a save waits, as it would pass in real time.

@@ -426,15 +426,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// Every insert into `table` fails from now on.
-void refuseInserts(StoreEnvironment& env, const char* table)
-{
-    auto repo = env.repository;
-    const QString sql = QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                            .arg(QLatin1String(table));
-    repo->onQueue([repo, sql] { repo->database().exec(sql); });
-}
-
 TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrentProject)
 {
     StoreEnvironment env;
@@ -443,7 +434,7 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
     seedProject(env, *store, current);
 
     // The database refuses any new project: the write fails after the images were placed.
-    refuseInserts(env, "projects");
+    env.refuseInserts("projects");
     const auto mediaBefore = folderListing(env.media->directory());
     const QStringList projectsBefore = storedProjectNames(env);
     const StudioSnapshot snapshotBefore = store->snapshot();
@@ -480,7 +471,7 @@ TEST(StorePackageImport, EditsDuringAFailingWriteStoreNoProject)
     SampleProject current = currentProjectWithOwnIds();
     seedProject(env, *store, current);
     // Only the import writes label overrides: it fails, a section save would not.
-    refuseInserts(env, "label_overrides");
+    env.refuseInserts("label_overrides");
     const QStringList projectsBefore = storedProjectNames(env);
     const QString before = store->project().id;
 
@@ -518,7 +509,7 @@ struct HeldImportWrite {
         current = currentProjectWithOwnIds();
         seedProject(env, *store, current);
         if (failingWrite)
-            refuseInserts(env, "label_overrides");  // only the import writes them
+            env.refuseInserts("label_overrides");  // only the import writes them
         projectsBefore = storedProjectNames(env);
         const QString before = store->project().id;
         QObject::connect(store.get(), &AppStore::projectChanged, store.get(), [this, before] {
@@ -590,22 +581,18 @@ TEST(StorePackageImport, AQuitWhileTheImportWaitsForAnotherProgramSaysSoAndWaits
         const QString importedId = store->project().id;
         const int waitsBefore = env.repository->database().lockWaits();
 
-        int shown = 0;
         bool saidTheImportWaits = false;
         int waitsUntilShown = 0;
-        QObject::connect(store.get(), &AppStore::isWaitingForOtherProgramChanged, store.get(), [&] {
-            if (!store->isWaitingForOtherProgram())
-                return;
-            ++shown;
-            saidTheImportWaits = store->isImportWaitingForOtherProgram();
-            waitsUntilShown = env.repository->database().lockWaits() - waitsBefore;
-            if (quitAnyway)
-                store->quitWithoutWaitingForOtherProgram();
-            else
-                EXPECT_TRUE(reader.letGo());
-        });
-        store->saves().flushOnExit();
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(quitAnswering(*store,
+                                [&] {
+                                    saidTheImportWaits = store->isImportWaitingForOtherProgram();
+                                    waitsUntilShown = env.repository->database().lockWaits() - waitsBefore;
+                                    if (quitAnyway)
+                                        store->quitWithoutWaitingForOtherProgram();
+                                    else
+                                        EXPECT_TRUE(reader.letGo());
+                                }),
+                  1);
         EXPECT_TRUE(saidTheImportWaits);
         // Three tries of a second each at most, not of the usual five.
         EXPECT_LE(waitsUntilShown, 3 * 1000 / SQLiteDatabase::kLockWaitStepMs + 30);
