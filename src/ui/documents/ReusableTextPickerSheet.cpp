@@ -34,6 +34,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text);
     }
 
     bool hasHeightForWidth() const override { return true; }
