@@ -211,8 +211,7 @@ bool AppStore::duplicateCurrentProject()
                 return;
             if (*outcome) {
                 // Nothing retries a copy: the message names why it was not made.
-                showErrorMessage(localizedString(QStringLiteral("inspector.project.duplicate.failed"), currentUILanguage())
-                                 + QLatin1Char('\n') + d->describeRefusal(*outcome));
+                showErrorMessage(d->describeRefusal(*outcome));
                 return;
             }
             d->projects.markProjectListChanged();

@@ -125,9 +125,8 @@ TEST_F(ProjectCopies, ACopyThatCannotBeStoredLeavesNoImageAndSaysWhy)
     ASSERT_TRUE(store->duplicateCurrentProject());
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("The project could not be duplicated.\n")
-                                             + localizedString(QStringLiteral("storage.database.busy.refused"),
-                                                               QStringLiteral("en")));
+    EXPECT_EQ(store->errorToast()->text,
+              localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en")));
     EXPECT_EQ(mediaFiles(env), before);
     EXPECT_TRUE(writer.letGo());
     EXPECT_EQ(env.storedProjectIds(), QStringList{original});
