@@ -1,5 +1,6 @@
 #include "storage/MediaImportTransaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -95,6 +96,7 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
     std::unique_ptr<OriginalMediaImportTransaction> transaction(new OriginalMediaImportTransaction(mediaStore, root));
     const QString stagedFolder = root + QStringLiteral("/staged");
     try {
+        QDir().mkpath(mediaStore.directory());  // made again when it was taken away by hand
         for (const QString& folder : {root, stagedFolder, transaction->m_backupURL}) {
             if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
                 throw FileSystemError::ofSystemError(QStringLiteral("Unable to create folder"), folder, errno);
