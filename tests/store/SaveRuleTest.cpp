@@ -199,6 +199,129 @@ TEST_F(SaveRule, ARefusedEditBeforeARelinkLandsInTheTextItWasMadeFor)
     EXPECT_EQ(env.reloadedSnapshot(user).biography, ownerText);
 }
 
+// Runs the store's delayed work (debounces, retries) until nothing of it is left unwritten.
+void retryUntilWritten(StoreEnvironment& env, AppStore& store)
+{
+    while (!probe(store.saves()).unwrittenChanges().isEmpty() && env.clock->advanceToNext())
+        ASSERT_TRUE(waitForSavesToSettle(store));
+}
+
+// A whole write of the project (a flush) after its text was linked to another project's
+// text, refused: a reopening shows the edit, and the retry stores it in the text linked now.
+TEST_F(SaveRule, ARefusedWholeWriteAfterARelinkIsShownOnReopeningAndStoredInTheLinkedText)
+{
+    const QString owner = newProject(QStringLiteral("Owner"), QStringLiteral("The owner's biography"));
+    const QString other = newProject(QStringLiteral("Other"));
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, user);
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed into the shared text");
+    store->setBiography(typed);
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->openProject(other));
+    ASSERT_TRUE(store->openProject(user));
+    EXPECT_EQ(store->snapshot().biography, typed);
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(storedAssetText(env, offered->id), typed);
+    EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
+}
+
+// A whole write already on the save queue when the text is linked elsewhere, refused: its
+// retry stores the edit in the text it was made for, not in the one linked since.
+TEST_F(SaveRule, AWholeWriteQueuedBeforeARelinkIsRetriedIntoTheTextItWasMadeFor)
+{
+    const QString ownerText = QStringLiteral("The owner's biography");
+    const QString owner = newProject(QStringLiteral("Owner"), ownerText);
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, user);
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed into the project's own text");
+    {
+        test::HeldSaveQueue held(*store);
+        store->setBiography(typed);
+        store->flushPendingSaves(false);
+        ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    }
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(storedAssetText(env, ownAsset), typed);
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+    EXPECT_EQ(linkedBiographyAsset(env, user), offered->id);
+}
+
+// A refused whole write split by a link change, and a round of refused retries: each part
+// is answered on its own, and once writes go through the retries store every section.
+TEST_F(SaveRule, EveryPartOfAWholeWriteSplitByARelinkIsStoredByTheRetries)
+{
+    const QString owner = newProject(QStringLiteral("Owner"), QStringLiteral("The owner's biography"));
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+
+    wrapper->failWrites = true;
+    const QString statement = QStringLiteral("a statement refused with the whole project");
+    store->setArtistStatement(statement);
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(env.clock->advanceToNext());  // a round of retries, refused too
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    for (const PendingChange& change : probe(store->saves()).unwrittenChanges())
+        ADD_FAILURE() << "left unwritten: " << (change.section ? toRaw(*change.section).toStdString() : "whole")
+                      << (change.writing ? ", writing" : "");
+    EXPECT_EQ(env.reloadedSnapshot(user).statement, statement);
+}
+
+// The retry of a refused edit comes while its project is being reopened (its read waits for
+// a slow disk): the reopened project shows the edit, and the retry stores it.
+TEST_F(SaveRule, ARetryDuringAReopeningIsShownByTheReopenedProject)
+{
+    const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
+    const QString beta = newProject(QStringLiteral("Beta"));
+    ASSERT_TRUE(store->openProject(alpha));
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed while writes were refused");
+    store->setBiography(typed);
+    waitForRefusal();
+    ASSERT_TRUE(store->openProject(beta));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    wrapper->holdWholeProjectCalls();
+    bool timeMovedDuringTheRead = false;
+    QTimer::singleShot(0, store.get(), [&] {
+        env.clock->advance(61);  // past the retry's delay
+        timeMovedDuringTheRead = true;
+        wrapper->release();
+    });
+    ASSERT_TRUE(store->openProject(alpha));
+    ASSERT_TRUE(timeMovedDuringTheRead);
+    EXPECT_EQ(store->snapshot().biography, typed);
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(store->snapshot().biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+}
+
 // The quit comes while a new biography text waits on the save queue (a slow disk), with text
 // typed into it: the quit stores the typed text in the new text.
 TEST_F(SaveRule, TextTypedWhileANewTextWaitsIsStoredByTheQuit)
@@ -481,6 +604,35 @@ TEST(SaveRuleImport, ATitleTypedDuringAnImportsWriteIsShownAndStored)
         SCOPED_TRACE(scope.toStdString());
         EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), typed);
         EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), typed);
+    }
+}
+
+// A section title refused before a package import: the import sets every title, so the
+// window and the database keep the package's title, also after the refused one's retry.
+TEST(SaveRuleImport, ATitleRefusedBeforeAnImportIsReplacedByTheImportedOne)
+{
+    const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    env.refuseInserts("label_overrides");
+    ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+
+    Task<bool> road = store->imports().importProjectPackage(package);
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+    ASSERT_EQ(road.result(), std::optional(true));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    retryUntilWritten(env, *store);
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (const auto& [scope, key] : kBiographyTitle) {
+        SCOPED_TRACE(scope.toStdString());
+        EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
+        EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
     }
 }
 
