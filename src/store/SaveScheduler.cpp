@@ -105,14 +105,15 @@ void takeImportedContent(SaveSection section, const StudioSnapshot& from, Studio
     }
 }
 
-// Content made before `imported` was stored is made on its result instead; an edit of its
-// own (it differs from what the import replaced) stays. True when anything changed.
-bool rebase(const ImportedSections& imported, PendingChange& change)
+// Content made before `imported` was stored (of `only` section, or of every one) is made
+// on its result instead; an edit of its own (it differs from what the import replaced)
+// stays. True when anything changed.
+bool rebase(const ImportedSections& imported, StudioSnapshot& snapshot, std::optional<SaveSection> only)
 {
     bool changed = false;
     for (SaveSection section : imported.sections) {
-        if (carries(change, section) && sameImportedContent(section, change.snapshot, imported.before)) {
-            takeImportedContent(section, imported.after, change.snapshot);
+        if ((!only || *only == section) && sameImportedContent(section, snapshot, imported.before)) {
+            takeImportedContent(section, imported.after, snapshot);
             changed = true;
         }
     }
@@ -335,8 +336,13 @@ QList<LabelOverrideEntry> SaveScheduler::unwrittenLabels() const
 
 PendingChange* SaveScheduler::waitingChange(const PendingChange& like)
 {
-    const auto it = std::find_if(m_changes.begin(), m_changes.end(),
-                                 [&](const PendingChange& c) { return !c.writing && sameKey(c, like); });
+    // Titles set before a package import under way wait for its outcome on their own.
+    const auto beforeImport = [&](const PendingChange& c) {
+        return isTitles(c) && m_importProjectID && c.order <= m_importStartOrder;
+    };
+    const auto it = std::find_if(m_changes.begin(), m_changes.end(), [&](const PendingChange& c) {
+        return !c.writing && sameKey(c, like) && !beforeImport(c);
+    });
     return it == m_changes.end() ? nullptr : &*it;
 }
 
@@ -1050,16 +1056,14 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
     if (imported) {
         // Also a change on its way: should it fail, its retry is made on the result.
         for (PendingChange& change : m_changes) {
-            if (change.projectId == projectId && rebase(*imported, change) && change.section)
+            if (change.projectId != projectId)
+                continue;
+            const std::optional<SaveSection> only = change.whole ? std::nullopt : change.section;
+            if (rebase(*imported, change.snapshot, only) && change.section)
                 change.fingerprint = sectionFingerprint(*change.section, change.snapshot, change.project);
         }
-        if (const auto latest = m_latest.find(projectId); latest != m_latest.end()) {
-            PendingChange state;
-            state.whole = true;
-            state.snapshot = latest->second;
-            rebase(*imported, state);
-            latest->second = state.snapshot;
-        }
+        if (const auto latest = m_latest.find(projectId); latest != m_latest.end())
+            rebase(*imported, latest->second, std::nullopt);
         // A CV change from before the import is replaced by what it wrote; one made while
         // it wrote is newer, and stays.
         if (imported->sections.contains(SaveSection::cv)) {

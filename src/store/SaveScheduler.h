@@ -5,8 +5,10 @@
 // section, the link of its text and its content. An entry waits for its debounce, is written
 // in order on the save queue off the interface thread, and leaves the list once stored; a
 // failed one stays, is shown on reopening and is written again; at quit what cannot be
-// written is kept for the next start. Holds (an import writing the project, a removal) only
-// keep entries waiting. It also owns the saving indicator and the autosave badges.
+// written is kept for the next start. An import or a removal takes its place in the same
+// order: while it runs, the entries of what it writes wait; once it went through, what it
+// replaced of the entries before it goes, and what waits is made on its result. It also
+// owns the saving indicator and the autosave badges.
 
 #include "model/Project.h"
 #include "platform/Instant.h"
