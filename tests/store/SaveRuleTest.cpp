@@ -84,6 +84,19 @@ protected:
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
+    // Alpha, whose biography edit `typed` was refused, left for Beta; returns Alpha's id.
+    QString refusedEditLeftBehind(const QString& typed)
+    {
+        const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
+        const QString beta = newProject(QStringLiteral("Beta"));
+        EXPECT_TRUE(store->openProject(alpha));
+        wrapper->failWrites = true;
+        store->setBiography(typed);
+        waitForRefusal();
+        EXPECT_TRUE(store->openProject(beta));
+        return alpha;
+    }
+
     StoreEnvironment env;
     std::shared_ptr<InstrumentedRepository> wrapper;
     std::unique_ptr<AppStore> store;
@@ -93,15 +106,8 @@ protected:
 // the reopen shows it, and the write that goes through later stores it.
 TEST_F(SaveRule, ARefusedEditIsShownAfterAReopenAndStoredOnceWritesGoThrough)
 {
-    const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
-    const QString beta = newProject(QStringLiteral("Beta"));
-    ASSERT_TRUE(store->openProject(alpha));
-
-    wrapper->failWrites = true;
     const QString typed = QStringLiteral("typed while writes were refused");
-    store->setBiography(typed);
-    waitForRefusal();
-    ASSERT_TRUE(store->openProject(beta));
+    const QString alpha = refusedEditLeftBehind(typed);
     ASSERT_TRUE(store->openProject(alpha));
     EXPECT_EQ(store->snapshot().biography, typed);
 
@@ -296,14 +302,8 @@ TEST_F(SaveRule, EveryPartOfAWholeWriteSplitByARelinkIsStoredByTheRetries)
 // a slow disk): the reopened project shows the edit, and the retry stores it.
 TEST_F(SaveRule, ARetryDuringAReopeningIsShownByTheReopenedProject)
 {
-    const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
-    const QString beta = newProject(QStringLiteral("Beta"));
-    ASSERT_TRUE(store->openProject(alpha));
-    wrapper->failWrites = true;
     const QString typed = QStringLiteral("typed while writes were refused");
-    store->setBiography(typed);
-    waitForRefusal();
-    ASSERT_TRUE(store->openProject(beta));
+    const QString alpha = refusedEditLeftBehind(typed);
     ASSERT_TRUE(waitForSavesToSettle(*store));
 
     wrapper->failWrites = false;
@@ -480,6 +480,47 @@ TEST(SaveRuleKeptSaves, AStartThatCannotWriteTheKeptSavesShowsThemAndNoLaterStar
     EXPECT_EQ(env.reloadedSnapshot(gamma).biography, ownerText);
     // The kept edit went into the text it was made for.
     EXPECT_EQ(storedAssetText(env, gammaOwnAsset), QStringLiteral("Gamma kept"));
+}
+
+// A whole write refused at the quit after the biography was linked to another project's
+// text: the kept save goes into the text linked now at the next start, not into the
+// project's former own text.
+TEST(SaveRuleKeptSaves, AWholeWriteKeptAfterARelinkIsStoredInTheLinkedTextByTheNextStart)
+{
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    const QString typed = QStringLiteral("typed into the shared text before quitting");
+    QString user, ownAsset;
+    std::optional<ReusableTextAsset> offered;
+    {
+        auto wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        std::unique_ptr<AppStore> store = env.makeInstrumentedStore(wrapper);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        store->setBiography(QStringLiteral("The owner's biography"));
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        user = store->project().id;
+        store->setBiography(QStringLiteral("stored before"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ownAsset = linkedBiographyAsset(env, user);
+        offered = offeredBiography(*store, owner);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        wrapper->failWrites = true;
+        store->setBiography(typed);
+        store->flushPendingSaves(false);
+        quitAnswering(*store, [&] { store->quitWithoutWaitingForOtherProgram(); });
+        ASSERT_TRUE(QFileInfo::exists(unwrittenSavesPath(env.media->directory())));
+    }
+    {
+        BootedAppStore next = bootAppStore(locations, *env.defaults);
+        next.store->bootstrapWorkspace();
+        EXPECT_EQ(next.store->snapshot().biography, typed);
+    }
+    EXPECT_EQ(storedAssetText(env, offered->id), typed);
+    EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
 }
 
 // The package of a project with a biography, whose biography title is `title`.
