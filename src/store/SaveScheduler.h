@@ -276,6 +276,7 @@ private:
     // of everything).
     QSet<QString> m_held;
     std::optional<QString> m_removing;
+    // The project a reopening reads.
     std::optional<QString> m_reading;
     // Projects deleted in this run: nothing is written into them any more.
     QSet<QString> m_removedProjectIDs;
