@@ -11,6 +11,7 @@
 #include "storage/UnwrittenSaves.h"
 #include "store/SettingsKeys.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -1156,6 +1157,10 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
         m_host.setIsWaitingForStorage(true);
     });
     progress.start(1000);
+    // Entered from a posted event, the loop would not look at the events posted before it
+    // (a result from the save queue) until something else is posted: they go meanwhile.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
     for (;;) {
         {
             std::lock_guard lock(wait->mutex);

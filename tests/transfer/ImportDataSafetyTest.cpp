@@ -120,6 +120,15 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
     const QString applying = localizedString(QStringLiteral("import.toast.step.applying"), language);
     std::unique_ptr<HeldSaveQueue> held;
     bool reset = false;
+    // Should the wait ever stop delivering the import's steps, the hold goes and the test
+    // fails instead of hanging.
+    bool stranded = false;
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, store.get(), [&] {
+        stranded = held != nullptr;
+        held.reset();
+    });
     // The wipe waits until the import has either ended or started its apply step.
     const auto releaseOnceTheImportMovesOn = [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
@@ -133,7 +142,9 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
             // Queued after the step's read of the stored artworks, which the hold must not stop.
             QTimer::singleShot(0, store.get(), [&] {
                 held = std::make_unique<HeldSaveQueue>(*store);
+                stuck.start(60000);
                 EXPECT_TRUE(store->resetAllData());
+                EXPECT_FALSE(stranded);
             });
             return;
         }
