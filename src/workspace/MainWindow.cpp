@@ -108,6 +108,13 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
 WaitingAlert* MainWindow::makeSavingWaitsAlert()
 {
     const QString language = m_store.currentUILanguage();
+    if (const std::optional<QString> cause = m_store.quitCannotKeepChanges()) {
+        return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"),
+                                localizedString(QStringLiteral("storage.unkept.title"), language),
+                                fillPlaceholders(localizedString(QStringLiteral("storage.unkept.message"), language),
+                                                 {*cause}, language),
+                                localizedString(QStringLiteral("storage.busy.quit.anyway"), language));
+    }
     return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"),
                             localizedString(QStringLiteral("storage.busy.title"), language),
                             localizedString(m_store.isImportWaitingForOtherProgram()
