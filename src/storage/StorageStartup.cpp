@@ -412,7 +412,15 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     // other failure (a full disk, an I/O error, a refused row) sets what is left aside, said,
     // where no later start writes it over the work of the sessions in between.
     enum class KeptSaves { written, busy, setAside };
-    auto writeKeptSaves = [&booted](const OpenedStorage& storage) {
+    auto setKeptSavesAside = [&booted](const QString& path, const std::exception_ptr& failure) {
+        booted.keptSavesFailure = failure;
+        try {
+            booted.keptSavesSetAside = setUnwrittenSavesAside(path, kNotWrittenSuffix);
+        } catch (...) {
+            booted.keptSavesSetAside = path;  // it could not be moved: the artist is told where it is
+        }
+    };
+    auto writeKeptSaves = [&booted, &setKeptSavesAside](const OpenedStorage& storage) {
         const QString path = unwrittenSavesPath(storage.mediaStore->directory());
         try {
             // Beside another program's read, the start says soon that it waits.
@@ -424,32 +432,21 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
             storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
             if (StorageError::isBusyError(std::current_exception()))
                 return KeptSaves::busy;
-            booted.keptSavesFailure = std::current_exception();
+            setKeptSavesAside(path, std::current_exception());
+            return KeptSaves::setAside;
         }
-        try {
-            booted.keptSavesSetAside = setUnwrittenSavesAside(path, kNotWrittenSuffix);
-        } catch (...) {
-            booted.keptSavesSetAside = path;  // still in its place: the next start tries again
-        }
-        return KeptSaves::setAside;
     };
 
     // After a recovery the kept changes belong to the database that was set aside: they go
     // into its archive with it, never into the new one, where they would make partial projects.
-    auto archiveKeptSaves = [&locations, &booted](const std::optional<QString>& archive,
-                                                  const std::exception_ptr& databaseFailure) {
+    auto archiveKeptSaves = [&locations, &setKeptSavesAside](const std::optional<QString>& archive,
+                                                             const std::exception_ptr& databaseFailure) {
         const QString path = unwrittenSavesPath(locations.mediaFolder());
         if (!QFileInfo::exists(path))
             return;
-        const QString archived = archive ? *archive + QStringLiteral("/unwritten-saves.json") : QString();
-        if (archive && QFile::rename(path, archived))
+        if (archive && QFile::rename(path, *archive + QStringLiteral("/unwritten-saves.json")))
             return;
-        booted.keptSavesFailure = databaseFailure;
-        try {
-            booted.keptSavesSetAside = setUnwrittenSavesAside(path, kNotWrittenSuffix);
-        } catch (...) {
-            booted.keptSavesSetAside = path;
-        }
+        setKeptSavesAside(path, databaseFailure);
     };
 
     // Files of image imports that a crash cut short. Only on the database that was in use:

@@ -34,7 +34,7 @@ constexpr int kFailedSaveRetryMs = 5000;
 constexpr int kFailedSaveRetryMaxMs = 60000;
 // At quit, while another program holds the database, each try gives up this soon, so that
 // the window says within a second what the quit waits for.
-constexpr int kExitLockWaitMs = 400;
+constexpr int kExitLockWaitMs = 250;
 // At quit, when what failed can be neither written nor kept, both go again after this pause.
 constexpr int kExitRetryPauseMs = 1000;
 

@@ -47,6 +47,18 @@ protected:
         SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations.databasePath()), locations.mediaFolder());
         return reader.load(projectId).second.biography;
     }
+    // A quit beside another program's lock, quitting anyway: the biography is kept.
+    void keepBiography(const QString& text)
+    {
+        BootedAppStore booted = boot();
+        booted.store->bootstrapWorkspace();
+        DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        booted.store->setBiography(text);
+        quitAnswering(*booted.store, [&] { booted.store->quitWithoutWaitingForOtherProgram(); });
+        EXPECT_TRUE(writer.letGo());
+        ASSERT_TRUE(QFileInfo::exists(kept));
+    }
     static QStringList keptBiographies(const QString& path)
     {
         QStringList texts;
@@ -156,16 +168,7 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
     };
     for (const Case& c : {Case{"refused", true, "storage.kept.not_written"}, Case{"cut short", false, "storage.kept.unreadable"}}) {
         SCOPED_TRACE(c.name);
-        {
-            BootedAppStore booted = boot();
-            booted.store->bootstrapWorkspace();
-            DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
-            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-            booted.store->setBiography(QStringLiteral("kept"));
-            quitAnswering(*booted.store, [&] { booted.store->quitWithoutWaitingForOtherProgram(); });
-            EXPECT_TRUE(writer.letGo());
-        }
-        ASSERT_TRUE(QFileInfo::exists(kept));
+        keepBiography(QStringLiteral("kept"));
         QByteArray content;
         {
             QFile file(kept);
@@ -212,6 +215,24 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
         EXPECT_EQ(later.store->snapshot().biography, QStringLiteral("newer"));
         EXPECT_EQ(storedBiography(), QStringLiteral("newer"));
     }
+}
+
+// A damaged database is archived at the start: the changes kept for it go into the archive
+// with it, never into the new, empty database, where they would make a partial project.
+TEST_F(KeptSaves, AfterARecoveryTheKeptChangesGoIntoTheArchiveWithTheirDatabase)
+{
+    keepBiography(QStringLiteral("kept for the damaged database"));
+    {
+        QFile damaged(locations.databasePath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    BootedAppStore booted = boot();
+    ASSERT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistentRecovered);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(keptBiographies(*booted.storage.recoveryArchivePath + QStringLiteral("/unwritten-saves.json")),
+              QStringList{QStringLiteral("kept for the damaged database")});
+    EXPECT_TRUE(booted.storage.repository->fetchProjectList().second.isEmpty());
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ TEST_F(SavePipeline, AQuitsWritesWaitOnlyBrieflyForAnotherProgramsLock)
     const int writesBefore = wrapper->wholeWrites + int(wrapper->sections().size());
     store->saves().flushOnExit();
     ASSERT_GT(wrapper->wholeWrites + int(wrapper->sections().size()), writesBefore);
-    EXPECT_EQ(wrapper->waitLimitOfLastWriteMs.load(), 400);
+    EXPECT_EQ(wrapper->waitLimitOfLastWriteMs.load(), 250);
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typed just before quitting"));
 }
 
