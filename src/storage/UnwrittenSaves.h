@@ -43,8 +43,10 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path);
 std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
 // Moves the file beside, to its name with `suffix` (and a number when that is taken), where
 // no start reads it; returns the new path. Throws FileSystemError when it cannot be moved.
+QString setUnwrittenSavesAside(const QString& path, const QString& suffix);
+// The suffixes of a file that could not be decoded, and of one whose saves a start could
+// not write for a reason other than another program's lock.
 inline const QString kUnreadableSuffix = QStringLiteral(".unreadable");
 inline const QString kNotWrittenSuffix = QStringLiteral(".not-written");
-QString setUnwrittenSavesAside(const QString& path, const QString& suffix);
 
 }  // namespace quorvane
