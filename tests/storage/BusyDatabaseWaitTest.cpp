@@ -41,6 +41,20 @@ protected:
         booted.repository->save(project, snapshot);
     }
 
+    // Starts while the other program holds on, the artist quitting at the `quitAt`-th
+    // question: the start ends as the artist chose, having asked that many times.
+    void expectTheStartToEndAtTheArtistsQuit(int quitAt)
+    {
+        int asked = 0;
+        try {
+            StorageStartup::boot(locations, [&] { return ++asked < quitAt; });
+            ADD_FAILURE() << "the start went on after the artist quit";
+        } catch (const StorageBootFailure& failure) {
+            EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
+        }
+        EXPECT_EQ(asked, quitAt);
+    }
+
     void expectNothingSetAside()
     {
         EXPECT_FALSE(QFileInfo::exists(locations.fallbackMediaFolder));
@@ -91,14 +105,7 @@ TEST_F(BusyDatabaseWait, AUserWhoStopsWaitingLeavesEveryFileAsItWas)
                                 QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO projects(id, kind, locale, unit) "
                                                "VALUES('other', 'portfolio', 'en', 'cm');"));
     ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-    int asked = 0;
-    try {
-        StorageStartup::boot(locations, [&] { return ++asked < 3; });
-        ADD_FAILURE() << "the start went on without the database";
-    } catch (const StorageBootFailure& failure) {
-        EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
-    }
-    EXPECT_EQ(asked, 3);
+    expectTheStartToEndAtTheArtistsQuit(3);
     expectNothingSetAside();
     EXPECT_TRUE(writer.letGo());
     EXPECT_EQ(readFile(locations.databasePath()), before);
@@ -122,14 +129,7 @@ TEST_F(BusyDatabaseWait, QuitWhileKeptChangesWaitEndsTheStartAndKeepsThem)
 
     test::DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
     ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
-    int asked = 0;
-    try {
-        StorageStartup::boot(locations, [&] { return ++asked < 2; });
-        ADD_FAILURE() << "the start went on after the artist quit";
-    } catch (const StorageBootFailure& failure) {
-        EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
-    }
-    EXPECT_EQ(asked, 2);
+    expectTheStartToEndAtTheArtistsQuit(2);
     expectNothingSetAside();
     EXPECT_EQ(readFile(kept), keptBefore);
     EXPECT_TRUE(reader.letGo());
