@@ -565,6 +565,23 @@ bool SaveScheduler::hasFailedChanges() const
     return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed; });
 }
 
+QSet<SaveSection> SaveScheduler::sectionsAwaitingRetry(const QString& projectId) const
+{
+    QSet<SaveSection> sections;
+    for (const PendingChange& c : m_changes) {
+        // A retry under way has not been written either.
+        if (c.projectId != projectId || !(c.failed || c.retried))
+            continue;
+        if (c.whole) {
+            const QList<SaveSection> every = allCases<SaveSection>();
+            return QSet<SaveSection>(every.cbegin(), every.cend());
+        }
+        if (c.section)
+            sections.insert(*c.section);
+    }
+    return sections;
+}
+
 void SaveScheduler::scheduleFailedSaveRetry()
 {
     if (m_failedSaveRetry || !hasFailedChanges())
