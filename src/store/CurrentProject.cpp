@@ -236,6 +236,10 @@ bool CurrentProject::openProject(const QString& projectId)
         return false;
     }
     m_host.announceProjectChange();
+    // A retry or a delay that ends while the load waits writes behind it: it waits until
+    // the load has been shown with the changes laid over.
+    m_host.saves().beginRead(projectId);
+    const auto endRead = qScopeGuard([&] { m_host.saves().endRead(); });
     std::pair<Project, StudioSnapshot> loaded;
     QList<LabelOverrideEntry> labels;
     const qint64 figuresTicket = m_host.beginLibraryRead();
