@@ -118,6 +118,7 @@ public:
     // From any thread: how long a statement, or a transaction in all, waits for another
     // program's lock before it fails as busy, from now on (a call already waiting included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
     // How many times a call has slept waiting for another program's lock (for tests).
     int lockWaits() const { return m_lockWaits; }
     sqlite3* handle() const { return m_db; }
