@@ -76,12 +76,18 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
     const QString applying = localizedString(QStringLiteral("import.toast.step.applying"), language);
     std::unique_ptr<HeldSaveQueue> held;
     bool reset = false;
-    // The wipe waits until the import has either ended or started its apply step.
+    // The wipe waits until the import has either ended, placed the originals it applies next,
+    // or started its apply step.
     const auto releaseOnceTheImportMovesOn = [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
-        if (held && (!store->isImportingProjectPackage() || (toast && toast->text.contains(applying))))
+        const bool placed =
+            !QDir(env.media->directory()).entryList({QStringLiteral("*_orig.*")}, QDir::Files).isEmpty();
+        if (held && (!store->isImportingProjectPackage() || placed || (toast && toast->text.contains(applying))))
             held.reset();
     };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, store.get(), releaseOnceTheImportMovesOn);
+    watch.start(1);
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
         if (!reset && toast && toast->text.contains(placing)) {
