@@ -788,8 +788,31 @@ void SaveScheduler::flushPendingSaves(bool force)
     pump();
 }
 
+void SaveScheduler::waitForImportToHandOverItsWrite()
+{
+    if (!isMainThread() || !QCoreApplication::instance() || !m_host.isImportingProjectPackage() || m_importWrite)
+        return;
+    // The edits go first, beside the import's copying.
+    flushPendingSaves(false);
+    bool shownWaiting = false;
+    QTimer progress;
+    progress.setSingleShot(true);
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        shownWaiting = true;
+        m_host.setIsWaitingForStorage(true);
+    });
+    progress.start(1000);
+    while (m_host.isImportingProjectPackage() && !m_importWrite)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (shownWaiting)
+        m_host.setIsWaitingForStorage(false);
+}
+
 void SaveScheduler::flushOnExit()
 {
+    // An import still reading or placing its package is not dropped: the quit waits until it
+    // has ended or handed over its write, which is then taken like any other.
+    waitForImportToHandOverItsWrite();
     // From the first try on, a write waits only briefly for another program's lock, so the
     // window can say at once that the quit waits for it; an import's write too.
     if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())

@@ -174,7 +174,6 @@ void verifyAfterKill(const StorageLocations& locations)
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(QDir(storage.mediaStore->directory()).relativeFilePath(it.next()));
-    std::fprintf(stderr, "DIAG stored=%d files=%d\n", int(stored.size()), int(files.size()));
     for (const QString& file : std::as_const(files)) {
         const QString name = QFileInfo(file).fileName();
         const qsizetype owner = std::max(name.indexOf(QStringLiteral("_orig.")), name.indexOf(QStringLiteral("_web_v1.")));
