@@ -231,8 +231,11 @@ void FilesMediaStore::markRemovingAll() const
         throw FileSystemError(FileSystemError::Kind::fileSystem,
                               QStringLiteral("Unable to write %1: %2").arg(path, mark.errorString()), path);
     mark.close();
-    // On the disk before the database commits the wipe.
-    syncToDisk(m_directory);
+    // On the disk before the database commits the wipe, where the file system can tell.
+    try {
+        syncToDisk(m_directory);
+    } catch (const FileSystemError&) {
+    }
 }
 
 void FilesMediaStore::forgetRemovingAll() const

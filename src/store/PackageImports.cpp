@@ -220,19 +220,22 @@ struct PackageImportRoad {
         // Never beside a wipe, and nothing is placed once everything was deleted meanwhile.
         Task<Hydration>::run(TaskPriority::userInitiated,
                              [mediaStore = imports.m_host.media(), snapshot = prepared.snapshot,
-                              media = prepared.mediaByArtworkId, unlessWiped = imports.m_host.unlessWiped()](const CancellationFlag&) {
+                              media = prepared.mediaByArtworkId,
+                              unlessWiped = imports.m_host.unlessWiped()](const CancellationFlag&) {
                                  Hydration result{snapshot, {}, {}};
                                  unlessWiped([&] {
                                      try {
-                                         result.hydrated = PackageImports::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
+                                         result.hydrated =
+                                             PackageImports::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
                                      } catch (...) {
                                          result.error = std::current_exception();
                                      }
                                  });
                                  return result;
                              })
-            .then(imports.m_host.context(), whenNoWipeWaits<Hydration>(imports, [&imports, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
-                           artworkCount, language](const Hydration& h) {
+            .then(imports.m_host.context(),
+                  whenNoWipeWaits<Hydration>(imports, [&imports, road, outcome, releaseImages, project = prepared.project,
+                                                       cvCount, bioCount, artworkCount, language](const Hydration& h) {
                 if (h.error) {
                     releaseImages();
                     failRoad(imports, road, h.error);
@@ -250,8 +253,9 @@ struct PackageImportRoad {
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
                 const HydratedImportMedia hydrated = h.hydrated;
                 imports.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
-                    .then(imports.m_host.context(), whenNoWipeWaits<std::exception_ptr>(imports, [&imports, road, outcome, releaseImages, hydrated, cvCount,
-                                   bioCount](const std::exception_ptr& error) {
+                    .then(imports.m_host.context(),
+                          whenNoWipeWaits<std::exception_ptr>(imports, [&imports, road, outcome, releaseImages, hydrated,
+                                                                        cvCount, bioCount](const std::exception_ptr& error) {
                         if (error) {
                             // Whole or nothing: the placed originals go and the ones they displaced come back.
                             if (hydrated.transaction)
