@@ -164,21 +164,22 @@ void verifyAfterKill(const StorageLocations& locations)
 {
     BootedStorage storage = StorageStartup::boot(locations);
     ASSERT_EQ(storage.outcome, BootedStorage::Outcome::persistent);
+    const QList<ProjectSummary> projects = storage.repository->fetchProjectList().second;
     QSet<QString> stored;
-    for (const ProjectSummary& summary : storage.repository->fetchProjectList().second) {
+    for (const ProjectSummary& summary : projects) {
         for (const Artwork& artwork : storage.repository->load(summary.id).second.artworks.images)
             stored.insert(artwork.id);
     }
-    QStringList files;
-    QDirIterator it(storage.mediaStore->directory(), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(storage.mediaStore->directory()).relativeFilePath(it.next()));
-    for (const QString& file : std::as_const(files)) {
+    const QDir media(storage.mediaStore->directory());
+    QDirIterator it(media.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = media.relativeFilePath(it.next());
         const QString name = QFileInfo(file).fileName();
+        // Wiped: nothing at all; else no mark and no image of an artwork that is not stored.
         const qsizetype owner = std::max(name.indexOf(QStringLiteral("_orig.")), name.indexOf(QStringLiteral("_web_v1.")));
-        EXPECT_TRUE(owner > 0 && stored.contains(name.left(owner)))
-            << file.toStdString() << " is left, of no stored artwork (" << stored.size() << " stored)";
+        EXPECT_TRUE(!projects.isEmpty() && !name.startsWith(QLatin1Char('.'))
+                    && (owner < 0 || stored.contains(name.left(owner))))
+            << file.toStdString() << " is left, with " << projects.size() << " projects stored";
     }
 }
 
