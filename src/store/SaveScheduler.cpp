@@ -790,7 +790,10 @@ void SaveScheduler::flushPendingSaves(bool force)
 
 void SaveScheduler::waitForImportToHandOverItsWrite()
 {
-    if (!isMainThread() || !QCoreApplication::instance() || !m_host.isImportingProjectPackage() || m_importWrite)
+    const auto waits = [this] {
+        return m_host.isImportingProjectPackage() && !m_importWrite && !m_stopWaitingForOtherProgram;
+    };
+    if (!isMainThread() || !QCoreApplication::instance() || !waits())
         return;
     // The edits go first, beside the import's copying.
     flushPendingSaves(false);
@@ -802,7 +805,8 @@ void SaveScheduler::waitForImportToHandOverItsWrite()
         m_host.setIsWaitingForStorage(true);
     });
     progress.start(1000);
-    while (m_host.isImportingProjectPackage() && !m_importWrite)
+    // A termination signal ends the wait: the import is dropped, as a quit anyway drops it.
+    while (waits())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (shownWaiting)
         m_host.setIsWaitingForStorage(false);
