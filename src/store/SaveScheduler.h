@@ -74,8 +74,7 @@ public:
         // On while the program quits and waits to save for another program that holds the
         // database; `forImport` when what waits is an import's write, which a quit anyway drops.
         virtual void setIsWaitingForOtherProgram(bool waiting, bool forImport) = 0;
-        // A package import is under way: it reads or places its package before it hands
-        // over its write.
+        // A package import is under way, from the reading of its package to its end.
         virtual bool isImportingProjectPackage() const = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
         // Takes back an error message still shown: what it said is over.
