@@ -254,6 +254,9 @@ public:
 
     // --- Saving state and flush (SaveScheduler.h)
     bool showsAutosaveBadge(SaveSection section) const;
+    // The sections of the open project whose change could not be written and waits to be
+    // written again: not saved yet.
+    const QSet<SaveSection>& sectionsAwaitingRetry() const;
     void flushPendingSaves(bool force);
     // The artist quits without waiting any longer for the other program: what could not be
     // saved is kept and saved by the next start.
@@ -398,6 +401,7 @@ Q_SIGNALS:
     void exportOptionsChanged();
     void isSavingChanged();
     void isSaveWaitingChanged();
+    void sectionsAwaitingRetryChanged();
     void isWaitingForStorageChanged();
     void isWaitingForOtherProgramChanged();
     void savedFlagsChanged();

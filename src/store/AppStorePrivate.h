@@ -95,6 +95,9 @@ struct AppStore::Private final : SaveScheduler::Host,
 
     // The setters' after-write actions (AppStore_Settings.cpp, AppStore_State.cpp).
     void projectDidSet(const Project& oldValue);
+    // Reads again which sections of the open project wait for a retry, after the save
+    // scheduler or the open project changed.
+    void followSectionsAwaitingRetry();
     void uiLanguageDidSet();
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);
@@ -196,6 +199,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool m_isSaveWaiting = false;
     QHash<SaveSection, bool> m_savedFlags;
     QSet<SaveSection> m_autosaveBadgePrimedSections;
+    QSet<SaveSection> m_sectionsAwaitingRetry;
     std::optional<QString> m_webCVImportTargetID;
     std::optional<QString> m_lastErrorMessage;
     std::optional<ToastMessage> m_errorToast;
@@ -322,7 +326,11 @@ struct AppStore::Private final : SaveScheduler::Host,
     void publishSnapshot(const StudioSnapshot& next) override;
     void editSnapshot(const std::function<void(StudioSnapshot&)>& change) override { mutateSnapshot(change); }
     void projectListChanged() override { projects.markProjectListChanged(); }
-    void setIsSaveWaiting(bool waiting) override { q.setIsSaveWaiting(waiting); }
+    void setIsSaveWaiting(bool waiting) override
+    {
+        q.setIsSaveWaiting(waiting);
+        followSectionsAwaitingRetry();
+    }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
     QString describeRefusal(const std::exception_ptr& error) const override;
     void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }

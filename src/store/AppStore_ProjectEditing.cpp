@@ -194,7 +194,7 @@ bool AppStore::duplicateCurrentProject()
             if (!outcome)
                 return;
             if (*outcome) {
-                showErrorMessage(describeError(*outcome));
+                showErrorMessage(d->describeRefusal(*outcome));
                 return;
             }
             d->projects.markProjectListChanged();

@@ -202,6 +202,16 @@ std::weak_ptr<void> AppStore::lifetimeToken() const
     return d->lifetime;
 }
 
+const QSet<SaveSection>& AppStore::sectionsAwaitingRetry() const
+{
+    return d->m_sectionsAwaitingRetry;
+}
+
+void AppStore::Private::followSectionsAwaitingRetry()
+{
+    assign(m_sectionsAwaitingRetry, m_saves->sectionsAwaitingRetry(m_project.id), &AppStore::sectionsAwaitingRetryChanged);
+}
+
 bool AppStore::showsAutosaveBadge(SaveSection section) const
 {
     if (d->m_savedFlags.value(section, false))
@@ -328,6 +338,7 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
+    followSectionsAwaitingRetry();
     ++m_projectOpenings;
     m_textSharedBySection.clear();
     m_reusableTexts.clear();
@@ -364,6 +375,7 @@ void AppStore::Private::endChangeBatch()
 {
     if (--batchDepth > 0)
         return;
+    followSectionsAwaitingRetry();
     const QStringList artworkIDs = std::exchange(heldChangedArtworkIDs, {});
     const QList<SaveSection> sections = std::exchange(heldChangedSections, {});
     const QList<FieldSignal> fieldSignals = std::exchange(heldFieldSignals, {});

@@ -85,13 +85,24 @@ std::optional<ProjectShellData> CurrentProject::readProjectList(bool sayBusy)
     try {
         ProjectShellData data;
         onStorage([&] { std::tie(data.details, data.projects) = library->fetchProjectList(); });
+        m_listBusySaid = false;
         return data;
     } catch (...) {
-        // Said at once: a list that cannot be read is no empty list.
         if (sayBusy || !StorageError::isBusyError(std::current_exception()))
-            m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+            sayListUnread(std::current_exception());
         return std::nullopt;
     }
+}
+
+void CurrentProject::sayListUnread(const std::exception_ptr& error)
+{
+    // Said at once: a list that cannot be read is no empty list. Another program's lock is
+    // said once until a read goes through: the reads that follow change nothing either,
+    // and nothing retries them.
+    if (!StorageError::isBusyError(error))
+        m_host.showErrorMessage(m_host.describeError(error));
+    else if (!std::exchange(m_listBusySaid, true))
+        m_host.showErrorToast(QStringLiteral("storage.database.busy.list"));
 }
 
 std::optional<ProjectShellData> CurrentProject::loadStartupProjectList()
@@ -190,13 +201,13 @@ void CurrentProject::projectListRead(qint64 ticket, const std::optional<ProjectS
         return;  // a later read answers
     m_listReadRunning = false;
     if (data) {
+        m_listBusySaid = false;
         m_cachedData = data;
         m_cacheUpdatedAt = m_host.now();
         m_cacheDirty = false;
         publishProjectList(*data);
     } else {
-        // Said at once: a list that cannot be read is no empty list.
-        m_host.showErrorMessage(m_host.describeError(error));
+        sayListUnread(error);
     }
     for (const std::function<void()>& arrived : std::exchange(m_listArrivals, {}))
         arrived();
@@ -225,6 +236,10 @@ bool CurrentProject::openProject(const QString& projectId)
         return false;
     }
     m_host.announceProjectChange();
+    // A retry or a delay that ends while the load waits writes behind it: it waits until
+    // the load has been shown with the changes laid over.
+    m_host.saves().beginRead(projectId);
+    const auto endRead = qScopeGuard([&] { m_host.saves().endRead(); });
     std::pair<Project, StudioSnapshot> loaded;
     QList<LabelOverrideEntry> labels;
     const qint64 figuresTicket = m_host.beginLibraryRead();
@@ -237,7 +252,7 @@ bool CurrentProject::openProject(const QString& projectId)
             figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
-        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        m_host.showErrorMessage(m_host.describeRefusal(std::current_exception()));
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);
@@ -361,7 +376,7 @@ bool CurrentProject::storeAndOpen()
             figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
-        m_host.showErrorMessage(m_host.describeError(std::current_exception()));
+        m_host.showErrorMessage(m_host.describeRefusal(std::current_exception()));
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);

@@ -107,6 +107,8 @@ private:
     void onStorage(const std::function<void()>& work);
     // `sayBusy`: a read that met another program's lock is said too.
     std::optional<ProjectShellData> readProjectList(bool sayBusy = true);
+    // A list that could not be read: its error, another program's lock once.
+    void sayListUnread(const std::exception_ptr& error);
     // Every stored label override; run inside a storage call, with the project's load.
     QList<LabelOverrideEntry> readLabelOverrides() const;
     void publishProjectList(const ProjectShellData& data);
@@ -130,6 +132,8 @@ private:
     qint64 m_listReadTicket = 0;
     bool m_listReadRunning = false;
     QList<std::function<void()>> m_listArrivals;
+    // Another program's lock on the list was said; no read has gone through since.
+    bool m_listBusySaid = false;
     // Expires with the service: an answer that comes back later does nothing.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

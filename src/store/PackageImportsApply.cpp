@@ -155,14 +155,15 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                 done.resolve(error);
                 return;
             }
-            // The write replaced every title; those set while it ran are newer and stay.
+            // The write replaced every title, also one still to be written from before it;
+            // those set while it ran are newer and stay.
+            m_host.saves().endHold(true);
             QList<LabelOverrideEntry> titles = labelOverrides;
             for (const LabelOverrideEntry& entry : m_host.labelOverrideEntries()) {
                 if (!titlesBefore.contains(entry))
                     titles.append(entry);
             }
             m_host.adoptStoredLabelOverrides(titles);
-            m_host.saves().endHold(true);
             if (stillOpen)
                 m_host.defaults().setString(settings_keys::currentProjectId, importedId);
             m_host.clearAutosaveBadgePrimedSections(importedId);

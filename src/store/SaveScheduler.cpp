@@ -77,7 +77,47 @@ void takeSection(SaveSection section, const StudioSnapshot& from, StudioSnapshot
 
 bool sameKey(const PendingChange& a, const PendingChange& b)
 {
-    return a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.link == b.link;
+    return a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.links == b.links;
+}
+
+bool carries(const PendingChange& change, SaveSection section)
+{
+    return change.whole || change.section == section;
+}
+
+// The part of a section that a web CV import replaces: the content and its times, not the
+// section's title.
+bool sameImportedContent(SaveSection section, const StudioSnapshot& a, const StudioSnapshot& b)
+{
+    return section == SaveSection::details ? a.details == b.details : a.cv == b.cv;
+}
+
+void takeImportedContent(SaveSection section, const StudioSnapshot& from, StudioSnapshot& to)
+{
+    if (section == SaveSection::details) {
+        to.details = from.details;
+        to.detailsCreatedAt = from.detailsCreatedAt;
+        to.detailsUpdatedAt = from.detailsUpdatedAt;
+    } else {
+        to.cv = from.cv;
+        to.cvCreatedAt = from.cvCreatedAt;
+        to.cvUpdatedAt = from.cvUpdatedAt;
+    }
+}
+
+// Content made before `imported` was stored (of `only` section, or of every one) is made
+// on its result instead; an edit of its own (it differs from what the import replaced)
+// stays. True when anything changed.
+bool rebase(const ImportedSections& imported, StudioSnapshot& snapshot, std::optional<SaveSection> only)
+{
+    bool changed = false;
+    for (SaveSection section : imported.sections) {
+        if ((!only || *only == section) && sameImportedContent(section, snapshot, imported.before)) {
+            takeImportedContent(section, imported.after, snapshot);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool isTitles(const PendingChange& change)
@@ -157,7 +197,7 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
     const SaveSection section = *change.section;
     TextAssetStore* assets = change.repository->textAssets();
     if (describe(section).hasDocument() && assets) {
-        const std::optional<QString> asset = links.resolve(*assets, change.projectId, section, change.link);
+        const std::optional<QString> asset = links.resolve(*assets, change.projectId, section, change.linkOf(section));
         if (asset && asset->isEmpty())
             return;  // made for a link that never came to be: nothing holds it
         if (asset)
@@ -213,7 +253,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     PendingChange change;
     change.projectId = projectId;
     change.section = section;
-    change.link = linkOf(projectId, section);
+    change.links.insert(section, linkOf(projectId, section));
     change.project = m_host.project();
     change.snapshot = m_host.snapshot();
     change.repository = m_host.repository();
@@ -296,8 +336,13 @@ QList<LabelOverrideEntry> SaveScheduler::unwrittenLabels() const
 
 PendingChange* SaveScheduler::waitingChange(const PendingChange& like)
 {
-    const auto it = std::find_if(m_changes.begin(), m_changes.end(),
-                                 [&](const PendingChange& c) { return !c.writing && sameKey(c, like); });
+    // Titles set before a package import under way wait for its outcome on their own.
+    const auto beforeImport = [&](const PendingChange& c) {
+        return isTitles(c) && m_importProjectID && c.order <= m_importStartOrder;
+    };
+    const auto it = std::find_if(m_changes.begin(), m_changes.end(), [&](const PendingChange& c) {
+        return !c.writing && sameKey(c, like) && !beforeImport(c);
+    });
     return it == m_changes.end() ? nullptr : &*it;
 }
 
@@ -310,6 +355,7 @@ void SaveScheduler::record(PendingChange change)
         m_changes.removeAt(older - m_changes.data());
     }
     change.order = ++m_nextOrder;
+    change.id = ++m_nextId;
     if (!isTitles(change))
         m_latest.insert(change.projectId, {change.project, change.snapshot});
     m_changes.append(std::move(change));
@@ -320,9 +366,32 @@ qint64 SaveScheduler::linkOf(const QString& projectId, SaveSection section) cons
     return m_links.value(linkKey(projectId, section), 0);
 }
 
+QHash<SaveSection, qint64> SaveScheduler::currentLinks(const QString& projectId) const
+{
+    QHash<SaveSection, qint64> links;
+    for (SaveSection section : allCases<SaveSection>())
+        links.insert(section, linkOf(projectId, section));
+    return links;
+}
+
 bool SaveScheduler::writesCurrentLink(const PendingChange& change) const
 {
-    return change.whole || (change.section && change.link == linkOf(change.projectId, *change.section));
+    return std::all_of(change.links.keyBegin(), change.links.keyEnd(),
+                       [&](SaveSection s) { return change.linkOf(s) == linkOf(change.projectId, s); });
+}
+
+void SaveScheduler::splitWhole(qsizetype index)
+{
+    const PendingChange whole = m_changes.takeAt(index);
+    for (SaveSection each : allCases<SaveSection>()) {
+        PendingChange part = whole;
+        part.id = ++m_nextId;
+        part.whole = false;
+        part.section = each;
+        part.links = {{each, whole.linkOf(each)}};
+        part.fingerprint = sectionFingerprint(each, whole.snapshot, whole.project);
+        m_changes.insert(index++, part);
+    }
 }
 
 std::pair<Project, StudioSnapshot> SaveScheduler::latestState(const QString& projectId) const
@@ -332,6 +401,17 @@ std::pair<Project, StudioSnapshot> SaveScheduler::latestState(const QString& pro
     return m_latest.value(projectId);
 }
 
+void SaveScheduler::beginRead(const QString& projectId)
+{
+    m_reading = projectId;
+}
+
+void SaveScheduler::endRead()
+{
+    m_reading.reset();
+    pump();
+}
+
 void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const
 {
     const auto latest = m_latest.constFind(project.id);
@@ -339,13 +419,14 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         return;
     bool any = false;
     for (const PendingChange& change : m_changes) {
-        // One on its way was written before the load read (or failed, and its report came).
+        // One on its way was written before the read (or failed, and its report came): the
+        // project's changes wait while it reads.
         if (change.projectId != project.id || change.writing)
             continue;
         any = true;
         // A change made for a text linked elsewhere since is not what the section shows.
         for (SaveSection section : allCases<SaveSection>()) {
-            if ((change.whole || change.section == section) && change.link == linkOf(project.id, section))
+            if (carries(change, section) && change.linkOf(section) == linkOf(project.id, section))
                 takeSection(section, change.whole ? latest->second : change.snapshot, snapshot);
         }
     }
@@ -367,16 +448,42 @@ bool SaveScheduler::isHeld(const QString& projectId) const
 {
     if (m_removing && (m_removing->isEmpty() || *m_removing == projectId))
         return true;
-    return m_held.contains(projectId);
+    // A package import writes every section title too.
+    if (projectId.isEmpty() && m_importProjectID)
+        return true;
+    return m_held.contains(projectId) || m_reading == projectId;
+}
+
+bool SaveScheduler::awaitsWebCVImport(const PendingChange& change) const
+{
+    const auto import = m_webCVImports.constFind(change.projectId);
+    return import != m_webCVImports.constEnd() && import->replacesCV && change.section == SaveSection::cv
+        && change.order <= import->startOrder;
+}
+
+bool SaveScheduler::replaced(const PendingChange& change) const
+{
+    if (isTitles(change))
+        return change.order <= m_titlesReplacedUpTo;
+    return change.order <= m_wipedUpTo || m_removedProjectIDs.contains(change.projectId);
+}
+
+void SaveScheduler::dropReplaced()
+{
+    m_changes.removeIf([&](const PendingChange& c) { return !c.writing && replaced(c); });
 }
 
 void SaveScheduler::pump()
 {
+    for (qsizetype i = 0; i < m_changes.size(); ++i) {
+        if (m_changes[i].whole && !m_changes[i].writing && !writesCurrentLink(m_changes[i]))
+            splitWhole(i);
+    }
     // A due change makes the earlier changes of its project due: they are written first.
     QSet<QString> dueLater;
     for (qsizetype i = m_changes.size() - 1; i >= 0; --i) {
         PendingChange& change = m_changes[i];
-        if (change.writing)
+        if (change.writing || awaitsWebCVImport(change))
             continue;
         if (change.due && !change.failed)
             dueLater.insert(change.projectId);
@@ -384,7 +491,7 @@ void SaveScheduler::pump()
             makeDue(change);
     }
     for (PendingChange& change : m_changes) {
-        if (change.due && !change.failed && !change.writing && !isHeld(change.projectId))
+        if (change.due && !change.failed && !change.writing && !isHeld(change.projectId) && !awaitsWebCVImport(change))
             dispatch(change);
     }
 }
@@ -429,7 +536,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
 {
     const Batch batch(m_host);
     const auto it = std::find_if(m_changes.begin(), m_changes.end(),
-                                 [&](const PendingChange& c) { return c.order == written.order; });
+                                 [&](const PendingChange& c) { return c.id == written.id; });
     if (it == m_changes.end()) {
         endSaveOperation();  // dropped meanwhile (its project is gone)
         updateSaveWaiting();
@@ -450,7 +557,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
                     it->labels.removeIf([&](const LabelOverrideEntry& mine) { return sameTitle(mine, e); });
             }
         }
-        if (superseded || (isTitles(*it) && it->labels.isEmpty()))
+        if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty()))
             m_changes.erase(it);
         else
             it->failed = true;
@@ -562,6 +669,23 @@ bool SaveScheduler::hasFailedChanges() const
     return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed; });
 }
 
+QSet<SaveSection> SaveScheduler::sectionsAwaitingRetry(const QString& projectId) const
+{
+    QSet<SaveSection> sections;
+    for (const PendingChange& c : m_changes) {
+        // A retry under way has not been written either.
+        if (c.projectId != projectId || !(c.failed || c.retried))
+            continue;
+        if (c.whole) {
+            const QList<SaveSection> every = allCases<SaveSection>();
+            return QSet<SaveSection>(every.cbegin(), every.cend());
+        }
+        if (c.section)
+            sections.insert(*c.section);
+    }
+    return sections;
+}
+
 void SaveScheduler::scheduleFailedSaveRetry()
 {
     if (m_failedSaveRetry || !hasFailedChanges())
@@ -606,6 +730,7 @@ void SaveScheduler::writeImportedProject(const QString& projectId, std::function
                                          std::function<void(const std::exception_ptr&)> finished)
 {
     m_importProjectID = projectId;
+    m_importStartOrder = m_nextOrder;
     m_held.insert(projectId);
     const auto job = std::make_shared<ImportWrite>();
     job->write = std::move(write);
@@ -659,11 +784,14 @@ void SaveScheduler::endHold(bool keep)
     if (!projectId)
         return;
     m_held.remove(*projectId);
-    if (!keep) {
+    if (keep) {
+        // Every section title set before the import is replaced by the ones it wrote.
+        m_titlesReplacedUpTo = m_importStartOrder;
+        dropReplaced();
+        markProjectDue(*projectId);
+    } else {
         discardPendingSavesOfProject(*projectId);
-        return;
     }
-    markProjectDue(*projectId);
     pump();
 }
 
@@ -680,6 +808,12 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
     if (!error && projectId) {
         m_removedProjectIDs.insert(*projectId);
         discardPendingSavesOfProject(*projectId);
+    } else if (!error) {
+        // Everything made before the wipe went with it, also what came due while it waited.
+        m_wipedUpTo = m_nextOrder;
+        cancelAllDebounces();
+        dropReplaced();
+        m_latest.clear();
     }
     pump();
     if (error)
@@ -695,18 +829,8 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
     const QString projectId = m_host.project().id;
     // A whole write waiting would write the section into the new link: it goes by section.
     for (qsizetype i = 0; i < m_changes.size(); ++i) {
-        if (!m_changes[i].whole || m_changes[i].writing || m_changes[i].projectId != projectId)
-            continue;
-        PendingChange whole = m_changes.takeAt(i);
-        for (SaveSection each : allCases<SaveSection>()) {
-            PendingChange part = whole;
-            part.whole = false;
-            part.section = each;
-            part.link = linkOf(projectId, each);
-            part.fingerprint = sectionFingerprint(each, whole.snapshot, whole.project);
-            m_changes.insert(i++, part);
-        }
-        --i;
+        if (m_changes[i].whole && !m_changes[i].writing && m_changes[i].projectId == projectId)
+            splitWhole(i);
     }
     // The section's changes so far go first, into the asset linked now.
     if (saveWorkItems.contains(section) && saveWorkItemProjectIDs.value(section) == projectId)
@@ -778,6 +902,7 @@ void SaveScheduler::flushPendingSaves(bool force)
         PendingChange whole;
         whole.projectId = projectId;
         whole.whole = true;
+        whole.links = currentLinks(projectId);
         whole.project = m_host.project();
         whole.snapshot = m_host.snapshot();
         whole.repository = m_host.repository();
@@ -923,7 +1048,7 @@ void SaveScheduler::keepUnwrittenSaves()
             save.snapshot = snapshot;
             if (!change.whole)
                 takeSection(section, change.snapshot, save.snapshot);
-            save.textAssetId = m_linkedAssets->known(LinkedAssets::key(change.projectId, section, change.link));
+            save.textAssetId = m_linkedAssets->known(LinkedAssets::key(change.projectId, section, change.linkOf(section)));
             saves.append(save);
         }
     }
@@ -942,6 +1067,7 @@ void SaveScheduler::keepUnwrittenSaves()
 
 bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV)
 {
+    m_webCVImports.insert(projectId, {m_nextOrder, replacesCV});
     cancelDebounce(projectId);
     bool keptBack = false;
     for (PendingChange& change : m_changes) {
@@ -963,21 +1089,33 @@ bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId,
 void SaveScheduler::beginWebCVImportSaves(const QString& projectId)
 {
     webCVSaveGenerations[projectId] = webCVSaveGenerations.value(projectId, 0) + 1;
-    m_webCVStartOrder.insert(projectId, m_nextOrder);
     m_held.insert(projectId);
     beginSaveOperation();
 }
 
-void SaveScheduler::endWebCVImportSaves(const QString& projectId, bool cvSuperseded)
+void SaveScheduler::endWebCVImportSaves(const QString& projectId, const ImportedSections* imported)
 {
-    const qint64 startedAt = m_webCVStartOrder.take(projectId);
+    const WebCVImport import = m_webCVImports.take(projectId);
     m_held.remove(projectId);
-    // A CV change from before the import is replaced by what it wrote; one made while it
-    // wrote is newer, and stays.
-    if (cvSuperseded) {
-        m_changes.removeIf([&](const PendingChange& c) {
-            return c.projectId == projectId && c.section == SaveSection::cv && !c.writing && c.order <= startedAt;
-        });
+    if (imported) {
+        // Also a change on its way: should it fail, its retry is made on the result.
+        for (PendingChange& change : m_changes) {
+            if (change.projectId != projectId)
+                continue;
+            const std::optional<SaveSection> only = change.whole ? std::nullopt : change.section;
+            if (rebase(*imported, change.snapshot, only) && change.section)
+                change.fingerprint = sectionFingerprint(*change.section, change.snapshot, change.project);
+        }
+        if (const auto latest = m_latest.find(projectId); latest != m_latest.end())
+            rebase(*imported, latest->second, std::nullopt);
+        // A CV change from before the import is replaced by what it wrote; one made while
+        // it wrote is newer, and stays.
+        if (imported->sections.contains(SaveSection::cv)) {
+            m_changes.removeIf([&](const PendingChange& c) {
+                return c.projectId == projectId && c.section == SaveSection::cv && !c.writing
+                    && c.order <= import.startOrder;
+            });
+        }
     }
     markProjectDue(projectId);
     pump();

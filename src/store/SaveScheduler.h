@@ -5,8 +5,10 @@
 // section, the link of its text and its content. An entry waits for its debounce, is written
 // in order on the save queue off the interface thread, and leaves the list once stored; a
 // failed one stays, is shown on reopening and is written again; at quit what cannot be
-// written is kept for the next start. Holds (an import writing the project, a removal) only
-// keep entries waiting. It also owns the saving indicator and the autosave badges.
+// written is kept for the next start. An import or a removal takes its place in the same
+// order: while it runs, the entries of what it writes wait; once it went through, what it
+// replaced of the entries before it goes, and what waits is made on its result. It also
+// owns the saving indicator and the autosave badges.
 
 #include "model/Project.h"
 #include "platform/Instant.h"
@@ -34,14 +36,15 @@ struct LinkedAssets;
 
 // One accepted change not yet stored.
 struct PendingChange {
+    qint64 id = 0;     // its own, also for each part of a change split in parts
     qint64 order = 0;  // when it was last made; the list is kept in this order
     QString projectId;  // empty for section titles
     // The section; none with `whole` (every section) or for section titles.
     std::optional<SaveSection> section;
     bool whole = false;
-    // The link changes of the section's text before the change was made: which asset it
-    // goes into.
-    qint64 link = 0;
+    // For each section it carries, the link changes of the section's text before the change
+    // was made: which asset it goes into.
+    QHash<SaveSection, qint64> links;
     Project project;
     StudioSnapshot snapshot;
     QList<LabelOverrideEntry> labels;
@@ -52,6 +55,16 @@ struct PendingChange {
     bool writing = false;  // on the save queue
     bool failed = false;
     bool retried = false;  // written again after a failure, with no edit since
+
+    qint64 linkOf(SaveSection s) const { return links.value(s, 0); }
+};
+
+// What a web CV import stored: the sections it replaced, with their content before it and
+// as it wrote them.
+struct ImportedSections {
+    QList<SaveSection> sections;
+    StudioSnapshot before;
+    StudioSnapshot after;
 };
 
 class SaveScheduler {
@@ -101,7 +114,11 @@ public:
     // Drops the changes of a project that is gone.
     void discardPendingSavesOfProject(const QString& projectId);
     // What a reopening shows: the stored project with its unwritten changes laid over it.
+    // The project's changes wait from `beginRead` until the read has been laid over: one
+    // queued behind the read would be in neither.
+    void beginRead(const QString& projectId);
     void overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const;
+    void endRead();
 
     // A package import writes the project in one transaction, queued on the save queue so
     // that whatever waits behind the saves (a flush, a quit, a delete, a wipe) waits for it
@@ -168,16 +185,20 @@ public:
 
     // Whether a change still waits for its delay.
     bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
+    // The sections of the project whose change failed and waits to be written again (a
+    // whole write counts for every section).
+    QSet<SaveSection> sectionsAwaitingRetry(const QString& projectId) const;
     // Forgets every change (section titles only with `titles`: erasing the data keeps
     // them), the saving state and what was last written (the store's reset).
     void discardAllSaves(bool titles = false);
 
     // --- A web CV import writes its sections itself: before it starts, the project's
     // changes are written (a CV change it replaces waits, and is said), and the project is
-    // held while it runs; afterwards its changes go, but for a CV change it superseded.
+    // held while it runs. When it stored `imported`, the changes made before it or during
+    // it are made on its result, and a CV change it superseded goes; then they are written.
     bool writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
     void beginWebCVImportSaves(const QString& projectId);
-    void endWebCVImportSaves(const QString& projectId, bool cvSuperseded);
+    void endWebCVImportSaves(const QString& projectId, const ImportedSections* imported);
 
 private:
     friend class SaveSchedulerProbe;
@@ -187,9 +208,18 @@ private:
     PendingChange* waitingChange(const PendingChange& like);
     // Appends `change` as the newest, replacing the waiting one it supersedes.
     void record(PendingChange change);
-    // Queues the due changes in order: a project's changes never overtake each other.
+    // Queues the due changes in order: a project's changes never overtake each other, but
+    // for a CV change that an import under way replaces.
     void pump();
     bool isHeld(const QString& projectId) const;
+    bool awaitsWebCVImport(const PendingChange& change) const;
+    // Made before an import or a removal that went through and replaced it: it goes.
+    bool replaced(const PendingChange& change) const;
+    void dropReplaced();
+    // A whole change goes by section once a link of its project changed since it was made:
+    // each part goes into the text it was made for.
+    void splitWhole(qsizetype index);
+    QHash<SaveSection, qint64> currentLinks(const QString& projectId) const;
     void dispatch(PendingChange& change);
     void completeChange(const PendingChange& written, const std::exception_ptr& error);
     void markProjectDue(const QString& projectId);
@@ -223,6 +253,7 @@ private:
     // The unwritten changes, oldest first.
     QList<PendingChange> m_changes;
     qint64 m_nextOrder = 0;
+    qint64 m_nextId = 0;
     // The newest state of each project with changes, for those no longer open.
     QHash<QString, std::pair<Project, StudioSnapshot>> m_latest;
     // The debounce of each section of the open project, and when the oldest request behind
@@ -251,14 +282,27 @@ private:
     // of everything).
     QSet<QString> m_held;
     std::optional<QString> m_removing;
+    // The project a reopening reads.
+    std::optional<QString> m_reading;
     // Projects deleted in this run: nothing is written into them any more.
     QSet<QString> m_removedProjectIDs;
+    // The newest change that a wipe erased, and the newest section title that an import
+    // replaced.
+    qint64 m_wipedUpTo = 0;
+    qint64 m_titlesReplacedUpTo = 0;
     std::optional<QString> m_importProjectID;
+    qint64 m_importStartOrder = 0;
     std::shared_ptr<ImportWrite> m_importWrite;
     // The write generation of each project, moved by a web CV import: a write started before
     // it does not count as the section's saved state.
     QHash<QString, qint64> webCVSaveGenerations;
-    QHash<QString, qint64> m_webCVStartOrder;
+    // The web CV imports under way: the newest change made before each, and whether it
+    // replaces the CV.
+    struct WebCVImport {
+        qint64 startOrder = 0;
+        bool replacesCV = false;
+    };
+    QHash<QString, WebCVImport> m_webCVImports;
     // Expires with the scheduler (declared last: first to go): a write's report that comes
     // back later finds no scheduler and does nothing.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -107,7 +107,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     auto abandon = [this, alive, projectId, finish](std::exception_ptr error) {
         if (alive.expired())
             return;
-        finishWebCVImport(projectId, false);
+        finishWebCVImport(projectId, nullptr);
         finish(error);
     };
     // Publishes what the write stored. An edit of a replaced section made while it wrote is
@@ -128,7 +128,20 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
             host.endChangeBatch();
         }
         host.projectListChanged();
-        finishWebCVImport(projectId, selection.replacesCV);
+        ImportedSections imported;
+        imported.before.details = prepared.plan.currentDetails;
+        imported.before.cv = prepared.plan.currentCV;
+        imported.after.details = result.details;
+        imported.after.detailsCreatedAt = result.detailsCreatedAt;
+        imported.after.detailsUpdatedAt = result.detailsUpdatedAt;
+        imported.after.cv = result.cv;
+        imported.after.cvCreatedAt = result.cvCreatedAt;
+        imported.after.cvUpdatedAt = result.cvUpdatedAt;
+        if (selection.replacesIdentity)
+            imported.sections.append(SaveSection::details);
+        if (selection.replacesCV)
+            imported.sections.append(SaveSection::cv);
+        finishWebCVImport(projectId, &imported);
         // A superseded CV save may also have carried a new CV title, which the import
         // did not write: save the section again rather than lose it.
         if (cvKeptBack && host.project().id == projectId
@@ -176,10 +189,10 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     saves.afterQueuedSaves([check] { runOnMainThread(check); });
 }
 
-void WebCVImports::finishWebCVImport(const QString& projectId, bool cvSuperseded)
+void WebCVImports::finishWebCVImport(const QString& projectId, const ImportedSections* imported)
 {
     m_host.setWebCVImportTargetID(std::nullopt);
-    m_host.saves().endWebCVImportSaves(projectId, cvSuperseded);
+    m_host.saves().endWebCVImportSaves(projectId, imported);
 }
 
 QString WebCVImports::currentProjectID() const

@@ -13,6 +13,7 @@
 namespace quorvane {
 
 class SaveScheduler;
+struct ImportedSections;
 
 class WebCVImports final : public WebCVImportHost {
 public:
@@ -47,7 +48,7 @@ public:
     std::shared_future<WebCVPersistenceContext> readWebCVPersistenceContext() const;
 
 private:
-    void finishWebCVImport(const QString& projectId, bool cvSuperseded);
+    void finishWebCVImport(const QString& projectId, const ImportedSections* imported);
 
     Host& m_host;
     // Expires with the service: an apply that resumes later finds it gone and does nothing.

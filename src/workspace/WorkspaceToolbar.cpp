@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvane {
@@ -155,19 +156,24 @@ bool WorkspaceToolbar::isCompactFor(TabKey tab, int stripWidth)
     return tab == TabKey::works || stripWidth < compactBelowWidth;
 }
 
-bool WorkspaceToolbar::showsToolbarAutosaveBadge() const
+QSet<SaveSection> WorkspaceToolbar::badgeSections() const
 {
     switch (m_root.state().selectedTab()) {
-    case TabKey::cv: return m_store.showsAutosaveBadge(SaveSection::cv);
-    case TabKey::bio: return m_store.showsAutosaveBadge(SaveSection::bio);
-    case TabKey::statement:
-        return m_store.showsAutosaveBadge(SaveSection::statement)
-            || m_store.showsAutosaveBadge(SaveSection::projectStatement);
-    case TabKey::works: return m_store.showsAutosaveBadge(SaveSection::artworks);
+    case TabKey::cv: return {SaveSection::cv};
+    case TabKey::bio: return {SaveSection::bio};
+    case TabKey::statement: return {SaveSection::statement, SaveSection::projectStatement};
+    case TabKey::works: return {SaveSection::artworks};
     case TabKey::studio:
-    case TabKey::settings: return false;
+    case TabKey::settings: return {};
     }
-    return false;
+    return {};
+}
+
+bool WorkspaceToolbar::showsToolbarAutosaveBadge() const
+{
+    const QSet<SaveSection> sections = badgeSections();
+    return std::any_of(sections.cbegin(), sections.cend(),
+                       [this](SaveSection section) { return m_store.showsAutosaveBadge(section); });
 }
 
 bool WorkspaceToolbar::currentDocumentHasContent() const
@@ -283,6 +289,7 @@ void WorkspaceToolbar::refresh()
     m_row->setSpacing(spacing);
     m_contextualRow->setSpacing(spacing);
 
+    m_badge->setSections(badgeSections());
     m_badge->setVisible(showsToolbarAutosaveBadge());
 
     m_projectMenu->setText(uiText(m_store, QStringLiteral("menu.project")));

@@ -9,8 +9,10 @@
 // no item is ever cut.
 
 #include "app/WorkspaceTypes.h"
+#include "model/SaveSection.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -44,6 +46,8 @@ public:
 
     // As the toolbar computes them from the current state.
     bool showsToolbarAutosaveBadge() const;
+    // The sections of the selected tab, which the badge speaks for.
+    QSet<SaveSection> badgeSections() const;
     bool currentDocumentHasContent() const;
     QString newDocumentActionTitle() const;
     QList<PopoverActionItem> projectMenuActions() const;

@@ -1,6 +1,7 @@
 // Saves while another program holds the database (the sqlite3 shell, a database browser, a
 // backup or sync tool): a save that could not be written goes again on its own, and a quit
-// waits for the other program or keeps the edits for the next start. Never dropped.
+// waits for the other program or keeps the edits for the next start. Never dropped. What
+// nothing tries again is said as not done.
 
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
@@ -46,6 +47,52 @@ TEST(BusyDatabaseSaves, AFailedSaveIsWrittenOnItsOwnOnceTheOtherProgramLetsGo)
     env.clock->advance(60);
     ASSERT_TRUE(test::waitForSavesToSettle(*store, 60000));
     EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
+}
+
+// Opening, copying and creating a project and reading the project list are not tried again:
+// each says that it was not done, never that it will be saved later. The list, which the
+// window reads unasked, says so once until a read goes through.
+TEST(BusyDatabaseSaves, WhatTheOtherProgramRefusesOutrightIsSaidAsNotDone)
+{
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString alpha = store->project().id;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(test::waitForSavesToSettle(*store));
+
+    env.repository->limitWaitForOtherPrograms(100);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    const auto said = [&](const std::function<void()>& act) {
+        store->setErrorToast(std::nullopt);
+        act();
+        return waitUntil([&] { return store->errorToast().has_value(); }, 30000) ? store->errorToast()->text
+                                                                                 : QString();
+    };
+    const QString notDone = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en"));
+    EXPECT_EQ(said([&] { EXPECT_FALSE(store->openProject(alpha)); }), notDone);
+    EXPECT_EQ(store->project().id, beta);
+    EXPECT_EQ(said([&] { store->duplicateCurrentProject(); }), notDone);
+
+    const auto readList = [&] {
+        bool arrived = false;
+        store->refreshProjectSummaries(true, [&] { arrived = true; });
+        EXPECT_TRUE(waitUntil([&] { return arrived; }, 30000));
+    };
+    EXPECT_EQ(said(readList), localizedString(QStringLiteral("storage.database.busy.list"), QStringLiteral("en")));
+    store->setErrorToast(std::nullopt);
+    readList();
+    EXPECT_FALSE(store->errorToast().has_value());
+
+    EXPECT_EQ(said([&] { EXPECT_FALSE(store->createProject(QStringLiteral("Gamma"))); }), notDone);
+
+    // Nothing of them is made once the other program lets go.
+    ASSERT_TRUE(writer.letGo());
+    env.clock->advance(60);
+    ASSERT_TRUE(test::waitForSavesToSettle(*store, 60000));
+    EXPECT_EQ(env.storedProjectIds().size(), 2);
 }
 
 // The quit meets the other program: it says so and keeps waiting. When the other program

@@ -310,6 +310,42 @@ TEST_F(Resets, ASaveUnderWayCannotWriteIntoTheWipedDatabase)
     EXPECT_EQ(store->project().id, QStringLiteral("single"));
 }
 
+// An edit whose delay ends while a reset waits for the writes ahead of it goes with the
+// erased data: after the reset no save waits and no project is stored, also later on.
+TEST_F(Resets, AnEditWhoseDelayEndsWhileTheResetWaitsIsNotStoredAfterIt)
+{
+    const std::pair<const char*, std::function<bool(AppStore&)>> resets[] = {
+        {"delete all data", [](AppStore& s) {
+             s.deleteAllData();
+             return s.errorToast() && s.errorToast()->style == ToastStyle::success;
+         }},
+        {"data reset", [](AppStore& s) { return s.resetAllData(); }},
+    };
+    for (const auto& [name, reset] : resets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Erased")));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        store->setArtistStatement(QStringLiteral("typed just before the reset"));
+        {
+            test::HeldSaveQueue held(*store);
+            bool delayEnded = false;
+            QTimer::singleShot(0, store.get(), [&] {
+                while (store->isSaveWaiting() && env.clock->advanceToNext()) {
+                }
+                delayEnded = !store->isSaveWaiting();
+                held.release();
+            });
+            ASSERT_TRUE(reset(*store));
+            ASSERT_TRUE(delayEnded);
+        }
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        store->flushPendingSaves(false);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_TRUE(env.storedProjectIds().isEmpty());
+        EXPECT_TRUE(probe(store->saves()).unwrittenChanges().isEmpty());
+    }
+}
+
 TEST_F(Resets, AFailedWipeIsShownAndChangesNothing)
 {
     // Another connection holds the write lock, so the wipe's transaction cannot begin.

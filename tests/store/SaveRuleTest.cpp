@@ -84,6 +84,19 @@ protected:
         ASSERT_TRUE(waitForSavesToSettle(*store));
     }
 
+    // Alpha, whose biography edit `typed` was refused, left for Beta; returns Alpha's id.
+    QString refusedEditLeftBehind(const QString& typed)
+    {
+        const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
+        const QString beta = newProject(QStringLiteral("Beta"));
+        EXPECT_TRUE(store->openProject(alpha));
+        wrapper->failWrites = true;
+        store->setBiography(typed);
+        waitForRefusal();
+        EXPECT_TRUE(store->openProject(beta));
+        return alpha;
+    }
+
     StoreEnvironment env;
     std::shared_ptr<InstrumentedRepository> wrapper;
     std::unique_ptr<AppStore> store;
@@ -93,15 +106,8 @@ protected:
 // the reopen shows it, and the write that goes through later stores it.
 TEST_F(SaveRule, ARefusedEditIsShownAfterAReopenAndStoredOnceWritesGoThrough)
 {
-    const QString alpha = newProject(QStringLiteral("Alpha"), QStringLiteral("stored before"));
-    const QString beta = newProject(QStringLiteral("Beta"));
-    ASSERT_TRUE(store->openProject(alpha));
-
-    wrapper->failWrites = true;
     const QString typed = QStringLiteral("typed while writes were refused");
-    store->setBiography(typed);
-    waitForRefusal();
-    ASSERT_TRUE(store->openProject(beta));
+    const QString alpha = refusedEditLeftBehind(typed);
     ASSERT_TRUE(store->openProject(alpha));
     EXPECT_EQ(store->snapshot().biography, typed);
 
@@ -197,6 +203,123 @@ TEST_F(SaveRule, ARefusedEditBeforeARelinkLandsInTheTextItWasMadeFor)
     EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
     EXPECT_EQ(store->snapshot().biography, ownerText);
     EXPECT_EQ(env.reloadedSnapshot(user).biography, ownerText);
+}
+
+// Runs the store's delayed work (debounces, retries) until nothing of it is left unwritten.
+void retryUntilWritten(StoreEnvironment& env, AppStore& store)
+{
+    while (!probe(store.saves()).unwrittenChanges().isEmpty() && env.clock->advanceToNext())
+        ASSERT_TRUE(waitForSavesToSettle(store));
+}
+
+// A whole write of the project (a flush) after its text was linked to another project's
+// text, refused: a reopening shows the edit, and the retry stores it in the text linked now.
+TEST_F(SaveRule, ARefusedWholeWriteAfterARelinkIsShownOnReopeningAndStoredInTheLinkedText)
+{
+    const QString owner = newProject(QStringLiteral("Owner"), QStringLiteral("The owner's biography"));
+    const QString other = newProject(QStringLiteral("Other"));
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, user);
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed into the shared text");
+    store->setBiography(typed);
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->openProject(other));
+    ASSERT_TRUE(store->openProject(user));
+    EXPECT_EQ(store->snapshot().biography, typed);
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(storedAssetText(env, offered->id), typed);
+    EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
+}
+
+// A whole write already on the save queue when the text is linked elsewhere, refused: its
+// retry stores the edit in the text it was made for, not in the one linked since.
+TEST_F(SaveRule, AWholeWriteQueuedBeforeARelinkIsRetriedIntoTheTextItWasMadeFor)
+{
+    const QString ownerText = QStringLiteral("The owner's biography");
+    const QString owner = newProject(QStringLiteral("Owner"), ownerText);
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const QString ownAsset = linkedBiographyAsset(env, user);
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+
+    wrapper->failWrites = true;
+    const QString typed = QStringLiteral("typed into the project's own text");
+    {
+        test::HeldSaveQueue held(*store);
+        store->setBiography(typed);
+        store->flushPendingSaves(false);
+        ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    }
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(storedAssetText(env, ownAsset), typed);
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+    EXPECT_EQ(linkedBiographyAsset(env, user), offered->id);
+}
+
+// A refused whole write split by a link change, and a round of refused retries: each part
+// is answered on its own, and once writes go through the retries store every section.
+TEST_F(SaveRule, EveryPartOfAWholeWriteSplitByARelinkIsStoredByTheRetries)
+{
+    const QString owner = newProject(QStringLiteral("Owner"), QStringLiteral("The owner's biography"));
+    const QString user = newProject(QStringLiteral("User"), QStringLiteral("stored before"));
+    const std::optional<ReusableTextAsset> offered = offeredBiography(*store, owner);
+    ASSERT_TRUE(offered);
+
+    wrapper->failWrites = true;
+    const QString statement = QStringLiteral("a statement refused with the whole project");
+    store->setArtistStatement(statement);
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(env.clock->advanceToNext());  // a round of retries, refused too
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    retryUntilWritten(env, *store);
+    for (const PendingChange& change : probe(store->saves()).unwrittenChanges())
+        ADD_FAILURE() << "left unwritten: " << (change.section ? toRaw(*change.section).toStdString() : "whole")
+                      << (change.writing ? ", writing" : "");
+    EXPECT_EQ(env.reloadedSnapshot(user).statement, statement);
+}
+
+// The retry of a refused edit comes while its project is being reopened (its read waits for
+// a slow disk): the reopened project shows the edit, and the retry stores it.
+TEST_F(SaveRule, ARetryDuringAReopeningIsShownByTheReopenedProject)
+{
+    const QString typed = QStringLiteral("typed while writes were refused");
+    const QString alpha = refusedEditLeftBehind(typed);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    wrapper->failWrites = false;
+    wrapper->holdWholeProjectCalls();
+    bool timeMovedDuringTheRead = false;
+    QTimer::singleShot(0, store.get(), [&] {
+        env.clock->advance(61);  // past the retry's delay
+        timeMovedDuringTheRead = true;
+        wrapper->release();
+    });
+    ASSERT_TRUE(store->openProject(alpha));
+    ASSERT_TRUE(timeMovedDuringTheRead);
+    EXPECT_EQ(store->snapshot().biography, typed);
+    retryUntilWritten(env, *store);
+    EXPECT_EQ(store->snapshot().biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
 }
 
 // The quit comes while a new biography text waits on the save queue (a slow disk), with text
@@ -359,6 +482,47 @@ TEST(SaveRuleKeptSaves, AStartThatCannotWriteTheKeptSavesShowsThemAndNoLaterStar
     EXPECT_EQ(storedAssetText(env, gammaOwnAsset), QStringLiteral("Gamma kept"));
 }
 
+// A whole write refused at the quit after the biography was linked to another project's
+// text: the kept save goes into the text linked now at the next start, not into the
+// project's former own text.
+TEST(SaveRuleKeptSaves, AWholeWriteKeptAfterARelinkIsStoredInTheLinkedTextByTheNextStart)
+{
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    const QString typed = QStringLiteral("typed into the shared text before quitting");
+    QString user, ownAsset;
+    std::optional<ReusableTextAsset> offered;
+    {
+        auto wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+        std::unique_ptr<AppStore> store = env.makeInstrumentedStore(wrapper);
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        store->setBiography(QStringLiteral("The owner's biography"));
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        user = store->project().id;
+        store->setBiography(QStringLiteral("stored before"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ownAsset = linkedBiographyAsset(env, user);
+        offered = offeredBiography(*store, owner);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        wrapper->failWrites = true;
+        store->setBiography(typed);
+        store->flushPendingSaves(false);
+        quitAnswering(*store, [&] { store->quitWithoutWaitingForOtherProgram(); });
+        ASSERT_TRUE(QFileInfo::exists(unwrittenSavesPath(env.media->directory())));
+    }
+    {
+        BootedAppStore next = bootAppStore(locations, *env.defaults);
+        next.store->bootstrapWorkspace();
+        EXPECT_EQ(next.store->snapshot().biography, typed);
+    }
+    EXPECT_EQ(storedAssetText(env, offered->id), typed);
+    EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
+}
+
 // The package of a project with a biography, whose biography title is `title`.
 QByteArray packageWithBiographyTitle(const QString& title)
 {
@@ -481,6 +645,35 @@ TEST(SaveRuleImport, ATitleTypedDuringAnImportsWriteIsShownAndStored)
         SCOPED_TRACE(scope.toStdString());
         EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), typed);
         EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), typed);
+    }
+}
+
+// A section title refused before a package import: the import sets every title, so the
+// window and the database keep the package's title, also after the refused one's retry.
+TEST(SaveRuleImport, ATitleRefusedBeforeAnImportIsReplacedByTheImportedOne)
+{
+    const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    env.refuseInserts("label_overrides");
+    ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+
+    Task<bool> road = store->imports().importProjectPackage(package);
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+    ASSERT_EQ(road.result(), std::optional(true));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    retryUntilWritten(env, *store);
+    store->flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (const auto& [scope, key] : kBiographyTitle) {
+        SCOPED_TRACE(scope.toStdString());
+        EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
+        EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
     }
 }
 

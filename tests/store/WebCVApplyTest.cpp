@@ -200,5 +200,81 @@ TEST_F(WebCVApply, TheWriteRunsOffTheInterfaceThreadAndBothSectionsArePublishedT
     EXPECT_EQ(titlesOf(stored.cv.soloExhibitions), QStringList{QStringLiteral("Solo show")});
 }
 
+// A rename or a project title typed while the import writes is made on the imported
+// identity: the window and the database keep both the imported details and the new name.
+TEST_F(WebCVApply, ANameTypedWhileTheImportWritesIsStoredWithTheImportedIdentity)
+{
+    const QString typed = QStringLiteral("Typed meanwhile");
+    const std::pair<std::function<bool(AppStore&)>, QString Project::*> edits[] = {
+        {[&](AppStore& s) { return s.renameProject(typed); }, &Project::projectName},
+        {[&](AppStore& s) { return s.setProjectTitle(typed); }, &Project::projectTitle},
+    };
+    for (const auto& [edit, field] : edits) {
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        const WebCVPreparedImport prepared = prepare();
+        wrapper->importWriteStarted = false;
+        wrapper->hold(/*import=*/true);
+        start(prepared, WebCVImportChoice::replace, WebCVImportChoice::keep);
+        ASSERT_TRUE(waitUntil([&] { return wrapper->importWriteStarted.load(); }));
+        ASSERT_TRUE(edit(*store));
+        wrapper->release();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        ASSERT_FALSE(error);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+        EXPECT_EQ(store->snapshot().details.lastName, QStringLiteral("Berg"));
+        const auto [project, snapshot] = env.stored(projectId);
+        EXPECT_EQ(snapshot.details.lastName, QStringLiteral("Berg"));
+        EXPECT_EQ(project.*field, typed);
+        EXPECT_EQ(store->project().*field, typed);
+    }
+}
+
+// A details edit refused before the import, whose write is refused again beside it: the
+// import replaces it, and the retry once writes go through keeps the imported identity.
+TEST_F(WebCVApply, ADetailsEditRefusedBeforeTheImportDoesNotUndoIt)
+{
+    wrapper->failWrites = true;
+    store->updateArtistDetails({{QStringLiteral("lastName"), QStringLiteral("Before")}});
+    env.clock->advance(1);
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    start(prepare(), WebCVImportChoice::replace, WebCVImportChoice::keep);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    wrapper->failWrites = false;
+    // The retries run on their own.
+    while (probe(store->saves()).hasUnwrittenChange(projectId, SaveSection::details) && env.clock->advanceToNext())
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    EXPECT_EQ(store->snapshot().details.lastName, QStringLiteral("Berg"));
+    EXPECT_EQ(env.reloadedSnapshot(projectId).details.lastName, QStringLiteral("Berg"));
+    ASSERT_TRUE(store->openProject(projectId));
+    EXPECT_EQ(store->snapshot().details.lastName, QStringLiteral("Berg"));
+}
+
+// A CV edit waiting when an import that replaces the CV starts does not run, also when
+// another section was edited after it: the import goes through and its CV is stored.
+TEST_F(WebCVApply, AWaitingCVEditDoesNotRunBeforeAnImportThatReplacesTheCV)
+{
+    store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("MFA")}});
+    store->setBiography(QStringLiteral("typed after the CV"));
+    const WebCVPreparedImport prepared = prepare();
+    start(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(error);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    EXPECT_FALSE(wrapper->sections().contains(QStringLiteral("cv")));
+    const StudioSnapshot stored = env.reloadedSnapshot(projectId);
+    EXPECT_EQ(titlesOf(stored.cv.soloExhibitions), QStringList{QStringLiteral("Solo show")});
+    EXPECT_EQ(stored.cv, store->snapshot().cv);
+    EXPECT_EQ(stored.biography, QStringLiteral("typed after the CV"));
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -162,9 +162,9 @@ QList<ShotPage> documentPages()
                       restoreSeeded(c);
                   }});
 
-    // The picker as the artist sees it with texts of two earlier projects.
+    // The picker as the artist sees it with texts of earlier projects, one with a long title.
     static std::function<void()> dismissPicker;
-    pages.append({QStringLiteral("bio-reuse-picker"),
+    const ShotPage pickerPage{QStringLiteral("bio-reuse-picker"),
                   [](ShotContext& c) {
                       c.root.selectTab(TabKey::bio);
                       const QList<ReusableTextAsset> assets = {
@@ -174,6 +174,12 @@ QList<ShotPage> documentPages()
                            QStringLiteral("Biography"), QStringLiteral("...")},
                           {QStringLiteral("a3"), QStringLiteral("p3"), QStringLiteral("Residency application"),
                            QStringLiteral("Short biography for juries"), QStringLiteral("...")},
+                          {QStringLiteral("a4"), QStringLiteral("p4"), QStringLiteral("Tidal Archive"),
+                           QStringLiteral("Biography for the catalogue of the travelling exhibition Tidal Archive, "
+                                          "with the full list of residencies, grants and public collections, the "
+                                          "revised paragraph on the early photographic work and the new closing "
+                                          "section on the collaborative projects with coastal communities since 2019"),
+                           QStringLiteral("...")},
                       };
                       auto* picker = new ReusableTextPickerSheet(
                           c.store, uiText(c.store, QStringLiteral("bio.reuse_picker.title")), assets,
@@ -187,7 +193,9 @@ QList<ShotPage> documentPages()
                       if (dismissPicker)
                           dismissPicker();
                       dismissPicker = nullptr;
-                  }});
+                  }};
+    pages.append(pickerPage);
+    pages.append(inLanguage(pickerPage, QStringLiteral("de")));
 
     // The export screen over the workspace: the targets, then each kind of options.
     pages.append({QStringLiteral("export-targets"),

@@ -219,6 +219,19 @@ ShotPage toastPage(const char* name, ToastStyle style, std::optional<ToastAction
             {}, finish};
 }
 
+// A long message that replaces a short one: the banner takes the long one's height.
+ShotPage toastAfterShorterPage()
+{
+    return {QStringLiteral("kit-toast-after-shorter"),
+            [](ShotContext& c) {
+                shown().toasts = AppToastHost::attach(&c.root, c.store, [](ToastAction) {});
+                c.store.showSuccessToast(QStringLiteral("success.pdflabels_saved"));
+                QCoreApplication::processEvents();
+                c.store.showErrorMessage(text(c.store, "storage.database.busy.refused"));
+            },
+            {}, finish};
+}
+
 const QByteArray& portfolioPdf()
 {
     static const QByteArray pdf = [] {
@@ -350,6 +363,8 @@ QList<ShotPage> kitPages()
     pages.append(toastPage("kit-toast-error", ToastStyle::error, ToastAction::showOversizedImages,
                            "export.preview.failed"));
     pages.append(toastPage("kit-toast-success", ToastStyle::success, std::nullopt, "success.pdflabels_saved"));
+    pages.append(toastAfterShorterPage());
+    pages.append(inLanguage(toastAfterShorterPage(), QStringLiteral("de")));
     pages.append(previewPage("kit-preview-rendering", false));
     pages.append(previewPage("kit-preview-portfolio", true));
     pages.append(wizardPage("kit-wizard-text", 1));

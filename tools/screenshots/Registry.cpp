@@ -1,7 +1,11 @@
 #include "Screenshots.h"
 
+#include "store/AppStore.h"
+
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace quorvane {
 
@@ -25,6 +29,23 @@ QList<ShotPage> allScreenshotPages()
     for (const auto& [order, provider] : providers())
         pages += provider();
     return pages;
+}
+
+ShotPage inLanguage(ShotPage page, const QString& language)
+{
+    const auto before = std::make_shared<std::optional<QString>>();
+    page.name += QStringLiteral("-") + language;
+    page.prepare = [prepare = page.prepare, before, language](ShotContext& c) {
+        *before = c.store.uiLanguage();
+        c.store.setUiLanguage(language);
+        prepare(c);
+    };
+    page.finish = [finish = page.finish, before](ShotContext& c) {
+        if (finish)
+            finish(c);
+        c.store.setUiLanguage(*before);
+    };
+    return page;
 }
 
 }  // namespace quorvane

@@ -40,6 +40,8 @@ struct ShotPage {
 using PageProvider = std::function<QList<ShotPage>()>;
 bool registerScreenshotPages(int order, PageProvider provider);
 QList<ShotPage> allScreenshotPages();
+// The page in `language` (its name ends in "-<language>"); the language before comes back after.
+ShotPage inLanguage(ShotPage page, const QString& language);
 
 }  // namespace quorvane
 

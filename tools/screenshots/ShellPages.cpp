@@ -221,10 +221,14 @@ QList<ShotPage> shellPages()
     pages.append(
         alertPage(QStringLiteral("shell-confirm-delete-second"), SettingsDestructiveConfirmation::deleteDataFinal));
     pages.append(alertPage(QStringLiteral("shell-confirm-dev-reset"), SettingsDestructiveConfirmation::devReset));
-    pages.append(waitingPage(QStringLiteral("shell-waiting-start"),
-                             [](ShotContext& c) { return makeStartBusyAlert(c.store.currentUILanguage()); }));
-    pages.append(waitingPage(QStringLiteral("shell-waiting-quit"),
-                             [](ShotContext& c) { return c.window.makeSavingWaitsAlert(); }));
+    for (const std::optional<QString> language : {std::optional<QString>(), std::optional(QStringLiteral("de"))}) {
+        ShotPage start = waitingPage(QStringLiteral("shell-waiting-start"),
+                                     [](ShotContext& c) { return makeStartBusyAlert(c.store.currentUILanguage()); });
+        ShotPage quit = waitingPage(QStringLiteral("shell-waiting-quit"),
+                                    [](ShotContext& c) { return c.window.makeSavingWaitsAlert(); });
+        pages.append(language ? inLanguage(start, *language) : start);
+        pages.append(language ? inLanguage(quit, *language) : quit);
+    }
     // Leave the window as the next pages expect it.
     pages.append(page(QStringLiteral("shell-workspace-after"), [](ShotContext& c) { reset(c, TabKey::studio); }));
     return pages;

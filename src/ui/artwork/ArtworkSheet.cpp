@@ -409,6 +409,7 @@ ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork&
     connect(m_back, &QAbstractButton::clicked, this, &ArtworkBoardEditorSheet::back);
     bar->addWidget(m_back);
     m_badge = new AutosaveBadge(store, false, m_bar);
+    m_badge->setSections({SaveSection::artworks});
     bar->addWidget(m_badge);
     bar->addStretch(1);
     m_menuButton = new IconButton(QStringLiteral("ellipsis.circle"), 22, 28, m_bar);

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
+#include <QtMath>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -20,6 +22,62 @@ namespace quorvane {
 namespace {
 
 constexpr int kRadius = 14;
+
+// A text wrapped at the width it is given, between words where it can and anywhere in a
+// word longer than a line: a long title never widens the list.
+class WrappedText : public QWidget {
+public:
+    WrappedText(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent), m_text(text)
+    {
+        setFont(font);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return lay(layout, width);
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        QTextLayout layout;
+        lay(layout, width());
+        layout.draw(&p, QPointF(0, 0));
+    }
+
+private:
+    int lay(QTextLayout& layout, int width) const
+    {
+        layout.setText(m_text);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const qreal leading = fontMetrics().leading();
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height() + leading;
+        }
+        layout.endLayout();
+        return std::max(qCeil(y), fontMetrics().lineSpacing());
+    }
+
+    QString m_text;
+};
 
 // One candidate: the title over its source line, the whole row pressable.
 class PickerRow : public QAbstractButton {
@@ -29,16 +87,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 10, 16, 10);
         column->setSpacing(4);
-        m_title = new QLabel(title, this);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setFont(kitFont(15, QFont::DemiBold));
-        m_title->setWordWrap(true);
-        m_source = new QLabel(source, this);
-        m_source->setTextFormat(Qt::PlainText);
-        m_source->setFont(kitFont(13));
-        m_source->setWordWrap(true);
-        for (QLabel* label : {m_title, m_source})
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_title = new WrappedText(title, kitFont(15, QFont::DemiBold), this);
+        m_source = new WrappedText(source, kitFont(13), this);
         column->addWidget(m_title);
         column->addWidget(m_source);
         setAccessibleName(title + QStringLiteral(", ") + source);
@@ -73,8 +123,8 @@ private:
         m_source->setPalette(p);
     }
 
-    QLabel* m_title;
-    QLabel* m_source;
+    WrappedText* m_title;
+    WrappedText* m_source;
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
         m_topBar = new StudioTopBar(this);
         m_topBar->setObjectName(QStringLiteral("content.baseline.studio"));
         m_topBadge = new AutosaveBadge(store, false, m_topBar);
+        m_topBadge->setSections({SaveSection::details});
         m_topBadge->setObjectName(QStringLiteral("studio.autosave"));
         m_topBar->row()->addWidget(m_topBadge);
         m_topBar->row()->addStretch(1);

@@ -34,6 +34,7 @@ void DetailsValuesBinding::setValue(const QString& key, const QString& value)
 AutosaveBadge* makeDetailsSavedBadge(AppStore& store, QWidget* parent)
 {
     auto* badge = new AutosaveBadge(store, false, parent);
+    badge->setSections({SaveSection::details});
     auto refresh = [badge, &store] { badge->setVisible(store.savedFlags().value(SaveSection::details, false)); };
     QObject::connect(&store, &AppStore::savedFlagsChanged, badge, refresh);
     refresh();

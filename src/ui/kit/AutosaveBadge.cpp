@@ -53,12 +53,22 @@ AutosaveBadge::AutosaveBadge(AppStore& store, bool compact, QWidget* parent)
     // Only the save state and the language show here.
     connect(&store, &AppStore::isSavingChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::isSaveWaitingChanged, this, &AutosaveBadge::refresh);
+    connect(&store, &AppStore::sectionsAwaitingRetryChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &AutosaveBadge::refresh);
+    refresh();
+}
+
+void AutosaveBadge::setSections(const QSet<SaveSection>& sections)
+{
+    m_sections = sections;
     refresh();
 }
 
 AutosaveBadge::Phase AutosaveBadge::phase() const
 {
+    const QSet<SaveSection>& refused = m_store.sectionsAwaitingRetry();
+    if (m_sections.isEmpty() ? !refused.isEmpty() : m_sections.intersects(refused))
+        return Phase::pending;
     if (m_store.isSaving())
         return Phase::saving;
     if (m_store.isSaveWaiting())

@@ -3,6 +3,9 @@
 // The saving / saved badge: whether the screen's edits have reached the database.
 // Hide it (QWidget::setVisible(false)) to take no space; the phase follows the store.
 
+#include "model/SaveSection.h"
+
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -15,13 +18,17 @@ class AutosaveBadge : public QWidget {
     Q_OBJECT
 
 public:
-    // saving: a save runs (wins over pending); pending: a save waits for its debounce.
+    // saving: a save runs; pending: a save waits for its debounce, or a change of the
+    // screen's sections could not be written and waits to be written again (this wins:
+    // it is not saved, whatever runs meanwhile).
     enum class Phase { idle, pending, saving };
 
     // `compact`: a 6-point dot, 13-point text and less padding, for the toolbar.
     explicit AutosaveBadge(AppStore& store, bool compact = false, QWidget* parent = nullptr);
 
     Phase phase() const;
+    // The sections the screen shows; every section until set.
+    void setSections(const QSet<SaveSection>& sections);
     // The label shown now ("common.saved" / "common.saving" in the store's language).
     QString labelText() const;
 
@@ -38,6 +45,7 @@ private:
 
     AppStore& m_store;
     bool m_compact;
+    QSet<SaveSection> m_sections;
     std::optional<Phase> m_shownPhase;
 };
 

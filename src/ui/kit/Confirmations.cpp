@@ -48,11 +48,9 @@ QString alertStyleSheet()
 
 WaitingAlert::WaitingAlert(QWidget* parent, const QString& objectName, const QString& title, const QString& message,
                            const QString& quitText, const QString& retryText)
-    : QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, parent)
+    : QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent)
 {
     setObjectName(objectName);
-    setIconPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), AppPalette::warning(), 40,
-                             parent ? parent->devicePixelRatioF() : devicePixelRatioF()));
     setInformativeText(message);
     setStyleSheet(alertStyleSheet());
     if (!retryText.isEmpty()) {

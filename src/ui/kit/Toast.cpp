@@ -136,6 +136,9 @@ void AppToastBanner::setContent(const Content& content)
     for (IconButton* button : {m_action, m_close})
         button->setSymbolColor(ink);
     setAccessibleName(announcement());
+    // The text group would tell the row of its new height only once its layout request is
+    // handled; the host sizes the banner now.
+    m_textGroup->updateGeometry();
     updateGeometry();
     update();
 }

@@ -357,6 +357,47 @@ TEST_F(TextDocuments, ReuseAndDetachOfASharedTextBetweenTwoProjects)
     EXPECT_EQ(statement.screen()->reusePicker(), nullptr);
 }
 
+// Long titles, with and without spaces, wrap inside the sheet: every row is as wide as the
+// list's view, its title laid out whole, and a click on it chooses it.
+TEST_F(TextDocuments, ReusePickerRowsWithLongTitlesStayInsideTheSheet)
+{
+    const QString words = QStringLiteral("Landscape and memory, notes on a decade of work ").repeated(7).left(300);
+    const QString oneWord = QStringLiteral("Untitled").repeated(38).left(300);
+    QList<ReusableTextAsset> assets;
+    for (const QString& title : {QStringLiteral("Short"), words, oneWord})
+        assets.append({QStringLiteral("a%1").arg(assets.size()), QStringLiteral("p"), QStringLiteral("Alpha"), title,
+                       QStringLiteral("text")});
+    QWidget window;
+    window.resize(558, 760);
+    ReusableTextPickerSheet picker(*store, QStringLiteral("Reuse a biography"), assets, QStringLiteral("Cancel"),
+                                   QStringLiteral("Source project"), &window);
+    picker.setGeometry(picker.placement(window.size()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    turn();
+    ASSERT_EQ(picker.width(), 510);
+
+    const QWidget* viewport = picker.rows().first()->parentWidget()->parentWidget();
+    std::optional<ReusableTextAsset> chosen;
+    QObject::connect(&picker, &ReusableTextPickerSheet::applied, [&](const ReusableTextAsset& a) { chosen = a; });
+    for (int i = 0; i < assets.size(); ++i) {
+        SCOPED_TRACE(i);
+        QAbstractButton* row = picker.rows().at(i);
+        EXPECT_LE(row->width(), viewport->width());
+        EXPECT_TRUE(row->accessibleName().startsWith(assets.at(i).title));
+        for (const QWidget* text : row->findChildren<QWidget*>()) {
+            EXPECT_LE(text->geometry().right(), row->width());
+            EXPECT_LE(text->minimumSizeHint().width(), row->width());
+            if (text->hasHeightForWidth())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        }
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 20, row->height() / 2));
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->id, assets.at(i).id);
+        chosen.reset();
+    }
+}
+
 TEST_F(TextDocuments, StatementKindsShareOneTabAndSwitchingClearsThePreview)
 {
     StatementView view(*store, true);

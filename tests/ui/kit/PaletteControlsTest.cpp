@@ -125,6 +125,49 @@ TEST_F(AutosaveBadgeTest, PhaseFollowsTheStoreFlagsAndSavingWins)
     EXPECT_NE(badge.accessibleName(), QStringLiteral("Saving"));
 }
 
+// A change the database refused waits to be written again: the badges of its section say
+// that it is not saved yet, also while its retry runs, and "Saved" once it is stored; a
+// badge of another section is not concerned.
+TEST_F(AutosaveBadgeTest, ARefusedChangeIsNotSaidSavedUntilItIsWritten)
+{
+    const auto wrapper = std::make_shared<InstrumentedRepository>(env.repository);
+    store = env.makeInstrumentedStore(wrapper);
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    AutosaveBadge bio(*store);
+    bio.setSections({SaveSection::bio});
+    AutosaveBadge works(*store);
+    works.setSections({SaveSection::artworks});
+    AutosaveBadge every(*store);
+
+    wrapper->failWrites = true;
+    store->setBiography(QStringLiteral("typed while writes were refused"));
+    ASSERT_TRUE(waitUntil([&] {
+        if (store->isSaveWaiting())
+            env.clock->advanceToNext();
+        return store->errorToast().has_value() && probe(store->saves()).activeSaveOperations() == 0;
+    }));
+    for (const AutosaveBadge* badge : {&bio, &every}) {
+        EXPECT_EQ(badge->phase(), AutosaveBadge::Phase::pending);
+        EXPECT_EQ(badge->accessibleName(), QStringLiteral("Saving"));
+    }
+    EXPECT_EQ(works.accessibleName(), QStringLiteral("Saved"));
+
+    // The retry still fails: the badge never passes through "Saved".
+    QStringList shown;
+    QObject::connect(store.get(), &AppStore::isSavingChanged, &bio, [&] { shown.append(bio.accessibleName()); });
+    env.clock->advance(5);
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 0; }));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Saved"))) << shown.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(bio.accessibleName(), QStringLiteral("Saving"));
+
+    wrapper->failWrites = false;
+    env.clock->advance(60);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(bio.phase(), AutosaveBadge::Phase::idle);
+    EXPECT_EQ(bio.accessibleName(), QStringLiteral("Saved"));
+}
+
 TEST_F(AutosaveBadgeTest, HiddenBadgeTakesNoSpace)
 {
     QWidget row;

@@ -129,6 +129,31 @@ TEST_F(ToastTest, BannerIs420WideCentredBelowTheTopOrKeeps12FromTheSides)
     EXPECT_EQ(card.width(), 300 - 24);
 }
 
+// A toast that replaces a shorter one is as tall as its own text needs: its message is
+// laid out whole inside the card, below the title.
+TEST_F(ToastTest, ALongerToastAfterAShorterOneIsWhole)
+{
+    AppToastHost* toastHost = AppToastHost::attach(&host, *store);
+    AppToastBanner* banner = toastHost->banner();
+    post(ToastStyle::error, std::nullopt, QStringLiteral("Disk full"));
+    QCoreApplication::processEvents();
+    const QString longer = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("de"));
+    post(ToastStyle::error, std::nullopt, longer);
+    QCoreApplication::processEvents();
+
+    AppToastBanner fresh;
+    fresh.setContent(banner->content());
+    EXPECT_EQ(banner->height(), fresh.heightForWidth(banner->width()));
+    const QList<QLabel*> labels = banner->findChild<QWidget*>(QStringLiteral("toast.message"))->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    QLabel* title = labels.at(0);
+    QLabel* message = labels.at(1);
+    ASSERT_EQ(message->text(), longer);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GE(message->mapTo(banner, QPoint(0, 0)).y(), title->mapTo(banner, QPoint(0, title->height())).y());
+    EXPECT_LE(message->mapTo(banner, QPoint(0, message->height())).y(), banner->height() - AppToastBanner::kShadowMargin);
+}
+
 TEST_F(ToastTest, ShownBannerIsAnnouncedToAssistiveTechnologies)
 {
     AppToastHost* toastHost = AppToastHost::attach(&host, *store);
