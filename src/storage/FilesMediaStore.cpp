@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -277,11 +279,13 @@ QString FilesMediaStore::originalFileStamp(const QString& id) const
 
 void FilesMediaStore::markPlacedOriginal(const QString& id) const
 {
-    if (!isSafeMediaNameComponent(id))
-        return;
-    QFile marker(m_directory + QLatin1Char('/') + kPlacedPrefix + id);
-    if (marker.open(QIODevice::WriteOnly))
-        marker.close();
+    requireSafe(id, "identifier");
+    // Without its mark a placed file would outlive a failure: nothing is placed then.
+    const QString path = m_directory + QLatin1Char('/') + kPlacedPrefix + id;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, errno);
+    ::close(fd);
 }
 
 void FilesMediaStore::forgetPlacedOriginal(const QString& id) const
@@ -402,43 +406,89 @@ std::optional<QByteArray> FilesMediaStore::readFileData(const QString& path)
     return data;
 }
 
+namespace {
+
+// Writes all of `data` to `fd`: 0, or the system's error number.
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// A temporary file beside `path`, named path + "." + six letters or digits; -1 with errno set.
+int createTemporaryBeside(const QByteArray& path, QByteArray& temporary)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+FileSystemError FileSystemError::ofSystemError(const QString& action, const QString& path, int error)
+{
+    FileSystemError failure(Kind::fileSystem,
+                            QStringLiteral("%1 %2: %3").arg(action, path, QString::fromLocal8Bit(std::strerror(error))),
+                            path);
+    failure.markWriteFailure(writeFailureOfSystemError(error));
+    return failure;
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
-    }
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
-    }
-    if (!file.commit()) {
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
+    // Every byte is on the disk before the name points at it: a full disk or a size limit
+    // met on the way leaves the file that was there, never a part of the new one.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0)
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, errno);
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+    int error = writeAll(fd, data);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, error);
     }
 }
 
 void writeNewFile(const QString& path, const QByteArray& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), path);
-    bool written = file.write(data) == data.size() && file.flush();
-    QString reason = file.errorString();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, errno);
+    int error = writeAll(fd, data);
     // Some file systems (network, FUSE) report a failed write only when the file is closed.
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        reason = file.errorString();
-    }
-    if (!written) {
-        QFile::remove(path);
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, reason), path);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(name.constData());
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, error);
     }
 }
 

@@ -23,6 +23,9 @@ public:
     enum class Kind { fileSystem = 1, invalidName = 2 };
 
     FileSystemError(Kind kind, const QString& description, QString path = {});
+    // The system's refusal (`error`, an errno value) of `action` ("Unable to write") on
+    // `path`, with the cause it names for a person (a full disk, a folder not writable).
+    static FileSystemError ofSystemError(const QString& action, const QString& path, int error);
 
     Kind kind() const { return m_kind; }
     const QString& path() const { return m_path; }
@@ -101,6 +104,8 @@ public:
     // Images an import has placed in the folder before their artwork record reached the
     // database: marked before the files move in, forgotten once the record is saved, so a
     // start after a crash can tell such files from those of stored (or deleted) artworks.
+    // Marking throws FileSystemError when the mark cannot be made (or the id is refused):
+    // the caller then places nothing.
     void markPlacedOriginal(const QString& id) const;
     void forgetPlacedOriginal(const QString& id) const;
     QStringList placedOriginalIDs() const;
@@ -118,8 +123,10 @@ private:
     QString m_pdfThumbDirectory;
 };
 
-// Writes `data` to `path` atomically (temporary file moved into place); throws
-// FileSystemError.
+// Writes `data` to `path` atomically: a temporary file beside it, written, flushed and synced
+// to the disk, then moved into place. A failure at any step leaves what was at `path` and
+// throws FileSystemError with the cause (a full disk, a file too large, a folder that
+// cannot be written).
 void writeFileAtomically(const QString& path, const QByteArray& data);
 // Writes `data` to a new file at `path` without waiting for the disk (see syncToDisk); a
 // file already there is refused. Throws FileSystemError.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -95,9 +96,10 @@ std::unique_ptr<OriginalMediaImportTransaction> OriginalMediaImportTransaction::
     std::unique_ptr<OriginalMediaImportTransaction> transaction(new OriginalMediaImportTransaction(mediaStore, root));
     const QString stagedFolder = root + QStringLiteral("/staged");
     try {
-        if (!QDir().mkpath(stagedFolder) || !QDir().mkpath(transaction->m_backupURL)) {
-            throw FileSystemError(FileSystemError::Kind::fileSystem,
-                                  QStringLiteral("Unable to create folder %1").arg(root), root);
+        QDir().mkpath(mediaStore.directory());  // made again when it was taken away by hand
+        for (const QString& folder : {root, stagedFolder, transaction->m_backupURL}) {
+            if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+                throw FileSystemError::ofSystemError(QStringLiteral("Unable to create folder"), folder, errno);
         }
         QList<StagedItem> staged;
         for (const OriginalMediaImportItem& item : items) {
@@ -203,8 +205,12 @@ bool OriginalMediaImportTransaction::removeIfPlacedHere(qsizetype committed) con
     // Whatever the name holds is first taken aside, so that nothing placed there between a
     // look and a removal can be removed by mistake.
     const QByteArray target = QFile::encodeName(m_committedTargetURLs[committed]);
-    const QByteArray aside = QFile::encodeName(m_rootURL + QLatin1Char('/') + fileName(m_committedTargetURLs[committed]));
-    if (::rename(target.constData(), aside.constData()) != 0)
+    const QByteArray root = QFile::encodeName(m_rootURL);
+    const QByteArray aside = root + '/' + QFile::encodeName(fileName(m_committedTargetURLs[committed]));
+    // The staging folder may be gone (everything was deleted meanwhile): it is made again.
+    if (::rename(target.constData(), aside.constData()) != 0
+        && (errno != ENOENT || ::mkdir(root.constData(), 0777) != 0
+            || ::rename(target.constData(), aside.constData()) != 0))
         return false;
     struct stat taken {};
     const FileIdentity& placed = m_committedTargetIdentities[committed];

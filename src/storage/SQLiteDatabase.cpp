@@ -242,22 +242,24 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 int SQLiteDatabase::waitForLock(void* database, int attempt)
 {
     auto* self = static_cast<SQLiteDatabase*>(database);
-    const auto now = std::chrono::steady_clock::now();
     // SQLite starts `attempt` at 0 for every statement; within a transaction it is ignored.
     if (attempt == 0 && !self->m_inTransaction)
-        self->m_waitStart = now;
-    if (now - self->m_waitStart >= std::chrono::milliseconds(self->m_busyTimeoutMs.load())) {
+        self->m_waited = {};
+    if (self->m_waited >= std::chrono::milliseconds(self->m_busyTimeoutMs.load())) {
         self->m_transactionOutOfTime = self->m_inTransaction;
         return 0;
     }
     ++self->m_lockWaits;
+    // Only the time spent waiting counts: a transaction's own work, however long, does not.
+    const auto start = std::chrono::steady_clock::now();
     sqlite3_sleep(kLockWaitStepMs);
+    self->m_waited += std::chrono::steady_clock::now() - start;
     return 1;
 }
 
 void SQLiteDatabase::beginTransaction(const QString& sql)
 {
-    m_waitStart = std::chrono::steady_clock::now();
+    m_waited = {};
     m_inTransaction = true;
     try {
         exec(sql);
@@ -299,7 +301,8 @@ void SQLiteDatabase::exec(const QString& sql)
     rc = checkedResult(m_db, rc);
     throw StorageError(StorageError::kDatabaseDomain, 2, text)
         .markDatabaseDamaged(StorageError::isDamageResultCode(rc))
-        .markDatabaseBusy(StorageError::isBusyResultCode(rc));
+        .markDatabaseBusy(StorageError::isBusyResultCode(rc))
+        .markWriteFailure(StorageError::writeFailureOfResultCode(rc));
 }
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
@@ -320,7 +323,8 @@ SQLiteStatement SQLiteDatabase::prepare(const QString& sql)
     noteDatabaseDamage(m_db, rc);
     throw StorageError(StorageError::kDatabaseDomain, 3, QString::fromUtf8(sqlite3_errmsg(m_db)))
         .markDatabaseDamaged(StorageError::isDamageResultCode(rc))
-        .markDatabaseBusy(StorageError::isBusyResultCode(rc));
+        .markDatabaseBusy(StorageError::isBusyResultCode(rc))
+        .markWriteFailure(StorageError::writeFailureOfResultCode(rc));
 }
 
 qint64 SQLiteDatabase::changes() const

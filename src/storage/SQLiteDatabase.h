@@ -100,9 +100,10 @@ public:
     // Rows changed by the most recent write.
     qint64 changes() const;
     // Runs `sql` (a BEGIN). Until endTransaction, the waits for another program's lock of
-    // all its statements count from here against one busy timeout: SQLite grants each
-    // statement its own, and a write of many rows beside a reader would wait once per row.
-    // Once that time is out, prepare refuses further statements as busy.
+    // all its statements add up against one busy timeout: SQLite grants each statement its
+    // own, and a write of many rows beside a reader would wait once per row. Only the waits
+    // count, not the transaction's own work. Once that time is out, prepare refuses further
+    // statements as busy.
     void beginTransaction(const QString& sql);
     // Runs `sql` (COMMIT or ROLLBACK); whether it succeeds or not, a wait counts per
     // statement again afterwards.
@@ -114,10 +115,10 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
     // Each wait for another program's lock sleeps this long before trying again.
     static constexpr int kLockWaitStepMs = 10;
-    // From any thread: how long a statement, or a transaction from its BEGIN, waits for
-    // another program's lock before it fails as busy, from now on (a call already waiting
-    // included).
+    // From any thread: how long a statement, or a transaction in all, waits for another
+    // program's lock before it fails as busy, from now on (a call already waiting included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
     // How many times a call has slept waiting for another program's lock (for tests).
     int lockWaits() const { return m_lockWaits; }
     sqlite3* handle() const { return m_db; }
@@ -138,9 +139,9 @@ private:
     sqlite3* m_db = nullptr;
     std::atomic_int m_busyTimeoutMs{kBusyTimeoutMs};
     std::atomic_int m_lockWaits{0};
-    // When the current wait began counting: the transaction's BEGIN, or else the first
-    // wait of the statement. Used on the connection's thread only.
-    std::chrono::steady_clock::time_point m_waitStart;
+    // How long the current transaction, or else the current statement, has waited for
+    // another program's lock. Used on the connection's thread only.
+    std::chrono::steady_clock::duration m_waited{};
     bool m_inTransaction = false;
     bool m_transactionOutOfTime = false;
     // Compiling is most of the cost of a small write; saves repeat the same few texts.

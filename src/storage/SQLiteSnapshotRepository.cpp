@@ -52,19 +52,22 @@ void SQLiteSnapshotRepository::inWriteTransaction(const std::function<void()>& b
 {
     assertOnQueue();
     // Another program that holds the file past the connection's busy timeout fails the
-    // attempt, not the save: the whole transaction runs again from the start.
+    // attempt, not the save: the whole transaction runs again from the start. A timeout
+    // shorter than the usual one is a caller that wants to hear of the lock soon (a quit's
+    // window, the start's) and tries again itself: one attempt.
     constexpr int kAttempts = 3;
+    const auto attempts = [this] { return m_db->busyTimeout() < SQLiteDatabase::kBusyTimeoutMs ? 1 : kAttempts; };
     for (int attempt = 1;; ++attempt) {
         try {
             runWriteTransaction(body);
             return;
         } catch (StorageError& error) {
-            if (m_lastTransactionMetBusy && attempt < kAttempts)
+            if (m_lastTransactionMetBusy && attempt < attempts())
                 continue;
             error.markDatabaseBusy(m_lastTransactionMetBusy);
             throw;
         } catch (...) {
-            if (attempt == kAttempts || !m_lastTransactionMetBusy)
+            if (attempt >= attempts() || !m_lastTransactionMetBusy)
                 throw;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "model/LocalizedStrings.h"
 
+#include <cerrno>
+
 namespace quorvane {
 
 QString toString(WebCVPersistenceError error)
@@ -29,7 +31,39 @@ StorageError StorageError::statementFailed(int resultCode)
                        QStringLiteral("SQLite statement failed with code ") + QString::number(resultCode));
     error.markDatabaseDamaged(isDamageResultCode(resultCode));
     error.markDatabaseBusy(isBusyResultCode(resultCode));
+    error.markWriteFailure(writeFailureOfResultCode(resultCode));
     return error;
+}
+
+StorageError::WriteFailure StorageError::writeFailureOfSystemError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return WriteFailure::diskFull;
+    case EFBIG:
+        return WriteFailure::fileTooLarge;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteFailure::notWritable;
+    default:
+        return WriteFailure::none;
+    }
+}
+
+StorageError::WriteFailure StorageError::writeFailureOfResultCode(int resultCode)
+{
+    switch (resultCode & 0xff) {
+    case 13:  // SQLITE_FULL
+        return WriteFailure::diskFull;
+    case 3:   // SQLITE_PERM
+    case 8:   // SQLITE_READONLY
+    case 14:  // SQLITE_CANTOPEN: its journal cannot be made beside the file
+        return WriteFailure::notWritable;
+    default:
+        return WriteFailure::none;
+    }
 }
 
 bool StorageError::isBusyResultCode(int resultCode)
@@ -81,6 +115,16 @@ QString describeError(const std::exception_ptr& error, const QString& language, 
             return localizedString(retried ? QStringLiteral("storage.database.busy")
                                            : QStringLiteral("storage.database.busy.refused"),
                                    language);
+        switch (e.writeFailure()) {
+        case StorageError::WriteFailure::diskFull:
+            return localizedString(QStringLiteral("storage.write.disk_full"), language);
+        case StorageError::WriteFailure::fileTooLarge:
+            return localizedString(QStringLiteral("storage.write.file_too_large"), language);
+        case StorageError::WriteFailure::notWritable:
+            return localizedString(QStringLiteral("storage.write.not_writable"), language);
+        case StorageError::WriteFailure::none:
+            break;
+        }
         return e.description();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

@@ -63,16 +63,32 @@ public:
     }
     static bool isBusyError(const std::exception_ptr& error);
 
+    // Why the system could not write, when it said so: the person is told this cause.
+    enum class WriteFailure { none, diskFull, fileTooLarge, notWritable };
+    WriteFailure writeFailure() const { return m_writeFailure; }
+    StorageError& markWriteFailure(WriteFailure failure)
+    {
+        m_writeFailure = failure;
+        return *this;
+    }
+    // The cause behind a system error number (errno) or an SQLite result code; none when
+    // it is another one.
+    static WriteFailure writeFailureOfSystemError(int error);
+    static WriteFailure writeFailureOfResultCode(int resultCode);
+
 private:
     QString m_domain;
     int m_code;
     QString m_description;
     bool m_databaseDamaged = false;
     bool m_databaseBusy = false;
+    WriteFailure m_writeFailure = WriteFailure::none;
 };
 
-// The text a person reads for a failure: a damaged database's explanation in `language`,
-// else a storage error's description or another exception's message, else "Unknown error".
+// The text a person reads for a failure: a damaged database's explanation in `language`, or
+// the cause of a write the system refused (a full disk, a file too large, a folder that cannot
+// be written), else a storage error's description or another exception's message, else
+// "Unknown error".
 // `retried`: the program writes it again on its own, which a busy database's message says;
 // otherwise it says that nothing was changed.
 QString describeError(const std::exception_ptr& error, const QString& language, bool retried = true);

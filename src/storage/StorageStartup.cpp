@@ -408,19 +408,45 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     };
 
     // The changes the last run could not write before it quit, written before the store is
-    // handed out. Busy: another program holds the database, and the start waits for it.
-    enum class KeptSaves { written, busy, failed };
-    auto writeKeptSaves = [](const OpenedStorage& storage) {
+    // handed out. Busy: another program holds the database, and the start waits for it. Any
+    // other failure (a full disk, an I/O error, a refused row) sets what is left aside, said,
+    // where no later start writes it over the work of the sessions in between.
+    enum class KeptSaves { written, busy, setAside };
+    auto setKeptSavesAside = [&booted](const QString& path, const std::exception_ptr& failure) {
+        booted.keptSavesFailure = failure;
+        try {
+            booted.keptSavesSetAside = setUnwrittenSavesAside(path, kNotWrittenSuffix);
+        } catch (...) {
+            booted.keptSavesSetAside = path;  // it could not be moved: the artist is told where it is
+        }
+    };
+    auto writeKeptSaves = [&booted, &setKeptSavesAside](const OpenedStorage& storage) {
+        const QString path = unwrittenSavesPath(storage.mediaStore->directory());
         try {
             // Beside another program's read, the start says soon that it waits.
             storage.repository->limitWaitForOtherPrograms(kBusyWaitMs);
-            writeUnwrittenSaves(unwrittenSavesPath(storage.mediaStore->directory()), *storage.repository);
+            booted.keptSavesSetAside = writeUnwrittenSaves(path, *storage.repository);
             storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
-            return KeptSaves::written;
+            return booted.keptSavesSetAside ? KeptSaves::setAside : KeptSaves::written;
         } catch (...) {
             storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
-            return StorageError::isBusyError(std::current_exception()) ? KeptSaves::busy : KeptSaves::failed;
+            if (StorageError::isBusyError(std::current_exception()))
+                return KeptSaves::busy;
+            setKeptSavesAside(path, std::current_exception());
+            return KeptSaves::setAside;
         }
+    };
+
+    // After a recovery the kept changes belong to the database that was set aside: they go
+    // into its archive with it, never into the new one, where they would make partial projects.
+    auto archiveKeptSaves = [&locations, &setKeptSavesAside](const std::optional<QString>& archive,
+                                                             const std::exception_ptr& databaseFailure) {
+        const QString path = unwrittenSavesPath(locations.mediaFolder());
+        if (!QFileInfo::exists(path))
+            return;
+        if (archive && QFile::rename(path, *archive + QStringLiteral("/unwritten-saves.json")))
+            return;
+        setKeptSavesAside(path, databaseFailure);
     };
 
     // Files of image imports that a crash cut short. Only on the database that was in use:
@@ -478,7 +504,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
                 opened = {};
                 giveUpWhenBusy();
                 continue;
-            case KeptSaves::failed:  // kept for the next start; the import clean-up waits too
+            case KeptSaves::setAside:  // the clean-up waits: the set-aside changes may name the files
                 return adopt(std::move(opened), BootedStorage::Outcome::persistent);
             case KeptSaves::written:
                 break;
@@ -507,7 +533,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
                             databasePath, std::nullopt, Instant::now(),
                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
                         OpenedStorage retried = makePersistentStorage(locations);
-                        writeKeptSaves(retried);
+                        archiveKeptSaves(archive, error.underlying());
                         if (archive) {
                             booted.recoveryArchivePath = archive;
                             booted.toastKey = kRecoveryToastKey;
@@ -519,6 +545,8 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
                     }
                 }
             }
+        } catch (const StorageBootFailure&) {
+            throw;  // the artist quit while another program held the database
         } catch (...) {
         }
         break;

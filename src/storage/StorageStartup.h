@@ -114,6 +114,11 @@ struct BootedStorage {
     // archive path, "storage.fallback.temporary" with none), or none.
     std::optional<QString> toastKey;
     QVariantList toastArguments;
+    // The changes the last run kept that this start set aside unwritten, where (possibly
+    // still in place, when they could not be moved), and why: the error of their write, or
+    // none when the file could not be read. The artist is told.
+    std::optional<QString> keptSavesSetAside;
+    std::exception_ptr keptSavesFailure;
     // The per-user instance lock; keep it for the life of the process. Null when it
     // could not be taken for a reason other than another instance (fallback only).
     std::shared_ptr<QLockFile> instanceLock;
@@ -132,8 +137,9 @@ public:
         QStringLiteral("Failed to boot app storage (persistent + recovery + fallback): ");
     static inline const QString kRecoveryDomain = QStringLiteral("AppContainer.PersistentStorageRecovery");
 
-    // How long a start waits for another program's lock in one attempt before it asks.
-    static constexpr int kBusyWaitMs = 1000;
+    // How long a start waits for another program's lock in one attempt before it asks: the
+    // start's tries run on the interface thread, whose window must keep answering.
+    static constexpr int kBusyWaitMs = 200;
 
     // Asked each time another program holds the persistent database: true tries again,
     // false gives up. A busy database is never set aside nor replaced by the fallback.

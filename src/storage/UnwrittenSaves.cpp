@@ -49,17 +49,6 @@ void store(const QString& path, const QList<UnwrittenSave>& saves)
     syncFolderOf(path);  // the rename or the removal
 }
 
-// An unreadable file is kept beside, under a name of its own, rather than lost or read again.
-void setAside(const QString& path)
-{
-    QString aside = path + QStringLiteral(".unreadable");
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = path + QStringLiteral(".unreadable-") + QString::number(n);
-    if (!QFile::rename(path, aside))
-        throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to move %1").arg(path), path);
-    syncFolderOf(path);
-}
-
 }  // namespace
 
 QString unwrittenSavesPath(const QString& mediaFolder)
@@ -67,18 +56,32 @@ QString unwrittenSavesPath(const QString& mediaFolder)
     return mediaFolder + QStringLiteral("/.unwritten-saves.json");
 }
 
-void keepUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves)
+QString setUnwrittenSavesAside(const QString& path, const QString& suffix)
 {
-    if (saves.isEmpty())
-        return;
-    QList<UnwrittenSave> all;
+    QString aside = path + suffix;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + suffix + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to move %1").arg(path), path);
+    syncFolderOf(path);
+    return aside;
+}
+
+QList<UnwrittenSave> keptUnwrittenSaves(const QString& path)
+{
     try {
-        all = readUnwrittenSaves(path);
+        return readUnwrittenSaves(path);
     } catch (const JsonDecodingError&) {
-        setAside(path);
+        setUnwrittenSavesAside(path, kUnreadableSuffix);
+        return {};
     }
-    all.append(saves);
-    store(path, all);
+}
+
+void replaceUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves)
+{
+    if (saves.isEmpty() && !QFileInfo::exists(path))
+        return;
+    store(path, saves);
 }
 
 QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
@@ -117,17 +120,16 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
     return saves;
 }
 
-void writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
+std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
 {
     QList<UnwrittenSave> saves;
     try {
         saves = readUnwrittenSaves(path);
     } catch (const JsonDecodingError&) {
-        setAside(path);
-        return;
+        return setUnwrittenSavesAside(path, kUnreadableSuffix);
     }
     if (saves.isEmpty())
-        return;
+        return std::nullopt;
     const qsizetype kept = saves.size();
     std::exception_ptr failure;
     while (!saves.isEmpty()) {
@@ -156,6 +158,7 @@ void writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
         store(path, saves);
     if (failure)
         std::rethrow_exception(failure);
+    return std::nullopt;
 }
 
 }  // namespace quorvane

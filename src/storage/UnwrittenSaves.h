@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quorvane {
 
 class SnapshotRepository;
@@ -25,15 +27,26 @@ struct UnwrittenSave {
 // ".unwritten-saves.json" in the media folder: goes with the data when the user deletes it.
 QString unwrittenSavesPath(const QString& mediaFolder);
 
-// Adds `saves` after those the file already keeps. Throws FileSystemError when it cannot
-// be written.
-void keepUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves);
+// What the file keeps, oldest first; one that cannot be decoded is set aside beside it and
+// keeps nothing. Throws when it cannot be read or moved.
+QList<UnwrittenSave> keptUnwrittenSaves(const QString& path);
+// The file keeps `saves` and nothing else; it goes when there are none. Throws
+// FileSystemError when it cannot be written or removed.
+void replaceUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& saves);
 // What the file keeps, oldest first; empty without a file. Throws when it cannot be read
 // or decoded.
 QList<UnwrittenSave> readUnwrittenSaves(const QString& path);
 // Writes the kept saves, oldest first, and removes the file once every one is stored; a
 // project deleted since is not brought back. Throws the first write's error, with the saves
-// not written still kept. A file that cannot be decoded is set aside beside it, unread.
-void writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
+// not written still kept. A file that cannot be decoded is set aside beside it, unread:
+// returns where.
+std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
+// Moves the file beside, to its name with `suffix` (and a number when that is taken), where
+// no start reads it; returns the new path. Throws FileSystemError when it cannot be moved.
+QString setUnwrittenSavesAside(const QString& path, const QString& suffix);
+// The suffixes of a file that could not be decoded, and of one whose saves a start could
+// not write for a reason other than another program's lock.
+inline const QString kUnreadableSuffix = QStringLiteral(".unreadable");
+inline const QString kNotWrittenSuffix = QStringLiteral(".not-written");
 
 }  // namespace quorvane

@@ -24,6 +24,13 @@ BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& def
     booted.store->setStartBusyWait(waitWhileBusy);
     if (booted.storage.toastKey)
         booted.store->showErrorToast(*booted.storage.toastKey, booted.storage.toastArguments);
+    if (const std::optional<QString>& aside = booted.storage.keptSavesSetAside) {
+        if (booted.storage.keptSavesFailure)
+            booted.store->showErrorToast(QStringLiteral("storage.kept.not_written"),
+                                         {booted.store->describeError(booted.storage.keptSavesFailure), *aside});
+        else
+            booted.store->showErrorToast(QStringLiteral("storage.kept.unreadable"), {*aside});
+    }
     return booted;
 }
 

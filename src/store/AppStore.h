@@ -143,6 +143,9 @@ public:
     bool isWaitingForOtherProgram() const;
     // With it while what waits is an imported project's write: quitting anyway drops the import.
     bool isImportWaitingForOtherProgram() const;
+    // Why the quit could not keep its unwritten changes for the next start (a full disk, say):
+    // quitting anyway loses them. None when they are kept.
+    std::optional<QString> quitCannotKeepChanges() const;
 
     // Feedback.
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)

@@ -30,6 +30,11 @@ bool AppStore::isImportWaitingForOtherProgram() const
     return d->m_isImportWaitingForOtherProgram;
 }
 
+std::optional<QString> AppStore::quitCannotKeepChanges() const
+{
+    return d->m_saves->quitCannotKeepChanges();
+}
+
 QUORVANE_FIELD(SectionFlags, savedFlags, SavedFlags, &AppStore::savedFlagsChanged)
 QUORVANE_FIELD(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections, &AppStore::autosaveBadgePrimedSectionsChanged)
 QUORVANE_FIELD(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID, nullptr)

@@ -216,10 +216,11 @@ struct AppStore::Private::ImageImportSteps {
         for (PreparationOutcome& outcome : outcomes) {
             if (!outcome.staged)
                 continue;
-            media.markPlacedOriginal(outcome.staged->id);
             try {
+                media.markPlacedOriginal(outcome.staged->id);
                 commitStagedImageFiles(*outcome.staged, media);
             } catch (...) {
+                discardStagedImageFiles(*outcome.staged);
                 media.forgetPlacedOriginal(outcome.staged->id);
                 outcome.staged.reset();
             }
@@ -525,6 +526,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
                 media->removePrintDerivative(staged.id, 1);
                 media->removePdfThumbnail(staged.id);
             } catch (...) {
+                discardStagedImageFiles(staged);
                 committed = false;
             }
             runOnMainThread([weak, previous, committed, done, finish] {

@@ -11,6 +11,8 @@
 #include "storage/SnapshotRepository.h"
 #include "store/SettingsKeys.h"
 
+#include <QFile>
+
 namespace quorvane {
 
 namespace {
@@ -50,9 +52,11 @@ std::optional<QByteArray> storedImageData(const Artwork& artwork, SnapshotReposi
 }
 
 // A private copy of every artwork's stored image, under the copied artwork's id; an
-// artwork whose image cannot be read keeps sharing the original's image reference.
+// artwork whose image cannot be read or written keeps sharing the original's image reference.
+// Each copy is marked as placed before it is written, its id added to `placed`: until its
+// record is stored, a failure or the next start removes it.
 void copyArtworkImages(const QList<Artwork>& originals, QList<Artwork>& copies, SnapshotRepository& repository,
-                       const FilesMediaStore& media)
+                       const FilesMediaStore& media, QStringList& placed)
 {
     const ImageOptimizer optimizer;
     for (qsizetype i = 0; i < originals.size() && i < copies.size(); ++i) {
@@ -64,6 +68,8 @@ void copyArtworkImages(const QList<Artwork>& originals, QList<Artwork>& copies, 
         const QString path = media.directory() + QLatin1Char('/') + target.id + QStringLiteral("_orig.")
             + optimizer.fileExtension(mime);
         try {
+            media.markPlacedOriginal(target.id);
+            placed.append(target.id);
             writeFileAtomically(path, *bytes);
         } catch (...) {
             continue;
@@ -181,19 +187,30 @@ bool AppStore::duplicateCurrentProject()
             const std::lock_guard lock(copies->mutex);
             if (copies->wipes != wipes)
                 return std::nullopt;
+            QStringList placed;
+            std::exception_ptr failure;
             try {
                 if (media)
-                    copyArtworkImages(originals, copied.artworks.images, *repository, *media);
+                    copyArtworkImages(originals, copied.artworks.images, *repository, *media, placed);
                 repository->save(copy, copied);
             } catch (...) {
-                return std::current_exception();
+                failure = std::current_exception();
             }
-            return std::exception_ptr();
+            // Stored, the records name the copies; otherwise the copies go.
+            for (const QString& id : std::as_const(placed)) {
+                if (failure) {
+                    for (const QString& file : media->originalFileURL(id))
+                        QFile::remove(file);
+                }
+                media->forgetPlacedOriginal(id);
+            }
+            return failure;
         })
         .then(this, [this, copy](const std::optional<std::exception_ptr>& outcome) {
             if (!outcome)
                 return;
             if (*outcome) {
+                // Nothing retries a copy: the message names why it was not made.
                 showErrorMessage(d->describeRefusal(*outcome));
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/LocalizedStrings.h"
+#include "storage/FilesMediaStore.h"
 #include "storage/MediaImportTransaction.h"
 #include "storage/StorageError.h"
 #include "transfer/ArtworkLimitError.h"
@@ -40,9 +41,9 @@ Task<std::shared_ptr<void>> startParse(PackageRead read)
         });
 }
 
-// The description shown under the import error text. Errors without text of their own
-// get the generic wording of their kind.
-QString importErrorDescription(const std::exception_ptr& error)
+// What a package the reader refused (or whose names could not become media files) is
+// called: only then is the file itself at fault.
+std::optional<QString> invalidPackageDescription(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -50,13 +51,12 @@ QString importErrorDescription(const std::exception_ptr& error)
         return e.description();
     } catch (const JsonDecodingError&) {
         return QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
-    } catch (const StorageError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+    } catch (const FileSystemError& e) {
+        if (e.kind() == FileSystemError::Kind::invalidName)
+            return e.description();
     } catch (...) {
-        return QString();
     }
+    return std::nullopt;
 }
 
 struct ImportRoad {
@@ -122,7 +122,7 @@ struct PackageImportRoad {
         } catch (const ArtworkLimitError&) {
             imports.m_host.showErrorToast(QStringLiteral("warn.artworks_limit"));
         } catch (...) {
-            imports.showImportErrorToast(importErrorDescription(error));
+            imports.showImportErrorToast(error);
         }
         endRoad(imports.m_host, road, false);
     }
@@ -130,13 +130,16 @@ struct PackageImportRoad {
     static void forgetParse(PackageImports& imports, const ImportRoad& road)
     {
         // Only this road's parse: a later parse of the same bytes may already be registered.
-        if (!road.key)
-            return;
-        const auto it = imports.inFlightImportPackages.constFind(*road.key);
-        if (it != imports.inFlightImportPackages.constEnd() && *it == road.parse) {
-            imports.inFlightImportPackages.remove(*road.key);
-            releaseOffMainThread(imports.inFlightImportPackageData.take(*road.key));
+        if (road.key) {
+            const auto it = imports.inFlightImportPackages.constFind(*road.key);
+            if (it != imports.inFlightImportPackages.constEnd() && *it == road.parse) {
+                imports.inFlightImportPackages.remove(*road.key);
+                releaseOffMainThread(imports.inFlightImportPackageData.take(*road.key));
+            }
         }
+        // No road joins it any more, and every road that did holds its own copy.
+        const auto shared = std::static_pointer_cast<ParseOutcome>(*road.parse.result());
+        releaseOffMainThread(std::exchange(shared->package, std::nullopt));
     }
 
     // The package's bookkeeping once the project is written; the road ends successfully.
@@ -150,18 +153,11 @@ struct PackageImportRoad {
     }
 
     // After the parse: the steps run in order; the heavy ones off the main thread.
-    static void continueImport(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<void>& raw)
+    static void continueImport(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<ParseOutcome>& outcome)
     {
         forgetParse(imports, road);
-        // Roads of the same bytes share the parse; each keeps the package for its later steps
-        // (its images are shared, not copied), which run after another road has ended. The
-        // images go once the road ends.
-        const auto shared = std::static_pointer_cast<ParseOutcome>(raw);
-        const auto outcome = std::make_shared<ParseOutcome>(*shared);
-        const auto releaseImages = [shared, outcome] {
-            releaseOffMainThread(std::exchange(shared->package, std::nullopt));
-            releaseOffMainThread(std::exchange(outcome->package, std::nullopt));
-        };
+        // The road's own copy of the package; its images go once the road ends.
+        const auto releaseImages = [outcome] { releaseOffMainThread(std::exchange(outcome->package, std::nullopt)); };
         // The user deleted all data while the package was being read: nothing of it is applied.
         if (imports.m_host.editingEpoch() != road.epoch) {
             releaseImages();
@@ -236,17 +232,18 @@ struct PackageImportRoad {
             .then(imports.m_host.context(),
                   whenNoWipeWaits<Hydration>(imports, [&imports, road, outcome, releaseImages, project = prepared.project,
                                                        cvCount, bioCount, artworkCount, language](const Hydration& h) {
-                if (h.error) {
-                    releaseImages();
-                    failRoad(imports, road, h.error);
-                    return;
-                }
-                // All data was deleted while the originals were placed: they go, nothing is applied.
+                // All data was deleted while the originals were placed: they go, nothing is
+                // applied, and a placing that the deletion cut short is no failure to report.
                 if (imports.m_host.editingEpoch() != road.epoch) {
                     if (h.hydrated.transaction)
                         h.hydrated.transaction->rollback();
                     releaseImages();
                     endRoad(imports.m_host, road, false);
+                    return;
+                }
+                if (h.error) {
+                    releaseImages();
+                    failRoad(imports, road, h.error);
                     return;
                 }
                 imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
@@ -324,9 +321,17 @@ struct PackageImportRoad {
         chain.last = road.done;
         PackageImports* self = &imports;
         QObject* context = imports.m_host.context();
-        road.parse.then(context, [self, context, road, before](const std::shared_ptr<void>& outcome) {
+        // Roads of the same bytes share the parse; each takes its own copy of the package (its
+        // images are shared, not copied) as soon as it is read, for the steps it runs after
+        // the roads before it have ended, whatever those did with theirs.
+        const auto go = [self, context, road, before](const std::shared_ptr<void>& raw) {
+            const auto outcome = std::make_shared<ParseOutcome>(*std::static_pointer_cast<ParseOutcome>(raw));
             before.then(context, [self, road, outcome](bool) { continueImport(*self, road, outcome); });
-        });
+        };
+        if (road.parse.isFinished())
+            go(*road.parse.result());
+        else
+            road.parse.then(context, go);
         return road.done;
     }
 };
@@ -418,11 +423,16 @@ void PackageImports::showImportSuccessToast(qint64 cvCount, qint64 bioCount, qin
                                ToastPlacement::center});
 }
 
-void PackageImports::showImportErrorToast(const QString& description)
+void PackageImports::showImportErrorToast(const std::exception_ptr& error)
 {
     const QString language = m_host.currentUILanguage();
-    QString text = localizedString(QStringLiteral("error.import_invalid_project"), language);
-    const QString trimmed = description.trimmed();
+    // A good file that could not be imported here (another program holds the data, the disk
+    // is full) is not called invalid: it says the cause.
+    const std::optional<QString> invalid = invalidPackageDescription(error);
+    QString text = localizedString(invalid ? QStringLiteral("error.import_invalid_project")
+                                           : QStringLiteral("error.import_failed"),
+                                   language);
+    const QString trimmed = (invalid ? *invalid : describeError(error, language, false)).trimmed();
     if (!trimmed.isEmpty())
         text += QLatin1Char('\n') + trimmed;
     m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,

@@ -118,7 +118,8 @@ public:
     void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
                                  const QString& stepText);
     void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
-    void showImportErrorToast(const QString& description);
+    // The invalid-file text for a package that is not one, otherwise the cause of the failure.
+    void showImportErrorToast(const std::exception_ptr& error);
     QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
     // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
     static qint64 importPackageKey(const QByteArray& packageData);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,9 +32,11 @@ constexpr int kSavedFlagMs = 2400;
 // A failed save goes again after 5 s, then 10, 20, 40 and every 60 s.
 constexpr int kFailedSaveRetryMs = 5000;
 constexpr int kFailedSaveRetryMaxMs = 60000;
-// At quit, while another program holds the database, each try gives up this soon, so the
-// artist's choice to stop waiting takes effect without delay.
-constexpr int kExitLockWaitMs = 1000;
+// At quit, while another program holds the database, each try gives up this soon, so that
+// the window says within a second what the quit waits for.
+constexpr int kExitLockWaitMs = 250;
+// At quit, when what failed can be neither written nor kept, both go again after this pause.
+constexpr int kExitRetryPauseMs = 1000;
 
 QString linkKey(const QString& projectId, SaveSection section)
 {
@@ -939,13 +942,21 @@ void SaveScheduler::waitForImportToHandOverItsWrite()
 
 void SaveScheduler::flushOnExit()
 {
+    if (m_quitting)
+        return;  // a stop asked from inside the quit's wait: what it kept stays kept
+    const QScopedValueRollback quitting(m_quitting, true);
+    // What is unwritten is on disk before anything is tried, so that a kill at any moment of
+    // the quit loses nothing accepted; the file keeps what is still unwritten as the writes
+    // go, and goes once everything is written.
+    keepUnwrittenSaves();
     // An import still reading or placing its package is not dropped: the quit waits until it
     // has ended or handed over its write, which is then taken like any other.
     waitForImportToHandOverItsWrite();
     // From the first try on, a write waits only briefly for another program's lock, so the
-    // window can say at once that the quit waits for it; an import's write too.
+    // window can say at once that the quit waits for it; an import's write too. A quit told
+    // not to wait (a termination signal) does not wait at all.
     if (const std::shared_ptr<SnapshotRepository>& repository = m_host.repository())
-        repository->limitWaitForOtherPrograms(kExitLockWaitMs);
+        repository->limitWaitForOtherPrograms(m_stopWaitingForOtherProgram ? 0 : kExitLockWaitMs);
     // An import's report would come after the quit: its outcome is taken here. While another
     // program holds the database its write goes again, as the other writes of a quit do.
     if (const std::shared_ptr<ImportWrite> write = std::exchange(m_importWrite, nullptr)) {
@@ -979,39 +990,77 @@ void SaveScheduler::flushOnExit()
             m_host.setIsWaitingForOtherProgram(false, true);
         write->finished(failure());
     }
-    // A link change settling during the wait may record one more change: written too.
-    for (int round = 0; round < 2; ++round) {
-        flushPendingSaves(false);
-        // Changes queued before the flush must reach the database before exit.
-        waitBehindSaves([] {});
-        if (QCoreApplication* app = QCoreApplication::instance(); app && isMainThread())
-            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);  // the writes' reports
-    }
-    waitWhileOtherProgramHoldsStorage();
-    keepUnwrittenSaves();
+    writeBeforeExit();
+    if (keepUnwrittenSaves())
+        m_changes.clear();
+    m_keptBeforeQuit.reset();
 }
 
-void SaveScheduler::waitWhileOtherProgramHoldsStorage()
+void SaveScheduler::writeBeforeExit()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !isMainThread())
+    if (!QCoreApplication::instance() || !isMainThread()) {
+        // No window to answer: the writes are waited for as they are; a link change settling
+        // meanwhile may record one more change, written too.
+        for (int round = 0; round < 2; ++round) {
+            flushPendingSaves(false);
+            waitBehindSaves([] {});
+        }
         return;
-    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
-    if (!hasFailedChanges() || !m_lastFailureWasBusy || m_stopWaitingForOtherProgram)
-        return;
-    m_host.setIsWaitingForOtherProgram(true, false);
-    while (hasFailedChanges() && m_lastFailureWasBusy && !m_stopWaitingForOtherProgram) {
+    }
+    const auto underWay = [this] {
+        return !m_linksUnderWay.isEmpty()
+            || std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.writing; });
+    };
+    bool said = false;
+    const auto say = [&] {
+        if (!std::exchange(said, true))
+            m_host.setIsWaitingForOtherProgram(true, false);
+    };
+    flushPendingSaves(false);
+    qint64 flushedThrough = m_nextOrder;
+    for (;;) {
+        // The writes' reports and the artist's answer in the window come in as events. The
+        // window comes with the first write that met another program's lock.
+        while (underWay()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (m_lastFailureWasBusy && hasFailedChanges() && !m_stopWaitingForOtherProgram)
+                say();
+        }
+        if (m_nextOrder != flushedThrough) {
+            // Recorded meanwhile (a link change settling): kept, then written too.
+            keepUnwrittenSaves();
+            flushPendingSaves(false);
+            flushedThrough = m_nextOrder;
+            continue;
+        }
+        if (!hasFailedChanges() || m_stopWaitingForOtherProgram)
+            break;
+        if (!m_lastFailureWasBusy) {
+            // Kept for the next start; or, when even that failed, the artist is told that
+            // quitting loses them, and the writes and the keeping go again after a pause.
+            if (!m_keepFailure)
+                break;
+            say();
+            bool paused = false;
+            QTimer pause;
+            pause.setSingleShot(true);
+            QObject::connect(&pause, &QTimer::timeout, [&paused] { paused = true; });
+            pause.start(kExitRetryPauseMs);
+            while (!paused && !m_stopWaitingForOtherProgram)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (m_stopWaitingForOtherProgram || keepUnwrittenSaves())
+                break;
+        }
+        say();
         if (m_failedSaveRetry) {
             m_failedSaveRetry->cancel();
             m_failedSaveRetry.reset();
         }
         if (retryFailedSaves() == 0)
             break;
-        // The writes' reports and the artist's answer in the window come in as events.
-        while (activeSaveOperations > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    m_host.setIsWaitingForOtherProgram(false, false);
+    if (said)
+        m_host.setIsWaitingForOtherProgram(false, false);
 }
 
 void SaveScheduler::stopWaitingForOtherProgram()
@@ -1021,12 +1070,10 @@ void SaveScheduler::stopWaitingForOtherProgram()
         repository->limitWaitForOtherPrograms(0);  // the try under way gives up too
 }
 
-void SaveScheduler::keepUnwrittenSaves()
+QList<UnwrittenSave> SaveScheduler::unwrittenSaves() const
 {
-    if (m_changes.isEmpty() || !m_host.media())
-        return;
-    // Kept as they would have been written, oldest first; the next start writes them
-    // before anything else.
+    // As they would have been written, oldest first; the next start writes them before
+    // anything else.
     QList<UnwrittenSave> saves;
     for (const PendingChange& change : std::as_const(m_changes)) {
         if (isTitles(change)) {
@@ -1052,15 +1099,36 @@ void SaveScheduler::keepUnwrittenSaves()
             saves.append(save);
         }
     }
+    return saves;
+}
+
+bool SaveScheduler::keepUnwrittenSaves()
+{
+    if (!m_host.media())
+        return true;
+    const QString path = unwrittenSavesPath(m_host.media()->directory());
     try {
-        quorvane::keepUnwrittenSaves(unwrittenSavesPath(m_host.media()->directory()), saves);
-        m_changes.clear();
+        // What an earlier run kept and no start has written yet stays first.
+        if (!m_keptBeforeQuit)
+            m_keptBeforeQuit = keptUnwrittenSaves(path);
+        replaceUnwrittenSaves(path, *m_keptBeforeQuit + unwrittenSaves());
+        m_keepFailure = nullptr;
+        return true;
     } catch (...) {
+        m_keepFailure = std::current_exception();
         const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
-                                    .arg(m_host.describeError(std::current_exception()))
+                                    .arg(m_host.describeError(m_keepFailure))
                                     .toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return false;
     }
+}
+
+std::optional<QString> SaveScheduler::quitCannotKeepChanges() const
+{
+    if (!m_keepFailure)
+        return std::nullopt;
+    return m_host.describeError(m_keepFailure);
 }
 
 // --- Web CV imports ------------------------------------------------------------------------------

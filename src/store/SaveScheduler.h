@@ -14,6 +14,7 @@
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
 #include "storage/LabelOverrideEntry.h"
+#include "storage/UnwrittenSaves.h"
 #include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
 
@@ -153,12 +154,16 @@ public:
     void waitBehindSaves(const std::function<void()>& work, bool painting = true);
     // Runs `work` once everything queued for writing before it has run.
     void afterQueuedSaves(std::function<void()> work);
-    // The program quits: everything unwritten is written, and on disk before this returns.
-    // While another program holds the database the writes are tried again until it lets go
-    // or the artist stops the wait; what could not be written is kept for the next start.
+    // The program quits: everything unwritten is kept on disk for the next start first, then
+    // written, and the kept file holds what is still unwritten (none: it goes) when this
+    // returns. While another program holds the database the writes are tried again until
+    // it lets go or the artist stops the wait; while nothing could be kept either, until
+    // something goes through or the artist quits anyway.
     void flushOnExit();
     // The quit waits no longer for the other program.
     void stopWaitingForOtherProgram();
+    // Why the quit could not keep what is unwritten; none when it could.
+    std::optional<QString> quitCannotKeepChanges() const;
 
     // The saving indicator: on while a write runs, and at least briefly.
     void beginSaveOperation();
@@ -236,9 +241,13 @@ private:
     void scheduleFailedSaveRetry();
     int retryFailedSaves();
     bool hasFailedChanges() const;
-    // At quit: the failed changes are written again while another program holds the database.
-    void waitWhileOtherProgramHoldsStorage();
-    void keepUnwrittenSaves();
+    // At quit: the writes, waited for while the window answers; the failed ones go again
+    // while another program holds the database, or while nothing could be kept.
+    void writeBeforeExit();
+    QList<UnwrittenSave> unwrittenSaves() const;
+    // The file holds what it held when the quit began, then every unwritten change. False
+    // when it could not be written (`m_keepFailure` says why).
+    bool keepUnwrittenSaves();
     void resetSavingStateIfIdle();
     void clearSavedFlag(SaveSection section);
     void primeAutosaveBadge(SaveSection section);
@@ -272,6 +281,9 @@ private:
     // The message of the failures under way, said once until a write goes through again.
     std::optional<QString> m_failureShown;
     bool m_stopWaitingForOtherProgram = false;
+    bool m_quitting = false;
+    std::optional<QList<UnwrittenSave>> m_keptBeforeQuit;
+    std::exception_ptr m_keepFailure;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
     // Link changes of each project's text sections so far, and those still on the queue.
     QHash<QString, qint64> m_links;

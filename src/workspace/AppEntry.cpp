@@ -106,8 +106,9 @@ private:
 StartBusyWindow* g_startWindow = nullptr;
 
 // A library bound on first use that cannot be loaded: the program cannot go on, but it never
-// ends in the middle of work. The pending saves are written, the user is told which library
-// is missing, and then the program ends. Interface thread; does not return.
+// ends in the middle of work. The pending saves are written as a quit writes them (what
+// cannot be is kept for the next start), the user is told which library is missing, and
+// then the program ends. Interface thread; does not return.
 [[noreturn]] void stopForMissingLibraries(const QStringList& names)
 {
     static bool stopping = false;
@@ -120,9 +121,8 @@ StartBusyWindow* g_startWindow = nullptr;
     stopping = true;
     QString language = AppStore::systemUILanguage();
     if (g_store) {
-        g_store->saves().finishImportWrite(false);
-        g_store->flushPendingSaves(false);
-        g_store->saves().drainSaveQueue();
+        // As a quit: kept first, then written; what cannot be written stays kept.
+        g_store->saves().flushOnExit();
         g_store->defaults().sync();
         language = g_store->currentUILanguage();
     }
@@ -287,20 +287,19 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
     // on this thread uses fonts until it has joined.
     std::jthread fonts([] { QFontDatabase::families(); });
     // Another program holds the database at start: the artist is told so, and the start goes on
-    // by itself once it is free for what the start needs (the opening's commit, then reads).
+    // by itself once a commit could go, since the start may have to write (the opening's set-up,
+    // kept changes, the first project): beside a reader a try would only fail again.
     StartBusyWindow busyWindow;
     g_startWindow = &busyWindow;
     const auto startOver = qScopeGuard([] { g_startWindow = nullptr; });
     const QString databasePath = StorageLocations::standard().databasePath();
-    bool opening = true;
     BootedAppStore booted;
     try {
         booted = bootAppStore(StorageLocations::standard(), UserDefaults::standard(), [&] {
             if (fonts.joinable())
                 fonts.join();
-            return busyWindow.wait([&] { return StorageStartup::databaseIsBusy(databasePath, opening); });
+            return busyWindow.wait([&] { return StorageStartup::databaseIsBusy(databasePath); });
         });
-        opening = false;
     } catch (const StorageBootFailure& failure) {
         busyWindow.close();
         if (fonts.joinable())

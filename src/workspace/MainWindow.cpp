@@ -108,12 +108,18 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
 WaitingAlert* MainWindow::makeSavingWaitsAlert()
 {
     const QString language = m_store.currentUILanguage();
-    return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"),
-                            localizedString(QStringLiteral("storage.busy.title"), language),
-                            localizedString(m_store.isImportWaitingForOtherProgram()
-                                                ? QStringLiteral("storage.busy.quit.import.message")
-                                                : QStringLiteral("storage.busy.quit.message"),
-                                            language),
+    QString title = localizedString(QStringLiteral("storage.busy.title"), language);
+    QString message = localizedString(m_store.isImportWaitingForOtherProgram()
+                                          ? QStringLiteral("storage.busy.quit.import.message")
+                                          : QStringLiteral("storage.busy.quit.message"),
+                                      language);
+    // Nothing could be kept for the next start either: quitting anyway loses the changes.
+    if (const std::optional<QString> cause = m_store.quitCannotKeepChanges()) {
+        title = localizedString(QStringLiteral("storage.unkept.title"), language);
+        message = fillPlaceholders(localizedString(QStringLiteral("storage.unkept.message"), language), {*cause},
+                                   language);
+    }
+    return new WaitingAlert(this, QStringLiteral("alert.savingWaitsForOtherProgram"), title, message,
                             localizedString(QStringLiteral("storage.busy.quit.anyway"), language));
 }
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 
 namespace quorvane::test {
 namespace {
@@ -90,6 +91,40 @@ TEST_F(EntryProcess, AnEndSignalDuringTheQuitsWaitQuitsAnywayAndKeepsTheEdit)
         BootedAppStore booted = bootAppStore(locations(), defaults);
         booted.store->bootstrapWorkspace();
         EXPECT_EQ(booted.store->snapshot().statement, text + QStringLiteral(", last words"));
+    }
+}
+
+// Beside another program's lock the quit keeps the edit before it says that it waits: a kill
+// right after its window shows (a session's stop timeout) loses nothing. An end signal at an
+// ordinary moment does not wait for the lock, and keeps the edit too.
+TEST_F(EntryProcess, BesideALockAKillAfterTheQuitsWindowOrAnEndSignalKeepsTheEdit)
+{
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled ? "end signal" : "kill at the window");
+        const QString text = QStringLiteral("statement beside a lock, ") + (signalled ? "signalled" : "killed");
+        output.clear();
+        start({text});
+        ASSERT_TRUE(reported("ready")) << process.readAllStandardError().toStdString();
+        {
+            DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+            const qint64 quitAt = monotonicMs();
+            if (signalled) {
+                terminate(SIGTERM);
+                EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+                std::printf("[ figures  ] end signal beside a lock to the end: %lld ms\n", monotonicMs() - quitAt);
+            } else {
+                process.write("quit\n");
+                ASSERT_TRUE(reported("waiting")) << output.toStdString() << process.readAllStandardError().toStdString();
+                std::printf("[ figures  ] quit beside a lock to its window: %lld ms\n", monotonicMs() - quitAt);
+                terminate(SIGKILL);
+            }
+            EXPECT_TRUE(writer.letGo());
+        }
+        UserDefaults defaults(dir.filePath(QStringLiteral("config/Quorvane/defaults.ini")));
+        BootedAppStore booted = bootAppStore(locations(), defaults);
+        booted.store->bootstrapWorkspace();
+        EXPECT_EQ(booted.store->snapshot().statement, signalled ? text : text + QStringLiteral(", last words"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "storage/StorageStartup.h"
+#include "storage/UnwrittenSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,20 @@ protected:
         StudioSnapshot snapshot;
         snapshot.statement = QStringLiteral("kept");
         booted.repository->save(project, snapshot);
+    }
+
+    // Starts while the other program holds on, the artist quitting at the `quitAt`-th
+    // question: the start ends as the artist chose, having asked that many times.
+    void expectTheStartToEndAtTheArtistsQuit(int quitAt)
+    {
+        int asked = 0;
+        try {
+            StorageStartup::boot(locations, [&] { return ++asked < quitAt; });
+            ADD_FAILURE() << "the start went on after the artist quit";
+        } catch (const StorageBootFailure& failure) {
+            EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
+        }
+        EXPECT_EQ(asked, quitAt);
     }
 
     void expectNothingSetAside()
@@ -90,17 +105,34 @@ TEST_F(BusyDatabaseWait, AUserWhoStopsWaitingLeavesEveryFileAsItWas)
                                 QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO projects(id, kind, locale, unit) "
                                                "VALUES('other', 'portfolio', 'en', 'cm');"));
     ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-    int asked = 0;
-    try {
-        StorageStartup::boot(locations, [&] { return ++asked < 3; });
-        ADD_FAILURE() << "the start went on without the database";
-    } catch (const StorageBootFailure& failure) {
-        EXPECT_EQ(failure.kind(), StorageBootFailure::Kind::databaseBusy);
-    }
-    EXPECT_EQ(asked, 3);
+    expectTheStartToEndAtTheArtistsQuit(3);
     expectNothingSetAside();
     EXPECT_TRUE(writer.letGo());
     EXPECT_EQ(readFile(locations.databasePath()), before);
+}
+
+// Changes kept at the last quit wait to be written, and a reader keeps the start from
+// committing them: the artist's Quit ends the start, with nothing opened in their place (no
+// throw-away storage) and the kept file as it was.
+TEST_F(BusyDatabaseWait, QuitWhileKeptChangesWaitEndsTheStartAndKeepsThem)
+{
+    UnwrittenSave save;
+    save.section = SaveSection::bio;
+    save.project = SQLiteSnapshotRepository(std::make_shared<SQLiteDatabase>(locations.databasePath()),
+                                            locations.mediaFolder())
+                       .load(QStringLiteral("p1"))
+                       .first;
+    save.snapshot.biography = QStringLiteral("kept at the last quit");
+    const QString kept = unwrittenSavesPath(locations.mediaFolder());
+    replaceUnwrittenSaves(kept, {save});
+    const QByteArray keptBefore = readFile(kept);
+
+    test::DatabaseHolder reader(locations.databasePath(), QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+    ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+    expectTheStartToEndAtTheArtistsQuit(2);
+    expectNothingSetAside();
+    EXPECT_EQ(readFile(kept), keptBefore);
+    EXPECT_TRUE(reader.letGo());
 }
 
 // The window's question whether the start can go on asks for what the start needs: a

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <optional>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -348,3 +351,120 @@ TEST_F(MediaImportTest, FailedStageRemovesTheStagingFolder)
                  FileSystemError);
     EXPECT_EQ(sortedEntries(media), QStringList({"derived_web"}));
 }
+
+// The placed files of a commit whose staging folder went (everything was deleted meanwhile)
+// are still taken out by the rollback, with their marks.
+TEST_F(MediaImportTest, RollbackTakesOutThePlacedFilesWhenTheStagingFolderIsGone)
+{
+    FilesMediaStore store(media);
+    auto tx = OriginalMediaImportTransaction::stage({{"a", "new-a", "jpg"}, {"b", "new-b", "png"}}, store);
+    ASSERT_NE(tx, nullptr);
+    tx->commit();
+    ASSERT_EQ(store.placedOriginalIDs(), QStringList({"a", "b"}));
+    ASSERT_TRUE(removeFileSystemEntry(tx->rootURL()));
+
+    tx->rollback();
+    EXPECT_EQ(sortedEntries(media), QStringList({"derived_web"}));
+}
+
+// A mark that cannot be made places nothing: a file without one would outlive a failure.
+TEST_F(MediaImportTest, ACommitWhoseMarkCannotBeMadePlacesNothing)
+{
+    FilesMediaStore store(media);
+    writeFile(media + "/a_orig.png", "old-a");
+    auto tx = OriginalMediaImportTransaction::stage({{"a", "new-a", "jpg"}}, store);
+    ASSERT_NE(tx, nullptr);
+    ASSERT_TRUE(QDir().mkpath(media + "/.placed-a"));  // where the mark would go
+
+    EXPECT_THROW(tx->commit(), FileSystemError);
+    EXPECT_EQ(sortedEntries(media), QStringList({".placed-a", "a_orig.png", "derived_web"}));
+    EXPECT_EQ(readFile(media + "/a_orig.png"), QByteArray("old-a"));
+}
+
+// Atomic writes
+
+namespace {
+
+// While alive, no file of this process may grow past `bytes`; a write past it fails (EFBIG)
+// instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, m_before.rlim_max};
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+struct FailedWriteCase {
+    const char* name;
+    StorageError::WriteFailure cause;
+};
+
+class AFailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
+
+}  // namespace
+
+// A write cut short by a full disk, a size limit or a read-only disk fails with its cause,
+// and the file that was there stays as it was, with nothing left beside it.
+TEST_P(AFailedWrite, LeavesTheFileThatWasThereAndSaysWhy)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("disk"));
+    const QString path = folder + QStringLiteral("/kept.json");
+    const QByteArray before("{\"kept\": true}");
+    const QByteArray larger(16 * 1024, 'x');  // small enough to be buffered on its way
+    std::optional<test::SmallFileSystem> disk;
+    if (GetParam().cause != StorageError::WriteFailure::fileTooLarge) {
+        disk.emplace(folder, 32 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFileAtomically(path, before);
+
+    std::optional<FileSizeLimit> limit;
+    switch (GetParam().cause) {
+    case StorageError::WriteFailure::fileTooLarge:
+        limit.emplace(4 * 1024);
+        ASSERT_TRUE(limit->isSet());
+        break;
+    case StorageError::WriteFailure::diskFull:
+        ASSERT_TRUE(disk->fill());
+        break;
+    default:
+        ASSERT_TRUE(disk->makeReadOnly());
+        break;
+    }
+    try {
+        writeFileAtomically(path, larger);
+        ADD_FAILURE() << "the write reported success";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.writeFailure(), GetParam().cause) << error.what();
+    }
+    limit.reset();
+    EXPECT_EQ(readFile(path), before);
+    QStringList left = sortedEntries(folder);
+    left.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(left, QStringList({"kept.json"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicWrites, AFailedWrite,
+    ::testing::Values(FailedWriteCase{"FileSizeLimit", StorageError::WriteFailure::fileTooLarge},
+                      FailedWriteCase{"FullDisk", StorageError::WriteFailure::diskFull},
+                      FailedWriteCase{"ReadOnlyDisk", StorageError::WriteFailure::notWritable}),
+    [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });

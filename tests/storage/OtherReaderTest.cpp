@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QRandomGenerator>
 
+#include <chrono>
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -233,4 +235,37 @@ TEST(OtherReader, AWriteOfManyImagesBesideAReadTransactionGivesUpAfterAFewLimits
     }
     sqlite3_finalize(rows);
     EXPECT_EQ(n, kImages);
+}
+
+// A transaction whose own work outlasts the limit still waits for a reader at its commit:
+// only the waits count against the limit, and they are bounded by it.
+TEST(OtherReader, ATransactionsOwnWorkDoesNotUseUpItsWaitForTheLock)
+{
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath(QStringLiteral("quorvane.sqlite"));
+    SQLiteDatabase database(databasePath);
+    // Pages are kept in memory until the commit: no spill on the way needs the reader's lock.
+    database.exec(QStringLiteral("CREATE TABLE rows(n INTEGER); PRAGMA cache_size = -65536;"));
+    constexpr int kLimitMs = 100;
+    database.setBusyTimeout(kLimitMs);
+    test::DatabaseHolder reader(databasePath, QStringLiteral("BEGIN; SELECT count(*) FROM rows;"));
+    ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+
+    database.beginTransaction(QStringLiteral("BEGIN IMMEDIATE;"));
+    // Rows written until more than the limit has passed since BEGIN.
+    const auto outlasted = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kLimitMs);
+    while (std::chrono::steady_clock::now() < outlasted)
+        database.exec(QStringLiteral("INSERT INTO rows VALUES(1);"));
+    const int waitsBefore = database.lockWaits();
+    try {
+        database.endTransaction(QStringLiteral("COMMIT;"));
+        ADD_FAILURE() << "the commit went through beside the reader";
+    } catch (const StorageError& error) {
+        EXPECT_TRUE(error.isDatabaseBusy()) << error.what();
+    }
+    const int waits = database.lockWaits() - waitsBefore;
+    EXPECT_GT(waits, 0);
+    EXPECT_LE(waits, kLimitMs / SQLiteDatabase::kLockWaitStepMs);
+    database.exec(QStringLiteral("ROLLBACK;"));
+    EXPECT_TRUE(reader.letGo());
 }

@@ -1,5 +1,7 @@
 #include "store/EditingTestSupport.h"
 
+#include "common/OtherProgram.h"
+#include "model/LocalizedStrings.h"
 #include "platform/TemporaryFolder.h"
 #include "store/CurrentProject.h"
 #include "store/SaveScheduler.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
@@ -100,6 +103,69 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
     EXPECT_EQ(after.biography, QStringLiteral("Bio"));
     EXPECT_EQ(after.documentArtworkLinks, source.documentArtworkLinks);
     EXPECT_EQ(env.stored(copyId).second.biography, QStringLiteral("Copy bio"));
+}
+
+// The media folder's files (marks included), sorted.
+QStringList mediaFiles(const StoreEnvironment& env)
+{
+    QStringList names = QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A copy that cannot be stored (another program holds the data) leaves no image behind, also
+// for the next start, and says why it was not made: nothing tries it again.
+TEST_F(ProjectCopies, ACopyThatCannotBeStoredLeavesNoImageAndSaysWhy)
+{
+    const QStringList before = mediaFiles(env);
+    env.repository->limitWaitForOtherPrograms(100);
+    test::DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    store->setErrorToast(std::nullopt);
+    ASSERT_TRUE(store->duplicateCurrentProject());
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+    EXPECT_EQ(store->errorToast()->text,
+              localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en")));
+    EXPECT_EQ(mediaFiles(env), before);
+    EXPECT_TRUE(writer.letGo());
+    EXPECT_EQ(env.storedProjectIds(), QStringList{original});
+}
+
+// The copied images are marked as placed before they are written and until the copy is
+// stored, so that a program ended meanwhile leaves none that the next start keeps.
+TEST_F(ProjectCopies, CopiedImagesAreMarkedUntilTheCopyIsStored)
+{
+    std::promise<void> release;
+    env.repository->dbQueue().async([released = release.get_future().share()] { released.wait(); });
+    store->setErrorToast(std::nullopt);
+    ASSERT_TRUE(store->duplicateCurrentProject());
+    // Both copies are in place; the copy's record waits behind the held queue.
+    QSet<QString> sources;
+    for (const Artwork& a : store->snapshot().artworks.images)
+        sources.insert(a.id);
+    static const QRegularExpression originalName(QStringLiteral("^(.+)_orig\\.[^.]+$"));
+    QStringList copied;
+    ASSERT_TRUE(waitUntil([&] {
+        copied.clear();
+        for (const QString& name : mediaFiles(env)) {
+            const QString id = originalName.match(name).captured(1);
+            if (!id.isEmpty() && !sources.contains(id))
+                copied.append(id);
+        }
+        return copied.size() == 2;
+    }));
+    QStringList marked = env.media->placedOriginalIDs();
+    marked.sort();
+    copied.sort();
+    EXPECT_EQ(marked, copied);
+
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
+    EXPECT_TRUE(env.media->placedOriginalIDs().isEmpty());
+    for (const QString& id : std::as_const(copied))
+        EXPECT_EQ(env.media->originalFileURL(id).size(), 1) << id.toStdString();
 }
 
 TEST_F(ProjectCopies, DeletionArchivesAndLeavesThePlaceholder)

@@ -1,12 +1,14 @@
 #include "common/SnapshotEdits.h"
 #include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
+#include "storage/UnwrittenSaves.h"
 #include "store/SaveScheduler.h"
 #include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <thread>
@@ -289,8 +291,10 @@ TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTh
     wrapper->hold();
     ASSERT_TRUE(store->openProject(beta));
     EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());  // the switch started the write
-    std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
-        waitUntilQueued(queue);
+    // Released once the quit has begun: it keeps what is unwritten first.
+    std::thread releaser([w = wrapper, kept = unwrittenSavesPath(env.media->directory())] {
+        while (!QFileInfo::exists(kept))
+            std::this_thread::yield();
         w->release();
     });
     store->saves().flushOnExit();
@@ -307,7 +311,7 @@ TEST_F(SavePipeline, AQuitsWritesWaitOnlyBrieflyForAnotherProgramsLock)
     const int writesBefore = wrapper->wholeWrites + int(wrapper->sections().size());
     store->saves().flushOnExit();
     ASSERT_GT(wrapper->wholeWrites + int(wrapper->sections().size()), writesBefore);
-    EXPECT_EQ(wrapper->waitLimitOfLastWriteMs.load(), 1000);
+    EXPECT_EQ(wrapper->waitLimitOfLastWriteMs.load(), 250);
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typed just before quitting"));
 }
 

@@ -14,7 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <future>
 
 namespace quorvane {
 namespace {
@@ -63,6 +67,46 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
     EXPECT_TRUE(probe(store->imports()).pendingImportFinalizationJobs().isEmpty());
+    EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// "Delete all data" while the originals wait to be placed: whatever the placing then meets
+// (here a name too long for a file) ends the import as the deletion's, without an error toast.
+TEST(ImportDataSafety, AWipeWhileTheOriginalsArePlacedEndsTheImportWithoutAFailureOfItsOwn)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    std::promise<void> open;
+    const std::shared_future<void> opened = open.get_future().share();
+    std::atomic_int busyWorkers{0};
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
+    bool held = false;
+    // Once the package is read, every worker is kept busy: the placing waits for one.
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (held || !toast || !toast->text.contains(placing))
+            return;
+        held = true;
+        for (int i = 0; i < pool.maxThreadCount(); ++i)
+            pool.start([&busyWorkers, opened] {
+                ++busyWorkers;
+                opened.wait();
+            });
+    });
+    ToastLog log(*store);
+    const Task<bool> road = store->imports().importProjectPackage(packageWithArtworkId(QString(100, QChar(0x5B57))));
+    ASSERT_TRUE(waitUntil([&] { return busyWorkers == pool.maxThreadCount(); }));
+    // The stored artworks are read and the project prepared: the placing is handed to the pool.
+    store->saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store->resetAllData());
+    open.set_value();
+
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 

@@ -94,4 +94,20 @@ QStringList storedProjectNames(StoreEnvironment& env)
     return names;
 }
 
+QByteArray packageWithArtworkId(const QString& id)
+{
+    SampleProject sample = fullSampleProject();
+    const QString old = QStringLiteral("artwork-0");
+    for (Artwork& a : sample.snapshot.artworks.images) {
+        if (a.id == old)
+            a.id = id;
+    }
+    for (DocumentArtworkLink& link : sample.snapshot.documentArtworkLinks) {
+        if (link.artworkId == old)
+            link.artworkId = id;
+    }
+    sample.images.insert(id, sample.images.take(old));
+    return sample.write();
+}
+
 }  // namespace quorvane::test

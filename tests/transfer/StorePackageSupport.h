@@ -36,4 +36,8 @@ bool awaitTask(const Task<bool>& task, int timeoutMs = 20000);
 // Names and ids of the stored live projects.
 QStringList storedProjectNames(StoreEnvironment& env);
 
+// The full sample with its first artwork (which has an image and a document link)
+// under another identifier.
+QByteArray packageWithArtworkId(const QString& id);
+
 }  // namespace quorvane::test

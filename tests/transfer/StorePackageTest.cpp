@@ -219,24 +219,6 @@ QByteArray summaryPackage()
     return sample.write();
 }
 
-// The full sample with its first artwork (which has an image and a document link)
-// under another identifier.
-QByteArray packageWithArtworkId(const QString& id)
-{
-    SampleProject sample = fullSampleProject();
-    const QString old = QStringLiteral("artwork-0");
-    for (Artwork& a : sample.snapshot.artworks.images) {
-        if (a.id == old)
-            a.id = id;
-    }
-    for (DocumentArtworkLink& link : sample.snapshot.documentArtworkLinks) {
-        if (link.artworkId == old)
-            link.artworkId = id;
-    }
-    sample.images.insert(id, sample.images.take(old));
-    return sample.write();
-}
-
 TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
 {
     StoreEnvironment env;
@@ -426,6 +408,108 @@ INSTANTIATE_TEST_SUITE_P(
                     "Quorvane.\nFile name too long"},
         RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A good package that cannot be imported here is not called invalid: the toast names the
+// cause, and nothing changes.
+struct ImportCause {
+    const char* name;
+    bool otherProgramHoldsTheData;
+    // Puts the media folder on a small disk made full or read-only; false when this machine
+    // cannot mount one.
+    std::function<bool(StoreEnvironment&, std::optional<SmallFileSystem>&)> mediaDisk;
+    const char* causeKey;
+};
+
+class ImportMeetingACause : public ::testing::TestWithParam<ImportCause> {};
+
+TEST_P(ImportMeetingACause, SaysTheCauseAndChangesNothing)
+{
+    StoreEnvironment env;
+    std::optional<SmallFileSystem> disk;
+    if (GetParam().mediaDisk && !GetParam().mediaDisk(env, disk))
+        GTEST_SKIP() << "no small file system can be mounted here";
+    auto store = env.makeStore();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    std::optional<DatabaseHolder> otherProgram;
+    if (GetParam().otherProgramHoldsTheData) {
+        env.repository->limitWaitForOtherPrograms(100);
+        otherProgram.emplace(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(otherProgram->holds()) << otherProgram->failure().toStdString();
+    }
+    const auto mediaBefore = folderListing(env.media->directory());
+
+    ToastLog log(*store);
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(awaitTask(road));
+    EXPECT_FALSE(*road.result());
+    ASSERT_EQ(log.count(ToastStyle::error), 1);
+    EXPECT_EQ(log.toasts.last().text, QStringLiteral("This file could not be imported.\n")
+                                          + localizedString(QString::fromLatin1(GetParam().causeKey), QStringLiteral("en")));
+    EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
+    if (otherProgram) {
+        EXPECT_TRUE(otherProgram->letGo());
+    }
+    EXPECT_TRUE(storedProjectNames(env).isEmpty());
+}
+
+// The media folder on a small disk of its own, laid out as the store makes it.
+bool mediaOnASmallDisk(StoreEnvironment& env, std::optional<SmallFileSystem>& disk)
+{
+    disk.emplace(env.media->directory(), 64 * 1024);
+    if (!disk->mounted())
+        return false;
+    FilesMediaStore layout(env.media->directory());
+    return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorePackageImport, ImportMeetingACause,
+    ::testing::Values(
+        ImportCause{"AnotherProgramHoldsTheData", true, nullptr, "storage.database.busy.refused"},
+        ImportCause{"TheDiskIsFull", false,
+                    [](StoreEnvironment& env, std::optional<SmallFileSystem>& disk) {
+                        return mediaOnASmallDisk(env, disk) && disk->fill();
+                    },
+                    "storage.write.disk_full"},
+        ImportCause{"TheMediaFolderIsReadOnly", false,
+                    [](StoreEnvironment& env, std::optional<SmallFileSystem>& disk) {
+                        return mediaOnASmallDisk(env, disk) && disk->makeReadOnly();
+                    },
+                    "storage.write.not_writable"}),
+    [](const ::testing::TestParamInfo<ImportCause>& info) { return std::string(info.param.name); });
+
+// Two imports of the same bytes share one read of the package. The first fails once it has
+// read it (another program holds the data); the other program then lets go, and the second
+// imports the package from its own copy.
+TEST(StorePackageImport, TheSecondOfTwoImportsOfTheSameBytesGoesOnWhenTheFirstFails)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    env.repository->limitWaitForOtherPrograms(100);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        if (store->errorToast() && store->errorToast()->style == ToastStyle::error) {
+            EXPECT_TRUE(writer.letGo());
+        }
+    });
+    ToastLog log(*store);
+    const QByteArray package = fullSampleProject().write();
+    const Task<bool> first = store->imports().importProjectPackage(package);
+    const Task<bool> second = store->imports().importProjectPackage(package);
+    ASSERT_TRUE(awaitTask(first));
+    ASSERT_TRUE(awaitTask(second));
+    EXPECT_FALSE(*first.result());
+    EXPECT_TRUE(*second.result());
+    EXPECT_EQ(log.count(ToastStyle::error), 1);
+    EXPECT_EQ(log.toasts.last().style, ToastStyle::success);
+    ASSERT_TRUE(refreshProjectList(*store, false));
+    ASSERT_EQ(store->projectSummaries().size(), 1);
+    EXPECT_EQ(store->projectSummaries().first().projectName, QStringLiteral("Spring show"));
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
 
 TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrentProject)
 {

@@ -3,10 +3,9 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
 
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QPushButton>
-
-#include <utility>
 
 namespace quorvane {
 
@@ -54,13 +53,16 @@ WaitingAlert::WaitingAlert(QWidget* parent, const QString& objectName, const QSt
     setInformativeText(message);
     setStyleSheet(alertStyleSheet());
     if (!retryText.isEmpty()) {
-        m_retry = addButton(retryText, QMessageBox::AcceptRole);
-        setDefaultButton(m_retry);
+        QPushButton* retry = addButton(retryText, QMessageBox::AcceptRole);
+        setDefaultButton(retry);
+        // The box would end on any of its buttons' clicks (some Qt versions without calling
+        // `done()`): this one's click, and Return, only try again, and the window stays.
+        if (auto* buttons = findChild<QDialogButtonBox*>())
+            disconnect(retry, &QAbstractButton::clicked, buttons, nullptr);
+        connect(retry, &QAbstractButton::clicked, this, &WaitingAlert::retried);
     }
     // The close button and Alt+F4 end the window only through its escape button.
     setEscapeButton(addButton(quitText, QMessageBox::RejectRole));
-    connect(this, &QMessageBox::buttonClicked, this,
-            [this](QAbstractButton* button) { m_retryClicked = button && button == m_retry; });
 }
 
 void WaitingAlert::keyPressEvent(QKeyEvent* event)
@@ -71,15 +73,6 @@ void WaitingAlert::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMessageBox::keyPressEvent(event);
-}
-
-void WaitingAlert::done(int result)
-{
-    if (std::exchange(m_retryClicked, false)) {
-        Q_EMIT retried();
-        return;
-    }
-    QMessageBox::done(result);
 }
 
 }  // namespace quorvane

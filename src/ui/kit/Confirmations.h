@@ -43,7 +43,8 @@ QString alertStyleSheet();
 // The window that says the program waits for another program, in the alerts' look: the
 // title as its text, the message below. Escape keeps waiting; the quit button, the window's
 // close button and Alt+F4 end it (`QDialog::finished`), and mean quit. The retry button
-// (none without `retryText`) keeps the window up and emits `retried`. Built, not yet shown.
+// (none without `retryText`; the default, so also Return) keeps the window up and emits
+// `retried`. Built, not yet shown.
 class WaitingAlert final : public QMessageBox {
     Q_OBJECT
 public:
@@ -55,11 +56,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
-
-private:
-    QPushButton* m_retry = nullptr;
-    bool m_retryClicked = false;
 };
 
 }  // namespace quorvane

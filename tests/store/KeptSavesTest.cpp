@@ -1,0 +1,239 @@
+// What a quit keeps for the next start, and what the next start does with it: the quit keeps
+// before it tries a write, so a kill at any moment loses nothing; a quit that may not wait
+// does not; a kept file the start cannot use is set aside, said, and never written later
+// over the work of a session in between.
+
+#include "common/OtherProgram.h"
+#include "model/LocalizedStrings.h"
+#include "storage/UnwrittenSaves.h"
+#include "store/AppBoot.h"
+#include "store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <iostream>
+
+namespace quorvane {
+namespace {
+
+using test::DatabaseHolder;
+using test::quitAnswering;
+
+// A data folder with one stored project, its biography stored, and a store on it.
+class KeptSaves : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BootedAppStore booted = boot();
+        ASSERT_TRUE(booted.store->createProject(QStringLiteral("Alpha")));
+        projectId = booted.store->project().id;
+        booted.store->setBiography(QStringLiteral("stored"));
+        booted.store->saves().flushOnExit();
+        ASSERT_EQ(storedBiography(), QStringLiteral("stored"));
+    }
+    BootedAppStore boot()
+    {
+        BootedAppStore booted = bootAppStore(locations, defaults);
+        kept = unwrittenSavesPath(booted.storage.mediaStore->directory());
+        return booted;
+    }
+    QString storedBiography()
+    {
+        SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations.databasePath()), locations.mediaFolder());
+        return reader.load(projectId).second.biography;
+    }
+    // A quit beside another program's lock, quitting anyway: the biography is kept.
+    void keepBiography(const QString& text)
+    {
+        BootedAppStore booted = boot();
+        booted.store->bootstrapWorkspace();
+        DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        booted.store->setBiography(text);
+        quitAnswering(*booted.store, [&] { booted.store->quitWithoutWaitingForOtherProgram(); });
+        EXPECT_TRUE(writer.letGo());
+        ASSERT_TRUE(QFileInfo::exists(kept));
+    }
+    static QStringList keptBiographies(const QString& path)
+    {
+        QStringList texts;
+        for (const UnwrittenSave& save : readUnwrittenSaves(path)) {
+            if (save.section == SaveSection::bio)
+                texts.append(save.snapshot.biography);
+        }
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    const StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
+    QString projectId;
+    QString kept;
+};
+
+// Beside another program's lock the edit is on disk by the time the window says that the
+// quit waits: a kill then loses nothing. Once the other program lets go the edit is stored
+// and the file goes; when the artist quits anyway the file keeps it.
+TEST_F(KeptSaves, TheQuitKeepsTheEditBeforeItWaitsAndTheFileGoesOnceItIsWritten)
+{
+    for (const bool quitAnyway : {false, true}) {
+        SCOPED_TRACE(quitAnyway ? "quit anyway" : "the other program lets go");
+        const QString typed = quitAnyway ? QStringLiteral("kept for the next start") : QStringLiteral("written at last");
+        BootedAppStore booted = boot();
+        AppStore& store = *booted.store;
+        store.bootstrapWorkspace();
+        const QString before = storedBiography();
+        DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        store.setBiography(typed);
+        QElapsedTimer quit;
+        quit.start();
+        qint64 toWindowMs = -1;
+        EXPECT_EQ(quitAnswering(store,
+                                [&] {
+                                    toWindowMs = quit.elapsed();
+                                    EXPECT_TRUE(keptBiographies(kept).contains(typed));
+                                    if (quitAnyway)
+                                        store.quitWithoutWaitingForOtherProgram();
+                                    else
+                                        EXPECT_TRUE(writer.letGo());
+                                }),
+                  1);
+        std::cout << "[ figures  ] quit to its window: " << toWindowMs << " ms\n";
+        EXPECT_EQ(QFileInfo::exists(kept), quitAnyway);
+        EXPECT_TRUE(writer.letGo());
+        EXPECT_EQ(storedBiography(), quitAnyway ? before : typed);
+    }
+    BootedAppStore next = boot();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(storedBiography(), QStringLiteral("kept for the next start"));
+}
+
+// A quit told not to wait (a termination signal) keeps the edit without waiting for the
+// other program's lock even once, and says nothing: the session's stop is not held up.
+TEST_F(KeptSaves, AQuitThatMayNotWaitKeepsTheEditWithoutWaitingForTheLock)
+{
+    BootedAppStore booted = boot();
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    store.setBiography(QStringLiteral("kept at the signal"));
+    const int waitsBefore = booted.storage.repository->database().lockWaits();
+    QElapsedTimer quit;
+    quit.start();
+    store.quitWithoutWaitingForOtherProgram();
+    EXPECT_EQ(quitAnswering(store, [] {}), 0);
+    std::cout << "[ figures  ] quit told not to wait: " << quit.elapsed() << " ms\n";
+    EXPECT_EQ(booted.storage.repository->database().lockWaits(), waitsBefore);
+    EXPECT_EQ(keptBiographies(kept), QStringList{QStringLiteral("kept at the signal")});
+    EXPECT_TRUE(writer.letGo());
+}
+
+// Nothing can be kept (the file's place is taken): the quit's window says so, since quitting
+// anyway would lose the edit; once the other program lets go the edit is stored.
+TEST_F(KeptSaves, AQuitThatCannotKeepTheEditSaysSoInItsWindow)
+{
+    BootedAppStore booted = boot();
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/in the way")));
+    DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    store.setBiography(QStringLiteral("neither written nor kept"));
+    EXPECT_EQ(quitAnswering(store,
+                            [&] {
+                                EXPECT_TRUE(store.quitCannotKeepChanges());
+                                EXPECT_TRUE(writer.letGo());
+                            }),
+              1);
+    EXPECT_EQ(storedBiography(), QStringLiteral("neither written nor kept"));
+}
+
+// The kept file cannot be used by the next start: its write is refused (as a full disk or an
+// I/O error would refuse it), or it was cut short. The start sets it aside, says so with the
+// cause and where it lies, and goes on; the edits of that session are not undone by a later
+// start.
+TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
+{
+    struct Case {
+        const char* name;
+        bool refused;  // else cut short
+        const char* key;
+    };
+    for (const Case& c : {Case{"refused", true, "storage.kept.not_written"}, Case{"cut short", false, "storage.kept.unreadable"}}) {
+        SCOPED_TRACE(c.name);
+        keepBiography(QStringLiteral("kept"));
+        QByteArray content;
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            content = file.readAll();
+            if (!c.refused)
+                ASSERT_TRUE(file.resize(content.size() / 2));
+        }
+        const auto refuse = [&](bool on) {
+            SQLiteDatabase db(locations.databasePath());
+            for (const char* when : {"INSERT", "UPDATE"}) {
+                const QString name = QStringLiteral("refuse_%1").arg(QLatin1String(when));
+                db.exec(on ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON section_timestamps BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                 .arg(name, QLatin1String(when))
+                           : QStringLiteral("DROP TRIGGER %1;").arg(name));
+            }
+        };
+        if (c.refused)
+            refuse(true);
+        {
+            BootedAppStore booted = boot();
+            EXPECT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
+            EXPECT_FALSE(QFileInfo::exists(kept));
+            ASSERT_TRUE(booted.storage.keptSavesSetAside);
+            const QString aside = *booted.storage.keptSavesSetAside;
+            EXPECT_TRUE(QFileInfo(aside).isFile()) << aside.toStdString();
+            if (c.refused)
+                EXPECT_EQ(keptBiographies(aside), QStringList{QStringLiteral("kept")});  // nothing lost
+            const QString language = booted.store->currentUILanguage();
+            const QVariantList arguments = c.refused
+                ? QVariantList{booted.store->describeError(booted.storage.keptSavesFailure), aside}
+                : QVariantList{aside};
+            ASSERT_TRUE(booted.store->errorToast());
+            EXPECT_EQ(booted.store->errorToast()->text,
+                      fillPlaceholders(localizedString(QString::fromLatin1(c.key), language), arguments, language));
+            if (c.refused)
+                refuse(false);
+            booted.store->bootstrapWorkspace();
+            booted.store->setBiography(QStringLiteral("newer"));
+            booted.store->saves().flushOnExit();
+        }
+        BootedAppStore later = boot();
+        later.store->bootstrapWorkspace();
+        EXPECT_EQ(later.store->snapshot().biography, QStringLiteral("newer"));
+        EXPECT_EQ(storedBiography(), QStringLiteral("newer"));
+    }
+}
+
+// A damaged database is archived at the start: the changes kept for it go into the archive
+// with it, never into the new, empty database, where they would make a partial project.
+TEST_F(KeptSaves, AfterARecoveryTheKeptChangesGoIntoTheArchiveWithTheirDatabase)
+{
+    keepBiography(QStringLiteral("kept for the damaged database"));
+    {
+        QFile damaged(locations.databasePath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    BootedAppStore booted = boot();
+    ASSERT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistentRecovered);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(keptBiographies(*booted.storage.recoveryArchivePath + QStringLiteral("/unwritten-saves.json")),
+              QStringList{QStringLiteral("kept for the damaged database")});
+    EXPECT_TRUE(booted.storage.repository->fetchProjectList().second.isEmpty());
+}
+
+}  // namespace
+}  // namespace quorvane
