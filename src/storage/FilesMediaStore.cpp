@@ -199,6 +199,13 @@ void FilesMediaStore::removePdfThumbnail(const QString& id) const
     QFile::remove(pdfThumbFilePath(id, QStringLiteral("webp")));
 }
 
+namespace {
+
+const QString kPlacedPrefix = QStringLiteral(".placed-");
+const QString kRemovingAllMark = QStringLiteral(".removing-all");
+
+}  // namespace
+
 void FilesMediaStore::removeAll() const
 {
     const QDir dir(m_directory);
@@ -208,19 +215,51 @@ void FilesMediaStore::removeAll() const
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
-        removeFileSystemEntry(m_directory + QLatin1Char('/') + name);
+        if (name != kRemovingAllMark)
+            removeFileSystemEntry(m_directory + QLatin1Char('/') + name);
     }
     try {
         ensurePdfThumbDirectory();
     } catch (const FileSystemError&) {
     }
+    forgetRemovingAll();
 }
 
-namespace {
+void FilesMediaStore::markRemovingAll() const
+{
+    const QString path = m_directory + QLatin1Char('/') + kRemovingAllMark;
+    QFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly))
+        throw FileSystemError(FileSystemError::Kind::fileSystem,
+                              QStringLiteral("Unable to write %1: %2").arg(path, mark.errorString()), path);
+    mark.close();
+    // On the disk before the database commits the wipe, where the file system can tell.
+    try {
+        syncToDisk(m_directory);
+    } catch (const FileSystemError&) {
+    }
+}
 
-const QString kPlacedPrefix = QStringLiteral(".placed-");
+void FilesMediaStore::forgetRemovingAll() const
+{
+    QFile::remove(m_directory + QLatin1Char('/') + kRemovingAllMark);
+}
 
-}  // namespace
+void FilesMediaStore::finishRemovingAll(const std::function<bool()>& recordsGone) const
+{
+    if (!QFileInfo::exists(m_directory + QLatin1Char('/') + kRemovingAllMark))
+        return;
+    bool gone = false;
+    try {
+        gone = recordsGone();
+    } catch (...) {
+        return;
+    }
+    if (gone)
+        removeAll();
+    else
+        forgetRemovingAll();
+}
 
 QString FilesMediaStore::originalFileStamp(const QString& id) const
 {

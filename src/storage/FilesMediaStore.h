@@ -77,8 +77,17 @@ public:
     void removePdfThumbnail(const QString& id) const;
 
     // Removes every entry of the folder (failures skipped), then recreates the
-    // thumbnail folders. Never fails.
+    // thumbnail folders. Never fails. The mark of markRemovingAll goes last.
     void removeAll() const;
+
+    // "Delete all data" marks the folder before the records go, so that a start after a kill
+    // between the two finishes the removal: finishRemovingAll removes everything when
+    // `recordsGone` says the database holds nothing any more, and else only the mark (the
+    // wipe never reached the database). A check that cannot run keeps the mark for the next
+    // start. markRemovingAll throws FileSystemError; the others are best effort.
+    void markRemovingAll() const;
+    void forgetRemovingAll() const;
+    void finishRemovingAll(const std::function<bool()>& recordsGone) const;
 
     // Creates the thumbnail folder when missing and then prints the one diagnostic
     // line. Throws FileSystemError.

@@ -454,6 +454,15 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     auto removeLeftovers = [](const BootedStorage& storage) {
         auto repository = storage.repository;
         try {
+            // A "Delete all data" cut short: finished once its records are gone.
+            storage.mediaStore->finishRemovingAll([repository] {
+                return !repository
+                            ->onQueue([&] {
+                                return repository->fetchSingleText(
+                                    QStringLiteral("SELECT id FROM projects UNION ALL SELECT id FROM artworks LIMIT 1"), {});
+                            })
+                            .has_value();
+            });
             storage.mediaStore->removeImportLeftovers([repository](const QString& id) {
                 return repository
                     ->onQueue([&] {
@@ -475,6 +484,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
             const FilesMediaStore media(locations.mediaFolder());
             for (const QString& id : media.placedOriginalIDs())
                 media.forgetPlacedOriginal(id);
+            media.forgetRemovingAll();
         } catch (...) {
         }
     };

@@ -57,6 +57,12 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Bumped by every reset and project switch seen by a running preparation: a result
     // prepared under an older epoch is dropped with its files.
     qint64 m_editingEpoch = 0;
+    // While a wipe waits for its turn, results that would change the store or place a file
+    // wait for its outcome: a wipe that goes through drops them, a refused one lets them on.
+    bool m_wipeWaits = false;
+    QList<std::function<void()>> m_afterWipe;
+    void afterWipeWait(std::function<void()> run);
+    void endWipeWait();
     // A duplicate copies and writes beside the save queue. A wipe holds the lock for its whole
     // work, so it never runs beside a copy; a copy that comes after a wipe writes nothing.
     struct ProjectCopies {
@@ -451,6 +457,17 @@ struct AppStore::Private final : SaveScheduler::Host,
     // --- ImportHost
     QString currentUILanguage() const override { return q.currentUILanguage(); }
     qint64 editingEpoch() const override { return m_editingEpoch; }
+    void whenNoWipeWaits(std::function<void()> run) override { afterWipeWait(std::move(run)); }
+    std::function<bool(const std::function<void()>&)> unlessWiped() const override
+    {
+        return [copies = m_copies, wipes = m_copies->wipes.load()](const std::function<void()>& place) {
+            const std::lock_guard lock(copies->mutex);
+            if (copies->wipes != wipes)
+                return false;
+            place();
+            return true;
+        };
+    }
     void setErrorToast(const std::optional<ToastMessage>& toast) override { q.setErrorToast(toast); }
     void setIsImportingProjectPackage(bool importing) override { q.setIsImportingProjectPackage(importing); }
     const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const override

@@ -484,7 +484,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
         return outcome;
     });
     QPointer<AppStore> weak(this);
-    task.then(nullptr, [weak, id, projectId, epoch, done, finish](const PreparationOutcome& outcome) {
+    const auto take = [weak, id, projectId, epoch, done, finish](const PreparationOutcome& outcome) {
         if (!weak) {
             if (outcome.staged)
                 discardStagedImageFiles(*outcome.staged);
@@ -535,6 +535,14 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
                 finish(done);
             });
         });
+    };
+    // A wipe that waits for its turn decides first: gone through, the image goes with
+    // everything else; refused, the replacement goes on.
+    task.then(nullptr, [weak, take](const PreparationOutcome& outcome) {
+        if (weak)
+            weak->d->afterWipeWait([take, outcome] { take(outcome); });
+        else
+            take(outcome);
     });
 }
 

@@ -9,6 +9,9 @@
 #include "storage/LibraryStore.h"
 #include "store/SettingsKeys.h"
 
+#include <QScopeGuard>
+#include <QTimer>
+
 #include <cmath>
 #include <limits>
 
@@ -82,24 +85,50 @@ void AppStore::Private::publishPlaceholder(const QString& locale)
     projects.normalizeSnapshot();
 }
 
+void AppStore::Private::afterWipeWait(std::function<void()> run)
+{
+    if (m_wipeWaits)
+        m_afterWipe.append(std::move(run));
+    else
+        run();
+}
+
+void AppStore::Private::endWipeWait()
+{
+    m_wipeWaits = false;
+    // Each on its own turn, after the reset has ended; a wipe begun meanwhile holds it again.
+    for (std::function<void()>& run : std::exchange(m_afterWipe, {}))
+        QTimer::singleShot(0, &q, [this, run = std::move(run)] { afterWipeWait(run); });
+}
+
 bool AppStore::resetAllData()
 {
     d->afterImportWrite();
     d->announceProjectChange();
-    // Before the wait: an import's apply step or an image replacement that comes while the
-    // wipe waits must see that everything is going, and drop its result.
-    ++d->m_editingEpoch;
+    // An import's apply step or an image replacement that comes while the wipe waits holds
+    // its result until the wipe has gone through (then it is dropped) or been refused.
+    d->m_wipeWaits = true;
+    const auto endWait = qScopeGuard([this] { d->endWipeWait(); });
 
     // 1. Database, and then the media folder. Behind the section writes already handed to
     // the save queue, never before them; the window paints meanwhile. A failed wipe changes
     // nothing else: the projects are still stored, so their media and the store's state
-    // must stay too.
+    // must stay too. The folder is marked first, so that a start after a kill finishes
+    // the removal once the records are gone.
     try {
         d->m_saves->removeBehindSaves(std::nullopt, [library = d->m_repository->library(), media = d->m_media,
                                                      copies = d->m_copies] {
             const std::lock_guard lock(copies->mutex);
-            if (library)
-                library->deleteAllData();
+            if (media)
+                media->markRemovingAll();
+            try {
+                if (library)
+                    library->deleteAllData();
+            } catch (...) {
+                if (media)
+                    media->forgetRemovingAll();
+                throw;
+            }
             if (media)
                 media->removeAll();
             removeTemporaryDirectoryContents();
@@ -109,6 +138,7 @@ bool AppStore::resetAllData()
         showErrorMessage(d->describeRefusal(std::current_exception()));
         return false;
     }
+    ++d->m_editingEpoch;
     // 2. Saves.
     d->m_saves->discardAllSaves();
     setIsSaveWaiting(false);

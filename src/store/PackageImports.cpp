@@ -105,6 +105,16 @@ void releaseOffMainThread(T value)
 
 // The steps of an import road after its parse.
 struct PackageImportRoad {
+    // A step's continuation that runs once no wipe waits for its turn: a wipe that goes
+    // through ends the road at the step's epoch check, a refused one lets it go on.
+    template <class Result, class Step>
+    static auto whenNoWipeWaits(PackageImports& imports, Step step)
+    {
+        return [&imports, step = std::move(step)](const Result& result) {
+            imports.m_host.whenNoWipeWaits([step, result] { step(result); });
+        };
+    }
+
     static void failRoad(PackageImports& imports, const ImportRoad& road, const std::exception_ptr& error)
     {
         try {
@@ -203,19 +213,25 @@ struct PackageImportRoad {
             HydratedImportMedia hydrated;
             std::exception_ptr error;
         };
+        // Never beside a wipe, and nothing is placed once everything was deleted meanwhile.
         Task<Hydration>::run(TaskPriority::userInitiated,
                              [mediaStore = imports.m_host.media(), snapshot = prepared.snapshot,
-                              media = prepared.mediaByArtworkId](const CancellationFlag&) {
+                              media = prepared.mediaByArtworkId,
+                              unlessWiped = imports.m_host.unlessWiped()](const CancellationFlag&) {
                                  Hydration result{snapshot, {}, {}};
-                                 try {
-                                     result.hydrated = PackageImports::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
-                                 } catch (...) {
-                                     result.error = std::current_exception();
-                                 }
+                                 unlessWiped([&] {
+                                     try {
+                                         result.hydrated =
+                                             PackageImports::hydrateCriticalImportedMedia(mediaStore, result.snapshot, media);
+                                     } catch (...) {
+                                         result.error = std::current_exception();
+                                     }
+                                 });
                                  return result;
                              })
-            .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, project = prepared.project, cvCount, bioCount,
-                           artworkCount, language](const Hydration& h) {
+            .then(imports.m_host.context(),
+                  whenNoWipeWaits<Hydration>(imports, [&imports, road, outcome, releaseImages, project = prepared.project,
+                                                       cvCount, bioCount, artworkCount, language](const Hydration& h) {
                 // All data was deleted while the originals were placed: they go, nothing is
                 // applied, and a placing that the deletion cut short is no failure to report.
                 if (imports.m_host.editingEpoch() != road.epoch) {
@@ -234,8 +250,9 @@ struct PackageImportRoad {
                                               localizedString(QStringLiteral("import.toast.step.applying"), language));
                 const HydratedImportMedia hydrated = h.hydrated;
                 imports.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
-                    .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, hydrated, cvCount,
-                                   bioCount](const std::exception_ptr& error) {
+                    .then(imports.m_host.context(),
+                          whenNoWipeWaits<std::exception_ptr>(imports, [&imports, road, outcome, releaseImages, hydrated,
+                                                                        cvCount, bioCount](const std::exception_ptr& error) {
                         if (error) {
                             // Whole or nothing: the placed originals go and the ones they displaced come back.
                             if (hydrated.transaction)
@@ -255,8 +272,8 @@ struct PackageImportRoad {
                         }
                         finishImport(imports, road, *outcome->package, hydrated, cvCount, bioCount);
                         releaseImages();
-                    });
-            });
+                    }));
+            }));
     }
 
     // A road on the main thread; `read` parses the package off it. Roads of equal bytes

@@ -76,6 +76,11 @@ public:
     virtual QString currentUILanguage() const = 0;
     // Bumped by every reset and project switch: a road begun under an older one applies nothing.
     virtual qint64 editingEpoch() const = 0;
+    // Runs `run` now, or once a wipe that waits for its turn has gone through or been refused.
+    virtual void whenNoWipeWaits(std::function<void()> run) = 0;
+    // Files placed off the main thread: the returned call runs its work never beside a wipe,
+    // and not at all (false) once everything was deleted since it was asked for.
+    virtual std::function<bool(const std::function<void()>&)> unlessWiped() const = 0;
     virtual void setErrorToast(const std::optional<ToastMessage>& toast) = 0;
     virtual void setIsImportingProjectPackage(bool importing) = 0;
     virtual const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const = 0;

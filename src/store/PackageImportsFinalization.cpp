@@ -73,14 +73,17 @@ void PackageImports::runImportFinalization(const Task<bool>& handle)
                                                  return runImportFinalizationJob(*media, id);
                                              })
             .then(m_host.context(), [this, handle, id = job.artworkId](const ImportFinalizationOutcome& outcome) {
-                if (handle.isCancelled()) {
-                    if (!outcome.stagedWebPath.isEmpty())
-                        QFile::remove(outcome.stagedWebPath);
-                    return;
-                }
-                importFinalizationJobsInFlight.removeOne(id);
-                applyImportFinalizationResult(outcome);
-                QTimer::singleShot(0, m_host.context(), [this, handle] { runImportFinalization(handle); });
+                // Nothing is placed while a wipe waits: one that goes through cancels the run.
+                m_host.whenNoWipeWaits([this, handle, id, outcome] {
+                    if (handle.isCancelled()) {
+                        if (!outcome.stagedWebPath.isEmpty())
+                            QFile::remove(outcome.stagedWebPath);
+                        return;
+                    }
+                    importFinalizationJobsInFlight.removeOne(id);
+                    applyImportFinalizationResult(outcome);
+                    QTimer::singleShot(0, m_host.context(), [this, handle] { runImportFinalization(handle); });
+                });
             });
     }
     if (importFinalizationJobsInFlight.isEmpty())

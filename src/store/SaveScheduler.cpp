@@ -917,6 +917,30 @@ void SaveScheduler::flushPendingSaves(bool force)
     pump();
 }
 
+void SaveScheduler::waitForImportToHandOverItsWrite()
+{
+    const auto waits = [this] {
+        return m_host.isImportingProjectPackage() && !m_importWrite && !m_stopWaitingForOtherProgram;
+    };
+    if (!isMainThread() || !QCoreApplication::instance() || !waits())
+        return;
+    // The edits go first, beside the import's copying.
+    flushPendingSaves(false);
+    bool shownWaiting = false;
+    QTimer progress;
+    progress.setSingleShot(true);
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        shownWaiting = true;
+        m_host.setIsWaitingForStorage(true);
+    });
+    progress.start(1000);
+    // A termination signal ends the wait: the import is dropped, as a quit anyway drops it.
+    while (waits())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (shownWaiting)
+        m_host.setIsWaitingForStorage(false);
+}
+
 void SaveScheduler::flushOnExit()
 {
     if (m_quitting)
@@ -926,6 +950,9 @@ void SaveScheduler::flushOnExit()
     // the quit loses nothing accepted; the file keeps what is still unwritten as the writes
     // go, and goes once everything is written.
     keepUnwrittenSaves();
+    // An import still reading or placing its package is not dropped: the quit waits until it
+    // has ended or handed over its write, which is then taken like any other.
+    waitForImportToHandOverItsWrite();
     // From the first try on, a write waits only briefly for another program's lock, so the
     // window can say at once that the quit waits for it; an import's write too. A quit told
     // not to wait (a termination signal) does not wait at all.

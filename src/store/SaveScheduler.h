@@ -88,6 +88,8 @@ public:
         // On while the program quits and waits to save for another program that holds the
         // database; `forImport` when what waits is an import's write, which a quit anyway drops.
         virtual void setIsWaitingForOtherProgram(bool waiting, bool forImport) = 0;
+        // A package import is under way, from the reading of its package to its end.
+        virtual bool isImportingProjectPackage() const = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
         // Takes back an error message still shown: what it said is over.
         virtual void withdrawErrorMessage(const QString& text) = 0;
@@ -253,6 +255,7 @@ private:
 
     struct ImportWrite;
     void reportImportWrite(const std::shared_ptr<ImportWrite>& write);
+    void waitForImportToHandOverItsWrite();
 
     static constexpr int maximumSaveDelayMs = 2000;
     Host& m_host;

@@ -6,7 +6,9 @@
 
 #include "model/LocalizedStrings.h"
 #include "store/SaveScheduler.h"
+#include "common/OtherProgram.h"
 #include "common/ServiceProbes.h"
+#include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,12 +131,18 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
         stranded = held != nullptr;
         held.reset();
     });
-    // The wipe waits until the import has either ended or started its apply step.
+    // The wipe waits until the import has either ended, placed the originals it applies next,
+    // or started its apply step.
     const auto releaseOnceTheImportMovesOn = [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
-        if (held && (!store->isImportingProjectPackage() || (toast && toast->text.contains(applying))))
+        const bool placed =
+            !QDir(env.media->directory()).entryList({QStringLiteral("*_orig.*")}, QDir::Files).isEmpty();
+        if (held && (!store->isImportingProjectPackage() || placed || (toast && toast->text.contains(applying))))
             held.reset();
     };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, store.get(), releaseOnceTheImportMovesOn);
+    watch.start(1);
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
         if (!reset && toast && toast->text.contains(placing)) {
@@ -159,6 +167,62 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
     store->saves().drainSaveQueue();
     EXPECT_TRUE(storedProjectNames(env).isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// "Delete all data" refused because another program reads the database changes nothing: an
+// image replacement and an import that come to their end while it waits go on.
+TEST(ImportDataSafety, AWipeRefusedByAnotherProgramLetsAReplacementAndAnImportGoOn)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Open")));
+    const QString open = store->project().id;
+    ASSERT_TRUE(runAndWait([&](auto done) { store->addArtworkImageData({makeImage(32, 32, ".png")}, done); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QString id = store->snapshot().artworks.images.first().id;
+    env.repository->limitWaitForOtherPrograms(100);  // the wipe gives up soon
+    const auto refusedWipe = [&] {
+        DatabaseHolder reader(env.dir.filePath(QStringLiteral("quorvane.sqlite")),
+                              QStringLiteral("BEGIN; SELECT count(*) FROM projects;"));
+        ASSERT_TRUE(reader.holds()) << reader.failure().toStdString();
+        EXPECT_FALSE(store->resetAllData());
+        ASSERT_TRUE(store->errorToast());
+        EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+        EXPECT_EQ(store->project().id, open);
+        ASSERT_TRUE(reader.letGo());
+    };
+
+    // The new image is prepared while the wipe waits.
+    bool replaced = false;
+    store->replaceArtworkImage(id, makeImage(640, 480, ".png"), [&] { replaced = true; });
+    refusedWipe();
+    ASSERT_TRUE(waitUntil([&] { return replaced; }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QList<Artwork> artworks = env.stored(open).second.artworks.images;
+    ASSERT_EQ(artworks.size(), 1);
+    EXPECT_EQ(artworks.first().width.value_or(0), 640);
+    ASSERT_FALSE(env.media->originalFileURL(id).isEmpty());
+    EXPECT_EQ(FilesMediaStore::readFileData(env.media->originalFileURL(id).first()), makeImage(640, 480, ".png"));
+
+    // The wipe is asked for while the package's originals are placed.
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
+    bool asked = false;
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        const std::optional<ToastMessage> toast = store->errorToast();
+        if (!asked && toast && toast->text.contains(placing)) {
+            asked = true;
+            QTimer::singleShot(0, store.get(), refusedWipe);
+        }
+    });
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(awaitTask(road));
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(*road.result());
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(storedProjectNames(env).size(), 2);
+    EXPECT_EQ(store->snapshot().artworks.images.size(), fullSampleProject().snapshot.artworks.images.size());
+    for (const QString& artwork : fullSampleProject().images.keys())
+        EXPECT_FALSE(env.media->originalFileURL(artwork).isEmpty()) << artwork.toStdString();
 }
 
 // A package file is read where it lies, and its images again while they are placed: one

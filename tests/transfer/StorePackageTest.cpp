@@ -647,6 +647,23 @@ TEST(StorePackageImport, AQuitDuringTheWriteStoresTheEditsMadeMeanwhile)
     EXPECT_TRUE(held.env.storedProjectIds().contains(held.importedId));
 }
 
+// The program quits while the import still places its images: the quit waits for it, and
+// the imported project is stored with them.
+TEST(StorePackageImport, AQuitWhileTheImportPlacesItsImagesStoresIt)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
+    const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->text.contains(placing); }));
+    EXPECT_EQ(quitAnswering(*store, [] {}), 0);
+    store.reset();  // the program ends
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(env.storedProjectIds().size(), 1);
+    for (const QString& artwork : fullSampleProject().images.keys())
+        EXPECT_FALSE(env.media->originalFileURL(artwork).isEmpty()) << artwork.toStdString();
+}
+
 // The program quits while another program reads the database and the import's write waits
 // for it: the quit waits as briefly as for any write, and its window says that the import is
 // what waits, since quitting anyway drops it. The other program letting go stores it.
