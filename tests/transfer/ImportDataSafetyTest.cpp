@@ -70,8 +70,8 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-// "Delete all data" while the originals wait to be placed: whatever the placing then meets
-// (here a name too long for a file) ends the import as the deletion's, without an error toast.
+// "Delete all data" while the originals are placed: whatever the placing meets (here a name
+// too long for a file) ends the import as the deletion's, without an error toast.
 TEST(ImportDataSafety, AWipeWhileTheOriginalsArePlacedEndsTheImportWithoutAFailureOfItsOwn)
 {
     StoreEnvironment env;
@@ -82,12 +82,16 @@ TEST(ImportDataSafety, AWipeWhileTheOriginalsArePlacedEndsTheImportWithoutAFailu
     std::atomic_int busyWorkers{0};
     const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
     bool held = false;
-    // Once the package is read, every worker is kept busy: the placing waits for one.
+    std::unique_ptr<HeldSaveQueue> factsRead;
+    // Once the package is read, every worker is kept busy: the placing waits for one. The
+    // read of the stored artworks, which comes before the placing, waits until every worker
+    // is taken: the pool does not keep to the order of the tasks queued on it.
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
         if (held || !toast || !toast->text.contains(placing))
             return;
         held = true;
+        factsRead = std::make_unique<HeldSaveQueue>(*store);
         for (int i = 0; i < pool.maxThreadCount(); ++i)
             pool.start([&busyWorkers, opened] {
                 ++busyWorkers;
@@ -98,10 +102,14 @@ TEST(ImportDataSafety, AWipeWhileTheOriginalsArePlacedEndsTheImportWithoutAFailu
     const Task<bool> road = store->imports().importProjectPackage(packageWithArtworkId(QString(100, QChar(0x5B57))));
     ASSERT_TRUE(waitUntil([&] { return busyWorkers == pool.maxThreadCount(); }));
     // The stored artworks are read and the project prepared: the placing is handed to the pool.
+    factsRead.reset();
     store->saves().drainSaveQueue();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(store->resetAllData());
+    // The placing meets its fault; the main thread takes its result back only after the wipe.
     open.set_value();
+    ASSERT_TRUE(pool.waitForDone(20000));
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    EXPECT_TRUE(store->resetAllData());
 
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
