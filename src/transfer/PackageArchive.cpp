@@ -2,7 +2,10 @@
 
 #include <zip.h>
 
+#include <dlfcn.h>
+
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QtEndian>
 
@@ -25,6 +28,19 @@ struct SourceFree {
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+// libzip draws the name of its temporary file from OpenSSL, which then keeps state for the
+// calling thread. A pool thread frees it before it goes back to the pool: freed when the
+// thread ends, it races OpenSSL's own clean-up when the process exits (a double free).
+void releaseThreadCryptoState()
+{
+    void* crypto = dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_NOLOAD);
+    if (!crypto)
+        return;  // not loaded: libzip drew nothing from it
+    if (const auto stop = reinterpret_cast<void (*)()>(dlsym(crypto, "OPENSSL_thread_stop")))
+        stop();
+    dlclose(crypto);
+}
 
 struct FileClose {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -217,6 +233,7 @@ bool PackageArchiveWriter::finishFile(const std::function<void(double)>& progres
     }
     zip_t* archive = std::exchange(m_state->archive, nullptr);
     m_state->failed = true;  // spent
+    const auto released = qScopeGuard(releaseThreadCryptoState);
     if (zip_close(archive) != 0) {
         zip_discard(archive);  // removes the temporary file; the destination stays as it was
         return false;
