@@ -89,6 +89,32 @@ bool carries(const PendingChange& change, SaveSection section)
     return change.whole || change.section == section;
 }
 
+// On while a wait of the interface on the storage has lasted over a second.
+class WaitShown {
+public:
+    explicit WaitShown(SaveScheduler::Host& host) : m_host(host)
+    {
+        m_progress.setSingleShot(true);
+        QObject::connect(&m_progress, &QTimer::timeout, [this] {
+            m_shown = true;
+            m_host.setIsWaitingForStorage(true);
+        });
+        m_progress.start(1000);
+    }
+    ~WaitShown()
+    {
+        if (m_shown)
+            m_host.setIsWaitingForStorage(false);
+    }
+    WaitShown(const WaitShown&) = delete;
+    WaitShown& operator=(const WaitShown&) = delete;
+
+private:
+    SaveScheduler::Host& m_host;
+    QTimer m_progress;
+    bool m_shown = false;
+};
+
 // The part of a section that a web CV import replaces: the content and its times, not the
 // section's title.
 bool sameImportedContent(SaveSection section, const StudioSnapshot& a, const StudioSnapshot& b)
@@ -680,12 +706,10 @@ QSet<SaveSection> SaveScheduler::sectionsAwaitingRetry(const QString& projectId)
         // A retry under way has not been written either.
         if (c.projectId != projectId || !(c.failed || c.retried))
             continue;
-        if (c.whole) {
-            const QList<SaveSection> every = allCases<SaveSection>();
-            return QSet<SaveSection>(every.cbegin(), every.cend());
+        for (SaveSection section : allCases<SaveSection>()) {
+            if (carries(c, section))
+                sections.insert(section);
         }
-        if (c.section)
-            sections.insert(*c.section);
     }
     return sections;
 }
@@ -926,19 +950,10 @@ void SaveScheduler::waitForImportToHandOverItsWrite()
         return;
     // The edits go first, beside the import's copying.
     flushPendingSaves(false);
-    bool shownWaiting = false;
-    QTimer progress;
-    progress.setSingleShot(true);
-    QObject::connect(&progress, &QTimer::timeout, [&] {
-        shownWaiting = true;
-        m_host.setIsWaitingForStorage(true);
-    });
-    progress.start(1000);
+    const WaitShown shown(m_host);
     // A termination signal ends the wait: the import is dropped, as a quit anyway drops it.
     while (waits())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (shownWaiting)
-        m_host.setIsWaitingForStorage(false);
 }
 
 void SaveScheduler::flushOnExit()
@@ -1244,14 +1259,7 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
         wait->finished.notify_all();
     });
 
-    bool shownWaiting = false;
-    QTimer progress;
-    progress.setSingleShot(true);
-    QObject::connect(&progress, &QTimer::timeout, &loop, [&] {
-        shownWaiting = true;
-        m_host.setIsWaitingForStorage(true);
-    });
-    progress.start(1000);
+    const WaitShown shown(m_host);
     // Entered from a posted event, the loop would not look at the events posted before it
     // (a result from the save queue) until something else is posted: they go meanwhile.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -1269,8 +1277,6 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
             break;
         }
     }
-    if (shownWaiting)
-        m_host.setIsWaitingForStorage(false);
     if (wait->error)
         std::rethrow_exception(wait->error);
 }
