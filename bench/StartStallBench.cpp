@@ -72,15 +72,3 @@ void BM_StartWindowBesideAReader(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_StartWindowBesideAReader)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    // The other program is this executable started again.
-    if (const int code = test::runDatabaseHolderIfAsked(); code >= 0)
-        return code;
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
