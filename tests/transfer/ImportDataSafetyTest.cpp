@@ -49,16 +49,12 @@ TEST(ImportDataSafety, AResetWhileTheOriginalsArePlacedTakesThemOutAgain)
 {
     StoreEnvironment env;
     auto store = env.makeStore();
-    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
     bool reset = false;
     // The step's toast comes just before the placing starts; the queued reset runs right
     // after it has started, and before its result is taken back on the main thread.
-    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (!reset && toast && toast->text.contains(placing)) {
-            reset = true;
-            QTimer::singleShot(0, store.get(), [&] { EXPECT_TRUE(store->resetAllData()); });
-        }
+    onceTheImportShows(*store, QStringLiteral("import.toast.step.hydrating"), [&] {
+        reset = true;
+        QTimer::singleShot(0, store.get(), [&] { EXPECT_TRUE(store->resetAllData()); });
     });
     const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
     ASSERT_TRUE(awaitTask(road));
@@ -80,17 +76,11 @@ TEST(ImportDataSafety, AWipeWhileTheOriginalsArePlacedEndsTheImportWithoutAFailu
     std::promise<void> open;
     const std::shared_future<void> opened = open.get_future().share();
     std::atomic_int busyWorkers{0};
-    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
-    bool held = false;
     std::unique_ptr<HeldSaveQueue> factsRead;
     // Once the package is read, every worker is kept busy: the placing waits for one. The
     // read of the stored artworks, which comes before the placing, waits until every worker
     // is taken: the pool does not keep to the order of the tasks queued on it.
-    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (held || !toast || !toast->text.contains(placing))
-            return;
-        held = true;
+    onceTheImportShows(*store, QStringLiteral("import.toast.step.hydrating"), [&] {
         factsRead = std::make_unique<HeldSaveQueue>(*store);
         for (int i = 0; i < pool.maxThreadCount(); ++i)
             pool.start([&busyWorkers, opened] {
@@ -213,14 +203,10 @@ TEST(ImportDataSafety, AWipeRefusedByAnotherProgramLetsAReplacementAndAnImportGo
     EXPECT_EQ(FilesMediaStore::readFileData(env.media->originalFileURL(id).first()), makeImage(640, 480, ".png"));
 
     // The wipe is asked for while the package's originals are placed.
-    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
     bool asked = false;
-    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (!asked && toast && toast->text.contains(placing)) {
-            asked = true;
-            QTimer::singleShot(0, store.get(), refusedWipe);
-        }
+    onceTheImportShows(*store, QStringLiteral("import.toast.step.hydrating"), [&] {
+        asked = true;
+        QTimer::singleShot(0, store.get(), refusedWipe);
     });
     const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
     ASSERT_TRUE(awaitTask(road));
@@ -251,16 +237,12 @@ TEST(ImportDataSafety, APackageFileDamagedWhileTheOriginalsArePlacedLeavesTheSto
         ASSERT_EQ(file.write(package), package.size());
     };
     writePackage();
-    const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
     bool damaged = false;
     // The step's toast comes once every image passed its check, just before they are placed.
-    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        const std::optional<ToastMessage> toast = store->errorToast();
-        if (!damaged && toast && toast->text.contains(placing)) {
-            damaged = true;
-            package[at + image.size() / 2] = char(package[at + image.size() / 2] ^ 0x5A);
-            writePackage();
-        }
+    onceTheImportShows(*store, QStringLiteral("import.toast.step.hydrating"), [&] {
+        damaged = true;
+        package[at + image.size() / 2] = char(package[at + image.size() / 2] ^ 0x5A);
+        writePackage();
     });
     ToastLog log(*store);
     const Task<bool> road = store->imports().importProjectPackageFile(path);

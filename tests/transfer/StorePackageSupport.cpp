@@ -1,5 +1,6 @@
 #include "transfer/StorePackageSupport.h"
 
+#include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
 
 #include <QCryptographicHash>
@@ -108,6 +109,19 @@ QByteArray packageWithArtworkId(const QString& id)
     }
     sample.images.insert(id, sample.images.take(old));
     return sample.write();
+}
+
+void onceTheImportShows(AppStore& store, const QString& stepKey, std::function<void()> act)
+{
+    const QString step = localizedString(stepKey, store.currentUILanguage());
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(&store, &AppStore::errorToastChanged, &store, [&store, step, act = std::move(act), done] {
+        const std::optional<ToastMessage> toast = store.errorToast();
+        if (!*done && toast && toast->text.contains(step)) {
+            *done = true;
+            act();
+        }
+    });
 }
 
 }  // namespace quorvane::test

@@ -8,6 +8,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 namespace quorvane::test {
 
 // Every toast the store published, in order.
@@ -39,5 +41,9 @@ QStringList storedProjectNames(StoreEnvironment& env);
 // The full sample with its first artwork (which has an image and a document link)
 // under another identifier.
 QByteArray packageWithArtworkId(const QString& id);
+
+// Runs `act` once, when the import first shows its step named by `stepKey` (an
+// "import.toast.step.*" text).
+void onceTheImportShows(AppStore& store, const QString& stepKey, std::function<void()> act);
 
 }  // namespace quorvane::test
