@@ -1,5 +1,7 @@
 #include "storage/FilesMediaStore.h"
 
+#include "storage/UnwrittenSaves.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -48,12 +52,19 @@ QString originalOwner(const QString& name)
     return extension.isEmpty() || extension.contains(QLatin1Char('.')) ? QString() : name.left(at);
 }
 
+// Creates the folder and those above it that are missing. The failure names its cause: a
+// disk that is full or cannot be written, else a folder that could not be made again.
 void makePath(const QString& path)
 {
-    if (!QDir().mkpath(path)) {
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to create folder %1").arg(path), path);
-    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error)
+        return;
+    FileSystemError failure(FileSystemError::Kind::fileSystem,
+                            QStringLiteral("Unable to create folder %1").arg(path), path);
+    const StorageError::WriteFailure cause = StorageError::writeFailureOfSystemError(error.value());
+    failure.markWriteFailure(cause != StorageError::WriteFailure::none ? cause : StorageError::WriteFailure::folderMissing);
+    throw failure;
 }
 
 }  // namespace
@@ -227,12 +238,13 @@ void FilesMediaStore::removeAll() const
 
 void FilesMediaStore::markRemovingAll() const
 {
+    // Made again when it was taken away (by hand, a drive not mounted), as an import does.
+    makePath(m_directory);
     const QString path = m_directory + QLatin1Char('/') + kRemovingAllMark;
-    QFile mark(path);
-    if (!mark.open(QIODevice::WriteOnly))
-        throw FileSystemError(FileSystemError::Kind::fileSystem,
-                              QStringLiteral("Unable to write %1: %2").arg(path, mark.errorString()), path);
-    mark.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, errno);
+    ::close(fd);
     // On the disk before the database commits the wipe, where the file system can tell.
     try {
         syncToDisk(m_directory);
@@ -330,9 +342,28 @@ QString artworkFileOwner(const QString& name)
     return digits ? name.left(at) : QString();
 }
 
+// The name a write cut short was writing when `name` is the temporary file it left
+// ("<name>.XXXXXX", see createTemporaryBeside); empty for any other name.
+QString nameOfWriteCutShort(const QString& name)
+{
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    return temporary.match(name).captured(1);
+}
+
+// A temporary file that a write of one of an artwork's files or of the kept changes left
+// when it was cut short; never a name that is itself one of an artwork's files.
+bool isMediaWriteCutShort(const QString& name)
+{
+    static const QString kept = QFileInfo(unwrittenSavesPath(QString())).fileName();
+    const QString written = nameOfWriteCutShort(name);
+    return !written.isEmpty() && (written == kept || !artworkFileOwner(written).isEmpty())
+        && artworkFileOwner(name).isEmpty();
+}
+
 }  // namespace
 
-void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const
+void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QString& id)>& isStored,
+                                            const std::function<bool(const QString& id)>& isKept) const
 {
     // One listing and one lookup per name: after a large import cut short, a listing per
     // mark would take minutes before the window appears.
@@ -351,9 +382,14 @@ void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QStri
             const QFileInfo info(path);
             if (info.isDir() && !info.isSymLink())
                 removeFileSystemEntry(path);
-        } else if (staging.match(name).hasMatch()) {
+        } else if (staging.match(name).hasMatch() || isMediaWriteCutShort(name)) {
             QFile::remove(path);
         }
+    }
+    for (const QString& name : QDir(m_pdfThumbDirectory).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString written = nameOfWriteCutShort(name);
+        if (written.endsWith(kPdfThumbInfix + QLatin1String("jpg")) || written.endsWith(kPdfThumbInfix + QLatin1String("webp")))
+            QFile::remove(m_pdfThumbDirectory + QLatin1Char('/') + name);
     }
     QStringList decided;
     QSet<QString> unrecorded;
@@ -361,8 +397,13 @@ void FilesMediaStore::removeImportLeftovers(const std::function<bool(const QStri
         if (!isSafeMediaNameComponent(id))
             continue;
         try {
-            if (!isStored(id))
+            if (!isStored(id)) {
+                // Named by changes kept for a later write: the files and the mark stay until
+                // nothing names them.
+                if (isKept && isKept(id))
+                    continue;
                 unrecorded.insert(id);
+            }
             decided.append(id);
         } catch (...) {
             // Cannot tell: the files and the mark stay for the next start.
@@ -407,6 +448,14 @@ std::optional<QByteArray> FilesMediaStore::readFileData(const QString& path)
 }
 
 namespace {
+
+// A write past the file-size limit (ulimit -f) would end the process with SIGXFSZ, its
+// temporary file left behind; ignored, the write fails with EFBIG, which is said in words.
+// Set before main, while the process has one thread.
+[[maybe_unused]] const bool fileSizeSignalIgnored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
 
 // Writes all of `data` to `fd`: 0, or the system's error number.
 int writeAll(int fd, const QByteArray& data)
@@ -474,6 +523,8 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
         ::unlink(temporary.constData());
         throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, error);
     }
+    // The new name outlives a power cut too.
+    syncToDisk(QFileInfo(path).absolutePath());
 }
 
 void writeNewFile(const QString& path, const QByteArray& data)

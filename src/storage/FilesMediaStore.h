@@ -84,7 +84,8 @@ public:
     // between the two finishes the removal: finishRemovingAll removes everything when
     // `recordsGone` says the database holds nothing any more, and else only the mark (the
     // wipe never reached the database). A check that cannot run keeps the mark for the next
-    // start. markRemovingAll throws FileSystemError; the others are best effort.
+    // start. markRemovingAll makes the folder again when it is gone and throws
+    // FileSystemError when it cannot; the others are best effort.
     void markRemovingAll() const;
     void forgetRemovingAll() const;
     void finishRemovingAll(const std::function<bool()>& recordsGone) const;
@@ -111,9 +112,11 @@ public:
     QStringList placedOriginalIDs() const;
 
     // After a crash: removes hidden staging files of image imports, the staging folders of
-    // package imports, and the files of every marked id for which `isStored` says no
-    // record exists. Best effort.
-    void removeImportLeftovers(const std::function<bool(const QString& id)>& isStored) const;
+    // package imports, the temporary files of writes cut short, and the files of every marked
+    // id for which `isStored` says no record exists, unless `isKept` says that changes kept
+    // for a later write name it: those stay with their mark. Best effort.
+    void removeImportLeftovers(const std::function<bool(const QString& id)>& isStored,
+                               const std::function<bool(const QString& id)>& isKept = {}) const;
 
 private:
     void createLayout() const;
@@ -124,9 +127,10 @@ private:
 };
 
 // Writes `data` to `path` atomically: a temporary file beside it, written, flushed and synced
-// to the disk, then moved into place. A failure at any step leaves what was at `path` and
-// throws FileSystemError with the cause (a full disk, a file too large, a folder that
-// cannot be written).
+// to the disk, then moved into place, and the folder synced so that the new name outlives a
+// power cut. A failure up to the move leaves what was at `path` and throws FileSystemError
+// with the cause (a full disk, a file too large, a folder that cannot be written); a folder
+// that cannot be synced throws with the new file in place.
 void writeFileAtomically(const QString& path, const QByteArray& data);
 // Writes `data` to a new file at `path` without waiting for the disk (see syncToDisk); a
 // file already there is refused. Throws FileSystemError.

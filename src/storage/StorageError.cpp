@@ -61,6 +61,8 @@ StorageError::WriteFailure StorageError::writeFailureOfResultCode(int resultCode
     case 8:   // SQLITE_READONLY
     case 14:  // SQLITE_CANTOPEN: its journal cannot be made beside the file
         return WriteFailure::notWritable;
+    case 19:  // SQLITE_CONSTRAINT
+        return WriteFailure::refused;
     default:
         return WriteFailure::none;
     }
@@ -122,6 +124,10 @@ QString describeError(const std::exception_ptr& error, const QString& language, 
             return localizedString(QStringLiteral("storage.write.file_too_large"), language);
         case StorageError::WriteFailure::notWritable:
             return localizedString(QStringLiteral("storage.write.not_writable"), language);
+        case StorageError::WriteFailure::refused:
+            return localizedString(QStringLiteral("storage.write.refused"), language);
+        case StorageError::WriteFailure::folderMissing:
+            return localizedString(QStringLiteral("storage.write.folder_missing"), language);
         case StorageError::WriteFailure::none:
             break;
         }

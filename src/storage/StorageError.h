@@ -64,7 +64,9 @@ public:
     static bool isBusyError(const std::exception_ptr& error);
 
     // Why the system could not write, when it said so: the person is told this cause.
-    enum class WriteFailure { none, diskFull, fileTooLarge, notWritable };
+    // refused: the database turned the row down (a constraint); folderMissing: a folder to
+    // write in is gone and could not be made again.
+    enum class WriteFailure { none, diskFull, fileTooLarge, notWritable, refused, folderMissing };
     WriteFailure writeFailure() const { return m_writeFailure; }
     StorageError& markWriteFailure(WriteFailure failure)
     {
@@ -87,8 +89,8 @@ private:
 
 // The text a person reads for a failure: a damaged database's explanation in `language`, or
 // the cause of a write the system refused (a full disk, a file too large, a folder that cannot
-// be written), else a storage error's description or another exception's message, else
-// "Unknown error".
+// be written or made, a row the database turned down), else a storage error's description or
+// another exception's message, else "Unknown error".
 // `retried`: the program writes it again on its own, which a busy database's message says;
 // otherwise it says that nothing was changed.
 QString describeError(const std::exception_ptr& error, const QString& language, bool retried = true);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,48 @@ void removeArchiveAndRethrow(const QString& archive)
     removeFileSystemEntry(archive);
     throw;
 }
+
+// Whether changes kept for a later write name an artwork: the kept file and every file set
+// aside beside it, read once asked. Each is read as text, so that one cut short or damaged
+// still names what it holds; while one cannot be read at all, every artwork counts as named.
+class KeptSavesNames {
+public:
+    explicit KeptSavesNames(QString mediaFolder) : m_mediaFolder(std::move(mediaFolder)) {}
+
+    bool name(const QString& id)
+    {
+        if (!m_read)
+            read();
+        if (m_unreadable)
+            return true;
+        // As the kept file writes it.
+        const QByteArray written = QByteArray::fromStdString(
+            nlohmann::json(id.toStdString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const QByteArrayView text = QByteArrayView(written).sliced(1).chopped(1);
+        return std::any_of(m_texts.cbegin(), m_texts.cend(), [&](const QByteArray& kept) { return kept.contains(text); });
+    }
+
+private:
+    void read()
+    {
+        m_read = true;
+        const QString kept = QFileInfo(unwrittenSavesPath(m_mediaFolder)).fileName();
+        for (const QString& name :
+             QDir(m_mediaFolder).entryList({kept + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+            std::optional<QByteArray> text = FilesMediaStore::readFileData(m_mediaFolder + QLatin1Char('/') + name);
+            if (!text) {
+                m_unreadable = true;
+                return;
+            }
+            m_texts.append(std::move(*text));
+        }
+    }
+
+    QString m_mediaFolder;
+    bool m_read = false;
+    bool m_unreadable = false;
+    QByteArrayList m_texts;
+};
 
 }  // namespace
 
@@ -361,9 +404,12 @@ std::optional<QString> StorageStartup::archiveForRecovery(const QString& databas
                 throw StorageError(kRecoveryDomain, 1,
                                    QStringLiteral("SQLite recovery copy verification failed for ") + name);
             }
+            syncToDisk(copy);
             manifest.files.append({sourceSize, name});
         }
+        // Syncs the archive folder, with the copies' names: the sources go next.
         writeFileAtomically(archive + QStringLiteral("/manifest.json"), manifest.encoded());
+        syncToDisk(root);
     } catch (...) {
         removeArchiveAndRethrow(archive);
     }
@@ -411,7 +457,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     // handed out. Busy: another program holds the database, and the start waits for it. Any
     // other failure (a full disk, an I/O error, a refused row) sets what is left aside, said,
     // where no later start writes it over the work of the sessions in between.
-    enum class KeptSaves { written, busy, setAside };
+    enum class KeptSaves { done, busy };
     auto setKeptSavesAside = [&booted](const QString& path, const std::exception_ptr& failure) {
         booted.keptSavesFailure = failure;
         try {
@@ -427,13 +473,13 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
             storage.repository->limitWaitForOtherPrograms(kBusyWaitMs);
             booted.keptSavesSetAside = writeUnwrittenSaves(path, *storage.repository);
             storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
-            return booted.keptSavesSetAside ? KeptSaves::setAside : KeptSaves::written;
+            return KeptSaves::done;
         } catch (...) {
             storage.repository->limitWaitForOtherPrograms(SQLiteDatabase::kBusyTimeoutMs);
             if (StorageError::isBusyError(std::current_exception()))
                 return KeptSaves::busy;
             setKeptSavesAside(path, std::current_exception());
-            return KeptSaves::setAside;
+            return KeptSaves::done;
         }
     };
 
@@ -449,8 +495,9 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
         setKeptSavesAside(path, databaseFailure);
     };
 
-    // Files of image imports that a crash cut short. Only on the database that was in use:
-    // after a recovery its records are in the archive, so nothing is judged against it.
+    // Files of image imports and writes that a crash cut short, except those that kept or
+    // set-aside changes name. Only on the database that was in use: after a recovery its
+    // records are in the archive, so nothing is judged against it.
     auto removeLeftovers = [](const BootedStorage& storage) {
         auto repository = storage.repository;
         try {
@@ -463,14 +510,18 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
                             })
                             .has_value();
             });
-            storage.mediaStore->removeImportLeftovers([repository](const QString& id) {
-                return repository
-                    ->onQueue([&] {
-                        return repository->fetchSingleText(
-                            QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"), {id});
-                    })
-                    .has_value();
-            });
+            storage.mediaStore->removeImportLeftovers(
+                [repository](const QString& id) {
+                    return repository
+                        ->onQueue([&] {
+                            return repository->fetchSingleText(
+                                QStringLiteral("SELECT id FROM artworks WHERE id = ? LIMIT 1"), {id});
+                        })
+                        .has_value();
+                },
+                [kept = std::make_shared<KeptSavesNames>(storage.mediaStore->directory())](const QString& id) {
+                    return kept->name(id);
+                });
         } catch (...) {
             // A tidy-up that fails leaves files behind, never the storage unused.
         }
@@ -499,15 +550,10 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     while (mayUsePersistent) {
         try {
             OpenedStorage opened = makePersistentStorage(locations);
-            switch (writeKeptSaves(opened)) {
-            case KeptSaves::busy:
+            if (writeKeptSaves(opened) == KeptSaves::busy) {
                 opened = {};
                 giveUpWhenBusy();
                 continue;
-            case KeptSaves::setAside:  // the clean-up waits: the set-aside changes may name the files
-                return adopt(std::move(opened), BootedStorage::Outcome::persistent);
-            case KeptSaves::written:
-                break;
             }
             return removeLeftovers(adopt(std::move(opened), BootedStorage::Outcome::persistent));
         } catch (const PersistentStoreBootError& error) {

@@ -13,6 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace quorvane;
 using namespace quorvane::storagetest;
 
@@ -246,6 +250,52 @@ TEST(ImportLeftovers, APackageImportCutShortBeforeItsRecordsLeavesNothingAtTheNe
     EXPECT_EQ(entries.filter(QStringLiteral(".import-staging-")), QStringList());
     EXPECT_TRUE(entries.contains(QStringLiteral("kept_orig.jpg")));
     EXPECT_TRUE(booted.mediaStore->placedOriginalIDs().isEmpty());
+}
+
+// A write cut short half way leaves its temporary file beside the file it was to replace:
+// the next start removes it, and only names that such a write of the program makes. One
+// write is cut short for real: the child making it is ended half way (by the signal of its
+// file-size limit, as a kill would end it).
+TEST(ImportLeftovers, WhatAWriteCutShortLeftIsRemovedAtTheNextStart)
+{
+    QTemporaryDir dir;
+    StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    const QString media = StorageStartup::boot(locations).mediaStore->directory();
+    const QString copy = media + QStringLiteral("/c1_orig.jpg");
+    writeFileAtomically(copy, QByteArray("stored"));
+    const ChildOutcome child = runInChild([&](int) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        writeFileAtomically(copy, pseudoRandom(64 * 1024, 1));
+    });
+    ASSERT_EQ(child.signal, SIGXFSZ);
+    ASSERT_EQ(QDir(media).entryList({QStringLiteral("c1_orig.jpg.*")}, QDir::Files).size(), 1);
+
+    // What other writes cut short leave, and names that only look like it.
+    const QStringList cutShort{"a1_web_v1.jpg.0aZ9bY", "a1_print_v2.jpg.Qw12Er", ".unwritten-saves.json.zZ9yY8",
+                               "derived_web/pdfthumb/d1_pdfthumb_v1.webp.Ab3dE9"};
+    const QStringList others{"notes.txt.Ab3dE9", "c1_orig.jpg.Ab3dE", "c1_orig.jpg.Ab3dE9x", "c1_orig.jpg.Ab-dE9",
+                             // the original of the artwork "c1_orig.jpg"
+                             "c1_orig.jpg_orig.Ab3dE9", "derived_web/pdfthumb/d1_pdfthumb_v1.webp"};
+    for (const QString& name : cutShort + others)
+        writeFileAtomically(media + QLatin1Char('/') + name, QByteArray("x"));
+
+    const BootedStorage next = StorageStartup::boot(locations);
+    QStringList left;
+    for (const QString& folder : {QString(), QStringLiteral("derived_web/pdfthumb/")}) {
+        for (const QString& name : QDir(media + QLatin1Char('/') + folder).entryList(QDir::Files | QDir::Hidden))
+            left.append(folder + name);
+    }
+    left.sort();
+    QStringList kept = others + QStringList{QStringLiteral("c1_orig.jpg")};
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(FilesMediaStore::readFileData(copy), QByteArray("stored"));
 }
 
 // A database file emptied to no bytes while the media folder still holds the originals

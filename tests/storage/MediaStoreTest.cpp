@@ -1,7 +1,9 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaImportTransaction.h"
 
+#include "StorageTestSupport.h"
 #include "common/TestSupport.h"
+#include "model/LocalizedStrings.h"
 #include "store/BackupReminders.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-
-#include <csignal>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -385,27 +385,21 @@ TEST_F(MediaImportTest, ACommitWhoseMarkCannotBeMadePlacesNothing)
 
 namespace {
 
-// While alive, no file of this process may grow past `bytes`; a write past it fails (EFBIG)
-// instead of ending the process.
+// While alive, no file of this process may grow past `bytes`: a write past it fails (EFBIG),
+// since the program does not let the limit's signal end it.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limited{bytes, m_before.rlim_max};
         m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_handler);
-    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
     bool isSet() const { return m_set; }
 
 private:
     rlimit m_before{};
-    void (*m_handler)(int) = SIG_DFL;
     bool m_set = false;
 };
 
@@ -468,3 +462,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedWriteCase{"FullDisk", StorageError::WriteFailure::diskFull},
                       FailedWriteCase{"ReadOnlyDisk", StorageError::WriteFailure::notWritable}),
     [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
+
+// Under a file-size limit (ulimit -f, a quota) the first write past it fails in words and the
+// program goes on, with the file that was there kept and no temporary file left. In a child
+// of its own, which reports what it saw: the limit, and a signal that would end the process,
+// are the whole process's.
+TEST(FileSizeLimitedProcess, AWritePastTheLimitFailsInWordsAndTheProgramGoesOn)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("kept.json"));
+    writeFileAtomically(path, "before");
+    const storagetest::ChildOutcome child = storagetest::runInChild([&](int output) {
+        const FileSizeLimit limit(4 * 1024);
+        try {
+            writeFileAtomically(path, QByteArray(16 * 1024, 'x'));
+            storagetest::report(output, "written");
+        } catch (const FileSystemError&) {
+            storagetest::report(output, describeError(std::current_exception(), QStringLiteral("en")).toUtf8());
+        }
+        writeFileAtomically(temp.filePath(QStringLiteral("after.json")), "small");
+        storagetest::report(output, "\ngoes on");
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.signal;
+    EXPECT_EQ(child.output,
+              localizedString(QStringLiteral("storage.write.file_too_large"), QStringLiteral("en")).toUtf8() + "\ngoes on");
+    EXPECT_EQ(readFile(path), QByteArray("before"));
+    EXPECT_EQ(sortedEntries(temp.path()), QStringList({"after.json", "kept.json"}));
+}

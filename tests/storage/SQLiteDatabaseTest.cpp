@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <memory>
 #include <sys/resource.h>
 
@@ -375,7 +374,6 @@ TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
 
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
     limited.rlim_cur = rlim_t(QFileInfo(path).size() + 64 * 1024);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
@@ -386,7 +384,6 @@ TEST(SQLiteDatabase, AWriteThatFailsLaterFailsTheTransaction)
         failed = true;
     }
     setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(failed);
     if (!sqlite3_get_autocommit(db.handle()))
         db.exec(QStringLiteral("ROLLBACK;"));

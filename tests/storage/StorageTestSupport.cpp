@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef SYS_cachestat
@@ -67,6 +70,54 @@ std::optional<quint64> unwrittenPages(const QString& path, bool countingThoseOnT
     if (rc != 0)
         return std::nullopt;
     return stat.dirty + (countingThoseOnTheirWay ? stat.writeback : 0);
+}
+
+ChildOutcome runInChild(const std::function<void(int output)>& body)
+{
+    ChildOutcome outcome;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return outcome;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        try {
+            body(channel[1]);
+        } catch (...) {
+            report(channel[1], "an exception left the child");
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        outcome.output.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return outcome;
+    outcome.exited = WIFEXITED(status);
+    outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return outcome;
+}
+
+void report(int output, const QByteArray& text)
+{
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(output, text.constData() + done, size_t(text.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;
+        done += wrote;
+    }
 }
 
 }  // namespace quorvane::storagetest

@@ -429,6 +429,37 @@ TEST_F(Resets, AFailedWipeIsShownAndChangesNothing)
     EXPECT_FALSE(QDir(env.media->directory()).entryList(QDir::Files).isEmpty());
 }
 
+// "Delete all data" without its media folder: where the folder cannot be made again
+// (something else in its place) the wipe is refused with the cause in words and every project
+// stays; where it is only gone (removed by hand, a drive not mounted) it is made again and the
+// wipe goes through.
+TEST_F(Resets, DeleteAllDataMakesAMissingMediaFolderAgainOrSaysWhyItCannot)
+{
+    const QString folder = env.media->directory();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    store->deleteAllData();
+    ASSERT_TRUE(store->errorToast());
+    EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
+    EXPECT_TRUE(store->errorToast()->text.contains(
+        localizedString(QStringLiteral("storage.write.folder_missing"), QStringLiteral("en"))))
+        << store->errorToast()->text.toStdString();
+    EXPECT_EQ(store->project().id, original);
+    EXPECT_EQ(env.storedProjectIds(), QStringList{original});
+
+    ASSERT_TRUE(QFile::remove(folder));
+    store->deleteAllData();
+    ASSERT_TRUE(store->errorToast());
+    EXPECT_EQ(store->errorToast()->text, localizedString(QStringLiteral("settings.desktop.delete_done"), QStringLiteral("en")));
+    EXPECT_TRUE(env.storedProjectIds().isEmpty());
+    EXPECT_EQ(store->project().id, QStringLiteral("single"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(BackupDataFile, MillisecondsTruncateTowardZero)
 {
     BackupReminderState state;

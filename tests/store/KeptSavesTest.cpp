@@ -7,7 +7,7 @@
 #include "model/LocalizedStrings.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
-#include "store/StoreTestSupport.h"
+#include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,18 @@ protected:
         quitAnswering(*booted.store, [&] { booted.store->quitWithoutWaitingForOtherProgram(); });
         EXPECT_TRUE(writer.letGo());
         ASSERT_TRUE(QFileInfo::exists(kept));
+    }
+    // The database refuses every section write (as a full disk or an I/O error would), or
+    // takes them again.
+    void refuseSectionWrites(bool on)
+    {
+        SQLiteDatabase db(locations.databasePath());
+        for (const char* when : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString name = QStringLiteral("refuse_%1").arg(QLatin1String(when));
+            db.exec(on ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON section_timestamps BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                             .arg(name, QLatin1String(when))
+                       : QStringLiteral("DROP TRIGGER %1;").arg(name));
+        }
     }
     static QStringList keptBiographies(const QString& path)
     {
@@ -177,17 +189,8 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
             if (!c.refused)
                 ASSERT_TRUE(file.resize(content.size() / 2));
         }
-        const auto refuse = [&](bool on) {
-            SQLiteDatabase db(locations.databasePath());
-            for (const char* when : {"INSERT", "UPDATE"}) {
-                const QString name = QStringLiteral("refuse_%1").arg(QLatin1String(when));
-                db.exec(on ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON section_timestamps BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                                 .arg(name, QLatin1String(when))
-                           : QStringLiteral("DROP TRIGGER %1;").arg(name));
-            }
-        };
         if (c.refused)
-            refuse(true);
+            refuseSectionWrites(true);
         {
             BootedAppStore booted = boot();
             EXPECT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
@@ -198,14 +201,15 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
             if (c.refused)
                 EXPECT_EQ(keptBiographies(aside), QStringList{QStringLiteral("kept")});  // nothing lost
             const QString language = booted.store->currentUILanguage();
+            // The cause in words, as every storage message says it.
             const QVariantList arguments = c.refused
-                ? QVariantList{booted.store->describeError(booted.storage.keptSavesFailure), aside}
+                ? QVariantList{localizedString(QStringLiteral("storage.write.refused"), language), aside}
                 : QVariantList{aside};
             ASSERT_TRUE(booted.store->errorToast());
             EXPECT_EQ(booted.store->errorToast()->text,
                       fillPlaceholders(localizedString(QString::fromLatin1(c.key), language), arguments, language));
             if (c.refused)
-                refuse(false);
+                refuseSectionWrites(false);
             booted.store->bootstrapWorkspace();
             booted.store->setBiography(QStringLiteral("newer"));
             booted.store->saves().flushOnExit();
@@ -214,6 +218,57 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
         later.store->bootstrapWorkspace();
         EXPECT_EQ(later.store->snapshot().biography, QStringLiteral("newer"));
         EXPECT_EQ(storedBiography(), QStringLiteral("newer"));
+    }
+}
+
+// An image added beside another program's lock is kept at the quit with the change that
+// names it. When the next start sets the kept changes aside (refused, or cut short), the
+// image stays through that start's clean-up and every later one, while the set-aside file
+// names it; once that file is gone, the next start removes the image no record names.
+TEST_F(KeptSaves, ImagesThatSetAsideChangesNameStayThroughTheStartsAfter)
+{
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "cut short");
+        QString id;
+        {
+            BootedAppStore booted = boot();
+            AppStore& store = *booted.store;
+            store.bootstrapWorkspace();
+            DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+            ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+            ASSERT_TRUE(test::runAndWait([&](auto done) { store.addArtworkImageData({test::makeImage(40, 30, ".jpg")}, done); }));
+            id = store.snapshot().artworks.images.last().id;
+            quitAnswering(store, [&] { store.quitWithoutWaitingForOtherProgram(); });
+            EXPECT_TRUE(writer.letGo());
+        }
+        // The original and its web image.
+        const auto images = [&] { return QDir(locations.mediaFolder()).entryList({id + QLatin1Char('*')}, QDir::Files); };
+        ASSERT_EQ(images().size(), 2);
+        if (refused) {
+            refuseSectionWrites(true);
+        } else {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qsizetype named = file.readAll().indexOf(id.toUtf8());
+            ASSERT_GE(named, 0);
+            ASSERT_TRUE(file.resize(named + id.size() + 1));
+        }
+        QString aside;
+        {
+            BootedAppStore booted = boot();
+            ASSERT_TRUE(booted.storage.keptSavesSetAside);
+            aside = *booted.storage.keptSavesSetAside;
+        }
+        EXPECT_EQ(images().size(), 2) << "the start that sets them aside";
+        if (refused)
+            refuseSectionWrites(false);
+        for (int start = 1; start <= 2; ++start) {
+            boot();
+            EXPECT_EQ(images().size(), 2) << "start " << start << " after";
+        }
+        ASSERT_TRUE(QFile::remove(aside));
+        boot();
+        EXPECT_EQ(images(), QStringList());
     }
 }
 
