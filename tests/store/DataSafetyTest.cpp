@@ -124,7 +124,8 @@ TEST_F(SavesKeepEdits, ASectionThatKeepsChangingIsWrittenWithinTheBound)
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("typing 3"));
 }
 
-// A database that SQLite calls damaged is named as such, in the interface language.
+// A database that SQLite calls damaged is named as such, in the interface language; a row it
+// turns down is said in words too, never as a code.
 TEST_F(SavesKeepEdits, ADamagedDatabaseIsSaidPlainly)
 {
     StorageError damaged = StorageError::statementFailed(11);
@@ -134,7 +135,7 @@ TEST_F(SavesKeepEdits, ADamagedDatabaseIsSaidPlainly)
     EXPECT_EQ(store->describeError(std::make_exception_ptr(damaged)),
               localizedString(QStringLiteral("storage.database.damaged"), QStringLiteral("fr")));
     EXPECT_EQ(store->describeError(std::make_exception_ptr(StorageError::statementFailed(19))),
-              QStringLiteral("SQLite statement failed with code 19"));
+              localizedString(QStringLiteral("storage.write.refused"), QStringLiteral("fr")));
 }
 
 StorageLocations locationsIn(const QString& folder)
