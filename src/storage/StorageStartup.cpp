@@ -483,6 +483,21 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
         }
     };
 
+    // A "Delete all data" cut short is finished once its records are gone, before the kept
+    // changes are written: those the wipe erased would otherwise come back into the emptied
+    // database. Its media folder, the kept file with it, goes.
+    auto finishRemovingAll = [](const OpenedStorage& storage) {
+        auto repository = storage.repository;
+        storage.mediaStore->finishRemovingAll([repository] {
+            return !repository
+                        ->onQueue([&] {
+                            return repository->fetchSingleText(
+                                QStringLiteral("SELECT id FROM projects UNION ALL SELECT id FROM artworks LIMIT 1"), {});
+                        })
+                        .has_value();
+        });
+    };
+
     // After a recovery the kept changes belong to the database that was set aside: they go
     // into its archive with it, never into the new one, where they would make partial projects.
     auto archiveKeptSaves = [&locations, &setKeptSavesAside](const std::optional<QString>& archive,
@@ -501,15 +516,6 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     auto removeLeftovers = [](const BootedStorage& storage) {
         auto repository = storage.repository;
         try {
-            // A "Delete all data" cut short: finished once its records are gone.
-            storage.mediaStore->finishRemovingAll([repository] {
-                return !repository
-                            ->onQueue([&] {
-                                return repository->fetchSingleText(
-                                    QStringLiteral("SELECT id FROM projects UNION ALL SELECT id FROM artworks LIMIT 1"), {});
-                            })
-                            .has_value();
-            });
             storage.mediaStore->removeImportLeftovers(
                 [repository](const QString& id) {
                     return repository
@@ -550,6 +556,7 @@ BootedStorage StorageStartup::boot(const StorageLocations& locations, const Busy
     while (mayUsePersistent) {
         try {
             OpenedStorage opened = makePersistentStorage(locations);
+            finishRemovingAll(opened);
             if (writeKeptSaves(opened) == KeptSaves::busy) {
                 opened = {};
                 giveUpWhenBusy();

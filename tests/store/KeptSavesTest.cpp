@@ -5,6 +5,8 @@
 
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
+#include "storage/FilesMediaStore.h"
+#include "storage/LibraryStore.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
 #include "store/EditingTestSupport.h"
@@ -288,6 +290,26 @@ TEST_F(KeptSaves, AfterARecoveryTheKeptChangesGoIntoTheArchiveWithTheirDatabase)
     EXPECT_EQ(keptBiographies(*booted.storage.recoveryArchivePath + QStringLiteral("/unwritten-saves.json")),
               QStringList{QStringLiteral("kept for the damaged database")});
     EXPECT_TRUE(booted.storage.repository->fetchProjectList().second.isEmpty());
+}
+
+// "Delete all data" killed once its records are gone, before its files: the changes it
+// erased are not written back into the emptied database; the removal is finished instead.
+TEST_F(KeptSaves, ChangesAWipeErasedDoNotComeBackAfterAKill)
+{
+    keepBiography(QStringLiteral("erased"));
+    {
+        const FilesMediaStore media(locations.mediaFolder());
+        media.markRemovingAll();
+        SQLiteSnapshotRepository repository(std::make_shared<SQLiteDatabase>(locations.databasePath()),
+                                            locations.mediaFolder());
+        repository.library()->deleteAllData();
+    }
+    BootedAppStore booted = boot();
+    EXPECT_EQ(booted.storage.outcome, BootedStorage::Outcome::persistent);
+    EXPECT_FALSE(booted.storage.keptSavesSetAside);
+    EXPECT_TRUE(booted.storage.repository->fetchProjectList().second.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QDir(locations.mediaFolder()).entryList({QStringLiteral(".removing-all")}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
 }  // namespace
