@@ -245,7 +245,7 @@ int SQLiteDatabase::waitForLock(void* database, int attempt)
     // SQLite starts `attempt` at 0 for every statement; within a transaction it is ignored.
     if (attempt == 0 && !self->m_inTransaction)
         self->m_waited = {};
-    if (self->m_waited >= std::chrono::milliseconds(self->m_busyTimeoutMs.load())) {
+    if (self->m_waited >= std::chrono::milliseconds(self->m_busyTimeoutMs.load()) || self->waitBudgetSpent()) {
         self->m_transactionOutOfTime = self->m_inTransaction;
         return 0;
     }
@@ -253,8 +253,34 @@ int SQLiteDatabase::waitForLock(void* database, int attempt)
     // Only the time spent waiting counts: a transaction's own work, however long, does not.
     const auto start = std::chrono::steady_clock::now();
     sqlite3_sleep(kLockWaitStepMs);
-    self->m_waited += std::chrono::steady_clock::now() - start;
+    const auto slept = std::chrono::steady_clock::now() - start;
+    self->m_waited += slept;
+    if (self->m_budgets > 0)
+        self->m_budgetWaited += slept.count();
     return 1;
+}
+
+void SQLiteDatabase::beginWaitBudget(int milliseconds)
+{
+    const std::lock_guard lock(m_budgetMutex);
+    if (m_budgets == 0) {
+        m_budgetWaited = 0;
+        m_budgetMs = milliseconds;
+    }
+    ++m_budgets;
+}
+
+void SQLiteDatabase::endWaitBudget()
+{
+    const std::lock_guard lock(m_budgetMutex);
+    if (m_budgets > 0)
+        --m_budgets;
+}
+
+bool SQLiteDatabase::waitBudgetSpent() const
+{
+    return m_budgets > 0
+        && std::chrono::steady_clock::duration(m_budgetWaited.load()) >= std::chrono::milliseconds(m_budgetMs.load());
 }
 
 void SQLiteDatabase::beginTransaction(const QString& sql)

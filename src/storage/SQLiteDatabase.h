@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -119,6 +120,13 @@ public:
     // program's lock before it fails as busy, from now on (a call already waiting included).
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     int busyTimeout() const { return m_busyTimeoutMs; }
+    // From any thread: from now until the last endWaitBudget, the waits for another
+    // program's lock of every call (one waiting now included) add up against `milliseconds`
+    // in all, each call's own limit holding too. A budget begun while one runs counts with it.
+    void beginWaitBudget(int milliseconds);
+    void endWaitBudget();
+    // A budget runs and is spent: a call gives up at its first wait.
+    bool waitBudgetSpent() const;
     // How many times a call has slept waiting for another program's lock (for tests).
     int lockWaits() const { return m_lockWaits; }
     sqlite3* handle() const { return m_db; }
@@ -139,6 +147,10 @@ private:
     sqlite3* m_db = nullptr;
     std::atomic_int m_busyTimeoutMs{kBusyTimeoutMs};
     std::atomic_int m_lockWaits{0};
+    std::mutex m_budgetMutex;  // orders the begins and ends
+    std::atomic_int m_budgets{0};
+    std::atomic_int m_budgetMs{0};
+    std::atomic<std::chrono::steady_clock::rep> m_budgetWaited{0};
     // How long the current transaction, or else the current statement, has waited for
     // another program's lock. Used on the connection's thread only.
     std::chrono::steady_clock::duration m_waited{};

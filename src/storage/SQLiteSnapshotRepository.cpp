@@ -54,9 +54,13 @@ void SQLiteSnapshotRepository::inWriteTransaction(const std::function<void()>& b
     // Another program that holds the file past the connection's busy timeout fails the
     // attempt, not the save: the whole transaction runs again from the start. A timeout
     // shorter than the usual one is a caller that wants to hear of the lock soon (a quit's
-    // window, the start's) and tries again itself: one attempt.
+    // window, the start's) and tries again itself: one attempt. So is a spent budget (an
+    // action the artist waits for): another attempt would give up at its first wait, after
+    // doing its work again.
     constexpr int kAttempts = 3;
-    const auto attempts = [this] { return m_db->busyTimeout() < SQLiteDatabase::kBusyTimeoutMs ? 1 : kAttempts; };
+    const auto attempts = [this] {
+        return m_db->busyTimeout() < SQLiteDatabase::kBusyTimeoutMs || m_db->waitBudgetSpent() ? 1 : kAttempts;
+    };
     for (int attempt = 1;; ++attempt) {
         try {
             runWriteTransaction(body);

@@ -73,6 +73,8 @@ public:
     LibraryStore* library() override { return this; }
     TextAssetStore* textAssets() override { return this; }
     void limitWaitForOtherPrograms(int milliseconds) override { m_db->setBusyTimeout(milliseconds); }
+    void beginLockWaitBudget(int milliseconds) override { m_db->beginWaitBudget(milliseconds); }
+    void endLockWaitBudget() override { m_db->endWaitBudget(); }
     MediaBlobStore* mediaBlobs() override { return this; }
 
     // --- LabelOverrideRepository

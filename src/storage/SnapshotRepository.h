@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -69,6 +70,11 @@ public:
     // program holds on the database, a write's transaction in all its statements together
     // (0: gives up at once, also a call waiting now).
     virtual void limitWaitForOtherPrograms(int milliseconds) { Q_UNUSED(milliseconds); }
+    // From any thread: until the matching end, the waits for another program's lock of every
+    // call (one waiting now included) add up against `milliseconds` in all, however many
+    // calls and tries there are. Budgets that overlap share the count of the first.
+    virtual void beginLockWaitBudget(int milliseconds) { Q_UNUSED(milliseconds); }
+    virtual void endLockWaitBudget() {}
 
     // The other storage interfaces this repository offers; null for those it does not.
     virtual LibraryStore* library() { return nullptr; }
@@ -77,6 +83,27 @@ public:
     virtual IncrementalSnapshotRepository* incremental() { return nullptr; }
     virtual AtomicProjectImportRepository* projectImport() { return nullptr; }
     virtual AtomicWebCVImportRepository* webCVImport() { return nullptr; }
+};
+
+// A lock-wait budget of the repository for as long as it lives.
+class LockWaitBudget {
+public:
+    LockWaitBudget(std::shared_ptr<SnapshotRepository> repository, int milliseconds)
+        : m_repository(std::move(repository))
+    {
+        if (m_repository)
+            m_repository->beginLockWaitBudget(milliseconds);
+    }
+    ~LockWaitBudget()
+    {
+        if (m_repository)
+            m_repository->endLockWaitBudget();
+    }
+    LockWaitBudget(const LockWaitBudget&) = delete;
+    LockWaitBudget& operator=(const LockWaitBudget&) = delete;
+
+private:
+    const std::shared_ptr<SnapshotRepository> m_repository;
 };
 
 class LabelOverrideRepository {

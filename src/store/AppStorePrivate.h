@@ -17,6 +17,7 @@
 
 #include "model/TextStats.h"
 #include "platform/Clock.h"
+#include "storage/SnapshotRepository.h"
 
 #include <QMetaObject>
 
@@ -280,6 +281,16 @@ struct AppStore::Private final : SaveScheduler::Host,
     // AppStore_CVEditing.cpp: publishes a CV section's new entries as one counted, saved edit
     // (inside the caller's change batch).
     void commitCvEntries(const QList<CVEntry>& entries, CVSectionKey key);
+
+    // An action the artist waits for (opening, creating, copying or deleting a project,
+    // deleting all data) answers soon beside another program's lock: while the budget
+    // lives, the action and the saves it waits behind wait for the lock this long in all;
+    // then it is refused with nothing changed, and the saves go again later.
+    static constexpr int kActionLockWaitMs = 2000;
+    [[nodiscard]] std::shared_ptr<LockWaitBudget> actionLockWait() const
+    {
+        return std::make_shared<LockWaitBudget>(m_repository, kActionLockWaitMs);
+    }
 
     // AppStore_Resets.cpp. The shared core of deleteAllData and developerReset; false when
     // it stopped on an error.

@@ -134,6 +134,8 @@ bool AppStore::setPageOrientation(DocumentOrientation requested)
 
 bool AppStore::duplicateCurrentProject()
 {
+    // Until the copy is stored or refused.
+    auto wait = d->actionLockWait();
     if (!d->afterImportWrite())
         return false;
     const Project& source = d->m_project;
@@ -182,7 +184,7 @@ bool AppStore::duplicateCurrentProject()
     Task<std::optional<std::exception_ptr>>::run(
         TaskPriority::userInitiated,
         [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository, media = d->m_media,
-         copies = d->m_copies, wipes = d->m_copies->wipes.load()](const CancellationFlag&) mutable
+         copies = d->m_copies, wipes = d->m_copies->wipes.load(), wait = std::move(wait)](const CancellationFlag&) mutable
             -> std::optional<std::exception_ptr> {
             const std::lock_guard lock(copies->mutex);
             if (copies->wipes != wipes)
@@ -196,6 +198,7 @@ bool AppStore::duplicateCurrentProject()
             } catch (...) {
                 failure = std::current_exception();
             }
+            wait.reset();
             // Stored, the records name the copies; otherwise the copies go.
             for (const QString& id : std::as_const(placed)) {
                 if (failure) {
@@ -224,6 +227,7 @@ bool AppStore::duplicateCurrentProject()
 
 bool AppStore::deleteCurrentProject()
 {
+    const auto wait = d->actionLockWait();
     LibraryStore* library = d->m_repository->library();
     if (!library || !d->afterImportWrite())
         return false;

@@ -16,11 +16,13 @@ void AppStore::refreshProjectSummaries(bool forceRefresh, std::function<void()> 
 
 bool AppStore::openProject(const QString& projectId)
 {
+    const auto wait = d->actionLockWait();
     return d->projects.openProject(projectId);
 }
 
 bool AppStore::createProject(const QString& name)
 {
+    const auto wait = d->actionLockWait();
     return d->projects.createProject(name);
 }
 

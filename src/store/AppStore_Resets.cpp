@@ -103,6 +103,7 @@ void AppStore::Private::endWipeWait()
 
 bool AppStore::resetAllData()
 {
+    const auto wait = d->actionLockWait();
     d->afterImportWrite();
     d->announceProjectChange();
     // An import's apply step or an image replacement that comes while the wipe waits holds
@@ -207,6 +208,7 @@ bool AppStore::resetAllData()
 
 bool AppStore::Private::resetAllDataAndSettings()
 {
+    const auto wait = actionLockWait();  // the wipe and the titles' removal together
     if (!q.resetAllData())
         return false;
     try {

@@ -296,6 +296,9 @@ bool CurrentProject::createProject(const QString& name)
     // project is published after it, so nothing of the import replaces it.
     m_host.saves().finishImportWrite();
     m_host.announceProjectChange();
+    const Project previous = m_host.project();
+    const StudioSnapshot previousSnapshot = m_host.snapshot();
+    const bool previousWasPlaceholder = m_isPlaceholder;
 
     const Instant created = m_host.now();
     Project project;
@@ -322,7 +325,15 @@ bool CurrentProject::createProject(const QString& name)
     completeOpenedSnapshot();
     m_host.clearErrorToast();
 
-    return storeAndOpen();
+    if (storeAndOpen())
+        return true;
+    // Stored nowhere, it is not kept open, and nothing of it is written later: the project
+    // open before stays.
+    m_host.saves().discardPendingSavesOfProject(project.id);
+    m_host.publishSnapshot(previousSnapshot);
+    m_host.publishProject(previous);
+    m_isPlaceholder = previousWasPlaceholder;
+    return false;
 }
 
 void CurrentProject::bootstrapWorkspace()

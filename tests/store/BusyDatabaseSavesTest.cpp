@@ -7,10 +7,13 @@
 #include "model/LocalizedStrings.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
+#include "store/CurrentProject.h"
+#include "store/EditingTestSupport.h"
 #include "store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace quorvane {
@@ -94,6 +97,104 @@ TEST(BusyDatabaseSaves, WhatTheOtherProgramRefusesOutrightIsSaidAsNotDone)
     ASSERT_TRUE(test::waitForSavesToSettle(*store, 60000));
     EXPECT_EQ(env.storedProjectIds().size(), 2);
 }
+
+// An action the artist waits for, beside another program that holds the database (`sql`),
+// behind a save of an edit that meets the lock too. `done`: it goes through (a read beside
+// a reader); otherwise it is refused.
+struct ActionBesideALock {
+    const char* name;
+    const char* sql;
+    std::function<void(AppStore&, const QString& other)> act;
+    bool done = false;
+};
+
+class ActionsBesideAnotherProgram : public ::testing::TestWithParam<ActionBesideALock> {};
+
+// The action answers within three seconds in all, timed from the call to its answer: done,
+// or refused in words with nothing changed, the project open before still open and showing
+// the edit. The edit is stored once the other program lets go.
+TEST_P(ActionsBesideAnotherProgram, AnswerWithinThreeSecondsAndChangeNothing)
+{
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString alpha = store->project().id;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    ASSERT_TRUE(test::runAndWait([&](auto done) { store->addArtworkImageData({test::makeImage(40, 30, ".png")}, done); }));
+    ASSERT_TRUE(test::waitForSavesToSettle(*store));
+    env.repository->upsertLabelOverride(QStringLiteral("portfolio"), QStringLiteral("en"), QStringLiteral("pdf.cv.title"),
+                                        QStringLiteral("Exhibitions"));
+    const auto mediaFiles = [&] {
+        return QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList mediaBefore = mediaFiles();
+    const QList<LabelOverrideEntry> titlesBefore = env.repository->allLabelOverrides();
+    ASSERT_FALSE(titlesBefore.isEmpty());
+
+    DatabaseHolder other(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QString::fromLatin1(GetParam().sql));
+    ASSERT_TRUE(other.holds()) << other.failure().toStdString();
+    const QString typed = QStringLiteral("typed just before");
+    store->setBiography(typed);
+    store->flushPendingSaves(false);  // on its way, it meets the lock
+
+    const QString refused = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en"));
+    store->setErrorToast(std::nullopt);
+    QElapsedTimer clock;
+    std::optional<qint64> refusedAfterMs;
+    QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+        if (!refusedAfterMs && store->errorToast() && store->errorToast()->text == refused)
+            refusedAfterMs = clock.elapsed();
+    });
+    clock.start();
+    GetParam().act(*store, alpha);
+    const qint64 returnedAfterMs = clock.elapsed();
+    if (!GetParam().done)
+        ASSERT_TRUE(waitUntil([&] { return refusedAfterMs.has_value(); }, 120000));
+    EXPECT_LT(std::max(returnedAfterMs, refusedAfterMs.value_or(0)), 3000);
+    EXPECT_EQ(refusedAfterMs.has_value(), !GetParam().done);
+    EXPECT_EQ(store->project().id, GetParam().done ? alpha : beta);
+    if (!GetParam().done) {
+        EXPECT_EQ(store->project().projectName, QStringLiteral("Beta"));
+        EXPECT_FALSE(store->currentProject().isPlaceholder());
+        EXPECT_FALSE(store->isProjectShellActive());
+        EXPECT_EQ(store->snapshot().biography, typed);
+    }
+
+    ASSERT_TRUE(other.letGo());
+    ASSERT_TRUE(waitUntil([&] {
+        env.clock->advanceToNext();  // the retry's delay
+        return probe(store->saves()).activeSaveOperations() == 0 && store->saves().sectionsAwaitingRetry(beta).isEmpty();
+    }));
+    QStringList projects = env.storedProjectIds();
+    projects.sort();
+    QStringList both{alpha, beta};
+    both.sort();
+    EXPECT_EQ(projects, both);
+    EXPECT_EQ(mediaFiles(), mediaBefore);
+    EXPECT_EQ(env.repository->allLabelOverrides(), titlesBefore);
+    EXPECT_EQ(env.reloadedSnapshot(beta).artworks.images.size(), 1);
+    EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+}
+
+const char* const kWriter = "BEGIN EXCLUSIVE;";
+const char* const kReader = "BEGIN; SELECT count(*) FROM projects;";
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ActionsBesideAnotherProgram,
+    ::testing::Values(
+        ActionBesideALock{"OpenBesideAWriter", kWriter, [](AppStore& s, const QString& other) { s.openProject(other); }},
+        ActionBesideALock{"OpenBesideAReader", kReader, [](AppStore& s, const QString& other) { s.openProject(other); },
+                          true},
+        ActionBesideALock{"CreateBesideAWriter", kWriter, [](AppStore& s, const QString&) { s.createProject(QStringLiteral("Gamma")); }},
+        ActionBesideALock{"CreateBesideAReader", kReader, [](AppStore& s, const QString&) { s.createProject(QStringLiteral("Gamma")); }},
+        ActionBesideALock{"DeleteBesideAWriter", kWriter, [](AppStore& s, const QString&) { s.deleteCurrentProject(); }},
+        ActionBesideALock{"DeleteBesideAReader", kReader, [](AppStore& s, const QString&) { s.deleteCurrentProject(); }},
+        ActionBesideALock{"DuplicateBesideAWriter", kWriter, [](AppStore& s, const QString&) { s.duplicateCurrentProject(); }},
+        ActionBesideALock{"DuplicateBesideAReader", kReader, [](AppStore& s, const QString&) { s.duplicateCurrentProject(); }},
+        ActionBesideALock{"DeleteAllDataBesideAWriter", kWriter, [](AppStore& s, const QString&) { s.deleteAllData(); }},
+        ActionBesideALock{"DeleteAllDataBesideAReader", kReader, [](AppStore& s, const QString&) { s.deleteAllData(); }}),
+    [](const ::testing::TestParamInfo<ActionBesideALock>& info) { return std::string(info.param.name); });
 
 // The quit meets the other program: it says so and keeps waiting. When the other program
 // lets go the edit is stored; when the artist quits anyway it is kept, and the next start

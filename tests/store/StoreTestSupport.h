@@ -74,6 +74,8 @@ public:
         waitLimitMs = milliseconds;
         inner->limitWaitForOtherPrograms(milliseconds);
     }
+    void beginLockWaitBudget(int milliseconds) override { inner->beginLockWaitBudget(milliseconds); }
+    void endLockWaitBudget() override { inner->endLockWaitBudget(); }
     WebCVPersistenceContext webCVPersistenceContext(const QString& id) override
     {
         return inner->webCVPersistenceContext(id);
