@@ -256,10 +256,13 @@ public:
                            const QString& value);
 
     // --- Saving state and flush (SaveScheduler.h)
+    // Whether the screens show the badge of `section`: saved a moment ago, saved before in
+    // the open project, or a change of it not stored yet.
     bool showsAutosaveBadge(SaveSection section) const;
-    // The sections of the open project whose change could not be written and waits to be
-    // written again: not saved yet.
-    const QSet<SaveSection>& sectionsAwaitingRetry() const;
+    // The sections of the open project with a change not stored yet: waiting for its delay,
+    // on its way (also while it waits for another program), or refused and waiting to be
+    // written again.
+    const QSet<SaveSection>& unwrittenSections() const;
     void flushPendingSaves(bool force);
     // The artist quits without waiting any longer for the other program: what could not be
     // saved is kept and saved by the next start.
@@ -404,7 +407,7 @@ Q_SIGNALS:
     void exportOptionsChanged();
     void isSavingChanged();
     void isSaveWaitingChanged();
-    void sectionsAwaitingRetryChanged();
+    void unwrittenSectionsChanged();
     void isWaitingForStorageChanged();
     void isWaitingForOtherProgramChanged();
     void savedFlagsChanged();

@@ -96,9 +96,9 @@ struct AppStore::Private final : SaveScheduler::Host,
 
     // The setters' after-write actions (AppStore_Settings.cpp, AppStore_State.cpp).
     void projectDidSet(const Project& oldValue);
-    // Reads again which sections of the open project wait for a retry, after the save
-    // scheduler or the open project changed.
-    void followSectionsAwaitingRetry();
+    // Reads again which sections of the open project have a change not stored yet, after the
+    // save scheduler or the open project changed.
+    void followUnwrittenSections();
     void uiLanguageDidSet();
     void themeModeDidSet();
     void isEditTitlesEnabledDidSet(bool oldValue);
@@ -200,7 +200,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool m_isSaveWaiting = false;
     QHash<SaveSection, bool> m_savedFlags;
     QSet<SaveSection> m_autosaveBadgePrimedSections;
-    QSet<SaveSection> m_sectionsAwaitingRetry;
+    QSet<SaveSection> m_unwrittenSections;
     std::optional<QString> m_webCVImportTargetID;
     std::optional<QString> m_lastErrorMessage;
     std::optional<ToastMessage> m_errorToast;
@@ -340,7 +340,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     void setIsSaveWaiting(bool waiting) override
     {
         q.setIsSaveWaiting(waiting);
-        followSectionsAwaitingRetry();
+        followUnwrittenSections();
     }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
     QString describeRefusal(const std::exception_ptr& error) const override;
@@ -350,7 +350,11 @@ struct AppStore::Private final : SaveScheduler::Host,
     // --- SaveScheduler::Host
     void beginChangeBatch() override { ++batchDepth; }
     void endChangeBatch() override;
-    void setIsSaving(bool saving) override { q.setIsSaving(saving); }
+    void setIsSaving(bool saving) override
+    {
+        q.setIsSaving(saving);
+        followUnwrittenSections();
+    }
     const QHash<SaveSection, bool>& savedFlags() const override { return m_savedFlags; }
     void setSavedFlags(const QHash<SaveSection, bool>& flags) override { q.setSavedFlags(flags); }
     const QSet<SaveSection>& autosaveBadgePrimedSections() const override { return m_autosaveBadgePrimedSections; }

@@ -202,19 +202,20 @@ std::weak_ptr<void> AppStore::lifetimeToken() const
     return d->lifetime;
 }
 
-const QSet<SaveSection>& AppStore::sectionsAwaitingRetry() const
+const QSet<SaveSection>& AppStore::unwrittenSections() const
 {
-    return d->m_sectionsAwaitingRetry;
+    return d->m_unwrittenSections;
 }
 
-void AppStore::Private::followSectionsAwaitingRetry()
+void AppStore::Private::followUnwrittenSections()
 {
-    assign(m_sectionsAwaitingRetry, m_saves->sectionsAwaitingRetry(m_project.id), &AppStore::sectionsAwaitingRetryChanged);
+    assign(m_unwrittenSections, m_saves->unwrittenSections(m_project.id), &AppStore::unwrittenSectionsChanged);
 }
 
 bool AppStore::showsAutosaveBadge(SaveSection section) const
 {
-    if (d->m_savedFlags.value(section, false))
+    // A change not stored yet shows, also in a section never saved before.
+    if (d->m_savedFlags.value(section, false) || d->m_unwrittenSections.contains(section))
         return true;
     return d->m_autosaveBadgePrimedSections.contains(section);
 }
@@ -338,7 +339,7 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
 {
     if (m_project.id == oldValue.id)
         return;
-    followSectionsAwaitingRetry();
+    followUnwrittenSections();
     ++m_projectOpenings;
     m_textSharedBySection.clear();
     m_reusableTexts.clear();
@@ -375,7 +376,7 @@ void AppStore::Private::endChangeBatch()
 {
     if (--batchDepth > 0)
         return;
-    followSectionsAwaitingRetry();
+    followUnwrittenSections();
     const QStringList artworkIDs = std::exchange(heldChangedArtworkIDs, {});
     const QList<SaveSection> sections = std::exchange(heldChangedSections, {});
     const QList<FieldSignal> fieldSignals = std::exchange(heldFieldSignals, {});

@@ -699,12 +699,11 @@ bool SaveScheduler::hasFailedChanges() const
     return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed; });
 }
 
-QSet<SaveSection> SaveScheduler::sectionsAwaitingRetry(const QString& projectId) const
+QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) const
 {
     QSet<SaveSection> sections;
     for (const PendingChange& c : m_changes) {
-        // A retry under way has not been written either.
-        if (c.projectId != projectId || !(c.failed || c.retried))
+        if (c.projectId != projectId)
             continue;
         for (SaveSection section : allCases<SaveSection>()) {
             if (carries(c, section))

@@ -190,9 +190,9 @@ public:
 
     // Whether a change still waits for its delay.
     bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
-    // The sections of the project whose change failed and waits to be written again (a
-    // whole write counts for every section).
-    QSet<SaveSection> sectionsAwaitingRetry(const QString& projectId) const;
+    // The sections of the project with a change not stored yet: waiting for its delay, on its
+    // way, or refused and waiting to be written again (a whole write counts for every section).
+    QSet<SaveSection> unwrittenSections(const QString& projectId) const;
     // Forgets every change (section titles only with `titles`: erasing the data keeps
     // them), the saving state and what was last written (the store's reset).
     void discardAllSaves(bool titles = false);

@@ -135,6 +135,7 @@ WorkspaceToolbar::WorkspaceToolbar(RootTabView& root, AppStore& store, QWidget* 
     };
     connect(&m_store, &AppStore::savedFlagsChanged, this, followBadge);
     connect(&m_store, &AppStore::autosaveBadgePrimedSectionsChanged, this, followBadge);
+    connect(&m_store, &AppStore::unwrittenSectionsChanged, this, followBadge);
     connect(&m_store, &AppStore::projectSummariesChanged, this, &WorkspaceToolbar::refresh);
     connect(&m_store, &AppStore::projectChanged, this, [this] {
         if (m_store.project().id != m_shownProjectID)

@@ -119,7 +119,11 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
     EXPECT_EQ(store->lastErrorMessage(), store->errorToast()->text);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("kept"));
-    EXPECT_FALSE(store->showsAutosaveBadge(SaveSection::bio));
+    // Not marked saved; its badge shows while the change waits to be written again.
+    EXPECT_FALSE(store->savedFlags().value(SaveSection::bio, false));
+    EXPECT_FALSE(store->autosaveBadgePrimedSections().contains(SaveSection::bio));
+    EXPECT_EQ(store->unwrittenSections(), QSet<SaveSection>{SaveSection::bio});
+    EXPECT_TRUE(store->showsAutosaveBadge(SaveSection::bio));
     EXPECT_EQ(env.stored(projectId).second.biography, QString());
 
     // No fingerprint was recorded: an unstamped request writes it now.
@@ -128,6 +132,7 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
     EXPECT_TRUE(store->isSaveWaiting());
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept"));
+    EXPECT_TRUE(store->unwrittenSections().isEmpty());
 }
 
 // A failure is said when an edit meets it, not again at each retry of the same cause, and

@@ -481,6 +481,7 @@ ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork&
     });
     connect(&m_store, &AppStore::uiLanguageChanged, this, &ArtworkBoardEditorSheet::refresh);
     connect(&m_store, &AppStore::savedFlagsChanged, this, &ArtworkBoardEditorSheet::refresh);
+    connect(&m_store, &AppStore::unwrittenSectionsChanged, this, &ArtworkBoardEditorSheet::refresh);
     refresh();
 }
 

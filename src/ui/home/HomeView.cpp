@@ -43,7 +43,7 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
         m_topBar->row()->addWidget(m_topBadge);
         m_topBar->row()->addStretch(1);
         for (auto signal : {&AppStore::isSavingChanged, &AppStore::isSaveWaitingChanged, &AppStore::savedFlagsChanged,
-                            &AppStore::autosaveBadgePrimedSectionsChanged})
+                            &AppStore::autosaveBadgePrimedSectionsChanged, &AppStore::unwrittenSectionsChanged})
             connect(&store, signal, this, &HomeView::updateTopBar);
     }
     connect(m_model, &HomeViewModel::objectWillChange, this, &HomeView::scheduleRefresh);

@@ -53,7 +53,7 @@ AutosaveBadge::AutosaveBadge(AppStore& store, bool compact, QWidget* parent)
     // Only the save state and the language show here.
     connect(&store, &AppStore::isSavingChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::isSaveWaitingChanged, this, &AutosaveBadge::refresh);
-    connect(&store, &AppStore::sectionsAwaitingRetryChanged, this, &AutosaveBadge::refresh);
+    connect(&store, &AppStore::unwrittenSectionsChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &AutosaveBadge::refresh);
     refresh();
 }
@@ -66,11 +66,12 @@ void AutosaveBadge::setSections(const QSet<SaveSection>& sections)
 
 AutosaveBadge::Phase AutosaveBadge::phase() const
 {
-    const QSet<SaveSection>& refused = m_store.sectionsAwaitingRetry();
-    if (m_sections.isEmpty() ? !refused.isEmpty() : m_sections.intersects(refused))
+    // Whatever runs meanwhile, a change not stored is not saved.
+    const QSet<SaveSection>& unwritten = m_store.unwrittenSections();
+    if (m_sections.isEmpty() ? !unwritten.isEmpty() : m_sections.intersects(unwritten))
         return Phase::pending;
     if (m_store.isSaving())
-        return Phase::saving;
+        return Phase::saved;
     if (m_store.isSaveWaiting())
         return Phase::pending;
     return Phase::idle;
@@ -98,7 +99,7 @@ qreal badgeWidth(bool compact, const QString& label)
 {
     const Geometry g = metricsFor(compact);
     // Sized for the wider (semibold) label so the badge does not jump between phases.
-    const QFontMetricsF fm(labelFont(compact, AutosaveBadge::Phase::saving));
+    const QFontMetricsF fm(labelFont(compact, AutosaveBadge::Phase::saved));
     return g.hPadding * 2 + indicatorSize(compact).width() + g.spacing + fm.horizontalAdvance(label);
 }
 
@@ -107,7 +108,7 @@ qreal badgeWidth(bool compact, const QString& label)
 QSize AutosaveBadge::sizeHint() const
 {
     const Geometry g = metricsFor(m_compact);
-    const QFontMetricsF fm(labelFont(m_compact, Phase::saving));
+    const QFontMetricsF fm(labelFont(m_compact, Phase::saved));
     const QSizeF indicator = indicatorSize(m_compact);
     const qreal height = g.vPadding * 2 + qMax(m_compact ? indicator.height() : fm.height(), fm.height());
     return QSizeF(badgeWidth(m_compact, labelText()), height).toSize() + QSize(1, 0);
@@ -132,7 +133,7 @@ void AutosaveBadge::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-    if (p == Phase::saving) {
+    if (p == Phase::saved) {
         QPainterPath capsule;
         capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         painter.fillPath(capsule, AppPalette::successBackground());

@@ -18,10 +18,11 @@ class AutosaveBadge : public QWidget {
     Q_OBJECT
 
 public:
-    // saving: a save runs; pending: a save waits for its debounce, or a change of the
-    // screen's sections could not be written and waits to be written again (this wins:
-    // it is not saved, whatever runs meanwhile).
-    enum class Phase { idle, pending, saving };
+    // pending: a change of the screen's sections is not stored yet (waiting for its delay,
+    // on its way, also while another program holds the database, or refused and waiting to
+    // be written again: this wins), or a save waits for its delay; saved: the screen's
+    // changes are stored while the saving state lasts (the green capsule).
+    enum class Phase { idle, pending, saved };
 
     // `compact`: a 6-point dot, 13-point text and less padding, for the toolbar.
     explicit AutosaveBadge(AppStore& store, bool compact = false, QWidget* parent = nullptr);

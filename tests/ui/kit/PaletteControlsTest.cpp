@@ -108,8 +108,8 @@ TEST_F(AutosaveBadgeTest, PhaseFollowsTheStoreFlagsAndSavingWins)
     const Case cases[] = {
         {false, false, AutosaveBadge::Phase::idle, "Saved"},
         {false, true, AutosaveBadge::Phase::pending, "Saving"},
-        {true, false, AutosaveBadge::Phase::saving, "Saved"},
-        {true, true, AutosaveBadge::Phase::saving, "Saved"},
+        {true, false, AutosaveBadge::Phase::saved, "Saved"},
+        {true, true, AutosaveBadge::Phase::saved, "Saved"},
     };
     for (const Case& c : cases) {
         probe(*store).setIsSaving(c.saving);
