@@ -132,6 +132,7 @@ StartBusyWindow* g_startWindow = nullptr;
     QMessageBox box(QMessageBox::Critical, localizedString(QStringLiteral("app.name"), language), text,
                     QMessageBox::Ok, g_window);
     box.setObjectName(QStringLiteral("alert.missingLibrary"));
+    box.setTextFormat(Qt::PlainText);
     // Everything is written; threads that met the library wait for this end.
     QObject::connect(&box, &QDialog::finished, [] {
         std::fflush(nullptr);
@@ -318,6 +319,7 @@ int runApplication(QApplication& app, const std::function<void(MainWindow&, AppS
         QMessageBox box(QMessageBox::Critical,
                         localizedString(QStringLiteral("app.name"), language), text,
                         QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);  // a path in the message is shown as it is
         QObject::connect(&box, &QDialog::finished, &app, &QCoreApplication::quit);
         box.open();
         app.exec();

@@ -7,6 +7,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/portfolio/TextDocumentInspectorPreviewSection.h"
 #include "workspace/ShellDates.h"
@@ -163,11 +164,11 @@ DesktopInspectorPanel::DesktopInspectorPanel(AppStore& store, TabKey selectedTab
     headerRow->addWidget(m_modeSymbol, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    m_modeTitle = new QLabel(m_header);
+    m_modeTitle = new PlainLabel(m_header);
     m_modeTitle->setObjectName(QStringLiteral("inspector.modeTitle"));
     m_modeTitle->setFont(kitFont(16, QFont::DemiBold));
     setTextRole(m_modeTitle, AppPalette::Role::textPrimary);
-    m_typeLabel = new QLabel(m_header);
+    m_typeLabel = new PlainLabel(m_header);
     m_typeLabel->setObjectName(QStringLiteral("inspector.projectType"));
     m_typeLabel->setFont(kitFont(13));
     setTextRole(m_typeLabel, AppPalette::Role::textSecondary);
@@ -431,7 +432,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     column->setSpacing(16);
 
     const auto caption = [&](const QString& key, QWidget* parent) {
-        auto* label = new QLabel(parent);
+        auto* label = new PlainLabel(parent);
         label->setFont(kitFont(12, QFont::DemiBold));
         setTextRole(label, AppPalette::Role::textSecondary);
         m_captions.append({label, key});
@@ -446,8 +447,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
         rowColumn->addWidget(caption(key, row));
         auto* valueRow = new QHBoxLayout;
         valueRow->setSpacing(6);
-        *value = new QLabel(row);
-        (*value)->setTextFormat(Qt::PlainText);
+        *value = new PlainLabel(row);
         (*value)->setWordWrap(true);
         (*value)->setFont(kitFont(15, primary ? QFont::DemiBold : QFont::Normal));
         setTextRole(*value, primary ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);

@@ -4,6 +4,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,8 @@ DialogOverlay::DialogOverlay(Config config, QWidget* content, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = new QLabel(m_config.title, m_card);
+    m_title = new PlainLabel(m_config.title, m_card);
     m_title->setObjectName(QStringLiteral("overlay.dialog.title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(kitFont(18, QFont::DemiBold));
     setTextRole(m_title, AppPalette::Role::textPrimary);
@@ -67,9 +67,8 @@ DialogOverlay::DialogOverlay(Config config, QWidget* content, QWidget* parent)
     }
     column->addLayout(header);
     if (m_config.message && !m_config.message->isEmpty()) {
-        auto* message = new QLabel(*m_config.message, m_card);
+        auto* message = new PlainLabel(*m_config.message, m_card);
         message->setObjectName(QStringLiteral("overlay.dialog.message"));
-        message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
         message->setFont(kitFont(14));
         setTextRole(message, AppPalette::Role::textSecondary);

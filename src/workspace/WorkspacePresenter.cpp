@@ -11,6 +11,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
@@ -113,7 +114,7 @@ private:
 
 QLabel* emptyLine(const AppStore& store, QWidget* parent)
 {
-    auto* label = new QLabel(uiText(store, QStringLiteral("cv.reuse_picker.empty")), parent);
+    auto* label = new PlainLabel(uiText(store, QStringLiteral("cv.reuse_picker.empty")), parent);
     label->setObjectName(QStringLiteral("overlay.dialog.empty"));
     label->setFont(kitFont(14));
     label->setContentsMargins(0, 8, 0, 8);

@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceSidebarView.h"
 
+#include "ui/kit/PlainLabel.h"
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "store/AppStore.h"
 #include "ui/kit/Accessibility.h"
@@ -194,11 +195,10 @@ SidebarUpdateCard::SidebarUpdateCard(CatalystUpdriftAdapter& adapter, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    m_message = new QLabel(this);
+    m_message = new PlainLabel(this);
     m_message->setObjectName(QStringLiteral("sidebar.update.message"));
     m_message->setFont(kitFont(14, QFont::DemiBold));
     m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
     setTextRole(m_message, AppPalette::Role::warning);
     column->addWidget(m_message);
     m_action = new WarningTintedButton(this);
@@ -256,22 +256,20 @@ WorkspaceSidebarView::WorkspaceSidebarView(RootTabView& root, AppStore& store, Q
     auto* header = new QVBoxLayout;
     header->setContentsMargins(16, 18, 16, 12);
     header->setSpacing(3);
-    m_appTitle = new QLabel(QStringLiteral("Quorvane"), this);
+    m_appTitle = new PlainLabel(QStringLiteral("Quorvane"), this);
     m_appTitle->setObjectName(QStringLiteral("sidebar.appTitle"));
     m_appTitle->setFont(kitFont(16, QFont::DemiBold));
     setTextRole(m_appTitle, AppPalette::Role::textPrimary);
-    m_kind = new QLabel(this);
+    m_kind = new PlainLabel(this);
     m_kind->setObjectName(QStringLiteral("sidebar.projectKind"));
     m_kind->setFont(kitFont(13, QFont::DemiBold));
     setTextRole(m_kind, AppPalette::Role::textSecondary);
-    m_projectTitle = new QLabel(this);
+    m_projectTitle = new PlainLabel(this);
     m_projectTitle->setObjectName(QStringLiteral("sidebar.projectName"));
     m_projectTitle->setFont(kitFont(14));
     setTextRole(m_projectTitle, AppPalette::Role::textPrimary);
-    for (QLabel* l : {m_appTitle, m_kind, m_projectTitle}) {
-        l->setTextFormat(Qt::PlainText);
+    for (QLabel* l : {m_appTitle, m_kind, m_projectTitle})
         header->addWidget(l);
-    }
     column->addLayout(header);
 
     const auto addRow = [&](const QString& id, const QString& symbol, int indent) {

@@ -11,6 +11,7 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Toast.h"
 #include "ui/works/ArtworkThumbnailCache.h"
@@ -437,7 +438,7 @@ ArtworkBoardEditorSheet::ArtworkBoardEditorSheet(AppStore& store, const Artwork&
             m_callbacks.dismiss();
     });
     bar->addWidget(m_ok);
-    m_title = new QLabel(m_bar);
+    m_title = new PlainLabel(m_bar);
     m_title->setObjectName(QStringLiteral("artwork.sheet.title"));
     m_title->setFont(kitFont(17, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);

@@ -10,6 +10,7 @@
 #include "ui/kit/DocumentControls.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/Wizard.h"
 
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ public:
         outer->setContentsMargins(8 + 14, 8 + 14, 8 + 14, 8 + 14);
         outer->setSpacing(10);
         for (const QString& paragraph : paragraphs) {
-            auto* label = new QLabel(paragraph, this);
+            auto* label = new PlainLabel(paragraph, this);
             label->setWordWrap(true);
             label->setFont(kitFont(16));
             label->setFixedWidth(320 - 28);

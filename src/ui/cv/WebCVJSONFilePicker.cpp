@@ -1,9 +1,10 @@
 #include "ui/cv/WebCVJSONFilePicker.h"
 
-#include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 
 #include <QTimer>
+
+#include <utility>
 
 namespace quorvane {
 
@@ -18,6 +19,8 @@ WebCVJSONFilePicker::WebCVJSONFilePicker(QWidget* anchor, AppStore& store, Compl
 WebCVJSONFilePicker::~WebCVJSONFilePicker()
 {
     *m_cancelled = true;
+    if (m_closeDialog)
+        m_closeDialog();
 }
 
 void WebCVJSONFilePicker::setPresented(bool presented)
@@ -46,7 +49,7 @@ void WebCVJSONFilePicker::present()
     }
     const std::weak_ptr<bool> cancelled = m_cancelled;
     QPointer<WebCVJSONFilePicker> self(this);
-    FileDialogs::current().chooseOpenFile(
+    FileDialogs::Closer close = FileDialogs::current().chooseOpenFile(
         window, uiText(m_store, QStringLiteral("cv.import.picker.title")),
         {uiText(m_store, QStringLiteral("cv.import.picker.filter"))}, [self, cancelled](std::optional<QString> path) {
             const auto flag = cancelled.lock();
@@ -54,6 +57,8 @@ void WebCVJSONFilePicker::present()
                 return;
             self->finish(true, path);
         });
+    if (m_presenting)  // not answered at once
+        m_closeDialog = std::move(close);
 }
 
 void WebCVJSONFilePicker::finish(bool success, const std::optional<QString>& path)
@@ -62,6 +67,9 @@ void WebCVJSONFilePicker::finish(bool success, const std::optional<QString>& pat
         return;  // at most one result per request
     m_presenting = false;
     m_isPresented = false;
+    // A dialog still up goes with the request; the cancel it answers as it closes finds it ended.
+    if (const FileDialogs::Closer close = std::exchange(m_closeDialog, {}))
+        close();
     if (!*m_cancelled && m_completion)
         m_completion(success, path);
 }

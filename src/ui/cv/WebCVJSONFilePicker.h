@@ -3,7 +3,10 @@
 // Asks for one JSON file through the kit's file dialogs and reports the outcome once:
 // success with the file, success with nothing (cancelled), or failure (no window to
 // present in). Presentation waits one turn of the event loop; a second request before
-// it runs shows one dialog; a result after `setPresented(false)` or destruction is dropped.
+// it runs shows one dialog. The dialog goes with the request: `setPresented(false)` closes
+// it and reports nothing chosen, destruction closes it without a report.
+
+#include "ui/kit/FileDialogs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +41,7 @@ private:
     Completion m_completion;
     bool m_isPresented = false;
     bool m_presenting = false;
+    FileDialogs::Closer m_closeDialog;  // while a dialog is up
     std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
 };
 

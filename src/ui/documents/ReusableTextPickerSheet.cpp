@@ -5,6 +5,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QAbstractButton>
@@ -145,8 +146,7 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     bar->setFixedHeight(52);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 16, 0);
-    m_title = new QLabel(title, bar);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new PlainLabel(title, bar);
     m_title->setFont(kitFont(17, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
     m_cancel = new PlainTextButton(cancelLabel, 15, QFont::DemiBold, bar);
@@ -186,7 +186,7 @@ void ReusableTextPickerSheet::setAssets(const QList<ReusableTextAsset>& assets)
     }
     m_rows.clear();
     if (assets.isEmpty()) {
-        auto* empty = new QLabel(uiText(*m_store, QStringLiteral("text.reuse_picker.empty")), m_list);
+        auto* empty = new PlainLabel(uiText(*m_store, QStringLiteral("text.reuse_picker.empty")), m_list);
         empty->setObjectName(QStringLiteral("textDocument.reusePicker.empty"));
         empty->setFont(kitFont(15));
         empty->setContentsMargins(16, 14, 16, 14);

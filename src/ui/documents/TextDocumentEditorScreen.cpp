@@ -10,6 +10,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,8 +68,7 @@ public:
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(10);
         for (const QString& line : lines) {
-            auto* label = new QLabel(line, this);
-            label->setTextFormat(Qt::PlainText);
+            auto* label = new PlainLabel(line, this);
             label->setWordWrap(true);
             label->setFont(kitFont(16));
             QPalette p = label->palette();
@@ -99,8 +99,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(20, 18, 20, 20);
         column->setSpacing(10);
-        auto* heading = new QLabel(title, this);
-        heading->setTextFormat(Qt::PlainText);
+        auto* heading = new PlainLabel(title, this);
         heading->setFont(kitFont(15, QFont::DemiBold));
         heading->setAlignment(Qt::AlignCenter);
         QPalette p = heading->palette();
@@ -212,9 +211,8 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kPadding, 0, kPadding, 0);
     headerRow->setSpacing(8);
-    m_title = new QLabel(m_header);
+    m_title = new PlainLabel(m_header);
     m_title->setObjectName(QStringLiteral("content.title.") + suffix);
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(kitFont(17, QFont::DemiBold));
     headerRow->addWidget(m_title);
     if (m_accessory) {
@@ -244,9 +242,8 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
     auto* statsLine = new QHBoxLayout(m_statsRow);
     statsLine->setContentsMargins(0, 0, 0, 0);
     statsLine->setSpacing(10);
-    m_stats = new QLabel(m_statsRow);
+    m_stats = new PlainLabel(m_statsRow);
     m_stats->setObjectName(QStringLiteral("textDocument.stats.") + suffix);
-    m_stats->setTextFormat(Qt::PlainText);
     m_stats->setFont(kitFont(13));
     statsLine->addWidget(m_stats);
     statsLine->addSpacing(12);

@@ -10,6 +10,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
@@ -74,8 +75,7 @@ void setInk(QLabel* label, AppPalette::Role role)
 
 QLabel* makeLabel(const QFont& font, AppPalette::Role role, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new PlainLabel(parent);
     label->setFont(font);
     setInk(label, role);
     return label;

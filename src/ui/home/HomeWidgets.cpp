@@ -16,9 +16,8 @@ namespace quorvane {
 QLabel* makeLabel(const QString& text, int size, QFont::Weight weight, AppPalette::Role role, QWidget* parent,
                   double opacity)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFont(kitFont(size, weight));
-    label->setTextFormat(Qt::PlainText);
     setTextRole(label, role, opacity);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -37,7 +36,6 @@ ElidedLabel* makeElidedLabel(const QString& text, int size, QFont::Weight weight
 {
     auto* label = new ElidedLabel(text, parent);
     label->setFont(kitFont(size, weight));
-    label->setTextFormat(Qt::PlainText);
     setTextRole(label, role, opacity);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 // top bar of the studio sub-screens.
 
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -21,10 +22,10 @@ QLabel* makeLabel(const QString& text, int size, QFont::Weight weight, AppPalett
                   double opacity = 1.0);
 
 // A one-line label cut at the tail with an ellipsis when it is too long.
-class ElidedLabel : public QLabel {
+class ElidedLabel : public PlainLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    using PlainLabel::PlainLabel;
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:

@@ -5,9 +5,23 @@
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace quorvane {
+
+namespace {
+
+// The box's text and its informative text as written: the box's format does not reach
+// the informative text's label (Qt 6.4).
+void showTextsAsWritten(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+}
+
+}  // namespace
 
 Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec)
 {
@@ -18,6 +32,7 @@ Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec)
                                       parent ? parent->devicePixelRatioF() : 1.0));
     }
     box->setInformativeText(spec.message);
+    showTextsAsWritten(*box);
     if (!spec.styleSheet.isEmpty())
         box->setStyleSheet(spec.styleSheet);
     Confirmation made{box, box->addButton(spec.cancelText, QMessageBox::RejectRole),
@@ -51,6 +66,7 @@ WaitingAlert::WaitingAlert(QWidget* parent, const QString& objectName, const QSt
 {
     setObjectName(objectName);
     setInformativeText(message);
+    showTextsAsWritten(*this);
     setStyleSheet(alertStyleSheet());
     if (!retryText.isEmpty()) {
         QPushButton* retry = addButton(retryText, QMessageBox::AcceptRole);

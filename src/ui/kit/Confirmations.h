@@ -2,9 +2,9 @@
 
 // The destructive question every screen asks the same way: a warning box with the title
 // as its text (a window title is not shown on every desktop), the message below, Cancel as
-// the default and Escape button, and the destructive action. The box deletes itself when
-// closed; the caller reacts to how it ends (`QDialog::finished`) and compares the clicked
-// button with `confirm`.
+// the default and Escape button, and the destructive action; its texts are plain text, as
+// they may quote what the artist typed. The box deletes itself when closed; the caller
+// reacts to how it ends (`QDialog::finished`) and compares the clicked button with `confirm`.
 
 #include <QMessageBox>
 #include <QString>

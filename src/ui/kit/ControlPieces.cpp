@@ -3,6 +3,7 @@
 #include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QHBoxLayout>
@@ -360,8 +361,7 @@ void RoundedCard::paintEvent(QPaintEvent*)
 
 QLabel* makeTextLabel(const QFont& font, AppPalette::Role role, QWidget* parent, bool wrap)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new PlainLabel(parent);
     label->setFont(font);
     label->setWordWrap(wrap);
     setTextRole(label, role);

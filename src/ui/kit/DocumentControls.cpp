@@ -3,6 +3,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -40,14 +41,13 @@ QFont linkFont()
 
 // A word-wrapped paragraph with extra space between its lines. Still a QLabel, so the
 // accessibility bridge reads its text.
-class ParagraphLabel final : public QLabel {
+class ParagraphLabel final : public PlainLabel {
 public:
-    ParagraphLabel(const QString& text, QWidget* parent) : QLabel(parent)
+    ParagraphLabel(const QString& text, QWidget* parent) : PlainLabel(parent)
     {
         m_document.setDocumentMargin(0);
         m_document.setDefaultFont(kitFont(17));
         setWordWrap(true);
-        setTextFormat(Qt::PlainText);
         setText(text);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -185,10 +185,9 @@ DesktopDocumentEmptyState::DesktopDocumentEmptyState(const QString& title, const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    m_title = new QLabel(column);
+    m_title = new PlainLabel(column);
     m_title->setFont(kitFont(28, QFont::DemiBold));
     m_title->setWordWrap(true);
-    m_title->setTextFormat(Qt::PlainText);
     layout->addWidget(m_title);
 
     m_paragraphBox = new QWidget(column);

@@ -67,14 +67,18 @@ void QtFileDialogs::chooseFolder(QWidget* parent, const QString& title, Answer d
     answerOnFinish(dialog, std::move(done));
 }
 
-void QtFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
-                                   Answer done)
+FileDialogs::Closer QtFileDialogs::chooseOpenFile(QWidget* parent, const QString& title,
+                                                  const QStringList& nameFilters, Answer done)
 {
     QFileDialog* dialog = makeDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters);
     answerOnFinish(dialog, std::move(done));
+    return [shown = QPointer<QFileDialog>(dialog)] {
+        if (shown && shown->isVisible())
+            shown->reject();
+    };
 }
 
 void QtFileDialogs::chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
@@ -108,10 +112,23 @@ void ScriptedFileDialogs::chooseFolder(QWidget* parent, const QString& title, An
     open.append({Request::Kind::folder, parent, title, QString(), std::move(done)});
 }
 
-void ScriptedFileDialogs::chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
-                                         Answer done)
+FileDialogs::Closer ScriptedFileDialogs::chooseOpenFile(QWidget* parent, const QString& title,
+                                                        const QStringList& nameFilters, Answer done)
 {
     open.append({Request::Kind::open, parent, title, QString(), std::move(done), nameFilters});
+    const int id = open.last().id = ++m_lastID;
+    return [self = std::weak_ptr<ScriptedFileDialogs*>(m_self), id] {
+        const auto dialogs = self.lock();
+        if (!dialogs)
+            return;
+        QList<Request>& open = (*dialogs)->open;
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            if (open.at(i).id == id) {
+                open.takeAt(i).done(std::nullopt);
+                return;
+            }
+        }
+    };
 }
 
 void ScriptedFileDialogs::chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,

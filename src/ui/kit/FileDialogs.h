@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvane {
@@ -18,6 +19,8 @@ class FileDialogs {
 public:
     using Answer = std::function<void(std::optional<QString> path)>;
     using ManyAnswer = std::function<void(QStringList paths)>;
+    // Closes a dialog that is still up as a cancel: its answer is nothing.
+    using Closer = std::function<void()>;
 
     virtual ~FileDialogs() = default;
 
@@ -28,9 +31,9 @@ public:
     // The same for a folder that receives several files.
     virtual void chooseFolder(QWidget* parent, const QString& title, Answer done) = 0;
     // The same for one existing file to open, of the types `nameFilters` names
-    // (e.g. "JSON (*.json)").
-    virtual void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
-                                Answer done) = 0;
+    // (e.g. "JSON (*.json)"). The closer ends the dialog when its asker no longer wants it.
+    virtual Closer chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                                  Answer done) = 0;
     // Existing files to open, starting in `directory`: many at once when `multiple`, else
     // at most one. `done` gets the paths in the order chosen, empty when cancelled.
     virtual void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
@@ -49,8 +52,8 @@ public:
     void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
                             Answer done) override;
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
-    void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
-                        Answer done) override;
+    Closer chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                          Answer done) override;
     void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
                          const QString& directory, bool multiple, ManyAnswer done) override;
     bool openWithDefaultApplication(const QString& path) override;
@@ -69,6 +72,7 @@ public:
         QString directory;        // openMany
         bool multiple = false;    // openMany
         ManyAnswer manyDone;      // openMany
+        int id = 0;
     };
 
     ScriptedFileDialogs() { setCurrent(this); }
@@ -77,8 +81,8 @@ public:
     void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName,
                             Answer done) override;
     void chooseFolder(QWidget* parent, const QString& title, Answer done) override;
-    void chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
-                        Answer done) override;
+    Closer chooseOpenFile(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                          Answer done) override;
     void chooseOpenFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
                          const QString& directory, bool multiple, ManyAnswer done) override;
     bool openWithDefaultApplication(const QString& path) override;
@@ -91,6 +95,11 @@ public:
     QList<Request> open;
     QStringList opened;            // paths handed to openWithDefaultApplication
     bool openSucceeds = true;
+
+private:
+    int m_lastID = 0;
+    // Closers may run after these dialogs are gone (an owner that outlives the test's dialogs).
+    std::shared_ptr<ScriptedFileDialogs*> m_self = std::make_shared<ScriptedFileDialogs*>(this);
 };
 
 }  // namespace quorvane

@@ -13,7 +13,7 @@
 namespace quorvane {
 
 RoleLabel::RoleLabel(const QString& text, const QFont& font, AppPalette::Role role, QWidget* parent, qreal opacity)
-    : QLabel(text, parent)
+    : PlainLabel(text, parent)
     , m_role(role)
     , m_opacity(opacity)
 {
@@ -45,7 +45,7 @@ void RoleLabel::applyColor()
 SymbolLabel::SymbolLabel(const QString& symbol, int symbolSize, const QString& text, const QFont& font,
                          AppPalette::Role role, QWidget* parent, bool wraps, int spacing)
     : QWidget(parent)
-    , m_icon(new QLabel(this))
+    , m_icon(new PlainLabel(this))
     , m_text(new RoleLabel(text, font, role, this))
     , m_symbol(symbol)
     , m_symbolSize(symbolSize)

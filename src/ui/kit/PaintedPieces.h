@@ -5,6 +5,7 @@
 // the appearance when it changes.
 
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -19,7 +20,7 @@ class QVariantAnimation;
 namespace quorvane {
 
 // A label in one font and palette role, optionally translucent.
-class RoleLabel : public QLabel {
+class RoleLabel : public PlainLabel {
     Q_OBJECT
 
 public:

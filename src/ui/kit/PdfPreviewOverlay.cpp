@@ -6,6 +6,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PdfPreviewView.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QEvent>
@@ -149,10 +150,9 @@ PdfPreviewOverlay::PdfPreviewOverlay(AppStore& store, QWidget* parent) : QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_title = new QLabel;
+    m_title = new PlainLabel;
     m_title->setFont(kitFont(17, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setTextFormat(Qt::PlainText);
     m_close = new IconButton(QStringLiteral("xmark"), 14, kClose);
     m_close->setCircle(AppPalette::Role::surfaceMuted, AppPalette::Role::border);
     connect(m_close, &QAbstractButton::clicked, this, &PdfPreviewOverlay::closeRequested);
@@ -178,7 +178,7 @@ PdfPreviewOverlay::PdfPreviewOverlay(AppStore& store, QWidget* parent) : QWidget
     placeholderLayout->setSpacing(12);
     placeholderLayout->addStretch();
     placeholderLayout->addWidget(new Spinner(m_placeholder), 0, Qt::AlignHCenter);
-    m_placeholderText = new QLabel(m_placeholder);
+    m_placeholderText = new PlainLabel(m_placeholder);
     m_placeholderText->setFont(kitFont(15));
     setTextRole(m_placeholderText, AppPalette::Role::textSecondary);
     m_placeholderText->setAlignment(Qt::AlignCenter);

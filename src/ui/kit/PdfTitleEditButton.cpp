@@ -8,6 +8,7 @@
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QApplication>
@@ -167,10 +168,10 @@ void PdfTitleEditButton::buildPopover()
     column->setContentsMargins(kPopoverInset, kPopoverInset, kPopoverInset, kPopoverInset);
     column->setSpacing(10);
 
-    m_heading = new QLabel(m_popover);
+    m_heading = new PlainLabel(m_popover);
     m_heading->setFont(kitFont(17, QFont::DemiBold));
     column->addWidget(m_heading);
-    m_locale = new QLabel(m_popover);
+    m_locale = new PlainLabel(m_popover);
     m_locale->setFont(kitFont(12));
     setTextRole(m_locale, AppPalette::Role::textSecondary);
     column->addWidget(m_locale);

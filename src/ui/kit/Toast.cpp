@@ -4,6 +4,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -62,10 +63,9 @@ QColor fillFor(ToastStyle style)
 
 QLabel* makeTextLabel(QWidget* parent, QFont::Weight weight)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFont(kitFont(15, weight));
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -85,7 +85,7 @@ AppToastBanner::AppToastBanner(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(m, m, m, m);
     row->setSpacing(10);
 
-    m_icon = new QLabel(this);
+    m_icon = new PlainLabel(this);
     m_icon->setFixedSize(18, 20);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setAccessibleName(QString());

@@ -5,6 +5,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QAbstractButton>
@@ -33,10 +34,9 @@ const QString kNameDisplayMode = QStringLiteral("nameDisplayMode");
 
 QLabel* makeLabel(QWidget* parent, const QFont& font, bool wrap)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFont(font);
     label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PanelPieces.h"
 #include "ui/kit/PdfPreviewView.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/portfolio/SectionTitles.h"
@@ -451,7 +452,7 @@ QWidget* PortfolioExportSheetView::buildPreviewColumn()
         v->setContentsMargins(24, 24, 24, 24);
         v->setSpacing(12);
         v->addStretch();
-        auto* icon = new QLabel(m_errorState);
+        auto* icon = new PlainLabel(m_errorState);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(tintedIcon(QStringLiteral("doc.text.magnifyingglass"), AppPalette::textSecondary(), 32,
                                    devicePixelRatioF()));

@@ -4,6 +4,7 @@
 #include "store/BackupReminders.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/settings/ProjectPackageExporter.h"
 #include "ui/settings/SettingsLayout.h"
@@ -85,7 +86,7 @@ namespace {
 
 QLabel* textLabel(QWidget* parent, const char* name, int size, QFont::Weight weight, AppPalette::Role role)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(kitFont(size, weight));
     label->setWordWrap(true);

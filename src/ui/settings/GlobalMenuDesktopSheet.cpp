@@ -11,6 +11,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PanelPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/settings/ProjectPackageExporter.h"
@@ -161,7 +162,7 @@ void GlobalMenuDesktopSheet::build()
     sections->setContentsMargins(24, 0, 24, 24);
     sections->setSpacing(22);
     if (!m_callbacks.showsCloseAction) {
-        m_pageTitle = new QLabel(column);
+        m_pageTitle = new PlainLabel(column);
         m_pageTitle->setObjectName(QStringLiteral("settings.title"));
         m_pageTitle->setFont(kitFont(26, QFont::DemiBold));
         m_pageTitle->setContentsMargins(0, 6, 0, 0);
@@ -302,7 +303,7 @@ QWidget* GlobalMenuDesktopSheet::buildAbout()
     m_about = new SettingsSectionCard(this);
     m_about->setObjectName(QStringLiteral("settings.section.about"));
 
-    m_versionLabel = new QLabel(appVersion(Bundle::main()));
+    m_versionLabel = new PlainLabel(appVersion(Bundle::main()));
     m_versionLabel->setObjectName(QStringLiteral("settings.appVersion"));
     m_versionLabel->setFont(kitFont(15));
     m_versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,6 +11,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PanelPieces.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Toast.h"
@@ -36,7 +37,7 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent, int size = 15)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFont(kitFont(size, QFont::DemiBold));
     setTextRole(label, AppPalette::Role::textPrimary);
     return label;
@@ -50,7 +51,7 @@ QWidget* switchLine(const QString& title, bool on, const QString& name, QWidget*
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* label = new QLabel(title, line);
+    auto* label = new PlainLabel(title, line);
     label->setFont(kitFont(15));
     setTextRole(label, AppPalette::Role::textPrimary);
     row->addWidget(label, 1);
@@ -283,7 +284,7 @@ QWidget* GlobalMoreMenuSheet::languageList()
     for (const QString& code : sortedLanguages(m_callbacks.languages)) {
         auto* row = new MenuPill(MenuPill::Colors::surface, list);
         row->setObjectName(QStringLiteral("moreMenu.language.") + code);
-        auto* title = new QLabel(languageDisplayName(code), row);
+        auto* title = new PlainLabel(languageDisplayName(code), row);
         title->setFont(kitFont(17));
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         setTextRole(title, AppPalette::Role::textPrimary);
@@ -307,7 +308,7 @@ QWidget* GlobalMoreMenuSheet::themeList()
         row->setObjectName(QStringLiteral("moreMenu.theme.") + toRaw(mode));
         const QString name = mode == ThemeMode::system ? text(QStringLiteral("menu.theme.system"))
                                                        : text(QStringLiteral("settings.appearance.") + toRaw(mode));
-        auto* title = new QLabel(name, row);
+        auto* title = new PlainLabel(name, row);
         title->setFont(kitFont(17));
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         setTextRole(title, AppPalette::Role::textPrimary);
@@ -378,7 +379,7 @@ QWidget* GlobalMoreMenuSheet::projectPanel()
         fixed->setCursor(Qt::ArrowCursor);
         fixed->addRowLabel(QStringLiteral("rectangle.portrait"), text(QStringLiteral("menu.project.orientation.portrait")));
         fixed->addStretch();
-        auto* note = new QLabel(text(QStringLiteral("menu.project.orientation.fixed_portfolio")), fixed);
+        auto* note = new PlainLabel(text(QStringLiteral("menu.project.orientation.fixed_portfolio")), fixed);
         note->setFont(kitFont(13));
         setTextRole(note, AppPalette::Role::textSecondary);
         fixed->content()->addWidget(note);
@@ -445,7 +446,7 @@ QWidget* GlobalMoreMenuSheet::portfolioPanel()
     column->setSpacing(12);
     const ExportOptions options = m_store.exportOptions();
 
-    auto* header = new QLabel(text(QStringLiteral("menu.choose_format_pages")), panel);
+    auto* header = new PlainLabel(text(QStringLiteral("menu.choose_format_pages")), panel);
     header->setFont(kitFont(13));
     header->setWordWrap(true);
     setTextRole(header, AppPalette::Role::textSecondary);

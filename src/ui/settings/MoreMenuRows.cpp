@@ -3,6 +3,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 
 #include <QEvent>
@@ -36,11 +37,11 @@ MenuPill::MenuPill(Colors colors, QWidget* parent) : QAbstractButton(parent), m_
 
 QLabel* MenuPill::addRowLabel(const QString& icon, const QString& title, const QColor& color)
 {
-    auto* symbol = new QLabel(this);
+    auto* symbol = new PlainLabel(this);
     symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icons.append({symbol, {icon, color}});
     m_content->addWidget(symbol);
-    auto* text = new QLabel(title, this);
+    auto* text = new PlainLabel(title, this);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setFont(kitFont(15));
     if (color.isValid())
@@ -56,7 +57,7 @@ QLabel* MenuPill::addRowLabel(const QString& icon, const QString& title, const Q
 void MenuPill::addChevron()
 {
     addStretch();
-    auto* chevron = new QLabel(this);
+    auto* chevron = new PlainLabel(this);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icons.append({chevron, {QStringLiteral("chevron.right"), QColor()}});
     chevron->setProperty("secondary", true);
@@ -73,7 +74,7 @@ void MenuPill::setCheckMark(bool shown)
 {
     if (!m_check) {
         addStretch();
-        m_check = new QLabel(this);
+        m_check = new PlainLabel(this);
         m_check->setObjectName(QStringLiteral("checkmark"));
         m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_icons.append({m_check, {QStringLiteral("checkmark"), QColor()}});
@@ -136,7 +137,7 @@ PanelCard::PanelCard(const QString& title, QWidget* parent) : QFrame(parent)
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(10);
     if (!title.isEmpty()) {
-        auto* heading = new QLabel(title, this);
+        auto* heading = new PlainLabel(title, this);
         heading->setObjectName(QStringLiteral("panelCard.title"));
         heading->setFont(kitFont(13, QFont::DemiBold));
         setTextRole(heading, AppPalette::Role::textSecondary);

@@ -22,7 +22,7 @@ constexpr int kCaptionInset = 28;
 
 // --- ElidingLabel
 
-ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent)
+ElidingLabel::ElidingLabel(QWidget* parent) : PlainLabel(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -52,7 +52,7 @@ SettingsSectionCard::SettingsSectionCard(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     QFont font = kitFont(12, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     font.setCapitalization(QFont::AllUppercase);
@@ -90,7 +90,7 @@ SettingsRow::SettingsRow(const QString& symbol, QWidget* trailing, QWidget* pare
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     if (!symbol.isEmpty()) {
-        m_icon = new QLabel(this);
+        m_icon = new PlainLabel(this);
         m_icon->setFixedWidth(kSymbolFrame);
         m_icon->setAlignment(Qt::AlignCenter);
         header->addWidget(m_icon);
@@ -105,7 +105,7 @@ SettingsRow::SettingsRow(const QString& symbol, QWidget* trailing, QWidget* pare
         header->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);
-    m_caption = new QLabel(this);
+    m_caption = new PlainLabel(this);
     m_caption->setFont(kitFont(13));
     m_caption->setWordWrap(true);
     m_caption->setContentsMargins(kCaptionInset, 0, 0, 0);

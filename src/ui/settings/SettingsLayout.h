@@ -6,6 +6,7 @@
 
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -16,7 +17,7 @@ class QVBoxLayout;
 namespace quorvane {
 
 // A label that stays on one line and elides its end when narrow.
-class ElidingLabel : public QLabel {
+class ElidingLabel : public PlainLabel {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/WorksViewPieces.h"
@@ -216,16 +217,16 @@ void WorksView::buildPages()
     auto* banner = new QHBoxLayout(m_legacyBanner);
     banner->setContentsMargins(12, 12, 12, 12);
     banner->setSpacing(10);
-    auto* bannerIcon = new QLabel(m_legacyBanner);
+    auto* bannerIcon = new PlainLabel(m_legacyBanner);
     bannerIcon->setPixmap(tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), fixedWarning(AppPalette::Role::warning), 15, devicePixelRatioF()));
     bannerIcon->setAlignment(Qt::AlignTop);
     bannerIcon->setContentsMargins(0, 2, 0, 0);
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(3);
-    m_legacyTitle = new QLabel(m_legacyBanner);
+    m_legacyTitle = new PlainLabel(m_legacyBanner);
     m_legacyTitle->setFont(kitFont(14, QFont::DemiBold));
     setTextColor(m_legacyTitle, fixedWarning(AppPalette::Role::warning));
-    m_legacyMessage = new QLabel(m_legacyBanner);
+    m_legacyMessage = new PlainLabel(m_legacyBanner);
     m_legacyMessage->setFont(kitFont(13));
     m_legacyMessage->setWordWrap(true);
     setTextColor(m_legacyMessage, fixedWarning(AppPalette::Role::warning));
@@ -235,7 +236,7 @@ void WorksView::buildPages()
     banner->addLayout(bannerTexts, 1);
     page->addWidget(m_legacyBanner);
 
-    m_warningLine = new QLabel(m_artworksPage);
+    m_warningLine = new PlainLabel(m_artworksPage);
     m_warningLine->setObjectName(QStringLiteral("works.imageSizeWarning"));
     m_warningLine->setFont(kitFont(12));
     m_warningLine->setWordWrap(true);
@@ -253,7 +254,7 @@ void WorksView::buildPages()
         bar->setFixedHeight(6);
         bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: palette(mid); }"
                                           "QProgressBar::chunk { border-radius: 3px; background: palette(highlight); }"));
-        label = new QLabel(section);
+        label = new PlainLabel(section);
         label->setFont(kitFont(12));
         setTextRole(label, AppPalette::Role::textSecondary);
         v->addWidget(bar);
@@ -264,7 +265,7 @@ void WorksView::buildPages()
     m_importSection = progressSection(QStringLiteral("works.importProgress"), m_importBar, m_importLabel);
     m_finalizationSection =
         progressSection(QStringLiteral("works.finalizationProgress"), m_finalizationBar, m_finalizationLabel);
-    m_finalizationMessage = new QLabel(m_finalizationSection);
+    m_finalizationMessage = new PlainLabel(m_finalizationSection);
     m_finalizationMessage->setFont(kitFont(11));
     setTextRole(m_finalizationMessage, AppPalette::Role::textSecondary);
     m_finalizationSection->layout()->addWidget(m_finalizationMessage);

@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -26,9 +27,9 @@ inline QColor fixedWarning(AppPalette::Role role)
 }
 
 // A capsule with a one-line text: the count pill and the selection pill.
-class Pill : public QLabel {
+class Pill : public PlainLabel {
 public:
-    explicit Pill(QWidget* parent) : QLabel(parent)
+    explicit Pill(QWidget* parent) : PlainLabel(parent)
     {
         setFont(kitFont(15, QFont::DemiBold));
         setContentsMargins(10, 6, 10, 6);

@@ -4,11 +4,13 @@
 #include "CVTestSupport.h"
 
 #include "ui/cv/WebCVImportSheet.h"
+#include "ui/cv/WebCVJSONFilePicker.h"
 #include "ui/cv/WebCVPreviewList.h"
 #include "ui/kit/FileDialogs.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -251,15 +253,14 @@ TEST_F(ImportSheet, AnInvalidFileShowsItsErrorAndCancellingThePickerShowsNothing
     EXPECT_FALSE(view->importSession().errorKey());
 }
 
-TEST_F(ImportSheet, APickAfterAProjectSwitchIsDroppedAndAPickerWithoutAWindowFails)
+TEST_F(ImportSheet, AProjectSwitchClosesTheDialogAndAPickerWithoutAWindowFails)
 {
     openView();
     click(QStringLiteral("cv.import.action"));
     ASSERT_EQ(dialogs.open.size(), 1);
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     settle();
-    dialogs.answer(write(generatorFile()));
-    settle();
+    EXPECT_TRUE(dialogs.open.isEmpty());
     EXPECT_FALSE(view->showJSONImport());
     EXPECT_FALSE(view->importSession().isLoading());
 
@@ -344,6 +345,46 @@ TEST_F(ImportSheet, SummaryTextsFollowTheCVChoice)
     EXPECT_EQ(sheet->issueText(issue), QStringLiteral("Country: ") + uiText(*store, "cv.import.issue.textTooLong"));
     issue.path = "cv.press[0].url";
     EXPECT_EQ(sheet->issueText(issue), uiText(*store, "cv.import.issue.textTooLong"));
+}
+
+// The real file dialog goes with the request: when the owner ends it, the dialog closes and
+// the owner hears "nothing chosen" once; when the picker goes, the dialog closes unheard.
+TEST(WebCVJSONFilePickerDialog, TheDialogClosesWithTheRequest)
+{
+    StoreEnvironment env;
+    const std::unique_ptr<AppStore> store = env.makeStore();
+    QWidget window;
+    window.show();
+    QList<std::pair<bool, std::optional<QString>>> reports;
+    auto picker = std::make_unique<WebCVJSONFilePicker>(
+        &window, *store, [&](bool success, const std::optional<QString>& path) { reports.append({success, path}); });
+    const auto openDialog = [&]() -> QPointer<QFileDialog> {
+        picker->setPresented(true);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        for (QFileDialog* dialog : window.findChildren<QFileDialog*>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+
+    QPointer<QFileDialog> dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList({"CV files (*.json)"}));
+    picker->setPresented(false);  // as on a project or CV change, or the editor hidden
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    picker->setPresented(false);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].first);
+    EXPECT_EQ(reports[0].second, std::nullopt);
+
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    picker.reset();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(reports.size(), 1);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ public:
     int opened = 0;
     void chooseSaveLocation(QWidget*, const QString&, const QString&, Answer done) override { done(std::nullopt); }
     void chooseFolder(QWidget*, const QString&, Answer done) override { done(std::nullopt); }
-    void chooseOpenFile(QWidget*, const QString&, const QStringList&, Answer done) override
+    Closer chooseOpenFile(QWidget*, const QString&, const QStringList&, Answer done) override
     {
         ++opened;
         done(answer);
+        return [] {};  // answered: nothing left to close
     }
     void chooseOpenFiles(QWidget*, const QString&, const QStringList&, const QString&, bool, ManyAnswer done) override
     {

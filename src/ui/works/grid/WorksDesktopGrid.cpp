@@ -7,6 +7,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 
 #include <QAccessible>
@@ -108,7 +109,7 @@ public:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (withText && i == rows.size() - 1)
                 m_layout->addSpacing(8);
-            auto* label = new QLabel(rows.at(i), this);
+            auto* label = new PlainLabel(rows.at(i), this);
             label->setFont(kitFont(15, i == 0 ? QFont::Bold : QFont::Normal));
             setTextRole(label, i == 0 ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);
             label->setWordWrap(false);

@@ -5,6 +5,7 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/works/ArtworkThumbnailCache.h"
 #include "ui/works/WorksLogic.h"
 
@@ -239,7 +240,7 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
         if (m_callbacks.onCancel)
             m_callbacks.onCancel();
     });
-    m_title = new QLabel(header);
+    m_title = new PlainLabel(header);
     m_title->setFont(kitFont(15, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
     setTextRole(m_title, AppPalette::Role::textPrimary);
@@ -278,10 +279,10 @@ WorksFromQuorvanePicker::WorksFromQuorvanePicker(AppStore& store, Callbacks call
     m_empty->setObjectName(QStringLiteral("works.vaultPicker.empty"));
     auto* empty = new QVBoxLayout(m_empty);
     empty->addStretch(1);
-    auto* icon = new QLabel(m_empty);
+    auto* icon = new PlainLabel(m_empty);
     icon->setPixmap(tintedIcon(QStringLiteral("photo.on.rectangle"), AppPalette::textSecondary(), 40, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
-    m_emptyLabel = new QLabel(m_empty);
+    m_emptyLabel = new PlainLabel(m_empty);
     m_emptyLabel->setFont(kitFont(17, QFont::DemiBold));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     setTextRole(m_emptyLabel, AppPalette::Role::textPrimary);
