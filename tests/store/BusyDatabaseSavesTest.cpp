@@ -164,7 +164,7 @@ TEST_P(ActionsBesideAnotherProgram, AnswerWithinThreeSecondsAndChangeNothing)
     ASSERT_TRUE(other.letGo());
     ASSERT_TRUE(waitUntil([&] {
         env.clock->advanceToNext();  // the retry's delay
-        return probe(store->saves()).activeSaveOperations() == 0 && store->saves().sectionsAwaitingRetry(beta).isEmpty();
+        return probe(store->saves()).activeSaveOperations() == 0 && store->saves().unwrittenSections(beta).isEmpty();
     }));
     QStringList projects = env.storedProjectIds();
     projects.sort();
