@@ -607,8 +607,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         }
         m_lastFailureWasBusy = StorageError::isBusyError(error);
         // From now on what is unwritten is on disk for the next start, until it is written.
-        if (!std::exchange(m_keeping, true))
-            m_keptStale = true;
+        beginKeeping();
         followList();
         // Shown also when the artist has moved on to another project; a retry's failure only
         // when it says something new. Said, and the write over, once the file holds the
@@ -960,6 +959,10 @@ void SaveScheduler::flushPendingSaves(bool force)
     // while a link of it changes (the whole write would put the section into the new link).
     if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId)
         && !m_linksUnderWay.contains(projectId)) {
+        // The whole write carries the content of the changes it replaces, and the stored
+        // content of the rest: a kept file that holds them needs no new writing for it.
+        followList();
+        const bool stale = m_keptStale;
         m_changes.removeIf([&](const PendingChange& c) {
             return c.projectId == projectId && !c.writing && writesCurrentLink(c);
         });
@@ -973,6 +976,7 @@ void SaveScheduler::flushPendingSaves(bool force)
         whole.generation = webCVSaveGenerations.value(projectId, 0);
         whole.due = true;
         record(std::move(whole));
+        m_keptStale = stale;
     }
     pump();
 }
@@ -1183,14 +1187,18 @@ void SaveScheduler::followList()
         m_keeping = false;
 }
 
+void SaveScheduler::beginKeeping()
+{
+    // Written again unless the file holds the list already.
+    if (!std::exchange(m_keeping, true) || m_keptFile.failure())
+        m_keptStale = true;
+}
+
 bool SaveScheduler::keepUnwrittenSaves()
 {
     if (!m_host.media())
         return true;
-    // Written again unless the file holds the list already.
-    if (!m_keeping || m_keptFile.failure())
-        m_keptStale = true;
-    m_keeping = true;
+    beginKeeping();
     followList();
     waitOnQueue(m_keptFile.queue(), [] {}, true);
     m_keepFailure = m_keptFile.failure();

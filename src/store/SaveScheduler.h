@@ -6,10 +6,10 @@
 // in order on the save queue off the interface thread, and leaves the list once stored; a
 // failed one stays, is shown on reopening and is written again. Once a write was refused,
 // and at quit, the list is kept on disk for the next start until everything is written. An
-// import or a removal takes its place in the same
-// order: while it runs, the entries of what it writes wait; once it went through, what it
-// replaced of the entries before it goes, and what waits is made on its result. It also
-// owns the saving indicator and the autosave badges.
+// import or a removal takes its place in the same order: while it runs, the entries of what
+// it writes wait; once it went through, what it replaced of the entries before it goes, and
+// what waits is made on its result. It also owns the saving indicator and the autosave
+// badges.
 
 #include "model/Project.h"
 #include "platform/Instant.h"
@@ -248,6 +248,8 @@ private:
     // The list as the next start writes it: each change with the content and the text it was
     // made for (the text's asset read when the file is written, as soon as it is learnt).
     std::function<QList<UnwrittenSave>()> unwrittenSaves() const;
+    // The list is kept from now on: each write waits until the file holds it.
+    void beginKeeping();
     // While the list is kept, the file is given the list as it is now, when it changed.
     void followList();
     // The file holds what it held before this run, then every unwritten change, and is on
