@@ -7,10 +7,12 @@
 // most processor time the thread spent between two ticks (work, not waiting), and "wait_ms", how
 // long the call itself took (the waits the user asked for, creating a project and quitting,
 // keep the event loop running). BM_DiskProbe reports the time of a 4 KiB write and
-// fdatasync beside the same load ("fdatasync_ms").
+// fdatasync beside the same load ("fdatasync_ms"). BM_QuitBesideALock runs beside another
+// program too: this executable started again, which holds the database.
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
+#include "common/OtherProgram.h"
 #include "store/PackageExports.h"
 #include "store/SaveScheduler.h"
 #include "plugin/updater/UpdaterTestSupport.h"
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace quorvane;
@@ -325,6 +328,49 @@ void BM_QuitFlush(benchmark::State& state)
         s.store->saves().flushOnExit();
     });
     s.settle();
+}
+
+// Quitting with an edit pending while another program holds the database: the edit is kept
+// for the next start before anything is written, then the quit says that it waits for the
+// other program, which lets go at once. "window_ms" is the time from the call to that window,
+// "stall_ms" the longest stall until then.
+void BM_QuitBesideALock(benchmark::State& state)
+{
+    Scene& s = scene();
+    double longest = 0;
+    double longestCpu = 0;
+    double longestWindow = 0;
+    for (auto _ : state) {
+        s.edit();
+        test::DatabaseHolder writer(s.dir.filePath(QStringLiteral("site/quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+        if (!writer.holds()) {
+            state.SkipWithError("the other program could not take the database");
+            break;
+        }
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer call;
+        call.start();
+        bool shown = false;
+        const QMetaObject::Connection said =
+            QObject::connect(s.store, &AppStore::isWaitingForOtherProgramChanged, s.store, [&] {
+                if (!s.store->isWaitingForOtherProgram() || std::exchange(shown, true))
+                    return;
+                longestWindow = std::max(longestWindow, call.nsecsElapsed() / 1e6);
+                meter.stop();
+                writer.letGo();
+            });
+        s.store->saves().flushOnExit();
+        QObject::disconnect(said);
+        if (!shown)
+            meter.stop();
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+        s.settle();
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["window_ms"] = longestWindow;
 }
 
 // The CV screen's refresh after each change of the snapshot: the title of each of its twelve
@@ -751,6 +797,7 @@ BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_ScreenReads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DuplicateProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_QuitFlush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QuitBesideALock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_KeystrokeWithCVScreen)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_SectionTitleEdit)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_BackupWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -770,6 +817,9 @@ BENCHMARK(BM_DeleteAllData)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRe
 
 int main(int argc, char** argv)
 {
+    // Started again as the other program that holds the database.
+    if (const int code = quorvane::test::runDatabaseHolderIfAsked(); code >= 0)
+        return code;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -159,6 +162,96 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
     if (failure)
         std::rethrow_exception(failure);
     return std::nullopt;
+}
+
+qint64 UnwrittenSavesFile::keep(const QString& path, std::function<QList<UnwrittenSave>()> saves)
+{
+    const std::lock_guard lock(m_mutex);
+    m_path = path;
+    m_saves = std::move(saves);
+    return ask();
+}
+
+qint64 UnwrittenSavesFile::ask()
+{
+    ++m_given;
+    // One write waiting is enough: it takes the newest list.
+    if (!std::exchange(m_queued, true))
+        m_queue.async([this] { write(); });
+    return m_given;
+}
+
+void UnwrittenSavesFile::waitUntilWritten(qint64 number)
+{
+    std::unique_lock lock(m_mutex);
+    m_written.wait(lock, [&] { return m_writtenUpTo >= number; });
+}
+
+void UnwrittenSavesFile::writeAgain()
+{
+    qint64 number = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_saves)
+            return;
+        number = ask();
+    }
+    waitUntilWritten(number);
+}
+
+void UnwrittenSavesFile::removeWith(const std::function<void()>& removal)
+{
+    const std::lock_guard file(m_fileMutex);
+    removal();
+    const std::lock_guard lock(m_mutex);
+    m_earlier = QList<UnwrittenSave>();
+    m_saves = nullptr;
+    m_writtenUpTo = m_given;
+    m_failure = nullptr;
+    m_written.notify_all();
+}
+
+void UnwrittenSavesFile::forgetEarlier()
+{
+    // In turn with the writes: those asked for before still count it.
+    m_queue.async([this] {
+        const std::lock_guard lock(m_mutex);
+        m_earlier.reset();
+    });
+}
+
+std::exception_ptr UnwrittenSavesFile::failure() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
+void UnwrittenSavesFile::write()
+{
+    const std::lock_guard file(m_fileMutex);
+    std::unique_lock lock(m_mutex);
+    m_queued = false;
+    if (m_writtenUpTo >= m_given)
+        return;
+    const qint64 number = m_given;
+    const QString path = m_path;
+    const std::function<QList<UnwrittenSave>()> saves = m_saves;
+    std::optional<QList<UnwrittenSave>> earlier = m_earlier;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        if (!earlier)
+            earlier = keptUnwrittenSaves(path);
+        replaceUnwrittenSaves(path, *earlier + saves());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    if (!m_earlier)
+        m_earlier = earlier;
+    m_failure = failure;
+    m_writtenUpTo = std::max(m_writtenUpTo, number);
+    m_written.notify_all();
 }
 
 }  // namespace quorvane

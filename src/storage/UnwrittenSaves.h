@@ -2,11 +2,16 @@
 
 #include "model/Project.h"
 #include "model/SaveSection.h"
+#include "platform/SerialQueue.h"
 #include "storage/LabelOverrideEntry.h"
 
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace quorvane {
@@ -48,5 +53,52 @@ QString setUnwrittenSavesAside(const QString& path, const QString& suffix);
 // not write for a reason other than another program's lock.
 inline const QString kUnreadableSuffix = QStringLiteral(".unreadable");
 inline const QString kNotWrittenSuffix = QStringLiteral(".not-written");
+
+// The file kept while the program runs, following a list of unwritten saves: each list
+// given replaces the one before and is written on a queue of its own, off the interface
+// thread and never behind the database; lists given while one is written go as the newest
+// alone. What the file held before (an earlier run's, no start has written) stays first.
+class UnwrittenSavesFile {
+public:
+    UnwrittenSavesFile() = default;
+    UnwrittenSavesFile(const UnwrittenSavesFile&) = delete;
+    UnwrittenSavesFile& operator=(const UnwrittenSavesFile&) = delete;
+
+    // The saves the file at `path` keeps from now on, composed on the file's queue when
+    // written (what is learnt meanwhile counts). Returns the list's number.
+    qint64 keep(const QString& path, std::function<QList<UnwrittenSave>()> saves);
+    // Blocks until the list numbered `number`, or a newer one, was written or failed.
+    void waitUntilWritten(qint64 number);
+    // Composes the newest list again, writes it and waits for it: what it reads has changed.
+    void writeAgain();
+    // Runs `removal` (of everything, the file with it) with no write of the file under way
+    // and none starting; once it went through, no list given before is written.
+    void removeWith(const std::function<void()>& removal);
+    // The file's earlier part is read again at the next write: a quit made the list part of it.
+    void forgetEarlier();
+    // Why the last write failed; none when it went through.
+    std::exception_ptr failure() const;
+    // The file's queue: what runs on it comes after the writes asked for before.
+    SerialQueue& queue() { return m_queue; }
+
+private:
+    // With the lock held: one more list to write.
+    qint64 ask();
+    void write();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_written;
+    // Held while the file is written, or removed with everything.
+    std::mutex m_fileMutex;
+    QString m_path;
+    std::function<QList<UnwrittenSave>()> m_saves;
+    std::optional<QList<UnwrittenSave>> m_earlier;
+    qint64 m_given = 0;
+    qint64 m_writtenUpTo = 0;
+    bool m_queued = false;
+    std::exception_ptr m_failure;
+    // Declared last, so gone first: its writes drain while the rest is still there.
+    SerialQueue m_queue{QStringLiteral("app.quorvane.unwritten-saves")};
+};
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -279,6 +280,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
     if (m_host.isPlaceholderProject())
         return;
+    const auto follow = qScopeGuard([this] { followList(); });
 
     PendingChange change;
     change.projectId = projectId;
@@ -292,8 +294,10 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     if (auto it = lastSavedSectionFingerprints.constFind(section);
         it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint) {
         // What is stored is what the artist sees again.
-        if (PendingChange* waiting = waitingChange(change))
+        if (PendingChange* waiting = waitingChange(change)) {
             m_changes.removeAt(waiting - m_changes.data());
+            m_keptStale = true;
+        }
         return;
     }
 
@@ -389,6 +393,7 @@ void SaveScheduler::record(PendingChange change)
     if (!isTitles(change))
         m_latest.insert(change.projectId, {change.project, change.snapshot});
     m_changes.append(std::move(change));
+    m_keptStale = true;
 }
 
 qint64 SaveScheduler::linkOf(const QString& projectId, SaveSection section) const
@@ -500,7 +505,8 @@ bool SaveScheduler::replaced(const PendingChange& change) const
 
 void SaveScheduler::dropReplaced()
 {
-    m_changes.removeIf([&](const PendingChange& c) { return !c.writing && replaced(c); });
+    if (m_changes.removeIf([&](const PendingChange& c) { return !c.writing && replaced(c); }) > 0)
+        m_keptStale = true;
 }
 
 void SaveScheduler::pump()
@@ -524,10 +530,14 @@ void SaveScheduler::pump()
         if (change.due && !change.failed && !change.writing && !isHeld(change.projectId) && !awaitsWebCVImport(change))
             dispatch(change);
     }
+    followList();
 }
 
 void SaveScheduler::dispatch(PendingChange& change)
 {
+    // While the list is kept, the file holds the change before the database may: no older
+    // kept change of the same thing outlives it there.
+    followList();
     change.writing = true;
     change.due = false;
     beginSaveOperation();
@@ -548,7 +558,9 @@ void SaveScheduler::dispatch(PendingChange& change)
     // a change already on its way to the database is not dropped. Only the report needs
     // the store.
     saveQueue.async([this, alive, written, links = m_linkedAssets, labels = m_host.labelOverrides(),
-                     media = m_host.media()] {
+                     media = m_host.media(), kept = m_keeping ? &m_keptFile : nullptr, number = m_keptNumber] {
+        if (kept)
+            kept->waitUntilWritten(number);
         std::exception_ptr failure;
         try {
             writeChange(written, *links, labels.get(), media.get());
@@ -584,28 +596,43 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
                 if (!isTitles(*later))
                     continue;
                 for (const LabelOverrideEntry& e : later->labels)
-                    it->labels.removeIf([&](const LabelOverrideEntry& mine) { return sameTitle(mine, e); });
+                    m_keptStale |= it->labels.removeIf([&](const LabelOverrideEntry& mine) { return sameTitle(mine, e); }) > 0;
             }
         }
-        if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty()))
+        if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty())) {
             m_changes.erase(it);
-        else
+            m_keptStale = true;
+        } else {
             it->failed = true;
-        m_lastFailureWasBusy = StorageError::isBusyError(error);
-        // Shown also when the artist has moved on to another project; a retry's failure only
-        // when it says something new.
-        const QString message = m_host.describeError(error);
-        if (!written.retried || m_failureShown != message) {
-            m_host.showErrorMessage(message);
-            m_failureShown = message;
         }
-        endSaveOperation();
+        m_lastFailureWasBusy = StorageError::isBusyError(error);
+        // From now on what is unwritten is on disk for the next start, until it is written.
+        beginKeeping();
+        followList();
+        // Shown also when the artist has moved on to another project; a retry's failure only
+        // when it says something new. Said, and the write over, once the file holds the
+        // change: from the moment the artist reads it, a kill loses nothing.
+        const QString message = m_host.describeError(error);
+        const bool says = !written.retried || m_failureShown != message;
+        if (says)
+            m_failureShown = message;
+        std::weak_ptr<int> alive = m_alive;
+        m_keptFile.queue().async([this, alive, message, says] {
+            runOnMainThread([this, alive, message, says] {
+                if (alive.expired())
+                    return;
+                if (says && m_failureShown == message)
+                    m_host.showErrorMessage(message);
+                endSaveOperation();
+            });
+        });
         updateSaveWaiting();
         scheduleFailedSaveRetry();
         return;
     }
 
     m_changes.erase(it);
+    m_keptStale = true;
     m_failedSaveRetries = 0;
     if (m_failureShown
         && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
@@ -636,6 +663,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     }
     if (!isTitles(written))
         m_host.projectListChanged();
+    followList();
     endSaveOperation();
     updateSaveWaiting();
 }
@@ -691,6 +719,8 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
     cancelDebounce(projectId);
     m_changes.removeIf([&](const PendingChange& c) { return c.projectId == projectId && !c.writing; });
     m_latest.remove(projectId);
+    m_keptStale = true;
+    followList();
     updateSaveWaiting();
 }
 
@@ -827,7 +857,10 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
     m_removing = projectId.value_or(QString());
     std::exception_ptr error;
     try {
-        waitBehindSaves(work);
+        if (projectId)
+            waitBehindSaves(work);
+        else  // the kept file goes with everything, and nothing kept before comes back
+            waitBehindSaves([&] { m_keptFile.removeWith(work); });
     } catch (...) {
         error = std::current_exception();
     }
@@ -875,12 +908,14 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
     beginSaveOperation();  // a write, until the change is back
     std::weak_ptr<int> alive = m_alive;
     saveQueue.async([this, alive, projectId, section, from, links = m_linkedAssets, repository = m_host.repository(),
-                     change = std::move(change), settle = std::move(settle)] {
+                     kept = &m_keptFile, change = std::move(change), settle = std::move(settle)] {
         std::exception_ptr failure;
         try {
-            // Learnt before the link moves: where the earlier changes go, also when retried.
+            // Learnt before the link moves: where the earlier changes go, also when retried,
+            // and, in the kept file, at the next start.
             if (TextAssetStore* assets = repository->textAssets())
                 links->resolve(*assets, projectId, section, from);
+            kept->writeAgain();
             change();
         } catch (...) {
             failure = std::current_exception();
@@ -923,6 +958,10 @@ void SaveScheduler::flushPendingSaves(bool force)
     // while a link of it changes (the whole write would put the section into the new link).
     if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId)
         && !m_linksUnderWay.contains(projectId)) {
+        // The whole write carries the content of the changes it replaces, and the stored
+        // content of the rest: a kept file that holds them needs no new writing for it.
+        followList();
+        const bool stale = m_keptStale;
         m_changes.removeIf([&](const PendingChange& c) {
             return c.projectId == projectId && !c.writing && writesCurrentLink(c);
         });
@@ -936,6 +975,7 @@ void SaveScheduler::flushPendingSaves(bool force)
         whole.generation = webCVSaveGenerations.value(projectId, 0);
         whole.due = true;
         record(std::move(whole));
+        m_keptStale = stale;
     }
     pump();
 }
@@ -1006,9 +1046,13 @@ void SaveScheduler::flushOnExit()
         write->finished(failure());
     }
     writeBeforeExit();
-    if (keepUnwrittenSaves())
+    if (keepUnwrittenSaves()) {
+        // Kept for the next start, which writes them: this run does not any more, and the
+        // file is now what it holds from before.
+        m_keeping = false;
         m_changes.clear();
-    m_keptBeforeQuit.reset();
+        m_keptFile.forgetEarlier();
+    }
 }
 
 void SaveScheduler::writeBeforeExit()
@@ -1042,8 +1086,7 @@ void SaveScheduler::writeBeforeExit()
                 say();
         }
         if (m_nextOrder != flushedThrough) {
-            // Recorded meanwhile (a link change settling): kept, then written too.
-            keepUnwrittenSaves();
+            // Recorded meanwhile (a link change settling), and kept with the list: written too.
             flushPendingSaves(false);
             flushedThrough = m_nextOrder;
             continue;
@@ -1085,58 +1128,86 @@ void SaveScheduler::stopWaitingForOtherProgram()
         repository->limitWaitForOtherPrograms(0);  // the try under way gives up too
 }
 
-QList<UnwrittenSave> SaveScheduler::unwrittenSaves() const
+std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
 {
     // As they would have been written, oldest first; the next start writes them before
-    // anything else.
-    QList<UnwrittenSave> saves;
+    // anything else. Each section of a change with its own content and the asset its link
+    // named when it was made; the rest (the project row, the documents) is the newest.
+    struct Entry {
+        UnwrittenSave save;
+        QString link;
+    };
+    QList<Entry> entries;
     for (const PendingChange& change : std::as_const(m_changes)) {
         if (isTitles(change)) {
-            UnwrittenSave titles;
-            titles.labels = change.labels;
-            saves.append(titles);
+            Entry titles;
+            titles.save.labels = change.labels;
+            entries.append(titles);
             continue;
         }
-        auto [project, snapshot] = latestState(change.projectId);
-        QList<SaveSection> sections;
-        if (change.whole)
-            sections = allCases<SaveSection>();
-        else
-            sections = {*change.section};
-        for (SaveSection section : sections) {
-            UnwrittenSave save;
-            save.section = section;
-            save.project = project;
-            save.snapshot = snapshot;
-            if (!change.whole)
-                takeSection(section, change.snapshot, save.snapshot);
-            save.textAssetId = m_linkedAssets->known(LinkedAssets::key(change.projectId, section, change.linkOf(section)));
-            saves.append(save);
+        const auto [project, snapshot] = latestState(change.projectId);
+        for (SaveSection section : allCases<SaveSection>()) {
+            if (!carries(change, section))
+                continue;
+            Entry entry;
+            entry.save.section = section;
+            entry.save.project = project;
+            entry.save.snapshot = snapshot;
+            takeSection(section, change.snapshot, entry.save.snapshot);
+            entry.link = LinkedAssets::key(change.projectId, section, change.linkOf(section));
+            entries.append(entry);
         }
     }
-    return saves;
+    return [entries, links = m_linkedAssets] {
+        QList<UnwrittenSave> saves;
+        for (const Entry& entry : entries) {
+            UnwrittenSave save = entry.save;
+            if (!entry.link.isEmpty()) {
+                save.textAssetId = links->known(entry.link);
+                if (save.textAssetId && save.textAssetId->isEmpty())
+                    continue;  // made for a link that never came to be: nothing holds it
+            }
+            saves.append(save);
+        }
+        return saves;
+    };
+}
+
+void SaveScheduler::followList()
+{
+    // While everything is removed the list waits: the file goes with the rest first.
+    if (!m_keeping || !m_keptStale || !m_host.media() || (m_removing && m_removing->isEmpty()))
+        return;
+    m_keptStale = false;
+    m_keptNumber = m_keptFile.keep(unwrittenSavesPath(m_host.media()->directory()), unwrittenSaves());
+    // Everything is stored: the file goes (what it held from before stays). A quit keeps
+    // what it records later too before it writes it.
+    if (m_changes.isEmpty() && !m_quitting)
+        m_keeping = false;
+}
+
+void SaveScheduler::beginKeeping()
+{
+    // Written again unless the file holds the list already.
+    if (!std::exchange(m_keeping, true) || m_keptFile.failure())
+        m_keptStale = true;
 }
 
 bool SaveScheduler::keepUnwrittenSaves()
 {
     if (!m_host.media())
         return true;
-    const QString path = unwrittenSavesPath(m_host.media()->directory());
-    try {
-        // What an earlier run kept and no start has written yet stays first.
-        if (!m_keptBeforeQuit)
-            m_keptBeforeQuit = keptUnwrittenSaves(path);
-        replaceUnwrittenSaves(path, *m_keptBeforeQuit + unwrittenSaves());
-        m_keepFailure = nullptr;
+    beginKeeping();
+    followList();
+    waitOnQueue(m_keptFile.queue(), [] {}, true);
+    m_keepFailure = m_keptFile.failure();
+    if (!m_keepFailure)
         return true;
-    } catch (...) {
-        m_keepFailure = std::current_exception();
-        const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
-                                    .arg(m_host.describeError(m_keepFailure))
-                                    .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        return false;
-    }
+    const QByteArray line = QStringLiteral("Quorvane could not keep the changes it could not save: %1\n")
+                                .arg(m_host.describeError(m_keepFailure))
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    return false;
 }
 
 std::optional<QString> SaveScheduler::quitCannotKeepChanges() const
@@ -1181,6 +1252,7 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
     const WebCVImport import = m_webCVImports.take(projectId);
     m_held.remove(projectId);
     if (imported) {
+        m_keptStale = true;
         // Also a change on its way: should it fail, its retry is made on the result.
         for (PendingChange& change : m_changes) {
             if (change.projectId != projectId)
@@ -1211,6 +1283,8 @@ void SaveScheduler::discardAllSaves(bool titles)
     cancelAllDebounces();
     m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
     m_latest.clear();
+    m_keptStale = true;
+    followList();
     if (m_failedSaveRetry) {
         m_failedSaveRetry->cancel();
         m_failedSaveRetry.reset();
@@ -1231,8 +1305,13 @@ void SaveScheduler::drainSaveQueue()
 
 void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool painting)
 {
+    waitOnQueue(saveQueue, work, painting);
+}
+
+void SaveScheduler::waitOnQueue(SerialQueue& queue, const std::function<void()>& work, bool painting)
+{
     if (!painting || !QCoreApplication::instance() || !isMainThread()) {
-        saveQueue.sync(work);
+        queue.sync(work);
         return;
     }
     struct Wait {
@@ -1243,7 +1322,7 @@ void SaveScheduler::waitBehindSaves(const std::function<void()>& work, bool pain
     };
     const auto wait = std::make_shared<Wait>();
     QEventLoop loop;
-    saveQueue.async([wait, &work, &loop] {
+    queue.async([wait, &work, &loop] {
         std::exception_ptr error;
         try {
             work();

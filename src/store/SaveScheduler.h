@@ -4,11 +4,12 @@
 // title) is one entry of an ordered list of unwritten changes, carrying its project, its
 // section, the link of its text and its content. An entry waits for its debounce, is written
 // in order on the save queue off the interface thread, and leaves the list once stored; a
-// failed one stays, is shown on reopening and is written again; at quit what cannot be
-// written is kept for the next start. An import or a removal takes its place in the same
-// order: while it runs, the entries of what it writes wait; once it went through, what it
-// replaced of the entries before it goes, and what waits is made on its result. It also
-// owns the saving indicator and the autosave badges.
+// failed one stays, is shown on reopening and is written again. Once a write was refused,
+// and at quit, the list is kept on disk for the next start until everything is written. An
+// import or a removal takes its place in the same order: while it runs, the entries of what
+// it writes wait; once it went through, what it replaced of the entries before it goes, and
+// what waits is made on its result. It also owns the saving indicator and the autosave
+// badges.
 
 #include "model/Project.h"
 #include "platform/Instant.h"
@@ -244,10 +245,19 @@ private:
     // At quit: the writes, waited for while the window answers; the failed ones go again
     // while another program holds the database, or while nothing could be kept.
     void writeBeforeExit();
-    QList<UnwrittenSave> unwrittenSaves() const;
-    // The file holds what it held when the quit began, then every unwritten change. False
-    // when it could not be written (`m_keepFailure` says why).
+    // The list as the next start writes it: each change with the content and the text it was
+    // made for (the text's asset read when the file is written, as soon as it is learnt).
+    std::function<QList<UnwrittenSave>()> unwrittenSaves() const;
+    // The list is kept from now on: each write waits until the file holds it.
+    void beginKeeping();
+    // While the list is kept, the file is given the list as it is now, when it changed.
+    void followList();
+    // The file holds what it held before this run, then every unwritten change, and is on
+    // disk: waited for while the window paints. False when it could not be written
+    // (`m_keepFailure` says why).
     bool keepUnwrittenSaves();
+    // Runs `work` on `queue` behind what was queued before and waits for it (see waitBehindSaves).
+    void waitOnQueue(SerialQueue& queue, const std::function<void()>& work, bool painting);
     void resetSavingStateIfIdle();
     void clearSavedFlag(SaveSection section);
     void primeAutosaveBadge(SaveSection section);
@@ -274,6 +284,15 @@ private:
     qint64 activeSaveOperations = 0;
     std::optional<Instant> savingStateBeganAt;
     std::shared_ptr<DeferredWork> savingStateResetWorkItem;
+    // The file of unwritten changes. Before the save queue, which drains first: its writes
+    // may wait for the file.
+    UnwrittenSavesFile m_keptFile;
+    // On from a refused write (and at quit) until everything is written: the file follows the
+    // list. `m_keptStale`: the list changed since the file was last given it, as list
+    // `m_keptNumber`.
+    bool m_keeping = false;
+    bool m_keptStale = false;
+    qint64 m_keptNumber = 0;
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
     std::shared_ptr<DeferredWork> m_failedSaveRetry;
     int m_failedSaveRetries = 0;  // in a row, without a write that went through
@@ -282,7 +301,6 @@ private:
     std::optional<QString> m_failureShown;
     bool m_stopWaitingForOtherProgram = false;
     bool m_quitting = false;
-    std::optional<QList<UnwrittenSave>> m_keptBeforeQuit;
     std::exception_ptr m_keepFailure;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
     // Link changes of each project's text sections so far, and those still on the queue.

@@ -587,7 +587,8 @@ TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
 
 // The quit meets another program that holds the database: the window says why the program
 // waits. Escape keeps it waiting; its button and the window's close button (Alt+F4) quit
-// anyway, and the edit is kept for the next start.
+// anyway, and the edit is kept for the next start. The window's alert goes with the wait
+// (the quit's keep waits in an event loop, where its deletion may come).
 class WaitingQuit : public WindowFixture {
 protected:
     void quitAnswering(bool byCloseButton)
@@ -606,6 +607,7 @@ protected:
         hang.start(kHangCeilingMs);
 
         QPointer<QMessageBox> alert;
+        bool shown = false;
         bool escapeKeptWaiting = false;
         QObject::connect(&store(), &AppStore::isWaitingForOtherProgramChanged, window.get(), [&] {
             if (!store().isWaitingForOtherProgram() || alert)
@@ -615,6 +617,7 @@ protected:
                     alert = qobject_cast<QMessageBox*>(widget);
             }
             ASSERT_TRUE(alert);
+            shown = true;
             EXPECT_TRUE(alert->isVisible());
             EXPECT_TRUE((alert->text() + alert->informativeText())
                             .contains(localizedString(QStringLiteral("storage.busy.quit.message"), QStringLiteral("en"))));
@@ -632,9 +635,9 @@ protected:
             }, Qt::QueuedConnection);
         });
         store().saves().flushOnExit();
-        ASSERT_TRUE(alert);
+        ASSERT_TRUE(shown);
         EXPECT_TRUE(escapeKeptWaiting);
-        EXPECT_FALSE(alert->isVisible());
+        EXPECT_TRUE(!alert || !alert->isVisible());
         EXPECT_FALSE(store().isWaitingForOtherProgram());
         EXPECT_TRUE(QFileInfo::exists(unwrittenSavesPath(booted.storage.mediaStore->directory())));
         EXPECT_TRUE(writer.letGo());

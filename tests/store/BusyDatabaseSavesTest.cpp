@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quorvane {
 namespace {
 
@@ -24,8 +26,9 @@ using test::quitAnswering;
 using test::StoreEnvironment;
 using test::waitUntil;
 
-// A write that meets the other program fails, with its message; once the other program has
-// let go the save goes again after its delay, with no further edit, switch or flush.
+// A write that meets the other program fails, with its message, and is kept for the next
+// start by then; once the other program has let go the save goes again after its delay,
+// with no further edit, switch or flush, and the kept file goes.
 TEST(BusyDatabaseSaves, AFailedSaveIsWrittenOnItsOwnOnceTheOtherProgramLetsGo)
 {
     StoreEnvironment env;
@@ -45,11 +48,17 @@ TEST(BusyDatabaseSaves, AFailedSaveIsWrittenOnItsOwnOnceTheOtherProgramLetsGo)
     }, 120000));
     EXPECT_EQ(store->errorToast()->text,
               localizedString(QStringLiteral("storage.database.busy"), QStringLiteral("en")));
+    const QString kept = unwrittenSavesPath(env.media->directory());
+    const QList<UnwrittenSave> saves = readUnwrittenSaves(kept);
+    EXPECT_TRUE(std::any_of(saves.cbegin(), saves.cend(), [&](const UnwrittenSave& save) {
+        return save.section == SaveSection::bio && save.snapshot.biography == typed;
+    }));
     EXPECT_TRUE(writer.letGo());
 
     env.clock->advance(60);
     ASSERT_TRUE(test::waitForSavesToSettle(*store, 60000));
     EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(kept); }));
 }
 
 // Opening, copying and creating a project and reading the project list are not tried again:

@@ -1,8 +1,13 @@
-// What a quit keeps for the next start, and what the next start does with it: the quit keeps
-// before it tries a write, so a kill at any moment loses nothing; a quit that may not wait
-// does not; a kept file the start cannot use is set aside, said, and never written later
-// over the work of a session in between.
+// What is kept for the next start, and what the next start does with it: a refused write
+// keeps what is unwritten before it is said, and the quit keeps before it tries a write, so
+// a kill at any moment after loses nothing; a quit that may not wait does not; a kept file
+// the start cannot use is set aside, said, and never written later over the work of a
+// session in between.
+//
+// The kill test's child is this test executable run again with the filter of KeptSavesChild
+// and the data folder in QUORVANE_KEPT_CHILD_DIR.
 
+#include "app/ProgramProcess.h"
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
 #include "storage/FilesMediaStore.h"
@@ -15,9 +20,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <cstdio>
 #include <iostream>
 
 namespace quorvane {
@@ -25,6 +33,13 @@ namespace {
 
 using test::DatabaseHolder;
 using test::quitAnswering;
+
+constexpr const char* kChildFolderVariable = "QUORVANE_KEPT_CHILD_DIR";
+
+StorageLocations locationsIn(const QString& folder)
+{
+    return StorageLocations{folder + QStringLiteral("/Quorvane"), folder + QStringLiteral("/fallback")};
+}
 
 // A data folder with one stored project, its biography stored, and a store on it.
 class KeptSaves : public ::testing::Test {
@@ -84,7 +99,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    const StorageLocations locations{dir.filePath(QStringLiteral("Quorvane")), dir.filePath(QStringLiteral("fallback"))};
+    const StorageLocations locations = locationsIn(dir.path());
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
     QString projectId;
     QString kept;
@@ -126,6 +141,69 @@ TEST_F(KeptSaves, TheQuitKeepsTheEditBeforeItWaitsAndTheFileGoesOnceItIsWritten)
     BootedAppStore next = boot();
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_EQ(storedBiography(), QStringLiteral("kept for the next start"));
+}
+
+// The child: the project open, it reports "ready"; told that another program holds the
+// database (a line on its input), it types the biography, reports "refused" once the window
+// says that the edit could not be saved, and runs until killed.
+TEST(KeptSavesChild, TypesBesideALockUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kChildFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const auto report = [](const char* line) {
+        std::fprintf(stdout, "%s\n", line);
+        std::fflush(stdout);
+    };
+    UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+    BootedAppStore booted = bootAppStore(locationsIn(folder), defaults);
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    booted.storage.repository->limitWaitForOtherPrograms(100);
+    report("ready");
+    char line[16];
+    ASSERT_TRUE(std::fgets(line, sizeof line, stdin));
+    store.setBiography(QStringLiteral("typed beside the lock"));
+    store.flushPendingSaves(false);
+    ASSERT_TRUE(test::waitUntil([&] { return store.errorToast().has_value(); }));
+    report("refused");
+    QEventLoop().exec();  // until killed
+}
+
+// An edit refused beside another program's lock, and the program killed as soon as the
+// window says so, long before any quit: the next start stores the edit.
+TEST_F(KeptSaves, AnEditRefusedBesideALockOutlivesAKillAndTheNextStartStoresIt)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildFolderVariable), dir.path());
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KeptSavesChild.*")});
+    QByteArray reports;
+    const auto reported = [&](const QByteArray& line) {
+        while (!reports.contains('\n' + line + '\n')) {
+            if (!child.waitForReadyRead(test::kHangCeilingMs))
+                return false;
+            reports += child.readAllStandardOutput();
+        }
+        return true;
+    };
+    ASSERT_TRUE(reported("ready")) << reports.toStdString();
+    {
+        DatabaseHolder writer(locations.databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        child.write("go\n");
+        ASSERT_TRUE(reported("refused")) << reports.toStdString();
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(test::kHangCeilingMs));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(writer.letGo());
+    }
+    BootedAppStore next = boot();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(storedBiography(), QStringLiteral("typed beside the lock"));
 }
 
 // A quit told not to wait (a termination signal) keeps the edit without waiting for the

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -37,6 +38,29 @@ QString storedAssetText(const StoreEnvironment& env, const QString& assetId)
     const std::optional<TextAssetStore::StoredText> asset = reader.textAssets()->textAsset(assetId);
     return asset ? asset->content : QStringLiteral("<no asset>");
 }
+
+// The kept file as a kill at this moment leaves it, and put back in place after the quit:
+// what the next start finds.
+class KeptAtAKill {
+public:
+    explicit KeptAtAKill(const StoreEnvironment& env) : m_path(unwrittenSavesPath(env.media->directory())) {}
+    void take()
+    {
+        QFile file(m_path);
+        m_taken = file.open(QIODevice::ReadOnly);
+        m_content = file.readAll();
+    }
+    bool putBack() const
+    {
+        QFile file(m_path);
+        return m_taken && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(m_content) == m_content.size();
+    }
+
+private:
+    QString m_path;
+    bool m_taken = false;
+    QByteArray m_content;
+};
 
 QString linkedBiographyAsset(const StoreEnvironment& env, const QString& projectId)
 {
@@ -523,6 +547,55 @@ TEST(SaveRuleKeptSaves, AWholeWriteKeptAfterARelinkIsStoredInTheLinkedTextByTheN
     EXPECT_EQ(storedAssetText(env, ownAsset), QStringLiteral("stored before"));
 }
 
+// A whole write on its way while another program holds the database, the biography then
+// linked to another project's text and the statement typed, and a kill while the quit
+// waits: the next start stores the biography as typed in the project's own text and the
+// statement, and leaves the other project's text as it was.
+TEST(SaveRuleKeptSaves, AWholeWriteOnItsWayBeforeARelinkIsKeptWithItsOwnTextAtAKill)
+{
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    const QString ownerText = QStringLiteral("The owner's biography");
+    const QString typed = QStringLiteral("typed before the relink");
+    const QString statement = QStringLiteral("typed after the relink");
+    KeptAtAKill kill(env);
+    QString user, ownAsset;
+    std::optional<ReusableTextAsset> offered;
+    {
+        std::unique_ptr<AppStore> store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Owner")));
+        const QString owner = store->project().id;
+        store->setBiography(ownerText);
+        ASSERT_TRUE(store->createProject(QStringLiteral("User")));
+        user = store->project().id;
+        store->setBiography(QStringLiteral("stored before"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ownAsset = linkedBiographyAsset(env, user);
+        offered = offeredBiography(*store, owner);
+        ASSERT_TRUE(offered);
+
+        DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
+        ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+        store->setBiography(typed);
+        store->flushPendingSaves(false);
+        ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, *offered));
+        store->setArtistStatement(statement);
+        EXPECT_GE(quitAnswering(*store,
+                                [&] {
+                                    kill.take();
+                                    store->quitWithoutWaitingForOtherProgram();
+                                }),
+                  1);
+        EXPECT_TRUE(writer.letGo());
+    }
+    ASSERT_TRUE(kill.putBack());
+    bootAppStore(locations, *env.defaults);
+    EXPECT_EQ(env.reloadedSnapshot(user).biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(user).statement, statement);
+    EXPECT_EQ(storedAssetText(env, ownAsset), typed);
+    EXPECT_EQ(storedAssetText(env, offered->id), ownerText);
+}
+
 // The package of a project with a biography, whose biography title is `title`.
 QByteArray packageWithBiographyTitle(const QString& title)
 {
@@ -675,6 +748,58 @@ TEST(SaveRuleImport, ATitleRefusedBeforeAnImportIsReplacedByTheImportedOne)
         EXPECT_EQ(store->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
         EXPECT_EQ(env.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"));
     }
+}
+
+// A section title refused before a package import, the import's write taken by the quit,
+// and a kill while the quit then waits for another program: the next start keeps the
+// imported title, and stores the biography typed after the import.
+TEST(SaveRuleKeptSaves, ATitleRefusedBeforeAnImportIsNotKeptOverTheImportedOneAtAKill)
+{
+    const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    const QString typed = QStringLiteral("typed once the import was written");
+    KeptAtAKill kill(env);
+    QString imported;
+    {
+        std::unique_ptr<AppStore> store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        env.refuseInserts("label_overrides");
+        ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
+        ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+
+        HeldImport import(env, *store, package);
+        ASSERT_TRUE(waitUntil([&] { return import.held; }));
+        // Once the import is written, another program takes the database and the biography
+        // is typed.
+        std::unique_ptr<DatabaseHolder> writer;
+        QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
+            if (writer || !store->errorToast() || store->errorToast()->style != ToastStyle::success)
+                return;
+            writer = std::make_unique<DatabaseHolder>(env.dir.filePath(QStringLiteral("quorvane.sqlite")),
+                                                      QStringLiteral("BEGIN EXCLUSIVE;"));
+            store->setBiography(typed);
+        });
+        QTimer::singleShot(0, [&] { import.release(); });
+        EXPECT_EQ(quitAnswering(*store,
+                                [&] {
+                                    kill.take();
+                                    store->quitWithoutWaitingForOtherProgram();
+                                }),
+                  1);
+        ASSERT_TRUE(writer && writer->holds());
+        EXPECT_TRUE(writer->letGo());
+        imported = store->project().id;
+    }
+    ASSERT_TRUE(kill.putBack());
+    BootedAppStore next = bootAppStore(locations, *env.defaults);
+    for (const auto& [scope, key] : kBiographyTitle)
+        EXPECT_EQ(next.storage.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"))
+            << scope.toStdString();
+    EXPECT_EQ(env.reloadedSnapshot(imported).biography, typed);
 }
 
 }  // namespace
