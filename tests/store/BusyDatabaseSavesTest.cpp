@@ -173,7 +173,9 @@ TEST_P(ActionsBesideAnotherProgram, AnswerWithinThreeSecondsAndChangeNothing)
     ASSERT_TRUE(other.letGo());
     ASSERT_TRUE(waitUntil([&] {
         env.clock->advanceToNext();  // the retry's delay
-        return probe(store->saves()).activeSaveOperations() == 0 && store->saves().unwrittenSections(beta).isEmpty();
+        // The kept file of a refused save goes on its own queue once everything is stored.
+        return probe(store->saves()).activeSaveOperations() == 0 && store->saves().unwrittenSections(beta).isEmpty()
+               && !QFileInfo::exists(unwrittenSavesPath(env.media->directory()));
     }));
     QStringList projects = env.storedProjectIds();
     projects.sort();
