@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "StallMeter.h"
+#include "app/ProgramProcess.h"
 #include "common/OtherProgram.h"
 #include "store/PackageExports.h"
 #include "store/SaveScheduler.h"
@@ -30,11 +31,13 @@
 #include <QFile>
 #include <QUrl>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <atomic>
 #include <fcntl.h>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -240,6 +243,58 @@ void BM_AddImagesThenCreateProject(benchmark::State& state)
     state.counters["stall_ms"] = longest;
     state.counters["stall_cpu_ms"] = longestCpu;
     state.counters["wait_ms"] = createWait;
+}
+
+// Photos dropped onto the works screen of a program just started (a process of its own, on a
+// data folder beside the load), the state argument's milliseconds after its window shows:
+// the first derivative starts the image library, which loads its modules on a worker, and
+// a second and a half after the first frame the program loads its other libraries there.
+// "stall_ms" is the longest stall of the runs from the drop until the cards show their
+// pictures, "stall_min_ms" the shortest, "stall_cpu_ms" the most processor time between two
+// ticks, "threads" the most threads the interface thread started.
+void BM_AddImagesToAProgramJustStarted(benchmark::State& state)
+{
+    Scene& s = scene();
+    QStringList photos;
+    for (int i = 0; i < 6; ++i) {
+        photos.append(s.dir.filePath(QStringLiteral("drop-%1.png").arg(i)));
+        QFile file(photos.last());
+        if (!file.open(QIODevice::WriteOnly) || file.write(noisePhoto(500 + i)) <= 0) {
+            state.SkipWithError("the photos could not be written");
+            return;
+        }
+    }
+    double longest = 0;
+    double shortest = std::numeric_limits<double>::max();
+    double longestCpu = 0;
+    int threads = 0;
+    for (auto _ : state) {
+        QTemporaryDir home(s.dir.filePath(QStringLiteral("program-XXXXXX")));
+        QProcess program;
+        program.setProcessEnvironment(test::programEnvironment(home));
+        program.start(QString::fromLatin1(QUORVANE_ADD_IMAGES_HELPER),
+                      QStringList{QString::number(state.range(0))} + photos);
+        if (!program.waitForFinished(300'000)) {
+            program.kill();
+            program.waitForFinished();
+            state.SkipWithError("the program did not end");
+            return;
+        }
+        const QByteArray output = program.readAllStandardOutput();
+        const QList<QByteArray> words = output.mid(output.indexOf("added ")).trimmed().split(' ');
+        if (words.size() < 8 || words[1].toInt() != photos.size()) {
+            state.SkipWithError(("the photos were not added: " + output).constData());
+            return;
+        }
+        threads = std::max(threads, words[3].toInt());
+        longest = std::max(longest, words[5].toDouble());
+        shortest = std::min(shortest, words[5].toDouble());
+        longestCpu = std::max(longestCpu, words[7].toDouble());
+    }
+    state.counters["stall_ms"] = longest;
+    state.counters["stall_min_ms"] = shortest;
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["threads"] = threads;
 }
 
 // An edit pending, then the other project opened.
@@ -790,6 +845,12 @@ void BM_DeleteAllData(benchmark::State& state)
 
 BENCHMARK(BM_DiskProbe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AddImagesThenCreateProject)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AddImagesToAProgramJustStarted)
+    ->Arg(0)
+    ->Arg(1400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_FlushOnFocusLoss)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StudioDetailsCommit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

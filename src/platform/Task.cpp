@@ -4,8 +4,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <latch>
 
 namespace quorvane {
+
+void startPoolThreads(QThreadPool& pool)
+{
+    pool.setExpiryTimeout(-1);
+    // Each holds its thread until all have one, so the pool starts a thread for each.
+    const int count = pool.maxThreadCount();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i)
+        pool.start([started] { started->arrive_and_wait(); });
+}
 
 void runOnMainThread(std::function<void()> fn)
 {

@@ -26,6 +26,12 @@ private:
     std::shared_ptr<std::atomic_bool> m_flag;
 };
 
+// Starts every thread of `pool` now and keeps them for the pool's life, so that no later
+// submission starts one: starting a thread waits for the dynamic loader's lock, which a
+// worker loading a library holds for as long as a busy disk takes to read it. Does not wait;
+// called before the pool has work, as each of its threads waits until all have started.
+void startPoolThreads(QThreadPool& pool);
+
 // Runs `fn` on the main thread's event loop, from any thread.
 void runOnMainThread(std::function<void()> fn);
 bool isMainThread();

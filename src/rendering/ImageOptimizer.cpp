@@ -3,6 +3,7 @@
 #include "rendering/LanczosReduce.h"
 
 #include "pdf/PortfolioPdfRenderer.h"
+#include "platform/Task.h"
 
 #include <vips/vector.h>
 #include <vips/vips8>
@@ -409,6 +410,7 @@ struct DerivativesAhead::Entry {
 DerivativesAhead::DerivativesAhead() : m_workers(std::make_unique<QThreadPool>())
 {
     m_workers->setMaxThreadCount(derivativeWorkerCount());
+    startPoolThreads(*m_workers);
     // Made first, so that it outlives the workers this one waits for when the program ends.
     PreparedJpegCache::shared();
 }

@@ -118,7 +118,8 @@ void runConcurrently(qsizetype count, int workers, const std::function<void(qsiz
 // made; the result is the one derive would make. A web derivative also gets its artwork
 // page picture made (PreparedJpegCache), which the new artwork's page thumbnail wants.
 // What is not taken is dropped with `drop`, or once more than kMaximumEntries wait.
-// Thread-safe.
+// Its threads start with it (the program makes it at start), as the interface thread
+// hands it the work. Thread-safe.
 class DerivativesAhead {
 public:
     static DerivativesAhead& shared();

@@ -3,6 +3,8 @@
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "model/LocalizedStrings.h"
 #include "platform/Bundle.h"
+#include "platform/Task.h"
+#include "rendering/ImageOptimizer.h"
 #include "store/AppBoot.h"
 #include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
@@ -267,6 +269,10 @@ void configureAppearance(QApplication& app)
 
 int runApplication(QApplication& app, const std::function<void(MainWindow&, AppStore&)>& onWindowShown)
 {
+    // The pools the interface thread hands work to start their threads now, before any work
+    // and while no library loads: started later, a thread waits for the loader's lock.
+    startPoolThreads(*QThreadPool::globalInstance());
+    DerivativesAhead::shared();
     app.setApplicationName(QStringLiteral("Quorvane"));
     app.setDesktopFileName(QStringLiteral("quorvane"));
     configureAppearance(app);
