@@ -42,14 +42,13 @@ void syncFolderOf(const QString& path)
 
 void store(const QString& path, const QList<UnwrittenSave>& saves)
 {
-    if (saves.isEmpty()) {
-        if (!removeFileSystemEntry(path))
-            throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to remove %1").arg(path), path);
-    } else {
-        writeFileAtomically(path, encoded(saves));
-        syncToDisk(path);
+    if (!saves.isEmpty()) {
+        writeFileAtomically(path, encoded(saves));  // synced, renamed, and its folder synced
+        return;
     }
-    syncFolderOf(path);  // the rename or the removal
+    if (!removeFileSystemEntry(path))
+        throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("Unable to remove %1").arg(path), path);
+    syncFolderOf(path);
 }
 
 }  // namespace

@@ -1002,7 +1002,10 @@ void SaveScheduler::flushOnExit()
     const QScopedValueRollback quitting(m_quitting, true);
     // What is unwritten is on disk before anything is tried, so that a kill at any moment of
     // the quit loses nothing accepted; the file keeps what is still unwritten as the writes
-    // go, and goes once everything is written.
+    // go, and goes once everything is written. No debounce ends while the keep is waited
+    // for: the quit writes everything at once after it, each write waiting only briefly.
+    cancelAllDebounces();
+    updateSaveWaiting();
     keepUnwrittenSaves();
     // An import still reading or placing its package is not dropped: the quit waits until it
     // has ended or handed over its write, which is then taken like any other.
