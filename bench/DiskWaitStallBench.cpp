@@ -246,9 +246,10 @@ void BM_AddImagesThenCreateProject(benchmark::State& state)
 }
 
 // Photos dropped onto the works screen of a program just started (a process of its own, on a
-// data folder beside the load), the state argument's milliseconds after its window shows:
-// the first derivative starts the image library, which loads its modules on a worker, and
-// a second and a half after the first frame the program loads its other libraries there.
+// data folder beside the load), half the state argument's milliseconds after its window
+// shows and half once those show their cards: the first derivative starts the image
+// library, which loads its modules on a worker, and a second and a half after the first
+// frame the program loads its other libraries there.
 // "stall_ms" is the longest stall of the runs from the drop until the cards show their
 // pictures, "stall_min_ms" the shortest, "stall_cpu_ms" the most processor time between two
 // ticks, "threads" the most threads the interface thread started.

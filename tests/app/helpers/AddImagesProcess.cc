@@ -1,10 +1,11 @@
 // The program's entry, adding images as the artist drops them from a file manager: once the
 // window is shown it opens the works screen, waits the first argument's milliseconds and
-// drops the files named by the other arguments onto the add panel. Once the import has ended,
-// the cards' pictures are loaded and a further 300 ms passed, it prints
-// "added <artworks> threads <n> stall <ms> cpu <ms>" and quits: the threads the interface
-// thread started from the drop on, the longest time that thread stayed away from its event
-// loop, and the most processor time it spent between two of its turns.
+// drops the first half of the files named by the other arguments onto the add panel, and the
+// second half once that import has ended and its cards show their pictures. Once the second
+// has too and a further 300 ms passed, it prints "added <artworks> threads <n> stall <ms>
+// cpu <ms>" and quits: the threads the interface thread started from the first drop on, the
+// longest time that thread stayed away from its event loop, and the most processor time it
+// spent between two of its turns.
 
 #include "JourneySupport.h"
 #include "StallMeter.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,15 @@ int main(int argc, char** argv)
     g_interfaceThread = pthread_self();
     bench::StallMeter meter;
     QTimer watch;
+    bool secondDropped = false;
+    const auto drop = [](QWidget* panel, const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &dropped);
+    };
     return runApplication(app, [&](MainWindow& window, AppStore& store) {
         test::clickShown(&window, QStringLiteral("sidebar.works"));
         QTimer::singleShot(delayMs, &window, [&] {
@@ -71,18 +82,17 @@ int main(int argc, char** argv)
             const qsizetype before = store.snapshot().artworks.images.size();
             g_counting = true;
             meter.start();
-            QMimeData mime;
-            mime.setUrls(files);
-            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(panel, &enter);
-            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(panel, &drop);
+            drop(panel, files.mid(0, files.size() / 2));
             WorksImportQueue& queue = WorksViewModel::forStore(store).importQueue();
-            QObject::connect(&watch, &QTimer::timeout, &window, [&, before] {
-                const qsizetype added = store.snapshot().artworks.images.size() - before;
+            QObject::connect(&watch, &QTimer::timeout, &window, [&, panel, before] {
                 if (queue.isBusy() || store.runningImagePreparations() > 0
                     || ArtworkThumbnailCache::shared().loadsInFlight() > 0)
                     return;
+                if (!std::exchange(secondDropped, true)) {
+                    drop(panel, files.mid(files.size() / 2));
+                    return;
+                }
+                const qsizetype added = store.snapshot().artworks.images.size() - before;
                 watch.stop();
                 QTimer::singleShot(300, &window, [&, added] {
                     meter.stop();
