@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -31,6 +32,28 @@ int checkedResult(sqlite3* db, int resultCode)
     }
     noteDatabaseDamage(db, resultCode);
     return resultCode;
+}
+
+// The cause of a failed write, from the system's error number of the failing call: SQLite
+// says "I/O error" for a file grown past the system's file-size limit, and "disk full" for
+// a quota too.
+StorageError::WriteFailure writeFailureOf(int resultCode, int systemError)
+{
+    const int primary = resultCode & 0xff;
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
+        const StorageError::WriteFailure bySystem = StorageError::writeFailureOfSystemError(systemError);
+        if (bySystem != StorageError::WriteFailure::none)
+            return bySystem;
+    }
+    return StorageError::writeFailureOfResultCode(resultCode);
+}
+
+// The system's error number as the last step of this thread left it.
+thread_local int t_stepSystemError = 0;
+
+StorageError stepFailed(int resultCode)
+{
+    return StorageError::statementFailed(resultCode).markWriteFailure(writeFailureOf(resultCode, t_stepSystemError));
 }
 
 }  // namespace
@@ -140,7 +163,10 @@ SQLiteStatement& SQLiteStatement::bindNull(int index)
 
 int SQLiteStatement::step()
 {
-    return checkedResult(sqlite3_db_handle(get()), sqlite3_step(get()));
+    errno = 0;
+    const int rc = sqlite3_step(get());
+    t_stepSystemError = errno;
+    return checkedResult(sqlite3_db_handle(get()), rc);
 }
 
 bool SQLiteStatement::next()
@@ -151,14 +177,14 @@ bool SQLiteStatement::next()
     if (rc == SQLITE_DONE)
         return false;
     // A read that fails is no end of the rows: the caller would take a part for the whole.
-    throw StorageError::statementFailed(rc);
+    throw stepFailed(rc);
 }
 
 void SQLiteStatement::stepExpectingDone()
 {
     const int rc = step();
     if (rc != SQLITE_DONE)
-        throw StorageError::statementFailed(rc);
+        throw stepFailed(rc);
 }
 
 void SQLiteStatement::reset()
@@ -319,7 +345,10 @@ SQLiteDatabase::~SQLiteDatabase()
 void SQLiteDatabase::exec(const QString& sql)
 {
     char* message = nullptr;
-    int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    const QByteArray text8 = sql.toUtf8();
+    errno = 0;
+    int rc = sqlite3_exec(m_db, text8.constData(), nullptr, nullptr, &message);
+    const int systemError = errno;
     if (rc == SQLITE_OK)
         return;
     QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQLite exec error");
@@ -328,7 +357,7 @@ void SQLiteDatabase::exec(const QString& sql)
     throw StorageError(StorageError::kDatabaseDomain, 2, text)
         .markDatabaseDamaged(StorageError::isDamageResultCode(rc))
         .markDatabaseBusy(StorageError::isBusyResultCode(rc))
-        .markWriteFailure(StorageError::writeFailureOfResultCode(rc));
+        .markWriteFailure(writeFailureOf(rc, systemError));
 }
 
 SQLiteStatement SQLiteDatabase::prepare(const QString& sql)

@@ -1,5 +1,6 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/MediaImportTransaction.h"
+#include "storage/SQLiteDatabase.h"
 
 #include "StorageTestSupport.h"
 #include "common/TestSupport.h"
@@ -488,4 +489,35 @@ TEST(FileSizeLimitedProcess, AWritePastTheLimitFailsInWordsAndTheProgramGoesOn)
               localizedString(QStringLiteral("storage.write.file_too_large"), QStringLiteral("en")).toUtf8() + "\ngoes on");
     EXPECT_EQ(readFile(path), QByteArray("before"));
     EXPECT_EQ(sortedEntries(temp.path()), QStringList({"after.json", "kept.json"}));
+}
+
+// The database's own writes past the limit say the same, and keep what was stored.
+TEST(FileSizeLimitedProcess, ADatabaseWritePastTheLimitFailsInWordsAndKeepsWhatWasStored)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("quorvane.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        db.exec(QStringLiteral("CREATE TABLE rows (body BLOB); INSERT INTO rows VALUES (x'00');"));
+    }
+    const storagetest::ChildOutcome child = storagetest::runInChild([&](int output) {
+        SQLiteDatabase db(path);
+        const FileSizeLimit limit(QFileInfo(path).size() + 4 * 1024);
+        try {
+            SQLiteStatement insert = db.prepare(QStringLiteral("INSERT INTO rows VALUES (?)"));
+            insert.bindBlob(1, QByteArray(256 * 1024, 'x'));
+            insert.stepExpectingDone();
+            storagetest::report(output, "written");
+        } catch (const StorageError&) {
+            storagetest::report(output, describeError(std::current_exception(), QStringLiteral("en")).toUtf8());
+        }
+        storagetest::report(output, "\ngoes on");
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.signal;
+    EXPECT_EQ(child.output,
+              localizedString(QStringLiteral("storage.write.file_too_large"), QStringLiteral("en")).toUtf8() + "\ngoes on");
+    SQLiteDatabase db(path);
+    SQLiteStatement count = db.prepare(QStringLiteral("SELECT count(*) FROM rows"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.int64(0), 1);
 }
