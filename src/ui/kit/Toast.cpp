@@ -309,9 +309,9 @@ void AppToastHost::animate(bool in)
     move->setEasingCurve(QEasingCurve::InOutQuad);
     move->setStartValue(in ? above : rest);
     move->setEndValue(in ? rest : above);
-    connect(group, &QAbstractAnimation::finished, this, [this, in, rest] {
+    connect(group, &QAbstractAnimation::finished, this, [this, in] {
         m_banner->setGraphicsEffect(nullptr);
-        m_banner->move(rest);
+        place();  // the resting place of the host's size now, which may have changed meanwhile
         if (!in) {
             m_banner->hide();
             m_leaving = false;
@@ -331,7 +331,9 @@ void AppToastHost::tap()
 
 bool AppToastHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize && m_banner->isVisible() && !m_leaving)
+    // Not isVisible(): a banner shown before its window (a message of the start) is not
+    // visible until the window is, and the window's first size comes before that.
+    if (watched == m_host && event->type() == QEvent::Resize && !m_banner->isHidden() && !m_leaving)
         place();
     return QObject::eventFilter(watched, event);
 }

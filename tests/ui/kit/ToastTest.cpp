@@ -129,6 +129,29 @@ TEST_F(ToastTest, BannerIs420WideCentredBelowTheTopOrKeeps12FromTheSides)
     EXPECT_EQ(card.width(), 300 - 24);
 }
 
+// A toast posted before its window shows (a message of the start) takes its place once the
+// window has its size, also when it comes with a move.
+TEST_F(ToastTest, AToastPostedBeforeItsWindowShowsTakesItsPlaceThere)
+{
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "reduced motion");
+        setReduceMotion(!moving);
+        QWidget window;
+        window.resize(100, 100);
+        AppToastBanner* banner = AppToastHost::attach(&window, *store)->banner();
+        post(ToastStyle::error, std::nullopt, QStringLiteral("The changes kept from last time could not be saved."));
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int m = AppToastBanner::kShadowMargin;
+        const auto card = [&] { return banner->geometry().adjusted(m, m, -m, -m); };
+        EXPECT_TRUE(waitUntil([&] {
+            return !banner->graphicsEffect() && card().topLeft() == QPoint((800 - 420) / 2, 16) && card().width() == 420;
+        })) << card().x() << "," << card().y() << " " << card().width();
+        EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()));
+    }
+}
+
 // A toast that replaces a shorter one is as tall as its own text needs: its message is
 // laid out whole inside the card, below the title.
 TEST_F(ToastTest, ALongerToastAfterAShorterOneIsWhole)
