@@ -392,6 +392,19 @@ const QList<std::pair<QString, QString>> kBiographyTitle{
     {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")},
 };
 
+// A project "Before" whose biography title "Refused" the database turned down once; it no
+// longer does, and the title waits for its retry.
+void refuseABiographyTitle(StoreEnvironment& env, AppStore& store)
+{
+    ASSERT_TRUE(store.createProject(QStringLiteral("Before")));
+    ASSERT_TRUE(waitForSavesToSettle(store));
+    env.refuseInserts("label_overrides");
+    ASSERT_TRUE(store.writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
+    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(store));
+    env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+}
+
 // A section title written while another program holds the database counts at the quit as
 // any edit does: the quit says it waits for the other program, and when the artist quits
 // anyway the title is kept and stored by the next start, alone or beside a section edit.
@@ -728,13 +741,7 @@ TEST(SaveRuleImport, ATitleRefusedBeforeAnImportIsReplacedByTheImportedOne)
     const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
     StoreEnvironment env;
     std::unique_ptr<AppStore> store = env.makeStore();
-    ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
-    ASSERT_TRUE(waitForSavesToSettle(*store));
-    env.refuseInserts("label_overrides");
-    ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
-    ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
-    ASSERT_TRUE(waitForSavesToSettle(*store));
-    env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+    ASSERT_NO_FATAL_FAILURE(refuseABiographyTitle(env, *store));
 
     Task<bool> road = store->imports().importProjectPackage(package);
     ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
@@ -763,13 +770,7 @@ TEST(SaveRuleKeptSaves, ATitleRefusedBeforeAnImportIsNotKeptOverTheImportedOneAt
     QString imported;
     {
         std::unique_ptr<AppStore> store = env.makeStore();
-        ASSERT_TRUE(store->createProject(QStringLiteral("Before")));
-        ASSERT_TRUE(waitForSavesToSettle(*store));
-        env.refuseInserts("label_overrides");
-        ASSERT_TRUE(store->writeSectionTitle(kBiographyTitle, QStringLiteral("en"), QStringLiteral("Refused")));
-        ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
-        ASSERT_TRUE(waitForSavesToSettle(*store));
-        env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_label_overrides;")); });
+        ASSERT_NO_FATAL_FAILURE(refuseABiographyTitle(env, *store));
 
         HeldImport import(env, *store, package);
         ASSERT_TRUE(waitUntil([&] { return import.held; }));
