@@ -2,13 +2,10 @@
 // a backup or sync tool): an edit whose write waits is said as saving, also in a section
 // never saved before, and "Saved" only once the database holds it.
 
+#include "BioWorkspace.h"
 #include "common/OtherProgram.h"
 #include "store/StoreTestSupport.h"
-#include "ui/documents/PlatformTextEditor.h"
-#include "ui/kit/AutosaveBadge.h"
 #include "ui/kit/Kit.h"
-#include "workspace/CatalystUpdriftAdapter.h"
-#include "workspace/RootTabView.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +43,10 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
         std::unique_ptr<AppStore> store = env.makeStore();
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
         const QString projectId = store->project().id;
-        RootTabView root(*store, CatalystUpdriftAdapter::shared());
-        root.resize(1400, 900);
-        root.show();
-        root.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
-        root.selectTab(TabKey::bio);
-        auto* editor = root.findChild<PlatformTextEditor*>(QStringLiteral("textDocument.editor.bio"));
-        auto* badge = root.findChild<AutosaveBadge*>(QStringLiteral("toolbar.autosave"));
-        ASSERT_TRUE(editor && badge);
-        editor->setFocus();
+        const BioWorkspace bio(*store);
+        ASSERT_TRUE(bio.isReady());
+        PlatformTextEditor* editor = bio.editor;
+        AutosaveBadge* badge = bio.badge;
         if (savedBefore) {
             QTest::keyClicks(editor, QStringLiteral("Born"));
             ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -1,11 +1,8 @@
+#include "BioWorkspace.h"
 #include "store/StoreTestSupport.h"
 
-#include "workspace/CatalystUpdriftAdapter.h"
-#include "ui/documents/PlatformTextEditor.h"
-#include "ui/kit/AutosaveBadge.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
-#include "workspace/RootTabView.h"
 #include "workspace/WorkspaceSidebarView.h"
 
 #include <gtest/gtest.h>
@@ -88,17 +85,11 @@ TEST(KeystrokeNotices, AKeystrokeNotifiesEachChangedThingOnceAndRepaintsOnlyWhat
     StoreEnvironment env;
     std::unique_ptr<AppStore> store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
-    RootTabView root(*store, CatalystUpdriftAdapter::shared());
-    root.resize(1400, 900);
-    root.show();
-    root.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
-    root.selectTab(TabKey::bio);
-    auto* editor = root.findChild<PlatformTextEditor*>(QStringLiteral("textDocument.editor.bio"));
-    auto* badge = root.findChild<AutosaveBadge*>(QStringLiteral("toolbar.autosave"));
-    auto* sidebar = root.findChild<WorkspaceSidebarView*>();
-    ASSERT_TRUE(editor && badge && sidebar);
-    editor->setFocus();
+    const BioWorkspace bio(*store);
+    PlatformTextEditor* editor = bio.editor;
+    AutosaveBadge* badge = bio.badge;
+    auto* sidebar = bio.root.findChild<WorkspaceSidebarView*>();
+    ASSERT_TRUE(bio.isReady() && sidebar);
 
     const auto settle = [&] {
         do {
