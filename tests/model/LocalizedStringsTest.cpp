@@ -134,6 +134,50 @@ TEST(LocalizedStrings, RowsOnceWordedOtherwise)
     }
 }
 
+// The package import's toasts: their step, summary and error texts had been reworded in four
+// languages ("Lecture du paquet...", "Lebenslauf und Biografie werden importiert...").
+TEST(LocalizedStrings, PackageImportToastTexts)
+{
+    struct Row { const char* key; const char* en; const char* fr; const char* it; const char* de; const char* es; };
+    const Row rows[] = {
+        {"import.toast.step.parsing", "Reading package...", "Lecture du package...", "Lettura del pacchetto...",
+         "Paket wird gelesen...", "Leyendo paquete..."},
+        {"import.toast.step.hydrating", "Importing artworks in progress...", "Import des œuvres en cours...",
+         "Importazione opere in corso...", "Werke werden importiert...", "Importando obras en curso..."},
+        {"import.toast.step.applying", "Importing CV/Bio in progress...", "Import CV/Bio en cours...",
+         "Importazione CV/Bio in corso...", "CV/Bio werden importiert...", "Importando CV/Bio en curso..."},
+        {"import.toast.step.done", "Import complete.", "Import terminé.", "Importazione completata.",
+         "Import abgeschlossen.", "Importación completada."},
+        {"import.toast.found.cv", "%@ CV found", "%@ CV trouvé", "%@ CV trovato", "%@ CV gefunden",
+         "%@ CV encontrado"},
+        {"import.toast.found.bio", "%@ biography found", "%@ bio trouvée", "%@ biografia trovata",
+         "%@ Biografie gefunden", "%@ biografía encontrada"},
+        {"import.toast.imported.cv", "%@ CV imported", "%@ CV importé", "%@ CV importato", "%@ CV importiert",
+         "%@ CV importado"},
+        {"import.toast.imported.bio", "%@ biography imported", "%@ bio importée", "%@ biografia importata",
+         "%@ Biografie importiert", "%@ biografía importada"},
+        {"warn.artworks_limit", "Limit reached: 15 artworks.", "Limite atteinte : 15 œuvres.",
+         "Limite raggiunto: 15 opere.", "Limit erreicht: 15 Werke.", "Límite alcanzado: 15 obras."},
+        {"error.import_invalid_project",
+         "This file could not be imported. Please make sure it is a valid .quorvane file exported from Quorvane.",
+         "Ce fichier n'a pas pu être importé. Vérifiez qu'il s'agit d'un fichier .quorvane valide exporté depuis "
+         "Quorvane.",
+         "Impossibile importare questo file. Verifica che sia un file .quorvane valido esportato da Quorvane.",
+         "Diese Datei konnte nicht importiert werden. Bitte stelle sicher, dass es eine gültige .quorvane-Datei "
+         "ist, die aus Quorvane exportiert wurde.",
+         "No se pudo importar este archivo. Asegúrate de que sea un archivo .quorvane válido exportado desde "
+         "Quorvane."},
+    };
+    for (const Row& r : rows) {
+        const QString key = QString::fromUtf8(r.key);
+        const std::pair<const char*, const char*> texts[] = {
+            {"en", r.en}, {"fr", r.fr}, {"it", r.it}, {"de", r.de}, {"es", r.es}};
+        for (const auto& [language, text] : texts)
+            EXPECT_EQ(localizedString(key, QString::fromLatin1(language)), QString::fromUtf8(text))
+                << r.key << " " << language;
+    }
+}
+
 TEST(LocalizedStrings, LookupFallbacks)
 {
     const QString cancel = QStringLiteral("common.cancel");
