@@ -40,8 +40,11 @@ const QList<CVEntry>& cvSection(const CVData& cv, CVSectionKey key);
 
 // --- Text cleaning -------------------------------------------------------------------------
 
-// The first `limit` user-perceived characters (grapheme clusters) of the text.
+// The first `limit` user-perceived characters (grapheme clusters) of the text: every cut of
+// a name, a title or a text goes through it, so an emoji or an accent is never split.
 QString truncatedToGraphemes(const QString& text, qint64 limit);
+// The longest project name or title, in user-perceived characters.
+inline constexpr qint64 kProjectNameLimit = 160;
 // Trimmed of white space and line breaks at both ends.
 QString trimmedText(const QString& text);
 // The trimmed name, else the trimmed title, else "Portfolio".
