@@ -46,11 +46,14 @@ void AppStore::updateArtwork(const QString& idArgument, const std::function<void
     d->editArtwork(
         id,
         [&](Artwork& a) {
+            // Only what the edit changed is cleaned; the other fields stay as stored.
+            const Artwork stored = a;
             edit(a);
-            normalizeArtworkFields(a);
-            a.artworkWidth = d->validationPolicy.normalizedDecimalText(a.artworkWidth, false);
-            a.artworkHeight = d->validationPolicy.normalizedDecimalText(a.artworkHeight, false);
-            a.artworkDepth = d->validationPolicy.normalizedDecimalText(a.artworkDepth, false);
+            normalizeArtworkFields(a, stored);
+            for (QString Artwork::*dimension : {&Artwork::artworkWidth, &Artwork::artworkHeight, &Artwork::artworkDepth}) {
+                if (a.*dimension != stored.*dimension)
+                    a.*dimension = d->validationPolicy.normalizedDecimalText(a.*dimension, false);
+            }
         },
         QStringLiteral("update_artwork_metadata"));
 }

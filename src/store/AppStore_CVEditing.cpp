@@ -45,8 +45,8 @@ void AppStore::updateCvEntry(CVSectionKey key, qint64 index, const CVEntry& entr
     QList<CVEntry> entries = cvEntries(key);
     if (index < 0 || index >= entries.size())
         return;
-    CVEntry clean = normalizeCVEntry(entry);
     const CVEntry& current = entries.at(index);
+    CVEntry clean = normalizeCVEntry(entry, current);
     if (current.contains(QStringLiteral("id")))
         clean.insert(QStringLiteral("id"), current.value(QStringLiteral("id")));
     else if (!entry.contains(QStringLiteral("id")))
@@ -89,8 +89,10 @@ void AppStore::updateArtistDetails(const QMap<QString, QString>& values)
     if (isWebCVImportTarget(*this))
         return;
     const ArtistDetails before = d->m_snapshot.details;
-    d->mutateSnapshot([&](StudioSnapshot& s) { applyDetailsValues(s.details, values); });
-    d->mutateSnapshot([&](StudioSnapshot& s) { normalizeArtistDetails(s.details); });
+    d->mutateSnapshot([&](StudioSnapshot& s) {
+        applyDetailsValues(s.details, values);
+        normalizeArtistDetails(s.details, before);
+    });
     if (d->m_snapshot.details == before)
         return;
     d->recordSignificantChanges(1);

@@ -19,7 +19,7 @@ namespace {
 
 QString cleanedProjectText(const QString& text)
 {
-    const QString value = normalizeSingleLineText(text, 160);
+    const QString value = normalizeSingleLineText(text, kProjectNameLimit);
     return value.isEmpty() ? QStringLiteral("Portfolio") : value;
 }
 

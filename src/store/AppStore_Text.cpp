@@ -43,7 +43,7 @@ QString cvJsonText(const CVData& cv)
 
 bool AppStore::Private::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
 {
-    const CleanedLongText cleaned = cleanLongText(typed);
+    const CleanedLongText cleaned = cleanLongTextEdit(m_snapshot.*field, typed);
     if (m_snapshot.*field == cleaned.text)
         return cleaned.wasCut;
     const ChangeBatch edit(q);
@@ -66,7 +66,7 @@ bool AppStore::setArtistStatement(const QString& typed)
 bool AppStore::updateProjectStatement(const QString& typed)
 {
     const ChangeBatch batch(*this);
-    const CleanedLongText cleaned = cleanLongText(typed);
+    const CleanedLongText cleaned = cleanLongTextEdit(d->m_snapshot.projectStatement, typed);
     if (cleaned.text == d->m_snapshot.projectStatement)
         return cleaned.wasCut;
     const bool isFirst =

@@ -281,10 +281,7 @@ QString CurrentProject::cleanedProjectName(const QString& name)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = collapseRepeatedOccurrences(QStringLiteral(" "), text);
-    text = text.trimmed();
-    if (text.size() > 160)
-        text = text.left(160);
-    return text;
+    return truncatedToGraphemes(text.trimmed(), kProjectNameLimit);
 }
 
 bool CurrentProject::createProject(const QString& name)

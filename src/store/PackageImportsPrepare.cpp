@@ -1,6 +1,7 @@
 #include "store/CopyRemap.h"
 #include "store/PackageImports.h"
 #include "store/SaveScheduler.h"
+#include "store/StoreEditing.h"
 
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
@@ -8,7 +9,6 @@
 #include "platform/Task.h"
 #include "transfer/ArtworkLimitError.h"
 
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 namespace quorvane {
@@ -38,25 +38,13 @@ Artwork comparisonForm(Artwork artwork)
     return artwork;
 }
 
-// The first `count` user-perceived characters.
-QString leadingCharacters(const QString& text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
-}
-
 QString cleanedImportedYear(const QString& year)
 {
     QString text = stripHTML(year);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = collapseRepeatedOccurrences(QStringLiteral(" "), text).trimmed();
-    return leadingCharacters(text, kProjectYearMaxCharacters);
+    return truncatedToGraphemes(text, kProjectYearMaxCharacters);
 }
 
 QString baseProjectName(const QString& name)

@@ -192,28 +192,45 @@ QString normalizeBirthYear(const QString& text)
     return QString();
 }
 
-void normalizeArtistDetails(ArtistDetails& d)
+namespace {
+
+// Cleans `field` only where it differs from the stored value: cleaning again what was
+// stored would decode its entities a second time.
+template <class Clean>
+void cleanTyped(QString& field, const QString& stored, Clean clean)
 {
-    d.firstName = normalizeSingleLineText(d.firstName, 120);
-    d.lastName = normalizeSingleLineText(d.lastName, 120);
-    d.artistName = normalizeSingleLineText(d.artistName, 160);
-    d.address = normalizeMultilineText(d.address, 500);
-    d.zipcode = normalizeSingleLineText(d.zipcode, 40);
-    d.currentCity = normalizeSingleLineText(d.currentCity, 120);
-    d.country = normalizeSingleLineText(d.country, 120);
-    d.website = normalizeWebsite(d.website);
-    d.email = normalizeSingleLineText(d.email, 200);
-    d.phone = normalizeSingleLineText(d.phone, 80);
-    d.birthYear = normalizeBirthYear(d.birthYear);
-    d.birthPlace = normalizeSingleLineText(d.birthPlace, 120);
-    d.birthCountry = normalizeSingleLineText(d.birthCountry, 120);
+    if (field != stored)
+        field = clean(field);
 }
 
-CVEntry normalizeCVEntry(const CVEntry& entry)
+}  // namespace
+
+void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
+{
+    auto line = [](qint64 limit) { return [limit](const QString& t) { return normalizeSingleLineText(t, limit); }; };
+    cleanTyped(d.firstName, s.firstName, line(120));
+    cleanTyped(d.lastName, s.lastName, line(120));
+    cleanTyped(d.artistName, s.artistName, line(160));
+    cleanTyped(d.address, s.address, [](const QString& t) { return normalizeMultilineText(t, 500); });
+    cleanTyped(d.zipcode, s.zipcode, line(40));
+    cleanTyped(d.currentCity, s.currentCity, line(120));
+    cleanTyped(d.country, s.country, line(120));
+    cleanTyped(d.website, s.website, normalizeWebsite);
+    cleanTyped(d.email, s.email, line(200));
+    cleanTyped(d.phone, s.phone, line(80));
+    cleanTyped(d.birthYear, s.birthYear, normalizeBirthYear);
+    cleanTyped(d.birthPlace, s.birthPlace, line(120));
+    cleanTyped(d.birthCountry, s.birthCountry, line(120));
+}
+
+CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
 {
     CVEntry out = entry;
     for (auto it = out.begin(); it != out.end(); ++it) {
         if (it.key() == QLatin1String("id"))
+            continue;
+        const auto kept = stored.constFind(it.key());
+        if (kept != stored.constEnd() && kept.value() == it.value())
             continue;
         const QString key = it.key().toLower();
         auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
@@ -240,6 +257,40 @@ CleanedLongText cleanLongText(const QString& typed)
     return {std::move(cut), wasCut};
 }
 
+CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
+{
+    if (typed == stored)
+        return {typed, false};
+    const qsizetype shorter = std::min(stored.size(), typed.size());
+    qsizetype start = 0;
+    while (start < shorter && stored.at(start) == typed.at(start))
+        ++start;
+    qsizetype kept = 0;  // the unchanged end
+    while (kept < shorter - start && stored.at(stored.size() - 1 - kept) == typed.at(typed.size() - 1 - kept))
+        ++kept;
+    // A tag or an entity that the span completes began before it.
+    constexpr qsizetype kLongestOpening = 64;
+    for (qsizetype i = start - 1; i >= 0 && start - i <= kLongestOpening; --i) {
+        const QChar c = typed.at(i);
+        if (c == QLatin1Char('>') || c == QLatin1Char(';') || c == QLatin1Char('\n'))
+            break;
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            start = i;
+            break;
+        }
+    }
+    if (start > 0 && typed.at(start - 1).isHighSurrogate())
+        --start;
+    if (kept > 0 && typed.at(typed.size() - kept).isLowSurrogate())
+        --kept;
+    QString span = stripHTML(typed.mid(start, typed.size() - kept - start));
+    span.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QString whole = typed.left(start) + span + typed.right(kept);
+    QString cut = truncatedToGraphemes(whole, kLongTextLimit);
+    const bool wasCut = cut.size() != whole.size();
+    return {std::move(cut), wasCut};
+}
+
 QString normalizeLongText(const QString& text)
 {
     return cleanLongText(text).text;
@@ -259,17 +310,22 @@ QString artworkLine(const QString& text, qint64 limit, bool collapseAndTrim)
 
 }  // namespace
 
-void normalizeArtworkFields(Artwork& a)
+void normalizeArtworkFields(Artwork& a, const Artwork& s)
 {
-    a.title = artworkLine(a.title, 200, false);
-    a.medium = artworkLine(a.medium, 500, false);
-    a.year = artworkLine(a.year, 16, true);
-    a.artworkWidth = artworkLine(a.artworkWidth, 24, true);
-    a.artworkHeight = artworkLine(a.artworkHeight, 24, true);
-    a.artworkDepth = artworkLine(a.artworkDepth, 24, true);
-    QString text = stripHTML(a.artworkText);
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    a.artworkText = truncatedToGraphemes(text, 8000);
+    auto line = [](qint64 limit, bool collapseAndTrim) {
+        return [limit, collapseAndTrim](const QString& t) { return artworkLine(t, limit, collapseAndTrim); };
+    };
+    cleanTyped(a.title, s.title, line(200, false));
+    cleanTyped(a.medium, s.medium, line(500, false));
+    cleanTyped(a.year, s.year, line(16, true));
+    cleanTyped(a.artworkWidth, s.artworkWidth, line(24, true));
+    cleanTyped(a.artworkHeight, s.artworkHeight, line(24, true));
+    cleanTyped(a.artworkDepth, s.artworkDepth, line(24, true));
+    cleanTyped(a.artworkText, s.artworkText, [](const QString& t) {
+        QString text = stripHTML(t);
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return truncatedToGraphemes(text, 8000);
+    });
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

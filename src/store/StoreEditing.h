@@ -40,8 +40,11 @@ const QList<CVEntry>& cvSection(const CVData& cv, CVSectionKey key);
 
 // --- Text cleaning -------------------------------------------------------------------------
 
-// The first `limit` user-perceived characters (grapheme clusters) of the text.
+// The first `limit` user-perceived characters (grapheme clusters) of the text: every cut of
+// a name, a title or a text goes through it, so an emoji or an accent is never split.
 QString truncatedToGraphemes(const QString& text, qint64 limit);
+// The longest project name or title, in user-perceived characters.
+inline constexpr qint64 kProjectNameLimit = 160;
 // Trimmed of white space and line breaks at both ends.
 QString trimmedText(const QString& text);
 // The trimmed name, else the trimmed title, else "Portfolio".
@@ -55,8 +58,10 @@ QString normalizeSingleLineText(const QString& text, qint64 limit);
 QString normalizeMultilineText(const QString& text, qint64 limit);
 QString normalizeWebsite(const QString& text);
 QString normalizeBirthYear(const QString& text);
-void normalizeArtistDetails(ArtistDetails& details);
-CVEntry normalizeCVEntry(const CVEntry& entry);
+// The cleaner decodes entities, so a value is cleaned once, when it is typed: these clean
+// only the fields whose value differs from `stored` and leave the others as stored.
+void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored = {});
+CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 // Texts longer than this many characters are cut when stored.
 inline constexpr qint64 kLongTextLimit = 20000;
 // Typed text as the store keeps it: markup stripped, tabs made spaces, at most the first
@@ -66,9 +71,13 @@ struct CleanedLongText {
     bool wasCut = false;
 };
 CleanedLongText cleanLongText(const QString& typed);
+// The typed text of an editor that showed `stored`: it differs from it in one span (a
+// keystroke, a paste, a cut), and only that span is cleaned, widened back to a "<" or "&"
+// it may close; the rest stays as stored.
+CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed);
 QString normalizeLongText(const QString& text);
-// Cleans the seven text fields of an artwork in place.
-void normalizeArtworkFields(Artwork& artwork);
+// Cleans in place those of the seven text fields of an artwork that differ from `stored`.
+void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites all fourteen fields from the map; a missing key gives the empty text
 // ("legal" for nameDisplayMode).
 void applyDetailsValues(ArtistDetails& details, const QMap<QString, QString>& values);

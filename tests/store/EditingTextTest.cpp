@@ -114,7 +114,7 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
         w.medium = QStringLiteral("oil\non <b>canvas</b>");
     });
     const Artwork& edited = store->snapshot().artworks.images.first();
-    EXPECT_EQ(edited.title.size(), 200);  // the other fields are cleaned by any edit
+    EXPECT_EQ(edited.title.size(), 300);  // a field the edit left alone stays as stored
     EXPECT_EQ(edited.year, QStringLiteral("2021 - 2023"));
     EXPECT_EQ(edited.artworkText, QStringLiteral("line1\nline2 end"));
     EXPECT_EQ(edited.artworkHeight, QStringLiteral("12.50"));
@@ -209,6 +209,83 @@ TEST_F(EditingStore, CVEntriesAndDetails)
     EXPECT_EQ(stored.cv.education[0].value(QStringLiteral("id")), QStringLiteral("E2"));
     EXPECT_EQ(stored.details.firstName, QStringLiteral("Ada"));
     EXPECT_EQ(stored.details.website, QStringLiteral("ada.art"));
+}
+
+// Stored values as the cleaner leaves typed entities: cleaning them a second time would change
+// them, so an edit of another field must leave them as they are, in memory and on disk.
+TEST_F(EditingStore, AnEditCleansWhatItChangedAndLeavesEveryOtherStoredValueAsStored)
+{
+    const QString bold = QStringLiteral("<b>bold</b> & more");
+    const QString entity = QStringLiteral("oil &amp; tempera");
+    const QString tag = QStringLiteral("&lt;i&gt;x&lt;/i&gt;");
+    const struct {
+        QString Artwork::*kept;
+        QString stored;
+        QString Artwork::*typedField;
+        QString typed, cleaned;
+    } artworkCases[] = {
+        {&Artwork::title, bold, &Artwork::year, QStringLiteral(" 2020 "), QStringLiteral("2020")},
+        {&Artwork::medium, entity, &Artwork::title, QStringLiteral("<i>New</i> title"), QStringLiteral("New title")},
+        {&Artwork::artworkText, tag, &Artwork::artworkWidth, QStringLiteral("12,5"), QStringLiteral("12.5")},
+        {&Artwork::year, QStringLiteral("c. &lt;1990"), &Artwork::medium, QStringLiteral("a &lt;b&gt;"), QStringLiteral("a <b>")},
+    };
+    QList<Artwork> artworks;
+    for (qsizetype i = 0; i < std::ssize(artworkCases); ++i) {
+        Artwork a = test::makeArtwork(QStringLiteral("A%1").arg(i), QStringLiteral("T"));
+        a.*artworkCases[i].kept = artworkCases[i].stored;
+        artworks.append(a);
+    }
+
+    CVEntry show{{QStringLiteral("id"), QStringLiteral("S1")},
+                 {QStringLiteral("title"), QStringLiteral("Show")},
+                 {QStringLiteral("venue"), bold},
+                 {QStringLiteral("place"), entity},
+                 {QStringLiteral("country"), tag}};
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.artworks.images = artworks;
+        s.cv.soloExhibitions = {show};
+        s.details.currentCity = bold;
+        s.details.address = tag;
+        s.biography = tag;
+    });
+
+    for (qsizetype i = 0; i < std::ssize(artworkCases); ++i) {
+        const auto& c = artworkCases[i];
+        store->updateArtwork(QStringLiteral("A%1").arg(i), [&](Artwork& a) { a.*c.typedField = c.typed; });
+    }
+    // "Done" on the entry hands every field back; only the title was typed.
+    CVEntry edited = show;
+    edited.insert(QStringLiteral("title"), QStringLiteral("<b>New</b>  show"));
+    store->updateCvEntry(CVSectionKey::soloExhibitions, 0, edited);
+    // The details editor hands every field back too.
+    QMap<QString, QString> details{{QStringLiteral("firstName"), QStringLiteral(" Ada ")},
+                                   {QStringLiteral("currentCity"), bold},
+                                   {QStringLiteral("address"), tag}};
+    store->updateArtistDetails(details);
+    // A text editor hands back its whole text at each keystroke.
+    for (const QChar key : QStringLiteral(" <i>a</i>\t&amp;"))
+        store->setBiography(store->snapshot().biography + key);
+
+    auto check = [&](const StudioSnapshot& s, const char* where) {
+        SCOPED_TRACE(where);
+        for (qsizetype i = 0; i < std::ssize(artworkCases); ++i) {
+            const auto& c = artworkCases[i];
+            const Artwork& a = s.artworks.images.at(i);
+            EXPECT_EQ(a.*c.kept, c.stored) << i;
+            EXPECT_EQ(a.*c.typedField, c.cleaned) << i;
+        }
+        ASSERT_EQ(s.cv.soloExhibitions.size(), 1);
+        const CVEntry& entry = s.cv.soloExhibitions.first();
+        EXPECT_EQ(entry.value(QStringLiteral("title")), QStringLiteral("New show"));
+        for (const char* key : {"venue", "place", "country"})
+            EXPECT_EQ(entry.value(QLatin1String(key)), show.value(QLatin1String(key))) << key;
+        EXPECT_EQ(s.details.firstName, QStringLiteral("Ada"));
+        EXPECT_EQ(s.details.currentCity, bold);
+        EXPECT_EQ(s.details.address, tag);
+        EXPECT_EQ(s.biography, tag + QStringLiteral(" a &"));
+    };
+    check(store->snapshot(), "in memory");
+    check(storedSnapshot(), "reopened");
 }
 
 // Two projects: B reuses A's biography and shares it until it detaches its own copy.

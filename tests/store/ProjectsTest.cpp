@@ -125,6 +125,41 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     EXPECT_TRUE(store->project().id == alpha || store->project().id == beta);
 }
 
+// A name is cut at 160 user-perceived characters, on creation as on renaming: an emoji is
+// never split, and the name reopened from disk is the one shown.
+TEST(StoreProjects, ANewOrRenamedProjectsNameIsCutByCharactersNeverInsideOne)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QString palette = QString::fromUcs4(U"\U0001F3A8");  // two UTF-16 units
+    const QString accented = QStringLiteral("e\u0301");  // one character of two units
+    const QString letters(159, QLatin1Char('a'));
+    const struct {
+        QString typed, kept;
+    } cases[] = {
+        {palette.repeated(100), palette.repeated(100)},
+        {letters + palette, letters + palette},
+        {letters + accented + palette, letters + accented},
+        {palette.repeated(170), palette.repeated(160)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        ASSERT_TRUE(store->createProject(c.typed));
+        const QString id = store->project().id;
+        EXPECT_EQ(store->project().projectName, c.kept);
+        ASSERT_EQ(store->snapshot().documents.size(), 1);
+        EXPECT_EQ(store->snapshot().documents[0].title, c.kept);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(env.stored(id).first.projectName, store->project().projectName);
+
+        store->renameProject(QStringLiteral("x"));
+        store->renameProject(c.typed);
+        EXPECT_EQ(store->project().projectName, c.kept);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(env.stored(id).first.projectName, c.kept);
+    }
+}
+
 TEST(StoreProjects, OpeningAMissingProjectIsNotFoundAndWritesNoPhantom)
 {
     StoreEnvironment env;

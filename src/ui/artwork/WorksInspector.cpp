@@ -21,6 +21,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -571,6 +573,10 @@ void WorksInspectorArtworkEditor::refreshReplaceButton()
 
 void WorksInspectorArtworkEditor::setArtwork(const Artwork& artwork)
 {
+    // A refresh that a commit set off never commits: the switch waits for the caller that
+    // is committing, which hands in the selected artwork again once the drafts are stored.
+    if (m_isCommitting && artwork.id != m_artwork.id)
+        return;
     if (artwork.id != m_artwork.id) {
         // The switch: the drafts still belong to the old artwork, so they are committed
         // to it before anything changes.
@@ -641,13 +647,48 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
     if (draft == value(*current, fieldID))
         return;
     const QString id = m_artwork.id;
-    m_store->updateArtwork(id, [fieldID, draft](Artwork& a) { setValue(a, fieldID, draft); });
-    if (isDimension(fieldID))
-        m_store->finalizeArtworkDimensions(id);
+    {
+        const QScopedValueRollback<bool> committing(m_isCommitting, true);
+        m_store->updateArtwork(id, [fieldID, draft](Artwork& a) { setValue(a, fieldID, draft); });
+        if (isDimension(fieldID))
+            m_store->finalizeArtworkDimensions(id);
+    }
+    // The field shows what was stored (cleaned), so the draft no longer differs from it; a
+    // pause in typing leaves the text under the caret alone until the field is left.
+    if (!m_store || m_artwork.id != id)
+        return;
+    const bool typing = !immediate && fieldOf(QApplication::focusWidget()) == fieldID;
+    if (const std::optional<Artwork> stored = currentArtwork(); stored && !typing)
+        showStoredValue(fieldID, value(*stored, fieldID));
+}
+
+void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const QString& stored)
+{
+    if (m_drafts.value(fieldID) == stored)
+        return;
+    m_drafts.insert(fieldID, stored);
+    const QScopedValueRollback<bool> hydrating(m_isHydratingDrafts, true);
+    if (QLineEdit* line = m_lines.value(fieldID)) {
+        if (line->text() != stored) {
+            const int cursor = line->cursorPosition();
+            line->setText(stored);
+            line->setCursorPosition(std::min<int>(cursor, int(stored.size())));
+        }
+    } else if (fieldID == QLatin1String("artworkText") && typedText(m_text->editor()) != stored) {
+        QTextCursor cursor = m_text->editor()->textCursor();
+        const int position = cursor.position();
+        m_text->editor()->setPlainText(stored);
+        cursor = m_text->editor()->textCursor();
+        cursor.setPosition(std::min<int>(position, int(stored.size())));
+        m_text->editor()->setTextCursor(cursor);
+    }
 }
 
 void WorksInspectorArtworkEditor::commitAllFields()
 {
+    // Entered again from a commit's refresh: the commit under way goes on with the other fields.
+    if (m_isCommitting)
+        return;
     for (const QString& id : commitOrder())
         commitField(id, true);
 }

@@ -153,6 +153,7 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     QString fieldOf(QWidget* widget) const;
     void setDraftWidgets();
+    void showStoredValue(const QString& fieldID, const QString& stored);
 
     QPointer<AppStore> m_store;
     Artwork m_artwork;
@@ -162,6 +163,7 @@ private:
     QString m_draftsProjectID;  // an imported copy of a project keeps its artwork ids
     QHash<QString, Delay*> m_commitWorkItems;
     bool m_isHydratingDrafts = false;
+    bool m_isCommitting = false;
     bool m_isReplacingArtworkImage = false;
     quint64 m_replacePick = 0;
     std::optional<QString> m_focusedMetaFieldID;

@@ -24,6 +24,10 @@ void CVInlineEditorState::commit()
     if (!m_target || m_draft.isEmpty() || m_projectID != m_store.project().id)
         return;
     m_store.updateCvEntry(m_target->sectionID, m_target->index, m_draft);
+    // The draft becomes what was stored (cleaned), so a later commit finds nothing to change.
+    const QList<CVEntry> entries = m_store.cvEntries(m_target->sectionID);
+    if (m_target->index >= 0 && m_target->index < entries.size())
+        m_draft = entries.at(m_target->index);
 }
 
 bool CVInlineEditorState::finish()

@@ -4,6 +4,7 @@
 #include "pdf/PdfStrings.h"
 #include "storage/SnapshotRepository.h"
 #include "store/AppStore.h"
+#include "store/StoreTypes.h"
 
 #include <QRegularExpression>
 
@@ -235,6 +236,9 @@ QString sectionHeaderTitle(const AppStore& store, CVSectionKey key)
     const std::optional<QString> stored = store.labelOverride(QStringLiteral("cv"), locale, *titleKey);
     if (!stored || stored->isEmpty())
         return interfaceTitle;
+    // The artist's own title reads here as it was typed; only the PDF trims it.
+    if (store.isEditTitlesEnabled() && !isBlank(*stored))
+        return *stored;
     PdfStrings strings;
     strings.locale = locale;
     strings.scope = QStringLiteral("cv");

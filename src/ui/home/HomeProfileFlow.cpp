@@ -125,9 +125,10 @@ bool HomeView::commitDetailsValues(const DetailsValues& values)
     if (completed == completedDetailsValues(m_baseline))
         return true;
     // What the store holds once it took the map: its own apply and clean-up of the details.
-    ArtistDetails expected = m_store.snapshot().details;
+    const ArtistDetails stored = m_store.snapshot().details;
+    ArtistDetails expected = stored;
     applyDetailsValues(expected, completed);
-    normalizeArtistDetails(expected);
+    normalizeArtistDetails(expected, stored);
     m_store.updateArtistDetails(completed);
     if (m_store.snapshot().details != expected) {
         // The store refused the map (a web CV import targets this project): the baseline
@@ -136,7 +137,9 @@ bool HomeView::commitDetailsValues(const DetailsValues& values)
         return false;
     }
     m_store.flushPendingSaves(true);
-    m_baseline = completed;
+    // The working copy shows what was stored (cleaned), as a reopened flow would.
+    m_values->setValues(detailsValues(m_store.snapshot().details));
+    m_baseline = completedDetailsValues(m_values->values());
     return true;
 }
 

@@ -100,10 +100,10 @@ TEST_F(CVEditorTest, SectionTitlesFollowAStoredPdfTitleOfTheExportLanguageOnly)
     ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "en", "Shows"));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Selected solo exhibitions"));
 
-    // Stored as typed, shown trimmed as the PDF prints it.
-    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "fr", " Expos "));
+    // Stored as typed and shown as stored, spaces included (only the PDF trims it).
+    ASSERT_TRUE(store->writeSectionTitle({{"cv", key}}, "fr", "  Expos  "));
     store->setIsEditTitlesEnabled(true);
-    EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("Expos"));
+    EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::soloExhibitions), QStringLiteral("  Expos  "));
     EXPECT_EQ(sectionHeaderTitle(*store, CVSectionKey::press), QStringLiteral("Selected press"));
 
     store->setIsEditTitlesEnabled(false);
