@@ -233,6 +233,7 @@ bool CurrentProject::openProject(const QString& projectId)
     // the next save write a project the user never had.
     if (!projectExists(projectId)) {
         m_host.showErrorToast(QStringLiteral("error.project_not_found"));
+        returnToOpenProject();
         return false;
     }
     m_host.announceProjectChange();
@@ -253,6 +254,7 @@ bool CurrentProject::openProject(const QString& projectId)
         });
     } catch (...) {
         m_host.showErrorMessage(m_host.describeRefusal(std::current_exception()));
+        returnToOpenProject();
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);
@@ -330,7 +332,16 @@ bool CurrentProject::createProject(const QString& name)
     m_host.publishSnapshot(previousSnapshot);
     m_host.publishProject(previous);
     m_isPlaceholder = previousWasPlaceholder;
+    returnToOpenProject();
     return false;
+}
+
+void CurrentProject::returnToOpenProject()
+{
+    // The refusal says that nothing was changed: the project the launch screen was opened
+    // over is shown again with its sections and edits. A placeholder has nowhere to go back to.
+    if (!m_isPlaceholder)
+        m_host.setIsProjectShellActive(false);
 }
 
 void CurrentProject::bootstrapWorkspace()

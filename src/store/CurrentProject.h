@@ -116,6 +116,8 @@ private:
     void projectListRead(qint64 ticket, const std::optional<ProjectShellData>& data, const std::exception_ptr& error);
     // Stores the published project and makes it the open one, the one the next start opens.
     bool storeAndOpen();
+    // After a refused open or create: the launch screen gives way to the project still open.
+    void returnToOpenProject();
     // The defaults, normalisation and times of a snapshot that has just been published.
     void completeOpenedSnapshot();
 

@@ -33,11 +33,8 @@ Task<std::optional<QByteArray>> RenderService::sharedImageRead(const QString& ke
     QObject* context = m_host.context();
     auto done = Task<Result>::pending();
     if (auto it = inFlightImageLoads.constFind(key); it != inFlightImageLoads.cend()) {
-        // Joining never removes the entry; the request that started the read does.
-        it->then(context, [this, key, done](const ImageLoadResult& r) {
-            cacheImageBytes(key, r.data);
-            done.resolve(r.data);
-        });
+        // Joining never removes the entry nor keeps the bytes; the request that started the read does.
+        it->then(context, [done](const ImageLoadResult& r) { done.resolve(r.data); });
         return done;
     }
 
@@ -46,10 +43,14 @@ Task<std::optional<QByteArray>> RenderService::sharedImageRead(const QString& ke
         return ImageLoadResult{read(), isMainThread()};
     });
     inFlightImageLoads.insert(key, task);
-    task.then(context, [this, key, done](const ImageLoadResult& r) {
-        inFlightImageLoads.remove(key);
+    task.then(context, [this, key, done, forgotten = *task.flag()](const ImageLoadResult& r) {
         debugImageDataLoadWorkerIsMainThread = r.ranOnMainThread;
-        cacheImageBytes(key, r.data);
+        // A read forgotten meanwhile may have met the file before it was replaced: its bytes
+        // go only to those who asked before, and the entry is the next read's.
+        if (!forgotten.isCancelled()) {
+            inFlightImageLoads.remove(key);
+            cacheImageBytes(key, r.data);
+        }
         done.resolve(r.data);
     });
     return done;
@@ -101,6 +102,11 @@ void RenderService::forgetImageData(const QString& key)
 {
     imageDataCache.remove(key);
     imageDataCacheKeys.remove(key);
+    // A read under way is not joined any more, nor kept: the next request reads the file anew.
+    if (const auto it = inFlightImageLoads.constFind(key); it != inFlightImageLoads.cend()) {
+        it->cancel();
+        inFlightImageLoads.erase(it);
+    }
 }
 
 QSet<QString> RenderService::forgetImageDataWithPrefix(const QString& prefix)

@@ -47,6 +47,7 @@ public:
     void setSelectedTab(TabKey tab);
     void setInspectorRequested(bool requested);
 
+    QWidget* toolbar() const { return m_toolbar; }
     bool isInspectorShown() const { return m_geometry.inspector.has_value(); }
 
     // The Tab stops in the order drawn: the sidebar, the toolbar, the content, the

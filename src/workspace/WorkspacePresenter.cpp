@@ -15,6 +15,7 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
+#include "workspace/DesktopWorkspaceShell.h"
 #include "workspace/RootTabView.h"
 #include "workspace/ShellDates.h"
 #include "workspace/ShellOverlays.h"
@@ -137,6 +138,7 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
     // The toasts stay above every panel, so a message raised inside one is seen.
     AppToastHost* toasts = AppToastHost::attach(&root, store, [this](ToastAction action) { handleToastAction(action); });
     root.overlayLayer()->keepAbove(toasts->banner());
+    toasts->keepBelow(root.workspaceShell()->toolbar());
 
     const WorkspaceState& state = root.state();
     connect(&state, &WorkspaceState::previewOverlayChanged, this, &WorkspacePresenter::syncPreview);

@@ -21,6 +21,8 @@
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
 #include "common/ServiceProbes.h"
+#include "common/OtherProgram.h"
+#include "model/LocalizedStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@
 
 namespace quorvane::test {
 namespace {
+
+using test::DatabaseHolder;
 
 enum class Screen { profile, cvInlineEdit, cvPendingMove, cvWizard };
 enum class Road { projectDialog, newProject, packageImport, deleteProject, reset };
@@ -305,6 +309,69 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreenAndRoad, ProjectSwitch, ::testing::ValuesIn(kCases), caseName);
+
+// Beside another program that holds the database, a create or an open started from the
+// launch screen (Project > New Project) is refused, and the refusal says that nothing was
+// changed: the window gives back the project that was open, with its sections and the edit
+// not written yet, which is stored once the other program lets go.
+class RefusedOnTheLaunchScreen : public ProjectSwitch {};
+
+TEST_P(RefusedOnTheLaunchScreen, GivesBackTheProjectThatWasOpenWithItsEdit)
+{
+    DatabaseHolder writer(locations().databasePath(), QStringLiteral("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openEdit(Screen::cvInlineEdit));
+    // Other messages come meanwhile (the list and the edit's save meet the lock too).
+    const QString refused = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en"));
+    bool saidRefused = false;
+    QObject watch;
+    QObject::connect(&store(), &AppStore::errorToastChanged, &watch, [&] {
+        saidRefused = saidRefused || (store().errorToast() && store().errorToast()->text == refused);
+    });
+
+    NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("newProject"));
+    settle();
+    ASSERT_TRUE(store().isProjectShellActive());
+    if (GetParam().road == Road::newProject) {
+        click(QStringLiteral("projectShell.newProject"));
+        click(QStringLiteral("projectShell.portfolio"));
+        type(QStringLiteral("projectShell.name"), QStringLiteral("Gamma"), true);
+        QTest::keyClick(find(QStringLiteral("projectShell.name")), Qt::Key_Return);
+    } else {
+        click(QStringLiteral("projectShell.openProject"));
+        click(QStringLiteral("projectShell.open"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return saidRefused; }, 30000));
+    settle();
+
+    EXPECT_EQ(store().project().id, alphaID);
+    EXPECT_FALSE(store().isProjectShellActive());
+    EXPECT_EQ(find(QStringLiteral("projectShellView")), nullptr);
+    click(QStringLiteral("sidebar.cv"));
+    if (find(QStringLiteral("cv.section.soloExhibitions")))  // else still open where the edit was made
+        click(QStringLiteral("cv.section.soloExhibitions"));
+    QStringList titles;
+    for (int row = 0; row < 3; ++row) {
+        QWidget* cell = find(QStringLiteral("cv.cell.soloExhibitions-%1-title").arg(row));
+        titles << (cell ? cell->accessibleDescription() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(titles.join(QLatin1Char(' ')).toStdString(), "A B-edited C");
+
+    ASSERT_TRUE(writer.letGo());
+    window->close();
+    store().saves().drainSaveQueue();
+    SQLiteSnapshotRepository reader(std::make_shared<SQLiteDatabase>(locations().databasePath()),
+                                    booted.storage.mediaStore->directory());
+    EXPECT_EQ(shows(reader.load(alphaID).second), "A@Va B-edited@Vb C@Vc");
+    EXPECT_EQ(reader.fetchProjectList().second.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(CreateAndOpen, RefusedOnTheLaunchScreen,
+                         ::testing::Values(Case{Screen::cvInlineEdit, Road::newProject},
+                                           Case{Screen::cvInlineEdit, Road::projectDialog}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.road == Road::newProject ? "Create" : "Open");
+                         });
 
 }  // namespace
 }  // namespace quorvane::test

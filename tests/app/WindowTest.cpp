@@ -10,6 +10,8 @@
 #include "store/SaveScheduler.h"
 #include "ui/home/HomeView.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PopoverSelectors.h"
+#include "ui/kit/Toast.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "workspace/DesktopWorkspaceShell.h"
 #include "workspace/WorkspaceSidebarView.h"
@@ -582,6 +584,44 @@ TEST_F(WindowFixture, ASidebarRowDrawsTheKeyboardRingOnlyAfterAKeyPress)
         row->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(row->hasFocus());
         EXPECT_EQ(row->showsFocusRing(), c.keyPressedLast);
+    }
+}
+
+// A message lies below the toolbar: at the window's widths the widget under each toolbar
+// button's centre is that button, and a click there reaches it while the message shows.
+TEST_F(WindowFixture, AMessageLeavesTheToolbarItsClicks)
+{
+    store().showErrorToast(QStringLiteral("error.image_optimize_failed"));
+    QWidget* toolbar = root().workspaceShell()->toolbar();
+    auto* projectMenu = toolbar->findChild<PopoverActionSelector*>(QStringLiteral("toolbar.projectMenu"));
+    ASSERT_NE(projectMenu, nullptr);
+    for (const QSize size : {QSize(1400, 900), QSize(1044, 800)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        AppToastBanner* banner = root().findChild<AppToastBanner*>();
+        ASSERT_TRUE(banner && banner->isVisible());
+        ASSERT_TRUE(projectMenu->isVisible());
+        EXPECT_GE(banner->mapTo(window.get(), QPoint(0, AppToastBanner::kShadowMargin)).y(),
+                  toolbar->mapTo(window.get(), QPoint(0, toolbar->height())).y());
+        int buttons = 0;
+        for (QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            QWidget* under = window->childAt(button->mapTo(window.get(), button->rect().center()));
+            EXPECT_TRUE(under == button || button->isAncestorOf(under))
+                << button->objectName().toStdString() << " is under " << (under ? under->metaObject()->className() : "nothing");
+        }
+        EXPECT_GE(buttons, 3);
+
+        // Through the window, as a pointer's click comes.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          projectMenu->mapTo(window.get(), projectMenu->rect().center()));
+        ASSERT_TRUE(waitUntil([&] { return projectMenu->menu() && projectMenu->menu()->isVisible(); }, 10000));
+        projectMenu->menu()->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(store().errorToast().has_value());
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,32 @@ TEST(ArtworkImageData, DisplayLoadsShareOneReadOfTheWebDerivative)
     s.renders().forgetImageData(key);
     EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(web));
     EXPECT_EQ(probe(s.renders()).debugImageDataDiskReadCount() - readsBefore, 2);
+}
+
+// An image replaced while a read of its file is under way (the artwork's record takes the
+// new image before its files are in place): once the data is forgotten, the read that met the
+// old file hands its bytes only to the request that started it; the next request reads the
+// new file and the old bytes are not kept.
+TEST(ArtworkImageData, AReadUnderWayWhenTheFileIsReplacedIsNeitherJoinedNorKept)
+{
+    RenderFixture f;
+    AppStore& s = *f.store;
+    const Artwork a = artworkWithPath(QStringLiteral("r"), f.env.media->directory() + QStringLiteral("/r_orig.png"));
+    const QString web = webDerivativePath(f, QStringLiteral("r"));
+    const QByteArray before = jpegBytes(50, 40);
+    const QByteArray after = jpegBytes(30, 60);
+    writeFileAtomically(web, before);
+
+    auto stale = s.renders().loadArtworkImageData(a);
+    // The read has run; its answer waits in the event loop.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    writeFileAtomically(web, after);
+    s.renders().forgetImageData(QStringLiteral("file:") + web);
+    auto fresh = s.renders().loadArtworkImageData(a);
+    EXPECT_EQ(await(stale), std::optional<QByteArray>(before));
+    EXPECT_EQ(await(fresh), std::optional<QByteArray>(after));
+    EXPECT_EQ(await(s.renders().loadArtworkImageData(a)), std::optional<QByteArray>(after));
+    EXPECT_TRUE(probe(s.renders()).inFlightImageLoads().isEmpty());
 }
 
 TEST(ArtworkImageData, ReferencedLoadsAndKeys)

@@ -41,7 +41,7 @@ constexpr int kGalleryZ = 900;
 // What the current page put on screen, removed by its finish.
 struct Shown {
     QPointer<QWidget> panel;
-    QPointer<AppToastHost> toasts;
+    bool toast = false;
     QPointer<QWidget> popup;
 };
 Shown& shown()
@@ -85,11 +85,8 @@ void finish(ShotContext& c)
         s.popup->close();
     if (s.panel)
         c.root.overlayLayer()->dismiss(s.panel);
-    if (s.toasts) {
+    if (s.toast)
         c.store.setErrorToast(std::nullopt);
-        delete s.toasts->banner();
-        delete s.toasts;
-    }
     probe(c.store).setIsSaving(false);
     probe(c.store).setIsSaveWaiting(false);
     s = Shown{};
@@ -212,7 +209,8 @@ ShotPage toastPage(const char* name, ToastStyle style, std::optional<ToastAction
 {
     return {QString::fromLatin1(name),
             [style, action, key](ShotContext& c) {
-                shown().toasts = AppToastHost::attach(&c.root, c.store, [](ToastAction) {});
+                // The window's own toast host shows it, where the artist sees it.
+                shown().toast = true;
                 c.store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text(c.store, key), style, action,
                                                    ToastPlacement::top});
             },
@@ -224,7 +222,7 @@ ShotPage toastAfterShorterPage()
 {
     return {QStringLiteral("kit-toast-after-shorter"),
             [](ShotContext& c) {
-                shown().toasts = AppToastHost::attach(&c.root, c.store, [](ToastAction) {});
+                shown().toast = true;
                 c.store.showSuccessToast(QStringLiteral("success.pdflabels_saved"));
                 QCoreApplication::processEvents();
                 c.store.showErrorMessage(text(c.store, "storage.database.busy.refused"));

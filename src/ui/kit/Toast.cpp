@@ -263,6 +263,25 @@ void AppToastHost::sync()
     m_banner->announce();
 }
 
+void AppToastHost::keepBelow(QWidget* bar)
+{
+    if (m_bar)
+        m_bar->removeEventFilter(this);
+    m_bar = bar;
+    if (m_bar)
+        m_bar->installEventFilter(this);
+    if (!m_banner->isHidden() && !m_leaving)
+        place();
+}
+
+int AppToastHost::top() const
+{
+    // Not isVisible() of the bar alone: the host's window may not be shown yet.
+    if (!m_bar || !m_host || !m_bar->isVisibleTo(m_host))
+        return 0;
+    return m_bar->mapTo(m_host, QPoint(0, m_bar->height())).y();
+}
+
 void AppToastHost::place()
 {
     if (!m_host)
@@ -270,7 +289,8 @@ void AppToastHost::place()
     const int margin = AppToastBanner::kShadowMargin;
     const int width = qMin(kMaxWidth, m_host->width() - 2 * kSideInset);
     const int height = m_banner->heightForWidth(width + 2 * margin);
-    m_banner->setGeometry((m_host->width() - width) / 2 - margin, kTopInset - margin, width + 2 * margin, height);
+    m_banner->setGeometry((m_host->width() - width) / 2 - margin, top() + kTopInset - margin, width + 2 * margin,
+                          height);
 }
 
 void AppToastHost::animate(bool in)
@@ -333,7 +353,11 @@ bool AppToastHost::eventFilter(QObject* watched, QEvent* event)
 {
     // Not isVisible(): a banner shown before its window (a message of the start) is not
     // visible until the window is, and the window's first size comes before that.
-    if (watched == m_host && event->type() == QEvent::Resize && !m_banner->isHidden() && !m_leaving)
+    const bool moved = (watched == m_host && event->type() == QEvent::Resize)
+                       || (watched == m_bar && m_bar
+                           && (event->type() == QEvent::Resize || event->type() == QEvent::Move
+                               || event->type() == QEvent::Show || event->type() == QEvent::Hide));
+    if (moved && !m_banner->isHidden() && !m_leaving)
         place();
     return QObject::eventFilter(watched, event);
 }

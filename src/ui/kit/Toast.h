@@ -79,6 +79,9 @@ public:
                                 std::function<void(ToastAction)> onAction = {});
 
     AppToastBanner* banner() const { return m_banner; }
+    // A bar at the top of the host that the banner lies below while the bar shows (the
+    // window's toolbar), so that its buttons take their clicks under a message.
+    void keepBelow(QWidget* bar);
     // The localized default title of a style ("toast.info_title", ...).
     static QString defaultTitle(const AppStore& store, ToastStyle style);
 
@@ -91,8 +94,10 @@ private:
     void place();
     void animate(bool in);
     void tap();
+    int top() const;
 
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_bar;
     AppStore& m_store;
     std::function<void(ToastAction)> m_onAction;
     AppToastBanner* m_banner;
