@@ -8,6 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
   libsqlite3-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev fonts-inter fontconfig
+  # emoji in the window and the PDFs (pango and Qt find it through fontconfig)
+  fonts-noto-color-emoji
   libvips-dev libvips-tools libjpeg-dev libzip-dev zip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -18,7 +18,8 @@ enum class ExportImageQuality { webOptimized, printQuality };
 enum class ImageDerivativeKind { web, print };
 // Raw values equal the case names.
 enum class PortfolioExportSelectablePage { tableOfContents, projectStatement, statement, biography, cv };
-enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, biographyTruncated, statementTruncated };
+// `artworkTextTruncated` comes once for each artwork description cut to its room.
+enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, biographyTruncated, statementTruncated, artworkTextTruncated };
 
 QString toRaw(PdfFormat value);
 QString toRaw(ExportImageQuality value);

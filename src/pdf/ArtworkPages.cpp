@@ -468,7 +468,8 @@ std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::prep
 
 // ---- Artwork pages ----------------------------------------------------------------
 
-int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const
+int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks,
+                                           QList<PdfWarning>* warnings) const
 {
     const PdfFont regular = PdfFont::regular(style.bodySize);
     const PdfFont bold = PdfFont::bold(style.bodySize);
@@ -515,11 +516,6 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         context.beginPage();
         ++pages;
 
-        const ArtworkPageLayout l =
-            artworkPageLayout(pageSize, size.width(), size.height(), artworks.layoutMode, style, metaTopGap);
-        if (image)
-            context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
-
         struct Row {
             QString text;
             PdfFont font;
@@ -531,9 +527,38 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             if (!row.text.isEmpty())
                 rows.append(row);
         }
+        // Each row wraps within the page from the picture's left edge. When the wrapped
+        // lines reach lower than the rows as one line each would (or the bottom margin),
+        // the picture's area gives up the height they need.
+        double metaRoom = 0;
+        ArtworkPageLayout l;
+        QList<Row> metaLines;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            l = artworkPageLayout(pageSize, size.width(), size.height(), artworks.layoutMode, style, metaTopGap,
+                                  metaRoom);
+            metaLines.clear();
+            for (const Row& row : rows) {
+                const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - l.x,
+                                                          [&](const QString& s) {
+                                                              return context.textEngine().width(s, row.font);
+                                                          });
+                for (const QString& line : wrapped)
+                    metaLines.append({line, row.font});
+            }
+            if (metaLines.size() == rows.size())
+                break;
+            const double floor = std::min(l.firstRowY - (rows.size() - 1) * style.lineHeight, style.margin);
+            const double deficit = floor - (l.firstRowY - (metaLines.size() - 1) * style.lineHeight);
+            if (deficit <= 1e-9)
+                break;
+            metaRoom += deficit;
+        }
+        if (image)
+            context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
+
         double y = l.firstRowY;
-        for (const Row& row : rows) {
-            context.drawTextLine(row.text, l.x, y, row.font);
+        for (const Row& line : metaLines) {
+            context.drawTextLine(line.text, l.x, y, line.font);
             y -= style.lineHeight;
         }
 
@@ -546,12 +571,17 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             wrapArtworkDescription(description, l.descriptionWidth, regular, context.textEngine());
         if (lines.isEmpty())
             continue;
-        const double ceiling = rows.isEmpty() ? l.lowerEdge : l.firstRowY - (rows.size() - 1) * style.lineHeight;
+        const double ceiling =
+            metaLines.isEmpty() ? l.lowerEdge : l.firstRowY - (metaLines.size() - 1) * style.lineHeight;
         const QList<PlacedDescriptionLine> placed = placeDescriptionLines(lines, ceiling, style);
         // A cut text ends with an ellipsis, so that a reader sees that some is missing.
         const bool cut = !placed.isEmpty()
             && std::any_of(lines.begin() + placed.last().index + 1, lines.end(),
                            [](const WrappedArtworkLine& line) { return !line.isSpacer; });
+        // Said in the export's warnings, like a biography cut to its page; a description
+        // with no room at all is cut too.
+        if ((cut || placed.isEmpty()) && warnings)
+            warnings->append(PdfWarning::artworkTextTruncated);
         for (const PlacedDescriptionLine& line : placed) {
             QString text = lines.at(line.index).text;
             if (cut && line.index == placed.last().index) {

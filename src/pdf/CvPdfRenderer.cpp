@@ -65,18 +65,61 @@ private:
         y = H - s.margin;
         lowestLine = std::numeric_limits<double>::infinity();
     }
+    bool pageHasLines() const { return lowestLine != std::numeric_limits<double>::infinity(); }
     void ensureSpace(int lines)
     {
-        if (y < s.margin + (lines + 1) * s.lineHeight)
+        // A block taller than a whole page starts on the page it meets when nothing is
+        // on that page yet: a fresh one would leave this one empty.
+        const bool tallerThanPage = s.margin + (lines + 1) * s.lineHeight > H - s.margin;
+        if (y < s.margin + (lines + 1) * s.lineHeight && (pageHasLines() || !tallerThanPage))
             newPageOrTruncate();
+    }
+    // Before each line of a block: a block that outgrows its page goes on at the top of
+    // the next one. A block that got its room from `ensureSpace` never comes this low.
+    void roomForLine()
+    {
+        if (y < s.margin + s.lineHeight && pageHasLines())
+            newPageOrTruncate();
+    }
+
+    struct Cell {
+        QString text;
+        double x = 0;
+        PdfFont font;
+    };
+    using Row = QList<Cell>;
+    // Rows one line apart, the block kept on one page when it fits on one.
+    void drawRows(const QList<Row>& rows)
+    {
+        ensureSpace(std::max<int>(int(rows.size()), 1));
+        for (const Row& row : rows) {
+            roomForLine();
+            for (const Cell& cell : row)
+                cvLine(cell.text, cell.x, cell.font);
+            y -= s.lineHeight;
+        }
+    }
+    // The lines of a year column beside the rows of its entry, one per row from the first.
+    void addYearLines(QList<Row>& rows, const QString& year, double textX)
+    {
+        const QStringList lines = yearLines(year, textX);
+        while (rows.size() < lines.size())
+            rows.append(Row{});
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            rows[i].prepend(Cell{lines.at(i), s.margin, body});
+    }
+    // A year wider than its column wraps within it, clear of the text beside it.
+    QStringList yearLines(const QString& year, double textX)
+    {
+        const double columnWidth = textX - s.margin - 8;
+        return lineOrWrapped(year, columnWidth, [&](const QString& t) { return engine.width(t, body); });
     }
     void linesBlock(const QStringList& lines, double x, const PdfFont& font)
     {
-        ensureSpace(std::max<int>(int(lines.size()), 1));
-        for (const QString& line : lines) {
-            cvLine(line, x, font);
-            y -= s.lineHeight;
-        }
+        QList<Row> rows;
+        for (const QString& line : lines)
+            rows.append(Row{Cell{line, x, font}});
+        drawRows(rows);
     }
 
     // Entry drawers.
@@ -126,15 +169,11 @@ void CvDrawing::drawDatedLine(const QString& year, const QString& text, double t
 {
     const QString t = text.trimmed();
     const QStringList lines = t.isEmpty() ? QStringList() : wrap(t, W - s.margin - textX, font);
-    ensureSpace(std::max<int>(int(lines.size()), 1));
-    cvLine(year, s.margin, font);
-    if (!lines.isEmpty())
-        cvLine(lines.first(), textX, font);
-    y -= s.lineHeight;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        cvLine(lines.at(i), textX, font);
-        y -= s.lineHeight;
-    }
+    QList<Row> rows;
+    for (const QString& line : lines)
+        rows.append(Row{Cell{line, textX, font}});
+    addYearLines(rows, year, textX);
+    drawRows(rows);
 }
 
 void CvDrawing::drawDatedEntries(const QList<CVEntry>& entries, const QString& yearKey, const QStringList& fieldKeys,
@@ -173,33 +212,25 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
             detailLines = CvPdfRenderer::wrapLines(separator + details, std::max(40.0, textWidth - firstWidth),
                                                    textWidth, body, engine);
         }
-        const bool sharesLine = titleLines.size() < 2 && !detailLines.isEmpty();
-        const int lines = int(titleLines.size() >= 2 ? titleLines.size() : 1)
-                          + std::max(0, int(detailLines.size()) - (sharesLine ? 1 : 0));
-        ensureSpace(lines);
-        if (!year.isEmpty())
-            cvLine(year, s.margin, body);
-        if (!titleLines.isEmpty())
-            cvLine(titleLines.first(), textX, italic);
+        QList<Row> rows;
         if (titleLines.size() <= 1) {
+            Row first;
+            if (!titleLines.isEmpty())
+                first.append(Cell{titleLines.first(), textX, italic});
             if (!detailLines.isEmpty())
-                cvLine(detailLines.first(), textX + firstWidth, body);
-            y -= s.lineHeight;
-            for (qsizetype i = 1; i < detailLines.size(); ++i) {
-                cvLine(detailLines.at(i), textX, body);
-                y -= s.lineHeight;
-            }
+                first.append(Cell{detailLines.first(), textX + firstWidth, body});
+            rows.append(first);
+            for (qsizetype i = 1; i < detailLines.size(); ++i)
+                rows.append(Row{Cell{detailLines.at(i), textX, body}});
         } else {
-            y -= s.lineHeight;
-            for (qsizetype i = 1; i < titleLines.size(); ++i) {
-                cvLine(titleLines.at(i), textX, italic);
-                y -= s.lineHeight;
-            }
-            for (const QString& line : detailLines) {
-                cvLine(line, textX, body);
-                y -= s.lineHeight;
-            }
+            for (const QString& line : titleLines)
+                rows.append(Row{Cell{line, textX, italic}});
+            for (const QString& line : detailLines)
+                rows.append(Row{Cell{line, textX, body}});
         }
+        if (!year.isEmpty())
+            addYearLines(rows, year, textX);
+        drawRows(rows);
     }
     y -= s.lineHeight;
 }
@@ -211,27 +242,29 @@ void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, 
     const QStringList headingLines = h.isEmpty() ? QStringList() : wrap(h, W - s.margin - textX, body);
     const double roleX = textX + 24;
     const QStringList roleLines = rl.isEmpty() ? QStringList() : wrap(rl, W - s.margin - roleX, body);
-    ensureSpace(std::max<int>(int(headingLines.size()), 1) + int(roleLines.size()));
-    cvLine(years.trimmed(), s.margin, body);
-    if (!headingLines.isEmpty())
-        cvLine(headingLines.first(), textX, body);
-    y -= s.lineHeight;
-    for (qsizetype i = 1; i < headingLines.size(); ++i) {
-        cvLine(headingLines.at(i), textX, body);
-        y -= s.lineHeight;
-    }
-    for (const QString& line : roleLines) {
-        cvLine(line, roleX, body);
-        y -= s.lineHeight;
-    }
+    QList<Row> rows;
+    for (const QString& line : headingLines)
+        rows.append(Row{Cell{line, textX, body}});
+    if (rows.isEmpty())
+        rows.append(Row{});
+    for (const QString& line : roleLines)
+        rows.append(Row{Cell{line, roleX, body}});
+    addYearLines(rows, years.trimmed(), textX);
+    drawRows(rows);
 }
 
 void CvDrawing::headingBlock(const char* key)
 {
-    if (y < s.margin + 3 * s.lineHeight)
+    // A custom title longer than the line wraps; the section's first lines follow it.
+    const QStringList lines = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(),
+                                            [&](const QString& t) { return engine.width(t, heading); });
+    if (y < s.margin + (lines.size() + 2) * s.lineHeight)
         newPageOrTruncate();
-    cvLine(r.labels.text(QString::fromLatin1(key)), s.margin, heading);
-    y -= 1.5 * s.lineHeight;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        roomForLine();
+        cvLine(lines.at(i), s.margin, heading);
+        y -= i + 1 < lines.size() ? s.lineHeight : 1.5 * s.lineHeight;
+    }
 }
 
 void CvDrawing::drawWorkExperience()
@@ -317,35 +350,58 @@ void CvDrawing::drawRepresentation()
             columns.append(CvPdfRenderer::representationLines(entries.at(k), columnWidth, body, engine));
             rows = std::max(rows, int(columns.last().size()));
         }
-        if (y < s.margin + (rows + 2) * s.lineHeight)
-            newPageOrTruncate();
+        // Three entries side by side. Taller than the page, they are drawn row by row so
+        // that the rows left over go on to the next page.
+        QList<Row> lines(rows);
         for (qsizetype k = 0; k < columns.size(); ++k) {
-            double cursor = y;
-            for (const QString& line : columns.at(k)) {
-                cvLineAt(line, s.margin + k * columnStep, cursor, body);
-                cursor -= s.lineHeight;
-            }
+            for (qsizetype i = 0; i < columns.at(k).size(); ++i)
+                lines[i].append(Cell{columns.at(k).at(i), s.margin + k * columnStep, body});
         }
-        y -= rows * s.lineHeight + 0.7 * s.lineHeight;
+        if (y < s.margin + (rows + 2) * s.lineHeight
+            && (pageHasLines() || s.margin + (rows + 2) * s.lineHeight <= H - s.margin))
+            newPageOrTruncate();
+        if (y - (rows - 1) * s.lineHeight >= s.margin + s.lineHeight) {
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                double cursor = y;
+                for (const QString& line : columns.at(k)) {
+                    cvLineAt(line, s.margin + k * columnStep, cursor, body);
+                    cursor -= s.lineHeight;
+                }
+            }
+            y -= rows * s.lineHeight;
+        } else {
+            drawRows(lines);
+        }
+        y -= 0.7 * s.lineHeight;
     }
 }
 
 void CvDrawing::drawContactBlock(const ArtistDetails& details)
 {
-    // A multi-line address takes one step per line.
-    const QStringList lines = visualLines(CvPdfRenderer::contactLines(details));
+    // A multi-line address takes one step per line; a line wider than the page wraps.
+    const PdfFont contact = PdfFont::regular(s.bodySize - 1);
+    QStringList lines;
+    for (const QString& line : visualLines(CvPdfRenderer::contactLines(details)))
+        lines.append(lineOrWrapped(line, contentWidth(), [&](const QString& t) { return engine.width(t, contact); }));
     if (lines.isEmpty())
         return;
-    const PdfFont contact = PdfFont::regular(s.bodySize - 1);
     const double step = contact.size + 2;
+    const double lineHeight = engine.lineHeight(contact);
     double cursor = lines.size() * step + s.margin;
     // The block sits at the foot of the last page; when the CV's own lines come down
     // that far it moves to a page of its own rather than print over them.
-    const double blockTop = cursor + engine.lineHeight(contact);
+    const double blockTop = cursor + lineHeight;
     if (blockTop + s.lineHeight > lowestLine)
         newPageOrTruncate();
+    // Taller than a page: it starts at the top and goes on to the next pages.
+    if (blockTop > H - s.margin)
+        cursor = H - s.margin - lineHeight;
     for (const QString& line : lines) {
-        ctx.drawTextLine(line, s.margin, cursor, contact);
+        if (cursor < s.margin - 1e-9) {
+            newPageOrTruncate();
+            cursor = H - s.margin - lineHeight;
+        }
+        cvLineAt(line, s.margin, cursor, contact);
         cursor -= step;
     }
 }

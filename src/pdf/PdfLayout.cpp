@@ -71,24 +71,72 @@ QStringList wordsOf(const QString& text)
     return words;
 }
 
+namespace {
+
+// Grapheme boundaries of a word, its end included.
+QList<qsizetype> graphemeEnds(const QString& word)
+{
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
+        ends.append(b);
+    return ends;
+}
+
+// The longest start of `word` (whole graphemes, at least one) that fits in `limit`.
+qsizetype fittingPrefix(const QString& word, const QList<qsizetype>& ends, qsizetype from, double limit,
+                        const MeasureWidth& width)
+{
+    // ends[from] is the first boundary after the piece's start; binary search on the rest.
+    const qsizetype start = from == 0 ? 0 : ends.at(from - 1);
+    qsizetype lo = from, hi = ends.size() - 1, best = from;
+    while (lo <= hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (width(word.mid(start, ends.at(mid) - start)) <= limit) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
                            const MeasureWidth& width)
 {
     QStringList lines;
+    const auto limit = [&] { return lines.isEmpty() ? firstLineWidth : otherLinesWidth; };
     for (const QString& paragraph : paragraphs) {
         QString current;
         for (const QString& word : wordsOf(paragraph)) {
-            if (current.isEmpty()) {
+            if (!current.isEmpty()) {
+                const QString candidate = current + QLatin1Char(' ') + word;
+                if (width(candidate) <= limit()) {
+                    current = candidate;
+                    continue;
+                }
+                lines.append(current);
+                current.clear();
+            }
+            if (width(word) <= limit()) {
                 current = word;
                 continue;
             }
-            const QString candidate = current + QLatin1Char(' ') + word;
-            const double limit = lines.isEmpty() ? firstLineWidth : otherLinesWidth;
-            if (width(candidate) <= limit) {
-                current = candidate;
-            } else {
-                lines.append(current);
-                current = word;
+            // A word wider than a whole line breaks inside it, between graphemes.
+            const QList<qsizetype> ends = graphemeEnds(word);
+            qsizetype from = 0;
+            while (from < ends.size()) {
+                const qsizetype last = fittingPrefix(word, ends, from, limit(), width);
+                const qsizetype start = from == 0 ? 0 : ends.at(from - 1);
+                const QString piece = word.mid(start, ends.at(last) - start);
+                from = last + 1;
+                if (from < ends.size())
+                    lines.append(piece);
+                else
+                    current = piece;
             }
         }
         if (!current.isEmpty())
@@ -100,6 +148,13 @@ QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth,
 QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width)
 {
     return wrapParagraphs(QStringList{paragraph}, maxWidth, maxWidth, width);
+}
+
+QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width)
+{
+    if (line.isEmpty() || width(line) <= maxWidth)
+        return {line};
+    return wrapWords(line, maxWidth, width);
 }
 
 QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const MeasureWidth& width)
@@ -159,7 +214,7 @@ ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines
 }
 
 ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
-                                    const PDFStyle& style, double metaTopGap)
+                                    const PDFStyle& style, double metaTopGap, double metaRoom)
 {
     const double W = page.width();
     const double H = page.height();
@@ -177,6 +232,9 @@ ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double image
         l.areaHeight = (H - 2 * m) - 3 * L;
         l.areaBottom = m + 3 * L;
     }
+    metaRoom = std::clamp(metaRoom, 0.0, std::max(0.0, l.areaHeight - 2 * L));
+    l.areaHeight -= metaRoom;
+    l.areaBottom += metaRoom;
     l.scale = std::min({l.areaHeight / h, l.areaWidth / w, 1.0});
     l.drawnWidth = imageWidth * l.scale;
     l.drawnHeight = imageHeight * l.scale;

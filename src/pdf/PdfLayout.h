@@ -32,12 +32,14 @@ QStringList wordsOf(const QString& text);
 
 // Greedy fill of the words of every paragraph: the candidate joins the current line
 // with one space when its width is at most the limit (or the line is empty); a word
-// wider than the limit stands alone. The first emitted line is measured against
+// wider than a whole line is broken between its graphemes, each piece as long as fits. The first emitted line is measured against
 // `firstLineWidth`, every later one against `otherLinesWidth`.
 QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
                            const MeasureWidth& width);
 // One paragraph (or one piece) wrapped to one width.
 QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width);
+// A line drawn as typed when it fits in `maxWidth`, else wrapped to it like `wrapWords`.
+QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width);
 
 struct WrappedArtworkLine {
     QString text;
@@ -80,8 +82,10 @@ struct ArtworkPageLayout {
     double firstRowY = 0;  // cursor of the first metadata row
     double descriptionWidth = 0;
 };
+// `metaRoom` raises the bottom of the picture area, to leave room for metadata rows that
+// wrapped into more lines than the area leaves under it.
 ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
-                                    const PDFStyle& style, double metaTopGap);
+                                    const PDFStyle& style, double metaTopGap, double metaRoom = 0);
 
 // Cursors of the description lines of an artwork page, the block ending at the bottom
 // margin. `ceiling` is the lowest cursor the text above may have (bottom edge of the

@@ -84,7 +84,8 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         context.beginPage();
         double cursor = pageSize.height() - style.margin;
         if (showTitle && !title.isEmpty()) {
-            context.drawTextLine(title, style.margin, cursor, PdfFont::bold(style.sectionTitleSize));
+            cursor = drawTitleLines(title, context, PdfFont::bold(style.sectionTitleSize), style.margin, cursor,
+                                    pageSize.width() - 2 * style.margin);
             cursor -= 1.8 * style.sectionTitleSize;
         }
         return drawParagraphRows(text, context, PdfFont::regular(style.bodySize), style.margin, cursor,
@@ -121,7 +122,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         pageCounter += count;
     }
 
-    const int artworkPages = drawArtworkPages(context, pageSize, content.artworks);
+    const int artworkPages = drawArtworkPages(context, pageSize, content.artworks, &warnings);
     if (artworkPages > 0) {
         entries.append({labels.text(QStringLiteral("pdf.toc.artworks")), pageCounter});
         pageCounter += artworkPages;
@@ -171,12 +172,33 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     if (title.isEmpty())
         title = labels.text(QStringLiteral("pdf.cover.portfolio_title"));
 
-    const CoverLayout layout = coverLayout(pageSize, engine.width(name, nameFont), engine.width(title, titleFont), style);
-    context.drawTextLine(name, layout.x, layout.nameY, nameFont);
-    context.drawTextLine(title, layout.x, layout.titleY, titleFont);
+    // Name and title share one left edge; a line wider than the page's text width wraps,
+    // the name's lines growing upward and the title's downward.
+    const double textWidth = pageSize.width() - 2 * style.margin;
+    const QStringList nameLines =
+        lineOrWrapped(name, textWidth, [&](const QString& s) { return engine.width(s, nameFont); });
+    const QStringList titleLines =
+        lineOrWrapped(title, textWidth, [&](const QString& s) { return engine.width(s, titleFont); });
+    const auto widest = [&](const QStringList& lines, const PdfFont& font) {
+        double w = 0;
+        for (const QString& line : lines)
+            w = std::max(w, engine.width(line, font));
+        return w;
+    };
+    const CoverLayout layout =
+        coverLayout(pageSize, widest(nameLines, nameFont), widest(titleLines, titleFont), style);
+    const double nameStep = engine.lineHeight(nameFont);
+    for (qsizetype i = 0; i < nameLines.size(); ++i)
+        context.drawTextLine(nameLines.at(i), layout.x, layout.nameY + (nameLines.size() - 1 - i) * nameStep, nameFont);
+    const double titleStep = engine.lineHeight(titleFont);
+    for (qsizetype i = 0; i < titleLines.size(); ++i)
+        context.drawTextLine(titleLines.at(i), layout.x, layout.titleY - i * titleStep, titleFont);
 
-    // The address keeps the line breaks typed into it: each of its lines takes a step.
-    const QStringList address = visualLines(details.postalAddressLines());
+    // The address keeps the line breaks typed into it: each of its lines takes a step, and
+    // one wider than the page wraps into more.
+    QStringList address;
+    for (const QString& line : visualLines(details.postalAddressLines()))
+        address.append(lineOrWrapped(line, textWidth, [&](const QString& s) { return engine.width(s, addressFont); }));
     const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
     for (qsizetype i = 0; i < address.size(); ++i) {
         const double x = (pageSize.width() - engine.width(address.at(i), addressFont)) * 0.5;
@@ -228,9 +250,17 @@ void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QLi
     const double entryLineHeight = engine.lineHeight(entryFont);
     for (const TableOfContentsEntry& entry : entries) {
         const QString number = QString::number(entry.pageNumber);
-        const double titleWidth = engine.width(entry.title, entryFont);
         const double numberX = right - engine.width(number, entryFont);
-        context.drawTextLine(entry.title, style.margin, y, entryFont);
+        // A title too long for its row wraps short of the page number, which stands
+        // beside its last line.
+        const QStringList lines = lineOrWrapped(entry.title, numberX - 10 - style.margin,
+                                                [&](const QString& s) { return engine.width(s, entryFont); });
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            context.drawTextLine(lines.at(i), style.margin, y, entryFont);
+            y -= entryLineHeight;
+        }
+        const double titleWidth = engine.width(lines.last(), entryFont);
+        context.drawTextLine(lines.last(), style.margin, y, entryFont);
         context.drawTextLine(number, numberX, y, entryFont);
         const double x1 = style.margin + titleWidth + 10;
         const double x2 = numberX - 10;

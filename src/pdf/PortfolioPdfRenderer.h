@@ -93,7 +93,9 @@ public:
 
     // One page per artwork with a decodable image; returns the number of pages begun. On a
     // layout-only canvas a readable image header stands for a decodable image.
-    int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const;
+    // A description cut to its room adds `artworkTextTruncated` to `warnings`.
+    int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks,
+                         QList<PdfWarning>* warnings = nullptr) const;
 
     // Image preparation under `imagePreparationPolicy`: print keeps the image as it is,
     // web brings it down to the long edge and re-encodes it as JPEG. None when the bytes

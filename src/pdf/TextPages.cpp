@@ -13,13 +13,26 @@ bool drawTextPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& l
     const PdfFont titleFont = PdfFont::bold(style.sectionTitleSize);
     const PdfFont bodyFont = PdfFont::regular(style.bodySize);
     const double top = pageSize.height() - style.margin;
-    context.drawTextLine(labels.text(titleKey), style.margin, top, titleFont);
-    return drawParagraphRows(text, context, bodyFont, style.margin, top - 1.8 * style.sectionTitleSize,
+    const double width = pageSize.width() - 2 * style.margin;
+    const double titleCursor = drawTitleLines(labels.text(titleKey), context, titleFont, style.margin, top, width);
+    return drawParagraphRows(text, context, bodyFont, style.margin, titleCursor - 1.8 * style.sectionTitleSize,
                              pageSize.width() - 2 * style.margin, style.lineHeight, style.margin,
                              pageSize.height());
 }
 
 }  // namespace
+
+double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& font, double x, double cursor,
+                      double maxWidth)
+{
+    PdfTextEngine& engine = context.textEngine();
+    const QStringList lines =
+        lineOrWrapped(title, maxWidth, [&](const QString& s) { return engine.width(s, font); });
+    const double step = engine.lineHeight(font);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        context.drawTextLine(lines.at(i), x, cursor - i * step, font);
+    return cursor - (lines.size() - 1) * step;
+}
 
 bool drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
                        double maxWidth, double lineHeight, double bottomMargin, double pageHeight)

@@ -19,6 +19,11 @@ void drawBiographyPage(PdfCanvas& context, const PDFStyle& style, const PdfStrin
 void drawStatementPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& titleKey,
                        const QString& statement, QSizeF pageSize, QList<PdfWarning>& warnings);
 
+// A title at the cursor, wrapped to `maxWidth` when it is wider; returns the cursor of
+// its last line.
+double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& font, double x, double cursor,
+                      double maxWidth);
+
 // Draws the paragraphs of `text` on the current page from the cursor `start` down to
 // the bottom margin; true when some text was left out.
 bool drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,

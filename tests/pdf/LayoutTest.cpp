@@ -66,17 +66,25 @@ TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
     EXPECT_EQ(wordsOf(QStringLiteral("a   b\tc\u00A0d\r\ne")), (QStringList{"a", "b", "c", "d", "e"}));
 }
 
-TEST(PdfLayout, WrapsGreedilyWithEqualWidthFittingAndLongWordsAlone)
+TEST(PdfLayout, WrapsGreedilyWithEqualWidthFittingAndBreaksWordsWiderThanTheLine)
 {
     // "aaa bbb" is 7 wide: fits a limit of 7 exactly.
     EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 7, 7, perChar), (QStringList{"aaa bbb"}));
     EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 6.99, 6.99, perChar), (QStringList{"aaa", "bbb"}));
+    // A word wider than the line breaks inside it; what is left of it shares a line.
     EXPECT_EQ(wrapParagraphs({QStringLiteral("enormousword a b")}, 5, 5, perChar),
-              (QStringList{"enormousword", "a b"}));
+              (QStringList{"enorm", "ouswo", "rd a", "b"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("ab cdefghij")}, 5, 5, perChar), (QStringList{"ab", "cdefg", "hij"}));
     // The first width holds for the very first emitted line only.
     EXPECT_EQ(wrapParagraphs({QStringLiteral("xx yy zz"), QStringLiteral("pp qq")}, 2, 100, perChar),
               (QStringList{"xx", "yy zz", "pp qq"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"verylong", "aa bb"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"very", "long aa bb"}));
+    // A break never splits a character made of several code units.
+    const QString accents = QStringLiteral("e\u0301e\u0301e\u0301");  // 6 units, 3 characters
+    EXPECT_EQ(wrapParagraphs({accents}, 4, 4, perChar),
+              (QStringList{QStringLiteral("e\u0301e\u0301"), QStringLiteral("e\u0301")}));
+    const QString emoji = QStringLiteral("\U0001F3A8\U0001F3A8\U0001F3A8");
+    EXPECT_EQ(wrapParagraphs({emoji}, 1, 1, perChar).size(), 3);
 }
 
 TEST(PdfLayout, WrapsDescriptionsWithSpacers)

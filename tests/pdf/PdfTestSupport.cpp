@@ -124,8 +124,10 @@ QList<OpenedPdf::Word> OpenedPdf::words(int page) const
     if (!p)
         return words;
     char* raw = poppler_page_get_text(p);
-    const QList<uint> characters = QString::fromUtf8(raw).toUcs4();
+    QList<uint> characters = QString::fromUtf8(raw).toUcs4();
     g_free(raw);
+    // Poppler wraps right-to-left text in embedding marks that have no box of their own.
+    characters.removeIf([](uint c) { return c >= 0x202A && c <= 0x202E; });
     PopplerRectangle* rects = nullptr;
     guint count = 0;
     if (poppler_page_get_text_layout(p, &rects, &count)) {

@@ -71,7 +71,7 @@ public:
     // One line of text with its line box's top-left corner at (x, top).
     void drawText(const QString& text, double x, double top, const PdfFont& font,
                   const PdfColor& color = PdfColor::black());
-    // Text set into rect.width with breaks at character boundaries, from rect's top.
+    // Text set into rect.width (breaks at spaces first), from rect's top.
     void drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
                        const PdfColor& color = PdfColor::black());
     void drawImage(const PdfImage& image, const QRectF& rect);

@@ -115,7 +115,8 @@ PangoLayoutPtr PdfTextEngine::blockLayout(const QString& text, const PdfFont& fo
 {
     PangoLayoutPtr layout = d->newLayout(font);
     pango_layout_set_width(layout.get(), int(std::floor(width * PANGO_SCALE)));
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_CHAR);
+    // Lines break at spaces; only a word wider than the line breaks inside it.
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout.get(), align == TextAlign::center  ? PANGO_ALIGN_CENTER
                                              : align == TextAlign::right ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT);

@@ -36,7 +36,8 @@ public:
     // A stable name of the face, for cache keys ("Inter-Bold").
     static QString fontName(const PdfFont& font);
 
-    // Height of the text set into `width` with breaks at character boundaries,
+    // Height of the text set into `width` (breaks at spaces, inside a word only when it is
+    // wider than the line),
     // rounded up to a whole point.
     double blockHeight(const QString& text, const PdfFont& font, double width);
 

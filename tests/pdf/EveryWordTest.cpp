@@ -1,0 +1,380 @@
+// Every field at the longest the program accepts, read back from the PDF: each word the
+// artist typed is in the document once and inside its page.
+
+#include "PdfTestSupport.h"
+#include "SampleProject.h"
+
+#include "pdf/PdfRenders.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quorvane;
+using quorvane::test::OpenedPdf;
+
+namespace {
+
+// A field's text: numbered words "Z<tag>001 Z<tag>002 ..." filling `cap` characters. With
+// `longWord`, a word of 128 letters whose letter (Cyrillic, one per field) is counted in
+// the PDF, as the word breaks over lines; with `breaks`, a line feed every ninth word;
+// with `scripts`, an Arabic and a Greek word.
+struct Field {
+    QString text;
+    QStringList words;  // the numbered words
+    QChar longLetter;   // null without a long word
+};
+
+Field field(const QString& tag, int cap, bool longWord = true, bool breaks = false, bool scripts = false)
+{
+    static int fieldCount = 0;
+    Field f;
+    QString text;
+    if (longWord) {
+        f.longLetter = QChar(0x0430 + (fieldCount++ % 32));
+        text = QString(128, f.longLetter) + QLatin1Char(' ');
+    }
+    if (scripts)
+        text += QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 ");
+    for (int i = 1;; ++i) {
+        const QString word = QStringLiteral("Z%1%2").arg(tag).arg(i, 3, 10, QLatin1Char('0'));
+        const QString separator = breaks && i % 9 == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
+        if (text.size() + word.size() + 1 > cap)
+            break;
+        text += word + separator;
+        f.words.append(word);
+    }
+    f.text = text.trimmed();
+    return f;
+}
+
+QString bare(const QString& word)
+{
+    static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    QString w = word;
+    return w.remove(edges);
+}
+
+// What poppler reads on the chosen pages: every word's count, the count of each long
+// word's letter, and the words that leave their page.
+struct ReadBack {
+    QHash<QString, int> words;
+    QHash<QChar, int> letters;
+    QStringList outside;
+    QStringList overprinted;
+};
+
+ReadBack readBack(const OpenedPdf& pdf, int first, int last)
+{
+    ReadBack r;
+    for (int page = first; page <= last; ++page) {
+        const QRectF bounds(QPointF(0, 0), pdf.pageSize(page));
+        for (const OpenedPdf::Word& w : pdf.words(page)) {
+            // Poppler's text joins a contents entry to its page number across the leader.
+            static const QRegularExpression numbered(QStringLiteral("^(Z[a-z]{3}\\d{3})\\d+$"));
+            const QRegularExpressionMatch m = numbered.match(bare(w.text));
+            r.words[(m.hasMatch() ? m.captured(1) : bare(w.text)).toUpper()] += 1;
+            for (QChar c : w.text)
+                r.letters[c.toLower()] += 1;
+            if (!bounds.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
+                r.outside.append(w.text);
+        }
+        r.overprinted += test::overprintedWords(pdf, page);
+    }
+    return r;
+}
+
+// Checks that every numbered word of the fields is there `times` times and each long
+// word whole.
+void expectEveryWord(const ReadBack& r, const QList<Field>& fields, int times, const QString& where)
+{
+    for (const Field& f : fields) {
+        for (const QString& word : f.words)
+            EXPECT_EQ(r.words.value(word.toUpper()), times) << qPrintable(where) << ": " << qPrintable(word);
+        if (!f.longLetter.isNull())
+            EXPECT_EQ(r.letters.value(f.longLetter), 128 * times)
+                << qPrintable(where) << ": long word of " << qPrintable(f.words.value(0));
+    }
+}
+
+CVEntry entryOf(std::initializer_list<std::pair<const char*, QString>> values)
+{
+    CVEntry e;
+    for (const auto& [key, value] : values)
+        e.insert(QString::fromLatin1(key), value);
+    return e;
+}
+
+struct CappedProject {
+    Field first = field(QStringLiteral("fna"), 120);
+    Field last = field(QStringLiteral("lna"), 120);
+    Field artist = field(QStringLiteral("art"), 160);
+    Field title = field(QStringLiteral("tit"), 160);
+    Field address = field(QStringLiteral("adr"), 500, true, true, true);
+    Field city = field(QStringLiteral("cit"), 120, false);
+    Field country = field(QStringLiteral("cou"), 120, false);
+    Field email = field(QStringLiteral("ema"), 200);
+    Field phone = field(QStringLiteral("pho"), 80, false);
+    Field sectionTitle = field(QStringLiteral("sec"), 200, false);
+    ArtistDetails details;
+
+    CappedProject()
+    {
+        details.firstName = first.text;
+        details.lastName = last.text;
+        details.artistName = artist.text;
+        details.nameDisplayMode = QStringLiteral("both");
+        details.address = address.text;
+        details.currentCity = city.text;
+        details.country = country.text;
+        details.email = email.text;
+        details.phone = phone.text;
+    }
+    QList<Field> nameFields() const { return {first, artist, last}; }
+    QList<Field> addressFields() const { return {address, city, country, email, phone}; }
+};
+
+PortfolioPdfRenderer portfolioRenderer(const QHash<QString, QByteArray>& images,
+                                       const QMap<QString, QString>& overrides = {})
+{
+    PortfolioPdfRenderer r;
+    r.labels.locale = QStringLiteral("en");
+    r.labels.scope = QStringLiteral("portfolio");
+    r.labels.overrides = overrides;
+    r.imageDataForArtwork = [images](const Artwork& a) -> std::optional<QByteArray> {
+        if (!images.contains(a.id))
+            return std::nullopt;
+        return images.value(a.id);
+    };
+    return r;
+}
+
+}  // namespace
+
+TEST(EveryWord, IsOnThePageOfEveryDocumentWithEveryFieldAtItsCap)
+{
+    const CappedProject p;
+
+    // Artworks: a tall and a wide picture, title (200) and medium (500) at their caps.
+    QHash<QString, QByteArray> images;
+    ArtworksData artworks;
+    QList<Field> artworkFields;
+    for (const auto& [id, width, height] : {std::tuple{"tall", 600, 1000}, std::tuple{"wide", 1200, 500}}) {
+        const QString tag = QString::fromLatin1(id).left(2);
+        Artwork a;
+        a.id = QString::fromLatin1(id);
+        const Field title = field(tag + QLatin1Char('t'), 200);
+        const Field medium = field(tag + QLatin1Char('m'), 500);
+        a.title = title.text;
+        a.medium = medium.text;
+        a.year = QStringLiteral("2024");
+        artworks.images.append(a);
+        artworkFields += {title, medium};
+        images.insert(a.id, test::makeGradientJpeg(width, height, int(images.size())));
+    }
+
+    // CV: every section, years wider than their column, a work entry of 70 duties and a
+    // representation entry taller than a page.
+    CVData cv;
+    QList<Field> cvFields;
+    auto take = [&](const QString& tag, int cap, bool longWord = true, bool breaks = false) {
+        cvFields.append(field(tag, cap, longWord, breaks));
+        return cvFields.last().text;
+    };
+    const QString wideYear = QStringLiteral("2001 2002 2003 2004 2005 2006 2007 2008 2009 2010");
+    cv.soloExhibitions.append(entryOf({{"year", take(QStringLiteral("sye"), 120, false)},
+                                       {"title", take(QStringLiteral("sti"), 500, true, true)},
+                                       {"venue", take(QStringLiteral("sve"), 500)}}));
+    cv.residencies.append(entryOf({{"period", take(QStringLiteral("rpe"), 200)},
+                                   {"name", take(QStringLiteral("rna"), 500)}}));
+    cv.grantsAwards.append(entryOf({{"year", wideYear}, {"name", take(QStringLiteral("gna"), 500, true, true)}}));
+    QString duties;
+    for (int i = 1; i <= 70; ++i)
+        duties += QStringLiteral("Duty%1\n").arg(i, 2, 10, QLatin1Char('0'));
+    cv.workExperiences.append(entryOf({{"yearsEmployed", take(QStringLiteral("wye"), 200)},
+                                       {"positionTitle", take(QStringLiteral("wpo"), 500)},
+                                       {"roleResponsibilities", duties.trimmed()}}));
+    cv.press.append(entryOf({{"author", take(QStringLiteral("pau"), 500)}, {"url", take(QStringLiteral("pur"), 500)}}));
+    cv.representationEntries.append(entryOf({{"galleryName", take(QStringLiteral("gal"), 500)},
+                                             {"address", take(QStringLiteral("rad"), 2000, true, true)},
+                                             {"website", take(QStringLiteral("rwe"), 500)},
+                                             {"email", take(QStringLiteral("rem"), 200)},
+                                             {"phone", take(QStringLiteral("rph"), 80, false)}}));
+    QStringList dutyWords;
+    for (int i = 1; i <= 70; ++i)
+        dutyWords.append(QStringLiteral("Duty%1").arg(i, 2, 10, QLatin1Char('0')));
+    cvFields.append(Field{{}, dutyWords, {}});
+    cvFields.append(Field{{}, wideYear.split(QLatin1Char(' ')), {}});
+
+    QMap<QString, QString> titles;
+    for (const char* key : {"pdf.cv.section.solo_exhibitions", "pdf.portfolio.section.biography_title",
+                            "pdf.biography.title", "pdf.toc.cv"})
+        titles.insert(QString::fromLatin1(key), p.sectionTitle.text);
+    const Field biography = field(QStringLiteral("bio"), 1500, true, true, true);
+
+    struct Case {
+        const char* name;
+        std::function<PdfRenderResult()> render;
+        // Pages to read (first, last; negative counts from the end) and what must be there.
+        std::function<void(const OpenedPdf&)> check;
+    };
+    const auto pagesOf = [](const OpenedPdf& pdf, int first, int last) {
+        return readBack(pdf, first < 0 ? pdf.pageCount() + first : first, last < 0 ? pdf.pageCount() + last : last);
+    };
+    ExportOptions outer;
+    outer.includeCV = false;
+    outer.includeBiography = false;
+    outer.includeStatement = false;
+    outer.includeProjectStatement = false;
+    outer.includeTableOfContents = false;
+    const QList<Case> cases{
+        {"cover and contact page",
+         [&] {
+             return renderPortfolioPdf(portfolioRenderer(images), true,
+                                       PortfolioContent{p.details, p.title.text, outer, {}, {}, {}});
+         },
+         [&](const OpenedPdf& pdf) {
+             ASSERT_EQ(pdf.pageCount(), 2);
+             expectEveryWord(pagesOf(pdf, 0, 0), p.nameFields() + p.addressFields() + QList<Field>{p.title}, 1,
+                             QStringLiteral("cover"));
+             expectEveryWord(pagesOf(pdf, 1, 1), p.nameFields() + p.addressFields(), 1, QStringLiteral("contact"));
+         }},
+        {"biography with a long title",
+         [&] {
+             PdfStrings labels{QStringLiteral("en"), QStringLiteral("bio"), titles};
+             return renderBiographyPdf(PDFStyle{}, labels, PdfFormat::a4, biography.text);
+         },
+         [&](const OpenedPdf& pdf) { expectEveryWord(pagesOf(pdf, 0, -1), {p.sectionTitle, biography}, 1, "bio"); }},
+        {"portfolio text page, contents and CV with long titles",
+         [&] {
+             ExportOptions options = outer;
+             options.includeBiography = true;
+             options.includeTableOfContents = true;
+             options.showBiographyTitle = true;
+             options.includeCV = true;
+             CVData shortCv;
+             shortCv.soloExhibitions = cv.soloExhibitions;
+             return renderPortfolioPdf(
+                 portfolioRenderer(images, titles), true,
+                 PortfolioContent{p.details, p.title.text, options, {{SaveSection::bio, biography.text}}, shortCv, {}});
+         },
+         [&](const OpenedPdf& pdf) {
+             // Contents (page 2): both long titles, each once; biography title and text; CV heading.
+             expectEveryWord(pagesOf(pdf, 1, 1), {p.sectionTitle}, 2, QStringLiteral("contents"));
+             expectEveryWord(pagesOf(pdf, 2, 2), {p.sectionTitle, biography}, 1, QStringLiteral("biography"));
+             expectEveryWord(pagesOf(pdf, 3, -2), {p.sectionTitle}, 1, QStringLiteral("CV heading"));
+         }},
+        {"CV on its own",
+         [&] { return renderCvPdf(CvPdfRenderer{PDFStyle{}, PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}}},
+                                  PdfFormat::a4, p.details, cv); },
+         [&](const OpenedPdf& pdf) {
+             const ReadBack r = pagesOf(pdf, 0, -1);
+             expectEveryWord(r, cvFields + p.nameFields() + QList<Field>{p.address, p.email, p.phone}, 1,
+                             QStringLiteral("CV"));
+             // In "lives and works in" and in the contact block.
+             expectEveryWord(r, {p.city, p.country}, 2, QStringLiteral("CV"));
+         }},
+        {"artwork pages with descriptions",
+         [&] {
+             ArtworksData withText = artworks;
+             withText.layoutMode = ArtworkLayoutMode::artworkText;
+             for (Artwork& a : withText.images)
+                 a.artworkText = QStringLiteral("A short description.");
+             return renderPortfolioPdf(portfolioRenderer(images), false, PortfolioContent{{}, {}, outer, {}, {}, withText});
+         },
+         [&](const OpenedPdf& pdf) { expectEveryWord(pagesOf(pdf, 0, -1), artworkFields, 1, "artwork pages"); }},
+        {"catalogue",
+         [&] {
+             ArtworksData catalogue = artworks;
+             for (int copy = 0; copy < 2; ++copy) {
+                 for (Artwork a : artworks.images) {
+                     a.id += QString::number(copy);
+                     catalogue.images.append(a);
+                 }
+             }
+             QHash<QString, QByteArray> all = images;
+             for (const Artwork& a : catalogue.images)
+                 all.insert(a.id, images.value(a.id.left(4)));
+             return renderPortfolioPdf(portfolioRenderer(all), false, PortfolioContent{{}, {}, outer, {}, {}, catalogue});
+         },
+         [&](const OpenedPdf& pdf) {
+             ASSERT_EQ(pdf.pageCount(), 6);
+             expectEveryWord(pagesOf(pdf, 0, -1), artworkFields, 3, "catalogue");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfRenderResult result = c.render();
+        const OpenedPdf pdf(result.data);
+        ASSERT_TRUE(pdf.isOpen());
+        c.check(pdf);
+        const ReadBack all = readBack(pdf, 0, pdf.pageCount() - 1);
+        if (qEnvironmentVariableIsSet("EVERY_WORD_DUMP")) {
+            QFile f(QStringLiteral("/tmp/wt84/every-%1.pdf").arg(QString::fromLatin1(c.name).left(6).replace(' ', '_')));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(result.data);
+        }
+        EXPECT_TRUE(all.outside.isEmpty()) << qPrintable(all.outside.mid(0, 8).join(QLatin1Char(' ')));
+        EXPECT_TRUE(all.overprinted.isEmpty()) << qPrintable(all.overprinted.mid(0, 8).join(QLatin1Char(' ')));
+    }
+}
+
+// An emoji in a title prints as the emoji font's coloured glyph, not as a box with its code.
+TEST(EveryWord, AnEmojiOfATitlePrintsAsItsGlyph)
+{
+    Artwork a;
+    a.id = QStringLiteral("p");
+    a.title = QStringLiteral("Palette \U0001F3A8");
+    ArtworksData artworks;
+    artworks.images = {a};
+    ExportOptions options;
+    options.includeCV = false;
+    const PdfRenderResult result = renderPortfolioPdf(portfolioRenderer({{a.id, test::makeGradientJpeg(800, 600, 1)}}),
+                                                      false, PortfolioContent{{}, {}, options, {}, {}, artworks});
+    const OpenedPdf pdf(result.data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    const QList<QRectF> word = pdf.find(0, QStringLiteral("Palette"));
+    ASSERT_EQ(word.size(), 1);
+    // The code box would show its hex digits as text, in black.
+    EXPECT_FALSE(pdf.text(0).contains(QStringLiteral("1F3A8"), Qt::CaseInsensitive)) << qPrintable(pdf.text(0));
+    int coloured = 0;
+    for (double x = word.first().right() + 1; x < word.first().right() + 16; x += 1) {
+        for (double y = word.first().top(); y < word.first().bottom(); y += 1) {
+            const unsigned c = pdf.pixel(0, x, y);
+            const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
+                ++coloured;
+        }
+    }
+    EXPECT_GT(coloured, 10);
+}
+
+// A description cut to its room is said in the warnings, once for each one cut.
+TEST(EveryWord, ADescriptionCutToItsRoomIsSaidInTheWarnings)
+{
+    ArtworksData artworks;
+    artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    QHash<QString, QByteArray> images;
+    for (const auto& [id, text] : {std::pair{"short", QStringLiteral("A short description.")},
+                                   std::pair{"long1", field(QStringLiteral("dea"), 8000, true, true).text},
+                                   std::pair{"long2", field(QStringLiteral("deb"), 8000).text}}) {
+        Artwork a;
+        a.id = QString::fromLatin1(id);
+        a.title = a.id;
+        a.artworkText = text;
+        artworks.images.append(a);
+        images.insert(a.id, test::makeGradientJpeg(800, 600, int(images.size())));
+    }
+    ExportOptions options;
+    options.includeCV = false;
+    const PdfRenderResult result =
+        renderPortfolioPdf(portfolioRenderer(images), false, PortfolioContent{{}, {}, options, {}, {}, artworks});
+    EXPECT_EQ(result.warnings, (QList<PdfWarning>{PdfWarning::artworkTextTruncated, PdfWarning::artworkTextTruncated}));
+    const OpenedPdf pdf(result.data);
+    ASSERT_EQ(pdf.pageCount(), 3);
+    EXPECT_TRUE(pdf.text(1).contains(QChar(0x2026)));
+}
