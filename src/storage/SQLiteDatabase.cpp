@@ -269,8 +269,10 @@ int SQLiteDatabase::waitForLock(void* database, int attempt)
 {
     auto* self = static_cast<SQLiteDatabase*>(database);
     // SQLite starts `attempt` at 0 for every statement; within a transaction it is ignored.
-    if (attempt == 0 && !self->m_inTransaction)
+    if (attempt == 0 && !self->m_inTransaction) {
         self->m_waited = {};
+        self->m_waitNoticed = false;
+    }
     if (self->m_waited >= std::chrono::milliseconds(self->m_busyTimeoutMs.load()) || self->waitBudgetSpent()) {
         self->m_transactionOutOfTime = self->m_inTransaction;
         return 0;
@@ -283,7 +285,23 @@ int SQLiteDatabase::waitForLock(void* database, int attempt)
     self->m_waited += slept;
     if (self->m_budgets > 0)
         self->m_budgetWaited += slept.count();
+    if (!self->m_waitNoticed && self->m_waited >= std::chrono::milliseconds(kLockWaitNoticeMs)) {
+        self->m_waitNoticed = true;
+        std::function<void()> observer;
+        {
+            const std::lock_guard lock(self->m_observerMutex);
+            observer = self->m_lockWaitObserver;
+        }
+        if (observer)
+            observer();
+    }
     return 1;
+}
+
+void SQLiteDatabase::observeLockWaits(std::function<void()> observer)
+{
+    const std::lock_guard lock(m_observerMutex);
+    m_lockWaitObserver = std::move(observer);
 }
 
 void SQLiteDatabase::beginWaitBudget(int milliseconds)
@@ -312,6 +330,7 @@ bool SQLiteDatabase::waitBudgetSpent() const
 void SQLiteDatabase::beginTransaction(const QString& sql)
 {
     m_waited = {};
+    m_waitNoticed = false;
     m_inTransaction = true;
     try {
         exec(sql);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -129,6 +130,10 @@ public:
     bool waitBudgetSpent() const;
     // How many times a call has slept waiting for another program's lock (for tests).
     int lockWaits() const { return m_lockWaits; }
+    // From any thread: `observer` runs, on the connection's thread, once a statement or a
+    // transaction has waited kLockWaitNoticeMs for another program's lock.
+    void observeLockWaits(std::function<void()> observer);
+    static constexpr int kLockWaitNoticeMs = 500;
     sqlite3* handle() const { return m_db; }
     // Starts the pages written so far on their way to the disk without waiting for them, so
     // the commit's wait finds most of them there. Only a hint, through SQLite's own
@@ -156,6 +161,9 @@ private:
     std::chrono::steady_clock::duration m_waited{};
     bool m_inTransaction = false;
     bool m_transactionOutOfTime = false;
+    bool m_waitNoticed = false;
+    std::mutex m_observerMutex;
+    std::function<void()> m_lockWaitObserver;
     // Compiling is most of the cost of a small write; saves repeat the same few texts.
     std::shared_ptr<SQLiteStatementCache> m_statements;
 };

@@ -89,6 +89,10 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     m_inTransaction = true;
     m_pendingMedia.clear();
     m_filesToSync.reset();
+    // The stamp of the change it writes; a write no change asked for is newer than all before.
+    m_transactionStamp = WriteStampScope::current();
+    if (!m_transactionStamp)
+        m_transactionStamp = nextWriteStamp();
     try {
         body();
         // A committed row stands for its file too (the originals of an import are found by
@@ -117,6 +121,56 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
             m_writtenMedia.insert(it.key(), it.value());
     }
     m_pendingMedia.clear();
+}
+
+void SQLiteSnapshotRepository::inOneWriteTransaction(const std::function<void()>& body)
+{
+    assertOnQueue();
+    if (m_inTransaction) {
+        body();
+        return;
+    }
+    try {
+        runWriteTransaction(body);
+    } catch (StorageError& error) {
+        error.markDatabaseBusy(m_lastTransactionMetBusy);
+        throw;
+    }
+}
+
+void SQLiteSnapshotRepository::storeWriteStamp(const QString& subject)
+{
+    assertOnQueue();
+    // A stamp never goes back: a late write of something older leaves the newer one standing.
+    SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO write_stamps(subject, stamp) VALUES(?,?)\n"
+                                                       "ON CONFLICT(subject) DO UPDATE SET stamp = max(stamp, excluded.stamp)"));
+    row.bindText(1, subject).bindInt64(2, m_transactionStamp.value_or(0));
+    row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::storeSectionStamp(const QString& projectId, const QString& rawSection)
+{
+    storeWriteStamp(write_stamps::section(projectId, rawSection));
+}
+
+std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringList& subjects)
+{
+    return onQueue([&]() -> std::optional<qint64> {
+        qint64 newest = 0;
+        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
+        for (const QString& subject : subjects) {
+            row.reset();
+            row.bindText(1, subject);
+            if (row.next())
+                newest = std::max(newest, row.int64(0));
+        }
+        return newest;
+    });
+}
+
+qint64 SQLiteSnapshotRepository::newestWriteStamp()
+{
+    return onQueue([&] { return fetchSingleInteger(QStringLiteral("SELECT max(stamp) FROM write_stamps"), {}).value_or(0); });
 }
 
 // --- Interface entries: each runs its body on the queue and blocks the caller.
@@ -238,14 +292,14 @@ std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectID(const
 void SQLiteSnapshotRepository::linkTextAsset(const QString& projectId, const QString& type, const QString& assetId)
 {
     const QString normalized = normalizedTextAssetType(type);
-    onQueue([&] { linkTextAssetBody(projectId, normalized, assetId); });
+    onQueue([&] { inOneWriteTransaction([&] { linkTextAssetBody(projectId, normalized, assetId); }); });
 }
 
 void SQLiteSnapshotRepository::insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId,
                                                const QString& title, const QString& content,
                                                const std::optional<QString>& json, qint64 now)
 {
-    onQueue([&] { insertTextAssetBody(id, type, ownerProjectId, title, content, json, now); });
+    onQueue([&] { inOneWriteTransaction([&] { insertTextAssetBody(id, type, ownerProjectId, title, content, json, now); }); });
 }
 
 QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableBioAssets(const std::optional<QString>& excludingProjectId)
@@ -330,6 +384,9 @@ void SQLiteSnapshotRepository::linkTextAssetBody(const QString& projectId, const
     link.bindText(1, projectId).bindText(2, type).bindText(3, candidate).bindInt64(4, now);
     // A link the database refuses (no such project) is reported rather than silently dropped.
     link.stepExpectingDone();
+    // A change kept for the text linked before is never written into this one.
+    if (m_inTransaction)
+        storeSectionStamp(projectId, type);
 }
 
 // --- Naming rules.

@@ -9,6 +9,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/TextAssetStore.h"
+#include "storage/WriteStamps.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -64,7 +65,12 @@ public:
     template <class F>
     auto onQueue(F&& body) -> decltype(body())
     {
-        return m_queue.syncResult(std::forward<F>(body));
+        // The stamp of the caller's write goes with it.
+        const std::optional<qint64> stamp = WriteStampScope::current();
+        return m_queue.syncResult([&]() -> decltype(body()) {
+            const WriteStampScope scope(stamp);
+            return body();
+        });
     }
 
     // --- SnapshotRepository
@@ -75,6 +81,9 @@ public:
     void limitWaitForOtherPrograms(int milliseconds) override { m_db->setBusyTimeout(milliseconds); }
     void beginLockWaitBudget(int milliseconds) override { m_db->beginWaitBudget(milliseconds); }
     void endLockWaitBudget() override { m_db->endWaitBudget(); }
+    void observeLockWaits(std::function<void()> observer) override { m_db->observeLockWaits(std::move(observer)); }
+    std::optional<qint64> storedWriteStamp(const QStringList& subjects) override;
+    qint64 newestWriteStamp() override;
     MediaBlobStore* mediaBlobs() override { return this; }
 
     // --- LabelOverrideRepository
@@ -280,6 +289,12 @@ private:
     std::unique_ptr<FileSyncQueue> m_filesToSync;
     // One attempt of inWriteTransaction; notes whether it met another program's lock.
     void runWriteTransaction(const std::function<void()>& body);
+    // One write transaction, tried once.
+    void inOneWriteTransaction(const std::function<void()>& body);
+    // Inside a write transaction: `subject` holds what this transaction writes, with its stamp.
+    void storeWriteStamp(const QString& subject);
+    void storeSectionStamp(const QString& projectId, const QString& rawSection);
+    std::optional<qint64> m_transactionStamp;
     bool m_lastTransactionMetBusy = false;
 
 public:

@@ -86,6 +86,7 @@ void SQLiteSnapshotRepository::upsertLabelOverrides(const QList<LabelOverrideEnt
         inWriteTransaction([&] {
             for (const LabelOverrideEntry& entry : entries)
                 upsertRow(*m_db, entry, now);
+            storeWriteStamp(write_stamps::kTitles);
         });
     });
 }
@@ -130,6 +131,7 @@ void SQLiteSnapshotRepository::writeAllLabelOverrides(const QList<LabelOverrideE
         stepExpectingDone(insert);
         insert.reset();
     }
+    storeWriteStamp(write_stamps::kTitles);
 }
 
 }  // namespace quorvane

@@ -66,6 +66,11 @@ void SQLiteSnapshotRepository::deleteAllDataBody()
                                               "projects"};
         for (const char* table : kTables)
             m_db->exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
+        // What was kept before is older than the wipe, whatever it names; the titles stay.
+        SQLiteStatement stamps = m_db->prepare(QStringLiteral("DELETE FROM write_stamps WHERE subject <> ?"));
+        stamps.bindText(1, write_stamps::kTitles);
+        stamps.stepExpectingDone();
+        storeWriteStamp(write_stamps::kWiped);
     });
     m_writtenMedia.clear();
 }

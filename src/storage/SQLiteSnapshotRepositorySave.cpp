@@ -232,6 +232,8 @@ void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, 
     };
     auto writeText = [&](const ResolvedText& text, const std::optional<QString>& cvJson) {
         writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset);
+        const QString assetId = text.assetId.trimmed();
+        storeWriteStamp(write_stamps::text(assetId.isEmpty() ? textAssetID(text.type, text.owner) : assetId));
     };
     auto touchOwner = [&](const ResolvedText& text) {
         if (text.owner != project.id)
@@ -249,8 +251,10 @@ void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, 
         for (const ResolvedText& text : texts)
             touchOwner(text);
         saveArtworks(project.id, snapshot.artworks.images, now);
-        for (SaveSection each : allCases<SaveSection>())
+        for (SaveSection each : allCases<SaveSection>()) {
             saveSectionTimestamps(project.id, each, snapshot);
+            storeSectionStamp(project.id, toRaw(each));
+        }
     } else {
         switch (*section) {
         case SaveSection::details: upsertDetails(project.id, snapshot.details); break;
@@ -266,6 +270,7 @@ void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, 
         }
         }
         saveSectionTimestamps(project.id, *section, snapshot);
+        storeSectionStamp(project.id, toRaw(*section));
     }
 
     saveDocuments(project, snapshot);

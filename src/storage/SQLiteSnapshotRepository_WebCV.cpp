@@ -129,6 +129,7 @@ void SQLiteSnapshotRepository::writeWebCVImport(WebCVPersistenceContext& current
                                               "VALUES(?,'details',?,?) ON CONFLICT(projectId,section) DO UPDATE SET "
                                               "createdAt=excluded.createdAt, updatedAt=excluded.updatedAt"),
                                {p, msText(current.detailsCreatedAt).value_or(now), now});
+        storeSectionStamp(p, QStringLiteral("details"));
     }
 
     if (selection.replacesCV) {
@@ -152,7 +153,11 @@ void SQLiteSnapshotRepository::writeWebCVImport(WebCVPersistenceContext& current
                                    QStringLiteral("UPDATE project_text_asset_links SET assetId = ?, updatedAt = ? "
                                                   "WHERE projectId = ? AND type = 'cv'"),
                                    {newId, now, p});
+            storeWriteStamp(write_stamps::text(newId));
         }
+        // What was kept for the text it replaced in the project is older than the import.
+        storeWriteStamp(write_stamps::text(current.assetID));
+        storeSectionStamp(p, QStringLiteral("cv"));
         std::optional<QString> created = msText(current.cvCreatedAt);
         if (!created && hasEntries(json)) {
             created = now;

@@ -130,6 +130,10 @@ CREATE TABLE IF NOT EXISTS project_text_asset_links (
   FOREIGN KEY(projectId) REFERENCES projects(id) ON DELETE CASCADE,
   FOREIGN KEY(assetId) REFERENCES text_assets(id) ON DELETE CASCADE
 );
+CREATE TABLE IF NOT EXISTS write_stamps (
+  subject TEXT PRIMARY KEY,
+  stamp INTEGER NOT NULL
+);
 )SQL";
 
 struct ProjectColumn {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -75,6 +76,19 @@ public:
     // calls and tries there are. Budgets that overlap share the count of the first.
     virtual void beginLockWaitBudget(int milliseconds) { Q_UNUSED(milliseconds); }
     virtual void endLockWaitBudget() {}
+    // From any thread: `observer` runs (on the repository's thread) once a call has waited
+    // a moment for another program's lock, once per wait.
+    virtual void observeLockWaits(std::function<void()> observer) { Q_UNUSED(observer); }
+
+    // The newest stamp stored for any of `subjects` (see WriteStamps.h): 0 when none is;
+    // none from a repository that stores no stamps.
+    virtual std::optional<qint64> storedWriteStamp(const QStringList& subjects)
+    {
+        Q_UNUSED(subjects);
+        return std::nullopt;
+    }
+    // The newest stamp stored for anything; 0 when none is.
+    virtual qint64 newestWriteStamp() { return 0; }
 
     // The other storage interfaces this repository offers; null for those it does not.
     virtual LibraryStore* library() { return nullptr; }

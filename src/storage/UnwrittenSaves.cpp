@@ -4,6 +4,7 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
+#include "storage/WriteStamps.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,10 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
     nlohmann::json list = nlohmann::json::array();
     for (const UnwrittenSave& save : saves) {
         if (!save.section) {
-            list.push_back({{"labels", toJson(save.labels)}});
+            nlohmann::json titles{{"labels", toJson(save.labels)}};
+            if (save.stamp)
+                titles["stamp"] = *save.stamp;
+            list.push_back(std::move(titles));
             continue;
         }
         nlohmann::json entry{{"section", toRaw(*save.section).toStdString()},
@@ -30,6 +34,8 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
                              {"snapshot", toJson(save.snapshot)}};
         if (save.textAssetId)
             entry["textAssetId"] = save.textAssetId->toStdString();
+        if (save.stamp)
+            entry["stamp"] = *save.stamp;
         list.push_back(std::move(entry));
     }
     return QByteArray::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -97,10 +103,18 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
     if (!list.is_array())
         throw JsonDecodingError(JsonDecodingError::Kind::typeMismatch, {}, QStringLiteral("expected a list"));
     QList<UnwrittenSave> saves;
+    const auto stampOf = [](const nlohmann::json& entry) -> std::optional<qint64> {
+        if (!entry.contains("stamp"))
+            return std::nullopt;
+        if (!entry["stamp"].is_number_integer())
+            throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("stamp"), {});
+        return entry["stamp"].get<qint64>();
+    };
     for (const nlohmann::json& entry : list) {
         if (entry.is_object() && entry.contains("labels") && !entry.contains("section")) {
             UnwrittenSave titles;
             titles.labels = fromJson<QList<LabelOverrideEntry>>(entry["labels"]);
+            titles.stamp = stampOf(entry);
             saves.append(titles);
             continue;
         }
@@ -117,13 +131,41 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
                 throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("textAssetId"), {});
             save.textAssetId = QString::fromStdString(entry["textAssetId"].get<std::string>());
         }
+        save.stamp = stampOf(entry);
         saves.append(save);
     }
     return saves;
 }
 
+namespace {
+
+// What the database holds that a kept save would write over: the newest stamp stored for its
+// section and text. A save made for a known text counts that text's; one whose text is not
+// known, its section's, which a change of its link moves too: it never goes into another text.
+QStringList stampSubjects(const UnwrittenSave& save)
+{
+    if (!save.section)
+        return {write_stamps::kTitles};
+    const QString raw = toRaw(*save.section);
+    if (save.textAssetId && !save.textAssetId->isEmpty())
+        return {write_stamps::text(*save.textAssetId), write_stamps::kWiped};
+    return {write_stamps::section(save.project.id, raw), write_stamps::kWiped};
+}
+
+bool isOlderThanStored(const UnwrittenSave& save, SnapshotRepository& repository)
+{
+    if (!save.stamp)
+        return false;  // kept by an earlier version: written as it always was
+    const std::optional<qint64> stored = repository.storedWriteStamp(stampSubjects(save));
+    return stored && *stored >= *save.stamp;
+}
+
+}  // namespace
+
 std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotRepository& repository)
 {
+    // Stamps of this run are newer than every one stored or kept by the runs before.
+    noteWriteStamp(repository.newestWriteStamp());
     QList<UnwrittenSave> saves;
     try {
         saves = readUnwrittenSaves(path);
@@ -132,12 +174,19 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
     }
     if (saves.isEmpty())
         return std::nullopt;
+    for (const UnwrittenSave& save : std::as_const(saves))
+        noteWriteStamp(save.stamp.value_or(0));
     const qsizetype kept = saves.size();
     std::exception_ptr failure;
     while (!saves.isEmpty()) {
         const UnwrittenSave& save = saves.first();
         try {
-            if (!save.section) {
+            // Written with its own stamp; one without a stamp leaves the stored ones as they
+            // are, so that a stamped save after it in the file still counts as newer.
+            const WriteStampScope stamp(save.stamp.value_or(0));
+            if (isOlderThanStored(save, repository)) {
+                // The database holds something newer: this one was written, or replaced.
+            } else if (!save.section) {
                 if (auto* labels = dynamic_cast<LabelOverrideRepository*>(&repository))
                     labels->upsertLabelOverrides(save.labels);
             } else if (LibraryStore* library = repository.library(); library && library->projectWasDeleted(save.project.id)) {
@@ -156,8 +205,17 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
         }
         saves.removeFirst();
     }
-    if (saves.size() != kept)
-        store(path, saves);
+    if (saves.size() != kept) {
+        try {
+            store(path, saves);
+        } catch (...) {
+            // The saves written are stamped in the database: a file left behind (a folder that
+            // cannot be written) is older than it and changes nothing at the next start. Only
+            // a save that was not written is worth a word.
+            if (!failure)
+                return std::nullopt;
+        }
+    }
     if (failure)
         std::rethrow_exception(failure);
     return std::nullopt;

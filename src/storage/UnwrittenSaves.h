@@ -20,13 +20,15 @@ class SnapshotRepository;
 
 // A change the program could not write before it quit (another program held the
 // database): a section with the project and snapshot it was to write and the text asset it
-// was made in (when known), or section titles.
+// was made in (when known), or section titles; with the stamp of the change (none in a file
+// of an earlier version).
 struct UnwrittenSave {
     std::optional<SaveSection> section;
     Project project;
     StudioSnapshot snapshot;
     std::optional<QString> textAssetId;
     QList<LabelOverrideEntry> labels;
+    std::optional<qint64> stamp;
 };
 
 // ".unwritten-saves.json" in the media folder: goes with the data when the user deletes it.
@@ -42,9 +44,11 @@ void replaceUnwrittenSaves(const QString& path, const QList<UnwrittenSave>& save
 // or decoded.
 QList<UnwrittenSave> readUnwrittenSaves(const QString& path);
 // Writes the kept saves, oldest first, and removes the file once every one is stored; a
-// project deleted since is not brought back. Throws the first write's error, with the saves
-// not written still kept. A file that cannot be decoded is set aside beside it, unread:
-// returns where.
+// project deleted since is not brought back, and a stamped save goes only when it is newer
+// than what the database holds for its section and text (an older one goes without a word).
+// Throws the first write's error, with the saves not written still kept; a file that could
+// not be removed once all are written stays, harmless. A file that cannot be decoded is set
+// aside beside it, unread: returns where.
 std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotRepository& repository);
 // Moves the file beside, to its name with `suffix` (and a number when that is taken), where
 // no start reads it; returns the new path. Throws FileSystemError when it cannot be moved.

@@ -9,6 +9,7 @@
 #include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
 #include "storage/UnwrittenSaves.h"
+#include "storage/WriteStamps.h"
 #include "store/SettingsKeys.h"
 
 #include <QAbstractEventDispatcher>
@@ -390,6 +391,7 @@ void SaveScheduler::record(PendingChange change)
     }
     change.order = ++m_nextOrder;
     change.id = ++m_nextId;
+    change.stamp = nextWriteStamp();
     if (!isTitles(change))
         m_latest.insert(change.projectId, {change.project, change.snapshot});
     m_changes.append(std::move(change));
@@ -553,6 +555,8 @@ void SaveScheduler::dispatch(PendingChange& change)
         written.project.updatedAt = m_host.time()->now();
         written.project.unit = written.snapshot.artworks.unit;
     }
+    if (!isTitles(change))
+        watchLockWaits(change.repository);
     std::weak_ptr<int> alive = m_alive;
     // The write runs even when the store is gone by then (its queue drains on tear-down):
     // a change already on its way to the database is not dropped. Only the report needs
@@ -563,6 +567,7 @@ void SaveScheduler::dispatch(PendingChange& change)
             kept->waitUntilWritten(number);
         std::exception_ptr failure;
         try {
+            const WriteStampScope stamp(written.stamp);
             writeChange(written, *links, labels.get(), media.get());
         } catch (...) {
             failure = std::current_exception();
@@ -790,7 +795,12 @@ void SaveScheduler::writeImportedProject(const QString& projectId, std::function
     m_importStartOrder = m_nextOrder;
     m_held.insert(projectId);
     const auto job = std::make_shared<ImportWrite>();
-    job->write = std::move(write);
+    // Newer than every change made before it, older than those made while it runs.
+    job->write = [stamp = nextWriteStamp(), write = std::move(write)] {
+        const WriteStampScope scope(stamp);
+        write();
+    };
+    watchLockWaits(m_host.repository());
     job->finished = std::move(finished);
     m_importWrite = job;
     std::weak_ptr<int> alive = m_alive;
@@ -906,9 +916,11 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
     m_links.insert(linkKey(projectId, section), from + 1);
     m_linksUnderWay[projectId] += 1;
     beginSaveOperation();  // a write, until the change is back
+    watchLockWaits(m_host.repository());
     std::weak_ptr<int> alive = m_alive;
     saveQueue.async([this, alive, projectId, section, from, links = m_linkedAssets, repository = m_host.repository(),
-                     kept = &m_keptFile, change = std::move(change), settle = std::move(settle)] {
+                     kept = &m_keptFile, change = std::move(change), settle = std::move(settle),
+                     stamp = nextWriteStamp()] {
         std::exception_ptr failure;
         try {
             // Learnt before the link moves: where the earlier changes go, also when retried,
@@ -916,6 +928,7 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
             if (TextAssetStore* assets = repository->textAssets())
                 links->resolve(*assets, projectId, section, from);
             kept->writeAgain();
+            const WriteStampScope scope(stamp);
             change();
         } catch (...) {
             failure = std::current_exception();
@@ -1145,6 +1158,7 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
         if (isTitles(change)) {
             Entry titles;
             titles.save.labels = change.labels;
+            titles.save.stamp = change.stamp;
             entries.append(titles);
             continue;
         }
@@ -1158,6 +1172,7 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
             entry.save.snapshot = snapshot;
             takeSection(section, change.snapshot, entry.save.snapshot);
             entry.link = LinkedAssets::key(change.projectId, section, change.linkOf(section));
+            entry.save.stamp = change.stamp;
             entries.append(entry);
         }
     }
@@ -1187,6 +1202,30 @@ void SaveScheduler::followList()
     // what it records later too before it writes it.
     if (m_changes.isEmpty() && !m_quitting)
         m_keeping = false;
+}
+
+void SaveScheduler::watchLockWaits(const std::shared_ptr<SnapshotRepository>& repository)
+{
+    if (!repository || m_watched.lock() == repository)
+        return;
+    m_watched = repository;
+    std::weak_ptr<int> alive = m_alive;
+    repository->observeLockWaits([this, alive] {
+        runOnMainThread([this, alive] {
+            if (!alive.expired())
+                keepWhileWaiting();
+        });
+    });
+}
+
+void SaveScheduler::keepWhileWaiting()
+{
+    // Nothing accepted waits behind the lock in memory only: with the stamps, a file kept
+    // early or kept too long never undoes what the database holds.
+    if (m_changes.isEmpty())
+        return;
+    beginKeeping();
+    followList();
 }
 
 void SaveScheduler::beginKeeping()
@@ -1243,11 +1282,13 @@ bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId,
     return keptBack;
 }
 
-void SaveScheduler::beginWebCVImportSaves(const QString& projectId)
+qint64 SaveScheduler::beginWebCVImportSaves(const QString& projectId)
 {
     webCVSaveGenerations[projectId] = webCVSaveGenerations.value(projectId, 0) + 1;
     m_held.insert(projectId);
     beginSaveOperation();
+    watchLockWaits(m_host.repository());
+    return nextWriteStamp();
 }
 
 void SaveScheduler::endWebCVImportSaves(const QString& projectId, const ImportedSections* imported)

@@ -40,6 +40,7 @@ struct LinkedAssets;
 struct PendingChange {
     qint64 id = 0;     // its own, also for each part of a change split in parts
     qint64 order = 0;  // when it was last made; the list is kept in this order
+    qint64 stamp = 0;  // its write stamp (see WriteStamps.h), stored with it and kept with it
     QString projectId;  // empty for section titles
     // The section; none with `whole` (every section) or for section titles.
     std::optional<SaveSection> section;
@@ -203,7 +204,8 @@ public:
     // held while it runs. When it stored `imported`, the changes made before it or during
     // it are made on its result, and a CV change it superseded goes; then they are written.
     bool writePendingSavesBeforeWebCVImport(const QString& projectId, bool replacesCV);
-    void beginWebCVImportSaves(const QString& projectId);
+    // Returns the stamp the import's write stores: newer than the changes made before it.
+    qint64 beginWebCVImportSaves(const QString& projectId);
     void endWebCVImportSaves(const QString& projectId, const ImportedSections* imported);
 
 private:
@@ -250,6 +252,9 @@ private:
     std::function<QList<UnwrittenSave>()> unwrittenSaves() const;
     // The list is kept from now on: each write waits until the file holds it.
     void beginKeeping();
+    // A write waits for another program's lock: from now on what is unwritten is on disk.
+    void watchLockWaits(const std::shared_ptr<SnapshotRepository>& repository);
+    void keepWhileWaiting();
     // While the list is kept, the file is given the list as it is now, when it changed.
     void followList();
     // The file holds what it held before this run, then every unwritten change, and is on
@@ -293,6 +298,8 @@ private:
     bool m_keeping = false;
     bool m_keptStale = false;
     qint64 m_keptNumber = 0;
+    // The repository whose waits for another program's lock start the keeping.
+    std::weak_ptr<SnapshotRepository> m_watched;
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
     std::shared_ptr<DeferredWork> m_failedSaveRetry;
     int m_failedSaveRetries = 0;  // in a row, without a write that went through

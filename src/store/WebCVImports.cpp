@@ -5,6 +5,7 @@
 
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "storage/WriteStamps.h"
 #include "webcv/WebCVImportPlanning.h"
 
 #include <QDateTime>
@@ -98,7 +99,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     const bool cvKeptBack = saves.writePendingSavesBeforeWebCVImport(projectId, selection.replacesCV);
 
     m_host.setWebCVImportTargetID(projectId);
-    saves.beginWebCVImportSaves(projectId);
+    const qint64 stamp = saves.beginWebCVImportSaves(projectId);
     m_host.setIsSaveWaiting(saves.hasPendingSaves());
 
     auto repository = m_host.repository();  // keeps `atomic` alive
@@ -153,8 +154,9 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
     };
     // Checked again on the save queue against what is stored, and written there in one
     // transaction: the interface thread goes on meanwhile.
-    auto write = [atomic, repository, prepared, selection, projectId, publish, abandon] {
+    auto write = [atomic, repository, prepared, selection, projectId, publish, abandon, stamp] {
         try {
+            const WriteStampScope scope(stamp);
             const WebCVPersistenceContext stored = atomic->webCVPersistenceContext(projectId);
             Project storedProject = stored.project;
             storedProject.updatedAt = prepared.project.updatedAt;

@@ -29,6 +29,8 @@ public:
                            [&](const PendingChange& c) { return c.projectId == projectId && c.section == section; });
     }
     SerialQueue& saveQueue() const { return m_s.saveQueue; }
+    // The kept file's own queue: a test stalls it as a folder sync that does not end would.
+    SerialQueue& keptFileQueue() const { return m_s.m_keptFile.queue(); }
     // The unstamped save request the program makes when it writes a section again that an
     // import parked or held; no edit of a screen makes one.
     void requestUnstampedSave(SaveSection section) const { m_s.scheduleSave(section, false); }

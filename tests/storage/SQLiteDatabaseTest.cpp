@@ -203,7 +203,7 @@ TEST(Schema, FreshFileGetsEveryTableAndOnlyTheVersionRow)
     schema::migrate(db);
     for (const char* table : {"schema_version", "projects", "details", "artworks", "project_artworks", "media",
                               "documents", "document_artworks", "label_overrides", "section_timestamps",
-                              "text_assets", "project_text_asset_links"}) {
+                              "text_assets", "project_text_asset_links", "write_stamps"}) {
         EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='%1'")
                                 .arg(QLatin1String(table))),
                   1)

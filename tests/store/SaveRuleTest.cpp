@@ -8,7 +8,9 @@
 #include "store/AppBoot.h"
 #include "store/PackageImports.h"
 #include "store/StoreTestSupport.h"
+#include "store/WebCVImports.h"
 #include "transfer/QuorvaneTransferService.h"
+#include "webcv/WebCVTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -801,6 +803,87 @@ TEST(SaveRuleKeptSaves, ATitleRefusedBeforeAnImportIsNotKeptOverTheImportedOneAt
         EXPECT_EQ(next.storage.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"))
             << scope.toStdString();
     EXPECT_EQ(env.reloadedSnapshot(imported).biography, typed);
+}
+
+// A section title refused before a package import, and a kill between the import's commit and
+// its report on the interface thread, while the kept file still holds the refused title: the
+// next start keeps the imported title.
+TEST(SaveRuleKeptSaves, ATitleKeptBeforeAnImportDoesNotComeBackAfterAKillBeforeTheImportsReport)
+{
+    const QByteArray package = packageWithBiographyTitle(QStringLiteral("From the package"));
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    KeptAtAKill kill(env);
+    {
+        std::unique_ptr<AppStore> store = env.makeStore();
+        ASSERT_NO_FATAL_FAILURE(refuseABiographyTitle(env, *store));
+        HeldImport import(env, *store, package);
+        ASSERT_TRUE(waitUntil([&] { return import.held; }));
+        // The kill: right behind the import's write, before its report is taken in.
+        probe(store->saves()).saveQueue().async([&kill] { kill.take(); });
+        import.release();
+        ASSERT_TRUE(waitUntil([&] { return import.road.isFinished(); }));
+        ASSERT_EQ(import.road.result(), std::optional(true));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+    }
+    ASSERT_TRUE(kill.putBack());
+    ASSERT_TRUE(readUnwrittenSaves(unwrittenSavesPath(env.media->directory())).size() > 0) << "the kept title lags";
+    BootedAppStore next = bootAppStore(locations, *env.defaults);
+    EXPECT_FALSE(next.storage.keptSavesSetAside);
+    for (const auto& [scope, key] : kBiographyTitle)
+        EXPECT_EQ(next.storage.repository->labelOverride(scope, QStringLiteral("en"), key), QStringLiteral("From the package"))
+            << scope.toStdString();
+}
+
+// A CV edit refused before a web CV import that replaces the CV, and a kill between the
+// import's commit and its report on the interface thread, while the kept file still holds
+// the refused CV: the next start keeps the imported CV.
+TEST(SaveRuleKeptSaves, ACVKeptBeforeAWebCVImportDoesNotComeBackAfterAKillBeforeTheImportsReport)
+{
+    StoreEnvironment env;
+    const StorageLocations locations{env.dir.path(), env.dir.filePath(QStringLiteral("fallback"))};
+    KeptAtAKill kill(env);
+    QString projectId;
+    {
+        std::unique_ptr<AppStore> store = env.makeStore();
+        ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+        projectId = store->project().id;
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        env.refuseInserts("section_timestamps");
+        store->addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), QStringLiteral("Refused")}});
+        env.clock->advanceMs(2000);  // the edit's delay
+        ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
+        ASSERT_TRUE(probe(store->saves()).hasUnwrittenChange(projectId, SaveSection::cv));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        env.repository->onQueue([&] { env.repository->database().exec(QStringLiteral("DROP TRIGGER refuse_section_timestamps;")); });
+
+        const WebCVPreparedImport prepared = store->webCVImports().prepareWebCVImport(test::webCVFile(
+            R"({"firstName":"Anna","lastName":"Berg"})",
+            test::webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"Solo show"}])"}})));
+        // The kill: the first change the import's report publishes finds the kept file as it
+        // was when the write committed.
+        bool taken = false;
+        QObject::connect(store.get(), &AppStore::projectChanged, store.get(), [&] {
+            if (!std::exchange(taken, true))
+                kill.take();
+        });
+        bool finished = false;
+        store->webCVImports().applyWebCVImport(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace,
+                                               [&](std::exception_ptr error) {
+                                                   EXPECT_FALSE(error);
+                                                   finished = true;
+                                               });
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        ASSERT_TRUE(taken);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+    }
+    ASSERT_TRUE(kill.putBack());
+    ASSERT_TRUE(readUnwrittenSaves(unwrittenSavesPath(env.media->directory())).size() > 0) << "the kept CV lags";
+    BootedAppStore next = bootAppStore(locations, *env.defaults);
+    EXPECT_FALSE(next.storage.keptSavesSetAside);
+    const CVData cv = next.storage.repository->load(projectId).second.cv;
+    EXPECT_TRUE(cv.education.isEmpty());
+    ASSERT_EQ(cv.soloExhibitions.size(), 1);
 }
 
 }  // namespace
