@@ -454,11 +454,13 @@ struct SeededRun {
     explicit SeededRun(unsigned seed, const QString& folder) : seed(seed), data(folder)
     {
         std::mt19937 random(seed);
-        killAt = std::uniform_int_distribution<int>(12, 48)(random);
-        std::uniform_int_distribution<int> point(0, killAt + 20);
-        for (int& p : lockPoints)
-            p = point(random);
-        std::sort(std::begin(lockPoints), std::end(lockPoints));
+        const auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        killAt = between(20, 64);
+        // A first hold, then a second one that half of the runs still have at the kill.
+        lockPoints[0] = between(0, killAt / 2);
+        lockPoints[1] = between(lockPoints[0], killAt / 2);
+        lockPoints[2] = between(lockPoints[1], killAt - 1);
+        lockPoints[3] = between(0, 1) ? killAt + 1 : between(lockPoints[2], killAt);
     }
     void start(const DataFolder& from)
     {
