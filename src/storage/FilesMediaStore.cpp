@@ -527,13 +527,15 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
     syncToDisk(QFileInfo(path).absolutePath());
 }
 
-void writeNewFile(const QString& path, const QByteArray& data)
+void writeNewFile(const QString& path, const QByteArray& data, bool synced)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileSystemError::ofSystemError(QStringLiteral("Unable to write"), path, errno);
     int error = writeAll(fd, data);
+    if (error == 0 && synced && ::fsync(fd) != 0)
+        error = errno;
     // Some file systems (network, FUSE) report a failed write only when the file is closed.
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -132,9 +132,12 @@ private:
 // with the cause (a full disk, a file too large, a folder that cannot be written); a folder
 // that cannot be synced throws with the new file in place.
 void writeFileAtomically(const QString& path, const QByteArray& data);
-// Writes `data` to a new file at `path` without waiting for the disk (see syncToDisk); a
-// file already there is refused. Throws FileSystemError.
-void writeNewFile(const QString& path, const QByteArray& data);
+// Writes `data` to a new file at `path`; a file already there is refused, and a failure
+// leaves nothing there. Without `synced` it does not wait for the disk (see syncToDisk);
+// with it the bytes are on the disk when it returns, but not the name: a staging file that
+// is renamed into place is made lasting by one sync of its folder after the renames.
+// Throws FileSystemError with the cause.
+void writeNewFile(const QString& path, const QByteArray& data, bool synced = false);
 // Waits until the file or folder at `path` is on disk, and nothing else: other programs'
 // writes to the same disk are not waited for. Throws FileSystemError.
 void syncToDisk(const QString& path);

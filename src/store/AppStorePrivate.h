@@ -186,7 +186,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     void applyReplacedImage(qsizetype index, const StagedImageFiles& staged, qint64 sourceDataCount);
     // The replaced image's files are in place (`committed`), or the record goes back to
     // `previous`, the image still on disk.
-    void finishReplacedImage(const Artwork& previous, bool committed);
+    // Without a failure the staged files are in place.
+    void finishReplacedImage(const Artwork& previous, const std::exception_ptr& failure);
     struct ImageImportSteps;
 
     // The published fields' storage (getters and setters on the store, AppStore_Fields.cpp).

@@ -36,9 +36,11 @@ StagedImageFiles stageImportedImageFiles(const QString& id, const QByteArray& da
     staged.webPath = folder + id + QStringLiteral("_web_v1.jpg");
     staged.stagedOriginalPath = folder + QLatin1Char('.') + id + QStringLiteral("_orig.staging-") + token;
     staged.stagedWebPath = folder + QLatin1Char('.') + id + QStringLiteral("_web.staging-") + token;
+    // Whole on the disk before they are placed; their names become lasting only when placed,
+    // by one sync of the folder after the renames (syncPlacedImageFiles).
     try {
-        writeFileAtomically(staged.stagedOriginalPath, data);
-        writeFileAtomically(staged.stagedWebPath, staged.web.data);
+        writeNewFile(staged.stagedOriginalPath, data, true);
+        writeNewFile(staged.stagedWebPath, staged.web.data, true);
     } catch (...) {
         discardStagedImageFiles(staged);
         throw;
@@ -62,8 +64,7 @@ void commitStagedImageFiles(const StagedImageFiles& staged, const FilesMediaStor
                                 std::filesystem::path(QFile::encodeName(to).toStdString()), error);
         if (error) {
             discardStagedImageFiles(staged);
-            throw FileSystemError(FileSystemError::Kind::fileSystem,
-                                  QStringLiteral("The image file could not be written."), to);
+            throw FileSystemError::ofSystemError(QStringLiteral("Unable to move an image to"), to, error.value());
         }
     };
     move(staged.stagedWebPath, staged.webPath);
@@ -74,11 +75,23 @@ void commitStagedImageFiles(const StagedImageFiles& staged, const FilesMediaStor
     }
 }
 
+void syncPlacedImageFiles(const FilesMediaStore& media)
+{
+    syncToDisk(media.directory());
+}
+
+void removePlacedImageFiles(const StagedImageFiles& staged)
+{
+    QFile::remove(staged.webPath);
+    QFile::remove(staged.originalPath);
+}
+
 std::pair<DerivedImageResult, QString> writeImportedImageFiles(const QString& id, const QByteArray& data,
                                                                const FilesMediaStore& media)
 {
     const StagedImageFiles staged = stageImportedImageFiles(id, data, media);
     commitStagedImageFiles(staged, media);
+    syncPlacedImageFiles(media);
     return {staged.web, staged.webPath};
 }
 
@@ -92,7 +105,7 @@ struct PreparationOutcome {
     qint64 index = 0;
     qint64 sourceDataCount = 0;
     std::optional<StagedImageFiles> staged;
-    QString error;
+    std::exception_ptr failure;  // why there are no staged files
 };
 
 // Prepares the items of one batch in parallel; `done` gets the outcomes in the order in
@@ -114,10 +127,8 @@ void prepareImportBatch(AppStore* store, const QList<AppStore::PickedImage>& bat
                 if (!media)
                     throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("No media folder."));
                 outcome.staged = stageImportedImageFiles(id, bytes, *media);
-            } catch (const std::exception& e) {
-                outcome.error = QString::fromUtf8(e.what());
             } catch (...) {
-                outcome.error = QStringLiteral("unknown error");
+                outcome.failure = std::current_exception();
             }
             return outcome;
         });
@@ -127,6 +138,23 @@ void prepareImportBatch(AppStore* store, const QList<AppStore::PickedImage>& bat
                 done(*outcomes);
         });
     }
+}
+
+// An image that could not be added or put in place: a write the system refused says its cause
+// (a full disk, a file-size limit, a folder that cannot be written) in the words a database
+// write uses; anything else is an image that could not be made.
+void showImageFailure(AppStore& store, const std::exception_ptr& failure)
+{
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StorageError& error) {
+            if (error.writeFailure() != StorageError::WriteFailure::none)
+                return store.showErrorMessage(store.describeError(failure));
+        } catch (...) {
+        }
+    }
+    store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
 }
 
 QString sizeWarningText(qint64 bytes, const QString& language)
@@ -207,20 +235,39 @@ struct AppStore::Private::ImageImportSteps {
         });
     }
 
-    // Places the staged files of a batch under their final names; an outcome whose files
-    // could not be placed loses them. Runs on the save queue: the record of an image enters
-    // the snapshot, and so a save, only once its files are in place, and until that save has
+    // Places the staged files of a batch under their final names, then syncs the folder once
+    // for all of them; an outcome whose files could not be placed, or whose names may not be
+    // on the disk, loses them. Runs on the save queue: the record of an image enters the
+    // snapshot, and so a save, only once its files are in place, and until that save has
     // stored it the mark lets the next start's clean-up remove them.
     static void commitBatch(const FilesMediaStore& media, QList<PreparationOutcome>& outcomes)
     {
+        bool placed = false;
         for (PreparationOutcome& outcome : outcomes) {
             if (!outcome.staged)
                 continue;
             try {
                 media.markPlacedOriginal(outcome.staged->id);
                 commitStagedImageFiles(*outcome.staged, media);
+                placed = true;
             } catch (...) {
+                outcome.failure = std::current_exception();
                 discardStagedImageFiles(*outcome.staged);
+                media.forgetPlacedOriginal(outcome.staged->id);
+                outcome.staged.reset();
+            }
+        }
+        if (!placed)
+            return;
+        try {
+            syncPlacedImageFiles(media);
+        } catch (...) {
+            // New ids: nothing of an earlier image is under these names.
+            for (PreparationOutcome& outcome : outcomes) {
+                if (!outcome.staged)
+                    continue;
+                outcome.failure = std::current_exception();
+                removePlacedImageFiles(*outcome.staged);
                 media.forgetPlacedOriginal(outcome.staged->id);
                 outcome.staged.reset();
             }
@@ -232,7 +279,7 @@ struct AppStore::Private::ImageImportSteps {
     {
         for (const PreparationOutcome& outcome : outcomes) {
             if (!outcome.staged) {
-                store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+                showImageFailure(store, outcome.failure);
                 continue;
             }
             run.pending.append(store.d->importedArtworkRecord(*outcome.staged, outcome.sourceDataCount));
@@ -476,10 +523,8 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
             if (!media)
                 throw FileSystemError(FileSystemError::Kind::fileSystem, QStringLiteral("No media folder."));
             outcome.staged = stageImportedImageFiles(id, data, *media);
-        } catch (const std::exception& e) {
-            outcome.error = QString::fromUtf8(e.what());
         } catch (...) {
-            outcome.error = QStringLiteral("unknown error");
+            outcome.failure = std::current_exception();
         }
         return outcome;
     });
@@ -493,7 +538,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
         AppStore& store = *weak;
         store.d->runningImagePreparations -= 1;
         if (!outcome.staged) {
-            store.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+            showImageFailure(store, outcome.failure);
             return finish(done);
         }
         // The artwork is found again by id, in the project the replacement was asked for.
@@ -517,7 +562,7 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
         store.d->applyReplacedImage(index, *outcome.staged, outcome.sourceDataCount);
         store.d->m_saves->afterQueuedSaves([weak, staged = *outcome.staged, media = store.d->m_media, previous, done,
                                             finish] {
-            bool committed = true;
+            std::exception_ptr failure;
             try {
                 // The record may never be stored (an import's artwork whose write fails):
                 // until a save stores it, the mark lets the next start remove these files.
@@ -525,13 +570,14 @@ void AppStore::replaceArtworkImage(const QString& idArgument, const QByteArray& 
                 commitStagedImageFiles(staged, *media);
                 media->removePrintDerivative(staged.id, 1);
                 media->removePdfThumbnail(staged.id);
+                syncPlacedImageFiles(*media);
             } catch (...) {
+                failure = std::current_exception();
                 discardStagedImageFiles(staged);
-                committed = false;
             }
-            runOnMainThread([weak, previous, committed, done, finish] {
+            runOnMainThread([weak, previous, failure, done, finish] {
                 if (weak)
-                    weak->d->finishReplacedImage(previous, committed);
+                    weak->d->finishReplacedImage(previous, failure);
                 finish(done);
             });
         });
@@ -569,13 +615,14 @@ void AppStore::Private::applyReplacedImage(qsizetype index, const StagedImageFil
     m_saves->scheduleSave(SaveSection::artworks, true);
 }
 
-void AppStore::Private::finishReplacedImage(const Artwork& previous, bool committed)
+void AppStore::Private::finishReplacedImage(const Artwork& previous, const std::exception_ptr& failure)
 {
+    const bool committed = !failure;
     const QString& id = previous.id;
     const auto& images = m_snapshot.artworks.images;
     const auto found = std::find_if(images.begin(), images.end(), [&](const Artwork& a) { return a.id == id; });
     if (!committed) {
-        q.showErrorToast(QStringLiteral("error.image_optimize_failed"));
+        showImageFailure(q, failure);
         if (found == images.end())
             return;
         const qsizetype index = found - images.begin();

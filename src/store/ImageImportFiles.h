@@ -30,12 +30,18 @@ struct StagedImageFiles {
 // file is written then) and FileSystemError when a file cannot be written.
 StagedImageFiles stageImportedImageFiles(const QString& id, const QByteArray& data, const FilesMediaStore& media);
 // Moves the staged files into place and removes other "<id>_orig.*" files, so exactly
-// one source file remains. Throws FileSystemError (the staged files are removed).
+// one source file remains. Throws FileSystemError (the staged files are removed). The new
+// names last only once syncPlacedImageFiles has run after the renames: one sync of the folder
+// serves every image placed before it.
 void commitStagedImageFiles(const StagedImageFiles& staged, const FilesMediaStore& media);
+// Syncs the media folder. Throws FileSystemError.
+void syncPlacedImageFiles(const FilesMediaStore& media);
+// Removes the files placed under their final names; best effort.
+void removePlacedImageFiles(const StagedImageFiles& staged);
 // Removes the staged files; best effort.
 void discardStagedImageFiles(const StagedImageFiles& staged);
 
-// Stage and commit in one step; returns the derived web image and its file path.
+// Stage, commit and sync in one step; returns the derived web image and its file path.
 std::pair<DerivedImageResult, QString> writeImportedImageFiles(const QString& id, const QByteArray& data,
                                                                const FilesMediaStore& media);
 

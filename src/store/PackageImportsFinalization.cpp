@@ -110,7 +110,9 @@ ImportFinalizationOutcome PackageImports::runImportFinalizationJob(const FilesMe
         // One thread per job: the background work keeps to half the cores, the rest stay
         // with the window.
         DerivedImageResult derived = ImageOptimizer().derive(*original, ImageDerivativePreset::web(), 1);
-        writeFileAtomically(staged, derived.data);
+        // Whole on the disk before it is placed. Its new name lasts once the save that stores
+        // the record syncs the file and its folder, before it commits.
+        writeNewFile(staged, derived.data, true);
         // Only a written file is ever pointed at.
         outcome.derived = std::move(derived);
         outcome.stagedWebPath = staged;

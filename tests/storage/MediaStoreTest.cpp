@@ -3,6 +3,7 @@
 #include "storage/SQLiteDatabase.h"
 
 #include "StorageTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestSupport.h"
 #include "model/LocalizedStrings.h"
 #include "store/BackupReminders.h"
@@ -386,23 +387,7 @@ TEST_F(MediaImportTest, ACommitWhoseMarkCannotBeMadePlacesNothing)
 
 namespace {
 
-// While alive, no file of this process may grow past `bytes`: a write past it fails (EFBIG),
-// since the program does not let the limit's signal end it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        const rlimit limited{bytes, m_before.rlim_max};
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_before{};
-    bool m_set = false;
-};
+using test::FileSizeLimit;
 
 struct FailedWriteCase {
     const char* name;

@@ -1,6 +1,8 @@
 // Edits that must survive failed writes, project switches, endless typing, deleted
 // projects, concurrent image adds and images replaced while background work ran.
 
+#include "app/ProgramProcess.h"
+#include "common/FileSizeLimit.h"
 #include "common/SnapshotEdits.h"
 #include "store/PackageImports.h"
 #include "store/AppBoot.h"
@@ -12,6 +14,11 @@
 #include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include <cstdio>
 
 namespace quorvane {
 namespace {
@@ -351,6 +358,64 @@ TEST_F(ImageSafety, AnAddedImageIsMarkedUntilItsRecordIsStored)
     EXPECT_EQ(env.media->placedOriginalIDs(), QStringList{id});
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_TRUE(env.media->placedOriginalIDs().isEmpty());
+}
+
+// The child of the size-limit test: with a project open and one image in it, no file of the
+// process may grow past 16 KiB; it adds a larger image, then replaces the first with it, and
+// reports after each what the window says, the artworks' count and the media files left.
+constexpr const char* kSizeLimitChildVariable = "QUORVANE_IMAGE_SIZE_LIMIT_CHILD";
+
+TEST(ImageSizeLimitChild, AddsAndReplacesAnImagePastTheLimit)
+{
+    if (qEnvironmentVariable(kSizeLimitChildVariable).isEmpty())
+        GTEST_SKIP() << "runs only as the child of the size-limit test";
+    StoreEnvironment env;
+    const std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Works")));
+    ASSERT_TRUE(runAndWait([&](auto done) { store->addArtworkImageData({makeImage(16, 16, ".png")}, done); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QString id = store->snapshot().artworks.images.first().id;
+    const QStringList filesBefore = QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray large = makeImage(200, 200, ".tif");  // uncompressed: 120 KB
+    const auto report = [&](const char* road) {
+        const QStringList files = QDir(env.media->directory()).entryList(QDir::Files | QDir::Hidden);
+        std::printf("%s said: %s\n%s artworks: %lld\n%s files as before: %s\n", road,
+                    qPrintable(store->lastErrorMessage().value_or(QString())), road,
+                    static_cast<long long>(store->snapshot().artworks.images.size()), road,
+                    files == filesBefore ? "yes" : qPrintable(files.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+    };
+    const test::FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.isSet());
+    ASSERT_TRUE(runAndWait([&](auto done) { store->addArtworkImageData({large}, done); }));
+    report("add");
+    ASSERT_TRUE(runAndWait([&](auto done) { store->replaceArtworkImage(id, large, done); }));
+    report("replace");
+}
+
+// An image past the file-size limit (ulimit -f, a quota) is refused in the words a database
+// write past it uses, not as an image that could not be made, whether added or put in place of
+// another; nothing is added and no file is left. The limit is the process's: in a child.
+TEST(ImageSizeLimit, AnImagePastTheLimitIsSaidAsSuchAndLeavesNothing)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSizeLimitChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImageSizeLimitChild.*")});
+    ASSERT_TRUE(child.waitForFinished(test::kHangCeilingMs));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    SCOPED_TRACE(output.toStdString());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString said = localizedString(QStringLiteral("storage.write.file_too_large"), QStringLiteral("en"));
+    for (const QString road : {QStringLiteral("add"), QStringLiteral("replace")}) {
+        EXPECT_TRUE(output.contains(road + QStringLiteral(" said: ") + said + QLatin1Char('\n'))) << road.toStdString();
+        EXPECT_TRUE(output.contains(road + QStringLiteral(" artworks: 1\n"))) << road.toStdString();
+        EXPECT_TRUE(output.contains(road + QStringLiteral(" files as before: yes\n"))) << road.toStdString();
+    }
 }
 
 }  // namespace
