@@ -233,8 +233,7 @@ bool CurrentProject::openProject(const QString& projectId)
     // the next save write a project the user never had.
     if (!projectExists(projectId)) {
         m_host.showErrorToast(QStringLiteral("error.project_not_found"));
-        returnToOpenProject();
-        return false;
+        return false;  // the launch screen stays: its list, read again, offers what is there
     }
     m_host.announceProjectChange();
     // A retry or a delay that ends while the load waits writes behind it: it waits until
