@@ -106,10 +106,29 @@ TEST(LocalizedStrings, TellingRows)
 }
 
 // Rows whose wording was once off in one language: the whole row, all five languages.
+namespace {
+
+// A key with its text in each of the five languages.
+struct WordedRow { const char* key; const char* en; const char* fr; const char* it; const char* de; const char* es; };
+
+template <std::size_t N>
+void expectWorded(const WordedRow (&rows)[N])
+{
+    for (const WordedRow& r : rows) {
+        const QString key = QString::fromUtf8(r.key);
+        const std::pair<const char*, const char*> texts[] = {
+            {"en", r.en}, {"fr", r.fr}, {"it", r.it}, {"de", r.de}, {"es", r.es}};
+        for (const auto& [language, text] : texts)
+            EXPECT_EQ(localizedString(key, QString::fromLatin1(language)), QString::fromUtf8(text))
+                << r.key << " " << language;
+    }
+}
+
+}  // namespace
+
 TEST(LocalizedStrings, RowsOnceWordedOtherwise)
 {
-    struct Row { const char* key; const char* en; const char* fr; const char* it; const char* de; const char* es; };
-    const Row rows[] = {
+    const WordedRow rows[] = {
         {"inspector.project.portfolio_title", "Portfolio title", "Titre du portfolio", "Titolo del portfolio",
          "Portfolio-Titel", "Título del portfolio"},
         {"inspector.project.table.creation", "Creation", "Création", "Creazione", "Erstellt", "Creación"},
@@ -124,22 +143,14 @@ TEST(LocalizedStrings, RowsOnceWordedOtherwise)
         {"settings.desktop.app_version", "App version", "Version de l'application", "Versione dell'app",
          "App-Version", "Versión de la app"},
     };
-    for (const Row& r : rows) {
-        const QString key = QString::fromUtf8(r.key);
-        const std::pair<const char*, const char*> texts[] = {
-            {"en", r.en}, {"fr", r.fr}, {"it", r.it}, {"de", r.de}, {"es", r.es}};
-        for (const auto& [language, text] : texts)
-            EXPECT_EQ(localizedString(key, QString::fromLatin1(language)), QString::fromUtf8(text))
-                << r.key << " " << language;
-    }
+    expectWorded(rows);
 }
 
 // The package import's toasts: their step, summary and error texts had been reworded in four
 // languages ("Lecture du paquet...", "Lebenslauf und Biografie werden importiert...").
 TEST(LocalizedStrings, PackageImportToastTexts)
 {
-    struct Row { const char* key; const char* en; const char* fr; const char* it; const char* de; const char* es; };
-    const Row rows[] = {
+    const WordedRow rows[] = {
         {"import.toast.step.parsing", "Reading package...", "Lecture du package...", "Lettura del pacchetto...",
          "Paket wird gelesen...", "Leyendo paquete..."},
         {"import.toast.step.hydrating", "Importing artworks in progress...", "Import des œuvres en cours...",
@@ -168,14 +179,7 @@ TEST(LocalizedStrings, PackageImportToastTexts)
          "No se pudo importar este archivo. Asegúrate de que sea un archivo .quorvane válido exportado desde "
          "Quorvane."},
     };
-    for (const Row& r : rows) {
-        const QString key = QString::fromUtf8(r.key);
-        const std::pair<const char*, const char*> texts[] = {
-            {"en", r.en}, {"fr", r.fr}, {"it", r.it}, {"de", r.de}, {"es", r.es}};
-        for (const auto& [language, text] : texts)
-            EXPECT_EQ(localizedString(key, QString::fromLatin1(language)), QString::fromUtf8(text))
-                << r.key << " " << language;
-    }
+    expectWorded(rows);
 }
 
 TEST(LocalizedStrings, LookupFallbacks)
