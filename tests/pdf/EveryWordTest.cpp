@@ -15,6 +15,7 @@
 
 using namespace quorvane;
 using quorvane::test::OpenedPdf;
+using quorvane::test::options;
 
 namespace {
 
@@ -225,12 +226,7 @@ TEST(EveryWord, IsOnThePageOfEveryDocumentWithEveryFieldAtItsCap)
     const auto pagesOf = [](const OpenedPdf& pdf, int first, int last) {
         return readBack(pdf, first < 0 ? pdf.pageCount() + first : first, last < 0 ? pdf.pageCount() + last : last);
     };
-    ExportOptions outer;
-    outer.includeCV = false;
-    outer.includeBiography = false;
-    outer.includeStatement = false;
-    outer.includeProjectStatement = false;
-    outer.includeTableOfContents = false;
+    const ExportOptions outer = options(false, false, false, false, false);
     const QList<Case> cases{
         {"cover and contact page",
          [&] {

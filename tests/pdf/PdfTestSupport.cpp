@@ -218,4 +218,15 @@ QByteArray makePng(int width, int height, unsigned color, bool alpha)
     return out;
 }
 
+ExportOptions options(bool cv, bool bio, bool statement, bool project, bool toc)
+{
+    ExportOptions o;
+    o.includeCV = cv;
+    o.includeBiography = bio;
+    o.includeStatement = statement;
+    o.includeProjectStatement = project;
+    o.includeTableOfContents = toc;
+    return o;
+}
+
 }  // namespace quorvane::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ExportOptions.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRectF>
@@ -42,6 +44,9 @@ private:
 // Pairs of words of the page whose boxes overlap (text printed over text), as
 // "first / second"; none on a clean page.
 QStringList overprintedWords(const OpenedPdf& pdf, int page);
+
+// Export options with just these pages included.
+ExportOptions options(bool cv, bool bio, bool statement, bool project, bool toc);
 
 // Test images made with libvips. Colours are 0xRRGGBB.
 QByteArray makeJpeg(int width, int height, unsigned color, int orientation = 1);

@@ -21,6 +21,7 @@
 
 using namespace quorvane;
 using quorvane::test::OpenedPdf;
+using quorvane::test::options;
 using Entry = PortfolioPdfRenderer::TableOfContentsEntry;
 
 namespace {
@@ -62,17 +63,6 @@ struct Fixture {
         return r;
     }
 };
-
-ExportOptions options(bool cv, bool bio, bool statement, bool project, bool toc)
-{
-    ExportOptions o;
-    o.includeCV = cv;
-    o.includeBiography = bio;
-    o.includeStatement = statement;
-    o.includeProjectStatement = project;
-    o.includeTableOfContents = toc;
-    return o;
-}
 
 struct FirstPass {
     QByteArray data;
