@@ -153,19 +153,29 @@ void SQLiteSnapshotRepository::storeSectionStamp(const QString& projectId, const
     storeWriteStamp(write_stamps::section(projectId, rawSection));
 }
 
+qint64 SQLiteSnapshotRepository::newestStampOf(const QStringList& subjects)
+{
+    assertOnQueue();
+    qint64 newest = 0;
+    SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
+    for (const QString& subject : subjects) {
+        row.reset();
+        row.bindText(1, subject);
+        if (row.next())
+            newest = std::max(newest, row.int64(0));
+    }
+    return newest;
+}
+
+bool SQLiteSnapshotRepository::isNewerThanStored(const QStringList& subjects)
+{
+    const qint64 stamp = m_transactionStamp.value_or(0);
+    return stamp <= 0 || newestStampOf(subjects) < stamp;
+}
+
 std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringList& subjects)
 {
-    return onQueue([&]() -> std::optional<qint64> {
-        qint64 newest = 0;
-        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
-        for (const QString& subject : subjects) {
-            row.reset();
-            row.bindText(1, subject);
-            if (row.next())
-                newest = std::max(newest, row.int64(0));
-        }
-        return newest;
-    });
+    return onQueue([&]() -> std::optional<qint64> { return newestStampOf(subjects); });
 }
 
 qint64 SQLiteSnapshotRepository::newestWriteStamp()
@@ -194,17 +204,24 @@ void SQLiteSnapshotRepository::importProject(const Project& project, const Studi
 void SQLiteSnapshotRepository::saveSection(SaveSection section, const Project& project,
                                            const StudioSnapshot& snapshot)
 {
-    writeOneSection(section, project, snapshot, std::nullopt);
+    writeInOneTransaction({section}, project, snapshot, std::nullopt);
 }
 
 void SQLiteSnapshotRepository::saveTextSectionInto(const QString& assetId, SaveSection section,
                                                    const Project& project, const StudioSnapshot& snapshot)
 {
-    writeOneSection(section, project, snapshot, assetId.trimmed());
+    writeInOneTransaction({section}, project, snapshot, assetId.trimmed());
 }
 
-void SQLiteSnapshotRepository::writeOneSection(SaveSection section, const Project& project,
-                                               const StudioSnapshot& snapshot, const std::optional<QString>& intoAsset)
+void SQLiteSnapshotRepository::saveSections(const QList<SaveSection>& sections, const Project& project,
+                                            const StudioSnapshot& snapshot)
+{
+    writeInOneTransaction(sections, project, snapshot, std::nullopt);
+}
+
+void SQLiteSnapshotRepository::writeInOneTransaction(const QList<SaveSection>& sections, const Project& project,
+                                                     const StudioSnapshot& snapshot,
+                                                     const std::optional<QString>& intoAsset)
 {
     onQueue([&] {
         const qint64 now = nowMilliseconds();
@@ -212,7 +229,7 @@ void SQLiteSnapshotRepository::writeOneSection(SaveSection section, const Projec
         if (written.kind == ProjectKind::portfolio)
             written.catalogueKind.reset();
         written.unit = snapshot.artworks.unit;
-        inWriteTransaction([&] { writeSection(section, written, snapshot, now, intoAsset); });
+        inWriteTransaction([&] { writeSections(sections, written, snapshot, now, intoAsset); });
     });
 }
 

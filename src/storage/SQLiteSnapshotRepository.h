@@ -65,10 +65,12 @@ public:
     template <class F>
     auto onQueue(F&& body) -> decltype(body())
     {
-        // The stamp of the caller's write goes with it.
+        // The stamp of the caller's write goes with it, and the artwork rows it changes.
         const std::optional<qint64> stamp = WriteStampScope::current();
+        const std::optional<QSet<QString>> artworks = ArtworkRowsScope::current();
         return m_queue.syncResult([&]() -> decltype(body()) {
             const WriteStampScope scope(stamp);
+            const ArtworkRowsScope rows(artworks);
             return body();
         });
     }
@@ -100,6 +102,8 @@ public:
     void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) override;
     void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& project,
                              const StudioSnapshot& snapshot) override;
+    void saveSections(const QList<SaveSection>& sections, const Project& project,
+                      const StudioSnapshot& snapshot) override;
 
     // --- AtomicProjectImportRepository
     void importProject(const Project& project, const StudioSnapshot& snapshot,
@@ -197,12 +201,12 @@ public:
     // Whole-project write; with a list, also replaces every label override.
     void saveWholeProject(const Project& project, const StudioSnapshot& snapshot,
                           const std::optional<QList<LabelOverrideEntry>>& labelOverrides);
-    // One section, or every section when none, then the documents. `intoAsset`: the one
-    // text section goes into that asset, its link untouched.
-    void writeSection(std::optional<SaveSection> section, const Project& project, const StudioSnapshot& snapshot,
-                      qint64 now, const std::optional<QString>& intoAsset = std::nullopt);
-    void writeOneSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot,
-                         const std::optional<QString>& intoAsset);
+    // The sections, then the documents. `intoAsset`: the one text section goes into that
+    // asset, its link untouched.
+    void writeSections(const QList<SaveSection>& sections, const Project& project, const StudioSnapshot& snapshot,
+                       qint64 now, const std::optional<QString>& intoAsset = std::nullopt);
+    void writeInOneTransaction(const QList<SaveSection>& sections, const Project& project,
+                               const StudioSnapshot& snapshot, const std::optional<QString>& intoAsset);
 
     // Runs `body` between "BEGIN IMMEDIATE TRANSACTION;" and "COMMIT;"; on any failure rolls
     // back (ignoring the rollback's own error) and rethrows the first error.
@@ -294,6 +298,11 @@ private:
     // Inside a write transaction: `subject` holds what this transaction writes, with its stamp.
     void storeWriteStamp(const QString& subject);
     void storeSectionStamp(const QString& projectId, const QString& rawSection);
+    // Inside a write transaction: what it writes is newer than what is stored for each of
+    // `subjects` (a write without a stamp, of an earlier version's kept file, always is).
+    bool isNewerThanStored(const QStringList& subjects);
+    // The newest stamp stored for any of `subjects`; 0 when none is.
+    qint64 newestStampOf(const QStringList& subjects);
     std::optional<qint64> m_transactionStamp;
     bool m_lastTransactionMetBusy = false;
 

@@ -100,17 +100,35 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             m_artworksWithOtherMediaRows.insert(row.text(0));
     }
 
+    // A row another project shows is written only where this write changed it, and only when
+    // nothing newer is stored for it; which artworks the project shows is its own.
+    const std::optional<QSet<QString>> changed = ArtworkRowsScope::current();
+    SQLiteStatement exists = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ?"));
+    const auto isStored = [&exists](const QString& id) {
+        exists.reset();
+        exists.bindText(1, id);
+        return exists.next();
+    };
+
     QStringList keeping;
     QSet<QString> seen;
     QByteArray fileBytes;
     for (qsizetype i = 0; i < artworks.size(); ++i) {
         const Artwork& artwork = artworks[i];
-        upsertArtworkRow(artwork, projectId);
+        const bool writesRow = ((!changed || changed->contains(artwork.id))
+                                && isNewerThanStored({write_stamps::artwork(artwork.id)}))
+            || !isStored(artwork.id);
+        if (writesRow) {
+            upsertArtworkRow(artwork, projectId);
+            storeWriteStamp(write_stamps::artwork(artwork.id));
+        }
         upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {
             seen.insert(artwork.id);
             keeping.append(artwork.id);
         }
+        if (!writesRow)
+            continue;
 
         if (!artwork.imagePath)
             continue;

@@ -84,9 +84,14 @@ void SQLiteSnapshotRepository::upsertLabelOverrides(const QList<LabelOverrideEnt
     onQueue([&] {
         const qint64 now = nowMilliseconds();
         inWriteTransaction([&] {
-            for (const LabelOverrideEntry& entry : entries)
+            // Each title where nothing newer is stored for it (nor for all of them at once).
+            for (const LabelOverrideEntry& entry : entries) {
+                const QString stamp = write_stamps::title(entry.scope, entry.locale, entry.key);
+                if (!isNewerThanStored({stamp, write_stamps::kTitles}))
+                    continue;
                 upsertRow(*m_db, entry, now);
-            storeWriteStamp(write_stamps::kTitles);
+                storeWriteStamp(stamp);
+            }
         });
     });
 }

@@ -67,8 +67,9 @@ void SQLiteSnapshotRepository::deleteAllDataBody()
         for (const char* table : kTables)
             m_db->exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
         // What was kept before is older than the wipe, whatever it names; the titles stay.
-        SQLiteStatement stamps = m_db->prepare(QStringLiteral("DELETE FROM write_stamps WHERE subject <> ?"));
-        stamps.bindText(1, write_stamps::kTitles);
+        SQLiteStatement stamps = m_db->prepare(
+            QStringLiteral("DELETE FROM write_stamps WHERE subject <> ?1 AND substr(subject, 1, length(?2)) <> ?2"));
+        stamps.bindText(1, write_stamps::kTitles).bindText(2, write_stamps::titlePrefix());
         stamps.stepExpectingDone();
         storeWriteStamp(write_stamps::kWiped);
     });

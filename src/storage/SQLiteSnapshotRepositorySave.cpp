@@ -169,23 +169,26 @@ struct ResolvedText {
 
 }  // namespace
 
-// The text-asset write of one type and, unless `keepLink`, its link.
+// The text-asset write of one type (unless `writesText` is off: a newer change of it is
+// stored) and, unless `keepLink`, its link.
 static void writeTextAsset(SQLiteDatabase& db, const QString& projectId, const ResolvedText& text,
-                           const TextAssetValues& values, qint64 now, bool keepLink)
+                           const TextAssetValues& values, qint64 now, bool keepLink, bool writesText)
 {
     QString assetId = text.assetId.trimmed();
     if (assetId.isEmpty())
         assetId = SQLiteSnapshotRepository::textAssetID(text.type, text.owner);
-    prepareTextAssetInsert(db, {assetId, text.type, text.owner, values.title, values.content, values.json, now},
-                           QStringLiteral("\nON CONFLICT(id) DO UPDATE SET\n"
-                                          "  type=excluded.type,\n"
-                                          "  ownerProjectId=excluded.ownerProjectId,\n"
-                                          "  title=excluded.title,\n"
-                                          "  content=excluded.content,\n"
-                                          "  json=excluded.json,\n"
-                                          "  updatedAt=excluded.updatedAt,\n"
-                                          "  archivedAt=NULL"))
-        .stepExpectingDone();
+    if (writesText) {
+        prepareTextAssetInsert(db, {assetId, text.type, text.owner, values.title, values.content, values.json, now},
+                               QStringLiteral("\nON CONFLICT(id) DO UPDATE SET\n"
+                                              "  type=excluded.type,\n"
+                                              "  ownerProjectId=excluded.ownerProjectId,\n"
+                                              "  title=excluded.title,\n"
+                                              "  content=excluded.content,\n"
+                                              "  json=excluded.json,\n"
+                                              "  updatedAt=excluded.updatedAt,\n"
+                                              "  archivedAt=NULL"))
+            .stepExpectingDone();
+    }
     if (keepLink)
         return;
 
@@ -205,20 +208,20 @@ void SQLiteSnapshotRepository::saveWholeProject(const Project& project, const St
     const qint64 now = nowMilliseconds();
     const Project written = writtenProject(project, snapshot);
     inWriteTransaction([&] {
-        writeSection(std::nullopt, written, snapshot, now);
+        writeSections(allCases<SaveSection>(), written, snapshot, now);
         if (labelOverrides)
             writeAllLabelOverrides(*labelOverrides, now);
     });
 }
 
-void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, const Project& project,
-                                            const StudioSnapshot& snapshot, qint64 now,
-                                            const std::optional<QString>& intoAsset)
+void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections, const Project& project,
+                                             const StudioSnapshot& snapshot, qint64 now,
+                                             const std::optional<QString>& intoAsset)
 {
     assertOnQueue();
     upsertProjectRow(project, snapshot.artworks.layoutMode, now);
 
-    const bool intoGivenAsset = section && intoAsset && !intoAsset->isEmpty();
+    const bool intoGivenAsset = sections.size() == 1 && intoAsset && !intoAsset->isEmpty();
     auto resolved = [&](SaveSection textSection) {
         const QString type = toRaw(textSection);
         if (intoGivenAsset) {
@@ -230,47 +233,38 @@ void SQLiteSnapshotRepository::writeSection(std::optional<SaveSection> section, 
         const QString owner = textAssetOwnerProjectID(project.id, type);
         return ResolvedText{textSection, type, owner, linkedOrDefaultTextAssetID(project.id, type, owner)};
     };
-    auto writeText = [&](const ResolvedText& text, const std::optional<QString>& cvJson) {
-        writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset);
-        const QString assetId = text.assetId.trimmed();
-        storeWriteStamp(write_stamps::text(assetId.isEmpty() ? textAssetID(text.type, text.owner) : assetId));
-    };
-    auto touchOwner = [&](const ResolvedText& text) {
+
+    // Texts first (the links read before anything moves them), then the project's own parts.
+    QList<ResolvedText> texts;
+    for (SaveSection textSection : kTextSections) {
+        if (sections.contains(textSection))
+            texts.append(resolved(textSection));
+    }
+    if (sections.contains(SaveSection::details))
+        upsertDetails(project.id, snapshot.details);
+    const std::optional<QString> cvJson =
+        sections.contains(SaveSection::cv) ? encodeCV(snapshot.cv) : std::optional<QString>();
+    for (const ResolvedText& text : texts) {
+        QString assetId = text.assetId.trimmed();
+        if (assetId.isEmpty())
+            assetId = textAssetID(text.type, text.owner);
+        // A text another project shares may hold a newer change than this one: it stays.
+        const bool newer = isNewerThanStored({write_stamps::text(assetId)})
+            || !fetchSingleText(QStringLiteral("SELECT id FROM text_assets WHERE id = ? LIMIT 1"), {assetId});
+        writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset,
+                       newer);
+        if (newer)
+            storeWriteStamp(write_stamps::text(assetId));
+    }
+    for (const ResolvedText& text : texts) {
         if (text.owner != project.id)
             touchProject(text.owner, now);
-    };
-
-    if (!section) {
-        QList<ResolvedText> texts;
-        for (SaveSection textSection : kTextSections)
-            texts.append(resolved(textSection));
-        upsertDetails(project.id, snapshot.details);
-        const std::optional<QString> cvJson = encodeCV(snapshot.cv);
-        for (const ResolvedText& text : texts)
-            writeText(text, cvJson);
-        for (const ResolvedText& text : texts)
-            touchOwner(text);
+    }
+    if (sections.contains(SaveSection::artworks))
         saveArtworks(project.id, snapshot.artworks.images, now);
-        for (SaveSection each : allCases<SaveSection>()) {
-            saveSectionTimestamps(project.id, each, snapshot);
-            storeSectionStamp(project.id, toRaw(each));
-        }
-    } else {
-        switch (*section) {
-        case SaveSection::details: upsertDetails(project.id, snapshot.details); break;
-        case SaveSection::artworks: saveArtworks(project.id, snapshot.artworks.images, now); break;
-        case SaveSection::bio:
-        case SaveSection::statement:
-        case SaveSection::projectStatement:
-        case SaveSection::cv: {
-            const ResolvedText text = resolved(*section);
-            writeText(text, *section == SaveSection::cv ? encodeCV(snapshot.cv) : std::nullopt);
-            touchOwner(text);
-            break;
-        }
-        }
-        saveSectionTimestamps(project.id, *section, snapshot);
-        storeSectionStamp(project.id, toRaw(*section));
+    for (SaveSection section : sections) {
+        saveSectionTimestamps(project.id, section, snapshot);
+        storeSectionStamp(project.id, toRaw(section));
     }
 
     saveDocuments(project, snapshot);

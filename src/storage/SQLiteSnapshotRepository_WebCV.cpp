@@ -140,6 +140,8 @@ void SQLiteSnapshotRepository::writeWebCVImport(WebCVPersistenceContext& current
         if (ownedAlone) {
             executeSingleRowUpdate(*m_db, QStringLiteral("UPDATE text_assets SET json = ?, updatedAt = ? WHERE id = ?"),
                                    {json, now, current.assetID});
+            // What was kept for the text it replaced is older than the import.
+            storeWriteStamp(write_stamps::text(current.assetID));
         } else {
             // Shared with or owned by another project: the project gets its own copy and
             // the others keep theirs.
@@ -153,10 +155,10 @@ void SQLiteSnapshotRepository::writeWebCVImport(WebCVPersistenceContext& current
                                    QStringLiteral("UPDATE project_text_asset_links SET assetId = ?, updatedAt = ? "
                                                   "WHERE projectId = ? AND type = 'cv'"),
                                    {newId, now, p});
+            // The other projects' text stays as it is, with its stamp: their kept changes of it
+            // are not older than anything written into it.
             storeWriteStamp(write_stamps::text(newId));
         }
-        // What was kept for the text it replaced in the project is older than the import.
-        storeWriteStamp(write_stamps::text(current.assetID));
         storeSectionStamp(p, QStringLiteral("cv"));
         std::optional<QString> created = msText(current.cvCreatedAt);
         if (!created && hasEntries(json)) {

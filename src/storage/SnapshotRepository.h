@@ -154,6 +154,15 @@ public:
         (void)assetId;
         saveSection(section, project, snapshot);
     }
+    // Writes the sections (each text into what the project links now), the project row and
+    // documents; the other sections stay as stored. In one transaction where the repository
+    // has them.
+    virtual void saveSections(const QList<SaveSection>& sections, const Project& project,
+                              const StudioSnapshot& snapshot)
+    {
+        for (SaveSection section : sections)
+            saveSection(section, project, snapshot);
+    }
 };
 
 class AtomicProjectImportRepository : public virtual LabelOverrideRepository, public virtual SnapshotRepository {

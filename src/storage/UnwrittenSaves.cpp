@@ -34,6 +34,14 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
                              {"snapshot", toJson(save.snapshot)}};
         if (save.textAssetId)
             entry["textAssetId"] = save.textAssetId->toStdString();
+        if (save.artworkIds) {
+            QStringList ids(save.artworkIds->cbegin(), save.artworkIds->cend());
+            ids.sort();
+            nlohmann::json rows = nlohmann::json::array();
+            for (const QString& id : std::as_const(ids))
+                rows.push_back(id.toStdString());
+            entry["artworkIds"] = std::move(rows);
+        }
         if (save.stamp)
             entry["stamp"] = *save.stamp;
         list.push_back(std::move(entry));
@@ -131,6 +139,18 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
                 throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("textAssetId"), {});
             save.textAssetId = QString::fromStdString(entry["textAssetId"].get<std::string>());
         }
+        if (entry.contains("artworkIds")) {
+            const nlohmann::json& rows = entry["artworkIds"];
+            if (!rows.is_array())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkIds"), {});
+            QSet<QString> ids;
+            for (const nlohmann::json& id : rows) {
+                if (!id.is_string())
+                    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkIds"), {});
+                ids.insert(QString::fromStdString(id.get<std::string>()));
+            }
+            save.artworkIds = ids;
+        }
         save.stamp = stampOf(entry);
         saves.append(save);
     }
@@ -145,7 +165,7 @@ namespace {
 QStringList stampSubjects(const UnwrittenSave& save)
 {
     if (!save.section)
-        return {write_stamps::kTitles};
+        return {};  // each title is weighed against its own stamp as it is written
     const QString raw = toRaw(*save.section);
     if (save.textAssetId && !save.textAssetId->isEmpty())
         return {write_stamps::text(*save.textAssetId), write_stamps::kWiped};
@@ -184,6 +204,7 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
             // Written with its own stamp; one without a stamp leaves the stored ones as they
             // are, so that a stamped save after it in the file still counts as newer.
             const WriteStampScope stamp(save.stamp.value_or(0));
+            const ArtworkRowsScope rows(save.artworkIds);
             if (isOlderThanStored(save, repository)) {
                 // The database holds something newer: this one was written, or replaced.
             } else if (!save.section) {

@@ -6,6 +6,7 @@
 #include "storage/LabelOverrideEntry.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <condition_variable>
@@ -19,14 +20,16 @@ namespace quorvane {
 class SnapshotRepository;
 
 // A change the program could not write before it quit (another program held the
-// database): a section with the project and snapshot it was to write and the text asset it
-// was made in (when known), or section titles; with the stamp of the change (none in a file
-// of an earlier version).
+// database): a section with the project and snapshot it was to write, the text asset it
+// was made in (when known) and the artwork rows it changed, or section titles; with the
+// stamp of the change. A file of an earlier version has neither stamps nor rows: its
+// changes are written as they always were.
 struct UnwrittenSave {
     std::optional<SaveSection> section;
     Project project;
     StudioSnapshot snapshot;
     std::optional<QString> textAssetId;
+    std::optional<QSet<QString>> artworkIds;
     QList<LabelOverrideEntry> labels;
     std::optional<qint64> stamp;
 };

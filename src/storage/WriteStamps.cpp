@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 namespace quorvane {
 
@@ -11,6 +12,12 @@ namespace {
 
 std::atomic<qint64> g_lastStamp{0};
 thread_local std::optional<qint64> t_scopedStamp;
+thread_local std::optional<QSet<QString>> t_scopedArtworks;
+
+QString subject(std::initializer_list<QString> parts)
+{
+    return QStringList(parts).join(QChar(0x1f));
+}
 
 }  // namespace
 
@@ -50,16 +57,47 @@ std::optional<qint64> WriteStampScope::current()
     return t_scopedStamp;
 }
 
+ArtworkRowsScope::ArtworkRowsScope(std::optional<QSet<QString>> ids) : m_previous(t_scopedArtworks)
+{
+    if (ids)
+        t_scopedArtworks = std::move(ids);
+}
+
+ArtworkRowsScope::~ArtworkRowsScope()
+{
+    t_scopedArtworks = m_previous;
+}
+
+std::optional<QSet<QString>> ArtworkRowsScope::current()
+{
+    return t_scopedArtworks;
+}
+
 namespace write_stamps {
 
 QString section(const QString& projectId, const QString& rawSection)
 {
-    return QStringLiteral("section") + QChar(0x1f) + projectId + QChar(0x1f) + rawSection;
+    return subject({QStringLiteral("section"), projectId, rawSection});
 }
 
 QString text(const QString& assetId)
 {
-    return QStringLiteral("text") + QChar(0x1f) + assetId.trimmed();
+    return subject({QStringLiteral("text"), assetId.trimmed()});
+}
+
+QString artwork(const QString& artworkId)
+{
+    return subject({QStringLiteral("artwork"), artworkId});
+}
+
+QString title(const QString& scope, const QString& locale, const QString& key)
+{
+    return subject({QStringLiteral("title"), scope, locale, key});
+}
+
+QString titlePrefix()
+{
+    return QStringLiteral("title") + QChar(0x1f);
 }
 
 }  // namespace write_stamps

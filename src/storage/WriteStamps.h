@@ -5,6 +5,7 @@
 // change is written at a start only when it is newer than what the database holds for its
 // section and text, as a database engine replays its log only past each page's last change.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,13 +33,34 @@ private:
     std::optional<qint64> m_previous;
 };
 
-// What a stamp is stored for.
+// The artwork rows the writes made on this thread change while it lives (none: every row
+// they carry). What a project shows of an artwork it did not change may be older than the
+// row another project wrote since. The repository carries it over to its own queue.
+class ArtworkRowsScope {
+public:
+    explicit ArtworkRowsScope(std::optional<QSet<QString>> ids);
+    ~ArtworkRowsScope();
+    ArtworkRowsScope(const ArtworkRowsScope&) = delete;
+    ArtworkRowsScope& operator=(const ArtworkRowsScope&) = delete;
+
+    static std::optional<QSet<QString>> current();
+
+private:
+    std::optional<QSet<QString>> m_previous;
+};
+
+// What a stamp is stored for: the record it guards, whichever projects point at it.
 namespace write_stamps {
-// A section of a project (a text section: also its link).
+// A project's own part of a section (a text section: its link; artworks: which it shows).
 QString section(const QString& projectId, const QString& rawSection);
 // A text asset, whichever project it is linked to.
 QString text(const QString& assetId);
-// Every section title.
+// An artwork row, whichever project shows it.
+QString artwork(const QString& artworkId);
+// One section title, and what the stamp of every title starts with.
+QString title(const QString& scope, const QString& locale, const QString& key);
+QString titlePrefix();
+// Every section title, replaced at once (and, in a database of an earlier version, any title).
 inline const QString kTitles = QStringLiteral("titles");
 // Everything but the titles, erased by "Delete all data" up to its stamp.
 inline const QString kWiped = QStringLiteral("wiped");

@@ -236,6 +236,10 @@ bool CurrentProject::openProject(const QString& projectId)
         return false;  // the launch screen stays: its list, read again, offers what is there
     }
     m_host.announceProjectChange();
+    // The edits of the project left go before the read, which comes behind them: what the
+    // two share (a text, an artwork) shows each of them.
+    if (!m_isPlaceholder && m_host.project().id != projectId)
+        m_host.saves().writePendingSavesOfProject(m_host.project().id);
     // A retry or a delay that ends while the load waits writes behind it: it waits until
     // the load has been shown with the changes laid over.
     m_host.saves().beginRead(projectId);

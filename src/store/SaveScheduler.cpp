@@ -88,7 +88,18 @@ bool sameKey(const PendingChange& a, const PendingChange& b)
 
 bool carries(const PendingChange& change, SaveSection section)
 {
-    return change.whole || change.section == section;
+    return change.whole ? change.links.contains(section) : change.section == section;
+}
+
+// `later` writes everything `earlier` writes, of the same project.
+bool covers(const PendingChange& later, const PendingChange& earlier)
+{
+    if (!later.whole || later.projectId != earlier.projectId)
+        return false;
+    const QList<SaveSection> sections = earlier.whole ? earlier.links.keys() : QList<SaveSection>{*earlier.section};
+    return std::all_of(sections.cbegin(), sections.cend(), [&](SaveSection s) { return later.links.contains(s); })
+        && std::all_of(earlier.artworkIds.cbegin(), earlier.artworkIds.cend(),
+                       [&](const QString& id) { return later.artworkIds.contains(id); });
 }
 
 // On while a wait of the interface on the storage has lasted over a second.
@@ -220,9 +231,18 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
         return;
     }
     IncrementalSnapshotRepository* incremental = change.repository->incremental();
-    if (change.whole || !incremental) {
+    const bool writesArtworks = carries(change, SaveSection::artworks);
+    const ArtworkRowsScope rows(writesArtworks ? std::optional<QSet<QString>>(change.artworkIds) : std::nullopt);
+    if (!incremental) {
         change.repository->save(change.project, change.snapshot);
         if (media)
+            forgetPlacedOriginals(*media, change.snapshot);
+        return;
+    }
+    if (change.whole) {
+        // What it does not carry (a text another project may have changed since) stays as stored.
+        incremental->saveSections(change.links.keys(), change.project, change.snapshot);
+        if (media && writesArtworks)
             forgetPlacedOriginals(*media, change.snapshot);
         return;
     }
@@ -289,6 +309,8 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     change.links.insert(section, linkOf(projectId, section));
     change.project = m_host.project();
     change.snapshot = m_host.snapshot();
+    if (section == SaveSection::artworks)
+        change.artworkIds = changedArtworkIds(change.snapshot);
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
     change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
@@ -387,6 +409,7 @@ void SaveScheduler::record(PendingChange change)
         return;  // the project is gone: a write would bring it back
     if (PendingChange* older = waitingChange(change)) {
         change.due = change.due || older->due;
+        change.artworkIds.unite(older->artworkIds);
         m_changes.removeAt(older - m_changes.data());
     }
     change.order = ++m_nextOrder;
@@ -421,6 +444,8 @@ void SaveScheduler::splitWhole(qsizetype index)
 {
     const PendingChange whole = m_changes.takeAt(index);
     for (SaveSection each : allCases<SaveSection>()) {
+        if (!carries(whole, each))
+            continue;
         PendingChange part = whole;
         part.id = ++m_nextId;
         part.whole = false;
@@ -594,7 +619,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         // A newer change of the same thing, made while this one was written, replaces it;
         // so does a later whole write of its project, unless its text was linked elsewhere since.
         const bool superseded = !isTitles(*it) && std::any_of(it + 1, m_changes.end(), [&](const PendingChange& c) {
-            return sameKey(c, *it) || (c.whole && c.projectId == it->projectId && writesCurrentLink(*it));
+            return sameKey(c, *it) || (covers(c, *it) && writesCurrentLink(*it));
         });
         if (isTitles(*it)) {
             for (auto later = it + 1; later != m_changes.end(); ++later) {
@@ -653,6 +678,8 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     } else if (counts && writesCurrentLink(written)) {
         const SaveSection section = *written.section;
         lastSavedSectionFingerprints.insert(section, written.fingerprint);
+        if (section == SaveSection::artworks)
+            seedStoredArtworks(written.snapshot);
         // Take only what the write changed: edits made while it ran stay.
         Project adopted = m_host.project();
         adopted.updatedAt = written.project.updatedAt;
@@ -975,13 +1002,27 @@ void SaveScheduler::flushPendingSaves(bool force)
         // content of the rest: a kept file that holds them needs no new writing for it.
         followList();
         const bool stale = m_keptStale;
-        m_changes.removeIf([&](const PendingChange& c) {
-            return c.projectId == projectId && !c.writing && writesCurrentLink(c);
-        });
+        // It writes the project's own sections, and the texts and artwork rows of the changes
+        // it replaces: a text or artwork another project shares, which this one did not
+        // change, stays as stored.
         PendingChange whole;
+        QSet<SaveSection> sections{SaveSection::details, SaveSection::artworks};
+        whole.artworkIds = changedArtworkIds(m_host.snapshot());
+        m_changes.removeIf([&](const PendingChange& c) {
+            if (c.projectId != projectId || c.writing || !writesCurrentLink(c))
+                return false;
+            for (SaveSection section : allCases<SaveSection>()) {
+                if (carries(c, section))
+                    sections.insert(section);
+            }
+            whole.artworkIds.unite(c.artworkIds);
+            return true;
+        });
         whole.projectId = projectId;
         whole.whole = true;
-        whole.links = currentLinks(projectId);
+        const QHash<SaveSection, qint64> links = currentLinks(projectId);
+        for (SaveSection section : sections)
+            whole.links.insert(section, links.value(section));
         whole.project = m_host.project();
         whole.snapshot = m_host.snapshot();
         whole.repository = m_host.repository();
@@ -1172,6 +1213,8 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
             entry.save.snapshot = snapshot;
             takeSection(section, change.snapshot, entry.save.snapshot);
             entry.link = LinkedAssets::key(change.projectId, section, change.linkOf(section));
+            if (section == SaveSection::artworks)
+                entry.save.artworkIds = change.artworkIds;
             entry.save.stamp = change.stamp;
             entries.append(entry);
         }
@@ -1314,6 +1357,15 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
                 return c.projectId == projectId && c.section == SaveSection::cv && !c.writing
                     && c.order <= import.startOrder;
             });
+            // The import may have given the project a CV of its own: what is made on its result
+            // goes into the text the project links now, read again at its write.
+            const qint64 from = linkOf(projectId, SaveSection::cv);
+            m_links.insert(linkKey(projectId, SaveSection::cv), from + 1);
+            for (PendingChange& change : m_changes) {
+                if (change.projectId == projectId && !change.writing && carries(change, SaveSection::cv)
+                    && change.linkOf(SaveSection::cv) == from)
+                    change.links.insert(SaveSection::cv, from + 1);
+            }
         }
     }
     markProjectDue(projectId);
@@ -1334,6 +1386,7 @@ void SaveScheduler::discardAllSaves(bool titles)
         m_failedSaveRetry.reset();
     }
     lastSavedSectionFingerprints.clear();
+    m_storedArtworks.clear();
     clearSavingState();
 }
 
@@ -1512,6 +1565,25 @@ void SaveScheduler::seedSavedSectionFingerprints(const Project& project, const S
 {
     for (SaveSection s : allCases<SaveSection>())
         lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, snapshot, project));
+    m_storedArtworks.clear();
+    seedStoredArtworks(snapshot);
+}
+
+void SaveScheduler::seedStoredArtworks(const StudioSnapshot& snapshot)
+{
+    for (const Artwork& artwork : snapshot.artworks.images)
+        m_storedArtworks.insert(artwork.id, artwork);
+}
+
+QSet<QString> SaveScheduler::changedArtworkIds(const StudioSnapshot& snapshot) const
+{
+    QSet<QString> ids;
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        const auto stored = m_storedArtworks.constFind(artwork.id);
+        if (stored == m_storedArtworks.constEnd() || !(*stored == artwork))
+            ids.insert(artwork.id);
+    }
+    return ids;
 }
 
 void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)

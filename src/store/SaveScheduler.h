@@ -45,9 +45,13 @@ struct PendingChange {
     // The section; none with `whole` (every section) or for section titles.
     std::optional<SaveSection> section;
     bool whole = false;
-    // For each section it carries, the link changes of the section's text before the change
-    // was made: which asset it goes into.
+    // For each section it carries (a whole change: the project's own sections and those it
+    // changed), the link changes of the section's text before the change was made: which
+    // asset it goes into.
     QHash<SaveSection, qint64> links;
+    // The artwork rows it changes, of a change that carries the artworks: what the project
+    // shows of the others may be older than what another project stored since.
+    QSet<QString> artworkIds;
     Project project;
     StudioSnapshot snapshot;
     QList<LabelOverrideEntry> labels;
@@ -310,6 +314,11 @@ private:
     bool m_quitting = false;
     std::exception_ptr m_keepFailure;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
+    // The open project's artworks as stored (read, or written since): a row that differs is
+    // one it changed.
+    QHash<QString, Artwork> m_storedArtworks;
+    void seedStoredArtworks(const StudioSnapshot& snapshot);
+    QSet<QString> changedArtworkIds(const StudioSnapshot& snapshot) const;
     // Link changes of each project's text sections so far, and those still on the queue.
     QHash<QString, qint64> m_links;
     QHash<QString, int> m_linksUnderWay;

@@ -286,25 +286,25 @@ TEST_F(SavePipeline, CreatingOrOpeningAProjectKeepsTheEventLoopRunning)
     EXPECT_EQ(store->project().id, projectId);
 }
 
-TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesFromTheirCopiesBeforeTheQuit)
+// The project left behind keeps its edit: it is written before the next project is read, so
+// that what the two share shows it. On a slow disk the opening waits behind that write.
+TEST_F(SavePipeline, LeavingAProjectWritesItsPendingSavesBeforeTheNextIsRead)
 {
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
     ASSERT_TRUE(store->openProject(projectId));
     editBiography(QStringLiteral("alpha pending"));
-    // The written copy is held until the quit waits behind it.
     wrapper->hold();
-    ASSERT_TRUE(store->openProject(beta));
-    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());  // the switch started the write
-    // Released once the quit has begun: it keeps what is unwritten first.
-    std::thread releaser([w = wrapper, kept = unwrittenSavesPath(env.media->directory())] {
-        while (!QFileInfo::exists(kept))
-            std::this_thread::yield();
+    // Released once the reading of Beta waits behind the held write.
+    std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
+        waitUntilQueued(queue);
         w->release();
     });
-    store->saves().flushOnExit();
+    ASSERT_TRUE(store->openProject(beta));
     releaser.join();
+    EXPECT_TRUE(probe(store->saves()).saveWorkItems().isEmpty());  // the switch started the write
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("alpha pending"));
+    EXPECT_EQ(store->project().id, beta);
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
@@ -483,12 +483,17 @@ TEST_F(SavePipeline, ReuseOffersAndTakesTheNewestTextOfAnotherProject)
         ASSERT_TRUE(waitForSavesToSettle(*store));
         TextSection::edit(*store, section, QStringLiteral("latest"));
 
-        // Leaving the owner queues its last edit; the disk holds it.
+        // Leaving the owner writes its last edit before the user is read; the disk holds it
+        // until the reading waits behind it.
         wrapper->hold();
+        std::thread releaser([w = wrapper, &queue = probe(store->saves()).saveQueue()] {
+            waitUntilQueued(queue);
+            w->release();
+        });
         ASSERT_TRUE(store->openProject(user));
+        releaser.join();
         // Asked now, the list is offered once that edit is stored.
         std::optional<std::pair<QString, QString>> offered = TextSection::offered(*store, section, owner);
-        wrapper->release();
         if (!offered) {
             ASSERT_TRUE(waitUntil([&] { return (offered = TextSection::offered(*store, section, owner)).has_value(); }));
         }

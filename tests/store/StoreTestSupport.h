@@ -53,6 +53,14 @@ public:
         wholeWrites++;
         inner->save(p, s);
     }
+    // The store's write of a whole project.
+    void saveSections(const QList<SaveSection>& sections, const Project& p, const StudioSnapshot& s) override
+    {
+        waitWhileWholeProjectCallsHeld();
+        before(false);
+        wholeWrites++;
+        inner->saveSections(sections, p, s);
+    }
     void saveSection(SaveSection section, const Project& p, const StudioSnapshot& s) override
     {
         before(true);
