@@ -28,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <random>
 
@@ -214,7 +215,8 @@ void dieBehindQueuedWrites(AppStore& store)
 //   and the process dies once it is written;
 // - "relink": as "full" but refused before "kept", then the biography linked to Beta's text;
 // - "stall": told "go", "old" beside the lock until kept; told "next" (the lock let go), the
-//   kept file's queue stalls once "old" is written, then "new" is written and the process dies.
+//   kept file's queue stalls (reported as "stalled"), then "old" is written, then "new", and
+//   the process dies.
 TEST(StampedKeptSavesChild, EditsUntilKilled)
 {
     const QString folder = qEnvironmentVariable(kFolderVariable);
@@ -281,13 +283,20 @@ TEST(StampedKeptSavesChild, EditsUntilKilled)
         ASSERT_TRUE(store.reuseTextAsset(SaveSection::bio, texts.first()));
         dieBehindQueuedWrites(store);
     } else {
-        // "old" goes now; behind its write the kept file's queue stalls, as behind a folder
-        // sync that does not end.
-        store.flushPendingSaves(false);
-        SerialQueue& keptQueue = probe(store.saves()).keptFileQueue();
-        probe(store.saves()).saveQueue().async([&keptQueue] {
-            keptQueue.async([] { ::pause(); });
+        // The kept file's queue stalls, as behind a folder sync that does not end, before
+        // "old" can be written and its entry removed: the file holds "old" from here on. The
+        // stall reports itself from the file's queue, and the interface thread takes no event
+        // until then, so no removal is queued ahead of it. Nothing below waits for the file:
+        // it holds every list given so far.
+        std::promise<void> stalled;
+        probe(store.saves()).keptFileQueue().async([&stalled] {
+            report("stalled");
+            stalled.set_value();
+            ::pause();
         });
+        ASSERT_EQ(stalled.get_future().wait_for(std::chrono::milliseconds(test::kHangCeilingMs)),
+                  std::future_status::ready);
+        store.flushPendingSaves(false);
         ASSERT_TRUE(test::waitUntil([&] { return probe(store.saves()).unwrittenChanges().isEmpty(); },
                                     test::kHangCeilingMs));
         store.setBiography(QStringLiteral("new"));
@@ -340,8 +349,9 @@ TEST_F(StampedKeptSaves, AnEditBesideALockOutlivesAKillSecondsLater)
 
 // What the tests below start from: the biography "kept" beside the parent's lock until the
 // kept file holds it, in a child whose media folder is a small disk, full by the time the
-// lock is let go. The child then does what `mode` says and dies right after its last write.
-void keepThenDie(DataFolder& data, const char* mode, bool fillDisk)
+// lock is let go. The child then does what `mode` says (reporting `premise` first, when
+// given, once what the test relies on holds) and dies right after its last write.
+void keepThenDie(DataFolder& data, const char* mode, bool fillDisk, const char* premise = nullptr)
 {
     test::SmallFileSystem disk(data.locations.mediaFolder(), 1 << 20);
     if (!disk.mounted())
@@ -358,6 +368,8 @@ void keepThenDie(DataFolder& data, const char* mode, bool fillDisk)
         EXPECT_TRUE(writer.letGo());
     }
     child.tell("next");
+    if (premise)
+        ASSERT_TRUE(child.reported(premise)) << "the child ended before " << premise;
     ASSERT_FALSE(child.reported("never"));
     ASSERT_TRUE(child.endedByKill());
     ASSERT_TRUE(QFileInfo::exists(data.kept())) << "the file lags behind the database";
@@ -390,12 +402,12 @@ TEST_F(StampedKeptSaves, AChangeKeptWithoutItsTextIsNeverWrittenIntoTheTextLinke
     EXPECT_EQ(stored.alphaBio, QStringLiteral("beta stored"));
 }
 
-// The kept file's queue stalls behind a removal that does not end, while a newer biography is
+// The kept file's queue stalls before the older biography is written, and a newer one is
 // written: the file still holds the older one when the process dies. The next start keeps the
 // newer.
 TEST_F(StampedKeptSaves, AKeptFileWhoseQueueStalledBringsNothingOlderBack)
 {
-    ASSERT_NO_FATAL_FAILURE(keepThenDie(data, "stall", false));
+    ASSERT_NO_FATAL_FAILURE(keepThenDie(data, "stall", false, "stalled"));
     if (IsSkipped())
         return;
     EXPECT_EQ(data.stored().alphaBio, QStringLiteral("new"));
