@@ -1,0 +1,1214 @@
+// What two projects share is one record: a text one project reuses from another, a CV that an
+// import gives a copy of its own, an artwork added from the library; so is each section title.
+// An older change of such a record (kept beside another program's lock, retried, or made on an
+// older copy of it) never overwrites a newer one, a write of a project writes only what it
+// changed, and an edit goes into the text its project links now, never into another project's.
+//
+// Each test takes the artist's road through the store's public API on a real data folder, and
+// reads the database back on a new connection. A kill is a copy of the data folder as it
+// stands once the writes under way and the kept file's write are done: the next start runs on
+// the copy. The seeded test kills a child process (this test executable run again with the
+// filter of SharedRecordsChild) at random instants instead.
+
+#include "app/ProgramProcess.h"
+#include "common/OtherProgram.h"
+#include "storage/UnwrittenSaves.h"
+#include "store/AppBoot.h"
+#include "store/EditingTestSupport.h"
+#include "store/WebCVImports.h"
+#include "webcv/WebCVTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace quorvane {
+namespace {
+
+using test::DatabaseHolder;
+using test::monotonicMs;
+using test::StoreEnvironment;
+using test::waitForSavesToSettle;
+using test::waitUntil;
+
+const QString kEnglish = QStringLiteral("en");
+
+// The biography's and the statement's titles, where the portfolio's title editor writes them.
+const QList<std::pair<QString, QString>> kBiographyTitle{
+    {QStringLiteral("bio"), QStringLiteral("pdf.biography.title")},
+    {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")},
+};
+const QList<std::pair<QString, QString>> kStatementTitle{
+    {QStringLiteral("statement"), QStringLiteral("pdf.statement.title")},
+    {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.statement_title")},
+};
+
+// Another program that reads the database in a transaction (the sqlite3 shell, a backup
+// tool): reads go on, every write waits for it.
+const QString kReading = QStringLiteral("BEGIN; SELECT count(*) FROM projects;");
+const QString kWriting = QStringLiteral("BEGIN EXCLUSIVE;");
+
+StorageLocations locationsIn(const QString& folder)
+{
+    return StorageLocations{folder, folder + QStringLiteral("/fallback")};
+}
+
+QString databaseIn(const QString& folder)
+{
+    return locationsIn(folder).databasePath();
+}
+
+// What a data folder's database holds, read on a new connection as a new launch would.
+class Database {
+public:
+    explicit Database(const QString& folder)
+        : m_repository(std::make_shared<SQLiteDatabase>(databaseIn(folder)), locationsIn(folder).mediaFolder())
+    {
+    }
+    StudioSnapshot snapshot(const QString& projectId) { return m_repository.load(projectId).second; }
+    Project project(const QString& projectId) { return m_repository.load(projectId).first; }
+    std::optional<QString> title(const std::pair<QString, QString>& target)
+    {
+        return m_repository.labelOverride(target.first, kEnglish, target.second);
+    }
+
+private:
+    SQLiteSnapshotRepository m_repository;
+};
+
+QStringList entryTitles(const QList<CVEntry>& entries)
+{
+    QStringList titles;
+    for (const CVEntry& entry : entries)
+        titles.append(entry.value(QStringLiteral("title")));
+    return titles;
+}
+
+CVEntry cvEntry(const QString& title)
+{
+    return {{QStringLiteral("title"), title}, {QStringLiteral("year"), QStringLiteral("2020")}};
+}
+
+std::optional<Artwork> artworkIn(const StudioSnapshot& snapshot, const QString& id)
+{
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        if (artwork.id == id)
+            return artwork;
+    }
+    return std::nullopt;
+}
+
+QString artworkTitle(const StudioSnapshot& snapshot, const QString& id)
+{
+    const std::optional<Artwork> artwork = artworkIn(snapshot, id);
+    return artwork ? artwork->title : QStringLiteral("<no artwork>");
+}
+
+// Every file of `from` in `to`, as it is now.
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+        // A file gone meanwhile was a temporary one of a write under way (an image's, say).
+        if (!QFile::copy(file, copy) && QFileInfo::exists(file))
+            ADD_FAILURE() << "could not copy " << file.toStdString();
+    }
+}
+
+// The kept file of a data folder.
+QString keptIn(const QString& folder)
+{
+    return unwrittenSavesPath(locationsIn(folder).mediaFolder());
+}
+
+// A web CV file whose CV has one solo exhibition, `title`.
+QByteArray webCVWithExhibition(const QString& title)
+{
+    return test::webCVFile(
+        QStringLiteral("{}"),
+        test::webCVObject({{QStringLiteral("soloExhibitions"),
+                            QStringLiteral(R"([{"year":"2021","title":"%1"}])").arg(title)}}));
+}
+
+// Imports the web CV file into the open project, replacing its CV and keeping its details;
+// null when it went through.
+std::exception_ptr importWebCV(AppStore& store, const QByteArray& file)
+{
+    std::exception_ptr error;
+    bool finished = false;
+    try {
+        const WebCVPreparedImport prepared = store.webCVImports().prepareWebCVImport(file);
+        store.webCVImports().applyWebCVImport(prepared, WebCVImportChoice::keep, WebCVImportChoice::replace,
+                                              [&](std::exception_ptr e) {
+                                                  error = e;
+                                                  finished = true;
+                                              });
+    } catch (...) {
+        return std::current_exception();
+    }
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
+    return error;
+}
+
+// A program on a real data folder whose delays run on a manual clock, with the roads the tests
+// take to share things between its projects.
+class Studio {
+public:
+    QString newProject(const QString& name)
+    {
+        EXPECT_TRUE(store->createProject(name));
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return store->project().id;
+    }
+    void open(const QString& projectId)
+    {
+        ASSERT_TRUE(store->openProject(projectId));
+        ASSERT_EQ(store->project().id, projectId);
+    }
+    void settle() { ASSERT_TRUE(waitForSavesToSettle(*store)); }
+    // Opens the project while writes are refused: the writes that the opening sends of the
+    // project left are refused too before the lock is let go.
+    void openWhileRefused(const QString& projectId)
+    {
+        ASSERT_NO_FATAL_FAILURE(open(projectId));
+        settle();
+    }
+
+    // The open project's biography becomes `owner`'s text.
+    void reuseBiographyOf(const QString& owner)
+    {
+        bool linked = false;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ReusableTextAsset& asset : store->reusableBiographyAssets()) {
+                if (asset.sourceProjectId == owner)
+                    linked = store->reuseTextAsset(SaveSection::bio, asset);
+            }
+            return linked;
+        }));
+        settle();
+    }
+    // The open project's CV becomes `owner`'s.
+    void reuseCVOf(const QString& owner)
+    {
+        bool linked = false;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ReusableCVAsset& asset : store->reusableCVAssets()) {
+                if (asset.sourceProjectId == owner)
+                    linked = store->reuseCVAsset(asset);
+            }
+            return linked;
+        }));
+        settle();
+    }
+    // An artwork with an image in the open project, titled `title`: its id (empty when none).
+    QString addArtwork(const QString& title)
+    {
+        const qsizetype before = store->snapshot().artworks.images.size();
+        EXPECT_TRUE(test::runAndWait(
+            [&](auto done) { store->addArtworkImageData({test::makeImage(40, 30, ".png")}, done); }));
+        if (store->snapshot().artworks.images.size() != before + 1) {
+            ADD_FAILURE() << "the artwork was not added";
+            return {};
+        }
+        const QString id = store->snapshot().artworks.images.last().id;
+        setArtworkTitle(id, title);
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        return id;
+    }
+    // The artwork `id` of another project, added to the open one from the library.
+    void addFromLibrary(const QString& id)
+    {
+        Task<QList<ReusableArtworkAsset>> library = store->libraryArtworks();
+        ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+        ASSERT_TRUE(library.result());
+        std::optional<ReusableArtworkAsset> offered;
+        for (const ReusableArtworkAsset& asset : *library.result()) {
+            if (asset.artwork.id == id)
+                offered = asset;
+        }
+        ASSERT_TRUE(offered) << "the library does not offer the artwork";
+        ASSERT_GE(store->addArtworksFromLibrary({*offered}), 1);
+        settle();
+    }
+    void setArtworkTitle(const QString& id, const QString& title)
+    {
+        store->updateArtwork(id, [&](Artwork& a) { a.title = title; });
+    }
+    void addCvEntry(const QString& title) { store->addCvEntry(CVSectionKey::education, cvEntry(title)); }
+
+    // Writes give up soon beside another program's lock: the refusal comes within the test's
+    // patience, and the change waits for its retry, which comes only when the clock is moved.
+    void refuseWritesSoon() { env.repository->limitWaitForOtherPrograms(200); }
+    // Another program that reads the database until it is let go: every write waits for it.
+    std::unique_ptr<DatabaseHolder> otherProgramReads()
+    {
+        auto reader = std::make_unique<DatabaseHolder>(databasePath(), kReading);
+        EXPECT_TRUE(reader->holds()) << reader->failure().toStdString();
+        return reader;
+    }
+    // The changes made wait out their delay, are refused and kept for the next start.
+    void waitForRefusal()
+    {
+        settle();
+        ASSERT_TRUE(QFileInfo::exists(keptIn(env.dir.path()))) << "nothing was refused and kept";
+    }
+    // Time passes until everything unwritten is written (the kept file goes with it).
+    void retryUntilWritten()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            if (!QFileInfo::exists(keptIn(env.dir.path())))
+                return true;
+            env.clock->advance(61);  // past the longest delay of a retry
+            return false;
+        }));
+        settle();
+    }
+
+    QString databasePath() const { return databaseIn(env.dir.path()); }
+    Database database() const { return Database(env.dir.path()); }
+
+    // The data folder as a kill at this instant leaves it, and the next start run on it.
+    std::unique_ptr<QTemporaryDir> killAndStart()
+    {
+        settle();
+        store->saves().drainSaveQueue();
+        probe(store->saves()).keptFileQueue().sync([] {});
+        auto copy = std::make_unique<QTemporaryDir>();
+        copyFolder(env.dir.path(), copy->path());
+        EXPECT_TRUE(QFileInfo::exists(keptIn(copy->path()))) << "nothing was kept at the kill";
+        BootedAppStore next = bootAppStore(locationsIn(copy->path()), *env.defaults);
+        EXPECT_FALSE(next.storage.keptSavesSetAside);
+        EXPECT_FALSE(next.store->errorToast());
+        return copy;
+    }
+
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+};
+
+// --- Section titles ------------------------------------------------------------------------------
+
+// Another program's lock that keeps everyone out, taken on a connection of this process or by
+// another process.
+class WriteLock {
+public:
+    WriteLock(const QString& databasePath, bool otherProcess)
+    {
+        if (otherProcess) {
+            m_holder = std::make_unique<DatabaseHolder>(databasePath, kWriting);
+            m_holds = m_holder->holds();
+            return;
+        }
+        m_connection = std::make_unique<SQLiteDatabase>(databasePath);
+        m_connection->exec(kWriting);
+        m_holds = true;
+    }
+    ~WriteLock() { letGo(); }
+    bool holds() const { return m_holds; }
+    bool letGo()
+    {
+        if (!std::exchange(m_holds, false))
+            return true;
+        if (m_holder)
+            return m_holder->letGo();
+        m_connection->exec(QStringLiteral("COMMIT;"));
+        m_connection.reset();
+        return true;
+    }
+
+private:
+    std::unique_ptr<DatabaseHolder> m_holder;
+    std::unique_ptr<SQLiteDatabase> m_connection;
+    bool m_holds = false;
+};
+
+// A title refused beside another program's lock and kept, then another title (of other keys)
+// stored once the lock is let go, and a kill before the first one's retry: the next start
+// stores the first title too.
+TEST(SharedRecordsTitles, ATitleKeptBesideALockOutlivesAnotherTitleStoredBeforeItsRetry)
+{
+    for (const bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "the lock of another process" : "the lock of another connection");
+        Studio studio;
+        studio.newProject(QStringLiteral("Alpha"));
+        studio.refuseWritesSoon();
+        AppStore& store = *studio.store;
+        const QString kept = QStringLiteral("A life in paint");
+        const QString later = QStringLiteral("Why I paint");
+        {
+            WriteLock lock(studio.databasePath(), otherProcess);
+            ASSERT_TRUE(lock.holds());
+            ASSERT_TRUE(store.writeSectionTitle(kBiographyTitle, kEnglish, kept));
+            // The second title's write comes once the first one was refused and the lock let go.
+            test::HeldSaveQueue held(store);
+            ASSERT_TRUE(store.writeSectionTitle(kStatementTitle, kEnglish, later));
+            ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "the title was not refused";
+            ASSERT_TRUE(lock.letGo());
+        }
+        studio.settle();
+        {
+            Database stored = studio.database();
+            ASSERT_EQ(stored.title(kStatementTitle.first()), later);
+            ASSERT_NE(stored.title(kBiographyTitle.first()), kept) << "the first title was written before the kill";
+        }
+
+        const std::unique_ptr<QTemporaryDir> started = studio.killAndStart();
+        Database after(started->path());
+        for (const auto& target : kBiographyTitle)
+            EXPECT_EQ(after.title(target), kept) << target.second.toStdString() << ": the kept title was dropped";
+        for (const auto& target : kStatementTitle)
+            EXPECT_EQ(after.title(target), later) << target.second.toStdString();
+    }
+}
+
+// --- A CV that a web CV import gives a copy of its own -------------------------------------------
+
+// User reuses Owner's CV. Owner's CV edit is refused beside another program's lock and kept;
+// once the lock is let go, a web CV import in User gives User a CV of its own; a kill before
+// Owner's retry: the next start stores Owner's edit in Owner's CV.
+TEST(SharedRecordsCV, AnImportThatCopiesASharedCVLeavesTheOtherProjectsKeptEditToTheNextStart)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString owner = studio.newProject(QStringLiteral("Owner"));
+    studio.addCvEntry(QStringLiteral("Owner's first"));
+    const QString user = studio.newProject(QStringLiteral("User"));
+    ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+    ASSERT_EQ(entryTitles(store.snapshot().cv.education), QStringList{QStringLiteral("Owner's first")});
+
+    studio.refuseWritesSoon();
+    {
+        const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+        ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+        studio.addCvEntry(QStringLiteral("Owner's kept"));
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+        ASSERT_TRUE(reader->letGo());
+    }
+    ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
+    studio.settle();
+    ASSERT_FALSE(entryTitles(studio.database().snapshot(owner).cv.education).contains(QStringLiteral("Owner's kept")))
+        << "Owner's edit was written before the kill";
+
+    const std::unique_ptr<QTemporaryDir> started = studio.killAndStart();
+    Database after(started->path());
+    EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education),
+              (QStringList{QStringLiteral("Owner's first"), QStringLiteral("Owner's kept")}))
+        << "Owner's kept CV edit was dropped";
+    const CVData userCV = after.snapshot(user).cv;
+    EXPECT_EQ(entryTitles(userCV.soloExhibitions), QStringList{QStringLiteral("Imported show")});
+    EXPECT_FALSE(entryTitles(userCV.education).contains(QStringLiteral("Owner's kept")));
+}
+
+// User reuses Owner's CV and edits it; a web CV import in User gives User a CV of its own.
+// User's next CV edit goes into that copy and leaves Owner's CV as it was: written at once,
+// or kept beside another program's lock and written by the next start after a kill.
+TEST(SharedRecordsCV, AfterAnImportCopiedASharedCVTheProjectsEditsGoIntoItsOwnCopy)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "kept beside a lock, stored by the next start" : "written at once");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        studio.addCvEntry(QStringLiteral("Owner's entry"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+        studio.addCvEntry(QStringLiteral("User's, while shared"));
+        studio.settle();
+        const QStringList shared{QStringLiteral("Owner's entry"), QStringLiteral("User's, while shared")};
+        ASSERT_EQ(entryTitles(studio.database().snapshot(owner).cv.education), shared);
+
+        ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
+        studio.settle();
+        const QString typed = QStringLiteral("User's, after the import");
+        std::unique_ptr<QTemporaryDir> started;
+        if (killed) {
+            studio.refuseWritesSoon();
+            {
+                const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+                studio.addCvEntry(typed);
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_TRUE(reader->letGo());
+            }
+            started = studio.killAndStart();
+        } else {
+            studio.addCvEntry(typed);
+            studio.settle();
+        }
+        Database after(killed ? started->path() : studio.env.dir.path());
+        EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education), shared) << "User's edit went into Owner's CV";
+        EXPECT_TRUE(after.snapshot(owner).cv.soloExhibitions.isEmpty());
+        const CVData userCV = after.snapshot(user).cv;
+        EXPECT_EQ(entryTitles(userCV.soloExhibitions), QStringList{QStringLiteral("Imported show")});
+        EXPECT_EQ(entryTitles(userCV.education), QStringList{typed}) << "User's own CV did not get the edit";
+    }
+}
+
+// --- A biography two projects share ------------------------------------------------------------
+
+// User reuses Owner's biography. Owner's newer text of it is refused beside another program's
+// lock while User is opened, and stored by its retry once the lock is let go. A rename and a
+// focus loss in User (a write of the whole project, which does not change the biography) then
+// leave Owner's newer text as it is: written at once, or kept beside the lock and written by
+// the next start after a kill.
+TEST(SharedRecordsBiography, AWholeWriteOfAProjectLeavesTheNewerTextOfABiographyItSharesAlone)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "kept beside a lock, stored by the next start" : "written at once");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        store.setBiography(QStringLiteral("The shared biography"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(owner));
+        ASSERT_EQ(store.snapshot().biography, QStringLiteral("The shared biography"));
+
+        studio.refuseWritesSoon();
+        const QString newer = QStringLiteral("The shared biography, revised in Owner");
+        {
+            const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+            ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            store.setBiography(newer);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+            ASSERT_TRUE(reader->letGo());
+        }
+        ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        ASSERT_EQ(studio.database().snapshot(owner).biography, newer) << "Owner's retry did not store the text";
+
+        const QString renamed = QStringLiteral("User, renamed");
+        std::unique_ptr<QTemporaryDir> started;
+        if (killed) {
+            {
+                const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+                ASSERT_TRUE(store.renameProject(renamed));
+                store.flushPendingSaves(true);
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_TRUE(reader->letGo());
+            }
+            started = studio.killAndStart();
+        } else {
+            ASSERT_TRUE(store.renameProject(renamed));
+            store.flushPendingSaves(true);
+            studio.settle();
+        }
+        Database after(killed ? started->path() : studio.env.dir.path());
+        EXPECT_EQ(after.snapshot(owner).biography, newer) << "the older text came back";
+        EXPECT_EQ(after.snapshot(user).biography, newer);
+        EXPECT_EQ(after.project(user).projectName, renamed);
+    }
+}
+
+// --- An artwork two projects show --------------------------------------------------------------
+
+// User shows Owner's artwork (added from the library). User's title of it is refused beside
+// another program's lock and kept while Owner is opened; once the lock is let go, Owner's newer
+// title is stored. User's older title does not overwrite it: at the retry, or at the next start
+// after a kill before the retry.
+TEST(SharedRecordsArtwork, AnOlderKeptTitleOfASharedArtworkDoesNotOverwriteTheNewerOne)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "a kill before the retry, and the next start" : "the retry");
+        Studio studio;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        ASSERT_FALSE(artwork.isEmpty());
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+
+        studio.refuseWritesSoon();
+        {
+            const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+            studio.setArtworkTitle(artwork, QStringLiteral("User's older title"));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+            ASSERT_TRUE(reader->letGo());
+        }
+        const QString newer = QStringLiteral("Owner's newer title");
+        studio.setArtworkTitle(artwork, newer);
+        studio.settle();
+        ASSERT_EQ(artworkTitle(studio.database().snapshot(owner), artwork), newer) << "Owner's title was not stored";
+        ASSERT_TRUE(QFileInfo::exists(keptIn(studio.env.dir.path()))) << "User's title was written already";
+
+        std::unique_ptr<QTemporaryDir> started;
+        if (killed)
+            started = studio.killAndStart();
+        else
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        Database after(killed ? started->path() : studio.env.dir.path());
+        EXPECT_EQ(artworkTitle(after.snapshot(owner), artwork), newer) << "the older title came back";
+        EXPECT_EQ(artworkTitle(after.snapshot(user), artwork), newer);
+    }
+}
+
+// --- Opening a project within an edit's delay -------------------------------------------------
+
+enum class Shared { biography, cv, artwork };
+
+// Owner's biography, CV and artwork, which User shows too. An edit of one of them in one project,
+// and the other project opened at once (the edit still waits out its delay): the opened project
+// shows the edit, and its own next edit of the same thing is made on it, so both are stored.
+TEST(SharedRecordsOpening, AProjectOpenedWithinTheDelayOfAnEditOfWhatItSharesShowsItAndKeepsIt)
+{
+    for (const Shared shared : {Shared::biography, Shared::cv, Shared::artwork}) {
+        for (const bool fromOwner : {true, false}) {
+            const char* thing = shared == Shared::biography ? "the biography" : shared == Shared::cv ? "the CV" : "the artwork";
+            SCOPED_TRACE(std::string(thing) + (fromOwner ? ", edited in Owner" : ", edited in User"));
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString owner = studio.newProject(QStringLiteral("Owner"));
+            store.setBiography(QStringLiteral("The shared biography"));
+            studio.addCvEntry(QStringLiteral("Owner's entry"));
+            const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+            ASSERT_FALSE(artwork.isEmpty());
+            const QString user = studio.newProject(QStringLiteral("User"));
+            ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(owner));
+            ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+            ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+
+            const QString first = fromOwner ? owner : user;
+            const QString second = fromOwner ? user : owner;
+            if (store.project().id != first) {
+                ASSERT_NO_FATAL_FAILURE(studio.open(first));
+            }
+            const QString edited = QStringLiteral("Edited first");
+            switch (shared) {
+            case Shared::biography: store.setBiography(edited); break;
+            case Shared::cv: studio.addCvEntry(edited); break;
+            case Shared::artwork: studio.setArtworkTitle(artwork, edited); break;
+            }
+            // The clock has not moved: the edit still waits out its delay.
+            ASSERT_NO_FATAL_FAILURE(studio.open(second));
+            const StudioSnapshot shown = store.snapshot();
+            switch (shared) {
+            case Shared::biography:
+                EXPECT_EQ(shown.biography, edited) << "the opened project does not show the edit";
+                store.setBiography(shown.biography + QStringLiteral(", then more"));
+                break;
+            case Shared::cv:
+                EXPECT_TRUE(entryTitles(shown.cv.education).contains(edited)) << "the opened project does not show the edit";
+                studio.addCvEntry(QStringLiteral("Edited second"));
+                break;
+            case Shared::artwork:
+                EXPECT_EQ(artworkTitle(shown, artwork), edited) << "the opened project does not show the edit";
+                store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+                break;
+            }
+            studio.settle();
+
+            Database after = studio.database();
+            for (const QString& project : {owner, user}) {
+                SCOPED_TRACE(project == owner ? "as Owner reads it" : "as User reads it");
+                const StudioSnapshot stored = after.snapshot(project);
+                switch (shared) {
+                case Shared::biography:
+                    EXPECT_EQ(stored.biography, edited + QStringLiteral(", then more"));
+                    break;
+                case Shared::cv:
+                    EXPECT_EQ(entryTitles(stored.cv.education),
+                              (QStringList{QStringLiteral("Owner's entry"), edited, QStringLiteral("Edited second")}));
+                    break;
+                case Shared::artwork: {
+                    const std::optional<Artwork> stored = artworkIn(after.snapshot(project), artwork);
+                    ASSERT_TRUE(stored);
+                    EXPECT_EQ(stored->title, edited);
+                    EXPECT_EQ(stored->year, QStringLiteral("1999"));
+                    break;
+                }
+                }
+            }
+        }
+    }
+}
+
+// --- Kills at random instants ---------------------------------------------------------------------
+
+// The child is this test executable run again with the filter of SharedRecordsChild, the data
+// folder in QUORVANE_SHARED_CHILD_DIR, its seed in QUORVANE_SHARED_CHILD_SEED and the ids of
+// Alpha, Beta and their artwork in QUORVANE_SHARED_CHILD_IDS. It reports each edit it accepted
+// as "A <what> <number> <ms>" (what: "bio", "art", or the project whose statement it is) and
+// each web CV import that went through as "I <project> <number> <ms>", on the monotonic clock
+// every process of the machine shares: ages are measured from them.
+constexpr const char* kFolderVariable = "QUORVANE_SHARED_CHILD_DIR";
+constexpr const char* kSeedVariable = "QUORVANE_SHARED_CHILD_SEED";
+constexpr const char* kIdsVariable = "QUORVANE_SHARED_CHILD_IDS";
+
+void report(const QByteArray& line)
+{
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// The number of a text "<prefix> <number>"; -1 when it is not one.
+int numberOf(const QString& text, const QString& prefix)
+{
+    if (!text.startsWith(prefix + QLatin1Char(' ')))
+        return -1;
+    bool ok = false;
+    const int n = text.mid(prefix.size() + 1).toInt(&ok);
+    return ok ? n : -1;
+}
+
+// A data folder with two projects: Alpha, and Beta, which reuses Alpha's biography and shows
+// Alpha's artwork (added from the library). Each has a statement of its own, "alpha 0" and
+// "beta 0"; the biography is "bio 0", the artwork's title "art 0".
+struct SharedFolder {
+    explicit SharedFolder(const QString& path) : path(path) {}
+
+    void create()
+    {
+        BootedAppStore booted = bootAppStore(locationsIn(path), defaults);
+        AppStore& store = *booted.store;
+        ASSERT_TRUE(store.createProject(QStringLiteral("Alpha")));
+        alphaId = store.project().id;
+        store.setBiography(QStringLiteral("bio 0"));
+        store.setArtistStatement(QStringLiteral("alpha 0"));
+        ASSERT_TRUE(test::runAndWait(
+            [&](auto done) { store.addArtworkImageData({test::makeImage(40, 30, ".png")}, done); }));
+        ASSERT_EQ(store.snapshot().artworks.images.size(), 1);
+        artworkId = store.snapshot().artworks.images.first().id;
+        store.updateArtwork(artworkId, [](Artwork& a) { a.title = QStringLiteral("art 0"); });
+
+        ASSERT_TRUE(store.createProject(QStringLiteral("Beta")));
+        betaId = store.project().id;
+        store.setArtistStatement(QStringLiteral("beta 0"));
+        bool linked = false;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                if (asset.sourceProjectId == alphaId)
+                    linked = store.reuseTextAsset(SaveSection::bio, asset);
+            }
+            return linked;
+        }));
+        // The library is read off the interface thread, not behind the saves: read until it
+        // offers Alpha's artwork.
+        std::optional<Task<QList<ReusableArtworkAsset>>> library;
+        std::optional<ReusableArtworkAsset> offered;
+        ASSERT_TRUE(waitUntil([&] {
+            if (library && library->isFinished()) {
+                for (const ReusableArtworkAsset& asset : library->result().value_or(QList<ReusableArtworkAsset>{})) {
+                    if (asset.artwork.id == artworkId)
+                        offered = asset;
+                }
+                library.reset();
+            }
+            if (!offered && !library)
+                library.emplace(store.libraryArtworks());
+            return offered.has_value();
+        }));
+        ASSERT_EQ(store.addArtworksFromLibrary({*offered}), 1);
+        store.saves().flushOnExit();
+
+        Database stored(path);
+        const StudioSnapshot beta = stored.snapshot(betaId);
+        ASSERT_EQ(beta.biography, QStringLiteral("bio 0"));
+        ASSERT_EQ(artworkTitle(beta, artworkId), QStringLiteral("art 0"));
+        ASSERT_EQ(beta.statement, QStringLiteral("beta 0"));
+        ASSERT_EQ(stored.snapshot(alphaId).statement, QStringLiteral("alpha 0"));
+    }
+
+    QString path;
+    UserDefaults defaults{path + QStringLiteral("/defaults.ini")};
+    QString alphaId, betaId, artworkId;
+};
+
+// The child: every 150 ms it reports the time, and makes an edit or a move chosen by its seed,
+// until killed: the shared biography, the shared artwork's title, the open project's own
+// statement, a switch to the other project, a focus loss, and now and then a web CV import
+// into the open project. Its edits are numbered from QUORVANE_SHARED_CHILD_FIRST on.
+constexpr const char* kFirstVariable = "QUORVANE_SHARED_CHILD_FIRST";
+
+TEST(SharedRecordsChild, EditsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the seeded shared records test";
+    const QStringList ids = qEnvironmentVariable(kIdsVariable).split(QLatin1Char(','));
+    ASSERT_EQ(ids.size(), 3);
+    std::mt19937 random(qEnvironmentVariable(kSeedVariable).toUInt());
+    UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+    BootedAppStore booted = bootAppStore(locationsIn(folder), defaults);
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    report("ready");
+    // The test reads what the start stored before anything else is written.
+    char go[16];
+    ASSERT_TRUE(std::fgets(go, sizeof go, stdin));
+
+    int number = qEnvironmentVariable(kFirstVariable).toInt();
+    bool busy = false;
+    bool importing = false;
+    const auto accepted = [&](const QByteArray& what) {
+        report("A " + what + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(monotonicMs()));
+    };
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        report("T " + QByteArray::number(monotonicMs()));
+        // The artist waits while the window does (an opening beside the lock, say).
+        if (busy)
+            return;
+        busy = true;
+        const auto idle = qScopeGuard([&] { busy = false; });
+        const bool inAlpha = store.project().id == ids[0];
+        const QByteArray here = inAlpha ? "alpha" : "beta";
+        const int choice = std::uniform_int_distribution<int>(0, 99)(random);
+        ++number;
+        if (choice < 18) {
+            store.setBiography(QStringLiteral("bio %1").arg(number));
+            accepted("bio");
+        } else if (choice < 36) {
+            store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
+            accepted("art");
+        } else if (choice < 50) {
+            store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
+            accepted(here);
+        } else if (choice < 72) {
+            store.openProject(inAlpha ? ids[1] : ids[0]);
+        } else if (choice < 94) {
+            store.flushPendingSaves(true);
+        } else if (!importing) {
+            const int imported = number;
+            try {
+                const WebCVPreparedImport prepared = store.webCVImports().prepareWebCVImport(
+                    webCVWithExhibition(QStringLiteral("import %1 %2").arg(QString::fromLatin1(here)).arg(imported)));
+                importing = true;
+                store.webCVImports().applyWebCVImport(
+                    prepared, WebCVImportChoice::keep, WebCVImportChoice::replace,
+                    [&importing, here, imported](std::exception_ptr error) {
+                        importing = false;
+                        if (!error)
+                            report("I " + here + ' ' + QByteArray::number(imported) + ' ' + QByteArray::number(monotonicMs()));
+                    });
+            } catch (...) {
+                importing = false;  // refused before it began: nothing was accepted
+            }
+        }
+    });
+    ticks.start(150);
+    QEventLoop().exec();  // until killed
+}
+
+// The child process and its reports.
+class Child {
+public:
+    Child(const SharedFolder& folder, unsigned seed, int first)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFolderVariable), folder.path);
+        environment.insert(QString::fromLatin1(kSeedVariable), QString::number(seed));
+        environment.insert(QString::fromLatin1(kFirstVariable), QString::number(first));
+        environment.insert(QString::fromLatin1(kIdsVariable),
+                           QStringList{folder.alphaId, folder.betaId, folder.artworkId}.join(QLatin1Char(',')));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedRecordsChild.*")});
+    }
+    ~Child()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(test::kHangCeilingMs);
+        }
+    }
+    // The next line the child reported; empty once it has ended.
+    QByteArray nextLine()
+    {
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = m_buffer.left(end);
+                m_buffer.remove(0, end + 1);
+                return line;
+            }
+            if (!m_process.waitForReadyRead(test::kHangCeilingMs))
+                return {};
+            m_buffer += m_process.readAllStandardOutput();
+        }
+    }
+    bool hasLine()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        return m_buffer.contains('\n');
+    }
+    // Waits for a report that starts with `prefix`; false when the child ended first.
+    bool reported(const QByteArray& prefix)
+    {
+        for (QByteArray line = nextLine(); !line.isEmpty(); line = nextLine()) {
+            if (line.startsWith(prefix))
+                return true;
+            if (line.contains("Failure") || line.startsWith("Value of") || line.startsWith("Expected"))
+                std::fprintf(stderr, "[child] %s\n", line.constData());
+        }
+        return false;
+    }
+    void tell(const char* line)
+    {
+        m_process.write(line);
+        m_process.write("\n");
+        m_process.waitForBytesWritten(test::kHangCeilingMs);
+    }
+    // Kills the child; the instant of the kill.
+    qint64 kill()
+    {
+        const qint64 at = monotonicMs();
+        m_process.kill();
+        return at;
+    }
+    bool endedByKill()
+    {
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(test::kHangCeilingMs);
+        return ended && m_process.exitStatus() == QProcess::CrashExit;
+    }
+    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_buffer;
+};
+
+// The numbers of what a folder holds, or of what its kept file would write: the shared
+// biography's, the shared artwork title's, each project's statement's and the newest web CV
+// import each project's CV holds (-1: none).
+struct Numbers {
+    int bio = -1;
+    int art = -1;
+    QMap<QString, int> statement;
+    QMap<QString, int> imported;
+
+    bool operator==(const Numbers& other) const
+    {
+        return bio == other.bio && art == other.art && statement == other.statement && imported == other.imported;
+    }
+};
+
+const QStringList kProjects{QStringLiteral("alpha"), QStringLiteral("beta")};
+
+// The newest of each: what was seen so far, and `now`.
+Numbers newestOf(const Numbers& seen, const Numbers& now)
+{
+    Numbers newest = now;
+    newest.bio = std::max(seen.bio, now.bio);
+    newest.art = std::max(seen.art, now.art);
+    for (const QString& name : kProjects) {
+        newest.statement[name] = std::max(seen.statement.value(name, -1), now.statement.value(name, -1));
+        newest.imported[name] = std::max(seen.imported.value(name, -1), now.imported.value(name, -1));
+    }
+    return newest;
+}
+
+// `now` holds nothing older than `earlier` (`why` says where it came from).
+void expectNothingOlder(const Numbers& now, const Numbers& earlier, const char* why)
+{
+    SCOPED_TRACE(why);
+    EXPECT_GE(now.bio, earlier.bio) << "the shared biography";
+    EXPECT_GE(now.art, earlier.art) << "the shared artwork's title";
+    for (const QString& name : kProjects) {
+        EXPECT_GE(now.statement.value(name, -1), earlier.statement.value(name, -1)) << name.toStdString() << "'s statement";
+        EXPECT_GE(now.imported.value(name, -1), earlier.imported.value(name, -1)) << name.toStdString() << "'s CV";
+    }
+}
+
+// One seeded run of a few lives on one data folder. In each, the child starts on what the last
+// one left (its start writes what was kept), edits and moves; another program takes the lock and
+// lets it go at ticks chosen at random, and the child is killed at a tick chosen at random.
+struct SharedRun {
+    static constexpr int kLives = 2;
+
+    SharedRun(unsigned seed, const QString& path) : seed(seed), random(seed), folder(path) {}
+
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    void start(const SharedFolder& from)
+    {
+        copyFolder(from.path, folder.path);
+        folder.alphaId = from.alphaId;
+        folder.betaId = from.betaId;
+        folder.artworkId = from.artworkId;
+        database = std::make_unique<Database>(folder.path);
+        seen = stored(true);
+        startLife();
+    }
+    // Starts the child of the next life; it reports "ready" once its start is over.
+    void startLife()
+    {
+        ticks = 0;
+        accepted.clear();
+        imports.clear();
+        killedAt = 0;
+        running = false;
+        killAt = between(30, 56);
+        // A first hold, then a second one that half of the lives still have at the kill.
+        lockPoints[0] = between(0, killAt / 2);
+        lockPoints[1] = between(lockPoints[0], killAt / 2);
+        lockPoints[2] = between(lockPoints[1], killAt - 1);
+        lockPoints[3] = between(0, 1) ? killAt + 1 : between(lockPoints[2], killAt);
+        child = std::make_unique<Child>(folder, seed * 100 + unsigned(life), (life + 1) * 10000);
+    }
+    bool wantsLock() const
+    {
+        return (ticks >= lockPoints[0] && ticks < lockPoints[1]) || (ticks >= lockPoints[2] && ticks < lockPoints[3]);
+    }
+    // Takes in what the child reported; false once the last life has ended.
+    bool step()
+    {
+        while (child->hasLine()) {
+            const QByteArray line = child->nextLine();
+            if (!running) {
+                if (line != "ready")
+                    continue;
+                if (life > 0)
+                    checkTheStart();
+                running = true;
+                child->tell("go");
+                continue;
+            }
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 4 && (parts[0] == "A" || parts[0] == "I")) {
+                (parts[0] == "A" ? accepted : imports)
+                    .append({QString::fromLatin1(parts[1]), parts[2].toInt(), parts[3].toLongLong()});
+                continue;
+            }
+            if (parts.size() != 2 || parts[0] != "T")
+                continue;
+            ++ticks;
+            if (wantsLock() && !lock) {
+                lock = std::make_unique<SQLiteDatabase>(databaseIn(folder.path));
+                lock->setBusyTimeout(50);  // the other children go on meanwhile
+                try {
+                    lock->exec(kWriting);
+                } catch (const StorageError&) {
+                    lock.reset();  // the child was writing: taken at a later tick
+                }
+            } else if (!wantsLock() && lock) {
+                letGo();
+            }
+            // While the program runs, what it stored never goes back to something older.
+            if (!lock && ticks % 6 == 0) {
+                const Numbers now = stored(false);
+                expectNothingOlder(now, seen, "while the program runs");
+                seen = newestOf(seen, now);
+            }
+            if (ticks >= killAt)
+                return killed();
+        }
+        // A child that ended on its own (a failure of its own, said on the error channel).
+        if (child->ended()) {
+            ADD_FAILURE() << "seed " << seed << ": the child ended before it was killed";
+            return false;
+        }
+        return true;
+    }
+    // The kill: what the folder holds as the kill left it, and the next life, whose start is
+    // checked once it reports; after the last one the start runs here.
+    bool killed()
+    {
+        killedAt = child->kill();
+        EXPECT_TRUE(child->endedByKill());
+        letGo();
+        lastKill = trace();
+        SCOPED_TRACE(lastKill);
+        beforeTheStart = stored(true);
+        expectNothingOlder(beforeTheStart, seen, "at the kill");
+        keptAtTheKill = kept();
+        acceptedLongBeforeTheKill = acceptedLongBefore();
+        if (++life < kLives) {
+            startLife();
+            return true;
+        }
+        {
+            BootedAppStore next = bootAppStore(locationsIn(folder.path), folder.defaults);
+            EXPECT_FALSE(next.storage.keptSavesSetAside);
+        }
+        checkTheStart();
+        const Numbers started = stored(true);
+        // Settled: a start that writes every section of the project it opens changes nothing.
+        {
+            BootedAppStore again = bootAppStore(locationsIn(folder.path), folder.defaults);
+            again.store->bootstrapWorkspace();
+            again.store->saves().flushOnExit();
+        }
+        EXPECT_TRUE(stored(true) == started) << lastKill << ": the database the start left was not settled";
+        return false;
+    }
+    void letGo()
+    {
+        if (lock)
+            lock->exec(QStringLiteral("COMMIT;"));
+        lock.reset();
+    }
+    std::string trace() const
+    {
+        return (testing::Message() << "seed " << seed << ", life " << life << ": killed after " << killAt
+                                   << " ticks, lock " << lockPoints[0] << '-' << lockPoints[1] << ", " << lockPoints[2]
+                                   << '-' << lockPoints[3])
+            .GetString();
+    }
+
+    // What the database holds. Each project's statement and CV are its own: another project's
+    // text in them fails the test. `atRest`: no program writes meanwhile, so the two projects'
+    // reads agree on what they share.
+    Numbers stored(bool atRest)
+    {
+        Numbers numbers;
+        const StudioSnapshot alpha = database->snapshot(folder.alphaId);
+        const StudioSnapshot beta = database->snapshot(folder.betaId);
+        numbers.bio = numberOf(alpha.biography, QStringLiteral("bio"));
+        EXPECT_GE(numbers.bio, 0) << alpha.biography.toStdString();
+        numbers.art = numberOf(artworkTitle(alpha, folder.artworkId), QStringLiteral("art"));
+        EXPECT_GE(numbers.art, 0) << artworkTitle(alpha, folder.artworkId).toStdString();
+        if (atRest) {
+            EXPECT_EQ(beta.biography, alpha.biography) << "the shared biography became two texts";
+            EXPECT_EQ(artworkTitle(beta, folder.artworkId), artworkTitle(alpha, folder.artworkId));
+        }
+        for (const auto& [name, snapshot] : {std::pair(kProjects[0], alpha), std::pair(kProjects[1], beta)}) {
+            numbers.statement[name] = numberOf(snapshot.statement, name);
+            EXPECT_GE(numbers.statement[name], 0) << name.toStdString() << "'s statement: " << snapshot.statement.toStdString();
+            int newest = -1;
+            for (const QString& title : entryTitles(snapshot.cv.soloExhibitions)) {
+                const int n = numberOf(title, QStringLiteral("import ") + name);
+                EXPECT_GE(n, 0) << name.toStdString() << "'s CV holds " << title.toStdString();
+                newest = std::max(newest, n);
+            }
+            numbers.imported[name] = newest;
+        }
+        return numbers;
+    }
+    // The newest of each text that the kept file would write.
+    Numbers kept()
+    {
+        Numbers numbers;
+        if (!QFileInfo::exists(keptIn(folder.path)))
+            return numbers;
+        QList<UnwrittenSave> saves;
+        try {
+            saves = readUnwrittenSaves(keptIn(folder.path));
+        } catch (...) {
+            ADD_FAILURE() << "the kept file cannot be read";
+            return numbers;
+        }
+        for (const UnwrittenSave& save : saves) {
+            if (save.section == SaveSection::bio) {
+                numbers.bio = std::max(numbers.bio, numberOf(save.snapshot.biography, QStringLiteral("bio")));
+            } else if (save.section == SaveSection::artworks) {
+                numbers.art =
+                    std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
+            } else if (save.section == SaveSection::statement) {
+                const QString name = save.project.id == folder.alphaId ? kProjects[0] : kProjects[1];
+                numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
+            }
+        }
+        return numbers;
+    }
+    // The newest of each that the child accepted more than 5 s before the kill.
+    Numbers acceptedLongBefore() const
+    {
+        Numbers numbers;
+        for (const auto& [what, number, at] : accepted) {
+            if (killedAt - at < 5000)
+                continue;
+            if (what == QStringLiteral("bio"))
+                numbers.bio = std::max(numbers.bio, number);
+            else if (what == QStringLiteral("art"))
+                numbers.art = std::max(numbers.art, number);
+            else
+                numbers.statement[what] = std::max(numbers.statement.value(what, -1), number);
+        }
+        for (const auto& [project, number, at] : imports) {
+            if (killedAt - at >= 5000)
+                numbers.imported[project] = std::max(numbers.imported.value(project, -1), number);
+        }
+        return numbers;
+    }
+
+    // The start after a kill: nothing accepted more than 5 s before the kill is lost, nothing
+    // older than what was stored comes back, and the newest of what the kept file held is stored.
+    void checkTheStart()
+    {
+        SCOPED_TRACE(lastKill + ", at the start after it");
+        const Numbers after = stored(true);
+        expectNothingOlder(after, newestOf(seen, beforeTheStart), "an older text came back");
+        expectNothingOlder(after, keptAtTheKill, "the start did not store the newest kept text");
+        expectNothingOlder(after, acceptedLongBeforeTheKill, "an edit accepted more than 5 s before the kill is lost");
+        seen = newestOf(seen, after);
+    }
+
+    unsigned seed;
+    std::mt19937 random;
+    SharedFolder folder;
+    std::unique_ptr<Database> database;
+    int life = 0;
+    bool running = false;
+    int ticks = 0;
+    int killAt = 0;
+    int lockPoints[4] = {};
+    std::unique_ptr<Child> child;
+    std::unique_ptr<SQLiteDatabase> lock;
+    struct Report {
+        QString what;
+        int number = 0;
+        qint64 at = 0;
+    };
+    QList<Report> accepted;
+    QList<Report> imports;
+    qint64 killedAt = 0;
+    // The newest of each seen stored so far, and what the last kill left.
+    Numbers seen;
+    Numbers beforeTheStart;
+    Numbers keptAtTheKill;
+    Numbers acceptedLongBeforeTheKill;
+    std::string lastKill;
+    bool ended = false;
+};
+
+// Two projects that share a biography and an artwork; the child edits both from either
+// project and its own statements, switches projects, loses the focus and imports web CVs;
+// another program takes the lock and lets it go at random; kills at random instants, each
+// followed by a start. Nothing accepted more than 5 s before a kill is lost, nothing older
+// comes back (while the program runs or at a start), nothing lands in another project's
+// text, and the start leaves the newest of everything in a settled database.
+TEST(SharedRecordsSeeded, KillsAtRandomWhileTwoProjectsEditWhatTheyShare)
+{
+    constexpr unsigned kSeeds = 24;
+    constexpr unsigned kAtOnce = 12;
+    QTemporaryDir templateDir;
+    SharedFolder start(templateDir.path());
+    ASSERT_NO_FATAL_FAILURE(start.create());
+    for (unsigned first = 1; first <= kSeeds; first += kAtOnce) {
+        QList<std::shared_ptr<QTemporaryDir>> dirs;
+        std::vector<std::unique_ptr<SharedRun>> runs;
+        for (unsigned seed = first; seed < first + kAtOnce; ++seed) {
+            dirs.append(std::make_shared<QTemporaryDir>());
+            runs.push_back(std::make_unique<SharedRun>(seed, dirs.last()->path()));
+            ASSERT_NO_FATAL_FAILURE(runs.back()->start(start));
+        }
+        for (bool running = true; running;) {
+            running = false;
+            for (const auto& run : runs) {
+                if (run->ended)
+                    continue;
+                run->ended = !run->step();
+                if (!run->ended) {
+                    running = true;
+                    run->child->process().waitForReadyRead(10);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
