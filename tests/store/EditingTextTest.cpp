@@ -17,6 +17,10 @@ using test::waitForSavesToSettle;
 using test::waitUntil;
 
 const QChar kLF(u'\n');
+// Woman artist, medium skin tone: one emoji of four scalars joined by U+200D.
+const QString kWomanArtist = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F3A8");
+// "I want" in Persian, spelled with U+200C.
+const QString kPersianWord = QString::fromUcs4(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
 
 TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
 {
@@ -41,6 +45,9 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
         {QStringLiteral("<!DOCTYPE html><!-- a > b -->x<br/>"), QStringLiteral("x\n")},
         {QStringLiteral("a\u00ADb\u200Bc\td"), QStringLiteral("abc\td")},
         {QString::fromUcs4(U"x\U000E0001y"), QStringLiteral("xy")},  // a format character outside the basic plane
+        // The joiners are part of the text: an emoji sequence, a Persian word.
+        {kWomanArtist + kPersianWord, kWomanArtist + kPersianWord},
+        {QStringLiteral("a\u200Eb\u2060c\uFEFFd\u200Be"), QStringLiteral("abcde")},
         {QString(), QString()},
     };
     for (const auto& c : cases)
@@ -379,6 +386,47 @@ TEST_F(EditingStore, AnEditOfAFieldCleansOnlyTheStretchTypedInIt)
         EXPECT_EQ(valueIn(store->snapshot(), c.record, QLatin1String(c.field)), c.kept) << c.field << " in memory";
         EXPECT_EQ(valueIn(reopened, c.record, QLatin1String(c.field)), c.kept) << c.field << " reopened";
     }
+}
+
+// Typed into any field, the joiners stay; the cut of a name at 160 characters counts the
+// emoji as one and never splits it.
+TEST_F(EditingStore, JoinersStayInTypedTextAndTheNameCutCountsAnEmojiWhole)
+{
+    const QString text = kWomanArtist + QStringLiteral(" ") + kPersianWord;
+    const QString longName = QString(159, QLatin1Char('a')) + kWomanArtist + QStringLiteral("b");
+    ASSERT_TRUE(store->createProject(longName));
+    const QString created = store->project().id;
+    EXPECT_EQ(store->project().projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
+    ASSERT_TRUE(store->createProject(text));
+    projectId = store->project().id;
+    EXPECT_EQ(store->project().projectName, text);
+    store->setProjectTitle(longName);
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), QString())};
+    });
+    store->updateArtwork(QStringLiteral("A1"), [&](Artwork& a) { a.title = text; a.artworkText = text; });
+    store->addCvEntry(CVSectionKey::soloExhibitions, {{QStringLiteral("title"), text}, {QStringLiteral("venue"), text}});
+    store->updateArtistDetails({{QStringLiteral("artistName"), longName}, {QStringLiteral("currentCity"), text}});
+    store->setBiography(text);
+
+    auto check = [&](const Project& p, const StudioSnapshot& s, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(p.projectName, text);
+        EXPECT_EQ(p.projectTitle, QString(159, QLatin1Char('a')) + kWomanArtist);
+        ASSERT_EQ(s.artworks.images.size(), 1);
+        EXPECT_EQ(s.artworks.images.first().title, text);
+        EXPECT_EQ(s.artworks.images.first().artworkText, text);
+        ASSERT_EQ(s.cv.soloExhibitions.size(), 1);
+        EXPECT_EQ(s.cv.soloExhibitions.first().value(QStringLiteral("title")), text);
+        EXPECT_EQ(s.cv.soloExhibitions.first().value(QStringLiteral("venue")), text);
+        EXPECT_EQ(s.details.artistName, QString(159, QLatin1Char('a')) + kWomanArtist);
+        EXPECT_EQ(s.details.currentCity, text);
+        EXPECT_EQ(s.biography, text);
+    };
+    check(store->project(), store->snapshot(), "in memory");
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    check(env.stored(projectId).first, env.reloadedSnapshot(projectId), "reopened");
+    EXPECT_EQ(env.stored(created).first.projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
 }
 
 // Two projects: B reuses A's biography and shares it until it detaches its own copy.
