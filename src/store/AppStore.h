@@ -149,6 +149,10 @@ public:
 
     // Feedback.
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)
+    // The one message on screen. Setting a message shows it, except while the answer to
+    // what the artist asked is shown (a refused open, create, duplicate or delete, or a
+    // package import's progress and outcome): then it waits behind that answer. Setting
+    // none dismisses the message on screen, and the first one waiting shows.
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
     QUORVANE_READ_ONLY(QString, imageSizeWarning)
     QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)
@@ -211,6 +215,9 @@ public:
     void showSuccessToast(const QString& key, std::optional<ToastAction> action = std::nullopt,
                           const QVariantList& arguments = {});
     void showErrorMessage(const QString& text);
+    // The answer to what the artist asked, when it was refused: it stays on screen until
+    // dismissed, and the messages of background work that come meanwhile wait behind it.
+    void showRefusal(const QString& text);
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
     // The error's description; for a damaged database, the plain interface text saying so.
     QString describeError(const std::exception_ptr& error) const;

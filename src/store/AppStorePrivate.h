@@ -108,6 +108,11 @@ struct AppStore::Private final : SaveScheduler::Host,
     // AppStore_Toasts.cpp
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
+    // Shows `toast`. An answer to the artist replaces any message on screen, and one it
+    // covers waits behind it; any other message waits while an answer is on screen.
+    void postToast(const ToastMessage& toast, bool answer);
+    // The message on screen goes; the first one waiting shows.
+    void dismissToast();
 
     // AppStore_Text.cpp. A replacement of the section's linked asset: first announced (the
     // CV's screens commit their working copy; what the section still has to write is
@@ -205,6 +210,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     std::optional<QString> m_webCVImportTargetID;
     std::optional<QString> m_lastErrorMessage;
     std::optional<ToastMessage> m_errorToast;
+    bool m_errorToastAnswers = false;  // the message on screen answers what the artist asked
+    QList<ToastMessage> m_toastsWaiting;  // in the order they are shown once it is dismissed
     QString m_imageSizeWarning;
     QList<OversizedImageNotice> m_oversizedImageNotices;
     bool m_showOversizedImagesHelper = false;
@@ -346,6 +353,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
     QString describeRefusal(const std::exception_ptr& error) const override;
     void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }
+    void showRefusal(const QString& text) override { q.showRefusal(text); }
+    void showRefusalToast(const QString& key) override;
     void showErrorToast(const QString& key) override { q.showErrorToast(key); }
 
     // --- SaveScheduler::Host
@@ -382,8 +391,9 @@ struct AppStore::Private final : SaveScheduler::Host,
     }
     void withdrawErrorMessage(const QString& text) override
     {
-        if (m_errorToast && m_errorToast->text == text)
-            q.setErrorToast(std::nullopt);
+        m_toastsWaiting.removeIf([&](const ToastMessage& waiting) { return waiting.text == text; });
+        if (m_errorToast && !m_errorToastAnswers && m_errorToast->text == text)
+            dismissToast();
     }
     void refreshDocumentThumbnail(SaveSection section, const QString& reason) override
     {
@@ -484,7 +494,14 @@ struct AppStore::Private final : SaveScheduler::Host,
             return true;
         };
     }
-    void setErrorToast(const std::optional<ToastMessage>& toast) override { q.setErrorToast(toast); }
+    // The import's progress and outcome answer the artist who started it.
+    void setErrorToast(const std::optional<ToastMessage>& toast) override
+    {
+        if (toast)
+            postToast(*toast, true);
+        else
+            dismissToast();
+    }
     void setIsImportingProjectPackage(bool importing) override { q.setIsImportingProjectPackage(importing); }
     const std::optional<ImportFinalizationStatus>& importFinalizationStatus() const override
     {

@@ -39,7 +39,17 @@ QUORVANE_FIELD(SectionFlags, savedFlags, SavedFlags, &AppStore::savedFlagsChange
 QUORVANE_FIELD(QSet<SaveSection>, autosaveBadgePrimedSections, AutosaveBadgePrimedSections, &AppStore::autosaveBadgePrimedSectionsChanged)
 QUORVANE_FIELD(std::optional<QString>, webCVImportTargetID, WebCVImportTargetID, nullptr)
 QUORVANE_FIELD(std::optional<QString>, lastErrorMessage, LastErrorMessage, nullptr)
-QUORVANE_FIELD(std::optional<ToastMessage>, errorToast, ErrorToast, &AppStore::errorToastChanged)
+auto AppStore::errorToast() const -> const std::optional<ToastMessage>&
+{
+    return d->m_errorToast;
+}
+void AppStore::setErrorToast(const std::optional<ToastMessage>& value)
+{
+    if (value)
+        d->postToast(*value, false);
+    else
+        d->dismissToast();
+}
 QUORVANE_FIELD(QString, imageSizeWarning, ImageSizeWarning, &AppStore::imageSizeWarningChanged)
 QUORVANE_FIELD(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices, nullptr)
 QUORVANE_FIELD(bool, showOversizedImagesHelper, ShowOversizedImagesHelper, &AppStore::showOversizedImagesHelperChanged)

@@ -214,7 +214,7 @@ bool AppStore::duplicateCurrentProject()
                 return;
             if (*outcome) {
                 // Nothing retries a copy: the message names why it was not made.
-                showErrorMessage(d->describeRefusal(*outcome));
+                showRefusal(d->describeRefusal(*outcome));
                 return;
             }
             d->projects.markProjectListChanged();
@@ -238,7 +238,7 @@ bool AppStore::deleteCurrentProject()
     try {
         d->m_saves->removeBehindSaves(deleted.id, [library, id = deleted.id] { library->archiveProject(id); });
     } catch (...) {
-        showErrorMessage(d->describeRefusal(std::current_exception()));
+        showRefusal(d->describeRefusal(std::current_exception()));
         return false;
     }
     d->m_saves->discardPendingSavesOfProject(deleted.id);

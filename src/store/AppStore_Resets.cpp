@@ -136,7 +136,7 @@ bool AppStore::resetAllData()
             ++copies->wipes;
         });
     } catch (...) {
-        showErrorMessage(d->describeRefusal(std::current_exception()));
+        showRefusal(d->describeRefusal(std::current_exception()));
         return false;
     }
     ++d->m_editingEpoch;
@@ -168,6 +168,7 @@ bool AppStore::resetAllData()
     d->artworkImportSessionSignificantChangeCount = 0;
     d->artworkImportSessionOversizedNotices.clear();
     setLastErrorMessage(std::nullopt);
+    d->m_toastsWaiting.clear();
     setErrorToast(std::nullopt);
 
     // 9. User defaults.
@@ -215,7 +216,7 @@ bool AppStore::Private::resetAllDataAndSettings()
         if (m_labelOverrides)
             m_saves->waitBehindSaves([overrides = m_labelOverrides] { overrides->replaceAllLabelOverrides({}); });
     } catch (...) {
-        q.showErrorMessage(describeRefusal(std::current_exception()));
+        q.showRefusal(describeRefusal(std::current_exception()));
         return false;
     }
     m_saves->discardAllSaves(true);

@@ -232,7 +232,7 @@ bool CurrentProject::openProject(const QString& projectId)
     // The repository answers an unknown id with a stand-by project; opening that would make
     // the next save write a project the user never had.
     if (!projectExists(projectId)) {
-        m_host.showErrorToast(QStringLiteral("error.project_not_found"));
+        m_host.showRefusalToast(QStringLiteral("error.project_not_found"));
         return false;  // the launch screen stays: its list, read again, offers what is there
     }
     m_host.announceProjectChange();
@@ -256,7 +256,7 @@ bool CurrentProject::openProject(const QString& projectId)
             figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
-        m_host.showErrorMessage(m_host.describeRefusal(std::current_exception()));
+        m_host.showRefusal(m_host.describeRefusal(std::current_exception()));
         returnToOpenProject();
         return false;
     }
@@ -398,7 +398,7 @@ bool CurrentProject::storeAndOpen()
             figures = libraryFigures(*m_host.repository());
         });
     } catch (...) {
-        m_host.showErrorMessage(m_host.describeRefusal(std::current_exception()));
+        m_host.showRefusal(m_host.describeRefusal(std::current_exception()));
         return false;
     }
     m_host.adoptStoredLabelOverrides(labels);

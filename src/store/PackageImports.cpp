@@ -120,7 +120,7 @@ struct PackageImportRoad {
         try {
             std::rethrow_exception(error);
         } catch (const ArtworkLimitError&) {
-            imports.m_host.showErrorToast(QStringLiteral("warn.artworks_limit"));
+            imports.m_host.showRefusalToast(QStringLiteral("warn.artworks_limit"));
         } catch (...) {
             imports.showImportErrorToast(error);
         }
@@ -377,7 +377,7 @@ Task<bool> PackageImports::importProjectPackageFile(const QString& path)
             road = PackageImportRoad::begin(*this, std::nullopt,
                                             [service = transferService, path] { return service.importProjectFile(path); });
         if (!road.isValid()) {
-            m_host.showErrorToast(QStringLiteral("error.import_invalid_project"));
+            m_host.showRefusalToast(QStringLiteral("error.import_invalid_project"));
             done.resolve(false);
             return;
         }

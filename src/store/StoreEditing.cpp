@@ -123,34 +123,44 @@ QString trimmedHorizontal(const QString& line)
     return line.mid(start, end - start);
 }
 
-}  // namespace
-
-QString normalizeSingleLineText(const QString& text, qint64 limit)
+// The two halves of each field's cleaner. The markup half (tags, entities, control
+// characters, tabs and line breaks) changes text that went through it once, so an edit
+// runs it only over the stretch typed; the layout half (runs of spaces, the ends, blank
+// lines, the limit) leaves its own result as it is, so it runs over the whole value.
+QString singleLineMarkup(const QString& text)
 {
     QString out = stripHTML(text);
     out.replace(QLatin1Char('\n'), QLatin1Char(' '));
     out.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    out = collapseRepeatedOccurrences(kSpace, out);
-    out = trimmedText(out);
-    return truncatedToGraphemes(out, limit);
+    return out;
 }
 
-QString normalizeMultilineText(const QString& text, qint64 limit)
+QString singleLineLayout(const QString& text, qint64 limit)
+{
+    return truncatedToGraphemes(trimmedText(collapseRepeatedOccurrences(kSpace, text)), limit);
+}
+
+QString multilineMarkup(const QString& text)
 {
     QString out = stripHTML(text);
     out.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QStringList lines = out.split(QLatin1Char('\n'));
+    return out;
+}
+
+QString multilineLayout(const QString& text, qint64 limit)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = trimmedHorizontal(collapseRepeatedOccurrences(kSpace, line));
-    out = lines.join(QLatin1Char('\n'));
+    QString out = lines.join(QLatin1Char('\n'));
     while (out.contains(QStringLiteral("\n\n\n")))
         out.replace(QStringLiteral("\n\n\n"), QStringLiteral("\n\n"));
     return truncatedToGraphemes(out, limit);
 }
 
-QString normalizeWebsite(const QString& text)
+QString websiteLayout(const QString& text)
 {
-    QString out = normalizeSingleLineText(text, 500);
+    QString out = singleLineLayout(text, 500);
     if (out.isEmpty())
         return out;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+\\-.]*://"));
@@ -165,9 +175,9 @@ QString normalizeWebsite(const QString& text)
     return trimmedText(out);
 }
 
-QString normalizeBirthYear(const QString& text)
+QString birthYearLayout(const QString& text)
 {
-    const QString cleaned = normalizeSingleLineText(text, 16);
+    const QString cleaned = singleLineLayout(text, 16);
     QList<char32_t> numeric;
     for (const uint scalar : cleaned.toUcs4()) {
         if (QChar::isNumber(char32_t(scalar)))
@@ -192,75 +202,12 @@ QString normalizeBirthYear(const QString& text)
     return QString();
 }
 
-namespace {
-
-// Cleans `field` only where it differs from the stored value: cleaning again what was
-// stored would decode its entities a second time.
-template <class Clean>
-void cleanTyped(QString& field, const QString& stored, Clean clean)
-{
-    if (field != stored)
-        field = clean(field);
-}
-
 }  // namespace
 
-void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
-{
-    auto line = [](qint64 limit) { return [limit](const QString& t) { return normalizeSingleLineText(t, limit); }; };
-    cleanTyped(d.firstName, s.firstName, line(120));
-    cleanTyped(d.lastName, s.lastName, line(120));
-    cleanTyped(d.artistName, s.artistName, line(160));
-    cleanTyped(d.address, s.address, [](const QString& t) { return normalizeMultilineText(t, 500); });
-    cleanTyped(d.zipcode, s.zipcode, line(40));
-    cleanTyped(d.currentCity, s.currentCity, line(120));
-    cleanTyped(d.country, s.country, line(120));
-    cleanTyped(d.website, s.website, normalizeWebsite);
-    cleanTyped(d.email, s.email, line(200));
-    cleanTyped(d.phone, s.phone, line(80));
-    cleanTyped(d.birthYear, s.birthYear, normalizeBirthYear);
-    cleanTyped(d.birthPlace, s.birthPlace, line(120));
-    cleanTyped(d.birthCountry, s.birthCountry, line(120));
-}
-
-CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
-{
-    CVEntry out = entry;
-    for (auto it = out.begin(); it != out.end(); ++it) {
-        if (it.key() == QLatin1String("id"))
-            continue;
-        const auto kept = stored.constFind(it.key());
-        if (kept != stored.constEnd() && kept.value() == it.value())
-            continue;
-        const QString key = it.key().toLower();
-        auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
-        if (has("url") || has("website"))
-            it.value() = normalizeSingleLineText(it.value(), 500);
-        else if (has("email"))
-            it.value() = normalizeSingleLineText(it.value(), 200);
-        else if (has("phone"))
-            it.value() = normalizeSingleLineText(it.value(), 80);
-        else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
-            it.value() = normalizeMultilineText(it.value(), 2000);
-        else
-            it.value() = normalizeMultilineText(it.value(), 500);
-    }
-    return out;
-}
-
-CleanedLongText cleanLongText(const QString& typed)
-{
-    QString stripped = stripHTML(typed);
-    stripped.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
-    const bool wasCut = cut.size() != stripped.size();
-    return {std::move(cut), wasCut};
-}
-
-CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
+QString cleanedTypedStretch(const QString& stored, const QString& typed, const std::function<QString(const QString&)>& clean)
 {
     if (typed == stored)
-        return {typed, false};
+        return typed;
     const qsizetype shorter = std::min(stored.size(), typed.size());
     qsizetype start = 0;
     while (start < shorter && stored.at(start) == typed.at(start))
@@ -268,7 +215,7 @@ CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
     qsizetype kept = 0;  // the unchanged end
     while (kept < shorter - start && stored.at(stored.size() - 1 - kept) == typed.at(typed.size() - 1 - kept))
         ++kept;
-    // A tag or an entity that the span completes began before it.
+    // A tag or an entity that the stretch completes began before it.
     constexpr qsizetype kLongestOpening = 64;
     for (qsizetype i = start - 1; i >= 0 && start - i <= kLongestOpening; --i) {
         const QChar c = typed.at(i);
@@ -283,9 +230,98 @@ CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
         --start;
     if (kept > 0 && typed.at(typed.size() - kept).isLowSurrogate())
         --kept;
-    QString span = stripHTML(typed.mid(start, typed.size() - kept - start));
-    span.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QString whole = typed.left(start) + span + typed.right(kept);
+    return typed.left(start) + clean(typed.mid(start, typed.size() - kept - start)) + typed.right(kept);
+}
+
+QString normalizeSingleLineText(const QString& text, qint64 limit)
+{
+    return singleLineLayout(singleLineMarkup(text), limit);
+}
+
+QString normalizeMultilineText(const QString& text, qint64 limit)
+{
+    return multilineLayout(multilineMarkup(text), limit);
+}
+
+QString normalizeWebsite(const QString& text)
+{
+    return websiteLayout(singleLineMarkup(text));
+}
+
+QString normalizeBirthYear(const QString& text)
+{
+    return birthYearLayout(singleLineMarkup(text));
+}
+
+namespace {
+
+// Cleans what was typed of `field`: only the stretch that differs from the stored value
+// goes through the markup half, the whole value through the layout half.
+template <class Layout>
+void cleanTyped(QString& field, const QString& stored, QString (*markup)(const QString&), Layout layout)
+{
+    if (field != stored)
+        field = layout(cleanedTypedStretch(stored, field, markup));
+}
+
+}  // namespace
+
+void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
+{
+    auto line = [](qint64 limit) { return [limit](const QString& t) { return singleLineLayout(t, limit); }; };
+    cleanTyped(d.firstName, s.firstName, singleLineMarkup, line(120));
+    cleanTyped(d.lastName, s.lastName, singleLineMarkup, line(120));
+    cleanTyped(d.artistName, s.artistName, singleLineMarkup, line(160));
+    cleanTyped(d.address, s.address, multilineMarkup, [](const QString& t) { return multilineLayout(t, 500); });
+    cleanTyped(d.zipcode, s.zipcode, singleLineMarkup, line(40));
+    cleanTyped(d.currentCity, s.currentCity, singleLineMarkup, line(120));
+    cleanTyped(d.country, s.country, singleLineMarkup, line(120));
+    cleanTyped(d.website, s.website, singleLineMarkup, websiteLayout);
+    cleanTyped(d.email, s.email, singleLineMarkup, line(200));
+    cleanTyped(d.phone, s.phone, singleLineMarkup, line(80));
+    cleanTyped(d.birthYear, s.birthYear, singleLineMarkup, birthYearLayout);
+    cleanTyped(d.birthPlace, s.birthPlace, singleLineMarkup, line(120));
+    cleanTyped(d.birthCountry, s.birthCountry, singleLineMarkup, line(120));
+}
+
+CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
+{
+    CVEntry out = entry;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (it.key() == QLatin1String("id"))
+            continue;
+        const QString key = it.key().toLower();
+        auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
+        const QString kept = stored.value(it.key());
+        auto line = [](qint64 limit) { return [limit](const QString& t) { return singleLineLayout(t, limit); }; };
+        auto lines = [](qint64 limit) { return [limit](const QString& t) { return multilineLayout(t, limit); }; };
+        if (has("url") || has("website"))
+            cleanTyped(it.value(), kept, singleLineMarkup, line(500));
+        else if (has("email"))
+            cleanTyped(it.value(), kept, singleLineMarkup, line(200));
+        else if (has("phone"))
+            cleanTyped(it.value(), kept, singleLineMarkup, line(80));
+        else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
+            cleanTyped(it.value(), kept, multilineMarkup, lines(2000));
+        else
+            cleanTyped(it.value(), kept, multilineMarkup, lines(500));
+    }
+    return out;
+}
+
+CleanedLongText cleanLongText(const QString& typed)
+{
+    const QString stripped = multilineMarkup(typed);
+    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
+    const bool wasCut = cut.size() != stripped.size();
+    return {std::move(cut), wasCut};
+}
+
+CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
+{
+    if (typed == stored)
+        return {typed, false};
+    const QString whole = cleanedTypedStretch(stored, typed, multilineMarkup);
     QString cut = truncatedToGraphemes(whole, kLongTextLimit);
     const bool wasCut = cut.size() != whole.size();
     return {std::move(cut), wasCut};
@@ -296,36 +332,20 @@ QString normalizeLongText(const QString& text)
     return cleanLongText(text).text;
 }
 
-namespace {
-
-QString artworkLine(const QString& text, qint64 limit, bool collapseAndTrim)
-{
-    QString out = stripHTML(text);
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    if (collapseAndTrim)
-        out = trimmedText(collapseRepeatedOccurrences(kSpace, out));
-    return truncatedToGraphemes(out, limit);
-}
-
-}  // namespace
-
 void normalizeArtworkFields(Artwork& a, const Artwork& s)
 {
     auto line = [](qint64 limit, bool collapseAndTrim) {
-        return [limit, collapseAndTrim](const QString& t) { return artworkLine(t, limit, collapseAndTrim); };
+        return [limit, collapseAndTrim](const QString& t) {
+            return collapseAndTrim ? singleLineLayout(t, limit) : truncatedToGraphemes(t, limit);
+        };
     };
-    cleanTyped(a.title, s.title, line(200, false));
-    cleanTyped(a.medium, s.medium, line(500, false));
-    cleanTyped(a.year, s.year, line(16, true));
-    cleanTyped(a.artworkWidth, s.artworkWidth, line(24, true));
-    cleanTyped(a.artworkHeight, s.artworkHeight, line(24, true));
-    cleanTyped(a.artworkDepth, s.artworkDepth, line(24, true));
-    cleanTyped(a.artworkText, s.artworkText, [](const QString& t) {
-        QString text = stripHTML(t);
-        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        return truncatedToGraphemes(text, 8000);
-    });
+    cleanTyped(a.title, s.title, singleLineMarkup, line(200, false));
+    cleanTyped(a.medium, s.medium, singleLineMarkup, line(500, false));
+    cleanTyped(a.year, s.year, singleLineMarkup, line(16, true));
+    cleanTyped(a.artworkWidth, s.artworkWidth, singleLineMarkup, line(24, true));
+    cleanTyped(a.artworkHeight, s.artworkHeight, singleLineMarkup, line(24, true));
+    cleanTyped(a.artworkDepth, s.artworkDepth, singleLineMarkup, line(24, true));
+    cleanTyped(a.artworkText, s.artworkText, multilineMarkup, [](const QString& t) { return truncatedToGraphemes(t, 8000); });
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -58,8 +59,14 @@ QString normalizeSingleLineText(const QString& text, qint64 limit);
 QString normalizeMultilineText(const QString& text, qint64 limit);
 QString normalizeWebsite(const QString& text);
 QString normalizeBirthYear(const QString& text);
-// The cleaner decodes entities, so a value is cleaned once, when it is typed: these clean
-// only the fields whose value differs from `stored` and leave the others as stored.
+// The value of a field that showed `stored` and now holds `typed`: the two differ in one
+// stretch (a keystroke, a paste, a cut), and only that stretch goes through `clean`, widened
+// back to a "<" or "&" it may close; the rest stays as stored. The cleaner decodes entities,
+// so what it produced once must not go through it again.
+QString cleanedTypedStretch(const QString& stored, const QString& typed,
+                            const std::function<QString(const QString&)>& clean);
+// These clean only what differs from `stored`: a field left alone stays as stored, and of
+// a field edited only the stretch typed is cleaned (its spaces, ends and limit as a whole).
 void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored = {});
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 // Texts longer than this many characters are cut when stored.
@@ -71,12 +78,10 @@ struct CleanedLongText {
     bool wasCut = false;
 };
 CleanedLongText cleanLongText(const QString& typed);
-// The typed text of an editor that showed `stored`: it differs from it in one span (a
-// keystroke, a paste, a cut), and only that span is cleaned, widened back to a "<" or "&"
-// it may close; the rest stays as stored.
+// The typed text of an editor that showed `stored`, its typed stretch cleaned.
 CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed);
 QString normalizeLongText(const QString& text);
-// Cleans in place those of the seven text fields of an artwork that differ from `stored`.
+// Cleans in place what was typed of the seven text fields of an artwork (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites all fourteen fields from the map; a missing key gives the empty text
 // ("legal" for nameDisplayMode).

@@ -252,12 +252,14 @@ QString stripHTML(const QString& input)
     text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 
     // Control and format characters go, except tab and line feed (by code point, so
-    // format characters outside the basic plane go too).
+    // format characters outside the basic plane go too). The joiners stay: they are part
+    // of an emoji sequence and of Persian and Indic spelling.
     QString out;
     out.reserve(text.size());
     for (const uint scalar : text.toUcs4()) {
         const QChar::Category category = QChar::category(char32_t(scalar));
-        if ((category == QChar::Other_Control || category == QChar::Other_Format) && scalar != '\n' && scalar != '\t')
+        if ((category == QChar::Other_Control || category == QChar::Other_Format) && scalar != '\n' && scalar != '\t'
+            && scalar != 0x200C && scalar != 0x200D)
             continue;
         const char32_t c = scalar;
         out.append(QString::fromUcs4(&c, 1));

@@ -201,8 +201,12 @@ const QRegularExpression& urlScheme()
     return re;
 }
 
+// The characters the cleaner drops (tab and line feed aside). The joiners (U+200C, U+200D)
+// are not among them: they are part of an emoji sequence and of Persian and Indic spelling.
 bool isControlOrFormat(char32_t scalar)
 {
+    if (scalar == 0x200C || scalar == 0x200D)
+        return false;
     const auto category = QChar::category(scalar);
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }

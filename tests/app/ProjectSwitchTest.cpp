@@ -32,6 +32,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace quorvane::test {
 namespace {
 
@@ -323,10 +325,13 @@ TEST_P(RefusedOnTheLaunchScreen, GivesBackTheProjectThatWasOpenWithItsEdit)
     ASSERT_NO_FATAL_FAILURE(openEdit(Screen::cvInlineEdit));
     // Other messages come meanwhile (the list and the edit's save meet the lock too).
     const QString refused = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en"));
+    const QString saveWaits = localizedString(QStringLiteral("storage.database.busy"), QStringLiteral("en"));
     bool saidRefused = false;
+    bool saidSave = false;
     QObject watch;
     QObject::connect(&store(), &AppStore::errorToastChanged, &watch, [&] {
         saidRefused = saidRefused || (store().errorToast() && store().errorToast()->text == refused);
+        saidSave = saidSave || (store().errorToast() && store().errorToast()->text == saveWaits);
     });
 
     NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("newProject"));
@@ -342,7 +347,24 @@ TEST_P(RefusedOnTheLaunchScreen, GivesBackTheProjectThatWasOpenWithItsEdit)
         click(QStringLiteral("projectShell.open"));
     }
     ASSERT_TRUE(waitUntil([&] { return saidRefused; }, 30000));
+    // The waiting edit's save says that it waits, before the refusal or after it.
+    ASSERT_TRUE(waitUntil([&] { return saidSave || store().lastErrorMessage() == saveWaits; }, 30000));
     settle();
+    // The refusal stays said until the artist dismisses it; then the messages that came
+    // meanwhile show, one after the other.
+    auto said = [&] {
+        QWidget* message = find(QStringLiteral("toast.message"));
+        return message ? message->accessibleName() : QString();
+    };
+    EXPECT_TRUE(said().endsWith(refused)) << said().toStdString();
+    QStringList next;
+    for (int i = 0; i < 4 && !said().isEmpty(); ++i) {
+        click(QStringLiteral("toast.close"));
+        next << said();
+    }
+    EXPECT_TRUE(std::any_of(next.cbegin(), next.cend(), [&](const QString& text) { return text.endsWith(saveWaits); }))
+        << next.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said().isEmpty());
 
     EXPECT_EQ(store().project().id, alphaID);
     EXPECT_FALSE(store().isProjectShellActive());

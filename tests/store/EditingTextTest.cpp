@@ -17,6 +17,10 @@ using test::waitForSavesToSettle;
 using test::waitUntil;
 
 const QChar kLF(u'\n');
+// Woman artist, medium skin tone: one emoji of four scalars joined by U+200D.
+const QString kWomanArtist = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F3A8");
+// "I want" in Persian, spelled with U+200C.
+const QString kPersianWord = QString::fromUcs4(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
 
 TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
 {
@@ -41,6 +45,9 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
         {QStringLiteral("<!DOCTYPE html><!-- a > b -->x<br/>"), QStringLiteral("x\n")},
         {QStringLiteral("a\u00ADb\u200Bc\td"), QStringLiteral("abc\td")},
         {QString::fromUcs4(U"x\U000E0001y"), QStringLiteral("xy")},  // a format character outside the basic plane
+        // The joiners are part of the text: an emoji sequence, a Persian word.
+        {kWomanArtist + kPersianWord, kWomanArtist + kPersianWord},
+        {QStringLiteral("a\u200Eb\u2060c\uFEFFd\u200Be"), QStringLiteral("abcde")},
         {QString(), QString()},
     };
     for (const auto& c : cases)
@@ -286,6 +293,140 @@ TEST_F(EditingStore, AnEditCleansWhatItChangedAndLeavesEveryOtherStoredValueAsSt
     };
     check(store->snapshot(), "in memory");
     check(storedSnapshot(), "reopened");
+}
+
+// A field is cleaned as it is typed (its entities decoded once, its markup removed); an
+// edit of another part of the same field cleans only that stretch, so what the first clean
+// produced ("<b>" decoded from "&lt;b&gt;") stays, in memory and on disk.
+TEST_F(EditingStore, AnEditOfAFieldCleansOnlyTheStretchTypedInIt)
+{
+    enum class Record { artwork, cv, details };
+    const struct {
+        Record record;
+        const char* field;
+        QString typed, cleaned;  // typed into the field, then as stored
+        QString edited, kept;    // the stored value edited elsewhere, then as stored
+    } cases[] = {
+        {Record::artwork, "title", QStringLiteral("Tom &amp; Jerry &lt;b&gt; &#39;x&#39;"),
+         QStringLiteral("Tom & Jerry <b> &#39;x&#39;"), QStringLiteral("Tom & Jerry <b> &#39;x&#39; <i>2</i>"),
+         QStringLiteral("Tom & Jerry <b> &#39;x&#39; 2")},
+        {Record::artwork, "medium", QStringLiteral("oil &amp;amp; <i>tempera</i>"), QStringLiteral("oil &amp; tempera"),
+         QStringLiteral("Fine oil &amp; tempera"), QStringLiteral("Fine oil &amp; tempera")},
+        {Record::artwork, "year", QStringLiteral(" &lt;i&gt;  1990 "), QStringLiteral("<i> 1990"),
+         QStringLiteral("<i> 1990s  "), QStringLiteral("<i> 1990s")},
+        {Record::artwork, "artworkText", QStringLiteral("a &amp;lt;b&amp;gt;\nline\tend"),
+         QStringLiteral("a <b>\nline end"), QStringLiteral("a <b>\nnew <br>line end"),
+         QStringLiteral("a <b>\nnew \nline end")},
+        {Record::cv, "title", QStringLiteral("Show &amp; &lt;tell&gt;"), QStringLiteral("Show & <tell>"),
+         QStringLiteral("Show & <tell>  II"), QStringLiteral("Show & <tell> II")},
+        {Record::cv, "url", QStringLiteral("&lt;b&gt;x.org"), QStringLiteral("<b>x.org"),
+         QStringLiteral("<b>x.org/a"), QStringLiteral("<b>x.org/a")},
+        {Record::cv, "roleResponsibilities", QStringLiteral("<p>Lead</p>&lt;p&gt;team"),
+         QStringLiteral("Lead\n\n<p>team"), QStringLiteral("Lead\n\n<p>team\n\n\n\nmore"),
+         QStringLiteral("Lead\n\n<p>team\n\nmore")},
+        {Record::details, "currentCity", QStringLiteral("&lt;i&gt;Paris&lt;/i&gt; &amp;amp; Lyon"),
+         QStringLiteral("<i>Paris</i> &amp; Lyon"), QStringLiteral("<i>Paris</i> &amp; Lyon Sud"),
+         QStringLiteral("<i>Paris</i> &amp; Lyon Sud")},
+        {Record::details, "address", QStringLiteral("12 &lt;b&gt;Main&lt;/b&gt; St"), QStringLiteral("12 <b>Main</b> St"),
+         QStringLiteral("12 <b>Main</b> St\n  Town  "), QStringLiteral("12 <b>Main</b> St\nTown")},
+        {Record::details, "website", QStringLiteral("&lt;b&gt;ada.art"), QStringLiteral("<b>ada.art"),
+         QStringLiteral("<b>ada.arts/works"), QStringLiteral("<b>ada.arts")},
+    };
+    const QMap<QString, QString Artwork::*> artworkFields{{"title", &Artwork::title},
+                                                          {"medium", &Artwork::medium},
+                                                          {"year", &Artwork::year},
+                                                          {"artworkText", &Artwork::artworkText}};
+    const QMap<QString, QString ArtistDetails::*> detailsFields{{"currentCity", &ArtistDetails::currentCity},
+                                                                {"address", &ArtistDetails::address},
+                                                                {"website", &ArtistDetails::website}};
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), QString())};
+        s.cv.workExperiences = {CVEntry{{QStringLiteral("id"), QStringLiteral("W1")}}};
+    });
+    // Each editor hands back its whole record, with one field changed.
+    auto type = [&](Record record, const QString& field, const QString& value) {
+        switch (record) {
+        case Record::artwork:
+            store->updateArtwork(QStringLiteral("A1"), [&](Artwork& a) { a.*artworkFields.value(field) = value; });
+            break;
+        case Record::cv: {
+            CVEntry entry = store->cvEntries(CVSectionKey::workExperiences).first();
+            entry.insert(field, value);
+            store->updateCvEntry(CVSectionKey::workExperiences, 0, entry);
+            break;
+        }
+        case Record::details: {
+            QMap<QString, QString> values;
+            for (auto it = detailsFields.cbegin(); it != detailsFields.cend(); ++it)
+                values.insert(it.key(), store->snapshot().details.*it.value());
+            values.insert(field, value);
+            store->updateArtistDetails(values);
+            break;
+        }
+        }
+    };
+    auto valueIn = [&](const StudioSnapshot& s, Record record, const QString& field) {
+        switch (record) {
+        case Record::artwork: return s.artworks.images.first().*artworkFields.value(field);
+        case Record::cv: return s.cv.workExperiences.first().value(field);
+        case Record::details: break;
+        }
+        return s.details.*detailsFields.value(field);
+    };
+
+    for (const auto& c : cases)
+        type(c.record, QLatin1String(c.field), c.typed);
+    for (const auto& c : cases)
+        EXPECT_EQ(valueIn(store->snapshot(), c.record, QLatin1String(c.field)), c.cleaned) << c.field;
+    for (const auto& c : cases)
+        type(c.record, QLatin1String(c.field), c.edited);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const StudioSnapshot reopened = env.reloadedSnapshot(projectId);
+    for (const auto& c : cases) {
+        EXPECT_EQ(valueIn(store->snapshot(), c.record, QLatin1String(c.field)), c.kept) << c.field << " in memory";
+        EXPECT_EQ(valueIn(reopened, c.record, QLatin1String(c.field)), c.kept) << c.field << " reopened";
+    }
+}
+
+// Typed into any field, the joiners stay; the cut of a name at 160 characters counts the
+// emoji as one and never splits it.
+TEST_F(EditingStore, JoinersStayInTypedTextAndTheNameCutCountsAnEmojiWhole)
+{
+    const QString text = kWomanArtist + QStringLiteral(" ") + kPersianWord;
+    const QString longName = QString(159, QLatin1Char('a')) + kWomanArtist + QStringLiteral("b");
+    ASSERT_TRUE(store->createProject(longName));
+    const QString created = store->project().id;
+    EXPECT_EQ(store->project().projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
+    ASSERT_TRUE(store->createProject(text));
+    projectId = store->project().id;
+    EXPECT_EQ(store->project().projectName, text);
+    store->setProjectTitle(longName);
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), QString())};
+    });
+    store->updateArtwork(QStringLiteral("A1"), [&](Artwork& a) { a.title = text; a.artworkText = text; });
+    store->addCvEntry(CVSectionKey::soloExhibitions, {{QStringLiteral("title"), text}, {QStringLiteral("venue"), text}});
+    store->updateArtistDetails({{QStringLiteral("artistName"), longName}, {QStringLiteral("currentCity"), text}});
+    store->setBiography(text);
+
+    auto check = [&](const Project& p, const StudioSnapshot& s, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(p.projectName, text);
+        EXPECT_EQ(p.projectTitle, QString(159, QLatin1Char('a')) + kWomanArtist);
+        ASSERT_EQ(s.artworks.images.size(), 1);
+        EXPECT_EQ(s.artworks.images.first().title, text);
+        EXPECT_EQ(s.artworks.images.first().artworkText, text);
+        ASSERT_EQ(s.cv.soloExhibitions.size(), 1);
+        EXPECT_EQ(s.cv.soloExhibitions.first().value(QStringLiteral("title")), text);
+        EXPECT_EQ(s.cv.soloExhibitions.first().value(QStringLiteral("venue")), text);
+        EXPECT_EQ(s.details.artistName, QString(159, QLatin1Char('a')) + kWomanArtist);
+        EXPECT_EQ(s.details.currentCity, text);
+        EXPECT_EQ(s.biography, text);
+    };
+    check(store->project(), store->snapshot(), "in memory");
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    check(env.stored(projectId).first, env.reloadedSnapshot(projectId), "reopened");
+    EXPECT_EQ(env.stored(created).first.projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
 }
 
 // Two projects: B reuses A's biography and shares it until it detaches its own copy.

@@ -255,6 +255,43 @@ TEST(StorePackageImport, DotsInsideAnIdentifierAreNoPathStep)
     ASSERT_TRUE(waitForSavesToSettle(*store));
 }
 
+// The joiners of an emoji sequence and of a Persian word come in with the package as
+// they went out, also through the year, which the import cleans.
+TEST(StorePackageImport, JoinersInNamesAndFieldsComeInWhole)
+{
+    const QString womanArtist = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F3A8");
+    const QString persian = QString::fromUcs4(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+    const QString text = womanArtist + QStringLiteral(" ") + persian;
+    SampleProject sample = fullSampleProject();
+    sample.project.projectName = text;
+    sample.project.projectTitle = text;
+    sample.project.projectYear = persian + QStringLiteral(" 1402");
+    sample.snapshot.artworks.images[0].title = text;
+    sample.snapshot.cv.soloExhibitions = {{{QStringLiteral("title"), text}}};
+    sample.snapshot.details.artistName = womanArtist;
+    sample.snapshot.biography = text;
+
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    ToastLog log(*store);
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(sample.write())));
+    EXPECT_EQ(log.count(ToastStyle::error), 0);
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const auto [project, snapshot] = env.stored(store->project().id);
+    for (const Project& p : {store->project(), project}) {
+        EXPECT_EQ(p.projectName, text);
+        EXPECT_EQ(p.projectTitle, text);
+        EXPECT_EQ(p.projectYear, persian + QStringLiteral(" 1402"));
+    }
+    const StudioSnapshot reopened = env.reloadedSnapshot(store->project().id);
+    EXPECT_EQ(reopened.artworks.images[0].title, text);
+    ASSERT_EQ(reopened.cv.soloExhibitions.size(), 1);
+    EXPECT_EQ(reopened.cv.soloExhibitions[0].value(QStringLiteral("title")), text);
+    EXPECT_EQ(reopened.details.artistName, womanArtist);
+    EXPECT_EQ(reopened.biography, text);
+}
+
 TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoProjects)
 {
     StoreEnvironment env;

@@ -67,6 +67,10 @@ QString quoted(const QString& text)
     return "\"" + out + "\"";
 }
 
+// Woman artist (one emoji of four scalars joined by U+200D) and a Persian word with U+200C.
+const QString kWomanArtist = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F3A8");
+const QString kPersianWord = QString::fromUcs4(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+
 struct DetailCase {
     const char* name;
     QString key;
@@ -115,6 +119,10 @@ TEST(WebCVImportPlan, DetailRules)
         {"zipcode 41", "zipcode", quoted(QString(41, '1')), QString(41, '1'), {"textTooLong", "normalizedTextTooLong"}},
         {"artistName 161", "artistName", quoted(QString(161, 'x')), QString(161, 'x'), {"textTooLong", "normalizedTextTooLong"}},
         {"artistName 160", "artistName", quoted(QString(160, 'x')), QString(160, 'x'), {}},
+        {"artistName 159 and an emoji", "artistName", quoted(QString(159, 'x') + kWomanArtist), QString(159, 'x') + kWomanArtist, {}},
+        {"artistName 160 and an emoji", "artistName", quoted(QString(160, 'x') + kWomanArtist), QString(160, 'x') + kWomanArtist,
+         {"textTooLong", "normalizedTextTooLong"}},
+        {"Persian word", "lastName", quoted(kPersianWord), kPersianWord, {}},
         {"address 501", "address", quoted(QString(501, 'x')), QString(501, 'x'), {"textTooLong", "normalizedTextTooLong"}},
         {"website 501", "website", quoted(QString(501, 'x')), QString(501, 'x'), {"textTooLong", "normalizedTextTooLong"}},
         {"display mode 501", "nameDisplayMode", quoted(QString(501, 'x')), QString(501, 'x'),

@@ -45,6 +45,8 @@ TEST(WebCVTextNormalization, PlainText)
         {"  one  \n\t two   three \n", true, "one\ntwo three\n"},
         {"\n\nx\n\n\n", true, "\n\nx\n\n"},
         {"l1\xE2\x80\xA8l2", false, "l1\xE2\x80\xA8l2"},
+        // The joiners are part of the text: woman artist (one emoji), a Persian word.
+        {"\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", true, "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85"},
         {"<b>Anna</b>", false, "Anna"},
         {"plain", true, "plain"},
     };
@@ -68,6 +70,7 @@ TEST(WebCVTextNormalization, Lossy)
         {"a <br> b", true},
         {"zero\xE2\x80\x8Bwidth", true},
         {"soft\xC2\xADhyphen", true},
+        {"\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", false},
         {"bell\x07", true},
         {"tab\there", false},
         {"cr\rlf\n", false},
