@@ -207,17 +207,19 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
         const double firstWidth = engine.width(titleLines.isEmpty() ? QString() : titleLines.first(), italic);
         QStringList detailLines;
         if (!details.isEmpty()) {
-            const QString separator =
-                (!title.isEmpty() && titleLines.size() < 2) ? QStringLiteral(", ") : QString();
-            detailLines = CvPdfRenderer::wrapLines(separator + details, std::max(40.0, textWidth - firstWidth),
-                                                   textWidth, body, engine);
+            // Beside a one-line title the details go on after it; under a wrapped title
+            // they start a row of their own and have the whole column.
+            const bool besideTitle = !title.isEmpty() && titleLines.size() < 2;
+            const QString separator = besideTitle ? QStringLiteral(", ") : QString();
+            const double firstLineWidth = besideTitle ? std::max(40.0, textWidth - firstWidth) : textWidth;
+            detailLines = CvPdfRenderer::wrapLines(separator + details, firstLineWidth, textWidth, body, engine);
         }
         QList<Row> rows;
         if (titleLines.size() <= 1) {
             Row first;
             if (!titleLines.isEmpty())
                 first.append(Cell{titleLines.first(), textX, italic});
-            if (!detailLines.isEmpty())
+            if (!detailLines.isEmpty() && !detailLines.first().isEmpty())
                 first.append(Cell{detailLines.first(), textX + firstWidth, body});
             rows.append(first);
             for (qsizetype i = 1; i < detailLines.size(); ++i)

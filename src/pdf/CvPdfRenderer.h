@@ -27,7 +27,8 @@ public:
 
     // Greedy word wrap measured in `font`; line feeds start new lines, blank lines vanish.
     static QStringList wrapLines(const QString& text, double maxWidth, const PdfFont& font, PdfTextEngine& engine);
-    // The same, the first emitted line measured against its own width.
+    // The same, the first emitted line measured against its own width; it is empty when
+    // the first word fits only a whole line.
     static QStringList wrapLines(const QString& text, double firstLineWidth, double otherLinesWidth,
                                  const PdfFont& font, PdfTextEngine& engine);
     // Lines of one representation entry: gallery, address, website, e-mail and phone,

@@ -125,6 +125,13 @@ QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth,
                 current = word;
                 continue;
             }
+            // A narrower first line shares its row with other text: a word that fits a
+            // whole line starts the next one and leaves the first line empty.
+            if (lines.isEmpty() && width(word) <= otherLinesWidth) {
+                lines.append(QString());
+                current = word;
+                continue;
+            }
             // A word wider than a whole line breaks inside it, between graphemes.
             const QList<qsizetype> ends = graphemeEnds(word);
             qsizetype from = 0;

@@ -31,9 +31,11 @@ QStringList visualLines(const QStringList& lines);
 QStringList wordsOf(const QString& text);
 
 // Greedy fill of the words of every paragraph: the candidate joins the current line
-// with one space when its width is at most the limit (or the line is empty); a word
-// wider than a whole line is broken between its graphemes, each piece as long as fits. The first emitted line is measured against
-// `firstLineWidth`, every later one against `otherLinesWidth`.
+// with one space when its width is at most the limit. The first emitted line is measured
+// against `firstLineWidth`, every later one against `otherLinesWidth`. Only a word wider
+// than `otherLinesWidth` (a whole line) is broken between its graphemes, each piece as
+// long as fits; a first word too wide for a narrower first line leaves that line empty
+// and starts the next.
 QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
                            const MeasureWidth& width);
 // One paragraph (or one piece) wrapped to one width.

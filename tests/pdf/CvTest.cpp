@@ -221,3 +221,85 @@ TEST(CvPdf, EmptyCvIsOneBlankPage)
     EXPECT_TRUE(pdf.lines(0).isEmpty());
     EXPECT_TRUE(r.warnings.isEmpty());
 }
+
+// Exhibition titles of one to three lines, each followed by an ordinary venue, place and
+// country: every word of the entry prints whole, never broken between its letters.
+TEST(CvPdf, ExhibitionDetailsAfterATitleOfAnyLineCountKeepEveryWordWhole)
+{
+    const QStringList prose = QStringLiteral(
+                                  "Notes on light and the quiet architecture of long afternoons, with drawings, "
+                                  "photographs and sculptures made between the river and the old harbour during "
+                                  "three winters of walking, listening and returning to the same places again")
+                                  .split(QLatin1Char(' '));
+    struct Venue {
+        const char* venue;
+        const char* place;
+        const char* country;
+    };
+    const QList<Venue> venues{{"Kunsthalle Basel", "Basel", "Switzerland"},
+                              {"Museum of Contemporary Art", "Chicago", "USA"},
+                              {"Galerie Eigen + Art", "Leipzig", "Germany"},
+                              {"Fondazione Sandretto Re Rebaudengo", "Turin", "Italy"}};
+    CVData cv;
+    QHash<QString, int> expected;
+    const auto expect = [&](const QString& text) {
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            expected[word] += 1;
+    };
+    int entries = 0;
+    // From one word to every word of the prose: titles of one, two and three lines.
+    for (qsizetype words = 1; words <= prose.size(); ++words, ++entries) {
+        const Venue& v = venues.at(entries % venues.size());
+        const QString title = prose.mid(0, words).join(QLatin1Char(' '));
+        const CVEntry e{{QStringLiteral("year"), QString::number(1990 + entries % 30)},
+                        {QStringLiteral("title"), title},
+                        {QStringLiteral("venue"), QString::fromLatin1(v.venue)},
+                        {QStringLiteral("place"), QString::fromLatin1(v.place)},
+                        {QStringLiteral("country"), QString::fromLatin1(v.country)}};
+        (entries % 2 ? cv.groupExhibitions : cv.soloExhibitions).append(e);
+        expect(QString::number(1990 + entries % 30));
+        expect(title + QStringLiteral(", ") + QString::fromLatin1(v.venue) + QStringLiteral(", ")
+               + QString::fromLatin1(v.place) + QStringLiteral(", ") + QString::fromLatin1(v.country));
+    }
+    expect(QStringLiteral("Selected solo exhibitions Selected group exhibitions"));
+
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        SCOPED_TRACE(toRaw(format).toStdString());
+        OpenedPdf pdf(renderCvPdf(renderer(QStringLiteral("en")), format, ArtistDetails{}, cv).data);
+        ASSERT_TRUE(pdf.isOpen());
+        // The title's last word carries the comma when the details follow on its line; a
+        // wrapped title has none, and a lone comma may stand after a full title line.
+        QHash<QString, int> found;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            for (const OpenedPdf::Word& w : pdf.words(page)) {
+                if (w.text != QStringLiteral(","))
+                    found[w.text] += 1;
+            }
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            const int withComma = expected.value(it.key());
+            const int without = expected.value(it.key() + QLatin1Char(','));
+            EXPECT_TRUE(withComma > 0 || without > 0) << "a broken word: " << qPrintable(it.key());
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QString bare = it.key();
+            if (bare.endsWith(QLatin1Char(',')))
+                bare.chop(1);
+            EXPECT_GE(found.value(bare) + found.value(bare + QLatin1Char(',')), it.value())
+                << "missing: " << qPrintable(it.key());
+        }
+    }
+
+    // Under a title of two lines the details have the whole line to themselves.
+    CVData one;
+    one.soloExhibitions.append({{QStringLiteral("year"), QStringLiteral("2021")},
+                                {QStringLiteral("title"), prose.mid(0, 20).join(QLatin1Char(' '))},
+                                {QStringLiteral("venue"), QStringLiteral("Kunsthalle Basel")},
+                                {QStringLiteral("place"), QStringLiteral("Basel")},
+                                {QStringLiteral("country"), QStringLiteral("Switzerland")}});
+    OpenedPdf pdf(renderCvPdf(renderer(QStringLiteral("en")), PdfFormat::a4, ArtistDetails{}, one).data);
+    EXPECT_TRUE(pdf.lines(0).contains(QStringLiteral("Kunsthalle Basel, Basel, Switzerland")))
+        << qPrintable(pdf.lines(0).join(QLatin1Char('|')));
+    const QRectF details = pdf.find(0, QStringLiteral("Kunsthalle")).value(0);
+    EXPECT_NEAR(details.left(), 124, 0.5);
+}

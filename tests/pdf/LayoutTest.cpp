@@ -78,7 +78,14 @@ TEST(PdfLayout, WrapsGreedilyWithEqualWidthFittingAndBreaksWordsWiderThanTheLine
     // The first width holds for the very first emitted line only.
     EXPECT_EQ(wrapParagraphs({QStringLiteral("xx yy zz"), QStringLiteral("pp qq")}, 2, 100, perChar),
               (QStringList{"xx", "yy zz", "pp qq"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"very", "long aa bb"}));
+    // A word too wide for a narrower first line, but not for a whole one, starts the next
+    // line whole; only a word wider than a whole line is broken, from the first line on.
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"", "verylong aa bb"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 8, perChar), (QStringList{"", "verylong", "aa bb"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral("abcdefghijkl aa")}, 4, 10, perChar),
+              (QStringList{"abcd", "efghijkl", "aa"}));
+    EXPECT_EQ(wrapParagraphs({QStringLiteral(", Kunsthalle Basel")}, 3, 100, perChar),
+              (QStringList{",", "Kunsthalle Basel"}));
     // A break never splits a character made of several code units.
     const QString accents = QStringLiteral("e\u0301e\u0301e\u0301");  // 6 units, 3 characters
     EXPECT_EQ(wrapParagraphs({accents}, 4, 4, perChar),
