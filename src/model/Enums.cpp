@@ -41,8 +41,7 @@ QUORVANE_CASES(PortfolioExportSelectablePage, {PortfolioExportSelectablePage::ta
 QUORVANE_CASES(PdfWarning, {PdfWarning::cvTruncated, "cv_truncated"},
                {PdfWarning::cvLongerThanTwoPages, "cv_longer_than_two_pages"},
                {PdfWarning::biographyTruncated, "biography_truncated"},
-               {PdfWarning::statementTruncated, "statement_truncated"},
-               {PdfWarning::artworkTextTruncated, "artwork_text_truncated"})
+               {PdfWarning::statementTruncated, "statement_truncated"})
 QUORVANE_CASES(ExportFileKind, {ExportFileKind::portfolio, "portfolio"}, {ExportFileKind::cv, "cv"},
                {ExportFileKind::biography, "biography"}, {ExportFileKind::statement, "statement"},
                {ExportFileKind::projectStatement, "projectStatement"})

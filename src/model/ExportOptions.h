@@ -18,8 +18,7 @@ enum class ExportImageQuality { webOptimized, printQuality };
 enum class ImageDerivativeKind { web, print };
 // Raw values equal the case names.
 enum class PortfolioExportSelectablePage { tableOfContents, projectStatement, statement, biography, cv };
-// `artworkTextTruncated` comes once for each artwork description cut to its room.
-enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, biographyTruncated, statementTruncated, artworkTextTruncated };
+enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, biographyTruncated, statementTruncated };
 
 QString toRaw(PdfFormat value);
 QString toRaw(ExportImageQuality value);

@@ -468,8 +468,7 @@ std::optional<PortfolioPdfRenderer::PreparedPdfImage> PortfolioPdfRenderer::prep
 
 // ---- Artwork pages ----------------------------------------------------------------
 
-int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks,
-                                           QList<PdfWarning>* warnings) const
+int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const
 {
     const PdfFont regular = PdfFont::regular(style.bodySize);
     const PdfFont bold = PdfFont::bold(style.bodySize);
@@ -527,68 +526,89 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             if (!row.text.isEmpty())
                 rows.append(row);
         }
-        // Each row wraps within the page from the picture's left edge. When the wrapped
-        // lines reach lower than the rows as one line each would (or the bottom margin),
-        // the picture's area gives up the height they need.
-        double metaRoom = 0;
-        ArtworkPageLayout l;
-        QList<Row> metaLines;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            l = artworkPageLayout(pageSize, size.width(), size.height(), artworks.layoutMode, style, metaTopGap,
-                                  metaRoom);
-            metaLines.clear();
-            for (const Row& row : rows) {
-                const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - l.x,
-                                                          [&](const QString& s) {
-                                                              return context.textEngine().width(s, row.font);
-                                                          });
-                for (const QString& line : wrapped)
-                    metaLines.append({line, row.font});
+        const QString description =
+            artworks.layoutMode == ArtworkLayoutMode::artworkText ? artwork.artworkText.trimmed() : QString();
+
+        struct Plan {
+            ArtworkPageLayout l;
+            QList<Row> metaLines;
+            DescriptionFlow flow;
+        };
+        QList<WrappedArtworkLine> lines;
+        // The page with the picture at most `maxDrawnHeight` high.
+        const auto planFor = [&](double maxDrawnHeight) {
+            Plan plan;
+            // Each row wraps within the page from the picture's left edge. When the wrapped
+            // lines reach lower than the rows as one line each would (or the bottom margin),
+            // the picture's area gives up the height they need.
+            double metaRoom = 0;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                plan.l = artworkPageLayout(pageSize, size.width(), size.height(), artworks.layoutMode, style,
+                                           metaTopGap, metaRoom, maxDrawnHeight);
+                plan.metaLines.clear();
+                for (const Row& row : rows) {
+                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x,
+                                                              [&](const QString& s) {
+                                                                  return context.textEngine().width(s, row.font);
+                                                              });
+                    for (const QString& line : wrapped)
+                        plan.metaLines.append({line, row.font});
+                }
+                if (plan.metaLines.size() == rows.size())
+                    break;
+                const double floor = std::min(plan.l.firstRowY - (rows.size() - 1) * style.lineHeight, style.margin);
+                const double deficit = floor - (plan.l.firstRowY - (plan.metaLines.size() - 1) * style.lineHeight);
+                if (deficit <= 1e-9)
+                    break;
+                metaRoom += deficit;
             }
-            if (metaLines.size() == rows.size())
-                break;
-            const double floor = std::min(l.firstRowY - (rows.size() - 1) * style.lineHeight, style.margin);
-            const double deficit = floor - (l.firstRowY - (metaLines.size() - 1) * style.lineHeight);
-            if (deficit <= 1e-9)
-                break;
-            metaRoom += deficit;
+            const double ceiling = plan.metaLines.isEmpty()
+                ? plan.l.lowerEdge
+                : plan.l.firstRowY - (plan.metaLines.size() - 1) * style.lineHeight;
+            plan.flow = flowDescriptionLines(lines, ceiling, pageSize.height(), style);
+            return plan;
+        };
+        Plan plan = planFor(std::numeric_limits<double>::infinity());
+        // The description keeps the column the whole picture gives it, however small the
+        // picture becomes for it.
+        if (!description.isEmpty()) {
+            lines = wrapArtworkDescription(description, plan.l.descriptionWidth, regular, context.textEngine());
+            plan = planFor(std::numeric_limits<double>::infinity());
         }
+        if (!plan.flow.fitsFirstPage()) {
+            // A description longer than its room: the picture gives up height, down to its
+            // floor, until the whole text fits under it; what does not fit even then goes
+            // on to the next pages.
+            double fits = artworkPictureFloor(pageSize, plan.l.drawnHeight, style);
+            double tooTall = plan.l.drawnHeight;
+            if (fits < tooTall) {
+                if (planFor(fits).flow.fitsFirstPage()) {
+                    while (tooTall - fits > 0.25) {
+                        const double middle = (fits + tooTall) / 2;
+                        (planFor(middle).flow.fitsFirstPage() ? fits : tooTall) = middle;
+                    }
+                }
+                plan = planFor(fits);
+            }
+        }
+
+        const ArtworkPageLayout& l = plan.l;
         if (image)
             context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
 
         double y = l.firstRowY;
-        for (const Row& line : metaLines) {
+        for (const Row& line : plan.metaLines) {
             context.drawTextLine(line.text, l.x, y, line.font);
             y -= style.lineHeight;
         }
-
-        if (artworks.layoutMode != ArtworkLayoutMode::artworkText)
-            continue;
-        const QString description = artwork.artworkText.trimmed();
-        if (description.isEmpty())
-            continue;
-        const QList<WrappedArtworkLine> lines =
-            wrapArtworkDescription(description, l.descriptionWidth, regular, context.textEngine());
-        if (lines.isEmpty())
-            continue;
-        const double ceiling =
-            metaLines.isEmpty() ? l.lowerEdge : l.firstRowY - (metaLines.size() - 1) * style.lineHeight;
-        const QList<PlacedDescriptionLine> placed = placeDescriptionLines(lines, ceiling, style);
-        // A cut text ends with an ellipsis, so that a reader sees that some is missing.
-        const bool cut = !placed.isEmpty()
-            && std::any_of(lines.begin() + placed.last().index + 1, lines.end(),
-                           [](const WrappedArtworkLine& line) { return !line.isSpacer; });
-        // Said in the export's warnings, like a biography cut to its page; a description
-        // with no room at all is cut too.
-        if ((cut || placed.isEmpty()) && warnings)
-            warnings->append(PdfWarning::artworkTextTruncated);
-        for (const PlacedDescriptionLine& line : placed) {
-            QString text = lines.at(line.index).text;
-            if (cut && line.index == placed.last().index) {
-                text = lineWithEllipsis(text, l.descriptionWidth,
-                                        [&](const QString& s) { return context.textEngine().width(s, regular); });
-            }
-            context.drawTextLine(text, l.x, line.y, regular);
+        for (const PlacedDescriptionLine& line : plan.flow.firstPage)
+            context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
+        // The rest of the description, in the same column on pages of its own.
+        for (const QList<PlacedDescriptionLine>& page : plan.flow.laterPages) {
+            context.beginPage();
+            ++pages;
+            for (const PlacedDescriptionLine& line : page)
+                context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
         }
     }
     return pages;

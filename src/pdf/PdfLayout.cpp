@@ -221,7 +221,7 @@ ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines
 }
 
 ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
-                                    const PDFStyle& style, double metaTopGap, double metaRoom)
+                                    const PDFStyle& style, double metaTopGap, double metaRoom, double maxDrawnHeight)
 {
     const double W = page.width();
     const double H = page.height();
@@ -242,7 +242,7 @@ ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double image
     metaRoom = std::clamp(metaRoom, 0.0, std::max(0.0, l.areaHeight - 2 * L));
     l.areaHeight -= metaRoom;
     l.areaBottom += metaRoom;
-    l.scale = std::min({l.areaHeight / h, l.areaWidth / w, 1.0});
+    l.scale = std::min({l.areaHeight / h, l.areaWidth / w, 1.0, std::max(maxDrawnHeight, 1.0) / h});
     l.drawnWidth = imageWidth * l.scale;
     l.drawnHeight = imageHeight * l.scale;
     l.x = (W - l.drawnWidth) / 2;
@@ -254,48 +254,50 @@ ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double image
     return l;
 }
 
-QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling,
-                                                  const PDFStyle& style)
+double artworkPictureFloor(QSizeF page, double drawnHeight, const PDFStyle& style)
+{
+    return std::min(0.75 * drawnHeight, 0.5 * (page.height() - 2 * style.margin));
+}
+
+DescriptionFlow flowDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling, double pageHeight,
+                                     const PDFStyle& style)
 {
     const double m = style.margin;
     const double L = style.lineHeight;
-    auto place = [&](double start, double floor) {
-        QList<PlacedDescriptionLine> placed;
-        double y = start;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines.at(i).isSpacer) {
-                y -= L / 2;
-                continue;
-            }
-            if (y < floor - kEpsilon)
-                break;
-            placed.append({int(i), y});
-            y -= L;
+    DescriptionFlow flow;
+    // The block as it sits when it fits: its last line on the bottom line.
+    double y = m + L + (lines.size() - 1) * L;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).isSpacer) {
+            y -= L / 2;
+            continue;
         }
-        return placed;
-    };
-    const double naturalStart = m + L + (lines.size() - 1) * L;
-    QList<PlacedDescriptionLine> natural = place(naturalStart, -1e18);
-    if (natural.isEmpty() || natural.first().y + L <= ceiling + kEpsilon)
-        return natural;
-    // Too long for the room under the text above: start right below it, stop at the
-    // bottom line.
-    return place(ceiling - L, m + L);
-}
-
-QString lineWithEllipsis(const QString& line, double maxWidth, const MeasureWidth& width)
-{
-    const QString ellipsis(QChar(0x2026));
-    QString text = line.trimmed();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    while (!text.isEmpty() && width(text + ellipsis) > maxWidth) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        text = text.left(std::max<qsizetype>(previous, 0)).trimmed();
-        finder = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, text);
-        finder.toEnd();
+        flow.firstPage.append({int(i), y});
+        y -= L;
     }
-    return text + ellipsis;
+    if (flow.firstPage.isEmpty() || flow.firstPage.first().y + L <= ceiling + kEpsilon)
+        return flow;
+
+    // Too long for the room under the text above: it starts right below it and goes on
+    // from the top of the next pages.
+    flow.firstPage.clear();
+    QList<PlacedDescriptionLine>* page = &flow.firstPage;
+    y = ceiling - L;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).isSpacer) {
+            if (!page->isEmpty())
+                y -= L / 2;
+            continue;
+        }
+        if (y < m + L - kEpsilon) {
+            flow.laterPages.append(QList<PlacedDescriptionLine>());
+            page = &flow.laterPages.last();
+            y = pageHeight - m - L;
+        }
+        page->append({int(i), y});
+        y -= L;
+    }
+    return flow;
 }
 
 CoverLayout coverLayout(QSizeF page, double nameWidth, double titleWidth, const PDFStyle& style)

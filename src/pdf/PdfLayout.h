@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 namespace quorvane {
 
@@ -85,25 +86,35 @@ struct ArtworkPageLayout {
     double descriptionWidth = 0;
 };
 // `metaRoom` raises the bottom of the picture area, to leave room for metadata rows that
-// wrapped into more lines than the area leaves under it.
+// wrapped into more lines than the area leaves under it. `maxDrawnHeight` caps the
+// picture's drawn height (a long description takes the rest).
 ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double imageHeight, ArtworkLayoutMode mode,
-                                    const PDFStyle& style, double metaTopGap, double metaRoom = 0);
+                                    const PDFStyle& style, double metaTopGap, double metaRoom = 0,
+                                    double maxDrawnHeight = std::numeric_limits<double>::infinity());
+// The lowest a long description may bring a picture of `drawnHeight` down to, so that
+// it stays the page's main element: three quarters of its height, or half the height
+// between the margins when that is less (a tall picture gives up more).
+double artworkPictureFloor(QSizeF page, double drawnHeight, const PDFStyle& style);
 
-// Cursors of the description lines of an artwork page, the block ending at the bottom
-// margin. `ceiling` is the lowest cursor the text above may have (bottom edge of the
-// last metadata row, or the picture's lower edge): a line is never drawn where its line
-// box would reach it. A description too long for the room left starts just below the
-// ceiling and stops at the bottom line. Returns (index into lines, cursor) of every
-// text line drawn.
+// Where the description lines of an artwork go: (index into lines, cursor) of every
+// text line, page by page. `ceiling` is the lowest cursor the text above may have
+// (bottom edge of the last metadata row, or the picture's lower edge): a line is never
+// drawn where its line box would reach it. A block that fits under it ends at the bottom
+// line (m + L). A longer one starts just below the ceiling, fills the page down to the
+// bottom line and goes on at the top of following pages of `pageHeight`, in the same
+// column; a spacer at the top of such a page is dropped.
 struct PlacedDescriptionLine {
     int index = 0;
     double y = 0;
+    bool operator==(const PlacedDescriptionLine&) const = default;
 };
-QList<PlacedDescriptionLine> placeDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling,
-                                                  const PDFStyle& style);
-// The last line left of a cut text: it ends with an ellipsis, characters dropped from
-// its end until the whole fits in `maxWidth`.
-QString lineWithEllipsis(const QString& line, double maxWidth, const MeasureWidth& width);
+struct DescriptionFlow {
+    QList<PlacedDescriptionLine> firstPage;
+    QList<QList<PlacedDescriptionLine>> laterPages;
+    bool fitsFirstPage() const { return laterPages.isEmpty(); }
+};
+DescriptionFlow flowDescriptionLines(const QList<WrappedArtworkLine>& lines, double ceiling, double pageHeight,
+                                     const PDFStyle& style);
 
 // Cover page: the shared left edge of name and title, and the name's cursor.
 struct CoverLayout {

@@ -122,7 +122,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         pageCounter += count;
     }
 
-    const int artworkPages = drawArtworkPages(context, pageSize, content.artworks, &warnings);
+    const int artworkPages = drawArtworkPages(context, pageSize, content.artworks);
     if (artworkPages > 0) {
         entries.append({labels.text(QStringLiteral("pdf.toc.artworks")), pageCounter});
         pageCounter += artworkPages;

@@ -91,11 +91,10 @@ public:
                                  QSizeF pageSize) const;
     void drawPageNumber(int number, PdfCanvas& context, QSizeF pageSize) const;
 
-    // One page per artwork with a decodable image; returns the number of pages begun. On a
+    // A page per artwork with a decodable image, and after it the pages its description
+    // goes on to when the page cannot hold it; returns the number of pages begun. On a
     // layout-only canvas a readable image header stands for a decodable image.
-    // A description cut to its room adds `artworkTextTruncated` to `warnings`.
-    int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks,
-                         QList<PdfWarning>* warnings = nullptr) const;
+    int drawArtworkPages(PdfCanvas& context, QSizeF pageSize, const ArtworksData& artworks) const;
 
     // Image preparation under `imagePreparationPolicy`: print keeps the image as it is,
     // web brings it down to the long edge and re-encodes it as JPEG. None when the bytes

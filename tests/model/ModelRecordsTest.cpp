@@ -55,8 +55,7 @@ TEST(ModelEnums, RawValuesAndCaseOrder)
     expectRawValues<PortfolioExportSelectablePage>(
         {"tableOfContents", "projectStatement", "statement", "biography", "cv"});
     expectRawValues<PdfWarning>(
-        {"cv_truncated", "cv_longer_than_two_pages", "biography_truncated", "statement_truncated",
-         "artwork_text_truncated"});
+        {"cv_truncated", "cv_longer_than_two_pages", "biography_truncated", "statement_truncated"});
 
     // Case names are not raw values.
     EXPECT_EQ(fromRaw<ArtworkLayoutMode>(QStringLiteral("artworkText")), std::nullopt);

@@ -349,28 +349,130 @@ TEST(EveryWord, AnEmojiOfATitlePrintsAsItsGlyph)
     EXPECT_GT(coloured, 10);
 }
 
-// A description cut to its room is said in the warnings, once for each one cut.
-TEST(EveryWord, ADescriptionCutToItsRoomIsSaidInTheWarnings)
+namespace {
+
+// A description in ordinary prose: numbered words of varied lengths, with commas and
+// full stops, a line feed now and then and a blank line between paragraphs; `words`
+// words, or as many as `cap` characters hold.
+Field description(int words, int cap = 8000)
 {
-    ArtworksData artworks;
-    artworks.layoutMode = ArtworkLayoutMode::artworkText;
-    QHash<QString, QByteArray> images;
-    for (const auto& [id, text] : {std::pair{"short", QStringLiteral("A short description.")},
-                                   std::pair{"long1", field(QStringLiteral("dea"), 8000, true, true).text},
-                                   std::pair{"long2", field(QStringLiteral("deb"), 8000).text}}) {
-        Artwork a;
-        a.id = QString::fromLatin1(id);
-        a.title = a.id;
-        a.artworkText = text;
-        artworks.images.append(a);
-        images.insert(a.id, test::makeGradientJpeg(800, 600, int(images.size())));
+    static const QStringList pool = QStringLiteral(
+        "a quiet architecture of long afternoons drawn in graphite on paper, then painted over with thin "
+        "layers of oil until the light of the harbour comes back. In the studio")
+        .split(QLatin1Char(' '));
+    Field f;
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        // The number first: a piece of a word broken over lines is never another word.
+        const QString base = pool.at(i % pool.size());
+        const QString word = QString::number(i) + base.left(base.size() - (base.back().isLetter() ? 0 : 1));
+        const QString punctuation = base.back().isLetter() ? QString() : QString(base.back());
+        const QString separator = i % 45 == 44 ? QStringLiteral("\n\n") : i % 17 == 16 ? QStringLiteral("\n")
+                                                                                        : QStringLiteral(" ");
+        if (text.size() + word.size() + punctuation.size() > cap)
+            break;
+        text += word + punctuation + separator;
+        f.words.append(word);
     }
-    ExportOptions options;
-    options.includeCV = false;
-    const PdfRenderResult result =
-        renderPortfolioPdf(portfolioRenderer(images), false, PortfolioContent{{}, {}, options, {}, {}, artworks});
-    EXPECT_EQ(result.warnings, (QList<PdfWarning>{PdfWarning::artworkTextTruncated, PdfWarning::artworkTextTruncated}));
-    const OpenedPdf pdf(result.data);
-    ASSERT_EQ(pdf.pageCount(), 3);
-    EXPECT_TRUE(pdf.text(1).contains(QChar(0x2026)));
+    f.text = text.trimmed();
+    return f;
+}
+
+}  // namespace
+
+// Descriptions of ordinary lengths and of the longest the program accepts, beside
+// pictures of every usual shape: every word prints once, inside the page's margins, off
+// the picture and the rows. The picture gives up height for the text, never below three
+// quarters of itself or half the height between the margins; what does not fit goes on
+// to the next pages in the same column.
+TEST(EveryWord, ADescriptionBesideAnyPictureIsPrintedWholeOffThePicture)
+{
+    const QSizeF a4(595.28, 841.89);
+    const double m = 60;
+    struct Shape {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Field rows = field(QStringLiteral("row"), 60, false);
+    PdfTextEngine engine;
+    for (const Shape& shape : {Shape{"2:3", 800, 1200}, Shape{"4:5", 1200, 1500}, Shape{"1:1", 1000, 1000},
+                               Shape{"3:2", 1500, 1000}, Shape{"1:5", 300, 1500}}) {
+        const ArtworkPageLayout natural = artworkPageLayout(a4, shape.width, shape.height,
+                                                            ArtworkLayoutMode::artworkText, PDFStyle{}, 8);
+        // About 60, 120 and 250 words, and the 8,000 characters the program accepts.
+        for (const Field& text : {description(60), description(120), description(250), description(8000)}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(text.text.size()) + " characters");
+            Artwork a;
+            a.id = QStringLiteral("a");
+            a.title = rows.text;
+            a.medium = QStringLiteral("Oil on linen");
+            a.artworkHeight = QStringLiteral("120");
+            a.artworkWidth = QStringLiteral("80");
+            a.year = QStringLiteral("2023");
+            a.artworkText = text.text;
+            ArtworksData artworks;
+            artworks.layoutMode = ArtworkLayoutMode::artworkText;
+            artworks.images = {a};
+            ExportOptions options;
+            options.includeCV = false;
+            const PdfRenderResult result = renderPortfolioPdf(
+                portfolioRenderer({{a.id, test::makeGradientJpeg(shape.width, shape.height, 3)}}), false,
+                PortfolioContent{{}, {}, options, {}, {}, artworks});
+            EXPECT_TRUE(result.warnings.isEmpty());
+            const OpenedPdf pdf(result.data);
+            ASSERT_GE(pdf.pageCount(), 1);
+
+            // Each word once and whole; only a word wider than the column (beside a very
+            // narrow picture) breaks between its letters, which then follow one another.
+            const ReadBack r = readBack(pdf, 0, pdf.pageCount() - 1);
+            Field whole = text;
+            QStringList broken;
+            whole.words.removeIf([&](const QString& word) {
+                const bool wider = engine.width(word + QLatin1Char(','), PdfFont::regular(10)) > natural.descriptionWidth;
+                if (wider)
+                    broken.append(word);
+                return wider;
+            });
+            expectEveryWord(r, {whole, rows}, 1, QStringLiteral("description"));
+            QString letters;
+            for (int page = 0; page < pdf.pageCount(); ++page)
+                letters += pdf.text(page);
+            letters.remove(QRegularExpression(QStringLiteral("\\s")));
+            for (const QString& word : broken)
+                EXPECT_EQ(letters.count(QRegularExpression(QStringLiteral("(?<!\\d)") + word)), 1) << qPrintable(word);
+            if (QString::fromLatin1(shape.name) != QStringLiteral("1:5")) {
+                EXPECT_TRUE(broken.isEmpty()) << qPrintable(broken.join(QLatin1Char(' ')));
+            }
+            EXPECT_TRUE(r.outside.isEmpty()) << qPrintable(r.outside.mid(0, 8).join(QLatin1Char(' ')));
+            EXPECT_TRUE(r.overprinted.isEmpty()) << qPrintable(r.overprinted.mid(0, 8).join(QLatin1Char(' ')));
+
+            // The picture on the first page only, against the top margin, no lower than its floor.
+            const QList<QRectF> pictures = pdf.images(0);
+            ASSERT_EQ(pictures.size(), 1);
+            const QRectF picture = pictures.first();
+            EXPECT_NEAR(picture.top(), m, 1);
+            EXPECT_LE(picture.height(), natural.drawnHeight + 1);
+            EXPECT_GE(picture.height(), std::min(0.75 * natural.drawnHeight, 0.5 * (a4.height() - 2 * m)) - 1);
+            for (int page = 1; page < pdf.pageCount(); ++page)
+                EXPECT_TRUE(pdf.images(page).isEmpty()) << page;
+
+            // Every word off the picture, inside the margins, from the picture's left edge on.
+            const QRectF margins(QPointF(picture.left() - 1, m - 0.5), QPointF(a4.width() - m + 0.5, a4.height() - m + 0.5));
+            for (int page = 0; page < pdf.pageCount(); ++page) {
+                double left = a4.width();
+                for (const OpenedPdf::Word& w : pdf.words(page)) {
+                    EXPECT_TRUE(margins.contains(w.box)) << page << " " << qPrintable(w.text);
+                    if (page == 0) {
+                        EXPECT_FALSE(picture.adjusted(0.5, 0.5, -0.5, -0.5).intersects(w.box)) << qPrintable(w.text);
+                    }
+                    left = std::min(left, w.box.left());
+                }
+                // The column of the following pages is the first page's.
+                if (page > 0) {
+                    EXPECT_NEAR(left, picture.left(), 1) << page;
+                }
+            }
+        }
+    }
 }

@@ -185,6 +185,18 @@ TEST(PdfLayout, ArtworkPageGeometryOnA4)
         EXPECT_NEAR(portrait.firstRowY, 254.567, 1e-3);
         EXPECT_NEAR(portrait.descriptionWidth, 168.441, 1e-3);
     }
+    // A long description caps the picture's height; the picture stays centred. The cap
+    // goes down to three quarters of the picture, or to half the height between the
+    // margins when that is lower.
+    auto capped = artworkPageLayout(a4, 800, 1200, ArtworkLayoutMode::artworkText, style, 8, 0, 400);
+    EXPECT_NEAR(capped.drawnHeight, 400, 1e-9);
+    EXPECT_NEAR(capped.drawnWidth, 800.0 / 3, 1e-9);
+    EXPECT_NEAR(capped.x, (595.28 - 800.0 / 3) / 2, 1e-9);
+    EXPECT_NEAR(capped.rectTop, 60, 1e-9);
+    EXPECT_NEAR(capped.firstRowY, 841.89 - 60 - 400 - 22, 1e-9);
+    EXPECT_NEAR(capped.descriptionWidth, 400.0 / 3, 1e-9);
+    EXPECT_NEAR(artworkPictureFloor(a4, 505.323, style), 360.945, 1e-9);
+    EXPECT_NEAR(artworkPictureFloor(a4, 316.85, style), 237.6375, 1e-9);
     auto small = artworkPageLayout(a4, 300, 200, ArtworkLayoutMode::artwork, style, 8);
     EXPECT_DOUBLE_EQ(small.scale, 1);
     EXPECT_NEAR(small.x, 147.64, 1e-3);
@@ -197,9 +209,10 @@ TEST(PdfLayout, ArtworkPageGeometryOnA4)
                      std::max(74.0, artworkPageLayout(a4, 4000, 400, ArtworkLayoutMode::artwork, style, 8).lowerEdge - 22));
 }
 
-TEST(PdfLayout, DescriptionEndsAtTheBottomAndNeverReachesTheRows)
+TEST(PdfLayout, DescriptionEndsAtTheBottomOrGoesOnToTheNextPagesNeverReachingTheRows)
 {
     const PDFStyle style;
+    const double H = 841.89;
     using L = WrappedArtworkLine;
     auto ys = [](const QList<PlacedDescriptionLine>& placed) {
         QList<double> out;
@@ -207,26 +220,44 @@ TEST(PdfLayout, DescriptionEndsAtTheBottomAndNeverReachesTheRows)
             out.append(p.y);
         return out;
     };
-    EXPECT_EQ(ys(placeDescriptionLines({{"a", false}, {"b", false}, {"c", false}}, 300, style)),
-              (QList<double>{102, 88, 74}));
-    EXPECT_EQ(ys(placeDescriptionLines({{"a", false}, {"", true}, {"b", false}}, 300, style)),
+    auto lines = [](int n) {
+        QList<L> out;
+        for (int i = 0; i < n; ++i)
+            out.append({QString::number(i), false});
+        return out;
+    };
+    const DescriptionFlow three = flowDescriptionLines(lines(3), 300, H, style);
+    EXPECT_TRUE(three.fitsFirstPage());
+    EXPECT_EQ(ys(three.firstPage), (QList<double>{102, 88, 74}));
+    EXPECT_EQ(ys(flowDescriptionLines({{"a", false}, {"", true}, {"b", false}}, 300, H, style).firstPage),
               (QList<double>{102, 81}));
 
-    // Ten lines under rows whose lowest line sits at 150: the block would reach 200;
-    // it starts below the rows instead and stops at the bottom line.
-    QList<L> ten;
-    for (int i = 0; i < 10; ++i)
-        ten.append({QString::number(i), false});
-    const auto placed = placeDescriptionLines(ten, 150, style);
-    ASSERT_FALSE(placed.isEmpty());
-    EXPECT_DOUBLE_EQ(placed.first().y, 136);
-    EXPECT_EQ(placed.first().index, 0);
-    for (const auto& p : placed) {
-        EXPECT_LE(p.y + 14, 150);
-        EXPECT_GE(p.y, 74);
-    }
-    EXPECT_EQ(placed.size(), 5);  // 136, 122, 108, 94, 80
-    EXPECT_TRUE(placeDescriptionLines(ten, 80, style).isEmpty());
+    // Ten lines under rows whose lowest line sits at 150: the block would reach 200. It
+    // starts below the rows, stops at the bottom line and goes on at the top of a page.
+    const DescriptionFlow ten = flowDescriptionLines(lines(10), 150, H, style);
+    EXPECT_EQ(ys(ten.firstPage), (QList<double>{136, 122, 108, 94, 80}));
+    ASSERT_EQ(ten.laterPages.size(), 1);
+    EXPECT_EQ(ten.laterPages[0].first(), (PlacedDescriptionLine{5, H - 74}));
+    EXPECT_EQ(ten.laterPages[0].last(), (PlacedDescriptionLine{9, H - 74 - 4 * 14}));
+    // No room under the rows at all: everything on the next page.
+    const DescriptionFlow none = flowDescriptionLines(lines(10), 80, H, style);
+    EXPECT_TRUE(none.firstPage.isEmpty());
+    ASSERT_EQ(none.laterPages.size(), 1);
+    EXPECT_EQ(none.laterPages[0].size(), 10);
+    // A full page holds 50 lines; a blank line that falls at a page's end does not open
+    // the next one.
+    QList<L> long1 = lines(5);
+    long1.append({QString(), true});
+    long1 += lines(115);
+    const DescriptionFlow pages = flowDescriptionLines(long1, 150, H, style);
+    ASSERT_EQ(pages.laterPages.size(), 3);
+    EXPECT_EQ(pages.firstPage.size(), 5);
+    EXPECT_EQ(pages.laterPages[0].size(), 50);
+    EXPECT_EQ(pages.laterPages[0].first(), (PlacedDescriptionLine{6, H - 74}));
+    EXPECT_EQ(pages.laterPages[1].size(), 50);
+    EXPECT_EQ(pages.laterPages[2].size(), 15);
+    for (const auto& page : pages.laterPages)
+        EXPECT_GE(page.last().y, 74);
 }
 
 TEST(PdfLayout, CoverContactAndYearColumns)

@@ -155,6 +155,22 @@ QList<OpenedPdf::Word> OpenedPdf::words(int page) const
     return words;
 }
 
+QList<QRectF> OpenedPdf::images(int page) const
+{
+    QList<QRectF> rects;
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return rects;
+    GList* mapping = poppler_page_get_image_mapping(p);
+    for (GList* it = mapping; it; it = it->next) {
+        const PopplerRectangle& r = static_cast<PopplerImageMapping*>(it->data)->area;
+        rects.append(QRectF(QPointF(r.x1, r.y1), QPointF(r.x2, r.y2)).normalized());
+    }
+    poppler_page_free_image_mapping(mapping);
+    g_object_unref(p);
+    return rects;
+}
+
 QStringList overprintedWords(const OpenedPdf& pdf, int page)
 {
     QStringList pairs;

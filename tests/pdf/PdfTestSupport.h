@@ -33,6 +33,8 @@ public:
         QRectF box;
     };
     QList<Word> words(int page) const;
+    // Where the page's pictures are drawn, top-down.
+    QList<QRectF> images(int page) const;
     // Colour (0xRRGGBB) at a point (points, top-down) of the page rendered at 1 pixel per point.
     unsigned pixel(int page, double x, double y) const;
 

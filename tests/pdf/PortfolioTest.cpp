@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <vips/vips.h>
@@ -287,38 +288,145 @@ TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
     f.artworks.images[1].artworkText = words.join(QLatin1Char(' '));
     const auto r = f.renderer();
     const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
-        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 2);
+        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 3);
     });
     OpenedPdf pdf(data);
+    ASSERT_EQ(pdf.pageCount(), 3);
     // Portrait: picture against the top margin, rows from 254.567, description ending at 74
-    // with a spacer: lines at 81 + 14 and 81.
+    // with a spacer: lines at 81 + 14 and 81. The page is the one a short text always had.
     const auto portraitTitle = pdf.find(0, QStringLiteral("Portrait"));
     ASSERT_EQ(portraitTitle.size(), 1);
     EXPECT_NEAR(portraitTitle[0].left(), 129.199, 0.5);
     EXPECT_NEAR(portraitTitle[0].bottom(), 841.89 - 254.567, 2.5);
     EXPECT_NEAR(pdf.find(0, QStringLiteral("Last."))[0].bottom(), 841.89 - 81, 2.5);
     EXPECT_NEAR(pdf.find(0, QStringLiteral("First"))[0].bottom(), 841.89 - 102, 2.5);
+    ASSERT_EQ(pdf.images(0).size(), 1);
+    const QRectF portrait = pdf.images(0).first();
+    EXPECT_NEAR(portrait.left(), 129.199, 1);
+    EXPECT_NEAR(portrait.top(), 60, 1);
+    EXPECT_NEAR(portrait.width(), 336.882, 1);
+    EXPECT_NEAR(portrait.height(), 505.323, 1);
 
-    // Landscape with a description far too long: it starts below the year row and stops
-    // at the bottom line.
+    // Landscape with a description far too long for its page: the picture gives up a
+    // quarter of its height (its floor); the text starts below the year row, fills the
+    // page down to the bottom line and goes on at the top of the next page, in the column
+    // the whole picture gave it.
     const auto year = pdf.find(1, QStringLiteral("2021"));
     ASSERT_EQ(year.size(), 1);
     const auto first = pdf.find(1, QStringLiteral("word0 "));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_GT(first[0].top(), year[0].bottom());
-    EXPECT_TRUE(pdf.find(1, QStringLiteral("word399")).isEmpty());
-    // The cut text ends with an ellipsis inside the text width; the whole one has none.
-    const QStringList landscapeLines = pdf.lines(1);
-    ASSERT_FALSE(landscapeLines.isEmpty());
-    EXPECT_TRUE(landscapeLines.last().endsWith(QChar(0x2026))) << landscapeLines.last().toStdString();
-    EXPECT_EQ(pdf.text(1).count(QChar(0x2026)), 1);
-    EXPECT_EQ(pdf.text(0).count(QChar(0x2026)), 0);
-    const QRectF ellipsis = pdf.find(1, QString(QChar(0x2026))).value(0);
-    EXPECT_LE(ellipsis.right(), 595.28 - 60 + 0.5);
-    for (const QString& line : pdf.lines(1)) {
-        if (line.startsWith(QStringLiteral("word"))) {
-            EXPECT_LE(pdf.find(1, line).value(0).bottom(), 841.89 - 74 + 2.5);
+    ASSERT_EQ(pdf.images(1).size(), 1);
+    const QRectF landscape = pdf.images(1).first();
+    EXPECT_NEAR(landscape.height(), 0.75 * 316.853, 1);
+    EXPECT_NEAR(landscape.top(), 60, 1);
+    EXPECT_NEAR(year[0].left(), landscape.left(), 1);
+    EXPECT_TRUE(pdf.images(2).isEmpty());
+    EXPECT_EQ(pdf.find(2, QStringLiteral("word399")).size(), 1);
+    const QStringList following = pdf.lines(2);
+    ASSERT_FALSE(following.isEmpty());
+    EXPECT_TRUE(following.first().startsWith(QStringLiteral("word")));
+    const QRectF top = pdf.find(2, following.first()).value(0);
+    EXPECT_NEAR(top.left(), landscape.left(), 1);
+    EXPECT_NEAR(top.top(), 60, 3);
+    for (int page : {1, 2}) {
+        for (const QString& line : pdf.lines(page)) {
+            if (line.startsWith(QStringLiteral("word"))) {
+                EXPECT_LE(pdf.find(page, line).value(0).right(), landscape.left() + 475.28 / 2 + 0.5) << page;
+            }
         }
+    }
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(pdf.text(page).count(QChar(0x2026)), 0);
+        for (const QString& line : pdf.lines(page)) {
+            if (line.startsWith(QStringLiteral("word"))) {
+                EXPECT_LE(pdf.find(page, line).value(0).bottom(), 841.89 - 74 + 2.5);
+            }
+        }
+    }
+}
+
+// A description a little too long for the room under the rows takes it from the picture,
+// which gives up just the height the text needs: still one page.
+TEST(PortfolioPdf, APictureGivesUpJustTheHeightItsDescriptionNeeds)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.images.clear();
+    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
+    f.artworks.images[0].year = QStringLiteral("2020");
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    f.artworks.images[0].artworkText = words.join(QLatin1Char(' '));
+    const auto r = f.renderer();
+    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
+        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 1);
+    });
+    OpenedPdf pdf(data);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    ASSERT_EQ(pdf.images(0).size(), 1);
+    const QRectF picture = pdf.images(0).first();
+    EXPECT_LT(picture.height(), 505.323 - 14);
+    EXPECT_GT(picture.height(), 0.5 * (841.89 - 120));
+    EXPECT_NEAR(picture.top(), 60, 1);
+    EXPECT_NEAR(picture.center().x(), 595.28 / 2, 1);
+    // The rows follow the picture down; the text ends on the bottom line and its first
+    // line comes close under the year: the picture gave up no more than a line or so.
+    const QRectF year = pdf.find(0, QStringLiteral("2020")).value(0);
+    EXPECT_NEAR(year.left(), picture.left(), 1);
+    EXPECT_NEAR(pdf.find(0, QStringLiteral("word59")).value(0).bottom(), 841.89 - 74, 2.5);
+    const QRectF first = pdf.find(0, QStringLiteral("word0 ")).value(0);
+    EXPECT_GT(first.top(), year.bottom());
+    EXPECT_LT(first.top() - year.bottom(), 14 + 3);
+}
+
+// The pages a description goes on to are the artwork's: the contents count them and
+// every page shows the number the contents give it.
+TEST(PortfolioPdf, PagesADescriptionGoesOnToAreCountedAndNumbered)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.images.clear();
+    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.addArtwork(QStringLiteral("Long"), test::makeJpeg(800, 1200, 0x888888));
+    QStringList words;
+    for (int i = 0; i < 900; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    f.artworks.images[0].artworkText = words.join(QLatin1Char(' '));
+    f.addArtwork(QStringLiteral("Short"), test::makeJpeg(1200, 800, 0x888888));
+    f.artworks.images[1].artworkText = QStringLiteral("A short description.");
+    const auto r = f.renderer();
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        auto o = options(true, false, false, false, true);
+        o.format = format;
+        const PdfRenderResult result =
+            renderPortfolioPdf(r, true, PortfolioContent{f.details, std::nullopt, o, {}, f.cv, f.artworks});
+        OpenedPdf pdf(result.data);
+        // cover, contents, 2 CV pages, the long description's pages, the short one's, contact
+        int shortPage = -1;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            if (pdf.lines(page).value(0) == QStringLiteral("Short"))
+                shortPage = page;
+        }
+        ASSERT_GE(shortPage, 7) << "the long description goes on to two pages at least";
+        ASSERT_EQ(pdf.pageCount(), shortPage + 2);
+        EXPECT_EQ(pdf.lines(4).value(0), QStringLiteral("Long"));
+        EXPECT_EQ(pdf.find(shortPage - 1, QStringLiteral("word899")).size(), 1);
+        for (int page = 2; page < pdf.pageCount(); ++page)
+            EXPECT_EQ(pdf.lines(page).last(), QString::number(page - 1)) << page;
+        // Artworks from page 3 (physical 4), contact on the number of the last page.
+        const QStringList toc = pdf.lines(1);
+        // Poppler joins each title to its number across the leader.
+        const auto numberAfter = [&](const QString& title) {
+            const qsizetype at = toc.indexOf(QRegularExpression(QStringLiteral("^") + title + QStringLiteral("\\s*\\d+$")));
+            return at < 0 ? QString() : toc.at(at).mid(title.size()).trimmed();
+        };
+        EXPECT_EQ(numberAfter(r.labels.text(QStringLiteral("pdf.toc.artworks"))), QStringLiteral("3"))
+            << qPrintable(toc.join(QLatin1Char('|')));
+        EXPECT_EQ(numberAfter(r.labels.text(QStringLiteral("pdf.toc.contact"))), QString::number(shortPage))
+            << qPrintable(toc.join(QLatin1Char('|')));
     }
 }
 
