@@ -354,7 +354,13 @@ TEST(SharedRecordsTitles, ATitleKeptBesideALockOutlivesAnotherTitleStoredBeforeI
             // The second title's write comes once the first one was refused and the lock let go.
             test::HeldSaveQueue held(store);
             ASSERT_TRUE(store.writeSectionTitle(kStatementTitle, kEnglish, later));
-            ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "the title was not refused";
+            // On the save road's own record: a message may come first from another read the
+            // lock refused (the list of projects brought up to date after the create).
+            ASSERT_TRUE(waitUntil([&] {
+                const auto& changes = probe(store.saves()).unwrittenChanges();
+                return std::any_of(changes.cbegin(), changes.cend(),
+                                   [](const PendingChange& c) { return c.failed && !c.labels.isEmpty(); });
+            })) << "the title was not refused";
             ASSERT_TRUE(lock.letGo());
         }
         studio.settle();
