@@ -42,6 +42,13 @@ struct Fixture {
         for (int i = 0; i < 4; ++i)
             addArtwork(QStringLiteral("Work %1").arg(i), test::makeJpeg(300, 200, 0x3366AA));
     }
+    // No artworks yet, and the artwork-and-text layout.
+    void describedArtworksOnly()
+    {
+        artworks.images.clear();
+        images.clear();
+        artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    }
     void addArtwork(const QString& title, const QByteArray& image)
     {
         Artwork a;
@@ -64,6 +71,15 @@ struct Fixture {
         return r;
     }
 };
+
+// "word0 word1 ...": every word is found on its own in the PDF's text.
+QString numberedWords(int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    return words.join(QLatin1Char(' '));
+}
 
 struct FirstPass {
     QByteArray data;
@@ -274,18 +290,13 @@ TEST(PortfolioPdf, ArtworkPagesKeepTheirPicturesWhilePicturesArePreparedAhead)
 TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
 {
     Fixture f;
-    f.artworks.images.clear();
-    f.images.clear();
-    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.describedArtworksOnly();
     f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
     f.artworks.images[0].year = QStringLiteral("2020");
     f.artworks.images[0].artworkText = QStringLiteral("First line of text.\n\nLast.");
     f.addArtwork(QStringLiteral("Landscape"), test::makeJpeg(1200, 800, 0x888888));
     f.artworks.images[1].year = QStringLiteral("2021");
-    QStringList words;
-    for (int i = 0; i < 400; ++i)
-        words.append(QStringLiteral("word%1").arg(i));
-    f.artworks.images[1].artworkText = words.join(QLatin1Char(' '));
+    f.artworks.images[1].artworkText = numberedWords(400);
     const auto r = f.renderer();
     const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
         EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 3);
@@ -351,15 +362,10 @@ TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
 TEST(PortfolioPdf, APictureGivesUpJustTheHeightItsDescriptionNeeds)
 {
     Fixture f;
-    f.artworks.images.clear();
-    f.images.clear();
-    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.describedArtworksOnly();
     f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
     f.artworks.images[0].year = QStringLiteral("2020");
-    QStringList words;
-    for (int i = 0; i < 60; ++i)
-        words.append(QStringLiteral("word%1").arg(i));
-    f.artworks.images[0].artworkText = words.join(QLatin1Char(' '));
+    f.artworks.images[0].artworkText = numberedWords(60);
     const auto r = f.renderer();
     const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
         EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 1);
@@ -387,14 +393,9 @@ TEST(PortfolioPdf, APictureGivesUpJustTheHeightItsDescriptionNeeds)
 TEST(PortfolioPdf, PagesADescriptionGoesOnToAreCountedAndNumbered)
 {
     Fixture f;
-    f.artworks.images.clear();
-    f.images.clear();
-    f.artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    f.describedArtworksOnly();
     f.addArtwork(QStringLiteral("Long"), test::makeJpeg(800, 1200, 0x888888));
-    QStringList words;
-    for (int i = 0; i < 900; ++i)
-        words.append(QStringLiteral("word%1").arg(i));
-    f.artworks.images[0].artworkText = words.join(QLatin1Char(' '));
+    f.artworks.images[0].artworkText = numberedWords(900);
     f.addArtwork(QStringLiteral("Short"), test::makeJpeg(1200, 800, 0x888888));
     f.artworks.images[1].artworkText = QStringLiteral("A short description.");
     const auto r = f.renderer();

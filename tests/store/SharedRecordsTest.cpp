@@ -10,32 +10,30 @@
 // the copy. The seeded test kills a child process (this test executable run again with the
 // filter of SharedRecordsChild) at random instants instead.
 
-#include "app/ProgramProcess.h"
 #include "common/OtherProgram.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
+#include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
 #include "store/WebCVImports.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 #include <random>
 
 namespace quorvane {
 namespace {
 
+using test::copyFolder;
 using test::DatabaseHolder;
 using test::monotonicMs;
+using test::report;
 using test::StoreEnvironment;
 using test::waitForSavesToSettle;
 using test::waitUntil;
@@ -111,20 +109,6 @@ QString artworkTitle(const StudioSnapshot& snapshot, const QString& id)
 {
     const std::optional<Artwork> artwork = artworkIn(snapshot, id);
     return artwork ? artwork->title : QStringLiteral("<no artwork>");
-}
-
-// Every file of `from` in `to`, as it is now.
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString copy = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
-        // A file gone meanwhile was a temporary one of a write under way (an image's, say).
-        if (!QFile::copy(file, copy) && QFileInfo::exists(file))
-            ADD_FAILURE() << "could not copy " << file.toStdString();
-    }
 }
 
 // The kept file of a data folder.
@@ -651,12 +635,6 @@ constexpr const char* kFolderVariable = "QUORVANE_SHARED_CHILD_DIR";
 constexpr const char* kSeedVariable = "QUORVANE_SHARED_CHILD_SEED";
 constexpr const char* kIdsVariable = "QUORVANE_SHARED_CHILD_IDS";
 
-void report(const QByteArray& line)
-{
-    std::fprintf(stdout, "%s\n", line.constData());
-    std::fflush(stdout);
-}
-
 // The number of a text "<prefix> <number>"; -1 when it is not one.
 int numberOf(const QString& text, const QString& prefix)
 {
@@ -806,84 +784,18 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     QEventLoop().exec();  // until killed
 }
 
-// The child process and its reports.
-class Child {
+// The child on `folder`, with its seed and the number of its first edit.
+class Child : public test::Child {
 public:
     Child(const SharedFolder& folder, unsigned seed, int first)
+        : test::Child(QStringLiteral("SharedRecordsChild.*"),
+                      {{QString::fromLatin1(kFolderVariable), folder.path},
+                       {QString::fromLatin1(kSeedVariable), QString::number(seed)},
+                       {QString::fromLatin1(kFirstVariable), QString::number(first)},
+                       {QString::fromLatin1(kIdsVariable),
+                        QStringList{folder.alphaId, folder.betaId, folder.artworkId}.join(QLatin1Char(','))}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kFolderVariable), folder.path);
-        environment.insert(QString::fromLatin1(kSeedVariable), QString::number(seed));
-        environment.insert(QString::fromLatin1(kFirstVariable), QString::number(first));
-        environment.insert(QString::fromLatin1(kIdsVariable),
-                           QStringList{folder.alphaId, folder.betaId, folder.artworkId}.join(QLatin1Char(',')));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedRecordsChild.*")});
     }
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(test::kHangCeilingMs);
-        }
-    }
-    // The next line the child reported; empty once it has ended.
-    QByteArray nextLine()
-    {
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n');
-            if (end >= 0) {
-                const QByteArray line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                return line;
-            }
-            if (!m_process.waitForReadyRead(test::kHangCeilingMs))
-                return {};
-            m_buffer += m_process.readAllStandardOutput();
-        }
-    }
-    bool hasLine()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        return m_buffer.contains('\n');
-    }
-    // Waits for a report that starts with `prefix`; false when the child ended first.
-    bool reported(const QByteArray& prefix)
-    {
-        for (QByteArray line = nextLine(); !line.isEmpty(); line = nextLine()) {
-            if (line.startsWith(prefix))
-                return true;
-            if (line.contains("Failure") || line.startsWith("Value of") || line.startsWith("Expected"))
-                std::fprintf(stderr, "[child] %s\n", line.constData());
-        }
-        return false;
-    }
-    void tell(const char* line)
-    {
-        m_process.write(line);
-        m_process.write("\n");
-        m_process.waitForBytesWritten(test::kHangCeilingMs);
-    }
-    // Kills the child; the instant of the kill.
-    qint64 kill()
-    {
-        const qint64 at = monotonicMs();
-        m_process.kill();
-        return at;
-    }
-    bool endedByKill()
-    {
-        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(test::kHangCeilingMs);
-        return ended && m_process.exitStatus() == QProcess::CrashExit;
-    }
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
 };
 
 // The numbers of what a folder holds, or of what its kept file would write: the shared

@@ -10,24 +10,20 @@
 // It reports each edit it accepted as "A <number> <ms>" and, while it waits, "T <ms>", both
 // on the monotonic clock every process of the machine shares: ages are measured from them.
 
-#include "app/ProgramProcess.h"
 #include "common/OtherProgram.h"
 #include "common/ServiceProbes.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
+#include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <future>
 #include <memory>
 #include <random>
@@ -37,17 +33,14 @@
 namespace quorvane {
 namespace {
 
+using test::copyFolder;
 using test::DatabaseHolder;
+using test::monotonicMs;
+using test::report;
 using test::quitAnswering;
 
 constexpr const char* kFolderVariable = "QUORVANE_STAMPED_CHILD_DIR";
 constexpr const char* kModeVariable = "QUORVANE_STAMPED_CHILD_MODE";
-
-qint64 monotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 StorageLocations locationsIn(const QString& folder)
 {
@@ -105,92 +98,20 @@ QStringList keptBiographies(const QString& path)
     return texts;
 }
 
-// The child process and its reports.
-class Child {
+// The child on `folder`, doing what `mode` says.
+class Child : public test::Child {
 public:
     Child(const QString& folder, const char* mode)
+        : test::Child(QStringLiteral("StampedKeptSavesChild.*"),
+                      {{QString::fromLatin1(kFolderVariable), folder}, {QString::fromLatin1(kModeVariable), QString::fromLatin1(mode)}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kFolderVariable), folder);
-        environment.insert(QString::fromLatin1(kModeVariable), QString::fromLatin1(mode));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StampedKeptSavesChild.*")});
     }
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(test::kHangCeilingMs);
-        }
-    }
-    // The next line the child reported; empty once it has ended.
-    QByteArray nextLine(int waitMs = test::kHangCeilingMs)
-    {
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n');
-            if (end >= 0) {
-                const QByteArray line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                return line;
-            }
-            if (!m_process.waitForReadyRead(waitMs))
-                return {};
-            m_buffer += m_process.readAllStandardOutput();
-        }
-    }
-    bool hasLine()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        return m_buffer.contains('\n');
-    }
-    // Waits for a report that starts with `prefix`; false when the child ended first.
-    bool reported(const QByteArray& prefix)
-    {
-        for (QByteArray line = nextLine(); !line.isEmpty(); line = nextLine()) {
-            if (line.startsWith(prefix))
-                return true;
-            if (line.contains("Failure") || line.startsWith("Value of") || line.startsWith("Expected") || line.startsWith("  Actual"))
-                std::fprintf(stderr, "[child] %s\n", line.constData());
-        }
-        return false;
-    }
-    void tell(const char* line)
-    {
-        m_process.write(line);
-        m_process.write("\n");
-        m_process.waitForBytesWritten(test::kHangCeilingMs);
-    }
-    // Kills the child; the instant of the kill.
-    qint64 kill()
-    {
-        const qint64 at = monotonicMs();
-        m_process.kill();
-        return at;
-    }
-    bool endedByKill()
-    {
-        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(test::kHangCeilingMs);
-        return ended && m_process.exitStatus() == QProcess::CrashExit;
-    }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
 };
 
 // The reported time of an "A <n> <ms>" or "T <ms>" line.
 qint64 reportedMs(const QByteArray& line)
 {
     return line.split(' ').last().toLongLong();
-}
-
-void report(const QByteArray& line)
-{
-    std::fprintf(stdout, "%s\n", line.constData());
-    std::fflush(stdout);
 }
 
 void waitForLine(const char* expected)
@@ -200,11 +121,14 @@ void waitForLine(const char* expected)
     ASSERT_EQ(QByteArray(line).trimmed(), QByteArray(expected));
 }
 
-// Once the writes queued so far are done, the process dies at once, before their reports
-// reach the interface thread.
-void dieBehindQueuedWrites(AppStore& store)
+// Once the writes queued so far are done, the process dies at once, and the interface thread
+// takes no event until then: no report of those writes reaches it (a report taken between the
+// last write and the kill would remove the kept file the tests look at).
+[[noreturn]] void dieBehindQueuedWrites(AppStore& store)
 {
     probe(store.saves()).saveQueue().async([] { ::kill(::getpid(), SIGKILL); });
+    for (;;)
+        ::pause();
 }
 
 // The child. Modes:
@@ -266,8 +190,15 @@ TEST(StampedKeptSavesChild, EditsUntilKilled)
         booted.storage.repository->limitWaitForOtherPrograms(100);
     store.setBiography(first);
     ASSERT_TRUE(test::waitUntil([&] { return keptBiographies(kept).contains(first); }, test::kHangCeilingMs));
-    if (mode == "relink")
-        ASSERT_TRUE(test::waitUntil([&] { return store.errorToast().has_value(); }, test::kHangCeilingMs));
+    if (mode == "relink") {
+        // On the save road's own record, not on a message another refused read may bring.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto& changes = probe(store.saves()).unwrittenChanges();
+                return std::any_of(changes.cbegin(), changes.cend(), [](const PendingChange& c) { return c.failed; });
+            },
+            test::kHangCeilingMs));
+    }
     report("kept");
     waitForLine("next");
     if (mode == "full") {
@@ -303,7 +234,6 @@ TEST(StampedKeptSavesChild, EditsUntilKilled)
         store.flushPendingSaves(false);
         dieBehindQueuedWrites(store);
     }
-    QEventLoop().exec();  // until it dies
 }
 
 class StampedKeptSaves : public ::testing::Test {
@@ -363,13 +293,15 @@ void keepThenDie(DataFolder& data, const char* mode, bool fillDisk, const char* 
         ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
         child.tell("go");
         ASSERT_TRUE(child.reported("kept"));
-        if (fillDisk)
+        if (fillDisk) {
             ASSERT_TRUE(disk.fill());
+        }
         EXPECT_TRUE(writer.letGo());
     }
     child.tell("next");
-    if (premise)
+    if (premise) {
         ASSERT_TRUE(child.reported(premise)) << "the child ended before " << premise;
+    }
     ASSERT_FALSE(child.reported("never"));
     ASSERT_TRUE(child.endedByKill());
     ASSERT_TRUE(QFileInfo::exists(data.kept())) << "the file lags behind the database";
@@ -445,17 +377,6 @@ TEST_F(StampedKeptSaves, AKeptFileThatCouldNotBeRemovedIsHarmless)
     BootedAppStore later = data.boot();
     EXPECT_FALSE(later.storage.keptSavesSetAside);
     EXPECT_EQ(data.stored().alphaBio, QStringLiteral("session 2"));
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString copy = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
-        ASSERT_TRUE(QFile::copy(file, copy)) << file.toStdString();
-    }
 }
 
 // One seeded run: the child edits every 150 ms and is killed after a number of edits; another
