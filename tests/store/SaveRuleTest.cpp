@@ -52,6 +52,18 @@ public:
         m_taken = file.open(QIODevice::ReadOnly);
         m_content = file.readAll();
     }
+    // The kill right behind the writes queued so far, before their reports are taken in. The
+    // kept file's queue waits until then, so that no report taken between the last write and
+    // the kill changes the file first.
+    void takeBehindQueuedWrites(AppStore& store)
+    {
+        auto taken = std::make_shared<std::promise<void>>();
+        probe(store.saves()).keptFileQueue().async([done = taken->get_future().share()] { done.wait(); });
+        probe(store.saves()).saveQueue().async([this, taken] {
+            take();
+            taken->set_value();
+        });
+    }
     bool putBack() const
     {
         QFile file(m_path);
@@ -819,8 +831,7 @@ TEST(SaveRuleKeptSaves, ATitleKeptBeforeAnImportDoesNotComeBackAfterAKillBeforeT
         ASSERT_NO_FATAL_FAILURE(refuseABiographyTitle(env, *store));
         HeldImport import(env, *store, package);
         ASSERT_TRUE(waitUntil([&] { return import.held; }));
-        // The kill: right behind the import's write, before its report is taken in.
-        probe(store->saves()).saveQueue().async([&kill] { kill.take(); });
+        kill.takeBehindQueuedWrites(*store);  // the import's write
         import.release();
         ASSERT_TRUE(waitUntil([&] { return import.road.isFinished(); }));
         ASSERT_EQ(import.road.result(), std::optional(true));
