@@ -36,8 +36,8 @@ namespace {
 using test::copyFolder;
 using test::DatabaseHolder;
 using test::monotonicMs;
-using test::report;
 using test::quitAnswering;
+using test::report;
 
 constexpr const char* kFolderVariable = "QUORVANE_STAMPED_CHILD_DIR";
 constexpr const char* kModeVariable = "QUORVANE_STAMPED_CHILD_MODE";
