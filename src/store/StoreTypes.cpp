@@ -1,6 +1,7 @@
 #include "store/StoreTypes.h"
 
 #include "model/SnapshotSections.h"
+#include "webcv/WebCVTextNormalization.h"
 
 #include <QRegularExpression>
 
@@ -252,14 +253,11 @@ QString stripHTML(const QString& input)
     text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 
     // Control and format characters go, except tab and line feed (by code point, so
-    // format characters outside the basic plane go too). The joiners stay: they are part
-    // of an emoji sequence and of Persian and Indic spelling.
+    // format characters outside the basic plane go too).
     QString out;
     out.reserve(text.size());
     for (const uint scalar : text.toUcs4()) {
-        const QChar::Category category = QChar::category(char32_t(scalar));
-        if ((category == QChar::Other_Control || category == QChar::Other_Format) && scalar != '\n' && scalar != '\t'
-            && scalar != 0x200C && scalar != 0x200D)
+        if (isControlOrFormat(char32_t(scalar)) && scalar != '\n' && scalar != '\t')
             continue;
         const char32_t c = scalar;
         out.append(QString::fromUcs4(&c, 1));

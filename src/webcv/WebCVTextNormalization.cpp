@@ -201,16 +201,6 @@ const QRegularExpression& urlScheme()
     return re;
 }
 
-// The characters the cleaner drops (tab and line feed aside). The joiners (U+200C, U+200D)
-// are not among them: they are part of an emoji sequence and of Persian and Indic spelling.
-bool isControlOrFormat(char32_t scalar)
-{
-    if (scalar == 0x200C || scalar == 0x200D)
-        return false;
-    const auto category = QChar::category(scalar);
-    return category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
 // Space separators and tab: the white-space set without line breaks.
 bool isInlineSpace(char32_t scalar)
 {
@@ -323,6 +313,14 @@ QString withoutSchemeAndLeadingSlashes(const QString& text)
 }
 
 }  // namespace
+
+bool isControlOrFormat(char32_t scalar)
+{
+    if (scalar == 0x200C || scalar == 0x200D)
+        return false;
+    const auto category = QChar::category(scalar);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
 
 QString webCVPlainText(const QString& input, bool multiline)
 {

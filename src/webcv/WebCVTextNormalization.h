@@ -32,6 +32,11 @@ WebCVFieldLimit webCVFieldLimit(const QString& fieldID);
 // Every character is one of the ASCII digits "0" to "9"; true for the empty text.
 bool isASCIIDigits(const QString& text);
 
+// A character cleaned text drops, tab and line breaks aside as each rule says: a control or
+// format character, but for the joiners (U+200C, U+200D), which are part of an emoji
+// sequence and of Persian and Indic spelling.
+bool isControlOrFormat(char32_t scalar);
+
 // User-perceived characters (extended grapheme clusters): the unit of every limit.
 int webCVCharacterCount(const QString& text);
 
