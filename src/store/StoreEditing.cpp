@@ -264,24 +264,34 @@ void cleanTyped(QString& field, const QString& stored, QString (*markup)(const Q
         field = layout(cleanedTypedStretch(stored, field, markup));
 }
 
+// The layout half of a field of one line, or of several, with its limit.
+auto lineLayout(qint64 limit)
+{
+    return [limit](const QString& t) { return singleLineLayout(t, limit); };
+}
+
+auto linesLayout(qint64 limit)
+{
+    return [limit](const QString& t) { return multilineLayout(t, limit); };
+}
+
 }  // namespace
 
 void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
 {
-    auto line = [](qint64 limit) { return [limit](const QString& t) { return singleLineLayout(t, limit); }; };
-    cleanTyped(d.firstName, s.firstName, singleLineMarkup, line(120));
-    cleanTyped(d.lastName, s.lastName, singleLineMarkup, line(120));
-    cleanTyped(d.artistName, s.artistName, singleLineMarkup, line(160));
-    cleanTyped(d.address, s.address, multilineMarkup, [](const QString& t) { return multilineLayout(t, 500); });
-    cleanTyped(d.zipcode, s.zipcode, singleLineMarkup, line(40));
-    cleanTyped(d.currentCity, s.currentCity, singleLineMarkup, line(120));
-    cleanTyped(d.country, s.country, singleLineMarkup, line(120));
+    cleanTyped(d.firstName, s.firstName, singleLineMarkup, lineLayout(120));
+    cleanTyped(d.lastName, s.lastName, singleLineMarkup, lineLayout(120));
+    cleanTyped(d.artistName, s.artistName, singleLineMarkup, lineLayout(160));
+    cleanTyped(d.address, s.address, multilineMarkup, linesLayout(500));
+    cleanTyped(d.zipcode, s.zipcode, singleLineMarkup, lineLayout(40));
+    cleanTyped(d.currentCity, s.currentCity, singleLineMarkup, lineLayout(120));
+    cleanTyped(d.country, s.country, singleLineMarkup, lineLayout(120));
     cleanTyped(d.website, s.website, singleLineMarkup, websiteLayout);
-    cleanTyped(d.email, s.email, singleLineMarkup, line(200));
-    cleanTyped(d.phone, s.phone, singleLineMarkup, line(80));
+    cleanTyped(d.email, s.email, singleLineMarkup, lineLayout(200));
+    cleanTyped(d.phone, s.phone, singleLineMarkup, lineLayout(80));
     cleanTyped(d.birthYear, s.birthYear, singleLineMarkup, birthYearLayout);
-    cleanTyped(d.birthPlace, s.birthPlace, singleLineMarkup, line(120));
-    cleanTyped(d.birthCountry, s.birthCountry, singleLineMarkup, line(120));
+    cleanTyped(d.birthPlace, s.birthPlace, singleLineMarkup, lineLayout(120));
+    cleanTyped(d.birthCountry, s.birthCountry, singleLineMarkup, lineLayout(120));
 }
 
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
@@ -293,18 +303,16 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
         const QString key = it.key().toLower();
         auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
         const QString kept = stored.value(it.key());
-        auto line = [](qint64 limit) { return [limit](const QString& t) { return singleLineLayout(t, limit); }; };
-        auto lines = [](qint64 limit) { return [limit](const QString& t) { return multilineLayout(t, limit); }; };
         if (has("url") || has("website"))
-            cleanTyped(it.value(), kept, singleLineMarkup, line(500));
+            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(500));
         else if (has("email"))
-            cleanTyped(it.value(), kept, singleLineMarkup, line(200));
+            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(200));
         else if (has("phone"))
-            cleanTyped(it.value(), kept, singleLineMarkup, line(80));
+            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(80));
         else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
-            cleanTyped(it.value(), kept, multilineMarkup, lines(2000));
+            cleanTyped(it.value(), kept, multilineMarkup, linesLayout(2000));
         else
-            cleanTyped(it.value(), kept, multilineMarkup, lines(500));
+            cleanTyped(it.value(), kept, multilineMarkup, linesLayout(500));
     }
     return out;
 }
@@ -334,18 +342,15 @@ QString normalizeLongText(const QString& text)
 
 void normalizeArtworkFields(Artwork& a, const Artwork& s)
 {
-    auto line = [](qint64 limit, bool collapseAndTrim) {
-        return [limit, collapseAndTrim](const QString& t) {
-            return collapseAndTrim ? singleLineLayout(t, limit) : truncatedToGraphemes(t, limit);
-        };
-    };
-    cleanTyped(a.title, s.title, singleLineMarkup, line(200, false));
-    cleanTyped(a.medium, s.medium, singleLineMarkup, line(500, false));
-    cleanTyped(a.year, s.year, singleLineMarkup, line(16, true));
-    cleanTyped(a.artworkWidth, s.artworkWidth, singleLineMarkup, line(24, true));
-    cleanTyped(a.artworkHeight, s.artworkHeight, singleLineMarkup, line(24, true));
-    cleanTyped(a.artworkDepth, s.artworkDepth, singleLineMarkup, line(24, true));
-    cleanTyped(a.artworkText, s.artworkText, multilineMarkup, [](const QString& t) { return truncatedToGraphemes(t, 8000); });
+    // The title, the medium and the description keep their spaces as typed: only the limit.
+    const auto cut = [](qint64 limit) { return [limit](const QString& t) { return truncatedToGraphemes(t, limit); }; };
+    cleanTyped(a.title, s.title, singleLineMarkup, cut(200));
+    cleanTyped(a.medium, s.medium, singleLineMarkup, cut(500));
+    cleanTyped(a.year, s.year, singleLineMarkup, lineLayout(16));
+    cleanTyped(a.artworkWidth, s.artworkWidth, singleLineMarkup, lineLayout(24));
+    cleanTyped(a.artworkHeight, s.artworkHeight, singleLineMarkup, lineLayout(24));
+    cleanTyped(a.artworkDepth, s.artworkDepth, singleLineMarkup, lineLayout(24));
+    cleanTyped(a.artworkText, s.artworkText, multilineMarkup, cut(8000));
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)
