@@ -49,6 +49,13 @@ struct Fixture {
         images.clear();
         artworks.layoutMode = ArtworkLayoutMode::artworkText;
     }
+    // A grey picture of `width` x `height`, with its year and description.
+    void addDescribedArtwork(const QString& title, int width, int height, const QString& year, const QString& text)
+    {
+        addArtwork(title, test::makeJpeg(width, height, 0x888888));
+        artworks.images.last().year = year;
+        artworks.images.last().artworkText = text;
+    }
     void addArtwork(const QString& title, const QByteArray& image)
     {
         Artwork a;
@@ -71,6 +78,15 @@ struct Fixture {
         return r;
     }
 };
+
+// The artwork pages alone on A4, and the number of pages the renderer said it drew.
+std::pair<QByteArray, int> artworkPagesOnA4(const PortfolioPdfRenderer& r, const ArtworksData& artworks)
+{
+    int pages = -1;
+    const QSizeF a4(595.28, 841.89);
+    QByteArray data = PdfCanvas::render(a4, [&](PdfCanvas& c) { pages = r.drawArtworkPages(c, a4, artworks); });
+    return {std::move(data), pages};
+}
 
 // "word0 word1 ...": every word is found on its own in the PDF's text.
 QString numberedWords(int count)
@@ -232,10 +248,7 @@ TEST(PortfolioPdf, ArtworkPagesSkipImagesThatDoNotDecodeAndKeepJpegBytes)
     f.addArtwork(QStringLiteral("Also good"), test::makePng(200, 300, 0x22CC22));
     auto r = f.renderer();
     r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::print();
-    int pages = -1;
-    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
-        pages = r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks);
-    });
+    const auto [data, pages] = artworkPagesOnA4(r, f.artworks);
     EXPECT_EQ(pages, 2);
     OpenedPdf pdf(data);
     ASSERT_EQ(pdf.pageCount(), 2);
@@ -275,10 +288,7 @@ TEST(PortfolioPdf, ArtworkPagesKeepTheirPicturesWhilePicturesArePreparedAhead)
     }
     auto r = f.renderer();
     r.imagePreparationPolicy = PortfolioPdfRenderer::ImagePreparationPolicy::web();
-    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
-        r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks);
-    });
-    OpenedPdf pdf(data);
+    OpenedPdf pdf(artworkPagesOnA4(r, f.artworks).first);
     ASSERT_EQ(pdf.pageCount(), titles.size());
     const double middle = 841.89 - 341.945 - 100;
     for (int page = 0; page < pdf.pageCount(); ++page) {
@@ -291,16 +301,11 @@ TEST(PortfolioPdf, ArtworkTextLayoutPlacesDescriptionWithoutOverprinting)
 {
     Fixture f;
     f.describedArtworksOnly();
-    f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
-    f.artworks.images[0].year = QStringLiteral("2020");
-    f.artworks.images[0].artworkText = QStringLiteral("First line of text.\n\nLast.");
-    f.addArtwork(QStringLiteral("Landscape"), test::makeJpeg(1200, 800, 0x888888));
-    f.artworks.images[1].year = QStringLiteral("2021");
-    f.artworks.images[1].artworkText = numberedWords(400);
-    const auto r = f.renderer();
-    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
-        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 3);
-    });
+    f.addDescribedArtwork(QStringLiteral("Portrait"), 800, 1200, QStringLiteral("2020"),
+                          QStringLiteral("First line of text.\n\nLast."));
+    f.addDescribedArtwork(QStringLiteral("Landscape"), 1200, 800, QStringLiteral("2021"), numberedWords(400));
+    const auto [data, pages] = artworkPagesOnA4(f.renderer(), f.artworks);
+    EXPECT_EQ(pages, 3);
     OpenedPdf pdf(data);
     ASSERT_EQ(pdf.pageCount(), 3);
     // Portrait: picture against the top margin, rows from 254.567, description ending at 74
@@ -363,13 +368,9 @@ TEST(PortfolioPdf, APictureGivesUpJustTheHeightItsDescriptionNeeds)
 {
     Fixture f;
     f.describedArtworksOnly();
-    f.addArtwork(QStringLiteral("Portrait"), test::makeJpeg(800, 1200, 0x888888));
-    f.artworks.images[0].year = QStringLiteral("2020");
-    f.artworks.images[0].artworkText = numberedWords(60);
-    const auto r = f.renderer();
-    const QByteArray data = PdfCanvas::render(QSizeF(595.28, 841.89), [&](PdfCanvas& c) {
-        EXPECT_EQ(r.drawArtworkPages(c, QSizeF(595.28, 841.89), f.artworks), 1);
-    });
+    f.addDescribedArtwork(QStringLiteral("Portrait"), 800, 1200, QStringLiteral("2020"), numberedWords(60));
+    const auto [data, pages] = artworkPagesOnA4(f.renderer(), f.artworks);
+    EXPECT_EQ(pages, 1);
     OpenedPdf pdf(data);
     ASSERT_EQ(pdf.pageCount(), 1);
     ASSERT_EQ(pdf.images(0).size(), 1);
