@@ -3,11 +3,16 @@
 #include "pdf/PdfLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quorvane {
 
 namespace {
+
+// Between a year and the text beside it.
+constexpr double kYearGap = 8;
+constexpr double kWidestYearColumn = 120;
 
 QString field(const CVEntry& entry, const QString& key)
 {
@@ -22,6 +27,14 @@ QString joinPresent(const QStringList& parts, const QString& separator)
             present.append(part);
     }
     return present.join(separator);
+}
+
+QStringList yearsOf(const QList<CVEntry>& entries, const QString& key)
+{
+    QStringList years;
+    for (const CVEntry& entry : entries)
+        years.append(field(entry, key));
+    return years;
 }
 
 QStringList fields(const CVEntry& entry, const QStringList& keys)
@@ -111,8 +124,17 @@ private:
     // A year wider than its column wraps within it, clear of the text beside it.
     QStringList yearLines(const QString& year, double textX)
     {
-        const double columnWidth = textX - s.margin - 8;
+        const double columnWidth = textX - s.margin - kYearGap;
         return lineOrWrapped(year, columnWidth, [&](const QString& t) { return engine.width(t, body); });
+    }
+    // A section's year column holds its widest year whole ("2018–present"), from the
+    // given width up to a limit that leaves the text its room; a longer year wraps.
+    double yearColumn(const QList<CVEntry>& entries, const QString& key, double width)
+    {
+        double widest = 0;
+        for (const CVEntry& entry : entries)
+            widest = std::max(widest, engine.width(field(entry, key), body));
+        return std::max(width, std::min(std::ceil(widest + kYearGap), kWidestYearColumn));
     }
     void linesBlock(const QStringList& lines, double x, const PdfFont& font)
     {
@@ -126,9 +148,9 @@ private:
     void drawCvParagraph(const QString& text, double x, const PdfFont& font);
     void drawDatedLine(const QString& year, const QString& text, double textX, const PdfFont& font);
     void drawDatedEntries(const QList<CVEntry>& entries, const QString& yearKey, const QStringList& fieldKeys,
-                          double yearColumn);
+                          double yearWidth);
     void drawExhibitionEntries(const QList<CVEntry>& entries, const QString& yearKey, const QString& titleKey,
-                               const QStringList& fieldKeys, double yearColumn);
+                               const QStringList& fieldKeys, double yearWidth);
     void drawWorkEntry(const QString& years, const QString& headingText, const QString& role, double textX);
 
     // Sections.
@@ -177,13 +199,14 @@ void CvDrawing::drawDatedLine(const QString& year, const QString& text, double t
 }
 
 void CvDrawing::drawDatedEntries(const QList<CVEntry>& entries, const QString& yearKey, const QStringList& fieldKeys,
-                                 double yearColumn)
+                                 double yearWidth)
 {
+    const double textX = s.margin + yearColumn(entries, yearKey, yearWidth);
     for (const CVEntry& entry : entries) {
         const QString year = field(entry, yearKey);
         const QString details = joinPresent(fields(entry, fieldKeys), QStringLiteral(", "));
         if (!year.isEmpty())
-            drawDatedLine(year, details, s.margin + yearColumn, body);
+            drawDatedLine(year, details, textX, body);
         else if (!details.isEmpty())
             drawCvParagraph(details, s.margin, body);
     }
@@ -191,9 +214,9 @@ void CvDrawing::drawDatedEntries(const QList<CVEntry>& entries, const QString& y
 }
 
 void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QString& yearKey, const QString& titleKey,
-                                      const QStringList& fieldKeys, double yearColumn)
+                                      const QStringList& fieldKeys, double yearWidth)
 {
-    const double textX = s.margin + yearColumn;
+    const double textX = s.margin + yearColumn(entries, yearKey, yearWidth);
     const double textWidth = W - s.margin - textX;
     QStringList detailKeys = fieldKeys;
     detailKeys.removeAll(titleKey);
@@ -205,31 +228,26 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
             continue;
         const QStringList titleLines = title.isEmpty() ? QStringList() : wrap(title, textWidth, italic);
         const double firstWidth = engine.width(titleLines.isEmpty() ? QString() : titleLines.first(), italic);
+        // Beside a one-line title the details go on after it, in the room the title
+        // leaves; under a wrapped title, or a title that leaves no room for the comma,
+        // they start a row of their own and have the whole column.
+        const double room = textWidth - firstWidth;
+        const bool besideTitle = titleLines.size() == 1 && !details.isEmpty()
+            && engine.width(QStringLiteral(","), body) <= room;
         QStringList detailLines;
-        if (!details.isEmpty()) {
-            // Beside a one-line title the details go on after it; under a wrapped title
-            // they start a row of their own and have the whole column.
-            const bool besideTitle = !title.isEmpty() && titleLines.size() < 2;
-            const QString separator = besideTitle ? QStringLiteral(", ") : QString();
-            const double firstLineWidth = besideTitle ? std::max(40.0, textWidth - firstWidth) : textWidth;
-            detailLines = CvPdfRenderer::wrapLines(separator + details, firstLineWidth, textWidth, body, engine);
-        }
+        if (besideTitle)
+            detailLines = CvPdfRenderer::wrapLines(QStringLiteral(", ") + details, room, textWidth, body, engine);
+        else if (!details.isEmpty())
+            detailLines = wrap(details, textWidth, body);
         QList<Row> rows;
-        if (titleLines.size() <= 1) {
-            Row first;
-            if (!titleLines.isEmpty())
-                first.append(Cell{titleLines.first(), textX, italic});
-            if (!detailLines.isEmpty() && !detailLines.first().isEmpty())
-                first.append(Cell{detailLines.first(), textX + firstWidth, body});
-            rows.append(first);
-            for (qsizetype i = 1; i < detailLines.size(); ++i)
-                rows.append(Row{Cell{detailLines.at(i), textX, body}});
-        } else {
-            for (const QString& line : titleLines)
-                rows.append(Row{Cell{line, textX, italic}});
-            for (const QString& line : detailLines)
-                rows.append(Row{Cell{line, textX, body}});
-        }
+        for (const QString& line : titleLines)
+            rows.append(Row{Cell{line, textX, italic}});
+        if (besideTitle)
+            rows.first().append(Cell{detailLines.takeFirst(), textX + firstWidth, body});
+        for (const QString& line : detailLines)
+            rows.append(Row{Cell{line, textX, body}});
+        if (rows.isEmpty())
+            rows.append(Row{});
         if (!year.isEmpty())
             addYearLines(rows, year, textX);
         drawRows(rows);
@@ -272,12 +290,11 @@ void CvDrawing::headingBlock(const char* key)
 void CvDrawing::drawWorkExperience()
 {
     headingBlock("pdf.cv.section.work_experience");
-    QStringList years;
-    for (const CVEntry& entry : cv.workExperiences)
-        years.append(field(entry, QStringLiteral("yearsEmployed")));
-    const double textX = s.margin + wideYearColumn(years);
+    const QString yearKey = QStringLiteral("yearsEmployed");
+    const double textX =
+        s.margin + yearColumn(cv.workExperiences, yearKey, wideYearColumn(yearsOf(cv.workExperiences, yearKey)));
     for (const CVEntry& entry : cv.workExperiences) {
-        const QString yearsEmployed = field(entry, QStringLiteral("yearsEmployed"));
+        const QString yearsEmployed = field(entry, yearKey);
         const QString headingText = joinPresent(
             fields(entry, {QStringLiteral("positionTitle"), QStringLiteral("placeOfWork"), QStringLiteral("city"),
                            QStringLiteral("state")}),
@@ -445,12 +462,6 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
 
     const QStringList exhibitionFields{QStringLiteral("title"), QStringLiteral("venue"), QStringLiteral("place"),
                                        QStringLiteral("country")};
-    auto yearsOf = [](const QList<CVEntry>& entries, const QString& key) {
-        QStringList years;
-        for (const CVEntry& entry : entries)
-            years.append(field(entry, key));
-        return years;
-    };
     if (!cv.soloExhibitions.isEmpty()) {
         headingBlock("pdf.cv.section.solo_exhibitions");
         drawExhibitionEntries(cv.soloExhibitions, QStringLiteral("year"), QStringLiteral("title"), exhibitionFields, 64);

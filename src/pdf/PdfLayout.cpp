@@ -250,7 +250,10 @@ ArtworkPageLayout artworkPageLayout(QSizeF page, double imageWidth, double image
                                                      : H - m - l.drawnHeight;
     l.rectTop = H - l.lowerEdge - l.drawnHeight;
     l.firstRowY = std::max(m + L, l.lowerEdge - L - metaTopGap);
-    l.descriptionWidth = std::max(l.drawnWidth / 2, 40.0);
+    // Half a tall narrow picture is no measure to read: the column is at least about 28
+    // characters wide. Set from the picture's left edge, which never lies right of the
+    // page's middle, it stays inside the margin however small the picture becomes.
+    l.descriptionWidth = std::max(l.drawnWidth / 2, std::min(15 * style.bodySize, W / 2 - m));
     return l;
 }
 

@@ -222,6 +222,36 @@ TEST(CvPdf, EmptyCvIsOneBlankPage)
     EXPECT_TRUE(r.warnings.isEmpty());
 }
 
+namespace {
+
+// Every word of the exhibitions once or more, none broken. The title's last word carries
+// the comma when the details follow on its line; a wrapped title has none, and a lone
+// comma may stand after a full title line.
+void expectExhibitionWordsWhole(const OpenedPdf& pdf, const QHash<QString, int>& expected)
+{
+    QHash<QString, int> found;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        for (const OpenedPdf::Word& w : pdf.words(page)) {
+            if (w.text != QStringLiteral(","))
+                found[w.text] += 1;
+        }
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const int withComma = expected.value(it.key());
+        const int without = expected.value(it.key() + QLatin1Char(','));
+        EXPECT_TRUE(withComma > 0 || without > 0) << "a broken word: " << qPrintable(it.key());
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QString bare = it.key();
+        if (bare.endsWith(QLatin1Char(',')))
+            bare.chop(1);
+        EXPECT_GE(found.value(bare) + found.value(bare + QLatin1Char(',')), it.value())
+            << "missing: " << qPrintable(it.key());
+    }
+}
+
+}  // namespace
+
 // Exhibition titles of one to three lines, each followed by an ordinary venue, place and
 // country: every word of the entry prints whole, never broken between its letters.
 TEST(CvPdf, ExhibitionDetailsAfterATitleOfAnyLineCountKeepEveryWordWhole)
@@ -267,27 +297,7 @@ TEST(CvPdf, ExhibitionDetailsAfterATitleOfAnyLineCountKeepEveryWordWhole)
         SCOPED_TRACE(toRaw(format).toStdString());
         OpenedPdf pdf(renderCvPdf(renderer(QStringLiteral("en")), format, ArtistDetails{}, cv).data);
         ASSERT_TRUE(pdf.isOpen());
-        // The title's last word carries the comma when the details follow on its line; a
-        // wrapped title has none, and a lone comma may stand after a full title line.
-        QHash<QString, int> found;
-        for (int page = 0; page < pdf.pageCount(); ++page) {
-            for (const OpenedPdf::Word& w : pdf.words(page)) {
-                if (w.text != QStringLiteral(","))
-                    found[w.text] += 1;
-            }
-        }
-        for (auto it = found.cbegin(); it != found.cend(); ++it) {
-            const int withComma = expected.value(it.key());
-            const int without = expected.value(it.key() + QLatin1Char(','));
-            EXPECT_TRUE(withComma > 0 || without > 0) << "a broken word: " << qPrintable(it.key());
-        }
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            QString bare = it.key();
-            if (bare.endsWith(QLatin1Char(',')))
-                bare.chop(1);
-            EXPECT_GE(found.value(bare) + found.value(bare + QLatin1Char(',')), it.value())
-                << "missing: " << qPrintable(it.key());
-        }
+        expectExhibitionWordsWhole(pdf, expected);
     }
 
     // Under a title of two lines the details have the whole line to themselves.
@@ -302,4 +312,115 @@ TEST(CvPdf, ExhibitionDetailsAfterATitleOfAnyLineCountKeepEveryWordWhole)
         << qPrintable(pdf.lines(0).join(QLatin1Char('|')));
     const QRectF details = pdf.find(0, QStringLiteral("Kunsthalle")).value(0);
     EXPECT_NEAR(details.left(), 124, 0.5);
+}
+
+namespace {
+
+// Every word of `pdf` lies inside the right margin.
+void expectInsideRightMargin(const OpenedPdf& pdf, double margin)
+{
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const double right = pdf.pageSize(page).width() - margin;
+        for (const OpenedPdf::Word& w : pdf.words(page))
+            EXPECT_LE(w.box.right(), right + 0.5) << "past the margin: " << qPrintable(w.text) << " on page " << page;
+    }
+}
+
+}  // namespace
+
+// A period that ends in a word, in every dated section and in each language the program
+// speaks: the year column holds it whole, clear of the text beside it.
+TEST(CvPdf, APeriodEndingInAWordFitsTheYearColumnOfEveryDatedSection)
+{
+    const QList<std::pair<const char*, const char*>> periods{{"en", "2018\u2013present"},
+                                                             {"fr", "2018\u2013aujourd'hui"},
+                                                             {"de", "2018\u2013heute"},
+                                                             {"es", "2018\u2013actualidad"},
+                                                             {"it", "2018\u2013presente"}};
+    for (const auto& [locale, period] : periods) {
+        SCOPED_TRACE(locale);
+        const QString p = QString::fromUtf8(period);
+        const auto dated = [&](const char* yearKey, const char* textKey) {
+            return CVEntry{{QString::fromLatin1(yearKey), p}, {QString::fromLatin1(textKey), QStringLiteral("Entry")}};
+        };
+        CVData cv;
+        cv.soloExhibitions.append(dated("year", "title"));
+        cv.groupExhibitions.append(dated("year", "venue"));
+        cv.artFairs.append(dated("year", "fair"));
+        cv.commissions.append(dated("year", "type"));
+        cv.residencies.append(dated("period", "name"));
+        cv.education.append(dated("year", "majorDegree"));
+        cv.workExperiences.append(dated("yearsEmployed", "positionTitle"));
+        cv.grantsAwards.append(dated("year", "name"));
+        // A year of four digits beside it keeps the column the same for the section.
+        cv.education.append(CVEntry{{QStringLiteral("year"), QStringLiteral("2012")},
+                                    {QStringLiteral("majorDegree"), QStringLiteral("Entry")}});
+        OpenedPdf pdf(renderCvPdf(renderer(QString::fromLatin1(locale)), PdfFormat::a4, ArtistDetails{}, cv).data);
+        ASSERT_EQ(pdf.pageCount(), 1);
+        const QList<OpenedPdf::Word> words = pdf.words(0);
+        QList<QRectF> years, texts, shortYears;
+        for (const OpenedPdf::Word& w : words) {
+            if (w.text == p)
+                years.append(w.box);
+            else if (w.text == QStringLiteral("Entry"))
+                texts.append(w.box);
+            else if (w.text == QStringLiteral("2012"))
+                shortYears.append(w.box);
+        }
+        EXPECT_EQ(years.size(), 8) << qPrintable(pdf.text(0));
+        ASSERT_EQ(texts.size(), 9);
+        // Each period on the row of its text, which starts clear of it.
+        const auto textBeside = [&](const QRectF& year) {
+            const auto t = std::find_if(texts.cbegin(), texts.cend(),
+                                        [&](const QRectF& text) { return std::abs(text.top() - year.top()) < 1; });
+            return t == texts.cend() ? QRectF() : *t;
+        };
+        for (const QRectF& year : years) {
+            ASSERT_FALSE(textBeside(year).isNull());
+            EXPECT_GE(textBeside(year).left() - year.right(), 7);
+        }
+        // Education's period is on the row above its four-digit year.
+        ASSERT_EQ(shortYears.size(), 1);
+        const auto educationPeriod = std::find_if(years.cbegin(), years.cend(), [&](const QRectF& year) {
+            return std::abs(shortYears.first().top() - 14 - year.top()) < 1;
+        });
+        ASSERT_NE(educationPeriod, years.cend());
+        EXPECT_NEAR(textBeside(shortYears.first()).left(), textBeside(*educationPeriod).left(), 0.5);
+        EXPECT_EQ(test::overprintedWords(pdf, 0), QStringList());
+        expectInsideRightMargin(pdf, 60);
+    }
+}
+
+// A French group exhibition with a long venue, beside one-line titles of every length
+// that nearly fill the line: the details follow the title where they fit, else start
+// the next row, every word whole and inside the margin.
+TEST(CvPdf, ExhibitionDetailsBesideANearlyFullTitleStayInsideTheMargin)
+{
+    const QString prose = QStringLiteral("Lumières du soir sur la lagune, peintures et dessins réunis autour de la "
+                                         "mémoire des marées et des rivages du nord");
+    const QString venue = QStringLiteral("Centre d'art contemporain de la Ferme du Buisson");
+    CVData cv;
+    QHash<QString, int> expected;
+    // Titles of 60 to 90 characters, one letter longer each time.
+    for (int length = 60; length <= 90; ++length) {
+        const QString title = prose.left(length).trimmed();
+        cv.groupExhibitions.append({{QStringLiteral("year"), QStringLiteral("2021")},
+                                    {QStringLiteral("title"), title},
+                                    {QStringLiteral("venue"), venue},
+                                    {QStringLiteral("place"), QStringLiteral("Noisiel")},
+                                    {QStringLiteral("country"), QStringLiteral("France")}});
+        for (const QString& w : QStringLiteral("2021 %1, %2, Noisiel, France")
+                                    .arg(title, venue)
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            expected[w] += 1;
+    }
+    for (const QString& w : QStringLiteral("Expositions collectives").split(QLatin1Char(' ')))
+        expected[w] += 1;
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        SCOPED_TRACE(toRaw(format).toStdString());
+        OpenedPdf pdf(renderCvPdf(renderer(QStringLiteral("fr")), format, ArtistDetails{}, cv).data);
+        ASSERT_TRUE(pdf.isOpen());
+        expectExhibitionWordsWhole(pdf, expected);
+        expectInsideRightMargin(pdf, 60);
+    }
 }

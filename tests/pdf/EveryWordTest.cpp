@@ -476,3 +476,86 @@ TEST(EveryWord, ADescriptionBesideAnyPictureIsPrintedWholeOffThePicture)
         }
     }
 }
+
+// Ordinary descriptions in the five languages, 20 to 300 words, beside pictures from 1:5
+// to 5:1 on both page sizes: no word shorter than 14 characters breaks between its
+// letters, and none passes a margin or lies on the picture.
+TEST(EveryWord, AnOrdinaryDescriptionBesidePicturesOfEveryShapeKeepsItsWordsWhole)
+{
+    const QStringList prose = QStringLiteral(
+        "The panels were sanded back, meticulously repainted and varnished, so that translucent underlayers "
+        "resurface wherever raking afternoon light crosses them. "
+        "Les toiles ont été poncées, repeintes méticuleusement puis vernies, afin que les couches anciennes "
+        "affleurent partout où la lumière rasante les traverse. "
+        "Die Tafeln wurden abgeschliffen, sorgfältig übermalt und gefirnisst, im Rahmen eines "
+        "Kunstvermittlungsprogramms, sodass frühere Schichten im Streiflicht sichtbar werden. "
+        "Las tablas fueron lijadas, cuidadosamente repintadas y barnizadas, de modo que las capas "
+        "translúcidas reaparecen dondequiera que la luz rasante las atraviesa. "
+        "Le tavole sono state carteggiate, accuratamente ridipinte e verniciate, così che gli strati "
+        "precedenti riaffiorano dovunque la luce radente le attraversa.")
+                                  .split(QLatin1Char(' '));
+    struct Shape {
+        int width;
+        int height;
+    };
+    const QList<Shape> shapes{{300, 1500}, {400, 1200}, {600, 1200}, {800, 1200}, {1000, 1000}, {1500, 1000},
+                              {1500, 300}};
+    const double m = 60;
+    int run = 0;
+    for (const Shape& shape : shapes) {
+        for (int count : {20, 120, 300}) {
+            // Each description starts in another language and goes on through the others.
+            const qsizetype start = run * prose.size() / 5 % prose.size();
+            const PdfFormat format = run++ % 2 ? PdfFormat::letter : PdfFormat::a4;
+            SCOPED_TRACE(QStringLiteral("%1x%2, %3 words from \"%4\", %5")
+                             .arg(shape.width)
+                             .arg(shape.height)
+                             .arg(count)
+                             .arg(prose.at(start), toRaw(format))
+                             .toStdString());
+            QStringList text;
+            for (int i = 0; i < count; ++i)
+                text.append(prose.at((start + i) % prose.size()));
+            Artwork a;
+            a.id = QStringLiteral("a");
+            a.title = QStringLiteral("Lagune");
+            a.medium = QStringLiteral("Oil on linen");
+            a.year = QStringLiteral("2023");
+            a.artworkText = text.join(QLatin1Char(' '));
+            ArtworksData artworks;
+            artworks.layoutMode = ArtworkLayoutMode::artworkText;
+            artworks.images = {a};
+            ExportOptions options;
+            options.includeCV = false;
+            options.format = format;
+            const OpenedPdf pdf(renderPortfolioPdf(portfolioRenderer({{a.id, test::makeGradientJpeg(shape.width,
+                                                                                                   shape.height, 5)}}),
+                                                   false, PortfolioContent{{}, {}, options, {}, {}, artworks})
+                                    .data);
+            ASSERT_GE(pdf.pageCount(), 1);
+            QHash<QString, int> found;
+            const QRectF picture = pdf.images(0).value(0);
+            for (int page = 0; page < pdf.pageCount(); ++page) {
+                const QSizeF size = pdf.pageSize(page);
+                const QRectF margins(QPointF(m - 0.5, m - 0.5), QPointF(size.width() - m + 0.5, size.height() - m + 0.5));
+                for (const OpenedPdf::Word& w : pdf.words(page)) {
+                    found[w.text] += 1;
+                    EXPECT_TRUE(margins.contains(w.box)) << page << " " << qPrintable(w.text);
+                    EXPECT_FALSE(page == 0 && picture.adjusted(0.5, 0.5, -0.5, -0.5).intersects(w.box))
+                        << qPrintable(w.text);
+                }
+            }
+            QHash<QString, int> whole;
+            for (const QString& word : text) {
+                if (word.size() < 14)
+                    whole[word] += 1;
+            }
+            QStringList broken;
+            for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+                if (found.value(it.key()) < it.value())
+                    broken.append(it.key());
+            }
+            EXPECT_TRUE(broken.isEmpty()) << qPrintable(broken.join(QLatin1Char(' ')));
+        }
+    }
+}

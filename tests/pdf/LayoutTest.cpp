@@ -194,7 +194,12 @@ TEST(PdfLayout, ArtworkPageGeometryOnA4)
     EXPECT_NEAR(capped.x, (595.28 - 800.0 / 3) / 2, 1e-9);
     EXPECT_NEAR(capped.rectTop, 60, 1e-9);
     EXPECT_NEAR(capped.firstRowY, 841.89 - 60 - 400 - 22, 1e-9);
-    EXPECT_NEAR(capped.descriptionWidth, 400.0 / 3, 1e-9);
+    // Half of it would be narrower than the readable measure the description keeps.
+    EXPECT_NEAR(capped.descriptionWidth, 150, 1e-9);
+    // Beside a tall narrow picture too; the portrait of a Letter page keeps its half.
+    EXPECT_NEAR(artworkPageLayout(a4, 300, 1500, ArtworkLayoutMode::artworkText, style, 8).descriptionWidth, 150, 1e-9);
+    EXPECT_NEAR(artworkPageLayout(QSizeF(612, 792), 800, 1200, ArtworkLayoutMode::artworkText, style, 8).descriptionWidth,
+                156.8, 1e-9);
     EXPECT_NEAR(artworkPictureFloor(a4, 505.323, style), 360.945, 1e-9);
     EXPECT_NEAR(artworkPictureFloor(a4, 316.85, style), 237.6375, 1e-9);
     auto small = artworkPageLayout(a4, 300, 200, ArtworkLayoutMode::artwork, style, 8);
