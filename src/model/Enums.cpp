@@ -39,9 +39,7 @@ QUORVANE_CASES(PortfolioExportSelectablePage, {PortfolioExportSelectablePage::ta
                {PortfolioExportSelectablePage::statement, "statement"},
                {PortfolioExportSelectablePage::biography, "biography"}, {PortfolioExportSelectablePage::cv, "cv"})
 QUORVANE_CASES(PdfWarning, {PdfWarning::cvTruncated, "cv_truncated"},
-               {PdfWarning::cvLongerThanTwoPages, "cv_longer_than_two_pages"},
-               {PdfWarning::biographyTruncated, "biography_truncated"},
-               {PdfWarning::statementTruncated, "statement_truncated"})
+               {PdfWarning::cvLongerThanTwoPages, "cv_longer_than_two_pages"})
 QUORVANE_CASES(ExportFileKind, {ExportFileKind::portfolio, "portfolio"}, {ExportFileKind::cv, "cv"},
                {ExportFileKind::biography, "biography"}, {ExportFileKind::statement, "statement"},
                {ExportFileKind::projectStatement, "projectStatement"})

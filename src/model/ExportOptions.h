@@ -18,7 +18,7 @@ enum class ExportImageQuality { webOptimized, printQuality };
 enum class ImageDerivativeKind { web, print };
 // Raw values equal the case names.
 enum class PortfolioExportSelectablePage { tableOfContents, projectStatement, statement, biography, cv };
-enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, biographyTruncated, statementTruncated };
+enum class PdfWarning { cvTruncated, cvLongerThanTwoPages };
 
 QString toRaw(PdfFormat value);
 QString toRaw(ExportImageQuality value);

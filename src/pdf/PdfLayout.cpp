@@ -194,28 +194,22 @@ QString dimensionText(const Artwork& artwork, UnitSystem unit)
 }
 
 ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
-                                        double bottomMargin)
+                                        double bottomMargin, double nextPageStart)
 {
     ParagraphRowsLayout layout;
+    layout.pages.emplaceBack();
     const double limit = bottomMargin + lineHeight;
     double y = start;
-    for (qsizetype p = 0; p < paragraphLines.size(); ++p) {
-        const QStringList& lines = paragraphLines.at(p);
-        const bool laterParagraphs = p + 1 < paragraphLines.size();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            layout.rows.append({lines.at(i), y});
-            y -= lineHeight;
-            // Out of room: truncated only when a line is still waiting.
-            if (y < limit && (i + 1 < lines.size() || laterParagraphs)) {
-                layout.truncated = true;
-                return layout;
+    for (const QStringList& lines : paragraphLines) {
+        for (const QString& line : lines) {
+            if (y < limit && !layout.pages.last().isEmpty()) {
+                layout.pages.emplaceBack();
+                y = nextPageStart;
             }
+            layout.pages.last().append({line, y});
+            y -= lineHeight;
         }
         y -= lineHeight / 2;
-        if (y < limit && laterParagraphs) {
-            layout.truncated = true;
-            return layout;
-        }
     }
     return layout;
 }

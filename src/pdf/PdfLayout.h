@@ -55,20 +55,22 @@ QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWi
 // "H x W [x D] unit"; empty when all three dimensions are blank.
 QString dimensionText(const Artwork& artwork, UnitSystem unit);
 
-// Text pages: where each line goes and whether text was left out.
+// Text pages: where each line goes, page by page.
 struct ParagraphRowsLayout {
     struct Row {
         QString text;
         double y = 0;  // upward cursor: bottom edge of the line box
+        bool operator==(const Row&) const = default;
     };
-    QList<Row> rows;
-    bool truncated = false;
+    // The rows of the first page, then those of each page the text goes on to.
+    QList<QList<Row>> pages;
 };
 // `paragraphLines` are the wrapped lines of each paragraph. A line goes on the page when
-// its cursor is at least bottomMargin + lineHeight; paragraphs are half a line apart.
-// Truncated only when some line could not be placed.
+// its cursor is at least bottomMargin + lineHeight; paragraphs are half a line apart. What
+// does not fit goes on from `nextPageStart` on the following pages; a paragraph gap at
+// the top of such a page is dropped.
 ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
-                                        double bottomMargin);
+                                        double bottomMargin, double nextPageStart);
 
 // Artwork page geometry: picture area, scale, placement, first metadata row, and the
 // width of the description.

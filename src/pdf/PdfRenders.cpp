@@ -38,7 +38,7 @@ PdfRenderResult renderBiographyPdf(const PDFStyle& style, const PdfStrings& labe
     const QSizeF pageSize = pageSizeFor(format);
     PdfRenderResult result;
     result.data = PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
-        drawBiographyPage(context, style, labels, biography, pageSize, result.warnings);
+        drawBiographyPage(context, style, labels, biography, pageSize);
     });
     return result;
 }
@@ -49,7 +49,7 @@ PdfRenderResult renderStatementPdf(const PDFStyle& style, const PdfStrings& labe
     const QSizeF pageSize = pageSizeFor(format);
     PdfRenderResult result;
     result.data = PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
-        drawStatementPage(context, style, labels, titleKey, statement, pageSize, result.warnings);
+        drawStatementPage(context, style, labels, titleKey, statement, pageSize);
     });
     return result;
 }

@@ -79,8 +79,8 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         }
     }
 
-    // One text section on a page of its own; true when text was left out.
-    auto textPage = [&](const QString& title, bool showTitle, const QString& text) {
+    // One text section from a page of its own; returns the number of pages it took.
+    auto textPages = [&](const QString& title, bool showTitle, const QString& text) {
         context.beginPage();
         double cursor = pageSize.height() - style.margin;
         if (showTitle && !title.isEmpty()) {
@@ -88,9 +88,9 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
                                     pageSize.width() - 2 * style.margin);
             cursor -= 1.8 * style.sectionTitleSize;
         }
-        return drawParagraphRows(text, context, PdfFont::regular(style.bodySize), style.margin, cursor,
-                                 pageSize.width() - 2 * style.margin, style.lineHeight, style.margin,
-                                 pageSize.height());
+        return 1 + drawParagraphRows(text, context, PdfFont::regular(style.bodySize), style.margin, cursor,
+                                     pageSize.width() - 2 * style.margin, style.lineHeight, style.margin,
+                                     pageSize.height());
     };
 
     for (const PortfolioContent::TextPage& page : content.textPages) {
@@ -99,10 +99,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
             continue;
         const QString title = labels.text(QString::fromLatin1(section.portfolioTitleKey));
         entries.append({title, pageCounter});
-        if (textPage(title, section.showsPortfolioTitle(options), page.text))
-            warnings.append(page.section == SaveSection::bio ? PdfWarning::biographyTruncated
-                                                             : PdfWarning::statementTruncated);
-        pageCounter += 1;
+        pageCounter += textPages(title, section.showsPortfolioTitle(options), page.text);
     }
 
     if (options.includeCV) {

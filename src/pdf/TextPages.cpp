@@ -4,24 +4,6 @@
 
 namespace quorvane {
 
-namespace {
-
-bool drawTextPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& titleKey,
-                  const QString& text, QSizeF pageSize)
-{
-    context.beginPage();
-    const PdfFont titleFont = PdfFont::bold(style.sectionTitleSize);
-    const PdfFont bodyFont = PdfFont::regular(style.bodySize);
-    const double top = pageSize.height() - style.margin;
-    const double width = pageSize.width() - 2 * style.margin;
-    const double titleCursor = drawTitleLines(labels.text(titleKey), context, titleFont, style.margin, top, width);
-    return drawParagraphRows(text, context, bodyFont, style.margin, titleCursor - 1.8 * style.sectionTitleSize,
-                             pageSize.width() - 2 * style.margin, style.lineHeight, style.margin,
-                             pageSize.height());
-}
-
-}  // namespace
-
 double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& font, double x, double cursor,
                       double maxWidth)
 {
@@ -34,36 +16,47 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
     return cursor - (lines.size() - 1) * step;
 }
 
-bool drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
-                       double maxWidth, double lineHeight, double bottomMargin, double pageHeight)
+int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
+                      double maxWidth, double lineHeight, double bottomMargin, double pageHeight)
 {
     const QStringList paragraphs = paragraphsOf(text);
     if (paragraphs.isEmpty())
-        return false;
+        return 0;
     PdfTextEngine& engine = context.textEngine();
     const MeasureWidth width = [&](const QString& s) { return engine.width(s, font); };
     QList<QStringList> lines;
     for (const QString& paragraph : paragraphs)
         lines.append(wrapWords(paragraph, maxWidth, width));
-    const ParagraphRowsLayout layout = layoutParagraphRows(lines, start, lineHeight, bottomMargin);
+    // The page's margin is the same at the top as at the bottom.
+    const ParagraphRowsLayout layout =
+        layoutParagraphRows(lines, start, lineHeight, bottomMargin, pageHeight - bottomMargin - lineHeight);
     const double fontLineHeight = engine.lineHeight(font);
-    for (const auto& row : layout.rows)
-        context.drawText(row.text, x, pageHeight - row.y - fontLineHeight, font);
-    return layout.truncated;
-}
-
-void drawBiographyPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& biography,
-                       QSizeF pageSize, QList<PdfWarning>& warnings)
-{
-    if (drawTextPage(context, style, labels, QStringLiteral("pdf.biography.title"), biography, pageSize))
-        warnings.append(PdfWarning::biographyTruncated);
+    for (qsizetype page = 0; page < layout.pages.size(); ++page) {
+        if (page > 0)
+            context.beginPage();
+        for (const auto& row : layout.pages.at(page))
+            context.drawText(row.text, x, pageHeight - row.y - fontLineHeight, font);
+    }
+    return int(layout.pages.size()) - 1;
 }
 
 void drawStatementPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& titleKey,
-                       const QString& statement, QSizeF pageSize, QList<PdfWarning>& warnings)
+                       const QString& statement, QSizeF pageSize)
 {
-    if (drawTextPage(context, style, labels, titleKey, statement, pageSize))
-        warnings.append(PdfWarning::statementTruncated);
+    context.beginPage();
+    const PdfFont titleFont = PdfFont::bold(style.sectionTitleSize);
+    const PdfFont bodyFont = PdfFont::regular(style.bodySize);
+    const double top = pageSize.height() - style.margin;
+    const double width = pageSize.width() - 2 * style.margin;
+    const double titleCursor = drawTitleLines(labels.text(titleKey), context, titleFont, style.margin, top, width);
+    drawParagraphRows(statement, context, bodyFont, style.margin, titleCursor - 1.8 * style.sectionTitleSize, width,
+                      style.lineHeight, style.margin, pageSize.height());
+}
+
+void drawBiographyPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& biography,
+                       QSizeF pageSize)
+{
+    drawStatementPage(context, style, labels, QStringLiteral("pdf.biography.title"), biography, pageSize);
 }
 
 }  // namespace quorvane

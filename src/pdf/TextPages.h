@@ -1,23 +1,21 @@
 #pragma once
 
-#include "model/ExportOptions.h"
 #include "pdf/PdfStrings.h"
 #include "pdf/PdfStyle.h"
 #include "pdf/canvas/PdfCanvas.h"
 
-#include <QList>
 #include <QSizeF>
 #include <QString>
 
 namespace quorvane {
 
-// One-page documents of the biography and the two statements: a bold title, then the
-// text in paragraphs; text that does not fit is left out and reported.
+// Documents of the biography and the two statements: a bold title, then the text in
+// paragraphs, going on to the next pages when it does not fit on the first.
 void drawBiographyPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& biography,
-                       QSizeF pageSize, QList<PdfWarning>& warnings);
+                       QSizeF pageSize);
 // `titleKey` is "pdf.statement.title" or "pdf.project_statement.title".
 void drawStatementPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& titleKey,
-                       const QString& statement, QSizeF pageSize, QList<PdfWarning>& warnings);
+                       const QString& statement, QSizeF pageSize);
 
 // A title at the cursor, wrapped to `maxWidth` when it is wider; returns the cursor of
 // its last line.
@@ -25,8 +23,9 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
                       double maxWidth);
 
 // Draws the paragraphs of `text` on the current page from the cursor `start` down to
-// the bottom margin; true when some text was left out.
-bool drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
-                       double maxWidth, double lineHeight, double bottomMargin, double pageHeight);
+// the bottom margin, and what does not fit on pages it begins after it, in the same
+// column from a line below their top margin; returns the number of pages it began.
+int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
+                      double maxWidth, double lineHeight, double bottomMargin, double pageHeight);
 
 }  // namespace quorvane

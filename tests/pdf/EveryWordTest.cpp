@@ -353,8 +353,8 @@ namespace {
 
 // A description in ordinary prose: numbered words of varied lengths, with commas and
 // full stops, a line feed now and then and a blank line between paragraphs; `words`
-// words, or as many as `cap` characters hold.
-Field description(int words, int cap = 8000)
+// words, or as many as `cap` characters hold. `prefix` starts every word.
+Field description(int words, int cap = 8000, const QString& prefix = {})
 {
     static const QStringList pool = QStringLiteral(
         "a quiet architecture of long afternoons drawn in graphite on paper, then painted over with thin "
@@ -365,7 +365,7 @@ Field description(int words, int cap = 8000)
     for (int i = 0; i < words; ++i) {
         // The number first: a piece of a word broken over lines is never another word.
         const QString base = pool.at(i % pool.size());
-        const QString word = QString::number(i) + base.left(base.size() - (base.back().isLetter() ? 0 : 1));
+        const QString word = prefix + QString::number(i) + base.left(base.size() - (base.back().isLetter() ? 0 : 1));
         const QString punctuation = base.back().isLetter() ? QString() : QString(base.back());
         const QString separator = i % 45 == 44 ? QStringLiteral("\n\n") : i % 17 == 16 ? QStringLiteral("\n")
                                                                                         : QStringLiteral(" ");
@@ -556,6 +556,131 @@ TEST(EveryWord, AnOrdinaryDescriptionBesidePicturesOfEveryShapeKeepsItsWordsWhol
                     broken.append(it.key());
             }
             EXPECT_TRUE(broken.isEmpty()) << qPrintable(broken.join(QLatin1Char(' ')));
+        }
+    }
+}
+
+namespace {
+
+// The words of a `description` with `prefix` in the order poppler reads them, page after
+// page, with the page each is on.
+struct PlacedWord {
+    int page = 0;
+    QString text;
+    QRectF box;
+};
+QList<PlacedWord> proseWords(const OpenedPdf& pdf, const QString& prefix)
+{
+    const QRegularExpression numbered(QStringLiteral("^") + prefix + QStringLiteral("\\d+[^\\W\\d_]+$"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+    QList<PlacedWord> words;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        for (const OpenedPdf::Word& w : pdf.words(page)) {
+            if (numbered.match(bare(w.text)).hasMatch())
+                words.append({page, bare(w.text), w.box});
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// Biographies and statements of ordinary lengths, on their own and in the portfolio:
+// every word once, in order, inside the margins of its page. A text longer than its page
+// goes on to the next pages in the same column; one that fits keeps its single page.
+TEST(EveryWord, ALongBiographyOrStatementGoesOnToTheNextPages)
+{
+    const double m = 60;
+    struct Kind {
+        SaveSection section;
+        const char* titleKey;  // of the document on its own
+        const char* tocKey;
+        const char* prefix;
+    };
+    const QList<Kind> kinds{
+        {SaveSection::projectStatement, "pdf.project_statement.title", "pdf.portfolio.section.project_statement_title", "p"},
+        {SaveSection::statement, "pdf.statement.title", "pdf.portfolio.section.statement_title", "s"},
+        {SaveSection::bio, "pdf.biography.title", "pdf.portfolio.section.biography_title", "b"}};
+    const PortfolioPdfRenderer portfolio = portfolioRenderer({});
+    ArtistDetails details;
+    details.artistName = QStringLiteral("Ada Lind");
+    details.nameDisplayMode = QStringLiteral("artist");
+
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        const QSizeF size = pageSizeFor(format);
+        // A text page without its title starts a line into the top margin.
+        const QRectF margins(QPointF(m - 0.5, m - 14.5), QPointF(size.width() - m + 0.5, size.height() - m + 0.5));
+        for (int count : {200, 600, 900, 3000}) {
+            SCOPED_TRACE(toRaw(format).toStdString() + ", " + std::to_string(count) + " words");
+            QList<Field> texts;
+            for (const Kind& kind : kinds)
+                texts.append(description(count, 1 << 20, QString::fromLatin1(kind.prefix)));
+            // Each text's words in order, inside the margins; the first page of each.
+            const auto expectWhole = [&](const OpenedPdf& pdf, const Kind& kind, const Field& text) {
+                const QList<PlacedWord> words = proseWords(pdf, QString::fromLatin1(kind.prefix));
+                QStringList read;
+                for (const PlacedWord& w : words) {
+                    read.append(w.text);
+                    EXPECT_TRUE(margins.contains(w.box)) << w.page << " " << qPrintable(w.text);
+                }
+                EXPECT_EQ(read, text.words) << kind.prefix << ": " << read.size() << " of " << text.words.size();
+                return words.isEmpty() ? -1 : words.first().page;
+            };
+
+            for (qsizetype i = 0; i < kinds.size(); ++i) {
+                const PdfStrings labels{QStringLiteral("en"), QStringLiteral("bio"), {}};
+                const PdfRenderResult result =
+                    kinds[i].section == SaveSection::bio
+                        ? renderBiographyPdf(PDFStyle{}, labels, format, texts[i].text)
+                        : renderStatementPdf(PDFStyle{}, labels, format, QString::fromLatin1(kinds[i].titleKey),
+                                             texts[i].text);
+                EXPECT_TRUE(result.warnings.isEmpty());
+                const OpenedPdf pdf(result.data);
+                ASSERT_TRUE(pdf.isOpen());
+                EXPECT_EQ(expectWhole(pdf, kinds[i], texts[i]), 0);
+                if (count == 200) {
+                    EXPECT_EQ(pdf.pageCount(), 1);
+                } else {
+                    EXPECT_GT(pdf.pageCount(), 1);
+                }
+                EXPECT_TRUE(readBack(pdf, 0, pdf.pageCount() - 1).overprinted.isEmpty());
+            }
+
+            // In the portfolio: the contents give each text the number printed on the page it
+            // starts on, every page after the contents carries its number, and the contact
+            // page comes last.
+            ExportOptions o = options(false, true, true, true, true);
+            o.format = format;
+            QList<PortfolioContent::TextPage> pages;
+            for (qsizetype i = 0; i < kinds.size(); ++i)
+                pages.append({kinds[i].section, texts[i].text});
+            const PdfRenderResult result =
+                renderPortfolioPdf(portfolio, true, PortfolioContent{details, std::nullopt, o, pages, {}, {}});
+            EXPECT_TRUE(result.warnings.isEmpty());
+            const OpenedPdf pdf(result.data);
+            ASSERT_TRUE(pdf.isOpen());
+            const QStringList toc = pdf.lines(1);
+            // Poppler joins each title to its number across the leader.
+            const auto numberAfter = [&](const char* key) {
+                const QString title = portfolio.labels.text(QString::fromLatin1(key));
+                const qsizetype at =
+                    toc.indexOf(QRegularExpression(QStringLiteral("^") + title + QStringLiteral("\\s*\\d+$")));
+                return at < 0 ? -1 : toc.at(at).mid(title.size()).trimmed().toInt();
+            };
+            int previous = 1;
+            for (qsizetype i = 0; i < kinds.size(); ++i) {
+                const int first = expectWhole(pdf, kinds[i], texts[i]);
+                EXPECT_GT(first, previous) << kinds[i].prefix;
+                EXPECT_EQ(numberAfter(kinds[i].tocKey), first - 1) << qPrintable(toc.join(QLatin1Char('|')));
+                previous = first;
+            }
+            EXPECT_EQ(numberAfter("pdf.toc.contact"), pdf.pageCount() - 2) << qPrintable(toc.join(QLatin1Char('|')));
+            EXPECT_EQ(pdf.lines(pdf.pageCount() - 1).value(0), QStringLiteral("Ada Lind"));
+            for (int page = 2; page < pdf.pageCount(); ++page)
+                EXPECT_EQ(pdf.lines(page).last(), QString::number(page - 1)) << page;
+            const ReadBack all = readBack(pdf, 0, pdf.pageCount() - 1);
+            EXPECT_TRUE(all.outside.isEmpty()) << qPrintable(all.outside.mid(0, 8).join(QLatin1Char(' ')));
+            EXPECT_TRUE(all.overprinted.isEmpty()) << qPrintable(all.overprinted.mid(0, 8).join(QLatin1Char(' ')));
         }
     }
 }

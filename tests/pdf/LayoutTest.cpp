@@ -123,7 +123,7 @@ TEST(PdfLayout, DimensionRow)
     EXPECT_EQ(dimensionText(blank, UnitSystem::cm), QString());
 }
 
-TEST(PdfLayout, TextPageLineLimitReportsOnlyTextLeftOut)
+TEST(PdfLayout, TextPageLinesGoOnToTheNextPagesPastTheLineLimit)
 {
     auto lines = [](int n) {
         QStringList l;
@@ -133,28 +133,38 @@ TEST(PdfLayout, TextPageLineLimitReportsOnlyTextLeftOut)
     };
     const double a4Start = 841.89 - 60 - 1.8 * 14;  // 756.69
     const double letterStart = 792 - 60 - 1.8 * 14;
+    const double next = 700;
     struct Case {
         double start;
         int lines;
-        int drawn;
-        bool truncated;
+        QList<int> pages;  // rows on each page
     };
-    for (const Case& c : {Case{a4Start, 48, 48, false}, Case{a4Start, 49, 49, false}, Case{a4Start, 50, 49, true},
-                          Case{a4Start, 60, 49, true}, Case{letterStart, 45, 45, false},
-                          Case{letterStart, 46, 46, false}, Case{letterStart, 47, 46, true}}) {
-        const auto layout = layoutParagraphRows({lines(c.lines)}, c.start, 14, 60);
-        EXPECT_EQ(layout.rows.size(), c.drawn) << c.lines;
-        EXPECT_EQ(layout.truncated, c.truncated) << c.lines;
+    for (const Case& c : {Case{a4Start, 48, {48}}, Case{a4Start, 49, {49}}, Case{a4Start, 50, {49, 1}},
+                          Case{a4Start, 120, {49, 45, 26}}, Case{letterStart, 45, {45}},
+                          Case{letterStart, 46, {46}}, Case{letterStart, 47, {46, 1}}}) {
+        const auto layout = layoutParagraphRows({lines(c.lines)}, c.start, 14, 60, next);
+        QList<int> counts;
+        int index = 0;
+        for (const auto& page : layout.pages) {
+            counts.append(int(page.size()));
+            // In order, a line apart, each page from its start down to the limit.
+            for (qsizetype i = 0; i < page.size(); ++i, ++index) {
+                EXPECT_EQ(page[i].text, QStringLiteral("line %1").arg(index));
+                EXPECT_DOUBLE_EQ(page[i].y, (counts.size() == 1 ? c.start : next) - 14 * i);
+                EXPECT_GE(page[i].y, 74);
+            }
+        }
+        EXPECT_EQ(counts, c.pages) << c.lines;
     }
-    const auto first = layoutParagraphRows({lines(1)}, a4Start, 14, 60);
-    EXPECT_DOUBLE_EQ(first.rows[0].y, 756.69);
-    // Paragraphs are half a line apart; a paragraph that cannot start is text left out.
-    const auto two = layoutParagraphRows({lines(1), lines(1)}, 100, 14, 60);
-    ASSERT_EQ(two.rows.size(), 2);
-    EXPECT_DOUBLE_EQ(two.rows[1].y, 100 - 14 - 7);
-    const auto cut = layoutParagraphRows({lines(2), lines(1)}, 88, 14, 60);
-    EXPECT_EQ(cut.rows.size(), 2);
-    EXPECT_TRUE(cut.truncated);
+    // Paragraphs are half a line apart; one that cannot start on the page starts the next
+    // page, without the gap.
+    const auto two = layoutParagraphRows({lines(1), lines(1)}, 100, 14, 60, next);
+    ASSERT_EQ(two.pages.size(), 1);
+    EXPECT_DOUBLE_EQ(two.pages[0][1].y, 100 - 14 - 7);
+    const auto moved = layoutParagraphRows({lines(2), lines(1)}, 88, 14, 60, next);
+    ASSERT_EQ(moved.pages.size(), 2);
+    EXPECT_EQ(moved.pages[0].size(), 2);
+    EXPECT_EQ(moved.pages[1], (QList<ParagraphRowsLayout::Row>{{QStringLiteral("line 0"), next}}));
 }
 
 TEST(PdfLayout, ArtworkPageGeometryOnA4)

@@ -208,12 +208,12 @@ TEST(PortfolioPasses, LayoutOnlyCanvasGivesTheSequenceWithoutADocument)
     const Pass document = run(PdfCanvas::Mode::document);
     EXPECT_EQ(layout.entries, document.entries);
     EXPECT_EQ(layout.warnings, document.warnings);
-    EXPECT_EQ(layout.warnings, (QList<PdfWarning>{PdfWarning::cvLongerThanTwoPages, PdfWarning::biographyTruncated}));
+    EXPECT_EQ(layout.warnings, QList<PdfWarning>{PdfWarning::cvLongerThanTwoPages});
     EXPECT_EQ(layout.counter, document.counter);
-    EXPECT_EQ(layout.pages, 8);
+    EXPECT_EQ(layout.pages, 11);
     EXPECT_EQ(layout.pages, document.pages);
     EXPECT_TRUE(layout.data.isEmpty());
-    EXPECT_EQ(OpenedPdf(document.data).pageCount(), 8);
+    EXPECT_EQ(OpenedPdf(document.data).pageCount(), 11);
 
     // The page finisher runs on every page of either kind, last page included.
     for (auto mode : {PdfCanvas::Mode::layoutOnly, PdfCanvas::Mode::document}) {

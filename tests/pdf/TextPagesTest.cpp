@@ -82,30 +82,44 @@ TEST(TextPages, StatementTitlesInEveryLanguageAndOverrides)
     EXPECT_EQ(bio.lines(0).value(0), QStringLiteral("Über mich"));
 }
 
-TEST(TextPages, CutAtTheLineLimitWarnOnlyWhenTextIsLeftOut)
+// A text that fits keeps its single page; a line more goes on to a second page, in the
+// same column from a line below the top margin.
+TEST(TextPages, TextPastTheLineLimitGoesOnToTheNextPage)
 {
     struct Case {
         PdfFormat format;
         int lines;
-        int shown;
-        bool warned;
+        int onFirstPage;
     };
-    for (const Case& c : {Case{PdfFormat::a4, 49, 49, false}, Case{PdfFormat::a4, 50, 49, true},
-                          Case{PdfFormat::letter, 46, 46, false}, Case{PdfFormat::letter, 47, 46, true}}) {
+    const auto line = [](int i) { return QStringLiteral("Line%1-").arg(i, 3, 10, QLatin1Char('0')); };
+    for (const Case& c : {Case{PdfFormat::a4, 49, 49}, Case{PdfFormat::a4, 50, 49}, Case{PdfFormat::letter, 46, 46},
+                          Case{PdfFormat::letter, 47, 46}}) {
         const auto labels = labelsFor(QStringLiteral("en"));
-        const PdfRenderResult bio = renderBiographyPdf(PDFStyle{}, labels, c.format, paragraphOfLines(c.lines));
-        OpenedPdf pdf(bio.data);
-        ASSERT_EQ(pdf.pageCount(), 1);
-        const QStringList lines = pdf.lines(0);
-        EXPECT_EQ(lines.size(), c.shown + 1) << c.lines;
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Line%1").arg(c.shown - 1, 3, 10, QLatin1Char('0'))));
-        EXPECT_EQ(bio.warnings, c.warned ? QList<PdfWarning>{PdfWarning::biographyTruncated} : QList<PdfWarning>{})
-            << c.lines;
-
-        const PdfRenderResult st = renderStatementPdf(PDFStyle{}, labels, c.format,
-                                                      QStringLiteral("pdf.project_statement.title"),
-                                                      paragraphOfLines(c.lines));
-        EXPECT_EQ(st.warnings, c.warned ? QList<PdfWarning>{PdfWarning::statementTruncated} : QList<PdfWarning>{});
+        for (const PdfRenderResult& r :
+             {renderBiographyPdf(PDFStyle{}, labels, c.format, paragraphOfLines(c.lines)),
+              renderStatementPdf(PDFStyle{}, labels, c.format, QStringLiteral("pdf.project_statement.title"),
+                                 paragraphOfLines(c.lines))}) {
+            EXPECT_TRUE(r.warnings.isEmpty());
+            OpenedPdf pdf(r.data);
+            ASSERT_EQ(pdf.pageCount(), c.lines == c.onFirstPage ? 1 : 2) << c.lines;
+            const QStringList lines = pdf.lines(0);
+            EXPECT_EQ(lines.size(), c.onFirstPage + 1) << c.lines;
+            EXPECT_TRUE(lines.last().startsWith(line(c.onFirstPage - 1))) << c.lines;
+            const QList<QRectF> first = pdf.find(0, line(0));
+            const QList<QRectF> last = pdf.find(0, line(c.onFirstPage - 1));
+            ASSERT_EQ(first.size(), 1);
+            ASSERT_EQ(last.size(), 1);
+            EXPECT_NEAR(last[0].top() - first[0].top(), 14 * (c.onFirstPage - 1), 0.5);
+            if (pdf.pageCount() == 1)
+                continue;
+            ASSERT_EQ(pdf.lines(1).size(), 1);
+            EXPECT_TRUE(pdf.lines(1).first().startsWith(line(c.onFirstPage)));
+            const QList<QRectF> next = pdf.find(1, line(c.onFirstPage));
+            ASSERT_EQ(next.size(), 1);
+            EXPECT_NEAR(next[0].left(), first[0].left(), 0.5);
+            // The first page's text starts under its title, 1.8 x 14 below the margin.
+            EXPECT_NEAR(first[0].top() - next[0].top(), 1.8 * 14 - 14, 0.5);
+        }
     }
 }
 

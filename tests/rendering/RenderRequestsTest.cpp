@@ -72,13 +72,13 @@ TEST(PreviewRequests, OlderResultAfterNewerOneIsDropped)
     EXPECT_EQ(renderer.name(1), QStringLiteral("renderStatementPDF"));
 
     PdfRenderResult newer = fakeResult("statement");
-    newer.warnings = {PdfWarning::statementTruncated};
+    newer.warnings = {PdfWarning::cvLongerThanTwoPages};
     renderer.finishWith(1, newer);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
     renderer.finishWith(0, fakeResult("biography"));
     spin(50);
     EXPECT_EQ(*s.pdfPreviewData(), QByteArray("statement"));
-    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
+    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::cvLongerThanTwoPages});
     // Both results are cached all the same.
     EXPECT_TRUE(probe(s.renders()).pdfRenderCache().contains(s.renders().documentRenderKey(SaveSection::bio)));
 }
@@ -297,14 +297,12 @@ TEST_F(RealRenders, EachTextDocumentRendersItsPageRenderersPdf)
 TEST_F(RealRenders, PreviewPublishesTheRenderersWarnings)
 {
     AppStore& s = *f.store;
-    QString longText;
-    for (int i = 0; i < 900; ++i)
-        longText += QStringLiteral("words that keep going ");
-    s.updateProjectStatement(longText);
-    s.renders().startDocumentPreviewRender(SaveSection::projectStatement);
+    for (int i = 0; i < 200; ++i)
+        s.addCvEntry(CVSectionKey::collections, {{QStringLiteral("collectionName"), QStringLiteral("Collection %1").arg(i)}});
+    s.renders().startDocumentPreviewRender(SaveSection::cv);
     ASSERT_TRUE(waitUntil([&] { return s.pdfPreviewData().has_value(); }));
-    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::statementTruncated});
-    EXPECT_EQ(readPdf(*s.pdfPreviewData()).pages, 1);
+    EXPECT_EQ(s.pdfWarnings(), QList<PdfWarning>{PdfWarning::cvLongerThanTwoPages});
+    EXPECT_GE(readPdf(*s.pdfPreviewData()).pages, 3);
 }
 
 TEST(PreviewRequests, AbandoningForgetsRendersInFlight)

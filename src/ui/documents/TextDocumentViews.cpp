@@ -83,7 +83,6 @@ bool BioViewModel::isLongForPortfolio() const
 StatementViewModel::StatementViewModel(AppStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
     connect(&store, &AppStore::snapshotChanged, this, &StatementViewModel::changed);
-    connect(&store, &AppStore::pdfWarningsChanged, this, &StatementViewModel::changed);
     connect(&store, &AppStore::pdfPreviewDataChanged, this, &StatementViewModel::changed);
 }
 

@@ -68,7 +68,7 @@ public:
     Task<ExportFilePayload> exportStatement(bool isArtist);
 
 Q_SIGNALS:
-    // The snapshot, the preview or its warnings were published.
+    // The snapshot or the preview was published.
     void changed();
 
 private:
