@@ -15,6 +15,8 @@
 #include "store/AppBoot.h"
 #include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
 #include "store/WebCVImports.h"
 #include "webcv/WebCVTestFiles.h"
 
@@ -241,6 +243,14 @@ public:
         auto reader = std::make_unique<DatabaseHolder>(databasePath(), kReading);
         EXPECT_TRUE(reader->holds()) << reader->failure().toStdString();
         return reader;
+    }
+    // Another program that holds the database for writing until it is let go (the sqlite3
+    // shell's BEGIN IMMEDIATE): reads go on, every write waits for it.
+    std::unique_ptr<DatabaseHolder> otherProgramWrites()
+    {
+        auto writer = std::make_unique<DatabaseHolder>(databasePath(), QStringLiteral("BEGIN IMMEDIATE;"));
+        EXPECT_TRUE(writer->holds()) << writer->failure().toStdString();
+        return writer;
     }
     // The changes made wait out their delay, are refused and kept for the next start.
     void waitForRefusal()
@@ -619,6 +629,211 @@ TEST(SharedRecordsOpening, AProjectOpenedWithinTheDelayOfAnEditOfWhatItSharesSho
                 }
                 }
             }
+        }
+    }
+}
+
+// --- A stamp is the age of a value -------------------------------------------------------------
+
+// Sets and reads the text of what User and Owner share: the biography, the CV (the title of its
+// last education entry) or the artwork.
+struct SharedValue {
+    Shared shared;
+    Studio& studio;
+    QString artwork;
+
+    void set(const QString& text) const
+    {
+        switch (shared) {
+        case Shared::biography: studio.store->setBiography(text); break;
+        case Shared::cv: studio.addCvEntry(text); break;
+        case Shared::artwork: studio.setArtworkTitle(artwork, text); break;
+        }
+    }
+    QString in(const StudioSnapshot& snapshot) const
+    {
+        switch (shared) {
+        case Shared::biography: return snapshot.biography;
+        case Shared::cv: return snapshot.cv.education.isEmpty() ? QString() : entryTitles(snapshot.cv.education).last();
+        case Shared::artwork: return artworkTitle(snapshot, artwork);
+        }
+        return {};
+    }
+    const char* name() const
+    {
+        return shared == Shared::biography ? "the biography" : shared == Shared::cv ? "the CV" : "the artwork";
+    }
+};
+
+// Owner with a biography, a CV and an artwork; User, open, reusing the first two and showing
+// the artwork. Returns the artwork's id.
+QString ownerAndUser(Studio& studio, QString& owner, QString& user)
+{
+    owner = studio.newProject(QStringLiteral("Owner"));
+    studio.store->setBiography(QStringLiteral("The shared biography"));
+    studio.addCvEntry(QStringLiteral("The first entry"));
+    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+    user = studio.newProject(QStringLiteral("User"));
+    studio.reuseBiographyOf(owner);
+    studio.reuseCVOf(owner);
+    studio.addFromLibrary(artwork);
+    return artwork;
+}
+
+// Both projects hold `text` of what they share, in the folder the retry wrote or the start after
+// a kill.
+void expectBothHold(const QString& folder, const SharedValue& value, const QString& owner, const QString& user,
+                    const QString& text)
+{
+    Database after(folder);
+    EXPECT_EQ(value.in(after.snapshot(owner)), text) << "Owner";
+    EXPECT_EQ(value.in(after.snapshot(user)), text) << "User";
+}
+
+// User's edit of what it shares with Owner waits beside another program's write lock; Owner's
+// newer edit of it waits too; User is opened again and the window loses the focus. User shows
+// Owner's edit, and once the lock is let go (at the retry, or at the start after a kill) both
+// projects hold it: the older edit, shown no more, is not stored over it.
+TEST(SharedRecordsAges, AProjectReopenedShowsTheNewerEditOfWhatItSharesAndAFocusLossKeepsIt)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        for (const bool killed : {false, true}) {
+            Studio studio;
+            QString owner, user;
+            const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+            SCOPED_TRACE(std::string(value.name()) + (killed ? ", a kill and the next start" : ", the retry"));
+            studio.refuseWritesSoon();
+            std::unique_ptr<QTemporaryDir> started;
+            {
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                value.set(QStringLiteral("User's older edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+                value.set(QStringLiteral("Owner's newer edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+                EXPECT_EQ(value.in(studio.store->snapshot()), QStringLiteral("Owner's newer edit"))
+                    << "the reopened project shows its older edit";
+                studio.store->flushPendingSaves(true);
+                studio.settle();
+                if (killed)
+                    started = studio.killAndStart();
+                ASSERT_TRUE(writer->letGo());
+            }
+            if (!killed)
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            expectBothHold(killed ? started->path() : studio.env.dir.path(), value, owner, user,
+                           QStringLiteral("Owner's newer edit"));
+        }
+    }
+}
+
+// Owner's edit waits for its retry (another program's lock, let go since); meanwhile User takes
+// the record in: reuses Owner's biography or CV, or adds Owner's artwork from the library. User
+// shows Owner's edit, and the edit is stored: at the retry, or at the start after a kill. The
+// value taken in is not stored over it.
+TEST(SharedRecordsAges, ARecordTakenInWhileItsOwnersEditWaitsShowsTheEditAndKeepsIt)
+{
+    for (const Shared shared : {Shared::biography, Shared::cv, Shared::artwork}) {
+        for (const bool killed : {false, true}) {
+            Studio studio;
+            const QString owner = studio.newProject(QStringLiteral("Owner"));
+            studio.store->setBiography(QStringLiteral("The shared biography"));
+            studio.addCvEntry(QStringLiteral("The first entry"));
+            const SharedValue value{shared, studio, studio.addArtwork(QStringLiteral("First title"))};
+            const QString user = studio.newProject(QStringLiteral("User"));
+            SCOPED_TRACE(std::string(value.name()) + (killed ? ", a kill and the next start" : ", the retry"));
+            studio.refuseWritesSoon();
+            {
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+                value.set(QStringLiteral("Owner's edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+                ASSERT_TRUE(writer->letGo());
+            }
+            // Within the retry's delay: the clock has not moved.
+            switch (shared) {
+            case Shared::biography: ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(owner)); break;
+            case Shared::cv: ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner)); break;
+            case Shared::artwork: ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(value.artwork)); break;
+            }
+            EXPECT_EQ(value.in(studio.store->snapshot()), QStringLiteral("Owner's edit")) << "User shows the older value";
+            std::unique_ptr<QTemporaryDir> started;
+            if (killed)
+                started = studio.killAndStart();
+            else
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            expectBothHold(killed ? started->path() : studio.env.dir.path(), value, owner, user,
+                           QStringLiteral("Owner's edit"));
+        }
+    }
+}
+
+// User retitles the artwork it shows from Owner's library, then imports a package of Owner's
+// that holds the same artwork, within the title's save delay or once its write, refused beside a
+// lock, waits for its retry: the import takes the stored artwork in and leaves the new title alone.
+TEST(SharedRecordsAges, AnImportThatTakesInAStoredArtworkLeavesItsNewerTitleAlone)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the title refused beside a lock, let go since" : "within the title's save delay");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+        ASSERT_TRUE(package);
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString retitled = QStringLiteral("Retitled in User");
+        if (refused) {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, retitled);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        } else {
+            studio.setArtworkTitle(artwork, retitled);
+        }
+        Task<bool> road = store.imports().importProjectPackage(*package);
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+        ASSERT_EQ(road.result(), std::optional(true));
+        const QString imported = store.project().id;
+        ASSERT_NE(imported, user);
+        ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        if (refused)
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        studio.settle();
+        Database after = studio.database();
+        for (const QString& project : {owner, user, imported})
+            EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), retitled);
+    }
+}
+
+// User is deleted within the save delay of its edit of what Owner shows too, or while that edit
+// waits for its retry (another program's lock, let go since): Owner keeps the edit.
+TEST(SharedRecordsAges, ADeletedProjectsEditOfWhatAnotherShowsIsKept)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        for (const bool refused : {false, true}) {
+            Studio studio;
+            QString owner, user;
+            const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+            SCOPED_TRACE(std::string(value.name()) + (refused ? ", refused beside a lock, let go since" : ", within its delay"));
+            const QString edit = QStringLiteral("Edited in User");
+            if (refused) {
+                studio.refuseWritesSoon();
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                value.set(edit);
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_TRUE(writer->letGo());
+            } else {
+                value.set(edit);
+            }
+            ASSERT_TRUE(studio.store->deleteCurrentProject());
+            studio.settle();
+            ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            EXPECT_EQ(value.in(studio.store->snapshot()), edit);
+            EXPECT_EQ(value.in(studio.database().snapshot(owner)), edit);
         }
     }
 }
