@@ -204,15 +204,8 @@ std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
 }
 
 // Keeps, per value, the newer of two stamps of it.
-void keepNewest(QHash<SaveSection, qint64>& into, const QHash<SaveSection, qint64>& from)
-{
-    for (auto it = from.cbegin(); it != from.cend(); ++it) {
-        if (into.contains(it.key()))
-            into[it.key()] = std::max(into.value(it.key()), it.value());
-    }
-}
-
-void keepNewest(QHash<QString, qint64>& into, const QHash<QString, qint64>& from)
+template <class Key>
+void keepNewest(QHash<Key, qint64>& into, const QHash<Key, qint64>& from)
 {
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
         if (into.contains(it.key()))
@@ -611,29 +604,15 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
     }
 
     // Of each shared value, the newest: stored, or of an unwritten change of any project.
-    m_shownProject = project.id;
-    m_shownTexts.clear();
-    m_shownRows.clear();
+    forgetShownValues(project.id);
     for (SaveSection section : allCases<SaveSection>()) {
         if (!isText(section))
             continue;
-        putSharedText(section, sharedText(section, loaded), snapshot);
         qint64 newest = stored.textStamps.value(section, 0);
-        const QString asset = stored.assets.value(section);
-        for (const PendingChange& change : m_changes) {
-            for (SaveSection made : allCases<SaveSection>()) {
-                if (isTitles(change) || !carries(change, made) || !isText(made)
-                    || change.textStamps.value(made) <= newest)
-                    continue;
-                const bool own = change.projectId == project.id && made == section
-                    && change.linkOf(section) == linkOf(project.id, section);
-                if (own
-                    || (!asset.isEmpty()
-                        && m_linkedAssets->known(LinkedAssets::key(change.projectId, made, change.linkOf(made))) == asset)) {
-                    newest = change.textStamps.value(made);
-                    putSharedText(section, sharedText(made, change.snapshot), snapshot);
-                }
-            }
+        putSharedText(section, sharedText(section, loaded), snapshot);
+        if (const auto unwritten = newestUnwrittenText(stored.assets.value(section), newest, {{project.id, section}})) {
+            putSharedText(section, unwritten->first, snapshot);
+            newest = unwritten->second;
         }
         m_shownTexts.insert(section, {sharedText(section, snapshot), newest});
     }
@@ -644,15 +623,8 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
             artwork = row ? *row : stored.rows.value(artwork.id);
             newest = stored.rowStamps.value(artwork.id, 0);
         }
-        for (const PendingChange& change : m_changes) {
-            const auto made = change.artworkStamps.constFind(artwork.id);
-            if (made == change.artworkStamps.constEnd() || *made <= newest)
-                continue;
-            if (std::optional<Artwork> row = rowIn(change.snapshot, artwork.id)) {
-                artwork = *row;
-                newest = *made;
-            }
-        }
+        if (const auto unwritten = newestUnwrittenArtwork(artwork.id, newest))
+            std::tie(artwork, newest) = *unwritten;
         artwork.sortIndex = place;
         m_shownRows.insert(artwork.id, {artwork, std::max<qint64>(newest, 0)});
     }
@@ -670,27 +642,35 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
     snapshot.documentArtworkLinks = latest->second.documentArtworkLinks;
 }
 
-std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestUnwrittenText(const QString& assetId, qint64 than) const
+std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestUnwrittenText(
+    const QString& assetId, qint64 than, const std::optional<std::pair<QString, SaveSection>>& linkedNow) const
 {
     std::optional<std::pair<SharedText, qint64>> newest;
     for (const PendingChange& change : m_changes) {
         for (SaveSection made : allCases<SaveSection>()) {
             const qint64 stamp = change.textStamps.value(made);
-            if (isTitles(change) || !carries(change, made) || !isText(made) || stamp <= (newest ? newest->second : than)
-                || m_linkedAssets->known(LinkedAssets::key(change.projectId, made, change.linkOf(made))) != assetId)
+            if (isTitles(change) || !carries(change, made) || !isText(made) || stamp <= (newest ? newest->second : than))
                 continue;
-            newest = {sharedText(made, change.snapshot), stamp};
+            const bool inLinked = linkedNow && change.projectId == linkedNow->first && made == linkedNow->second
+                && change.linkOf(made) == linkOf(change.projectId, made);
+            if (inLinked
+                || (!assetId.isEmpty()
+                    && m_linkedAssets->known(LinkedAssets::key(change.projectId, made, change.linkOf(made))) == assetId))
+                newest = {sharedText(made, change.snapshot), stamp};
         }
     }
     return newest;
 }
 
-std::optional<std::pair<Artwork, qint64>> SaveScheduler::newestUnwrittenArtwork(const QString& id) const
+std::optional<std::pair<Artwork, qint64>> SaveScheduler::newestUnwrittenArtwork(const QString& id, qint64 than) const
 {
     std::optional<std::pair<Artwork, qint64>> newest;
     for (const PendingChange& change : m_changes) {
-        const qint64 stamp = change.artworkStamps.value(id);
-        if (stamp <= (newest ? newest->second : 0))
+        const auto made = change.artworkStamps.constFind(id);
+        if (made == change.artworkStamps.constEnd())
+            continue;
+        const qint64 stamp = *made;
+        if (stamp <= (newest ? newest->second : than))
             continue;
         if (std::optional<Artwork> row = rowIn(change.snapshot, id))
             newest = {*row, stamp};
@@ -713,6 +693,13 @@ void SaveScheduler::showArtwork(const Artwork& artwork, qint64 stamp)
     m_shownRows.insert(artwork.id, {artwork, stamp});
 }
 
+void SaveScheduler::forgetShownValues(const QString& projectId)
+{
+    m_shownProject = projectId;
+    m_shownTexts.clear();
+    m_shownRows.clear();
+}
+
 void SaveScheduler::seedShownValues()
 {
     const QString projectId = m_host.project().id;
@@ -728,9 +715,7 @@ void SaveScheduler::seedShownValues()
         for (auto it = change.artworkStamps.cbegin(); it != change.artworkStamps.cend(); ++it)
             rows[it.key()] = std::max(rows.value(it.key()), it.value());
     }
-    m_shownProject = projectId;
-    m_shownTexts.clear();
-    m_shownRows.clear();
+    forgetShownValues(projectId);
     for (SaveSection section : allCases<SaveSection>()) {
         if (isText(section))
             m_shownTexts.insert(section, {sharedText(section, snapshot), texts.value(section)});
@@ -741,12 +726,9 @@ void SaveScheduler::seedShownValues()
 
 void SaveScheduler::stampShownValues(PendingChange& change)
 {
-    if (m_shownProject != change.projectId) {
-        // Nothing known of what the project showed: every value counts as edited now.
-        m_shownProject = change.projectId;
-        m_shownTexts.clear();
-        m_shownRows.clear();
-    }
+    // Nothing known of what another project showed: every value counts as edited now.
+    if (m_shownProject != change.projectId)
+        forgetShownValues(change.projectId);
     qint64 now = 0;
     const auto edited = [&] { return m_takingIn ? *m_takingIn : now ? now : (now = nextWriteStamp()); };
     for (SaveSection section : allCases<SaveSection>()) {
@@ -1648,9 +1630,7 @@ void SaveScheduler::discardAllSaves(bool titles)
         m_failedSaveRetry.reset();
     }
     lastSavedSectionFingerprints.clear();
-    m_shownProject.clear();
-    m_shownTexts.clear();
-    m_shownRows.clear();
+    forgetShownValues(QString());
     clearSavingState();
 }
 

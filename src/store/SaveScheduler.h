@@ -150,10 +150,14 @@ public:
     std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> readStoredValues(const QString& projectId) const;
     void overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot, const StoredValues& stored);
     void endRead();
-    // A value the open project takes in (a reused text, an artwork from the library) is the
-    // newest unwritten one of any project when there is one newer than `than`, with its stamp.
-    std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(const QString& assetId, qint64 than) const;
-    std::optional<std::pair<Artwork, qint64>> newestUnwrittenArtwork(const QString& id) const;
+    // The newest unwritten value of a shared record, of any project, when there is one newer
+    // than `than` (what is stored), with its stamp: what a project that takes it in (a reused
+    // text, an artwork from the library) shows. A text is found by its asset, and with
+    // `linkedNow` also by a project's section linked to it now.
+    std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
+        const QString& assetId, qint64 than,
+        const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
+    std::optional<std::pair<Artwork, qint64>> newestUnwrittenArtwork(const QString& id, qint64 than = 0) const;
     // The open project shows values it took in: those `work` changes were made at `stamp`,
     // no edit of its own; so was `artwork`.
     void takeIn(qint64 stamp, const std::function<void()>& work);
@@ -357,6 +361,7 @@ private:
     QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
     QHash<QString, std::pair<Artwork, qint64>> m_shownRows;
     std::optional<qint64> m_takingIn;
+    void forgetShownValues(const QString& projectId);
     // Gives `change` (of the open project) the stamp of each shared value it carries: a value
     // that differs from the one shown before was edited now.
     void stampShownValues(PendingChange& change);

@@ -926,7 +926,10 @@ struct SharedFolder {
 // The child: every 150 ms it reports the time, and makes an edit or a move chosen by its seed,
 // until killed: the shared biography, the shared artwork's title, the open project's own
 // statement, a switch to the other project, a focus loss, and now and then a web CV import
-// into the open project. Its edits are numbered from QUORVANE_SHARED_CHILD_FIRST on.
+// into the open project, or a third project: a new one or a package of the open one imported.
+// The third takes the shared biography and the artwork in (a reuse, a library add) while edits
+// of them may wait, gets an edit of the artwork and is deleted within its save delay. Its edits
+// are numbered from QUORVANE_SHARED_CHILD_FIRST on.
 constexpr const char* kFirstVariable = "QUORVANE_SHARED_CHILD_FIRST";
 
 TEST(SharedRecordsChild, EditsUntilKilled)
@@ -949,6 +952,10 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     int number = qEnvironmentVariable(kFirstVariable).toInt();
     bool busy = false;
     bool importing = false;
+    // The third project's package, its import under way, and its library read.
+    const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+    std::optional<Task<bool>> packageImport;
+    std::optional<Task<QList<ReusableArtworkAsset>>> library;
     const auto accepted = [&](const QByteArray& what) {
         report("A " + what + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(monotonicMs()));
     };
@@ -960,6 +967,42 @@ TEST(SharedRecordsChild, EditsUntilKilled)
             return;
         busy = true;
         const auto idle = qScopeGuard([&] { busy = false; });
+        if (packageImport) {
+            if (!packageImport->isFinished())
+                return;
+            packageImport.reset();
+        }
+        if (store.isProjectShellActive()) {
+            // A third project was deleted: back to one of the two.
+            store.openProject(ids[std::uniform_int_distribution<int>(0, 1)(random)]);
+            return;
+        }
+        if (store.project().id != ids[0] && store.project().id != ids[1]) {
+            // The third project: Alpha's biography and the artwork taken in, the artwork edited,
+            // and the project deleted within the edit's delay (tried again when refused).
+            if (!library) {
+                for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                    if (asset.sourceProjectId == ids[0])
+                        store.reuseTextAsset(SaveSection::bio, asset);
+                }
+                library.emplace(store.libraryArtworks());
+                return;
+            }
+            if (!library->isFinished())
+                return;
+            for (const ReusableArtworkAsset& asset : library->result().value_or(QList<ReusableArtworkAsset>{})) {
+                if (asset.artwork.id == ids[2] && !artworkIn(store.snapshot(), ids[2]))
+                    store.addArtworksFromLibrary({asset});
+            }
+            if (artworkIn(store.snapshot(), ids[2])) {
+                ++number;
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
+                accepted("art");
+            }
+            if (store.deleteCurrentProject())
+                library.reset();
+            return;
+        }
         const bool inAlpha = store.project().id == ids[0];
         const QByteArray here = inAlpha ? "alpha" : "beta";
         const int choice = std::uniform_int_distribution<int>(0, 99)(random);
@@ -973,10 +1016,15 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         } else if (choice < 50) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
             accepted(here);
-        } else if (choice < 72) {
+        } else if (choice < 68) {
             store.openProject(inAlpha ? ids[1] : ids[0]);
-        } else if (choice < 94) {
+        } else if (choice < 88) {
             store.flushPendingSaves(true);
+        } else if (choice < 91) {
+            store.createProject(QStringLiteral("Third %1").arg(number));
+        } else if (choice < 94) {
+            if (package)
+                packageImport.emplace(store.imports().importProjectPackage(*package));
         } else if (!importing) {
             const int imported = number;
             try {
@@ -1239,7 +1287,8 @@ struct SharedRun {
             } else if (save.section == SaveSection::artworks) {
                 numbers.art =
                     std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
-            } else if (save.section == SaveSection::statement) {
+            } else if (save.section == SaveSection::statement
+                       && (save.project.id == folder.alphaId || save.project.id == folder.betaId)) {
                 const QString name = save.project.id == folder.alphaId ? kProjects[0] : kProjects[1];
                 numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
             }
@@ -1308,7 +1357,8 @@ struct SharedRun {
 };
 
 // Two projects that share a biography and an artwork; the child edits both from either
-// project and its own statements, switches projects, loses the focus and imports web CVs;
+// project and its own statements, switches projects, loses the focus, imports web CVs, and
+// makes third projects (new, or imported from a package) that take both in and are deleted;
 // another program takes the lock and lets it go at random; kills at random instants, each
 // followed by a start. Nothing accepted more than 5 s before a kill is lost, nothing older
 // comes back (while the program runs or at a start), nothing lands in another project's
