@@ -93,6 +93,7 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     m_transactionStamp = WriteStampScope::current();
     if (!m_transactionStamp)
         m_transactionStamp = nextWriteStamp();
+    m_valueStamps = ValueStampsScope::current();
     try {
         body();
         // A committed row stands for its file too (the originals of an import are found by
@@ -138,13 +139,13 @@ void SQLiteSnapshotRepository::inOneWriteTransaction(const std::function<void()>
     }
 }
 
-void SQLiteSnapshotRepository::storeWriteStamp(const QString& subject)
+void SQLiteSnapshotRepository::storeWriteStamp(const QString& subject, std::optional<qint64> valueStamp)
 {
     assertOnQueue();
     // A stamp never goes back: a late write of something older leaves the newer one standing.
     SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO write_stamps(subject, stamp) VALUES(?,?)\n"
                                                        "ON CONFLICT(subject) DO UPDATE SET stamp = max(stamp, excluded.stamp)"));
-    row.bindText(1, subject).bindInt64(2, m_transactionStamp.value_or(0));
+    row.bindText(1, subject).bindInt64(2, valueStamp.value_or(m_transactionStamp.value_or(0)));
     row.stepExpectingDone();
 }
 
@@ -167,10 +168,27 @@ qint64 SQLiteSnapshotRepository::newestStampOf(const QStringList& subjects)
     return newest;
 }
 
-bool SQLiteSnapshotRepository::isNewerThanStored(const QStringList& subjects)
+bool SQLiteSnapshotRepository::isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp)
 {
+    // A value no newer than what is stored is not written; only an unstamped write always is.
+    if (valueStamp)
+        return newestStampOf(subjects) < *valueStamp;
     const qint64 stamp = m_transactionStamp.value_or(0);
     return stamp <= 0 || newestStampOf(subjects) < stamp;
+}
+
+std::optional<qint64> SQLiteSnapshotRepository::textValueStamp(const QString& rawSection) const
+{
+    if (!m_valueStamps || !m_valueStamps->texts.contains(rawSection))
+        return std::nullopt;
+    return m_valueStamps->texts.value(rawSection);
+}
+
+std::optional<qint64> SQLiteSnapshotRepository::artworkValueStamp(const QString& id) const
+{
+    if (!m_valueStamps || !m_valueStamps->artworks.contains(id))
+        return std::nullopt;
+    return m_valueStamps->artworks.value(id);
 }
 
 std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringList& subjects)

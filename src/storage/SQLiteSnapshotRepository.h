@@ -65,12 +65,12 @@ public:
     template <class F>
     auto onQueue(F&& body) -> decltype(body())
     {
-        // The stamp of the caller's write goes with it, and the artwork rows it changes.
+        // The stamp of the caller's write goes with it, and those of the values it carries.
         const std::optional<qint64> stamp = WriteStampScope::current();
-        const std::optional<QSet<QString>> artworks = ArtworkRowsScope::current();
+        const std::optional<ValueStamps> values = ValueStampsScope::current();
         return m_queue.syncResult([&]() -> decltype(body()) {
             const WriteStampScope scope(stamp);
-            const ArtworkRowsScope rows(artworks);
+            const ValueStampsScope valueScope(values);
             return body();
         });
     }
@@ -295,15 +295,22 @@ private:
     void runWriteTransaction(const std::function<void()>& body);
     // One write transaction, tried once.
     void inOneWriteTransaction(const std::function<void()>& body);
-    // Inside a write transaction: `subject` holds what this transaction writes, with its stamp.
-    void storeWriteStamp(const QString& subject);
+    // Inside a write transaction: `subject` holds what this transaction writes, with its
+    // value's stamp (none: the transaction's).
+    void storeWriteStamp(const QString& subject, std::optional<qint64> valueStamp = std::nullopt);
     void storeSectionStamp(const QString& projectId, const QString& rawSection);
     // Inside a write transaction: what it writes is newer than what is stored for each of
-    // `subjects` (a write without a stamp, of an earlier version's kept file, always is).
-    bool isNewerThanStored(const QStringList& subjects);
+    // `subjects`: a value of that stamp, or else the transaction (a write without a stamp, of
+    // an earlier version's kept file, always is).
+    bool isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp = std::nullopt);
     // The newest stamp stored for any of `subjects`; 0 when none is.
     qint64 newestStampOf(const QStringList& subjects);
+    // The stamp of the text of `rawSection` and of the artwork row `id` a write carries, when
+    // the write names it (see ValueStamps).
+    std::optional<qint64> textValueStamp(const QString& rawSection) const;
+    std::optional<qint64> artworkValueStamp(const QString& id) const;
     std::optional<qint64> m_transactionStamp;
+    std::optional<ValueStamps> m_valueStamps;
     bool m_lastTransactionMetBusy = false;
 
 public:

@@ -100,9 +100,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             m_artworksWithOtherMediaRows.insert(row.text(0));
     }
 
-    // A row another project shows is written only where this write changed it, and only when
-    // nothing newer is stored for it; which artworks the project shows is its own.
-    const std::optional<QSet<QString>> changed = ArtworkRowsScope::current();
+    // A row another project shows is written only when the value this write carries of it is
+    // newer than the stored one; which artworks the project shows is its own.
     SQLiteStatement exists = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ?"));
     const auto isStored = [&exists](const QString& id) {
         exists.reset();
@@ -115,12 +114,13 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
     QByteArray fileBytes;
     for (qsizetype i = 0; i < artworks.size(); ++i) {
         const Artwork& artwork = artworks[i];
-        const bool writesRow = ((!changed || changed->contains(artwork.id))
-                                && isNewerThanStored({write_stamps::artwork(artwork.id)}))
+        const std::optional<qint64> stamp = artworkValueStamp(artwork.id);
+        const bool named = !m_valueStamps || stamp;
+        const bool writesRow = (named && isNewerThanStored({write_stamps::artwork(artwork.id)}, stamp))
             || !isStored(artwork.id);
         if (writesRow) {
             upsertArtworkRow(artwork, projectId);
-            storeWriteStamp(write_stamps::artwork(artwork.id));
+            storeWriteStamp(write_stamps::artwork(artwork.id), stamp);
         }
         upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {

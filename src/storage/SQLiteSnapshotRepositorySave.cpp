@@ -249,12 +249,13 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
         if (assetId.isEmpty())
             assetId = textAssetID(text.type, text.owner);
         // A text another project shares may hold a newer change than this one: it stays.
-        const bool newer = isNewerThanStored({write_stamps::text(assetId)})
+        const std::optional<qint64> stamp = textValueStamp(text.type);
+        const bool newer = isNewerThanStored({write_stamps::text(assetId)}, stamp)
             || !fetchSingleText(QStringLiteral("SELECT id FROM text_assets WHERE id = ? LIMIT 1"), {assetId});
         writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset,
                        newer);
         if (newer)
-            storeWriteStamp(write_stamps::text(assetId));
+            storeWriteStamp(write_stamps::text(assetId), stamp);
     }
     for (const ResolvedText& text : texts) {
         if (text.owner != project.id)

@@ -34,13 +34,16 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
                              {"snapshot", toJson(save.snapshot)}};
         if (save.textAssetId)
             entry["textAssetId"] = save.textAssetId->toStdString();
-        if (save.artworkIds) {
-            QStringList ids(save.artworkIds->cbegin(), save.artworkIds->cend());
-            ids.sort();
-            nlohmann::json rows = nlohmann::json::array();
-            for (const QString& id : std::as_const(ids))
-                rows.push_back(id.toStdString());
-            entry["artworkIds"] = std::move(rows);
+        if (save.values) {
+            const QString raw = toRaw(*save.section);
+            if (save.values->texts.contains(raw))
+                entry["textStamp"] = save.values->texts.value(raw);
+            if (*save.section == SaveSection::artworks) {
+                nlohmann::json rows = nlohmann::json::object();
+                for (auto it = save.values->artworks.cbegin(); it != save.values->artworks.cend(); ++it)
+                    rows[it.key().toStdString()] = it.value();
+                entry["artworkStamps"] = std::move(rows);
+            }
         }
         if (save.stamp)
             entry["stamp"] = *save.stamp;
@@ -139,19 +142,34 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
                 throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("textAssetId"), {});
             save.textAssetId = QString::fromStdString(entry["textAssetId"].get<std::string>());
         }
-        if (entry.contains("artworkIds")) {
+        save.stamp = stampOf(entry);
+        const auto stampIn = [](const nlohmann::json& value, const char* field) {
+            if (!value.is_number_integer())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QString::fromLatin1(field), {});
+            return value.get<qint64>();
+        };
+        if (entry.contains("textStamp")) {
+            save.values.emplace().texts.insert(toRaw(*save.section), stampIn(entry["textStamp"], "textStamp"));
+        }
+        if (entry.contains("artworkStamps")) {
+            const nlohmann::json& rows = entry["artworkStamps"];
+            if (!rows.is_object())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkStamps"), {});
+            ValueStamps& values = save.values ? *save.values : save.values.emplace();
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+                values.artworks.insert(QString::fromStdString(it.key()), stampIn(it.value(), "artworkStamps"));
+        } else if (entry.contains("artworkIds")) {
+            // An earlier version's: the rows the change made, of the change's age.
             const nlohmann::json& rows = entry["artworkIds"];
             if (!rows.is_array())
                 throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkIds"), {});
-            QSet<QString> ids;
+            ValueStamps& values = save.values ? *save.values : save.values.emplace();
             for (const nlohmann::json& id : rows) {
                 if (!id.is_string())
                     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkIds"), {});
-                ids.insert(QString::fromStdString(id.get<std::string>()));
+                values.artworks.insert(QString::fromStdString(id.get<std::string>()), save.stamp.value_or(0));
             }
-            save.artworkIds = ids;
         }
-        save.stamp = stampOf(entry);
         saves.append(save);
     }
     return saves;
@@ -204,7 +222,7 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
             // Written with its own stamp; one without a stamp leaves the stored ones as they
             // are, so that a stamped save after it in the file still counts as newer.
             const WriteStampScope stamp(save.stamp.value_or(0));
-            const ArtworkRowsScope rows(save.artworkIds);
+            const ValueStampsScope values(save.values);
             if (isOlderThanStored(save, repository)) {
                 // The database holds something newer: this one was written, or replaced.
             } else if (!save.section) {

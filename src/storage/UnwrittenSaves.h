@@ -4,6 +4,7 @@
 #include "model/SaveSection.h"
 #include "platform/SerialQueue.h"
 #include "storage/LabelOverrideEntry.h"
+#include "storage/WriteStamps.h"
 
 #include <QList>
 #include <QSet>
@@ -21,15 +22,16 @@ class SnapshotRepository;
 
 // A change the program could not write before it quit (another program held the
 // database): a section with the project and snapshot it was to write, the text asset it
-// was made in (when known) and the artwork rows it changed, or section titles; with the
-// stamp of the change. A file of an earlier version has neither stamps nor rows: its
-// changes are written as they always were.
+// was made in (when known) and the stamps of the shared values it carries (its text, its
+// artwork rows), or section titles; with the stamp of the change. A file of an earlier
+// version has no stamps, or the rows it changed in place of the rows' stamps: its changes
+// are written as they always were.
 struct UnwrittenSave {
     std::optional<SaveSection> section;
     Project project;
     StudioSnapshot snapshot;
     std::optional<QString> textAssetId;
-    std::optional<QSet<QString>> artworkIds;
+    std::optional<ValueStamps> values;
     QList<LabelOverrideEntry> labels;
     std::optional<qint64> stamp;
 };

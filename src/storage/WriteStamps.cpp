@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<qint64> g_lastStamp{0};
 thread_local std::optional<qint64> t_scopedStamp;
-thread_local std::optional<QSet<QString>> t_scopedArtworks;
+thread_local std::optional<ValueStamps> t_scopedValues;
 
 QString subject(std::initializer_list<QString> parts)
 {
@@ -57,20 +57,20 @@ std::optional<qint64> WriteStampScope::current()
     return t_scopedStamp;
 }
 
-ArtworkRowsScope::ArtworkRowsScope(std::optional<QSet<QString>> ids) : m_previous(t_scopedArtworks)
+ValueStampsScope::ValueStampsScope(std::optional<ValueStamps> stamps) : m_previous(t_scopedValues)
 {
-    if (ids)
-        t_scopedArtworks = std::move(ids);
+    if (stamps)
+        t_scopedValues = std::move(stamps);
 }
 
-ArtworkRowsScope::~ArtworkRowsScope()
+ValueStampsScope::~ValueStampsScope()
 {
-    t_scopedArtworks = m_previous;
+    t_scopedValues = m_previous;
 }
 
-std::optional<QSet<QString>> ArtworkRowsScope::current()
+std::optional<ValueStamps> ValueStampsScope::current()
 {
-    return t_scopedArtworks;
+    return t_scopedValues;
 }
 
 namespace write_stamps {

@@ -5,7 +5,7 @@
 // change is written at a start only when it is newer than what the database holds for its
 // section and text, as a database engine replays its log only past each page's last change.
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,20 +33,30 @@ private:
     std::optional<qint64> m_previous;
 };
 
-// The artwork rows the writes made on this thread change while it lives (none: every row
-// they carry). What a project shows of an artwork it did not change may be older than the
-// row another project wrote since. The repository carries it over to its own queue.
-class ArtworkRowsScope {
-public:
-    explicit ArtworkRowsScope(std::optional<QSet<QString>> ids);
-    ~ArtworkRowsScope();
-    ArtworkRowsScope(const ArtworkRowsScope&) = delete;
-    ArtworkRowsScope& operator=(const ArtworkRowsScope&) = delete;
+// The age of each shared value a write carries: each text by its section's raw name, each
+// artwork row by its id, with the stamp of the edit that made the value (0: no newer than
+// what is stored). A value is written only when its stamp is newer than the one stored for
+// it, or nothing is stored for it; a text it does not name carries the write's own stamp, a
+// row it does not name is written only when none is stored. Without them, every value a
+// write carries is its own.
+struct ValueStamps {
+    QHash<QString, qint64> texts;
+    QHash<QString, qint64> artworks;
+};
 
-    static std::optional<QSet<QString>> current();
+// The value stamps of the writes made on this thread while it lives. The repository carries
+// them over to its own queue.
+class ValueStampsScope {
+public:
+    explicit ValueStampsScope(std::optional<ValueStamps> stamps);
+    ~ValueStampsScope();
+    ValueStampsScope(const ValueStampsScope&) = delete;
+    ValueStampsScope& operator=(const ValueStampsScope&) = delete;
+
+    static std::optional<ValueStamps> current();
 
 private:
-    std::optional<QSet<QString>> m_previous;
+    std::optional<ValueStamps> m_previous;
 };
 
 // What a stamp is stored for: the record it guards, whichever projects point at it.

@@ -72,11 +72,13 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
             refusedByLimit = true;
             continue;
         }
-        d->mutateSnapshot([&](StudioSnapshot& s) {
-            Artwork copy = asset.artwork;
-            copy.sortIndex = s.artworks.images.size();
-            s.artworks.images.append(copy);
-        });
+        // Taken in as it is now, not edited: an edit another project has not written yet is
+        // newer than the library's row, and each keeps its age.
+        const auto unwritten = d->m_saves->newestUnwrittenArtwork(asset.artwork.id);
+        Artwork copy = unwritten ? unwritten->first : asset.artwork;
+        copy.sortIndex = images.size();
+        d->m_saves->showArtwork(copy, unwritten ? unwritten->second : 0);
+        d->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images.append(copy); });
         added.append(asset.artwork.id);
     }
     if (refusedByLimit)

@@ -233,6 +233,9 @@ bool AppStore::deleteCurrentProject()
         return false;
     d->announceProjectChange();
     const Project deleted = d->m_project;
+    // Its edits go first: what it shares with another project (a reused text, a library
+    // artwork) keeps them.
+    d->m_saves->writePendingSavesOfProject(deleted.id);
     // Archived behind the writes already queued, the window painting meanwhile. Nothing of
     // the deleted project may be written after it: a late write would make it live again.
     try {

@@ -8,6 +8,7 @@
 
 #include "model/Json.h"
 #include "storage/TextAssetStore.h"
+#include "storage/WriteStamps.h"
 
 #include <functional>
 
@@ -244,14 +245,16 @@ struct AppStore::Private::TextAssetLinks {
         const QString owner = trimmedText(ownerProjectId);
         d.setTextShared(section, !owner.isEmpty() && owner != projectId);
         auto stored = std::make_shared<std::optional<SectionText>>();
+        auto storedStamp = std::make_shared<qint64>(0);
         d.changeLink(
             section,
-            [repository = d.m_repository, projectId, section, assetId, stored, listed] {
+            [repository = d.m_repository, projectId, section, assetId, stored, storedStamp, listed] {
                 TextAssetStore* assets = repository->textAssets();
                 assets->linkTextAsset(projectId, toRaw(section), assetId);
                 const std::optional<TextAssetStore::StoredText> asset = assets->textAsset(assetId);
                 if (!asset)
                     return;
+                *storedStamp = repository->storedWriteStamp({write_stamps::text(assetId)}).value_or(0);
                 SectionText now{trimmedTitleOrDefault(asset->title, listed.title), normalizeLongText(asset->content),
                                 listed.cv};
                 if (section == SaveSection::cv && asset->json) {
@@ -263,7 +266,7 @@ struct AppStore::Private::TextAssetLinks {
                 }
                 *stored = now;
             },
-            [&store, section, before, listed, stored](const std::exception_ptr& failure) {
+            [&store, section, assetId, before, listed, stored, storedStamp](const std::exception_ptr& failure) {
                 Private& d = *store.d;
                 if (failure) {
                     d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
@@ -272,15 +275,24 @@ struct AppStore::Private::TextAssetLinks {
                     d.m_saves->scheduleSave(section, false);
                     return;
                 }
-                const SectionText now = stored->value_or(listed);
-                const bool differs = now.title != listed.title || now.text != listed.text || now.cv != listed.cv;
-                if (differs) {
-                    if (section == SaveSection::projectStatement)
-                        store.updateProjectStatement(now.text);
-                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
-                    d.publishCVLinkChange(section);
+                SectionText now = stored->value_or(listed);
+                // The text as it is now: an edit of it another project has not written yet is newer.
+                qint64 stamp = *storedStamp;
+                if (const auto unwritten = d.m_saves->newestUnwrittenText(assetId, stamp)) {
+                    now = {unwritten->first.title, unwritten->first.text, unwritten->first.cv};
+                    stamp = unwritten->second;
                 }
-                d.m_saves->scheduleSave(section, true);
+                const bool differs = now.title != listed.title || now.text != listed.text || now.cv != listed.cv;
+                // Taken in, not edited: it keeps the age it has.
+                d.m_saves->takeIn(stamp, [&] {
+                    if (differs) {
+                        if (section == SaveSection::projectStatement)
+                            store.updateProjectStatement(now.text);
+                        d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
+                        d.publishCVLinkChange(section);
+                    }
+                    d.m_saves->scheduleSave(section, true);
+                });
             });
     }
 };
@@ -297,9 +309,10 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
                              normalizeLongText(asset.content), d->m_snapshot.cv};
     Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed);
     d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = listed.title; });
-    // The project statement's first text also includes it in the export.
+    // The project statement's first text also includes it in the export. The text listed is
+    // taken in, no edit: its age comes with the link.
     if (section == SaveSection::projectStatement) {
-        updateProjectStatement(asset.content);
+        d->m_saves->takeIn(0, [&] { updateProjectStatement(asset.content); });
     } else if (listed.text != d->m_snapshot.*described.text) {
         d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = listed.text; });
         d->recordSignificantChanges(1);

@@ -248,10 +248,12 @@ bool CurrentProject::openProject(const QString& projectId)
     QList<LabelOverrideEntry> labels;
     const qint64 figuresTicket = m_host.beginLibraryRead();
     std::optional<LibraryKPIOverview> figures;
+    StoredValues stored;
     try {
         // Behind the queued saves: a project reopened reads what was last written of it.
-        onStorage([&] {
+        onStorage([&, readStored = m_host.saves().readStoredValues(projectId)] {
             loaded = m_host.repository()->load(projectId);
+            stored = readStored(*m_host.repository(), loaded.second);
             labels = readLabelOverrides();
             figures = libraryFigures(*m_host.repository());
         });
@@ -268,7 +270,7 @@ bool CurrentProject::openProject(const QString& projectId)
     // The reports of the writes the load waited behind: what they stored is in what it read.
     if (QCoreApplication* app = QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
-    m_host.saves().overlayUnwrittenChanges(loaded.first, loaded.second);
+    m_host.saves().overlayUnwrittenChanges(loaded.first, loaded.second, stored);
     m_host.publishProject(loaded.first);
     m_isPlaceholder = false;
     m_host.publishSnapshot(loaded.second);

@@ -10,6 +10,7 @@
 #include "storage/MediaImportTransaction.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "storage/WriteStamps.h"
 #include "store/SettingsKeys.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
         m_host.publishSnapshot(previousSnapshot);
         m_host.publishProject(previousProject);
         m_host.setIsPlaceholderProject(previousWasPlaceholder);
+        m_host.saves().seedShownValues();
         clearCaches();
     };
     clearCaches();
@@ -135,10 +137,13 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     // starts before it ends.
     const Project written = m_host.project();
     const StudioSnapshot writtenSnapshot = m_host.snapshot();
+    m_host.saves().seedShownValues();
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     m_host.saves().writeImportedProject(
         written.id,
         [repository, written, writtenSnapshot, labelOverrides] {
+            // An artwork it reuses is the stored one, taken in: only a row not stored is written.
+            const ValueStampsScope takenIn(ValueStamps{});
             repository->importProject(written, writtenSnapshot, labelOverrides);
         },
         [this, done, restore, clearCaches, labelOverrides, importedId = written.id,

@@ -5,6 +5,7 @@
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "storage/FilesMediaStore.h"
+#include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
@@ -98,8 +99,8 @@ bool covers(const PendingChange& later, const PendingChange& earlier)
         return false;
     const QList<SaveSection> sections = earlier.whole ? earlier.links.keys() : QList<SaveSection>{*earlier.section};
     return std::all_of(sections.cbegin(), sections.cend(), [&](SaveSection s) { return later.links.contains(s); })
-        && std::all_of(earlier.artworkIds.cbegin(), earlier.artworkIds.cend(),
-                       [&](const QString& id) { return later.artworkIds.contains(id); });
+        && std::all_of(earlier.artworkStamps.keyBegin(), earlier.artworkStamps.keyEnd(),
+                       [&](const QString& id) { return later.artworkStamps.contains(id); });
 }
 
 // On while a wait of the interface on the storage has lasted over a second.
@@ -181,7 +182,65 @@ bool sameTitle(const LabelOverrideEntry& a, const LabelOverrideEntry& b)
     return a.scope == b.scope && a.locale == b.locale && a.key == b.key;
 }
 
+bool isText(SaveSection section)
+{
+    return describe(section).hasDocument();
+}
+
+// The same value of an artwork row: where the project shows it is the project's own.
+bool sameRow(Artwork a, Artwork b)
+{
+    a.sortIndex = b.sortIndex = 0;
+    return a == b;
+}
+
+std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
+{
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        if (artwork.id == id)
+            return artwork;
+    }
+    return std::nullopt;
+}
+
+// Keeps, per value, the newer of two stamps of it.
+template <class Key>
+void keepNewest(QHash<Key, qint64>& into, const QHash<Key, qint64>& from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        if (into.contains(it.key()))
+            into[it.key()] = std::max(into.value(it.key()), it.value());
+    }
+}
+
 }  // namespace
+
+ValueStamps PendingChange::valueStamps() const
+{
+    ValueStamps values;
+    for (auto it = textStamps.cbegin(); it != textStamps.cend(); ++it)
+        values.texts.insert(toRaw(it.key()), it.value());
+    values.artworks = artworkStamps;
+    return values;
+}
+
+SharedText SaveScheduler::sharedText(SaveSection section, const StudioSnapshot& snapshot)
+{
+    const SnapshotSectionDescriptor& d = describe(section);
+    if (!d.text)
+        return {snapshot.*d.title, QString(), snapshot.cv};
+    return {snapshot.*d.title, snapshot.*d.text, {}};
+}
+
+void SaveScheduler::putSharedText(SaveSection section, const SharedText& text, StudioSnapshot& snapshot)
+{
+    const SnapshotSectionDescriptor& d = describe(section);
+    snapshot.*d.title = text.title;
+    if (d.text)
+        snapshot.*d.text = text.text;
+    else
+        snapshot.cv = text.cv;
+}
 
 // The asset each link of a section names, by project, section and link. Read and written
 // only by work on the save queue, where links change in the order they were made, so a
@@ -232,7 +291,7 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
     }
     IncrementalSnapshotRepository* incremental = change.repository->incremental();
     const bool writesArtworks = carries(change, SaveSection::artworks);
-    const ArtworkRowsScope rows(writesArtworks ? std::optional<QSet<QString>>(change.artworkIds) : std::nullopt);
+    const ValueStampsScope values(change.valueStamps());
     if (!incremental) {
         change.repository->save(change.project, change.snapshot);
         if (media)
@@ -309,8 +368,6 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     change.links.insert(section, linkOf(projectId, section));
     change.project = m_host.project();
     change.snapshot = m_host.snapshot();
-    if (section == SaveSection::artworks)
-        change.artworkIds = changedArtworkIds(change.snapshot);
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
     change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
@@ -334,6 +391,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         }
     }
     m_host.sectionWillBeWritten(section);
+    stampShownValues(change);
     record(std::move(change));
     if (isHeld(projectId))
         return;  // written when the hold ends
@@ -409,7 +467,9 @@ void SaveScheduler::record(PendingChange change)
         return;  // the project is gone: a write would bring it back
     if (PendingChange* older = waitingChange(change)) {
         change.due = change.due || older->due;
-        change.artworkIds.unite(older->artworkIds);
+        // Folded together, each value keeps the stamp of its newest edit.
+        keepNewest(change.textStamps, older->textStamps);
+        keepNewest(change.artworkStamps, older->artworkStamps);
         m_changes.removeAt(older - m_changes.data());
     }
     change.order = ++m_nextOrder;
@@ -474,11 +534,61 @@ void SaveScheduler::endRead()
     pump();
 }
 
-void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const
+std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveScheduler::readStoredValues(
+    const QString& projectId) const
 {
-    const auto latest = m_latest.constFind(project.id);
-    if (latest == m_latest.constEnd())
-        return;
+    // The texts the unwritten changes go into, and the rows the project's own may show.
+    struct Link {
+        QString projectId;
+        SaveSection section;
+        qint64 link;
+    };
+    QList<Link> links;
+    QSet<QString> rows;
+    for (const PendingChange& change : m_changes) {
+        for (SaveSection section : allCases<SaveSection>()) {
+            if (!isTitles(change) && carries(change, section) && isText(section))
+                links.append({change.projectId, section, change.linkOf(section)});
+        }
+        if (change.projectId == projectId && carries(change, SaveSection::artworks)) {
+            for (const Artwork& artwork : change.snapshot.artworks.images)
+                rows.insert(artwork.id);
+        }
+    }
+    return [projectId, links, rows, assets = m_linkedAssets](SnapshotRepository& repository, const StudioSnapshot& loaded) {
+        StoredValues stored;
+        if (TextAssetStore* texts = repository.textAssets()) {
+            for (const Link& link : links)
+                assets->resolve(*texts, link.projectId, link.section, link.link);
+            for (SaveSection section : allCases<SaveSection>()) {
+                const std::optional<QString> asset = isText(section) ? texts->linkedAssetID(projectId, toRaw(section)) : std::nullopt;
+                if (!asset)
+                    continue;
+                stored.assets.insert(section, *asset);
+                stored.textStamps.insert(section, repository.storedWriteStamp({write_stamps::text(*asset)}).value_or(0));
+            }
+        }
+        QSet<QString> missing = rows;
+        for (const Artwork& artwork : loaded.artworks.images)
+            missing.remove(artwork.id);
+        if (LibraryStore* library = repository.library(); library && !missing.isEmpty())
+            stored.rows = library->artworks(missing);
+        const auto stampRow = [&](const QString& id) {
+            stored.rowStamps.insert(id, repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0));
+        };
+        for (const Artwork& artwork : loaded.artworks.images)
+            stampRow(artwork.id);
+        for (auto it = stored.rows.cbegin(); it != stored.rows.cend(); ++it)
+            stampRow(it.key());
+        return stored;
+    };
+}
+
+void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot, const StoredValues& stored)
+{
+    const StudioSnapshot loaded = snapshot;
+    // The project's own parts as its changes left them, in order; which text each of its
+    // sections shows, and which artworks, then comes below.
     bool any = false;
     for (const PendingChange& change : m_changes) {
         // One on its way was written before the read (or failed, and its report came): the
@@ -489,19 +599,155 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         // A change made for a text linked elsewhere since is not what the section shows.
         for (SaveSection section : allCases<SaveSection>()) {
             if (carries(change, section) && change.linkOf(section) == linkOf(project.id, section))
-                takeSection(section, change.whole ? latest->second : change.snapshot, snapshot);
+                takeSection(section, change.snapshot, snapshot);
         }
     }
-    if (!any)
+
+    // Of each shared value, the newest: stored, or of an unwritten change of any project.
+    forgetShownValues(project.id);
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (!isText(section))
+            continue;
+        qint64 newest = stored.textStamps.value(section, 0);
+        putSharedText(section, sharedText(section, loaded), snapshot);
+        if (const auto unwritten = newestUnwrittenText(stored.assets.value(section), newest, {{project.id, section}})) {
+            putSharedText(section, unwritten->first, snapshot);
+            newest = unwritten->second;
+        }
+        m_shownTexts.insert(section, {sharedText(section, snapshot), newest});
+    }
+    for (Artwork& artwork : snapshot.artworks.images) {
+        const qint64 place = artwork.sortIndex;
+        qint64 newest = -1;  // a row never stored: the project's own change holds it
+        if (std::optional<Artwork> row = rowIn(loaded, artwork.id); row || stored.rows.contains(artwork.id)) {
+            artwork = row ? *row : stored.rows.value(artwork.id);
+            newest = stored.rowStamps.value(artwork.id, 0);
+        }
+        if (const auto unwritten = newestUnwrittenArtwork(artwork.id, newest))
+            std::tie(artwork, newest) = *unwritten;
+        artwork.sortIndex = place;
+        m_shownRows.insert(artwork.id, {artwork, std::max<qint64>(newest, 0)});
+    }
+
+    const auto latest = m_latest.constFind(project.id);
+    if (!any || latest == m_latest.constEnd())
         return;
-    const Instant stored = project.updatedAt;
+    const Instant storedAt = project.updatedAt;
     project = latest->first;
-    project.updatedAt = std::max(stored, latest->first.updatedAt,
+    project.updatedAt = std::max(storedAt, latest->first.updatedAt,
                                  [](const Instant& a, const Instant& b) {
                                      return a.secondsSinceReference() < b.secondsSinceReference();
                                  });
     snapshot.documents = latest->second.documents;
     snapshot.documentArtworkLinks = latest->second.documentArtworkLinks;
+}
+
+std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestUnwrittenText(
+    const QString& assetId, qint64 than, const std::optional<std::pair<QString, SaveSection>>& linkedNow) const
+{
+    std::optional<std::pair<SharedText, qint64>> newest;
+    for (const PendingChange& change : m_changes) {
+        for (SaveSection made : allCases<SaveSection>()) {
+            const qint64 stamp = change.textStamps.value(made);
+            if (isTitles(change) || !carries(change, made) || !isText(made) || stamp <= (newest ? newest->second : than))
+                continue;
+            const bool inLinked = linkedNow && change.projectId == linkedNow->first && made == linkedNow->second
+                && change.linkOf(made) == linkOf(change.projectId, made);
+            if (inLinked
+                || (!assetId.isEmpty()
+                    && m_linkedAssets->known(LinkedAssets::key(change.projectId, made, change.linkOf(made))) == assetId))
+                newest = {sharedText(made, change.snapshot), stamp};
+        }
+    }
+    return newest;
+}
+
+std::optional<std::pair<Artwork, qint64>> SaveScheduler::newestUnwrittenArtwork(const QString& id, qint64 than) const
+{
+    std::optional<std::pair<Artwork, qint64>> newest;
+    for (const PendingChange& change : m_changes) {
+        const auto made = change.artworkStamps.constFind(id);
+        if (made == change.artworkStamps.constEnd())
+            continue;
+        const qint64 stamp = *made;
+        if (stamp <= (newest ? newest->second : than))
+            continue;
+        if (std::optional<Artwork> row = rowIn(change.snapshot, id))
+            newest = {*row, stamp};
+    }
+    return newest;
+}
+
+void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
+{
+    if (m_shownProject != m_host.project().id)
+        seedShownValues();
+    const QScopedValueRollback<std::optional<qint64>> takingIn(m_takingIn, stamp);
+    work();
+}
+
+void SaveScheduler::showArtwork(const Artwork& artwork, qint64 stamp)
+{
+    if (m_shownProject != m_host.project().id)
+        seedShownValues();
+    m_shownRows.insert(artwork.id, {artwork, stamp});
+}
+
+void SaveScheduler::forgetShownValues(const QString& projectId)
+{
+    m_shownProject = projectId;
+    m_shownTexts.clear();
+    m_shownRows.clear();
+}
+
+void SaveScheduler::seedShownValues()
+{
+    const QString projectId = m_host.project().id;
+    const StudioSnapshot& snapshot = m_host.snapshot();
+    // What its unwritten changes carry is as old as they say; the rest is as stored.
+    QHash<SaveSection, qint64> texts;
+    QHash<QString, qint64> rows;
+    for (const PendingChange& change : std::as_const(m_changes)) {
+        if (change.projectId != projectId)
+            continue;
+        for (auto it = change.textStamps.cbegin(); it != change.textStamps.cend(); ++it)
+            texts[it.key()] = std::max(texts.value(it.key()), it.value());
+        for (auto it = change.artworkStamps.cbegin(); it != change.artworkStamps.cend(); ++it)
+            rows[it.key()] = std::max(rows.value(it.key()), it.value());
+    }
+    forgetShownValues(projectId);
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (isText(section))
+            m_shownTexts.insert(section, {sharedText(section, snapshot), texts.value(section)});
+    }
+    for (const Artwork& artwork : snapshot.artworks.images)
+        m_shownRows.insert(artwork.id, {artwork, rows.value(artwork.id)});
+}
+
+void SaveScheduler::stampShownValues(PendingChange& change)
+{
+    // Nothing known of what another project showed: every value counts as edited now.
+    if (m_shownProject != change.projectId)
+        forgetShownValues(change.projectId);
+    qint64 now = 0;
+    const auto edited = [&] { return m_takingIn ? *m_takingIn : now ? now : (now = nextWriteStamp()); };
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (!carries(change, section) || !isText(section))
+            continue;
+        const SharedText text = sharedText(section, change.snapshot);
+        auto shown = m_shownTexts.find(section);
+        if (shown == m_shownTexts.end() || !(shown->first == text))
+            shown = m_shownTexts.insert(section, {text, edited()});
+        change.textStamps.insert(section, shown->second);
+    }
+    if (!carries(change, SaveSection::artworks))
+        return;
+    for (const Artwork& artwork : change.snapshot.artworks.images) {
+        auto shown = m_shownRows.find(artwork.id);
+        if (shown == m_shownRows.end() || !sameRow(shown->first, artwork))
+            shown = m_shownRows.insert(artwork.id, {artwork, edited()});
+        change.artworkStamps.insert(artwork.id, shown->second);
+    }
 }
 
 // --- Writing them, in order --------------------------------------------------------------------
@@ -678,8 +924,6 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     } else if (counts && writesCurrentLink(written)) {
         const SaveSection section = *written.section;
         lastSavedSectionFingerprints.insert(section, written.fingerprint);
-        if (section == SaveSection::artworks)
-            seedStoredArtworks(written.snapshot);
         // Take only what the write changed: edits made while it ran stay.
         Project adopted = m_host.project();
         adopted.updatedAt = written.project.updatedAt;
@@ -1007,7 +1251,6 @@ void SaveScheduler::flushPendingSaves(bool force)
         // change, stays as stored.
         PendingChange whole;
         QSet<SaveSection> sections{SaveSection::details, SaveSection::artworks};
-        whole.artworkIds = changedArtworkIds(m_host.snapshot());
         m_changes.removeIf([&](const PendingChange& c) {
             if (c.projectId != projectId || c.writing || !writesCurrentLink(c))
                 return false;
@@ -1015,7 +1258,6 @@ void SaveScheduler::flushPendingSaves(bool force)
                 if (carries(c, section))
                     sections.insert(section);
             }
-            whole.artworkIds.unite(c.artworkIds);
             return true;
         });
         whole.projectId = projectId;
@@ -1028,6 +1270,8 @@ void SaveScheduler::flushPendingSaves(bool force)
         whole.repository = m_host.repository();
         whole.generation = webCVSaveGenerations.value(projectId, 0);
         whole.due = true;
+        // It carries each value with the stamp of the edit that made what the screen shows.
+        stampShownValues(whole);
         record(std::move(whole));
         m_keptStale = stale;
     }
@@ -1213,8 +1457,8 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
             entry.save.snapshot = snapshot;
             takeSection(section, change.snapshot, entry.save.snapshot);
             entry.link = LinkedAssets::key(change.projectId, section, change.linkOf(section));
-            if (section == SaveSection::artworks)
-                entry.save.artworkIds = change.artworkIds;
+            if (isText(section) || section == SaveSection::artworks)
+                entry.save.values = change.valueStamps();
             entry.save.stamp = change.stamp;
             entries.append(entry);
         }
@@ -1386,7 +1630,7 @@ void SaveScheduler::discardAllSaves(bool titles)
         m_failedSaveRetry.reset();
     }
     lastSavedSectionFingerprints.clear();
-    m_storedArtworks.clear();
+    forgetShownValues(QString());
     clearSavingState();
 }
 
@@ -1565,25 +1809,8 @@ void SaveScheduler::seedSavedSectionFingerprints(const Project& project, const S
 {
     for (SaveSection s : allCases<SaveSection>())
         lastSavedSectionFingerprints.insert(s, sectionFingerprint(s, snapshot, project));
-    m_storedArtworks.clear();
-    seedStoredArtworks(snapshot);
-}
-
-void SaveScheduler::seedStoredArtworks(const StudioSnapshot& snapshot)
-{
-    for (const Artwork& artwork : snapshot.artworks.images)
-        m_storedArtworks.insert(artwork.id, artwork);
-}
-
-QSet<QString> SaveScheduler::changedArtworkIds(const StudioSnapshot& snapshot) const
-{
-    QSet<QString> ids;
-    for (const Artwork& artwork : snapshot.artworks.images) {
-        const auto stored = m_storedArtworks.constFind(artwork.id);
-        if (stored == m_storedArtworks.constEnd() || !(*stored == artwork))
-            ids.insert(artwork.id);
-    }
-    return ids;
+    if (project.id != m_shownProject)
+        seedShownValues();
 }
 
 void SaveScheduler::persistAutosaveBadgePrimedSections(const QString& projectId, const QSet<SaveSection>& sections)

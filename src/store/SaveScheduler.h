@@ -49,9 +49,11 @@ struct PendingChange {
     // changed), the link changes of the section's text before the change was made: which
     // asset it goes into.
     QHash<SaveSection, qint64> links;
-    // The artwork rows it changes, of a change that carries the artworks: what the project
-    // shows of the others may be older than what another project stored since.
-    QSet<QString> artworkIds;
+    // The age of each shared value it carries: the text of each text section, and each
+    // artwork row of a change that carries the artworks, with the stamp of the edit that made
+    // the value (0: as stored). A value older than the stored one is not written.
+    QHash<SaveSection, qint64> textStamps;
+    QHash<QString, qint64> artworkStamps;
     Project project;
     StudioSnapshot snapshot;
     QList<LabelOverrideEntry> labels;
@@ -64,6 +66,25 @@ struct PendingChange {
     bool retried = false;  // written again after a failure, with no edit since
 
     qint64 linkOf(SaveSection s) const { return links.value(s, 0); }
+    ValueStamps valueStamps() const;
+};
+
+// The part of a text section that its text asset holds, which projects may share.
+struct SharedText {
+    QString title;
+    QString text;
+    CVData cv;
+    bool operator==(const SharedText&) const = default;
+};
+
+// What a reopening weighs the unwritten changes against, read behind the queued saves: the
+// text asset each text section links, the stamps stored for it and for each artwork row the
+// project may show, and the stored rows it does not show yet.
+struct StoredValues {
+    QHash<SaveSection, QString> assets;
+    QHash<SaveSection, qint64> textStamps;
+    QHash<QString, qint64> rowStamps;
+    QHash<QString, Artwork> rows;
 };
 
 // What a web CV import stored: the sections it replaced, with their content before it and
@@ -120,12 +141,32 @@ public:
     void writePendingSavesOfProject(const QString& projectId);
     // Drops the changes of a project that is gone.
     void discardPendingSavesOfProject(const QString& projectId);
-    // What a reopening shows: the stored project with its unwritten changes laid over it.
-    // The project's changes wait from `beginRead` until the read has been laid over: one
-    // queued behind the read would be in neither.
+    // What a reopening shows: the stored project with its unwritten changes laid over it,
+    // and of each text and artwork row it shares the newest value, stored or unwritten,
+    // whichever project made it. The project's changes wait from `beginRead` until the read
+    // has been laid over: one queued behind the read would be in neither. `readStoredValues`
+    // runs beside the read, behind the queued saves, with what it loaded.
     void beginRead(const QString& projectId);
-    void overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot) const;
+    std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> readStoredValues(const QString& projectId) const;
+    void overlayUnwrittenChanges(Project& project, StudioSnapshot& snapshot, const StoredValues& stored);
     void endRead();
+    // The newest unwritten value of a shared record, of any project, when there is one newer
+    // than `than` (what is stored), with its stamp: what a project that takes it in (a reused
+    // text, an artwork from the library) shows. A text is found by its asset, and with
+    // `linkedNow` also by a project's section linked to it now.
+    std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
+        const QString& assetId, qint64 than,
+        const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
+    std::optional<std::pair<Artwork, qint64>> newestUnwrittenArtwork(const QString& id, qint64 than = 0) const;
+    // The open project shows values it took in: those `work` changes were made at `stamp`,
+    // no edit of its own; so was `artwork`.
+    void takeIn(qint64 stamp, const std::function<void()>& work);
+    void showArtwork(const Artwork& artwork, qint64 stamp);
+    // The open project shows values made elsewhere (an import): as stored, or as its
+    // unwritten changes carry them.
+    void seedShownValues();
+    static SharedText sharedText(SaveSection section, const StudioSnapshot& snapshot);
+    static void putSharedText(SaveSection section, const SharedText& text, StudioSnapshot& snapshot);
 
     // A package import writes the project in one transaction, queued on the save queue so
     // that whatever waits behind the saves (a flush, a quit, a delete, a wipe) waits for it
@@ -314,11 +355,16 @@ private:
     bool m_quitting = false;
     std::exception_ptr m_keepFailure;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
-    // The open project's artworks as stored (read, or written since): a row that differs is
-    // one it changed.
-    QHash<QString, Artwork> m_storedArtworks;
-    void seedStoredArtworks(const StudioSnapshot& snapshot);
-    QSet<QString> changedArtworkIds(const StudioSnapshot& snapshot) const;
+    // The open project's shared values as shown, each with the stamp of the edit that made it:
+    // a value that differs when a change is recorded was edited then.
+    QString m_shownProject;
+    QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
+    QHash<QString, std::pair<Artwork, qint64>> m_shownRows;
+    std::optional<qint64> m_takingIn;
+    void forgetShownValues(const QString& projectId);
+    // Gives `change` (of the open project) the stamp of each shared value it carries: a value
+    // that differs from the one shown before was edited now.
+    void stampShownValues(PendingChange& change);
     // Link changes of each project's text sections so far, and those still on the queue.
     QHash<QString, qint64> m_links;
     QHash<QString, int> m_linksUnderWay;

@@ -15,6 +15,8 @@
 #include "store/AppBoot.h"
 #include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
 #include "store/WebCVImports.h"
 #include "webcv/WebCVTestFiles.h"
 
@@ -241,6 +243,14 @@ public:
         auto reader = std::make_unique<DatabaseHolder>(databasePath(), kReading);
         EXPECT_TRUE(reader->holds()) << reader->failure().toStdString();
         return reader;
+    }
+    // Another program that holds the database for writing until it is let go (the sqlite3
+    // shell's BEGIN IMMEDIATE): reads go on, every write waits for it.
+    std::unique_ptr<DatabaseHolder> otherProgramWrites()
+    {
+        auto writer = std::make_unique<DatabaseHolder>(databasePath(), QStringLiteral("BEGIN IMMEDIATE;"));
+        EXPECT_TRUE(writer->holds()) << writer->failure().toStdString();
+        return writer;
     }
     // The changes made wait out their delay, are refused and kept for the next start.
     void waitForRefusal()
@@ -623,6 +633,211 @@ TEST(SharedRecordsOpening, AProjectOpenedWithinTheDelayOfAnEditOfWhatItSharesSho
     }
 }
 
+// --- A stamp is the age of a value -------------------------------------------------------------
+
+// Sets and reads the text of what User and Owner share: the biography, the CV (the title of its
+// last education entry) or the artwork.
+struct SharedValue {
+    Shared shared;
+    Studio& studio;
+    QString artwork;
+
+    void set(const QString& text) const
+    {
+        switch (shared) {
+        case Shared::biography: studio.store->setBiography(text); break;
+        case Shared::cv: studio.addCvEntry(text); break;
+        case Shared::artwork: studio.setArtworkTitle(artwork, text); break;
+        }
+    }
+    QString in(const StudioSnapshot& snapshot) const
+    {
+        switch (shared) {
+        case Shared::biography: return snapshot.biography;
+        case Shared::cv: return snapshot.cv.education.isEmpty() ? QString() : entryTitles(snapshot.cv.education).last();
+        case Shared::artwork: return artworkTitle(snapshot, artwork);
+        }
+        return {};
+    }
+    const char* name() const
+    {
+        return shared == Shared::biography ? "the biography" : shared == Shared::cv ? "the CV" : "the artwork";
+    }
+};
+
+// Owner with a biography, a CV and an artwork; User, open, reusing the first two and showing
+// the artwork. Returns the artwork's id.
+QString ownerAndUser(Studio& studio, QString& owner, QString& user)
+{
+    owner = studio.newProject(QStringLiteral("Owner"));
+    studio.store->setBiography(QStringLiteral("The shared biography"));
+    studio.addCvEntry(QStringLiteral("The first entry"));
+    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+    user = studio.newProject(QStringLiteral("User"));
+    studio.reuseBiographyOf(owner);
+    studio.reuseCVOf(owner);
+    studio.addFromLibrary(artwork);
+    return artwork;
+}
+
+// Both projects hold `text` of what they share, in the folder the retry wrote or the start after
+// a kill.
+void expectBothHold(const QString& folder, const SharedValue& value, const QString& owner, const QString& user,
+                    const QString& text)
+{
+    Database after(folder);
+    EXPECT_EQ(value.in(after.snapshot(owner)), text) << "Owner";
+    EXPECT_EQ(value.in(after.snapshot(user)), text) << "User";
+}
+
+// User's edit of what it shares with Owner waits beside another program's write lock; Owner's
+// newer edit of it waits too; User is opened again and the window loses the focus. User shows
+// Owner's edit, and once the lock is let go (at the retry, or at the start after a kill) both
+// projects hold it: the older edit, shown no more, is not stored over it.
+TEST(SharedRecordsAges, AProjectReopenedShowsTheNewerEditOfWhatItSharesAndAFocusLossKeepsIt)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        for (const bool killed : {false, true}) {
+            Studio studio;
+            QString owner, user;
+            const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+            SCOPED_TRACE(std::string(value.name()) + (killed ? ", a kill and the next start" : ", the retry"));
+            studio.refuseWritesSoon();
+            std::unique_ptr<QTemporaryDir> started;
+            {
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                value.set(QStringLiteral("User's older edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+                value.set(QStringLiteral("Owner's newer edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+                EXPECT_EQ(value.in(studio.store->snapshot()), QStringLiteral("Owner's newer edit"))
+                    << "the reopened project shows its older edit";
+                studio.store->flushPendingSaves(true);
+                studio.settle();
+                if (killed)
+                    started = studio.killAndStart();
+                ASSERT_TRUE(writer->letGo());
+            }
+            if (!killed)
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            expectBothHold(killed ? started->path() : studio.env.dir.path(), value, owner, user,
+                           QStringLiteral("Owner's newer edit"));
+        }
+    }
+}
+
+// Owner's edit waits for its retry (another program's lock, let go since); meanwhile User takes
+// the record in: reuses Owner's biography or CV, or adds Owner's artwork from the library. User
+// shows Owner's edit, and the edit is stored: at the retry, or at the start after a kill. The
+// value taken in is not stored over it.
+TEST(SharedRecordsAges, ARecordTakenInWhileItsOwnersEditWaitsShowsTheEditAndKeepsIt)
+{
+    for (const Shared shared : {Shared::biography, Shared::cv, Shared::artwork}) {
+        for (const bool killed : {false, true}) {
+            Studio studio;
+            const QString owner = studio.newProject(QStringLiteral("Owner"));
+            studio.store->setBiography(QStringLiteral("The shared biography"));
+            studio.addCvEntry(QStringLiteral("The first entry"));
+            const SharedValue value{shared, studio, studio.addArtwork(QStringLiteral("First title"))};
+            const QString user = studio.newProject(QStringLiteral("User"));
+            SCOPED_TRACE(std::string(value.name()) + (killed ? ", a kill and the next start" : ", the retry"));
+            studio.refuseWritesSoon();
+            {
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+                value.set(QStringLiteral("Owner's edit"));
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+                ASSERT_TRUE(writer->letGo());
+            }
+            // Within the retry's delay: the clock has not moved.
+            switch (shared) {
+            case Shared::biography: ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(owner)); break;
+            case Shared::cv: ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner)); break;
+            case Shared::artwork: ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(value.artwork)); break;
+            }
+            EXPECT_EQ(value.in(studio.store->snapshot()), QStringLiteral("Owner's edit")) << "User shows the older value";
+            std::unique_ptr<QTemporaryDir> started;
+            if (killed)
+                started = studio.killAndStart();
+            else
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            expectBothHold(killed ? started->path() : studio.env.dir.path(), value, owner, user,
+                           QStringLiteral("Owner's edit"));
+        }
+    }
+}
+
+// User retitles the artwork it shows from Owner's library, then imports a package of Owner's
+// that holds the same artwork, within the title's save delay or once its write, refused beside a
+// lock, waits for its retry: the import takes the stored artwork in and leaves the new title alone.
+TEST(SharedRecordsAges, AnImportThatTakesInAStoredArtworkLeavesItsNewerTitleAlone)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the title refused beside a lock, let go since" : "within the title's save delay");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+        ASSERT_TRUE(package);
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString retitled = QStringLiteral("Retitled in User");
+        if (refused) {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, retitled);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        } else {
+            studio.setArtworkTitle(artwork, retitled);
+        }
+        Task<bool> road = store.imports().importProjectPackage(*package);
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+        ASSERT_EQ(road.result(), std::optional(true));
+        const QString imported = store.project().id;
+        ASSERT_NE(imported, user);
+        ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        if (refused)
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        studio.settle();
+        Database after = studio.database();
+        for (const QString& project : {owner, user, imported})
+            EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), retitled);
+    }
+}
+
+// User is deleted within the save delay of its edit of what Owner shows too, or while that edit
+// waits for its retry (another program's lock, let go since): Owner keeps the edit.
+TEST(SharedRecordsAges, ADeletedProjectsEditOfWhatAnotherShowsIsKept)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        for (const bool refused : {false, true}) {
+            Studio studio;
+            QString owner, user;
+            const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+            SCOPED_TRACE(std::string(value.name()) + (refused ? ", refused beside a lock, let go since" : ", within its delay"));
+            const QString edit = QStringLiteral("Edited in User");
+            if (refused) {
+                studio.refuseWritesSoon();
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                value.set(edit);
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_TRUE(writer->letGo());
+            } else {
+                value.set(edit);
+            }
+            ASSERT_TRUE(studio.store->deleteCurrentProject());
+            studio.settle();
+            ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            EXPECT_EQ(value.in(studio.store->snapshot()), edit);
+            EXPECT_EQ(value.in(studio.database().snapshot(owner)), edit);
+        }
+    }
+}
+
 // --- Kills at random instants ---------------------------------------------------------------------
 
 // The child is this test executable run again with the filter of SharedRecordsChild, the data
@@ -711,7 +926,10 @@ struct SharedFolder {
 // The child: every 150 ms it reports the time, and makes an edit or a move chosen by its seed,
 // until killed: the shared biography, the shared artwork's title, the open project's own
 // statement, a switch to the other project, a focus loss, and now and then a web CV import
-// into the open project. Its edits are numbered from QUORVANE_SHARED_CHILD_FIRST on.
+// into the open project, or a third project: a new one or a package of the open one imported.
+// The third takes the shared biography and the artwork in (a reuse, a library add) while edits
+// of them may wait, gets an edit of the artwork and is deleted within its save delay. Its edits
+// are numbered from QUORVANE_SHARED_CHILD_FIRST on.
 constexpr const char* kFirstVariable = "QUORVANE_SHARED_CHILD_FIRST";
 
 TEST(SharedRecordsChild, EditsUntilKilled)
@@ -734,6 +952,10 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     int number = qEnvironmentVariable(kFirstVariable).toInt();
     bool busy = false;
     bool importing = false;
+    // The third project's package, its import under way, and its library read.
+    const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+    std::optional<Task<bool>> packageImport;
+    std::optional<Task<QList<ReusableArtworkAsset>>> library;
     const auto accepted = [&](const QByteArray& what) {
         report("A " + what + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(monotonicMs()));
     };
@@ -745,6 +967,42 @@ TEST(SharedRecordsChild, EditsUntilKilled)
             return;
         busy = true;
         const auto idle = qScopeGuard([&] { busy = false; });
+        if (packageImport) {
+            if (!packageImport->isFinished())
+                return;
+            packageImport.reset();
+        }
+        if (store.isProjectShellActive()) {
+            // A third project was deleted: back to one of the two.
+            store.openProject(ids[std::uniform_int_distribution<int>(0, 1)(random)]);
+            return;
+        }
+        if (store.project().id != ids[0] && store.project().id != ids[1]) {
+            // The third project: Alpha's biography and the artwork taken in, the artwork edited,
+            // and the project deleted within the edit's delay (tried again when refused).
+            if (!library) {
+                for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                    if (asset.sourceProjectId == ids[0])
+                        store.reuseTextAsset(SaveSection::bio, asset);
+                }
+                library.emplace(store.libraryArtworks());
+                return;
+            }
+            if (!library->isFinished())
+                return;
+            for (const ReusableArtworkAsset& asset : library->result().value_or(QList<ReusableArtworkAsset>{})) {
+                if (asset.artwork.id == ids[2] && !artworkIn(store.snapshot(), ids[2]))
+                    store.addArtworksFromLibrary({asset});
+            }
+            if (artworkIn(store.snapshot(), ids[2])) {
+                ++number;
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
+                accepted("art");
+            }
+            if (store.deleteCurrentProject())
+                library.reset();
+            return;
+        }
         const bool inAlpha = store.project().id == ids[0];
         const QByteArray here = inAlpha ? "alpha" : "beta";
         const int choice = std::uniform_int_distribution<int>(0, 99)(random);
@@ -758,10 +1016,15 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         } else if (choice < 50) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
             accepted(here);
-        } else if (choice < 72) {
+        } else if (choice < 68) {
             store.openProject(inAlpha ? ids[1] : ids[0]);
-        } else if (choice < 94) {
+        } else if (choice < 88) {
             store.flushPendingSaves(true);
+        } else if (choice < 91) {
+            store.createProject(QStringLiteral("Third %1").arg(number));
+        } else if (choice < 94) {
+            if (package)
+                packageImport.emplace(store.imports().importProjectPackage(*package));
         } else if (!importing) {
             const int imported = number;
             try {
@@ -1024,7 +1287,8 @@ struct SharedRun {
             } else if (save.section == SaveSection::artworks) {
                 numbers.art =
                     std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
-            } else if (save.section == SaveSection::statement) {
+            } else if (save.section == SaveSection::statement
+                       && (save.project.id == folder.alphaId || save.project.id == folder.betaId)) {
                 const QString name = save.project.id == folder.alphaId ? kProjects[0] : kProjects[1];
                 numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
             }
@@ -1093,7 +1357,8 @@ struct SharedRun {
 };
 
 // Two projects that share a biography and an artwork; the child edits both from either
-// project and its own statements, switches projects, loses the focus and imports web CVs;
+// project and its own statements, switches projects, loses the focus, imports web CVs, and
+// makes third projects (new, or imported from a package) that take both in and are deleted;
 // another program takes the lock and lets it go at random; kills at random instants, each
 // followed by a start. Nothing accepted more than 5 s before a kill is lost, nothing older
 // comes back (while the program runs or at a start), nothing lands in another project's
