@@ -160,12 +160,14 @@ TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth
     check("first card");
     ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(1)));
     check("second card");
+    // Another tab drops the selection: the card is selected again.
     click(QStringLiteral("sidebar.studio"));
     click(QStringLiteral("sidebar.works"));
+    ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(0)));
     check("after the studio and back");
 
     // A short text takes the lines it has.
-    store().updateArtwork(ids.at(1), [](Artwork& a) { a.artworkText = QStringLiteral("Oil on linen"); });
+    store().updateArtwork(ids.at(0), [](Artwork& a) { a.artworkText = QStringLiteral("Oil on linen"); });
     settle();
     EXPECT_EQ(lines(), std::make_pair(1, 1));
 }
