@@ -139,8 +139,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     QHash<SaveSection, QList<ReusableTextAsset>> m_reusableTexts;
     QList<ReusableCVAsset> m_reusableCVs;
     QHash<SaveSection, int> m_reuseListReads;
-    // The open project's section now shares (or no longer shares) another project's text.
-    void setTextShared(SaveSection section, bool shared);
+    void setTextShared(SaveSection section, bool shared) override;
 
     // Reads that only feed a screen run off the interface thread. `arrive` gets the value
     // on the main thread, unless another project opened meanwhile or a later read of the

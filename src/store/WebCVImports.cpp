@@ -126,6 +126,11 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
                 host.adoptImportedSection(SaveSection::details, result);
             if (selection.replacesCV && host.snapshot().cv == prepared.plan.currentCV)
                 host.adoptImportedSection(SaveSection::cv, result);
+            // A CV shared before may now be the project's own copy.
+            if (selection.replacesCV) {
+                const QString owner = result.ownerID.trimmed();
+                host.setTextShared(SaveSection::cv, !owner.isEmpty() && owner != projectId);
+            }
             host.endChangeBatch();
         }
         host.projectListChanged();

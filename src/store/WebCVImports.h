@@ -28,6 +28,8 @@ public:
         virtual void setWebCVImportTargetID(const std::optional<QString>& id) = 0;
         // Publishes the imported details or CV (`identity`: the details) as saved.
         virtual void adoptImportedSection(SaveSection section, const WebCVPersistenceContext& result) = 0;
+        // The open project's section now shares (or no longer shares) another project's text.
+        virtual void setTextShared(SaveSection section, bool shared) = 0;
     };
 
     explicit WebCVImports(Host& host) : m_host(host) {}

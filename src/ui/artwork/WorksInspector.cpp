@@ -193,9 +193,9 @@ QString WorksInspectorArtworkPreview::previewKey() const
 
 void WorksInspectorArtworkPreview::setArtwork(const Artwork& artwork)
 {
-    const QString before = previewKey();
     m_artwork = artwork;
-    if (previewKey() != before && isVisible())
+    // The store raised its version before this runs: compare with the key last followed.
+    if (isVisible() && previewKey() != m_followedKey)
         loadPreview();
     updateIndicator();
 }
@@ -230,6 +230,7 @@ void WorksInspectorArtworkPreview::resizeEvent(QResizeEvent*)
 void WorksInspectorArtworkPreview::loadPreview()
 {
     const QString key = previewKey();
+    m_followedKey = key;
     if (m_loadedPreviewKey == key && !m_image.isNull()) {
         setImageVisible(true, false);
         return;

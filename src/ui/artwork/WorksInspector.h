@@ -95,6 +95,7 @@ private:
     qreal m_opacity = 0;
     std::optional<QString> m_lastLoadedArtworkID;
     std::optional<QString> m_loadedPreviewKey;
+    std::optional<QString> m_followedKey;   // the key of the last load asked for
     std::optional<QString> m_requestedKey;  // the key of the load under way
     quint64 m_generation = 0;               // a load's results count only while it is the newest
     QVariantAnimation* m_fade;

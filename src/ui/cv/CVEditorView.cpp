@@ -70,6 +70,7 @@ CVEditorView::CVEditorView(AppStore& store, QWidget* parent, WebCVFileReader rea
     connect(&m_store, &AppStore::linkedCVChanged, this, &CVEditorView::startAfresh);
     connect(&m_store, &AppStore::projectChanged, this, &CVEditorView::scheduleRefresh);
     connect(&m_store, &AppStore::uiLanguageChanged, this, &CVEditorView::scheduleRefresh);
+    connect(&m_store, &AppStore::textSharingChanged, this, &CVEditorView::refreshBar);  // Detach
     connect(m_viewModel, &CVEditorViewModel::changed, this, &CVEditorView::scheduleRefresh);
     connect(m_importSession, &WebCVImportSession::changed, this, &CVEditorView::scheduleRefresh);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -37,8 +37,8 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     if (!onboardingMode) {
         m_topBar = new StudioTopBar(this);
         m_topBar->setObjectName(QStringLiteral("content.baseline.studio"));
+        // It shows for every save of the project (updateTopBar), so it speaks of every section.
         m_topBadge = new AutosaveBadge(store, false, m_topBar);
-        m_topBadge->setSections({SaveSection::details});
         m_topBadge->setObjectName(QStringLiteral("studio.autosave"));
         m_topBar->row()->addWidget(m_topBadge);
         m_topBar->row()->addStretch(1);

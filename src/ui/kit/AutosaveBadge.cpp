@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -54,6 +56,7 @@ AutosaveBadge::AutosaveBadge(AppStore& store, bool compact, QWidget* parent)
     connect(&store, &AppStore::isSavingChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::isSaveWaitingChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::unwrittenSectionsChanged, this, &AutosaveBadge::refresh);
+    connect(&store, &AppStore::savedFlagsChanged, this, &AutosaveBadge::refresh);
     connect(&store, &AppStore::uiLanguageChanged, this, &AutosaveBadge::refresh);
     refresh();
 }
@@ -70,11 +73,15 @@ AutosaveBadge::Phase AutosaveBadge::phase() const
     const QSet<SaveSection>& unwritten = m_store.unwrittenSections();
     if (m_sections.isEmpty() ? !unwritten.isEmpty() : m_sections.intersects(unwritten))
         return Phase::pending;
-    if (m_store.isSaving())
-        return Phase::saved;
-    if (m_store.isSaveWaiting())
-        return Phase::pending;
-    return Phase::idle;
+    if (m_sections.isEmpty()) {
+        if (m_store.isSaving())
+            return Phase::saved;
+        return m_store.isSaveWaiting() ? Phase::pending : Phase::idle;
+    }
+    // The save state of other sections says nothing of these: the capsule only for a save of them.
+    const bool savedNow = std::any_of(m_sections.cbegin(), m_sections.cend(),
+                                      [&](SaveSection s) { return m_store.savedFlags().value(s, false); });
+    return m_store.isSaving() && savedNow ? Phase::saved : Phase::idle;
 }
 
 QString AutosaveBadge::labelText() const

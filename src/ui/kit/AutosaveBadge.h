@@ -20,8 +20,9 @@ class AutosaveBadge : public QWidget {
 public:
     // pending: a change of the screen's sections is not stored yet (waiting for its delay,
     // on its way, also while another program holds the database, or refused and waiting to
-    // be written again: this wins), or a save waits for its delay; saved: the screen's
-    // changes are stored while the saving state lasts (the green capsule).
+    // be written again: this wins), or, for a badge of every section, a save waits for its
+    // delay; saved: the screen's changes are stored while the saving state lasts (the green
+    // capsule; a badge of some sections shows it only when one of them was just saved).
     enum class Phase { idle, pending, saved };
 
     // `compact`: a 6-point dot, 13-point text and less padding, for the toolbar.

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -48,6 +49,10 @@ bool StyledMultilineEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();  // the border shows the focus
+    // The lines depend on the width the text has now.
+    if (m_maxLines > 0 && ((watched == m_editor->viewport() && event->type() == QEvent::Resize)
+                           || (watched == m_editor && event->type() == QEvent::Show)))
+        fitToText();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -61,6 +66,7 @@ void StyledMultilineEdit::setGrowsWithText(int maxLines)
 {
     m_maxLines = maxLines;
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->viewport()->installEventFilter(this);
     connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &StyledMultilineEdit::fitToText);
     fitToText();
@@ -68,11 +74,25 @@ void StyledMultilineEdit::setGrowsWithText(int maxLines)
 
 void StyledMultilineEdit::fitToText()
 {
-    // QPlainTextEdit counts its document size in lines; wrapped lines count apiece.
+    // The editor lays its blocks out lazily, at the width it had then: lay the text out here,
+    // at the width it has now, as the editor's own layout does.
+    const QTextDocument* document = m_editor->document();
+    const qreal width = m_editor->viewport()->width() - 2 * document->documentMargin();
+    const int maxLines = qMax(1, m_maxLines);
     int lines = 0;
-    for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
-        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = qBound(1, lines, qMax(1, m_maxLines));
+    for (QTextBlock block = document->begin(); block.isValid() && lines < maxLines; block = block.next()) {
+        QTextLayout layout(block.text(), document->defaultFont());
+        layout.setTextOption(document->defaultTextOption());
+        layout.beginLayout();
+        int blockLines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++blockLines;
+        }
+        layout.endLayout();
+        lines += qMax(1, blockLines);
+    }
+    lines = qBound(1, lines, maxLines);
     const int height = lines * m_editor->fontMetrics().lineSpacing() + 2 * m_editor->frameWidth() + 4;
     m_editor->setFixedHeight(height);
 }

@@ -24,7 +24,7 @@ public:
     QPlainTextEdit* editor() const { return m_editor; }
     // A fixed editor height (the field is 16 taller); 0 leaves the height to the layout.
     void setEditorHeight(int height);
-    // Grow with the text, one line at least, up to `maxLines`.
+    // Grow with the text as laid out at the editor's width, one line at least, up to `maxLines`.
     void setGrowsWithText(int maxLines);
 
 protected:

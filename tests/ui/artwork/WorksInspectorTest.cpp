@@ -296,6 +296,9 @@ TEST_F(Inspector, ReplaceReadsThePickedFileAndRefusesFoldersAndCancels)
     EXPECT_TRUE(replace->isEnabled());
     EXPECT_EQ(artwork(ids.first()).width, 90);
     EXPECT_EQ(artwork(ids.first()).originalByteSize, replacement.size());
+    // The preview loads what the replacement made (and is done before the store goes).
+    WorksInspectorArtworkPreview* preview = editor()->preview();
+    EXPECT_TRUE(waitUntil([&] { return preview->loadedPreviewKey() == preview->previewKey(); }));
 }
 
 }  // namespace

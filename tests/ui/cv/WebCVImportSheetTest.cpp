@@ -171,6 +171,30 @@ TEST_F(ImportSheet, ThePreviewOfAThousandEntriesMakesNoWidgetPerEntryAndAChoiceR
     EXPECT_EQ(preview()->rows().constLast(), lastRow);
 }
 
+// Beta uses Alpha's CV; an import into Beta gives Beta its own copy, and the CV tab stops
+// offering to detach it without waiting for another reason to redraw.
+TEST_F(ImportSheet, AnImportThatGaveTheProjectItsOwnCopyOfASharedCVEndsTheDetachOffer)
+{
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    QList<ReusableCVAsset> offered;
+    ASSERT_TRUE(waitUntil([&] { return !(offered = store->reusableCVAssets()).isEmpty(); }));
+    ASSERT_TRUE(store->reuseCVAsset(offered.first()));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    openView();
+    ASSERT_NE(shown(QStringLiteral("cv.detach")), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(importFile(generatorFile()));
+    click(QStringLiteral("cv.import.cv.replace"));
+    QTest::mouseClick(inSheet(QStringLiteral("cv.import.confirm")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->showJSONImport(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();  // not settle(): the view redraws on its own
+    EXPECT_EQ(store->cvEntries(CVSectionKey::soloExhibitions).size(), 1);
+    EXPECT_EQ(shown(QStringLiteral("cv.detach")), nullptr);
+    EXPECT_EQ(env.reloadedSnapshot(projectId).cv, before.cv);  // Alpha's CV as it was
+}
+
 TEST_F(ImportSheet, CancelWritesNothingAndClosesThePanel)
 {
     openView();

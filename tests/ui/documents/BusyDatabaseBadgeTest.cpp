@@ -1,6 +1,7 @@
-// The toolbar's autosave badge while another program holds the database (the sqlite3 shell,
-// a backup or sync tool): an edit whose write waits is said as saving, also in a section
-// never saved before, and "Saved" only once the database holds it.
+// The autosave badges while another program holds the database (the sqlite3 shell, a backup
+// or sync tool): an edit whose write waits is said as saving, also in a section never saved
+// before and on the studio tab, whose badge shows for every save; "Saved" only once the
+// database holds it.
 
 #include "BioWorkspace.h"
 #include "common/OtherProgram.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace quorvane;
@@ -37,8 +39,15 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
 {
     setReduceMotion(true);
     const QString saved = QStringLiteral("Saved");
-    for (const bool savedBefore : {true, false}) {
-        SCOPED_TRACE(savedBefore ? "a section saved before" : "a section never saved");
+    struct Case {
+        bool savedBefore;
+        bool onStudio;  // the biography typed, then the studio tab shown while it is written
+        const char* name;
+    };
+    for (const Case& c : {Case{true, false, "a section saved before"}, Case{false, false, "a section never saved"},
+                          Case{true, true, "the studio's badge"}}) {
+        SCOPED_TRACE(c.name);
+        const bool savedBefore = c.savedBefore;
         StoreEnvironment env;
         std::unique_ptr<AppStore> store = env.makeStore();
         ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
@@ -46,13 +55,12 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
         const BioWorkspace bio(*store);
         ASSERT_TRUE(bio.isReady());
         PlatformTextEditor* editor = bio.editor;
-        AutosaveBadge* badge = bio.badge;
         if (savedBefore) {
             QTest::keyClicks(editor, QStringLiteral("Born"));
             ASSERT_TRUE(waitForSavesToSettle(*store));
         }
         QCoreApplication::processEvents();
-        ASSERT_EQ(badge->isVisible(), savedBefore);
+        ASSERT_EQ(bio.badge->isVisible(), savedBefore);
 
         DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
         ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
@@ -61,6 +69,14 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
         bool released = false;
         bool stored = false;
         QStringList early;
+        QTest::keyClicks(editor, QStringLiteral(" in Rome"));
+        const QString typed = store->snapshot().biography;
+        AutosaveBadge* badge = bio.badge;
+        if (c.onStudio) {
+            QTest::mouseClick(bio.root.findChild<QAbstractButton*>(QStringLiteral("sidebar.studio")), Qt::LeftButton);
+            badge = bio.root.findChild<AutosaveBadge*>(QStringLiteral("studio.autosave"));
+            ASSERT_NE(badge, nullptr);
+        }
         const auto look = [&] {
             if (badge->labelText() != saved && badge->accessibleName() != saved)
                 return;
@@ -70,9 +86,6 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
                 early.append(QStringLiteral("%1/%2").arg(badge->labelText(), badge->accessibleName()));
         };
         const PaintWatch paints(badge, look);
-
-        QTest::keyClicks(editor, QStringLiteral(" in Rome"));
-        const QString typed = store->snapshot().biography;
         look();
         // Its delay runs out: the write goes and waits for the other program.
         ASSERT_TRUE(waitUntil([&] {
@@ -100,7 +113,8 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
             60000));
         EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
         EXPECT_TRUE(stored);
-        EXPECT_TRUE(badge->isVisible());
+        if (!c.onStudio)
+            EXPECT_TRUE(badge->isVisible());  // the studio's shows only while saves run: its details were never saved
         EXPECT_EQ(badge->labelText(), saved);
         EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char(',')).toStdString();
     }

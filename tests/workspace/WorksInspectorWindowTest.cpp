@@ -1,0 +1,172 @@
+// The works tab of the real window with the inspector beside the grid: what the inspector
+// shows of the selected artwork is what is stored, the preview its page thumbnail as the
+// file holds it now and the description field every line of its text, up to its limit.
+
+#include "ShellTestSupport.h"
+#include "store/EditingTestSupport.h"
+#include "ui/artwork/ArtworkFields.h"
+#include "ui/artwork/WorksInspector.h"
+#include "ui/works/WorksView.h"
+#include "ui/works/grid/WorksDesktopGrid.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include <cmath>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class WorksInspectorWindow : public ShellTest {
+protected:
+    // Adds artworks with these images and returns their ids in order.
+    QStringList addImages(const QList<QByteArray>& images)
+    {
+        const qsizetype before = store().snapshot().artworks.images.size();
+        EXPECT_TRUE(runAndWait([&](auto done) { store().addArtworkImageData(images, done); }));
+        QStringList ids;
+        const auto& all = store().snapshot().artworks.images;
+        for (qsizetype i = before; i < all.size(); ++i)
+            ids.append(all.at(i).id);
+        return ids;
+    }
+    void clickCard(const QString& id)
+    {
+        auto* works = find<WorksView>(QStringLiteral("screen.works"));
+        ASSERT_NE(works, nullptr);
+        works->refreshNow();
+        settle();
+        QWidget* card = works->grid()->card(id);
+        ASSERT_NE(card, nullptr) << id.toStdString();
+        QTest::mouseClick(card, Qt::LeftButton);
+        settle();
+    }
+    WorksInspectorArtworkPreview* preview() { return find<WorksInspectorArtworkPreview>(QStringLiteral("works.inspector.preview")); }
+
+    // The page thumbnail file of the artwork decoded as the preview decodes what it shows;
+    // a null image while there is none.
+    QImage thumbnailFile(const QString& id)
+    {
+        QFile file(booted.storage.mediaStore->pdfThumbnailPath(id));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (bytes != m_decodedBytes) {
+            std::optional<std::optional<QImage>> got;
+            const int maxPixel = int(std::ceil(WorksInspectorArtworkEditor::inspectorPreviewHeight));
+            decodeDisplayImageAsync(bytes, maxPixel).then(window.get(), [&](const std::optional<QImage>& image) { got = image; });
+            if (!waitUntil([&] { return got.has_value(); }))
+                return {};
+            m_decodedBytes = bytes;
+            m_decoded = got->value_or(QImage());
+        }
+        return m_decoded;
+    }
+    qint64 thumbnailVersion(const QString& id) { return store().artworkPdfThumbVersionByID().value(id, 0); }
+    // Whether the preview shows the artwork's page thumbnail as its file holds it now, once a
+    // thumbnail newer than `version` is there.
+    bool showsThumbnailNewerThan(const QString& id, qint64 version)
+    {
+        return waitUntil([&] {
+            if (thumbnailVersion(id) <= version || !preview())
+                return false;
+            const QImage file = thumbnailFile(id);
+            return !file.isNull() && preview()->image() == file;
+        }, 30000);
+    }
+
+    QByteArray m_decodedBytes;
+    QImage m_decoded;
+};
+
+// The first page thumbnail, then the one of a new title and the one of a new image, each
+// take the place of what the preview showed while the card stays selected.
+TEST_F(WorksInspectorWindow, ThePreviewShowsEachNewPageThumbnailOfTheSelectedArtwork)
+{
+    ScriptedFileDialogs dialogs;
+    const QString id = addImages({makeImage(300, 200, ".png")}).value(0);
+    ASSERT_FALSE(id.isEmpty());
+    click(QStringLiteral("sidebar.works"));
+    ASSERT_NO_FATAL_FAILURE(clickCard(id));
+    ASSERT_NE(preview(), nullptr);
+    ASSERT_TRUE(preview()->isVisible());
+    EXPECT_TRUE(showsThumbnailNewerThan(id, 0)) << "the first page thumbnail";
+
+    // A new title: typed, then Return.
+    qint64 version = thumbnailVersion(id);
+    auto* title = find<QLineEdit>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClicks(title, QStringLiteral("Harbour at dusk"));
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(store().snapshot().artworks.images.value(0).title, QStringLiteral("Harbour at dusk"));
+    EXPECT_TRUE(showsThumbnailNewerThan(id, version)) << "the page of the new title";
+
+    // A new image, picked through the Replace button.
+    version = thumbnailVersion(id);
+    const QString picked = dir.filePath(QStringLiteral("replacement.jpg"));
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(makeImage(180, 320, ".jpg"));
+    }
+    click(QStringLiteral("works.inspector.replace"));
+    dialogs.answer(picked);
+    ASSERT_TRUE(waitUntil([&] { return store().snapshot().artworks.images.value(0).width == 180; }));
+    EXPECT_TRUE(showsThumbnailNewerThan(id, version)) << "the page of the new image";
+}
+
+// A long description shows every line it has up to the field's limit, all of each line:
+// counted as the editor lays the text out at the width it is shown at.
+TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth)
+{
+    const QStringList ids = addImages({makeImage(300, 200, ".png"), makeImage(200, 300, ".png")});
+    ASSERT_EQ(ids.size(), 2);
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words.append(QStringLiteral("word%1").arg(i % 7 == 0 ? QStringLiteral("longer") : QString()));
+    for (const QString& id : ids)
+        store().updateArtwork(id, [&](Artwork& a) { a.artworkText = words.join(QLatin1Char(' ')); });
+    store().setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    click(QStringLiteral("sidebar.works"));
+
+    // Shown lines and the lines of the text, both as the editor lays them out.
+    const auto lines = [&]() -> std::pair<int, int> {
+        QPlainTextEdit* edit = nullptr;  // the shown one: an editor left behind may await its deletion
+        for (auto* candidate : window->findChildren<QPlainTextEdit*>(QStringLiteral("artworkText")))
+            edit = candidate->isVisible() ? candidate : edit;
+        if (!edit)
+            return {-1, -1};
+        auto* layout = qobject_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
+        int total = 0;
+        qreal lineHeight = 0;
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+            layout->ensureBlockLayout(block);
+            total += block.layout()->lineCount();
+            lineHeight = block.layout()->lineAt(0).height();
+        }
+        return {lineHeight > 0 ? int(edit->viewport()->height() / lineHeight) : -1, total};
+    };
+    const auto check = [&](const char* when) {
+        const auto [shown, total] = lines();
+        ASSERT_GT(total, 7) << when;
+        EXPECT_EQ(shown, 7) << when << ": " << shown << " of " << total << " lines";
+    };
+    ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(0)));
+    check("first card");
+    ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(1)));
+    check("second card");
+    // Another tab drops the selection: the card is selected again.
+    click(QStringLiteral("sidebar.studio"));
+    click(QStringLiteral("sidebar.works"));
+    ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(0)));
+    check("after the studio and back");
+}
+
+}  // namespace
