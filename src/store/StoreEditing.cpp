@@ -212,6 +212,7 @@ namespace {
 struct Stretch {
     qsizetype begin = 0;
     qsizetype end = 0;
+    bool removedStored = false;  // stored characters went in it
 };
 
 // The stretches in which `typed` differs from `stored`, along a shortest edit script (Myers'
@@ -257,15 +258,16 @@ std::optional<QList<Stretch>> changedStretches(QStringView stored, QStringView t
         x = reach(down ? k + 1 : k - 1);
         y = x - (down ? k + 1 : k - 1);
         if (down)
-            edits.prepend({y, y + 1});  // typed[y] was typed
+            edits.prepend({y, y + 1, false});  // typed[y] was typed
         else
-            edits.prepend({y, y});  // stored[x] went
+            edits.prepend({y, y, true});  // stored[x] went
     }
     QList<Stretch> stretches;
     for (const Stretch& e : edits) {
-        if (!stretches.isEmpty() && e.begin <= stretches.last().end)
+        if (!stretches.isEmpty() && e.begin <= stretches.last().end) {
             stretches.last().end = std::max(stretches.last().end, e.end);
-        else
+            stretches.last().removedStored |= e.removedStored;
+        } else
             stretches.append(e);
     }
     return stretches;
@@ -322,21 +324,34 @@ QString cleanedTypedStretch(const QString& stored, const QString& typed, const s
     // An editor that commits several typed stretches at once: each is cleaned alone, and what
     // stayed as stored between them too. A search that grows too long (a text replaced
     // nearly whole) takes the differing middle as one stretch.
-    QList<Stretch> stretches{{0, typedMiddle.size()}};
+    QList<Stretch> stretches{{0, typedMiddle.size(), !storedMiddle.isEmpty()}};
     if (!storedMiddle.isEmpty() && !typedMiddle.isEmpty()) {
         const qsizetype budget = (qsizetype(1) << 18) + 16 * (storedMiddle.size() + typedMiddle.size());
         if (std::optional<QList<Stretch>> found = changedStretches(storedMiddle, typedMiddle, budget))
             stretches = std::move(*found);
     }
+    for (qsizetype i = 0; i < stretches.size(); ++i) {
+        Stretch& s = stretches[i];
+        s.begin += start;
+        s.end += start;
+        // Typed text that starts with the ">" or ";" that also follows it ends with it instead:
+        // it closes what the stretch opened, not what was stored before it.
+        const qsizetype limit = i + 1 < stretches.size() ? start + stretches[i + 1].begin : typed.size();
+        while (!s.removedStored && s.begin < s.end && s.end < limit && typed.at(s.begin) == typed.at(s.end)
+               && (typed.at(s.begin) == QLatin1Char('>') || typed.at(s.begin) == QLatin1Char(';'))) {
+            ++s.begin;
+            ++s.end;
+        }
+    }
     QString out;
     out.reserve(typed.size());
     qsizetype copied = 0;
     for (qsizetype i = 0; i < stretches.size(); ++i) {
-        const qsizetype begin = std::max(copied, widenedStart(typed, start + stretches[i].begin));
-        qsizetype end = start + stretches[i].end;
+        const qsizetype begin = std::max(copied, widenedStart(typed, stretches[i].begin));
+        qsizetype end = stretches[i].end;
         // A stretch that now reaches the next one takes it in.
-        while (i + 1 < stretches.size() && widenedStart(typed, start + stretches[i + 1].begin) <= end)
-            end = start + stretches[++i].end;
+        while (i + 1 < stretches.size() && widenedStart(typed, stretches[i + 1].begin) <= end)
+            end = stretches[++i].end;
         if (end < typed.size() && end > 0 && typed.at(end).isLowSurrogate() && typed.at(end - 1).isHighSurrogate())
             ++end;
         out.append(QStringView(typed).mid(copied, begin - copied));

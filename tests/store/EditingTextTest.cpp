@@ -73,7 +73,7 @@ TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)
     const struct {
         QString stored, typed, cleaned;
     } cases[] = {
-        {QStringLiteral("Tom & Jerry <b>"), QStringLiteral("The Tom & Jerry <b> 2"), QStringLiteral("The Tom & Jerry <b> 2")},
+        {QStringLiteral("Tom & Jerry <b>"), QStringLiteral("The Tom & Jerry <b> <i>2</i>"), QStringLiteral("The Tom & Jerry <b> 2")},
         {QStringLiteral("Ana <i>"), QStringLiteral("Dr Ana <i> Jr"), QStringLiteral("Dr Ana <i> Jr")},
         {QStringLiteral("a &lt; b"), QStringLiteral("<b>x</b> a &lt; b &amp; <i>y</i>"), QStringLiteral("x a &lt; b & y")},
         // A stretch completes an entity or a tag that began before it.
