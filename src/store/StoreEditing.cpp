@@ -212,7 +212,7 @@ namespace {
 struct Stretch {
     qsizetype begin = 0;
     qsizetype end = 0;
-    bool removedStored = false;  // stored characters went in it
+    qsizetype removed = 0;  // stored characters that went in it
 };
 
 // The stretches in which `typed` differs from `stored`, along a shortest edit script (Myers'
@@ -258,17 +258,32 @@ std::optional<QList<Stretch>> changedStretches(QStringView stored, QStringView t
         x = reach(down ? k + 1 : k - 1);
         y = x - (down ? k + 1 : k - 1);
         if (down)
-            edits.prepend({y, y + 1, false});  // typed[y] was typed
+            edits.prepend({y, y + 1, 0});  // typed[y] was typed
         else
-            edits.prepend({y, y, true});  // stored[x] went
+            edits.prepend({y, y, 1});  // stored[x] went
     }
+    // Edits that touch make one stretch. Where text was replaced, characters it shares with
+    // what it replaced by chance are no stored text to keep: a run kept between two stretches,
+    // one of which replaced stored text, that is no longer than either of them goes with them.
     QList<Stretch> stretches;
+    const auto size = [](const Stretch& s) { return std::max(s.end - s.begin, s.removed); };
     for (const Stretch& e : edits) {
         if (!stretches.isEmpty() && e.begin <= stretches.last().end) {
             stretches.last().end = std::max(stretches.last().end, e.end);
-            stretches.last().removedStored |= e.removedStored;
-        } else
+            stretches.last().removed += e.removed;
+        } else {
             stretches.append(e);
+        }
+        while (stretches.size() >= 2) {
+            Stretch& last = stretches.last();
+            Stretch& before = stretches[stretches.size() - 2];
+            const qsizetype kept = last.begin - before.end;
+            if ((before.removed == 0 && last.removed == 0) || kept > size(before) || kept > size(last))
+                break;
+            before.end = last.end;
+            before.removed += kept + last.removed;
+            stretches.removeLast();
+        }
     }
     return stretches;
 }
@@ -324,7 +339,7 @@ QString cleanedTypedStretch(const QString& stored, const QString& typed, const s
     // An editor that commits several typed stretches at once: each is cleaned alone, and what
     // stayed as stored between them too. A search that grows too long (a text replaced
     // nearly whole) takes the differing middle as one stretch.
-    QList<Stretch> stretches{{0, typedMiddle.size(), !storedMiddle.isEmpty()}};
+    QList<Stretch> stretches{{0, typedMiddle.size(), storedMiddle.size()}};
     if (!storedMiddle.isEmpty() && !typedMiddle.isEmpty()) {
         const qsizetype budget = (qsizetype(1) << 18) + 16 * (storedMiddle.size() + typedMiddle.size());
         if (std::optional<QList<Stretch>> found = changedStretches(storedMiddle, typedMiddle, budget))
@@ -337,7 +352,7 @@ QString cleanedTypedStretch(const QString& stored, const QString& typed, const s
         // Typed text that starts with the ">" or ";" that also follows it ends with it instead:
         // it closes what the stretch opened, not what was stored before it.
         const qsizetype limit = i + 1 < stretches.size() ? start + stretches[i + 1].begin : typed.size();
-        while (!s.removedStored && s.begin < s.end && s.end < limit && typed.at(s.begin) == typed.at(s.end)
+        while (s.removed == 0 && s.begin < s.end && s.end < limit && typed.at(s.begin) == typed.at(s.end)
                && (typed.at(s.begin) == QLatin1Char('>') || typed.at(s.begin) == QLatin1Char(';'))) {
             ++s.begin;
             ++s.end;

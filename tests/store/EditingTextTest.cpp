@@ -81,6 +81,7 @@ TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)
         {QStringLiteral("x <b"), QStringLiteral("1 x <b>"), QStringLiteral("1 x")},
         // A selection replaced by a paste.
         {QStringLiteral("Hello & world"), QStringLiteral("Hello & <b>word</b>"), QStringLiteral("Hello & word")},
+        {QStringLiteral("a <b and c> d, 1 < 2"), QStringLiteral("<p>Real <b>markup</b></p>"), QStringLiteral("Real markup")},
         // Tags typed after a stored flag, one by one, stay with it.
         {QStringLiteral("<b> \U0001F3F4"), QStringLiteral("<b> \U0001F3F4") + kTagG, QStringLiteral("<b> \U0001F3F4") + kTagG},
         {QStringLiteral("<b> ") + kScotland, QStringLiteral("<b> ") + kScotland + kTagG, QStringLiteral("<b> ") + kScotland},
