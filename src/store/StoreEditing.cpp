@@ -323,17 +323,27 @@ qsizetype widenedStart(const QString& typed, qsizetype start)
 
 }  // namespace
 
+std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype start = 0;
+    while (start < shorter && a.at(start) == b.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && a.at(a.size() - 1 - end) == b.at(b.size() - 1 - end))
+        ++end;
+    if (start > 0 && a.at(start - 1).isHighSurrogate())
+        --start;
+    if (end > 0 && a.at(a.size() - end).isLowSurrogate())
+        --end;
+    return {start, end};
+}
+
 QString cleanedTypedStretch(const QString& stored, const QString& typed, const std::function<QString(const QString&)>& clean)
 {
     if (typed == stored)
         return typed;
-    const qsizetype shorter = std::min(stored.size(), typed.size());
-    qsizetype start = 0;
-    while (start < shorter && stored.at(start) == typed.at(start))
-        ++start;
-    qsizetype kept = 0;  // the unchanged end
-    while (kept < shorter - start && stored.at(stored.size() - 1 - kept) == typed.at(typed.size() - 1 - kept))
-        ++kept;
+    const auto [start, kept] = commonEnds(stored, typed);
     const QStringView storedMiddle = QStringView(stored).mid(start, stored.size() - kept - start);
     const QStringView typedMiddle = QStringView(typed).mid(start, typed.size() - kept - start);
     // An editor that commits several typed stretches at once: each is cleaned alone, and what

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -59,6 +60,9 @@ QString normalizeSingleLineText(const QString& text, qint64 limit);
 QString normalizeMultilineText(const QString& text, qint64 limit);
 QString normalizeWebsite(const QString& text);
 QString normalizeBirthYear(const QString& text);
+// How long the common start of `a` and `b` is, and the common end of what follows it,
+// neither splitting a surrogate pair.
+std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 // The value of a field that showed `stored` and now holds `typed`: each stretch in which they
 // differ (a keystroke, a paste, a cut, or several of them committed at once) goes through
 // `clean` on its own, widened back to a "<" or "&" it may close and to the flag a tag it

@@ -1,5 +1,6 @@
 #include "ui/documents/PlatformTextEditor.h"
 
+#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/MultilineEditor.h"
 
@@ -57,19 +58,10 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     if (shown == text)
         return;
     // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
-    const int shorter = int(std::min(shown.size(), text.size()));
-    int start = 0;
-    while (start < shorter && shown.at(start) == text.at(start))
-        ++start;
-    int same = 0;  // at the end
-    while (same < shorter - start && shown.at(shown.size() - 1 - same) == text.at(text.size() - 1 - same))
-        ++same;
-    if (start > 0 && shown.at(start - 1).isHighSurrogate())
-        --start;
-    if (same > 0 && shown.at(shown.size() - same).isLowSurrogate())
-        --same;
-    const int removedEnd = int(shown.size()) - same;
-    const int insertedEnd = int(text.size()) - same;
+    const auto [common, same] = commonEnds(shown, text);
+    const int start = int(common);
+    const int removedEnd = int(shown.size() - same);
+    const int insertedEnd = int(text.size() - same);
     // A caret after the stretch moves with the text; one inside it (what the artist just typed,
     // cleaned) goes right after what replaced it.
     const auto moved = [&](int at) {
