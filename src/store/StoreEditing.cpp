@@ -288,11 +288,6 @@ std::optional<QList<Stretch>> changedStretches(QStringView stored, QStringView t
     return stretches;
 }
 
-bool isHighSurrogateAt(const QString& text, qsizetype i)
-{
-    return i >= 0 && i < text.size() && text.at(i).isHighSurrogate();
-}
-
 // Where a typed stretch starting at `start` must start to be cleaned with what it belongs to.
 qsizetype widenedStart(const QString& typed, qsizetype start)
 {
@@ -307,7 +302,7 @@ qsizetype widenedStart(const QString& typed, qsizetype start)
             break;
         }
     }
-    if (isHighSurrogateAt(typed, start - 1))
+    if (start > 0 && typed.at(start - 1).isHighSurrogate())
         --start;
     // Tags typed after a flag: the cleaner keeps them only behind the flag they spell.
     const auto scalarAt = [&](qsizetype i) { return QStringView(typed).mid(i, 2).toUcs4().value(0); };
