@@ -90,6 +90,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
     void recordSignificantChanges(qint64 count);
     bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
+    // The project statement set to a text already as stored (cleaned or reused).
+    void storeProjectStatement(const QString& text);
     // A real change of the artwork is published, counted, saved, and asks for a new
     // thumbnail when the artwork has an image.
     void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);

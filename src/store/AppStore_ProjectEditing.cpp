@@ -17,9 +17,10 @@ namespace quorvane {
 
 namespace {
 
-QString cleanedProjectText(const QString& text)
+// Only what was typed into the name or title that showed `stored` is cleaned.
+QString cleanedProjectText(const QString& stored, const QString& text)
 {
-    const QString value = normalizeSingleLineText(text, kProjectNameLimit);
+    const QString value = normalizeSingleLineEdit(stored, text, kProjectNameLimit);
     return value.isEmpty() ? QStringLiteral("Portfolio") : value;
 }
 
@@ -91,7 +92,7 @@ void copyArtworkImages(const QList<Artwork>& originals, QList<Artwork>& copies, 
 bool AppStore::setProjectTitle(const QString& title)
 {
     const ChangeBatch batch(*this);
-    const QString value = cleanedProjectText(title);
+    const QString value = cleanedProjectText(d->m_project.projectTitle, title);
     if (value == d->m_project.projectTitle)
         return true;
     Project p = d->m_project;
@@ -105,7 +106,7 @@ bool AppStore::setProjectTitle(const QString& title)
 bool AppStore::renameProject(const QString& name)
 {
     const ChangeBatch batch(*this);
-    const QString value = cleanedProjectText(name);
+    const QString value = cleanedProjectText(d->m_project.projectName, name);
     if (value == d->m_project.projectName)
         return true;
     Project p = d->m_project;

@@ -66,21 +66,25 @@ bool AppStore::setArtistStatement(const QString& typed)
 
 bool AppStore::updateProjectStatement(const QString& typed)
 {
-    const ChangeBatch batch(*this);
     const CleanedLongText cleaned = cleanLongTextEdit(d->m_snapshot.projectStatement, typed);
-    if (cleaned.text == d->m_snapshot.projectStatement)
-        return cleaned.wasCut;
-    const bool isFirst =
-        !d->m_snapshot.projectStatementCreatedAt && isBlank(d->m_snapshot.projectStatement) && !isBlank(cleaned.text);
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = cleaned.text; });
-    if (isFirst) {
-        ExportOptions options = d->m_exportOptions;
-        options.includeProjectStatement = true;
-        setExportOptions(options);
-    }
-    d->recordSignificantChanges(1);
-    d->m_saves->scheduleSave(SaveSection::projectStatement, true);
+    d->storeProjectStatement(cleaned.text);
     return cleaned.wasCut;
+}
+
+void AppStore::Private::storeProjectStatement(const QString& text)
+{
+    const ChangeBatch batch(q);
+    if (text == m_snapshot.projectStatement)
+        return;
+    const bool isFirst = !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(text);
+    mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = text; });
+    if (isFirst) {
+        ExportOptions options = m_exportOptions;
+        options.includeProjectStatement = true;
+        q.setExportOptions(options);
+    }
+    recordSignificantChanges(1);
+    m_saves->scheduleSave(SaveSection::projectStatement, true);
 }
 
 // --- Reads and link changes of the texts: on the save queue, behind every write the store
@@ -255,8 +259,7 @@ struct AppStore::Private::TextAssetLinks {
                 if (!asset)
                     return;
                 *storedStamp = repository->storedWriteStamp({write_stamps::text(assetId)}).value_or(0);
-                SectionText now{trimmedTitleOrDefault(asset->title, listed.title), normalizeLongText(asset->content),
-                                listed.cv};
+                SectionText now{trimmedTitleOrDefault(asset->title, listed.title), asset->content, listed.cv};
                 if (section == SaveSection::cv && asset->json) {
                     try {
                         now.cv = fromJsonData<CVData>(asset->json->toUtf8());
@@ -287,7 +290,7 @@ struct AppStore::Private::TextAssetLinks {
                 d.m_saves->takeIn(stamp, [&] {
                     if (differs) {
                         if (section == SaveSection::projectStatement)
-                            store.updateProjectStatement(now.text);
+                            d.storeProjectStatement(now.text);
                         d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
                         d.publishCVLinkChange(section);
                     }
@@ -305,14 +308,15 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
     if (!described.text || !d->m_repository->textAssets())
         return false;
     const ChangeBatch batch(*this);
-    const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()),
-                             normalizeLongText(asset.content), d->m_snapshot.cv};
+    // A reused text is taken as stored: cleaning it again would change it.
+    const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()), asset.content,
+                             d->m_snapshot.cv};
     Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed);
     d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = listed.title; });
     // The project statement's first text also includes it in the export. The text listed is
     // taken in, no edit: its age comes with the link.
     if (section == SaveSection::projectStatement) {
-        d->m_saves->takeIn(0, [&] { updateProjectStatement(asset.content); });
+        d->m_saves->takeIn(0, [&] { d->storeProjectStatement(asset.content); });
     } else if (listed.text != d->m_snapshot.*described.text) {
         d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = listed.text; });
         d->recordSignificantChanges(1);

@@ -1,6 +1,7 @@
 #include "store/StoreEditing.h"
 
 #include "model/SnapshotSections.h"
+#include "webcv/WebCVTextNormalization.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace quorvane {
 
@@ -204,17 +206,91 @@ QString birthYearLayout(const QString& text)
 
 }  // namespace
 
-QString cleanedTypedStretch(const QString& stored, const QString& typed, const std::function<QString(const QString&)>& clean)
+namespace {
+
+// A stretch of the typed text, [begin, end); empty where only stored characters went.
+struct Stretch {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype removed = 0;  // stored characters that went in it
+};
+
+// The stretches in which `typed` differs from `stored`, along a shortest edit script (Myers'
+// greedy search), or nothing once the search has done more than `budget` steps.
+std::optional<QList<Stretch>> changedStretches(QStringView stored, QStringView typed, qsizetype budget)
 {
-    if (typed == stored)
-        return typed;
-    const qsizetype shorter = std::min(stored.size(), typed.size());
-    qsizetype start = 0;
-    while (start < shorter && stored.at(start) == typed.at(start))
-        ++start;
-    qsizetype kept = 0;  // the unchanged end
-    while (kept < shorter - start && stored.at(stored.size() - 1 - kept) == typed.at(typed.size() - 1 - kept))
-        ++kept;
+    const qsizetype n = stored.size();
+    const qsizetype m = typed.size();
+    // rows[d][k + d]: how far along `stored` the furthest path of d edits reaches on diagonal k.
+    std::vector<std::vector<int>> rows;
+    std::vector<qsizetype> far(size_t(2 * (n + m) + 3), 0);
+    const qsizetype offset = n + m + 1;
+    qsizetype steps = 0;
+    for (qsizetype d = 0; d <= n + m; ++d) {
+        bool reached = false;
+        for (qsizetype k = -d; k <= d && !reached; k += 2) {
+            const bool down = k == -d || (k != d && far[offset + k - 1] < far[offset + k + 1]);
+            qsizetype x = down ? far[offset + k + 1] : far[offset + k - 1] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && stored[x] == typed[y]) {
+                ++x;
+                ++y;
+            }
+            far[offset + k] = x;
+            steps += 1 + x - (down ? far[offset + k + 1] : far[offset + k - 1]);
+            reached = x >= n && y >= m;
+        }
+        rows.emplace_back(far.begin() + offset - d, far.begin() + offset + d + 1);
+        if (reached)
+            break;
+        if (steps > budget)
+            return std::nullopt;
+    }
+    // Back from the end, one edit per row.
+    QList<Stretch> edits;
+    qsizetype x = n;
+    qsizetype y = m;
+    for (qsizetype d = qsizetype(rows.size()) - 1; d > 0; --d) {
+        const std::vector<int>& before = rows[size_t(d - 1)];
+        const auto reach = [&](qsizetype k) { return qsizetype(before[size_t(k + d - 1)]); };
+        const qsizetype k = x - y;
+        const bool down = k == -d || (k != d && reach(k - 1) < reach(k + 1));
+        x = reach(down ? k + 1 : k - 1);
+        y = x - (down ? k + 1 : k - 1);
+        if (down)
+            edits.prepend({y, y + 1, 0});  // typed[y] was typed
+        else
+            edits.prepend({y, y, 1});  // stored[x] went
+    }
+    // Edits that touch make one stretch. Where text was replaced, characters it shares with
+    // what it replaced by chance are no stored text to keep: a run kept between two stretches,
+    // one of which replaced stored text, that is no longer than either of them goes with them.
+    QList<Stretch> stretches;
+    const auto size = [](const Stretch& s) { return std::max(s.end - s.begin, s.removed); };
+    for (const Stretch& e : edits) {
+        if (!stretches.isEmpty() && e.begin <= stretches.last().end) {
+            stretches.last().end = std::max(stretches.last().end, e.end);
+            stretches.last().removed += e.removed;
+        } else {
+            stretches.append(e);
+        }
+        while (stretches.size() >= 2) {
+            Stretch& last = stretches.last();
+            Stretch& before = stretches[stretches.size() - 2];
+            const qsizetype kept = last.begin - before.end;
+            if ((before.removed == 0 && last.removed == 0) || kept > size(before) || kept > size(last))
+                break;
+            before.end = last.end;
+            before.removed += kept + last.removed;
+            stretches.removeLast();
+        }
+    }
+    return stretches;
+}
+
+// Where a typed stretch starting at `start` must start to be cleaned with what it belongs to.
+qsizetype widenedStart(const QString& typed, qsizetype start)
+{
     // A tag or an entity that the stretch completes began before it.
     constexpr qsizetype kLongestOpening = 64;
     for (qsizetype i = start - 1; i >= 0 && start - i <= kLongestOpening; --i) {
@@ -228,9 +304,82 @@ QString cleanedTypedStretch(const QString& stored, const QString& typed, const s
     }
     if (start > 0 && typed.at(start - 1).isHighSurrogate())
         --start;
-    if (kept > 0 && typed.at(typed.size() - kept).isLowSurrogate())
-        --kept;
-    return typed.left(start) + clean(typed.mid(start, typed.size() - kept - start)) + typed.right(kept);
+    // Tags typed after a flag: the cleaner keeps them only behind the flag they spell.
+    const auto scalarAt = [&](qsizetype i) { return QStringView(typed).mid(i, 2).toUcs4().value(0); };
+    if (start >= 2 && start < typed.size() && isTagCharacter(scalarAt(start))) {
+        qsizetype base = start;
+        while (base >= 2 && isTagCharacter(scalarAt(base - 2)) && scalarAt(base - 2) != 0xE007F)
+            base -= 2;
+        if (base >= 2 && scalarAt(base - 2) == 0x1F3F4)
+            start = base - 2;
+    }
+    return start;
+}
+
+}  // namespace
+
+std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype start = 0;
+    while (start < shorter && a.at(start) == b.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && a.at(a.size() - 1 - end) == b.at(b.size() - 1 - end))
+        ++end;
+    if (start > 0 && a.at(start - 1).isHighSurrogate())
+        --start;
+    if (end > 0 && a.at(a.size() - end).isLowSurrogate())
+        --end;
+    return {start, end};
+}
+
+QString cleanedTypedStretch(const QString& stored, const QString& typed, const std::function<QString(const QString&)>& clean)
+{
+    if (typed == stored)
+        return typed;
+    const auto [start, kept] = commonEnds(stored, typed);
+    const QStringView storedMiddle = QStringView(stored).mid(start, stored.size() - kept - start);
+    const QStringView typedMiddle = QStringView(typed).mid(start, typed.size() - kept - start);
+    // An editor that commits several typed stretches at once: each is cleaned alone, and what
+    // stayed as stored between them too. A search that grows too long (a text replaced
+    // nearly whole) takes the differing middle as one stretch.
+    QList<Stretch> stretches{{0, typedMiddle.size(), storedMiddle.size()}};
+    if (!storedMiddle.isEmpty() && !typedMiddle.isEmpty()) {
+        const qsizetype budget = (qsizetype(1) << 18) + 16 * (storedMiddle.size() + typedMiddle.size());
+        if (std::optional<QList<Stretch>> found = changedStretches(storedMiddle, typedMiddle, budget))
+            stretches = std::move(*found);
+    }
+    for (qsizetype i = 0; i < stretches.size(); ++i) {
+        Stretch& s = stretches[i];
+        s.begin += start;
+        s.end += start;
+        // Typed text that starts with the ">" or ";" that also follows it ends with it instead:
+        // it closes what the stretch opened, not what was stored before it.
+        const qsizetype limit = i + 1 < stretches.size() ? start + stretches[i + 1].begin : typed.size();
+        while (s.removed == 0 && s.begin < s.end && s.end < limit && typed.at(s.begin) == typed.at(s.end)
+               && (typed.at(s.begin) == QLatin1Char('>') || typed.at(s.begin) == QLatin1Char(';'))) {
+            ++s.begin;
+            ++s.end;
+        }
+    }
+    QString out;
+    out.reserve(typed.size());
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < stretches.size(); ++i) {
+        const qsizetype begin = std::max(copied, widenedStart(typed, stretches[i].begin));
+        qsizetype end = stretches[i].end;
+        // A stretch that now reaches the next one takes it in.
+        while (i + 1 < stretches.size() && widenedStart(typed, stretches[i + 1].begin) <= end)
+            end = stretches[++i].end;
+        if (end < typed.size() && end > 0 && typed.at(end).isLowSurrogate() && typed.at(end - 1).isHighSurrogate())
+            ++end;
+        out.append(QStringView(typed).mid(copied, begin - copied));
+        out.append(clean(typed.mid(begin, end - begin)));
+        copied = end;
+    }
+    out.append(QStringView(typed).mid(copied));
+    return out;
 }
 
 QString normalizeSingleLineText(const QString& text, qint64 limit)
@@ -277,6 +426,13 @@ auto linesLayout(qint64 limit)
 
 }  // namespace
 
+QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit)
+{
+    QString value = typed;
+    cleanTyped(value, stored, singleLineMarkup, lineLayout(limit));
+    return value;
+}
+
 void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
 {
     cleanTyped(d.firstName, s.firstName, singleLineMarkup, lineLayout(120));
@@ -317,14 +473,6 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
     return out;
 }
 
-CleanedLongText cleanLongText(const QString& typed)
-{
-    const QString stripped = multilineMarkup(typed);
-    QString cut = truncatedToGraphemes(stripped, kLongTextLimit);
-    const bool wasCut = cut.size() != stripped.size();
-    return {std::move(cut), wasCut};
-}
-
 CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
 {
     if (typed == stored)
@@ -333,11 +481,6 @@ CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
     QString cut = truncatedToGraphemes(whole, kLongTextLimit);
     const bool wasCut = cut.size() != whole.size();
     return {std::move(cut), wasCut};
-}
-
-QString normalizeLongText(const QString& text)
-{
-    return cleanLongText(text).text;
 }
 
 void normalizeArtworkFields(Artwork& a, const Artwork& s)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -59,12 +60,19 @@ QString normalizeSingleLineText(const QString& text, qint64 limit);
 QString normalizeMultilineText(const QString& text, qint64 limit);
 QString normalizeWebsite(const QString& text);
 QString normalizeBirthYear(const QString& text);
-// The value of a field that showed `stored` and now holds `typed`: the two differ in one
-// stretch (a keystroke, a paste, a cut), and only that stretch goes through `clean`, widened
-// back to a "<" or "&" it may close; the rest stays as stored. The cleaner decodes entities,
-// so what it produced once must not go through it again.
+// How long the common start of `a` and `b` is, and the common end of what follows it,
+// neither splitting a surrogate pair.
+std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
+// The value of a field that showed `stored` and now holds `typed`: each stretch in which they
+// differ (a keystroke, a paste, a cut, or several of them committed at once) goes through
+// `clean` on its own, widened back to a "<" or "&" it may close and to the flag a tag it
+// holds belongs to; the rest stays as stored. The cleaner decodes entities, so what it
+// produced once must not go through it again. Linear in the length of the texts: where the
+// stretches would take too long to find, the differing middle is one stretch.
 QString cleanedTypedStretch(const QString& stored, const QString& typed,
                             const std::function<QString(const QString&)>& clean);
+// A one-line value of at most `limit` characters that showed `stored`, as a field is cleaned.
+QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit);
 // These clean only what differs from `stored`: a field left alone stays as stored, and of
 // a field edited only the stretch typed is cleaned (its spaces, ends and limit as a whole).
 void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored = {});
@@ -77,10 +85,8 @@ struct CleanedLongText {
     QString text;
     bool wasCut = false;
 };
-CleanedLongText cleanLongText(const QString& typed);
-// The typed text of an editor that showed `stored`, its typed stretch cleaned.
+// The typed text of an editor that showed `stored`, its typed stretches cleaned.
 CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed);
-QString normalizeLongText(const QString& text);
 // Cleans in place what was typed of the seven text fields of an artwork (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites all fourteen fields from the map; a missing key gives the empty text

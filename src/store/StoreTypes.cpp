@@ -221,9 +221,6 @@ bool sectionHasContent(const StudioSnapshot& s, SaveSection section)
 
 QString stripHTML(const QString& input)
 {
-    static const QRegularExpression blocks(QStringLiteral("<(script|style)[^>]*>.*?</\\1>"),
-                                           QRegularExpression::CaseInsensitiveOption
-                                               | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression paragraphEnd(QStringLiteral("</p\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression divisionEnd(QStringLiteral("</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
@@ -240,7 +237,7 @@ QString stripHTML(const QString& input)
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.remove(blocks);
+    text = withoutScriptAndStyleElements(text);
     text.replace(lineBreak, QStringLiteral("\n"));
     text.replace(paragraphEnd, QStringLiteral("\n\n"));
     text.replace(divisionEnd, QStringLiteral("\n"));
@@ -256,10 +253,12 @@ QString stripHTML(const QString& input)
     // format characters outside the basic plane go too).
     QString out;
     out.reserve(text.size());
+    char32_t kept = 0;
     for (const uint scalar : text.toUcs4()) {
-        if (isControlOrFormat(char32_t(scalar)) && scalar != '\n' && scalar != '\t')
-            continue;
         const char32_t c = scalar;
+        if (isControlOrFormat(c, kept) && c != '\n' && c != '\t')
+            continue;
+        kept = c;
         out.append(QString::fromUcs4(&c, 1));
     }
     return out;

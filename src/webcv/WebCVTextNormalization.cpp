@@ -67,10 +67,9 @@ private:
     qsizetype m_found = -2;  // not searched yet
 };
 
-// Removes every script and style element with its content: an opening tag "<script"
-// or "<style" in any case, anything up to the first ">", then everything up to the
-// nearest "</script>" or "</style>" of the same name. An opening tag without its
-// closing tag stays. One pass: every search resumes where the last one ended.
+}  // namespace
+
+// One pass: every search resumes where the last one ended.
 QString withoutScriptAndStyleElements(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
@@ -115,6 +114,8 @@ QString withoutScriptAndStyleElements(const QString& text)
     result.append(QStringView(text).mid(copied));
     return result;
 }
+
+namespace {
 
 const QRegularExpression& lineBreakTag()
 {
@@ -258,10 +259,13 @@ QString withoutControlCharacters(const QString& text)
     QString result;
     qsizetype copied = 0;
     qsizetype next = 0;
+    char32_t kept = 0;
     for (qsizetype i = 0; i < text.size(); i = next) {
         const char32_t c = scalarAt(text, i, next);
-        if (!isControlOrFormat(c) || c == U'\t' || c == U'\n')
+        if (!isControlOrFormat(c, kept) || c == U'\t' || c == U'\n') {
+            kept = c;
             continue;
+        }
         if (copied == 0)
             result.reserve(text.size());
         result.append(QStringView(text).mid(copied, i - copied));
@@ -314,9 +318,12 @@ QString withoutSchemeAndLeadingSlashes(const QString& text)
 
 }  // namespace
 
-bool isControlOrFormat(char32_t scalar)
+bool isControlOrFormat(char32_t scalar, char32_t previous)
 {
     if (scalar == 0x200C || scalar == 0x200D)
+        return false;
+    // The cancel tag ends a sequence: what follows it starts none.
+    if (isTagCharacter(scalar) && (previous == 0x1F3F4 || (isTagCharacter(previous) && previous != 0xE007F)))
         return false;
     const auto category = QChar::category(scalar);
     return category == QChar::Other_Control || category == QChar::Other_Format;
@@ -359,10 +366,12 @@ bool webCVIsLossy(const QString& text)
     if (nextTag(text, 0, end) >= 0)
         return true;
     qsizetype next = 0;
+    char32_t kept = 0;
     for (qsizetype i = 0; i < text.size(); i = next) {
         const char32_t c = scalarAt(text, i, next);
-        if (isControlOrFormat(c) && c != U'\r' && c != U'\n' && c != U'\t')
+        if (isControlOrFormat(c, kept) && c != U'\r' && c != U'\n' && c != U'\t')
             return true;
+        kept = c;
     }
     return false;
 }

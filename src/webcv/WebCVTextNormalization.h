@@ -4,6 +4,12 @@
 
 namespace quorvane {
 
+// Every script and style element removed with its content: an opening tag "<script" or
+// "<style" in any case, anything up to the first ">", then everything up to the nearest
+// "</script>" or "</style>" of the same name. An opening tag without its closing tag
+// stays. Linear in the length of the text.
+QString withoutScriptAndStyleElements(const QString& text);
+
 // Markup-free text: tags, script and style elements, five entities, control and
 // format characters and odd line breaks dealt with; one line unless `multiline`.
 QString webCVPlainText(const QString& text, bool multiline);
@@ -34,8 +40,17 @@ bool isASCIIDigits(const QString& text);
 
 // A character cleaned text drops, tab and line breaks aside as each rule says: a control or
 // format character, but for the joiners (U+200C, U+200D), which are part of an emoji
-// sequence and of Persian and Indic spelling.
-bool isControlOrFormat(char32_t scalar);
+// sequence and of Persian and Indic spelling, and for the tags of an emoji tag sequence (a
+// subdivision flag: U+1F3F4, tags, then the cancel tag U+E007F). `previous` is the scalar
+// kept just before this one (0 at the start): a tag stays only right after the flag or
+// after a kept tag of the same sequence.
+bool isControlOrFormat(char32_t scalar, char32_t previous);
+
+// U+E0020 to U+E007F, the characters that spell an emoji tag sequence.
+constexpr bool isTagCharacter(char32_t scalar)
+{
+    return scalar >= 0xE0020 && scalar <= 0xE007F;
+}
 
 // User-perceived characters (extended grapheme clusters): the unit of every limit.
 int webCVCharacterCount(const QString& text);

@@ -21,6 +21,9 @@ const QChar kLF(u'\n');
 const QString kWomanArtist = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F3A8");
 // "I want" in Persian, spelled with U+200C.
 const QString kPersianWord = QString::fromUcs4(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+// The flag of Scotland: a black flag, the tags "gbsct", the cancel tag.
+const QString kScotland = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
+const QString kTagG = QString::fromUcs4(U"\U000E0067");
 
 TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
 {
@@ -48,11 +51,46 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
         // The joiners are part of the text: an emoji sequence, a Persian word.
         {kWomanArtist + kPersianWord, kWomanArtist + kPersianWord},
         {QStringLiteral("a\u200Eb\u2060c\uFEFFd\u200Be"), QStringLiteral("abcde")},
+        // A subdivision flag stays whole; a tag outside one goes.
+        {QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" 2024"), QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" 2024")},
+        {QStringLiteral("a") + kTagG + kTagG + QStringLiteral("b"), QStringLiteral("ab")},
+        {kScotland + kTagG + QStringLiteral("\u200B") + kTagG, kScotland},
+        // Many script or style openings without their end stay text, read in one pass.
+        {QStringLiteral("<script x").repeated(20000), QStringLiteral("<script x").repeated(20000)},
+        {QStringLiteral("<style>a").repeated(20000) + QStringLiteral("</style>b"), QStringLiteral("b")},
+        {QStringLiteral("<script>a").repeated(20000), QString(20000, QLatin1Char('a'))},
         {QString(), QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stripHTML(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(collapseRepeatedOccurrences(QStringLiteral(" "), QStringLiteral("a  b   c\t\td")), QStringLiteral("a b c\t\td"));
+}
+
+// Several stretches typed in one commit: each is cleaned alone, what stayed between them is
+// kept as stored, even where cleaning it again would change it.
+TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)
+{
+    const struct {
+        QString stored, typed, cleaned;
+    } cases[] = {
+        {QStringLiteral("Tom & Jerry <b>"), QStringLiteral("The Tom & Jerry <b> <i>2</i>"), QStringLiteral("The Tom & Jerry <b> 2")},
+        {QStringLiteral("Ana <i>"), QStringLiteral("Dr Ana <i> Jr"), QStringLiteral("Dr Ana <i> Jr")},
+        {QStringLiteral("a &lt; b"), QStringLiteral("<b>x</b> a &lt; b &amp; <i>y</i>"), QStringLiteral("x a &lt; b & y")},
+        // A stretch completes an entity or a tag that began before it.
+        {QStringLiteral("<i> R&amp"), QStringLiteral("<i> R&amp;D &lt"), QStringLiteral("<i> R&D &lt")},
+        {QStringLiteral("x <b"), QStringLiteral("1 x <b>"), QStringLiteral("1 x")},
+        // A selection replaced by a paste.
+        {QStringLiteral("Hello & world"), QStringLiteral("Hello & <b>word</b>"), QStringLiteral("Hello & word")},
+        {QStringLiteral("a <b and c> d, 1 < 2"), QStringLiteral("<p>Real <b>markup</b></p>"), QStringLiteral("Real markup")},
+        // Tags typed after a stored flag, one by one, stay with it.
+        {QStringLiteral("<b> \U0001F3F4"), QStringLiteral("<b> \U0001F3F4") + kTagG, QStringLiteral("<b> \U0001F3F4") + kTagG},
+        {QStringLiteral("<b> ") + kScotland, QStringLiteral("<b> ") + kScotland + kTagG, QStringLiteral("<b> ") + kScotland},
+        // A text replaced nearly whole is one stretch, found in linear time.
+        {QStringLiteral("x&lt;") + QString(3000, QLatin1Char('a')), QStringLiteral("y&lt;") + QString(3000, QLatin1Char('b')),
+         QStringLiteral("y<") + QString(3000, QLatin1Char('b'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizeSingleLineEdit(c.stored, c.typed, 5000), c.cleaned) << c.typed.toStdString();
 }
 
 TEST(TextCleaning, FieldCleanersAndLimitsCountGraphemes)
@@ -429,6 +467,74 @@ TEST_F(EditingStore, JoinersStayInTypedTextAndTheNameCutCountsAnEmojiWhole)
     EXPECT_EQ(env.stored(created).first.projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
 }
 
+// The project's title and name clean only what is typed into them, and a subdivision flag
+// typed into a name, a field or a text one character at a time stays whole.
+TEST_F(EditingStore, TitleNameAndFlagsTypedKeepWhatWasStored)
+{
+    ASSERT_TRUE(store->setProjectTitle(QStringLiteral("Tom &amp; Jerry &lt;b&gt;")));
+    ASSERT_EQ(store->project().projectTitle, QStringLiteral("Tom & Jerry <b>"));
+    ASSERT_TRUE(store->setProjectTitle(QStringLiteral("The Tom & Jerry <b> 2")));
+    ASSERT_TRUE(store->renameProject(QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" &lt;i&gt;")));
+    ASSERT_TRUE(store->renameProject(store->project().projectName + QStringLiteral(" <b>2</b>")));
+    const QString flagTyped = QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" 2024");
+    auto typeByScalar = [&](const std::function<QString()>& shown, const std::function<void(const QString&)>& type) {
+        for (const uint scalar : flagTyped.toUcs4()) {
+            const char32_t c = scalar;
+            type(shown() + QString::fromUcs4(&c, 1));
+        }
+    };
+    typeByScalar([&] { return store->snapshot().biography; }, [&](const QString& t) { store->setBiography(t); });
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork(QStringLiteral("A1"), QString())};
+    });
+    typeByScalar([&] { return store->snapshot().artworks.images.first().title; },
+                 [&](const QString& t) { store->updateArtwork(QStringLiteral("A1"), [&](Artwork& a) { a.title = t; }); });
+
+    auto check = [&](const Project& p, const StudioSnapshot& s, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(p.projectTitle, QStringLiteral("The Tom & Jerry <b> 2"));
+        EXPECT_EQ(p.projectName, QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" <i> 2"));
+        EXPECT_EQ(s.biography, flagTyped);
+        EXPECT_EQ(s.artworks.images.first().title, flagTyped);
+    };
+    check(store->project(), store->snapshot(), "in memory");
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    check(env.stored(projectId).first, env.reloadedSnapshot(projectId), "reopened");
+}
+
+// A reused text is taken as it is stored: cleaning it again would change it, in the project
+// that reuses it and in the one it comes from.
+TEST_F(EditingStore, AReusedTextIsTakenAsStored)
+{
+    const QString stored = QStringLiteral("Use <b> tags &amp; more");
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.biography = stored;
+        s.projectStatement = stored;
+    });
+    const QString alpha = projectId;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    projectId = store->project().id;
+    QList<ReusableTextAsset> biographies;
+    QList<ReusableTextAsset> statements;
+    ASSERT_TRUE(waitUntil([&] {
+        biographies = store->reusableBiographyAssets();
+        statements = store->reusableProjectStatementAssets();
+        return !biographies.isEmpty() && !statements.isEmpty();
+    }));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, biographies.first()));
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::projectStatement, statements.first()));
+    EXPECT_EQ(store->snapshot().biography, stored);
+    EXPECT_EQ(store->snapshot().projectStatement, stored);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (const QString& id : {alpha, projectId}) {
+        const StudioSnapshot reopened = env.reloadedSnapshot(id);
+        EXPECT_EQ(reopened.biography, stored);
+        EXPECT_EQ(reopened.projectStatement, stored);
+    }
+    EXPECT_EQ(store->snapshot().biography, stored);
+    EXPECT_EQ(store->snapshot().projectStatement, stored);
+}
+
 // Two projects: B reuses A's biography and shares it until it detaches its own copy.
 TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
@@ -450,8 +556,7 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     long_.title = QStringLiteral("  ");
     ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, long_));
     EXPECT_EQ(store->snapshot().biographyTitle, QStringLiteral("Biography"));
-    EXPECT_EQ(store->snapshot().biography.size(), 20000);
-    EXPECT_TRUE(store->snapshot().biography.startsWith(QStringLiteral("Born in Rome.  ")));
+    EXPECT_EQ(store->snapshot().biography, text);  // as listed: a reused text is not cleaned again
     EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
     // Once linked, the text the asset holds replaces the listed one.
     ASSERT_TRUE(waitForSavesToSettle(*store));

@@ -2,6 +2,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/StoreTestSupport.h"
 #include "ui/kit/Kit.h"
 #include "workspace/AppEntry.h"
 #include "workspace/DesktopInspectorPanel.h"
@@ -369,6 +372,54 @@ TEST_F(ChromeTest, TitleDraftCommitsOnReturnFocusLossAndHide)
     root().state().setDesktopInspectorPresented(true);
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("Ebb"));
+}
+
+// Typed with entities, the title and the name keep what they decode to through later edits:
+// only what each edit typed is cleaned.
+TEST_F(ChromeTest, TitleAndNameCleanOnlyWhatEachEditTyped)
+{
+    auto* title = find<QLineEdit>(QStringLiteral("studio.inspector.portfolioTitle"));
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Tom &amp; Jerry &lt;b&gt;"));
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(title->text(), QStringLiteral("Tom & Jerry <b>"));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" 2"));
+    QTest::keyClick(title, Qt::Key_Home);
+    QTest::keyClicks(title, QStringLiteral("The "));
+    find(QStringLiteral("studio.inspector.duplicate"))->setFocus();
+    settle();
+    EXPECT_EQ(title->text(), QStringLiteral("The Tom & Jerry <b> 2"));
+
+    // A subdivision flag stays whole in the name.
+    const QString flag = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
+    click(QStringLiteral("studio.inspector.rename"));
+    auto* name = find<QLineEdit>(QStringLiteral("studio.inspector.nameField"));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Glasgow &lt;i&gt;"));
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    click(QStringLiteral("studio.inspector.rename"));
+    QTest::keyClick(name, Qt::Key_End);
+    // One key per character, as a keyboard that has them sends them.
+    for (const uint scalar : (QStringLiteral(" ") + flag).toUcs4()) {
+        const char32_t c = scalar;
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    }
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(store().project().projectName, QStringLiteral("Glasgow <i> ") + flag);
+
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    SQLiteSnapshotRepository reopened(
+        std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+        booted.storage.mediaStore->directory());
+    const Project stored = reopened.load(store().project().id).first;
+    EXPECT_EQ(stored.projectTitle, QStringLiteral("The Tom & Jerry <b> 2"));
+    EXPECT_EQ(stored.projectName, QStringLiteral("Glasgow <i> ") + flag);
 }
 
 TEST_F(ChromeTest, ProjectSectionRenamesDuplicatesAndAsksBeforeDeleting)

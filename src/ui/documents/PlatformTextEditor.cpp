@@ -1,5 +1,6 @@
 #include "ui/documents/PlatformTextEditor.h"
 
+#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/MultilineEditor.h"
 
@@ -48,31 +49,49 @@ void PlatformTextEditor::setBoundText(const QString& text)
         return;
     }
     m_deferredBound.reset();
-    if (typedText(this) != text)
-        replaceText(text);
+    replaceText(text, false);
 }
 
-void PlatformTextEditor::replaceText(const QString& text)
+void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
 {
-    const QTextCursor before = textCursor();
-    const int anchor = before.anchor();
-    const int position = before.position();
+    const QString shown = typedText(this);
+    if (shown == text)
+        return;
+    // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
+    const auto [common, same] = commonEnds(shown, text);
+    const int start = int(common);
+    const int removedEnd = int(shown.size() - same);
+    const int insertedEnd = int(text.size() - same);
+    // A caret after the stretch moves with the text; one inside it (what the artist just typed,
+    // cleaned) goes right after what replaced it.
+    const auto moved = [&](int at) {
+        if (at <= start)
+            return at;
+        if (at >= removedEnd)
+            return at + insertedEnd - removedEnd;
+        return insertedEnd;
+    };
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
     m_settingText = true;
-    // One edit step over the whole document, so undo still works after a replacement.
-    QTextCursor all(document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.insertText(text);
-    all.endEditBlock();
+    QTextCursor part(document());
+    // The store's clean of what was just typed is undone with it, so an undo never shows
+    // what the store did not keep; an outside replacement is a step of its own.
+    if (answersUserEdit)
+        part.joinPreviousEditBlock();
+    else
+        part.beginEditBlock();
+    part.setPosition(start);
+    part.setPosition(removedEnd, QTextCursor::KeepAnchor);
+    part.removeSelectedText();
+    part.insertText(text.mid(start, insertedEnd - start));
+    part.endEditBlock();
     m_settingText = false;
     if (!hasFocus())
         return;
-    const int length = int(text.size());
-    if (std::min(anchor, position) > length)
-        return;  // beyond the new text: the caret stays where the replacement left it
     QTextCursor restored(document());
-    restored.setPosition(std::min(anchor, length));
-    restored.setPosition(std::min(position, length), QTextCursor::KeepAnchor);
+    restored.setPosition(moved(anchor));
+    restored.setPosition(moved(position), QTextCursor::KeepAnchor);
     setTextCursor(restored);
 }
 
@@ -88,7 +107,7 @@ void PlatformTextEditor::userChanged()
             return;
         self->m_applyingUserEdit = false;
         if (const std::optional<QString> later = std::exchange(self->m_deferredBound, std::nullopt))
-            self->setBoundText(*later);
+            self->replaceText(*later, true);
     });
 }
 

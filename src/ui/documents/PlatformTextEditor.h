@@ -3,8 +3,9 @@
 // The long-text editor: a plain text view bound both ways to its owner's text. The
 // user's changes go out through `textEdited`; the owner hands the stored text back with
 // `setBoundText`. A text handed back in the same turn as the user's change (the owner
-// normalising it) does not touch what the user sees; the next turn applies it, and an
-// outside replacement keeps the caret or selection while the editor has focus.
+// normalising it) does not touch what the user sees; the next turn applies it, as part of
+// the user's undo step, with the caret right after what was typed. An outside replacement
+// keeps the caret or selection where the text around it stays, while the editor has focus.
 
 #include <QPlainTextEdit>
 
@@ -39,7 +40,8 @@ protected:
 
 private:
     void userChanged();
-    void replaceText(const QString& text);
+    // Shows `text`; `answersUserEdit` when it is the owner's answer to the user's change.
+    void replaceText(const QString& text, bool answersUserEdit);
 
     bool m_settingText = false;
     bool m_applyingUserEdit = false;

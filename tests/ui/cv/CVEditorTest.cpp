@@ -155,6 +155,27 @@ TEST_F(CVEditing, AnInlineEditReachesTheStoreOnlyWhenCommittedByReturnOrDone)
     EXPECT_TRUE(find(QStringLiteral("cv.import.action"))->isEnabled());
 }
 
+// A title edited at both ends and committed with Done: each typed stretch is cleaned, what
+// was stored between them stays as stored.
+TEST_F(CVEditing, DoneCleansEachTypedStretchAndKeepsWhatWasStoredBetweenThem)
+{
+    addEntries(kSolo, {show("Tom &amp; Jerry &lt;b&gt;")});
+    openView();
+    view->expandSection(kSolo);
+    settle();
+    ASSERT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("Tom & Jerry <b>"));
+    clickCell(0, "title");
+    QLineEdit* field = inlineField(0, "title");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, "The ");
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, " <i>2</i>");
+    click(QStringLiteral("cv.entry.done"));
+    EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("The Tom & Jerry <b> 2"));
+    EXPECT_EQ(stored().cv.soloExhibitions.value(0).value("title"), QStringLiteral("The Tom & Jerry <b> 2"));
+}
+
 TEST_F(CVEditing, EveryWayOutOfAnInlineEditCommitsAndUntouchedValuesAreNeverWritten)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -219,6 +220,71 @@ TEST_F(TextDocuments, AnOutsideReplacementKeepsTheCaretWhileTheEditorHasFocus)
     store->setBiography(QStringLiteral("Goodbye"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goodbye"));
     EXPECT_EQ(editor->textCursor().position(), 7);
+}
+
+// Each key in a turn of its own, as the artist types.
+void typeKeys(QWidget* editor, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QTest::keyClicks(editor, QString(key));
+        turn();
+    }
+}
+
+// Where the store's clean shortens what was just typed (an entity, soft hyphens or markup in
+// a paste), the caret stays right after it, and one undo takes the typing and its clean back.
+TEST_F(TextDocuments, TheCaretStaysRightAfterWhatWasTypedWhenItsCleanShortensIt)
+{
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+    const auto paste = [&](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        turn();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        QString stored;
+    } cases[] = {
+        {"an entity typed", [&] { typeKeys(editor, QStringLiteral("&amp; and ")); }, QStringLiteral("Hello & and world")},
+        {"a word with soft hyphens pasted",
+         [&] {
+             paste(QStringLiteral("pain\u00ADt\u00ADer "));
+             typeKeys(editor, QStringLiteral("X"));
+         },
+         QStringLiteral("Hello painter Xworld")},
+        {"markup pasted",
+         [&] {
+             paste(QStringLiteral("<i>big</i> "));
+             typeKeys(editor, QStringLiteral("X"));
+         },
+         QStringLiteral("Hello big Xworld")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(editor, QStringLiteral("Hello world"));
+        QTest::keyClick(editor, Qt::Key_Home);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(editor, Qt::Key_Right);
+        c.type();
+        EXPECT_EQ(store->snapshot().biography, c.stored);
+        EXPECT_EQ(typedText(editor), c.stored);
+    }
+
+    // Undone, the paste and its clean go together: the editor shows what the store holds.
+    paste(QStringLiteral("<b>bold</b>"));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Hello big Xboldworld"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    turn();
+    EXPECT_EQ(typedText(editor), QStringLiteral("Hello big Xworld"));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Hello big Xworld"));
+    typeKeys(editor, QStringLiteral("Y"));
+    EXPECT_EQ(typedText(editor), QStringLiteral("Hello big XYworld"));
+
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.reloadedSnapshot(projectId).biography, QStringLiteral("Hello big XYworld"));
 }
 
 TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)

@@ -219,6 +219,29 @@ TEST_F(ProfileFlowTest, SectionEditorApplyRules)
     EXPECT_EQ(calls, QStringList{QStringLiteral("apply")});  // leaving the screen applies once more
 }
 
+// The details editor's working copy commits every field at once: of a name edited at both
+// ends only the two typed stretches are cleaned.
+TEST_F(ProfileFlowTest, TheWorkingCopyCleansOnlyWhatWasTypedIntoAField)
+{
+    setDetails([](ArtistDetails& d) { d.firstName = QStringLiteral("Ana <i>"); });
+    openHome();
+    home->openDetailsSectionPicker();
+    home->chooseSection(ProfileSection::identity);
+    flush();
+    ASSERT_NE(editor(), nullptr);
+    click(QStringLiteral("detailsCard.firstName"));
+    auto* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.firstName"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_Home);
+    QTest::keyClicks(input, QStringLiteral("Dr "));
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClicks(input, QStringLiteral(" Jr&amp;"));
+    click(QStringLiteral("profileSectionEditor.close"));
+    flush();
+    EXPECT_EQ(store->snapshot().details.firstName, QStringLiteral("Dr Ana <i> Jr&"));
+    EXPECT_EQ(stored().details.firstName, QStringLiteral("Dr Ana <i> Jr&"));
+}
+
 TEST_F(ProfileFlowTest, HoverFillIsReadableInDark)
 {
     AppPalette::setAppearance(Appearance::light);
