@@ -1,6 +1,7 @@
 // Cleaning what the artist types and pastes, on the interface thread: the markup clean of a
-// long paste full of script or style openings without their end, and the clean of an edit
-// that changed several stretches of a long text. Both should grow linearly with the length.
+// long paste full of script, style, comment or declaration openings without their end, and
+// the clean of an edit that changed several stretches of a long text. Both should grow
+// linearly with the length.
 
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"
@@ -38,6 +39,10 @@ void cleanSeveralStretches(benchmark::State& state)
 BENCHMARK_CAPTURE(stripUnclosedOpenings, scripts, QStringLiteral("<script>a"))
     ->RangeMultiplier(4)->Range(100'000, 1'600'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(stripUnclosedOpenings, styles, QStringLiteral("<style x"))
+    ->RangeMultiplier(4)->Range(100'000, 1'600'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stripUnclosedOpenings, comments, QStringLiteral("<!--a"))
+    ->RangeMultiplier(4)->Range(100'000, 1'600'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stripUnclosedOpenings, declarations, QStringLiteral("<!a "))
     ->RangeMultiplier(4)->Range(100'000, 1'600'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(cleanSeveralStretches)
     ->RangeMultiplier(4)->Range(1'000, 64'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);

@@ -219,20 +219,57 @@ bool sectionHasContent(const StudioSnapshot& s, SaveSection section)
     return !s.artworks.images.isEmpty();
 }
 
+namespace {
+
+// Removes markup where "<" opens it: an end tag, a start tag whose attributes all have
+// values, a comment or a declaration. Anything else ("a < b", "<3", "a <b and c> d") is
+// text the user typed and stays. One pass: every kind ends with ">", so nothing past the
+// last one is tried, and once a comment has no end none after it has one either.
+QString withoutTags(const QString& text)
+{
+    static const QRegularExpression tag(QStringLiteral(
+        "<(?:/[A-Za-z][A-Za-z0-9:-]*\\s*"
+        "|[A-Za-z][A-Za-z0-9:-]*(?:\\s+[A-Za-z_:][-A-Za-z0-9_:.]*\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))*\\s*/?"
+        "|![A-Za-z\\[][^>]*)>"));
+    const QLatin1StringView commentOpen("<!--"), commentClose("-->");
+    const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
+    bool commentsClose = true;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('<')); open >= 0 && open < lastClose;) {
+        qsizetype end = -1;
+        if (QStringView(text).sliced(open).startsWith(commentOpen)) {
+            if (commentsClose) {
+                const qsizetype close = text.indexOf(commentClose, open + commentOpen.size());
+                commentsClose = close >= 0;
+                if (commentsClose)
+                    end = close + commentClose.size();
+            }
+        } else {
+            const QRegularExpressionMatch match =
+                tag.match(text, open, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasMatch())
+                end = match.capturedEnd();
+        }
+        if (end >= 0) {
+            out += QStringView(text).sliced(copied, open - copied);
+            copied = end;
+        }
+        open = text.indexOf(QLatin1Char('<'), end >= 0 ? end : open + 1);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
+}
+
+}  // namespace
+
 QString stripHTML(const QString& input)
 {
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression paragraphEnd(QStringLiteral("</p\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression divisionEnd(QStringLiteral("</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
-    // A tag only where "<" opens real markup: an end tag, a start tag whose attributes
-    // all have values, a comment or a declaration. Anything else ("a < b", "<3",
-    // "a <b and c> d") is text the user typed and stays.
-    static const QRegularExpression tags(QStringLiteral(
-        "<(?:/[A-Za-z][A-Za-z0-9:-]*\\s*"
-        "|[A-Za-z][A-Za-z0-9:-]*(?:\\s+[A-Za-z_:][-A-Za-z0-9_:.]*\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))*\\s*/?"
-        "|!--.*?--"
-        "|![A-Za-z\\[][^>]*)>"),
-        QRegularExpression::DotMatchesEverythingOption);
 
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -241,7 +278,7 @@ QString stripHTML(const QString& input)
     text.replace(lineBreak, QStringLiteral("\n"));
     text.replace(paragraphEnd, QStringLiteral("\n\n"));
     text.replace(divisionEnd, QStringLiteral("\n"));
-    text.remove(tags);
+    text = withoutTags(text);
     // Decoded once each, in this order: "&amp;lt;" becomes "<".
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));

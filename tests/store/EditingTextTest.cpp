@@ -59,6 +59,11 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
         {QStringLiteral("<script x").repeated(20000), QStringLiteral("<script x").repeated(20000)},
         {QStringLiteral("<style>a").repeated(20000) + QStringLiteral("</style>b"), QStringLiteral("b")},
         {QStringLiteral("<script>a").repeated(20000), QString(20000, QLatin1Char('a'))},
+        // So do many comment or declaration openings without their end.
+        {QStringLiteral("<!--a").repeated(20000), QStringLiteral("<!--a").repeated(20000)},
+        {QStringLiteral("<!a").repeated(20000), QStringLiteral("<!a").repeated(20000)},
+        {QStringLiteral("<!a").repeated(20000) + QStringLiteral(">b"), QStringLiteral("b")},
+        {QStringLiteral("x<!-- a --->y<!--b<!x"), QStringLiteral("xy<!--b<!x")},
         {QString(), QString()},
     };
     for (const auto& c : cases)
