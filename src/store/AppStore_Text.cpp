@@ -212,11 +212,7 @@ void AppStore::Private::changeLink(SaveSection section, std::function<void()> ch
 namespace {
 
 // A section's title and text (or CV), to be put back.
-struct SectionText {
-    QString title;
-    QString text;
-    CVData cv;
-};
+using SectionText = SharedText;
 
 SectionText sectionText(const StudioSnapshot& s, SaveSection section)
 {
@@ -226,12 +222,7 @@ SectionText sectionText(const StudioSnapshot& s, SaveSection section)
 
 void putSectionText(StudioSnapshot& s, SaveSection section, const SectionText& text)
 {
-    const SnapshotSectionDescriptor& desc = describe(section);
-    s.*desc.title = text.title;
-    if (desc.text)
-        s.*desc.text = text.text;
-    else
-        s.cv = text.cv;
+    SaveScheduler::putSharedText(section, text, s);
 }
 
 }  // namespace
@@ -282,10 +273,10 @@ struct AppStore::Private::TextAssetLinks {
                 // The text as it is now: an edit of it another project has not written yet is newer.
                 qint64 stamp = *storedStamp;
                 if (const auto unwritten = d.m_saves->newestUnwrittenText(assetId, stamp)) {
-                    now = {unwritten->first.title, unwritten->first.text, unwritten->first.cv};
+                    now = unwritten->first;
                     stamp = unwritten->second;
                 }
-                const bool differs = now.title != listed.title || now.text != listed.text || now.cv != listed.cv;
+                const bool differs = now != listed;
                 // Taken in, not edited: it keeps the age it has.
                 d.m_saves->takeIn(stamp, [&] {
                     if (differs) {
