@@ -881,7 +881,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         } else {
             it->failed = true;
         }
-        m_lastFailureWasBusy = StorageError::isBusyError(error);
+        m_lastFailure = error;
         // From now on what is unwritten is on disk for the next start, until it is written.
         beginKeeping();
         followList();
@@ -1138,10 +1138,20 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
     m_removing = projectId.value_or(QString());
     std::exception_ptr error;
     try {
-        if (projectId)
+        if (projectId) {
+            // The project's writes sent before it report first: one that could not be written
+            // (another program's lock, let go only since) may hold what another project
+            // shares, so the project stays and its change waits for its retry.
+            waitBehindSaves([] {});
+            const bool refused = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
+                return c.projectId == *projectId && c.failed;
+            });
+            if (refused)
+                std::rethrow_exception(m_lastFailure);
             waitBehindSaves(work);
-        else  // the kept file goes with everything, and nothing kept before comes back
+        } else {  // the kept file goes with everything, and nothing kept before comes back
             waitBehindSaves([&] { m_keptFile.removeWith(work); });
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -1383,7 +1393,7 @@ void SaveScheduler::writeBeforeExit()
         // window comes with the first write that met another program's lock.
         while (underWay()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (m_lastFailureWasBusy && hasFailedChanges() && !m_stopWaitingForOtherProgram)
+            if (StorageError::isBusyError(m_lastFailure) && hasFailedChanges() && !m_stopWaitingForOtherProgram)
                 say();
         }
         if (m_nextOrder != flushedThrough) {
@@ -1394,7 +1404,7 @@ void SaveScheduler::writeBeforeExit()
         }
         if (!hasFailedChanges() || m_stopWaitingForOtherProgram)
             break;
-        if (!m_lastFailureWasBusy) {
+        if (!StorageError::isBusyError(m_lastFailure)) {
             // Kept for the next start; or, when even that failed, the artist is told that
             // quitting loses them, and the writes and the keeping go again after a pause.
             if (!m_keepFailure)

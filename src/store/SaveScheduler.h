@@ -184,7 +184,8 @@ public:
     void finishImportWrite(bool painting = true);
     // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
     // queued saves while the window paints. The changes of what it removes wait meanwhile,
-    // and go with it when it succeeded; its error is passed on.
+    // and go with it when it succeeded; its error is passed on. A delete is refused, with
+    // the write's error, while a write of the project sent before it failed.
     void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
     // Links the open project's text section anew: its changes so far are queued first, into
     // the asset linked now; `change` runs on the save queue behind them, and later changes go
@@ -348,7 +349,8 @@ private:
     SerialQueue saveQueue{QStringLiteral("app.quorvane.snapshot-save")};
     std::shared_ptr<DeferredWork> m_failedSaveRetry;
     int m_failedSaveRetries = 0;  // in a row, without a write that went through
-    bool m_lastFailureWasBusy = false;
+    // Why the last write that failed was refused.
+    std::exception_ptr m_lastFailure;
     // The message of the failures under way, said once until a write goes through again.
     std::optional<QString> m_failureShown;
     bool m_stopWaitingForOtherProgram = false;

@@ -11,6 +11,7 @@
 // filter of SharedRecordsChild) at random instants instead.
 
 #include "common/OtherProgram.h"
+#include "model/LocalizedStrings.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/AppBoot.h"
 #include "store/ChildProcess.h"
@@ -26,6 +27,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <future>
 #include <memory>
 #include <random>
 
@@ -833,6 +835,62 @@ TEST(SharedRecordsAges, ADeletedProjectsEditOfWhatAnotherShowsIsKept)
             studio.settle();
             ASSERT_NO_FATAL_FAILURE(studio.open(owner));
             EXPECT_EQ(value.in(studio.store->snapshot()), edit);
+            EXPECT_EQ(value.in(studio.database().snapshot(owner)), edit);
+        }
+    }
+}
+
+// User's edit of what Owner shows too is refused beside another program's lock; its retry is on
+// its way, meets the lock again, and User is deleted meanwhile: the lock is let go just after
+// the retry gave up and before the delete runs, or held through the delete. The delete is
+// refused and User stays; the edit is stored at its next retry, or at the start after a kill,
+// and the delete that follows goes through with Owner holding the edit.
+TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndTheEditKept)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        for (const bool letGoBeforeDelete : {true, false}) {
+            Studio studio;
+            AppStore& store = *studio.store;
+            QString owner, user;
+            const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+            SCOPED_TRACE(std::string(value.name())
+                         + (letGoBeforeDelete ? ", the lock let go before the delete runs" : ", the lock held through it"));
+            const QString edit = QStringLiteral("Edited in User");
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            value.set(edit);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            studio.env.clock->advance(61);  // the retry goes, and waits for the lock
+            ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
+            if (letGoBeforeDelete) {
+                // Behind the retry on the save queue, ahead of the delete: the retry has given up.
+                const auto released = std::make_shared<std::promise<void>>();
+                probe(store.saves()).saveQueue().async([&writer, released] {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [&writer, released] {
+                            EXPECT_TRUE(writer->letGo());
+                            released->set_value();
+                        },
+                        Qt::QueuedConnection);
+                    released->get_future().wait();
+                });
+            }
+            EXPECT_FALSE(store.deleteCurrentProject()) << "the delete went through without the edit";
+            EXPECT_EQ(store.project().id, user);
+            ASSERT_TRUE(store.errorToast());
+            EXPECT_EQ(store.errorToast()->text, localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
+            ASSERT_TRUE(writer->letGo());
+            writer.reset();
+            studio.settle();
+
+            const std::unique_ptr<QTemporaryDir> started = studio.killAndStart();
+            expectBothHold(started->path(), value, owner, user, edit);
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            ASSERT_TRUE(store.deleteCurrentProject());
+            studio.settle();
+            ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            EXPECT_EQ(value.in(store.snapshot()), edit);
             EXPECT_EQ(value.in(studio.database().snapshot(owner)), edit);
         }
     }
