@@ -1009,11 +1009,27 @@ QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) con
 {
     QSet<SaveSection> sections;
     for (const PendingChange& c : m_changes) {
-        if (c.projectId != projectId)
-            continue;
-        for (SaveSection section : allCases<SaveSection>()) {
-            if (carries(c, section))
-                sections.insert(section);
+        if (c.projectId == projectId) {
+            for (SaveSection section : allCases<SaveSection>()) {
+                if (carries(c, section))
+                    sections.insert(section);
+            }
+        } else if (!isTitles(c) && projectId == m_shownProject) {
+            // What the project shows of a record it shares may be another project's edit,
+            // unwritten as long as that project's change is: the change carries it at its stamp.
+            for (auto shown = m_shownTexts.cbegin(); shown != m_shownTexts.cend(); ++shown) {
+                const auto [text, stamp] = shown.value();
+                const QList<SaveSection> all = allCases<SaveSection>();
+                if (stamp > 0 && std::any_of(all.cbegin(), all.cend(), [&](SaveSection s) {
+                        return carries(c, s) && c.textStamps.value(s) == stamp && sharedText(s, c.snapshot) == text;
+                    }))
+                    sections.insert(shown.key());
+            }
+            for (auto shown = m_shownRows.cbegin(); shown != m_shownRows.cend(); ++shown) {
+                if (shown->second > 0 && carries(c, SaveSection::artworks)
+                    && c.artworkStamps.value(shown.key()) == shown->second)
+                    sections.insert(SaveSection::artworks);
+            }
         }
     }
     return sections;

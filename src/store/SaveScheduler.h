@@ -239,7 +239,8 @@ public:
     // Whether a change still waits for its delay.
     bool hasPendingSaves() const { return !saveWorkItems.isEmpty(); }
     // The sections of the project with a change not stored yet: waiting for its delay, on its
-    // way, or refused and waiting to be written again (a whole write counts for every section).
+    // way, or refused and waiting to be written again (a whole write counts for every section);
+    // for the project shown, also those showing another project's edit not stored yet.
     QSet<SaveSection> unwrittenSections(const QString& projectId) const;
     // Forgets every change (section titles only with `titles`: erasing the data keeps
     // them), the saving state and what was last written (the store's reset).

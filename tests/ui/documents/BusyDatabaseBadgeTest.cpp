@@ -1,10 +1,11 @@
 // The autosave badges while another program holds the database (the sqlite3 shell, a backup
 // or sync tool): an edit whose write waits is said as saving, also in a section never saved
-// before and on the studio tab, whose badge shows for every save; "Saved" only once the
-// database holds it.
+// before and on the studio tab, whose badge shows for every save, and in another project that
+// shows the edit of a text the two share; "Saved" only once the database holds it.
 
 #include "BioWorkspace.h"
 #include "common/OtherProgram.h"
+#include "platform/NotificationCenter.h"
 #include "store/StoreTestSupport.h"
 #include "ui/kit/Kit.h"
 
@@ -118,6 +119,92 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
         EXPECT_EQ(badge->labelText(), saved);
         EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char(',')).toStdString();
     }
+}
+
+// Beta reuses Alpha's biography. The biography typed in Beta waits beside another program's
+// lock; the artist opens Alpha in the project dialog at once and goes to the studio. Alpha shows
+// Beta's edit, which the database does not hold yet: the studio's badge says "Saving" until it
+// does.
+TEST(BusyDatabaseBadge, AProjectOpenedBesideALockSaysSavingWhileTheSharedTextItShowsWaits)
+{
+    setReduceMotion(true);
+    const QString saved = QStringLiteral("Saved");
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString alpha = store->project().id;
+    store->setBiography(QStringLiteral("Born"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ReusableTextAsset& asset : store->reusableBiographyAssets()) {
+            if (asset.sourceProjectId == alpha)
+                return store->reuseTextAsset(SaveSection::bio, asset);
+        }
+        return false;
+    }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(refreshProjectList(*store));
+    const BioWorkspace bio(*store);
+    ASSERT_TRUE(bio.isReady());
+    ASSERT_EQ(bio.editor->toPlainText(), QStringLiteral("Born"));
+
+    // A refused write gives up soon; it goes again only when the clock moves.
+    env.repository->limitWaitForOtherPrograms(200);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    QTest::keyClicks(bio.editor, QStringLiteral(" in Rome"));
+    const QString typed = store->snapshot().biography;
+    NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("openProject"));
+    QAbstractButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = bio.root.findChild<QAbstractButton*>(QStringLiteral("overlay.projectOpen.row.") + alpha);
+        return row && row->isVisible();
+    }));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_EQ(store->project().id, alpha);
+    ASSERT_EQ(store->snapshot().biography, typed) << "Alpha does not show Beta's edit";
+    QTest::mouseClick(bio.root.findChild<QAbstractButton*>(QStringLiteral("sidebar.studio")), Qt::LeftButton);
+    AutosaveBadge* badge = bio.root.findChild<AutosaveBadge*>(QStringLiteral("studio.autosave"));
+    ASSERT_NE(badge, nullptr);
+
+    // What the badge said "Saved" while the database did not hold the edit.
+    bool released = false;
+    bool stored = false;
+    QStringList early;
+    const auto look = [&] {
+        if (badge->labelText() != saved && badge->accessibleName() != saved)
+            return;
+        stored = stored || (released && env.reloadedSnapshot(alpha).biography == typed);
+        if (!stored)
+            early.append(QStringLiteral("%1/%2").arg(badge->labelText(), badge->accessibleName()));
+    };
+    const PaintWatch paints(badge, look);
+    look();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->accessibleName(), QStringLiteral("Saving"));
+    // The write sent at the switch gives up beside the lock, and waits for its retry.
+    ASSERT_TRUE(waitUntil([&] {
+        look();
+        return probe(store->saves()).activeSaveOperations() == 0;
+    }));
+    QCoreApplication::processEvents();
+    look();
+    EXPECT_EQ(badge->labelText(), QStringLiteral("Saving"));
+
+    ASSERT_TRUE(writer.letGo());
+    released = true;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            look();
+            if (probe(store->saves()).activeSaveOperations() == 0)
+                env.clock->advanceToNext();
+            return probe(store->saves()).activeSaveOperations() == 0 && badge->accessibleName() == saved;
+        },
+        60000));
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char(',')).toStdString();
 }
 
 }  // namespace
