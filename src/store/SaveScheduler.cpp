@@ -1007,10 +1007,11 @@ bool SaveScheduler::hasFailedChanges() const
 
 QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) const
 {
+    const QList<SaveSection> all = allCases<SaveSection>();
     QSet<SaveSection> sections;
     for (const PendingChange& c : m_changes) {
         if (c.projectId == projectId) {
-            for (SaveSection section : allCases<SaveSection>()) {
+            for (SaveSection section : all) {
                 if (carries(c, section))
                     sections.insert(section);
             }
@@ -1018,8 +1019,7 @@ QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) con
             // What the project shows of a record it shares may be another project's edit,
             // unwritten as long as that project's change is: the change carries it at its stamp.
             for (auto shown = m_shownTexts.cbegin(); shown != m_shownTexts.cend(); ++shown) {
-                const auto [text, stamp] = shown.value();
-                const QList<SaveSection> all = allCases<SaveSection>();
+                const auto& [text, stamp] = *shown;
                 if (stamp > 0 && std::any_of(all.cbegin(), all.cend(), [&](SaveSection s) {
                         return carries(c, s) && c.textStamps.value(s) == stamp && sharedText(s, c.snapshot) == text;
                     }))

@@ -36,6 +36,55 @@ private:
     std::function<void()> m_look;
 };
 
+// What `badge` said "Saved" while the database did not hold `typed` as the project's biography,
+// from its creation on: nothing is stored while the other program holds the database, and once
+// it let go, the database is read.
+class SavedWatch {
+public:
+    SavedWatch(StoreEnvironment& env, AppStore& store, AutosaveBadge* badge, QString projectId, QString typed)
+        : m_env(env), m_store(store), m_badge(badge), m_projectId(std::move(projectId)), m_typed(std::move(typed))
+    {
+        look();
+    }
+    void look()
+    {
+        if (m_badge->labelText() != kSaved && m_badge->accessibleName() != kSaved)
+            return;
+        stored = stored || (m_released && m_env.reloadedSnapshot(m_projectId).biography == m_typed);
+        if (!stored)
+            early.append(QStringLiteral("%1/%2").arg(m_badge->labelText(), m_badge->accessibleName()));
+    }
+    // The other program lets go; the writes go on (one that gave up meanwhile goes again after
+    // its delay) until the badge says "Saved".
+    bool letGoUntilSaid(DatabaseHolder& writer)
+    {
+        if (!writer.letGo())
+            return false;
+        m_released = true;
+        return waitUntil(
+            [&] {
+                look();
+                if (probe(m_store.saves()).activeSaveOperations() == 0)
+                    m_env.clock->advanceToNext();
+                return probe(m_store.saves()).activeSaveOperations() == 0 && m_badge->accessibleName() == kSaved;
+            },
+            60000);
+    }
+
+    bool stored = false;
+    QStringList early;
+
+private:
+    inline static const QString kSaved = QStringLiteral("Saved");
+    StoreEnvironment& m_env;
+    AppStore& m_store;
+    AutosaveBadge* m_badge;
+    const QString m_projectId;
+    const QString m_typed;
+    bool m_released = false;
+    const PaintWatch m_paints{m_badge, [this] { look(); }};
+};
+
 TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
 {
     setReduceMotion(true);
@@ -65,11 +114,6 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
 
         DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN EXCLUSIVE;"));
         ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-        // What the badge said "Saved" while the database did not hold the edit: nothing is
-        // stored while the other program holds it, and afterwards the database is read.
-        bool released = false;
-        bool stored = false;
-        QStringList early;
         QTest::keyClicks(editor, QStringLiteral(" in Rome"));
         const QString typed = store->snapshot().biography;
         AutosaveBadge* badge = bio.badge;
@@ -78,46 +122,27 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
             badge = bio.root.findChild<AutosaveBadge*>(QStringLiteral("studio.autosave"));
             ASSERT_NE(badge, nullptr);
         }
-        const auto look = [&] {
-            if (badge->labelText() != saved && badge->accessibleName() != saved)
-                return;
-            stored = stored
-                || (released && env.reloadedSnapshot(projectId).biography == store->snapshot().biography);
-            if (!stored)
-                early.append(QStringLiteral("%1/%2").arg(badge->labelText(), badge->accessibleName()));
-        };
-        const PaintWatch paints(badge, look);
-        look();
+        SavedWatch watch(env, *store, badge, projectId, typed);
         // Its delay runs out: the write goes and waits for the other program.
         ASSERT_TRUE(waitUntil([&] {
-            look();
+            watch.look();
             if (store->isSaveWaiting())
                 env.clock->advanceToNext();
             return !store->isSaveWaiting() && probe(store->saves()).activeSaveOperations() > 0;
         }));
         QCoreApplication::processEvents();
-        look();
+        watch.look();
         EXPECT_TRUE(badge->isVisible());
         EXPECT_EQ(badge->labelText(), QStringLiteral("Saving"));
         EXPECT_EQ(badge->accessibleName(), QStringLiteral("Saving"));
 
-        ASSERT_TRUE(writer.letGo());
-        released = true;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                look();
-                // A write that gave up meanwhile goes again after its delay.
-                if (probe(store->saves()).activeSaveOperations() == 0)
-                    env.clock->advanceToNext();
-                return probe(store->saves()).activeSaveOperations() == 0 && badge->accessibleName() == saved;
-            },
-            60000));
+        ASSERT_TRUE(watch.letGoUntilSaid(writer));
         EXPECT_EQ(env.reloadedSnapshot(projectId).biography, typed);
-        EXPECT_TRUE(stored);
+        EXPECT_TRUE(watch.stored);
         if (!c.onStudio)
             EXPECT_TRUE(badge->isVisible());  // the studio's shows only while saves run: its details were never saved
         EXPECT_EQ(badge->labelText(), saved);
-        EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(watch.early.isEmpty()) << watch.early.join(QLatin1Char(',')).toStdString();
     }
 }
 
@@ -128,7 +153,6 @@ TEST(BusyDatabaseBadge, AWaitingWriteIsSaidSavingUntilTheDatabaseHoldsIt)
 TEST(BusyDatabaseBadge, AProjectOpenedBesideALockSaysSavingWhileTheSharedTextItShowsWaits)
 {
     setReduceMotion(true);
-    const QString saved = QStringLiteral("Saved");
     StoreEnvironment env;
     std::unique_ptr<AppStore> store = env.makeStore();
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
@@ -168,43 +192,22 @@ TEST(BusyDatabaseBadge, AProjectOpenedBesideALockSaysSavingWhileTheSharedTextItS
     AutosaveBadge* badge = bio.root.findChild<AutosaveBadge*>(QStringLiteral("studio.autosave"));
     ASSERT_NE(badge, nullptr);
 
-    // What the badge said "Saved" while the database did not hold the edit.
-    bool released = false;
-    bool stored = false;
-    QStringList early;
-    const auto look = [&] {
-        if (badge->labelText() != saved && badge->accessibleName() != saved)
-            return;
-        stored = stored || (released && env.reloadedSnapshot(alpha).biography == typed);
-        if (!stored)
-            early.append(QStringLiteral("%1/%2").arg(badge->labelText(), badge->accessibleName()));
-    };
-    const PaintWatch paints(badge, look);
-    look();
+    SavedWatch watch(env, *store, badge, alpha, typed);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->accessibleName(), QStringLiteral("Saving"));
     // The write sent at the switch gives up beside the lock, and waits for its retry.
     ASSERT_TRUE(waitUntil([&] {
-        look();
+        watch.look();
         return probe(store->saves()).activeSaveOperations() == 0;
     }));
     QCoreApplication::processEvents();
-    look();
+    watch.look();
     EXPECT_EQ(badge->labelText(), QStringLiteral("Saving"));
 
-    ASSERT_TRUE(writer.letGo());
-    released = true;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            look();
-            if (probe(store->saves()).activeSaveOperations() == 0)
-                env.clock->advanceToNext();
-            return probe(store->saves()).activeSaveOperations() == 0 && badge->accessibleName() == saved;
-        },
-        60000));
+    ASSERT_TRUE(watch.letGoUntilSaid(writer));
     EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
-    EXPECT_TRUE(stored);
-    EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(watch.stored);
+    EXPECT_TRUE(watch.early.isEmpty()) << watch.early.join(QLatin1Char(',')).toStdString();
 }
 
 }  // namespace
