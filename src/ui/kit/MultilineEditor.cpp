@@ -62,9 +62,10 @@ void StyledMultilineEdit::setEditorHeight(int height)
         m_editor->setFixedHeight(height);
 }
 
-void StyledMultilineEdit::setGrowsWithText(int maxLines)
+void StyledMultilineEdit::setGrowsWithText(int maxLines, int minHeight)
 {
     m_maxLines = maxLines;
+    m_minHeight = minHeight;
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->viewport()->installEventFilter(this);
     connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -93,8 +94,12 @@ void StyledMultilineEdit::fitToText()
         lines += qMax(1, blockLines);
     }
     lines = qBound(1, lines, maxLines);
-    const int height = lines * m_editor->fontMetrics().lineSpacing() + 2 * m_editor->frameWidth() + 4;
-    m_editor->setFixedHeight(height);
+    // A little room under the last line for the caret, which a scrolled editor draws a pixel
+    // lower. The field holds its height itself, so no layout squeezes it below its lines.
+    const int editorHeight = lines * m_editor->fontMetrics().lineSpacing() + 2 * m_editor->frameWidth() + 4;
+    const int height = qMax(m_minHeight, editorHeight + 2 * kPadding);
+    setFixedHeight(height);
+    m_editor->setFixedHeight(height - 2 * kPadding);
 }
 
 void StyledMultilineEdit::paintEvent(QPaintEvent*)
