@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 
 #include <cmath>
@@ -124,18 +125,27 @@ TEST_F(WorksInspectorWindow, ThePreviewShowsEachNewPageThumbnailOfTheSelectedArt
     EXPECT_TRUE(showsThumbnailNewerThan(id, version)) << "the page of the new image";
 }
 
-// The selected card's picture is the page thumbnail as its file holds it now: a new title
-// shows on the card once its page is written, without leaving the tab.
-TEST_F(WorksInspectorWindow, TheGridCardShowsTheNewPageThumbnailOfTheSelectedArtwork)
+// The card's picture on screen is the page thumbnail as its file holds it now: the first one
+// and the one of a new title, each once its page is written, with the card selected and
+// without leaving the tab. Fades run as the artist sees them.
+TEST_F(WorksInspectorWindow, TheGridCardShowsEachNewPageThumbnailOfItsArtwork)
 {
+    setReduceMotion(false);
     const QString id = addImages({makeImage(300, 200, ".png")}).value(0);
     ASSERT_FALSE(id.isEmpty());
     click(QStringLiteral("sidebar.works"));
-    ASSERT_NO_FATAL_FAILURE(clickCard(id));
     auto* works = find<WorksView>(QStringLiteral("screen.works"));
+    ASSERT_NE(works, nullptr);
+    works->refreshNow();
+    settle();
     WorksDesktopGridCard* card = works->grid()->card(id);
     ASSERT_NE(card, nullptr);
-    // The card's picture against the page thumbnail file, decoded as the card decodes it.
+    // The picture of the card: what the window shows there, and what the card paints from the
+    // page thumbnail file (the card's own picture decoded as the card decodes it).
+    const auto picture = [&](const QImage& image) {
+        const QRect thumb(0, 0, card->width(), int(card->width() / works::kA4PortraitRatio));
+        return image.copy(thumb.adjusted(12, 12, -12, -12)).convertToFormat(QImage::Format_RGB32);
+    };
     const auto showsThumbnailNewerThan = [&](qint64 version) {
         return waitUntil([&] {
             if (thumbnailVersion(id) <= version)
@@ -145,11 +155,16 @@ TEST_F(WorksInspectorWindow, TheGridCardShowsTheNewPageThumbnailOfTheSelectedArt
                 return false;
             const std::optional<QImage> decoded =
                 ArtworkThumbnailCache::decodeThumbnail(file.readAll(), works::kCardThumbPixels);
-            return decoded && card->thumb().image() == *decoded;
+            if (!decoded || card->thumb().image() != *decoded)
+                return false;
+            const QRect onScreen(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage().copy(onScreen);
+            return picture(shown) == picture(card->grab().toImage());
         }, 30000);
     };
     EXPECT_TRUE(showsThumbnailNewerThan(0)) << "the first page thumbnail";
 
+    ASSERT_NO_FATAL_FAILURE(clickCard(id));
     for (const QString& typed : {QStringLiteral("Harbour at dusk"), QStringLiteral(" II")}) {
         const qint64 version = thumbnailVersion(id);
         auto* title = find<QLineEdit>(QStringLiteral("title"));
