@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -37,6 +38,13 @@ StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_e
     m_editor->setTabChangesFocus(true);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines wrap at the editor's width, so nothing is ever beside it: a caret past a line
+    // laid out at an older width must not shift the text sideways and cut its first letters.
+    connect(m_editor->horizontalScrollBar(), &QScrollBar::valueChanged, m_editor->horizontalScrollBar(),
+            [bar = m_editor->horizontalScrollBar()](int value) {
+                if (value != 0)
+                    bar->setValue(0);
+            });
     // The field's own background shows through the editor.
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
