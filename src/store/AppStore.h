@@ -301,7 +301,8 @@ public:
     // copy of a shared text and a new text document below.
     bool reuseTextAsset(SaveSection section, const ReusableTextAsset& asset);
     bool reuseCVAsset(const ReusableCVAsset& asset);
-    // Whether the section's text belongs to another project, as the store last knew it for
+    // Whether the section's text belongs to another project and another project still uses
+    // it (the owner may have taken a copy of its own), as the store last knew it for
     // the open project (its own links change it at once). Each call also reads it again off
     // the interface thread; a changed answer comes with textSharingChanged.
     bool isTextSharedFromAnotherProject(SaveSection section);

@@ -340,9 +340,12 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
     d->readBehindSaves<std::optional<bool>>(
         [repository = d->m_repository, projectId = d->m_project.id, section]() -> std::optional<bool> {
             try {
-                const std::optional<QString> owner =
-                    repository->textAssets()->linkedAssetOwnerProjectID(projectId, toRaw(section));
-                return owner && !trimmedText(*owner).isEmpty() && trimmedText(*owner) != projectId;
+                TextAssetStore* assets = repository->textAssets();
+                const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(projectId, toRaw(section));
+                // Another project's text that no other project uses any more (its owner took
+                // a copy of its own) is this project's alone.
+                return owner && !trimmedText(*owner).isEmpty() && trimmedText(*owner) != projectId
+                    && assets->linkedAssetHasOtherUsers(projectId, toRaw(section));
             } catch (...) {
                 return std::nullopt;
             }

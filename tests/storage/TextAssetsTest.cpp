@@ -95,6 +95,27 @@ TEST_F(LibraryTest, LinkingPointsAtOwnOrGivenAssetAndCreatesMissingOnes)
     EXPECT_EQ(repo.linkedAssetOwnerProjectID("P9", "bio"), std::nullopt);
 }
 
+// Another project uses the linked asset while it links it too and is not deleted.
+TEST_F(LibraryTest, OtherUsersOfTheLinkedAssetAreTheOtherLiveProjectsThatLinkIt)
+{
+    addProject("P1", "One", 10);
+    addProject("P2", "Two", 20);
+    addProject("P3", "Three", 30, true);
+    repo.linkTextAsset("P1", "cv", "");
+    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P1", "cv")) << "its own, alone";
+    repo.linkTextAsset("P2", "cv", "asset:cv:P1");
+    EXPECT_TRUE(repo.linkedAssetHasOtherUsers("P1", "cv")) << "the owner, beside P2";
+    EXPECT_TRUE(repo.linkedAssetHasOtherUsers("P2", "cv")) << "P2, beside the owner";
+    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "bio")) << "another type";
+
+    // The owner takes another asset: P2 is left alone with it; a deleted project is no user.
+    repo.insertTextAsset("asset:cv:new", "cv", "P1", "CV", "", QStringLiteral("{}"), 100);
+    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "cv"));
+    repo.linkTextAsset("P3", "cv", "asset:cv:P1");
+    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "cv"));
+    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P9", "cv")) << "no link";
+}
+
 TEST_F(LibraryTest, InsertKeepsExistingRowAndRelinksOwner)
 {
     addProject("P1", "One", 10);

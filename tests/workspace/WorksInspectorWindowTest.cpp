@@ -6,6 +6,8 @@
 #include "store/EditingTestSupport.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/WorksInspector.h"
+#include "ui/works/ArtworkThumbnailCache.h"
+#include "ui/works/WorksLogic.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 
 #include <cmath>
@@ -122,10 +125,67 @@ TEST_F(WorksInspectorWindow, ThePreviewShowsEachNewPageThumbnailOfTheSelectedArt
     EXPECT_TRUE(showsThumbnailNewerThan(id, version)) << "the page of the new image";
 }
 
-// A long description shows every line it has up to the field's limit, all of each line:
-// counted as the editor lays the text out at the width it is shown at.
+// The card's picture on screen is the page thumbnail as its file holds it now: the first one
+// and the one of a new title, each once its page is written, with the card selected and
+// without leaving the tab. Fades run as the artist sees them.
+TEST_F(WorksInspectorWindow, TheGridCardShowsEachNewPageThumbnailOfItsArtwork)
+{
+    setReduceMotion(false);
+    const QString id = addImages({makeImage(300, 200, ".png")}).value(0);
+    ASSERT_FALSE(id.isEmpty());
+    click(QStringLiteral("sidebar.works"));
+    auto* works = find<WorksView>(QStringLiteral("screen.works"));
+    ASSERT_NE(works, nullptr);
+    works->refreshNow();
+    settle();
+    WorksDesktopGridCard* card = works->grid()->card(id);
+    ASSERT_NE(card, nullptr);
+    // The picture of the card: what the window shows there, and what the card paints from the
+    // page thumbnail file (the card's own picture decoded as the card decodes it).
+    const auto picture = [&](const QImage& image) {
+        const QRect thumb(0, 0, card->width(), int(card->width() / works::kA4PortraitRatio));
+        return image.copy(thumb.adjusted(12, 12, -12, -12)).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto showsThumbnailNewerThan = [&](qint64 version) {
+        return waitUntil([&] {
+            if (thumbnailVersion(id) <= version)
+                return false;
+            QFile file(booted.storage.mediaStore->pdfThumbnailPath(id));
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const std::optional<QImage> decoded =
+                ArtworkThumbnailCache::decodeThumbnail(file.readAll(), works::kCardThumbPixels);
+            if (!decoded || card->thumb().image() != *decoded)
+                return false;
+            const QRect onScreen(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage().copy(onScreen);
+            return picture(shown) == picture(card->grab().toImage());
+        }, 30000);
+    };
+    EXPECT_TRUE(showsThumbnailNewerThan(0)) << "the first page thumbnail";
+
+    ASSERT_NO_FATAL_FAILURE(clickCard(id));
+    for (const QString& typed : {QStringLiteral("Harbour at dusk"), QStringLiteral(" II")}) {
+        const qint64 version = thumbnailVersion(id);
+        auto* title = find<QLineEdit>(QStringLiteral("title"));
+        ASSERT_NE(title, nullptr);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, typed);
+        QTest::keyClick(title, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(showsThumbnailNewerThan(version)) << "the page of the title " << title->text().toStdString();
+    }
+}
+
+// A long description shows every line it has up to the field's limit, all of each line, in
+// a window of the real size: counted as the editor lays the text out at the width it is
+// shown at, against what of the editor is not cut off by the field and the inspector around it.
+// Typing at its end keeps the caret's line in sight.
 TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth)
 {
+    window->resize(1680, 1050);
+    settle();
     const QStringList ids = addImages({makeImage(300, 200, ".png"), makeImage(200, 300, ".png")});
     ASSERT_EQ(ids.size(), 2);
     QStringList words;
@@ -136,27 +196,33 @@ TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth
     store().setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     click(QStringLiteral("sidebar.works"));
 
-    // Shown lines and the lines of the text, both as the editor lays them out.
-    const auto lines = [&]() -> std::pair<int, int> {
-        QPlainTextEdit* edit = nullptr;  // the shown one: an editor left behind may await its deletion
+    const auto shownEditor = [&] {
+        QPlainTextEdit* edit = nullptr;  // an editor left behind may await its deletion
         for (auto* candidate : window->findChildren<QPlainTextEdit*>(QStringLiteral("artworkText")))
             edit = candidate->isVisible() ? candidate : edit;
-        if (!edit)
-            return {-1, -1};
+        return edit;
+    };
+    const auto lineHeight = [&](QPlainTextEdit* edit) {
+        auto* layout = qobject_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
+        layout->ensureBlockLayout(edit->document()->begin());
+        return edit->document()->begin().layout()->lineAt(0).height();
+    };
+    // What of the editor's page is in sight: its viewport less what its parents cut off.
+    const auto inSight = [&](QPlainTextEdit* edit) { return edit->viewport()->visibleRegion().boundingRect(); };
+    const auto check = [&](const char* when) {
+        QPlainTextEdit* edit = shownEditor();
+        ASSERT_NE(edit, nullptr) << when;
         auto* layout = qobject_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
         int total = 0;
-        qreal lineHeight = 0;
         for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
             layout->ensureBlockLayout(block);
             total += block.layout()->lineCount();
-            lineHeight = block.layout()->lineAt(0).height();
         }
-        return {lineHeight > 0 ? int(edit->viewport()->height() / lineHeight) : -1, total};
-    };
-    const auto check = [&](const char* when) {
-        const auto [shown, total] = lines();
         ASSERT_GT(total, 7) << when;
+        const int shown = int(inSight(edit).height() / lineHeight(edit));
         EXPECT_EQ(shown, 7) << when << ": " << shown << " of " << total << " lines";
+        // No line shows cut: what is left under the last whole line is a small margin.
+        EXPECT_LT(inSight(edit).height() - shown * lineHeight(edit), lineHeight(edit) / 4) << when;
     };
     ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(0)));
     check("first card");
@@ -167,6 +233,20 @@ TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth
     click(QStringLiteral("sidebar.works"));
     ASSERT_NO_FATAL_FAILURE(clickCard(ids.at(0)));
     check("after the studio and back");
+
+    // Typing at the end: each new line comes into sight.
+    QPlainTextEdit* edit = shownEditor();
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClicks(edit, QStringLiteral(" more"));
+        settle();
+        const QRect caret = edit->cursorRect();
+        EXPECT_TRUE(inSight(edit).contains(caret)) << "word " << i << ": caret at " << caret.y() << ", in sight "
+                                                   << inSight(edit).y() << " to " << inSight(edit).bottom();
+    }
+    check("after typing");
 }
 
 }  // namespace

@@ -473,10 +473,8 @@ void WorksInspectorArtworkEditor::build()
     textBox->setContentsMargins(12, 12, 12, 12);
     m_text = new StyledMultilineEdit(body);
     m_text->editor()->setObjectName(QStringLiteral("artworkText"));
-    // Between 96 and 180 high: the editor grows with the text up to seven lines.
-    m_text->setMinimumHeight(96);
-    m_text->setMaximumHeight(180);
-    m_text->setGrowsWithText(7);
+    // At least 96 high; grows with the text up to seven lines (160 high), then scrolls.
+    m_text->setGrowsWithText(7, 96);
     textBox->addWidget(m_text);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)

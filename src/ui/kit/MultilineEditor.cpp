@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -37,6 +38,13 @@ StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_e
     m_editor->setTabChangesFocus(true);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines wrap at the editor's width, so nothing is ever beside it: a caret past a line
+    // laid out at an older width must not shift the text sideways and cut its first letters.
+    connect(m_editor->horizontalScrollBar(), &QScrollBar::valueChanged, m_editor->horizontalScrollBar(),
+            [bar = m_editor->horizontalScrollBar()](int value) {
+                if (value != 0)
+                    bar->setValue(0);
+            });
     // The field's own background shows through the editor.
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -62,9 +70,10 @@ void StyledMultilineEdit::setEditorHeight(int height)
         m_editor->setFixedHeight(height);
 }
 
-void StyledMultilineEdit::setGrowsWithText(int maxLines)
+void StyledMultilineEdit::setGrowsWithText(int maxLines, int minHeight)
 {
     m_maxLines = maxLines;
+    m_minHeight = minHeight;
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->viewport()->installEventFilter(this);
     connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -93,8 +102,12 @@ void StyledMultilineEdit::fitToText()
         lines += qMax(1, blockLines);
     }
     lines = qBound(1, lines, maxLines);
-    const int height = lines * m_editor->fontMetrics().lineSpacing() + 2 * m_editor->frameWidth() + 4;
-    m_editor->setFixedHeight(height);
+    // A little room under the last line for the caret, which a scrolled editor draws a pixel
+    // lower. The field holds its height itself, so no layout squeezes it below its lines.
+    const int editorHeight = lines * m_editor->fontMetrics().lineSpacing() + 2 * m_editor->frameWidth() + 4;
+    const int height = qMax(m_minHeight, editorHeight + 2 * kPadding);
+    setFixedHeight(height);
+    m_editor->setFixedHeight(height - 2 * kPadding);
 }
 
 void StyledMultilineEdit::paintEvent(QPaintEvent*)

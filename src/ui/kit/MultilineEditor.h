@@ -24,8 +24,9 @@ public:
     QPlainTextEdit* editor() const { return m_editor; }
     // A fixed editor height (the field is 16 taller); 0 leaves the height to the layout.
     void setEditorHeight(int height);
-    // Grow with the text as laid out at the editor's width, one line at least, up to `maxLines`.
-    void setGrowsWithText(int maxLines);
+    // Grow with the text as laid out at the editor's width, one line at least, up to `maxLines`
+    // (then it scrolls); the field is at least `minHeight` high, and the editor fills it.
+    void setGrowsWithText(int maxLines, int minHeight = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +37,7 @@ private:
 
     QPlainTextEdit* m_editor;
     int m_maxLines = 0;
+    int m_minHeight = 0;
 };
 
 }  // namespace quorvane

@@ -176,7 +176,9 @@ void CoverThumbSource::setOpacity(double opacity, bool animated)
 {
     if (m_fade)
         m_fade->stop();
-    if (!animated || reduceMotion()) {
+    // A fade between equal values emits no value: a new picture over a shown one (the page
+    // after the image, a new page) would stay unpainted.
+    if (!animated || reduceMotion() || m_opacity == opacity) {
         m_opacity = opacity;
         Q_EMIT changed();
         return;

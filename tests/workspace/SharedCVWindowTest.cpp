@@ -1,0 +1,135 @@
+// Two projects share one CV, and one of them takes a copy of its own through a web CV import:
+// the CV tab of each project, in the real window, offers to detach only a CV that another
+// project still uses.
+
+#include "ShellTestSupport.h"
+#include "store/StoreTestSupport.h"
+#include "webcv/WebCVTestFiles.h"
+#include "ui/kit/PopoverSelectors.h"
+#include "workspace/WorkspaceToolbar.h"
+
+#include <QFile>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class SharedCVWindow : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Alpha's CV, then Beta, which uses it.
+        alpha = store().project().id;
+        store().addCvEntry(CVSectionKey::groupExhibitions, {{"year", "2019"}, {"title", "Group show"}});
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+        ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+        beta = store().project().id;
+        QList<ReusableCVAsset> offered;
+        ASSERT_TRUE(waitUntil([&] { return !(offered = store().reusableCVAssets()).isEmpty(); }));
+        ASSERT_TRUE(store().reuseCVAsset(offered.first()));
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+        settle();
+    }
+
+    // Opens the project through the toolbar's project menu and its open dialog.
+    void open(const QString& id)
+    {
+        ASSERT_TRUE(refreshProjectList(store()));
+        settle();
+        auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
+        ASSERT_NE(toolbar, nullptr);
+        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
+        ASSERT_GE(items.size(), 2);
+        items[1].action();
+        settle();
+        click(QStringLiteral("overlay.projectOpen.row.") + id);
+        ASSERT_TRUE(waitUntil([&] { return store().project().id == id; }));
+        settle();
+    }
+
+    // Imports a web CV file into the open project's CV through the CV tab.
+    void importWebCV()
+    {
+        ScriptedFileDialogs dialogs;
+        const QString path = dir.filePath(QStringLiteral("web-cv.json"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(webCVFile(QStringLiteral(R"({"firstName":"Anna","lastName":"Berg"})"),
+                                 webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"Solo show","venue":"Kunsthall"}])"}})));
+        }
+        click(QStringLiteral("sidebar.cv"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
+        dialogs.answer(path);
+        // The sheet's rows are made off the interface thread.
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return shown(QStringLiteral("cv.import.cv.replace")) != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.cv.replace")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.confirm")));
+        ASSERT_TRUE(waitUntil([&] { return store().cvEntries(CVSectionKey::soloExhibitions).size() == 1; }));
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+    }
+
+    // The shown widget of that name (the import card stands on two pages).
+    QWidget* shown(const QString& name)
+    {
+        for (QWidget* widget : window->findChildren<QWidget*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+    void clickShown(const QString& name)
+    {
+        QWidget* widget = shown(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    // Whether the CV tab of the open project offers Detach, once the read it started is in.
+    bool offersDetach()
+    {
+        click(QStringLiteral("sidebar.cv"));
+        EXPECT_TRUE(waitForSavesToSettle(store()));
+        store().saves().drainSaveQueue();  // the read runs behind the saves
+        settle();
+        return shown(QStringLiteral("cv.detach")) != nullptr;
+    }
+
+    QString alpha;
+    QString beta;
+};
+
+// The owner takes a copy: the CV Beta still links is Beta's alone.
+TEST_F(SharedCVWindow, AfterTheOwnerTookItsOwnCopyTheOtherProjectNoLongerOffersDetach)
+{
+    EXPECT_TRUE(offersDetach()) << "Beta uses Alpha's CV";
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    EXPECT_FALSE(offersDetach()) << "Alpha owns its CV";
+    ASSERT_NO_FATAL_FAILURE(importWebCV());
+    EXPECT_FALSE(offersDetach()) << "Alpha after its import";
+
+    ASSERT_NO_FATAL_FAILURE(open(beta));
+    EXPECT_FALSE(offersDetach()) << "Beta's CV is used by no other project";
+    EXPECT_EQ(store().cvEntries(CVSectionKey::groupExhibitions).size(), 1);  // the CV it had
+}
+
+// The user takes a copy: neither project offers Detach any more.
+TEST_F(SharedCVWindow, AfterTheOtherProjectTookItsOwnCopyNeitherOffersDetach)
+{
+    EXPECT_TRUE(offersDetach()) << "Beta uses Alpha's CV";
+    ASSERT_NO_FATAL_FAILURE(importWebCV());
+    EXPECT_FALSE(offersDetach()) << "Beta after its import";
+
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    EXPECT_FALSE(offersDetach()) << "Alpha owns its CV";
+    EXPECT_EQ(store().cvEntries(CVSectionKey::soloExhibitions).size(), 0);  // not imported here
+}
+
+}  // namespace
