@@ -1023,12 +1023,11 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         readingLink = true;
         probe(store.saves()).saveQueue().async(
             [&, repository = booted.storage.repository, alpha = ids[0], gamma = ids[3], read = generation] {
+                // Gamma's biography is always some text's: none is a read that another program's
+                // lock refused, read again at the next tick.
                 std::optional<bool> linked;
-                try {
-                    linked = repository->linkedAssetOwnerProjectID(gamma, toRaw(SaveSection::bio)) == std::optional(alpha);
-                } catch (...) {
-                    // Another program's lock: read again at the next tick.
-                }
+                if (const std::optional<QString> owner = repository->linkedAssetOwnerProjectID(gamma, toRaw(SaveSection::bio)))
+                    linked = *owner == alpha;
                 QMetaObject::invokeMethod(
                     &ticks,
                     [&, linked, read] {
@@ -1121,6 +1120,9 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         const qsizetype open = three.indexOf(store.project().id);
         const bool inGamma = open == 2;
         const QByteArray here = QByteArrayList{"alpha", "beta", "gamma"}[open];
+        // Gamma detached offers Alpha's biography once the list is read again.
+        if (inGamma && gammaLinked == false)
+            store.reusableBiographyAssets();
         const int choice = std::uniform_int_distribution<int>(0, 99)(random);
         ++number;
         if (choice < 16) {
@@ -1138,9 +1140,9 @@ TEST(SharedRecordsChild, EditsUntilKilled)
             accepted(here);
         } else if (choice < 60) {
             store.openProject(three[(open + std::uniform_int_distribution<int>(1, 2)(random)) % 3]);
-        } else if (choice < 76) {
-            store.flushPendingSaves(true);
-        } else if (choice < 80) {
+        } else if (choice < (gammaLinked == false ? 72 : 66)) {
+            // In Gamma: a detach of its biography, or, detached (a wider band), a reuse of
+            // Alpha's again.
             if (!inGamma || !gammaLinked || readingLink)
                 return;
             if (*gammaLinked) {
@@ -1157,12 +1159,14 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                     return;
                 }
             }
-        } else if (choice < 83) {
+        } else if (choice < 81) {
+            store.flushPendingSaves(true);
+        } else if (choice < 84) {
             store.createProject(QStringLiteral("Third %1").arg(number));
-        } else if (choice < 86) {
+        } else if (choice < 87) {
             if (package)
                 packageImport.emplace(store.imports().importProjectPackage(*package));
-        } else if (choice < 89) {
+        } else if (choice < 90) {
             // A project left over (a duplicate, or a third a kill kept) is opened as the third.
             for (const ProjectSummary& summary : store.projectSummaries()) {
                 if (!three.contains(summary.id)) {
@@ -1171,7 +1175,7 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 }
             }
             store.duplicateCurrentProject();
-        } else if (choice < 90) {
+        } else if (choice < 91) {
             wipeAndMakeAgain();
         } else if (!importing) {
             const int imported = number;
