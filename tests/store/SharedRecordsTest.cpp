@@ -82,6 +82,18 @@ public:
     {
         return m_repository.labelOverride(target.first, kEnglish, target.second);
     }
+    QStringList projectIds()
+    {
+        QStringList ids;
+        for (const ProjectSummary& project : m_repository.fetchProjectList().second)
+            ids.append(project.id);
+        return ids;
+    }
+    // The project whose text the project's biography is.
+    std::optional<QString> biographyOwner(const QString& projectId)
+    {
+        return m_repository.linkedAssetOwnerProjectID(projectId, toRaw(SaveSection::bio));
+    }
 
 private:
     SQLiteSnapshotRepository m_repository;
@@ -900,10 +912,17 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
 
 // The child is this test executable run again with the filter of SharedRecordsChild, the data
 // folder in QUORVANE_SHARED_CHILD_DIR, its seed in QUORVANE_SHARED_CHILD_SEED and the ids of
-// Alpha, Beta and their artwork in QUORVANE_SHARED_CHILD_IDS. It reports each edit it accepted
-// as "A <what> <number> <ms>" (what: "bio", "art", or the project whose statement it is) and
-// each web CV import that went through as "I <project> <number> <ms>", on the monotonic clock
-// every process of the machine shares: ages are measured from them.
+// Alpha, Beta, their artwork and Gamma in QUORVANE_SHARED_CHILD_IDS (none: a wipe went
+// through and the projects are to be made again). It reports, on the monotonic clock every
+// process of the machine shares (ages are measured from them):
+//   "A <what> <number> <ms>"  an edit it accepted (what: "bio", "art", "own" for Gamma's
+//                             biography of its own, or the project whose statement it is);
+//   "I <project> <number> <ms>"  a web CV import that went through;
+//   "L relink|detach <ms>"    Gamma's biography is to be linked to Alpha's again, or detached;
+//   "L linked|detached <ms>"  what the database says of that link since (no biography is
+//                             edited while it is not known);
+//   "wipe <ms>", then "wiped <ms>" or "unwiped"  everything deleted, or refused;
+//   "W <alpha> <beta> <artwork> <gamma> <number> <ms>"  the projects made again after a wipe.
 constexpr const char* kFolderVariable = "QUORVANE_SHARED_CHILD_DIR";
 constexpr const char* kSeedVariable = "QUORVANE_SHARED_CHILD_SEED";
 constexpr const char* kIdsVariable = "QUORVANE_SHARED_CHILD_IDS";
@@ -918,45 +937,46 @@ int numberOf(const QString& text, const QString& prefix)
     return ok ? n : -1;
 }
 
-// A data folder with two projects: Alpha, and Beta, which reuses Alpha's biography and shows
-// Alpha's artwork (added from the library). Each has a statement of its own, "alpha 0" and
-// "beta 0"; the biography is "bio 0", the artwork's title "art 0".
-struct SharedFolder {
-    explicit SharedFolder(const QString& path) : path(path) {}
+// Alpha, with the biography "bio <n>", the statement "alpha <n>" and an artwork titled
+// "art <n>"; Beta and Gamma, each with a statement of its own ("beta <n>", "gamma <n>"), reuse
+// Alpha's biography and show the artwork (added from the library). The ids of Alpha, Beta, the
+// artwork and Gamma; none when a step did not go through.
+QStringList makeSharedProjects(AppStore& store, int n)
+{
+    const QString number = QLatin1Char(' ') + QString::number(n);
+    if (!store.createProject(QStringLiteral("Alpha")))
+        return {};
+    const QString alpha = store.project().id;
+    store.setBiography(QStringLiteral("bio") + number);
+    store.setArtistStatement(QStringLiteral("alpha") + number);
+    if (!test::runAndWait([&](auto done) { store.addArtworkImageData({test::makeImage(40, 30, ".png")}, done); })
+        || store.snapshot().artworks.images.size() != 1)
+        return {};
+    const QString artwork = store.snapshot().artworks.images.first().id;
+    store.updateArtwork(artwork, [&](Artwork& a) { a.title = QStringLiteral("art") + number; });
 
-    void create()
-    {
-        BootedAppStore booted = bootAppStore(locationsIn(path), defaults);
-        AppStore& store = *booted.store;
-        ASSERT_TRUE(store.createProject(QStringLiteral("Alpha")));
-        alphaId = store.project().id;
-        store.setBiography(QStringLiteral("bio 0"));
-        store.setArtistStatement(QStringLiteral("alpha 0"));
-        ASSERT_TRUE(test::runAndWait(
-            [&](auto done) { store.addArtworkImageData({test::makeImage(40, 30, ".png")}, done); }));
-        ASSERT_EQ(store.snapshot().artworks.images.size(), 1);
-        artworkId = store.snapshot().artworks.images.first().id;
-        store.updateArtwork(artworkId, [](Artwork& a) { a.title = QStringLiteral("art 0"); });
-
-        ASSERT_TRUE(store.createProject(QStringLiteral("Beta")));
-        betaId = store.project().id;
-        store.setArtistStatement(QStringLiteral("beta 0"));
+    QStringList others;
+    for (const QString& name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
+        if (!store.createProject(name))
+            return {};
+        others.append(store.project().id);
+        store.setArtistStatement(name.toLower() + number);
         bool linked = false;
-        ASSERT_TRUE(waitUntil([&] {
+        const bool reused = waitUntil([&] {
             for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
-                if (asset.sourceProjectId == alphaId)
+                if (asset.sourceProjectId == alpha)
                     linked = store.reuseTextAsset(SaveSection::bio, asset);
             }
             return linked;
-        }));
+        });
         // The library is read off the interface thread, not behind the saves: read until it
         // offers Alpha's artwork.
         std::optional<Task<QList<ReusableArtworkAsset>>> library;
         std::optional<ReusableArtworkAsset> offered;
-        ASSERT_TRUE(waitUntil([&] {
+        const bool listed = reused && waitUntil([&] {
             if (library && library->isFinished()) {
                 for (const ReusableArtworkAsset& asset : library->result().value_or(QList<ReusableArtworkAsset>{})) {
-                    if (asset.artwork.id == artworkId)
+                    if (asset.artwork.id == artwork)
                         offered = asset;
                 }
                 library.reset();
@@ -964,30 +984,61 @@ struct SharedFolder {
             if (!offered && !library)
                 library.emplace(store.libraryArtworks());
             return offered.has_value();
-        }));
-        ASSERT_EQ(store.addArtworksFromLibrary({*offered}), 1);
-        store.saves().flushOnExit();
+        });
+        if (!listed || store.addArtworksFromLibrary({*offered}) != 1)
+            return {};
+    }
+    return {alpha, others[0], artwork, others[1]};
+}
+
+// A data folder with three projects that share a biography and an artwork (above, numbered 0).
+struct SharedFolder {
+    explicit SharedFolder(const QString& path) : path(path) {}
+
+    void create()
+    {
+        BootedAppStore booted = bootAppStore(locationsIn(path), defaults);
+        const QStringList ids = makeSharedProjects(*booted.store, 0);
+        ASSERT_EQ(ids.size(), 4);
+        setIds(ids);
+        booted.store->saves().flushOnExit();
 
         Database stored(path);
-        const StudioSnapshot beta = stored.snapshot(betaId);
-        ASSERT_EQ(beta.biography, QStringLiteral("bio 0"));
-        ASSERT_EQ(artworkTitle(beta, artworkId), QStringLiteral("art 0"));
-        ASSERT_EQ(beta.statement, QStringLiteral("beta 0"));
+        for (const QString& project : {betaId, gammaId}) {
+            const StudioSnapshot snapshot = stored.snapshot(project);
+            ASSERT_EQ(snapshot.biography, QStringLiteral("bio 0"));
+            ASSERT_EQ(artworkTitle(snapshot, artworkId), QStringLiteral("art 0"));
+        }
         ASSERT_EQ(stored.snapshot(alphaId).statement, QStringLiteral("alpha 0"));
+        ASSERT_EQ(stored.snapshot(gammaId).statement, QStringLiteral("gamma 0"));
+    }
+    QStringList ids() const
+    {
+        return alphaId.isEmpty() ? QStringList() : QStringList{alphaId, betaId, artworkId, gammaId};
+    }
+    void setIds(const QStringList& ids)
+    {
+        alphaId = ids.value(0);
+        betaId = ids.value(1);
+        artworkId = ids.value(2);
+        gammaId = ids.value(3);
     }
 
     QString path;
     UserDefaults defaults{path + QStringLiteral("/defaults.ini")};
-    QString alphaId, betaId, artworkId;
+    QString alphaId, betaId, artworkId, gammaId;
 };
 
 // The child: every 150 ms it reports the time, and makes an edit or a move chosen by its seed,
 // until killed: the shared biography, the shared artwork's title, the open project's own
-// statement, a switch to the other project, a focus loss, and now and then a web CV import
-// into the open project, or a third project: a new one or a package of the open one imported.
-// The third takes the shared biography and the artwork in (a reuse, a library add) while edits
-// of them may wait, gets an edit of the artwork and is deleted within its save delay. Its edits
-// are numbered from QUORVANE_SHARED_CHILD_FIRST on.
+// statement, a switch to another of the three, a focus loss, and now and then a web CV import
+// into the open project; in Gamma, a detach of its biography or a reuse of Alpha's again
+// (Gamma's biography of its own is "own <number>"); a wipe, after which it makes the three
+// projects again; or a third project: a new one, a package of the open one imported, a
+// duplicate of the open one (or one left over, opened). The third takes the shared biography
+// and the artwork in (a reuse, a library add) while edits of them may wait, gets an edit of
+// the artwork and is deleted within its save delay. Its edits are numbered from
+// QUORVANE_SHARED_CHILD_FIRST on.
 constexpr const char* kFirstVariable = "QUORVANE_SHARED_CHILD_FIRST";
 
 TEST(SharedRecordsChild, EditsUntilKilled)
@@ -995,8 +1046,9 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     const QString folder = qEnvironmentVariable(kFolderVariable);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child of the seeded shared records test";
-    const QStringList ids = qEnvironmentVariable(kIdsVariable).split(QLatin1Char(','));
-    ASSERT_EQ(ids.size(), 3);
+    // Alpha, Beta, the artwork, Gamma; none while the projects are to be made again.
+    QStringList ids = qEnvironmentVariable(kIdsVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_TRUE(ids.isEmpty() || ids.size() == 4);
     std::mt19937 random(qEnvironmentVariable(kSeedVariable).toUInt());
     UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
     BootedAppStore booted = bootAppStore(locationsIn(folder), defaults);
@@ -1010,32 +1062,94 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     int number = qEnvironmentVariable(kFirstVariable).toInt();
     bool busy = false;
     bool importing = false;
+    bool rebuilding = ids.isEmpty();
+    // Whether Gamma's biography is Alpha's, as the database says behind the saves; unknown
+    // while a link moves. `generation` counts the wipes: a read of projects gone is dropped.
+    std::optional<bool> gammaLinked;
+    bool readingLink = false;
+    int generation = 0;
     // The third project's package, its import under way, and its library read.
-    const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+    std::optional<QByteArray> package = store.exports().exportProjectPackage();
     std::optional<Task<bool>> packageImport;
     std::optional<Task<QList<ReusableArtworkAsset>>> library;
-    const auto accepted = [&](const QByteArray& what) {
-        report("A " + what + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(monotonicMs()));
-    };
+    const auto ms = [] { return QByteArray::number(monotonicMs()); };
+    const auto accepted = [&](const QByteArray& what) { report("A " + what + ' ' + QByteArray::number(number) + ' ' + ms()); };
     QTimer ticks;
+    const auto readLink = [&] {
+        if (readingLink || ids.isEmpty())
+            return;
+        readingLink = true;
+        probe(store.saves()).saveQueue().async(
+            [&, repository = booted.storage.repository, alpha = ids[0], gamma = ids[3], read = generation] {
+                // Gamma's biography is always some text's: none is a read that another program's
+                // lock refused, read again at the next tick.
+                std::optional<bool> linked;
+                if (const std::optional<QString> owner = repository->linkedAssetOwnerProjectID(gamma, toRaw(SaveSection::bio)))
+                    linked = *owner == alpha;
+                QMetaObject::invokeMethod(
+                    &ticks,
+                    [&, linked, read] {
+                        readingLink = false;
+                        if (!linked || read != generation)
+                            return;
+                        gammaLinked = linked;
+                        report(QByteArray("L ") + (*linked ? "linked " : "detached ") + ms());
+                    },
+                    Qt::QueuedConnection);
+            });
+    };
+    // Deletes everything and makes the three projects again; tried again at the next tick
+    // until it went through.
+    const auto wipeAndMakeAgain = [&] {
+        report("wipe " + ms());
+        store.deleteAllData();
+        if (!store.projectSummaries().isEmpty()) {
+            report("unwiped");
+            rebuilding = ids.isEmpty();  // refused: nothing changed
+            return;
+        }
+        report("wiped " + ms());
+        rebuilding = true;
+        ids.clear();
+        ++generation;
+        gammaLinked.reset();
+        package.reset();
+        library.reset();
+        packageImport.reset();
+        const QStringList made = makeSharedProjects(store, ++number);
+        if (made.size() != 4 || !waitForSavesToSettle(store, 60000))
+            return;
+        ids = made;
+        rebuilding = false;
+        gammaLinked = true;
+        package = store.exports().exportProjectPackage();
+        report("W " + ids.join(QLatin1Char(' ')).toLatin1() + ' ' + QByteArray::number(number) + ' ' + ms());
+    };
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        report("T " + QByteArray::number(monotonicMs()));
+        report("T " + ms());
         // The artist waits while the window does (an opening beside the lock, say).
         if (busy)
             return;
         busy = true;
         const auto idle = qScopeGuard([&] { busy = false; });
+        if (rebuilding) {
+            wipeAndMakeAgain();
+            return;
+        }
+        if (!gammaLinked)
+            readLink();
         if (packageImport) {
             if (!packageImport->isFinished())
                 return;
             packageImport.reset();
         }
+        const QStringList three{ids[0], ids[1], ids[3]};
         if (store.isProjectShellActive()) {
-            // A third project was deleted: back to one of the two.
-            store.openProject(ids[std::uniform_int_distribution<int>(0, 1)(random)]);
+            // A third project was deleted: back to one of the three.
+            store.openProject(three[std::uniform_int_distribution<int>(0, 2)(random)]);
             return;
         }
-        if (store.project().id != ids[0] && store.project().id != ids[1]) {
+        if (!three.contains(store.project().id)) {
             // The third project: Alpha's biography and the artwork taken in, the artwork edited,
             // and the project deleted within the edit's delay (tried again when refused).
             if (!library) {
@@ -1061,28 +1175,66 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 library.reset();
             return;
         }
-        const bool inAlpha = store.project().id == ids[0];
-        const QByteArray here = inAlpha ? "alpha" : "beta";
+        const qsizetype open = three.indexOf(store.project().id);
+        const bool inGamma = open == 2;
+        const QByteArray here = QByteArrayList{"alpha", "beta", "gamma"}[open];
+        // Gamma detached offers Alpha's biography once the list is read again.
+        if (inGamma && gammaLinked == false)
+            store.reusableBiographyAssets();
         const int choice = std::uniform_int_distribution<int>(0, 99)(random);
         ++number;
-        if (choice < 18) {
-            store.setBiography(QStringLiteral("bio %1").arg(number));
-            accepted("bio");
-        } else if (choice < 36) {
+        if (choice < 16) {
+            // Which records an edit of the biography reaches is known only with the link.
+            if (gammaLinked) {
+                const QByteArray what = inGamma && !*gammaLinked ? "own" : "bio";
+                store.setBiography(QString::fromLatin1(what) + QStringLiteral(" %1").arg(number));
+                accepted(what);
+            }
+        } else if (choice < 32) {
             store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
             accepted("art");
-        } else if (choice < 50) {
+        } else if (choice < 45) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
             accepted(here);
-        } else if (choice < 68) {
-            store.openProject(inAlpha ? ids[1] : ids[0]);
-        } else if (choice < 88) {
+        } else if (choice < 60) {
+            store.openProject(three[(open + std::uniform_int_distribution<int>(1, 2)(random)) % 3]);
+        } else if (choice < (gammaLinked == false ? 72 : 66)) {
+            // In Gamma: a detach of its biography, or, detached (a wider band), a reuse of
+            // Alpha's again.
+            if (!inGamma || !gammaLinked || readingLink)
+                return;
+            if (*gammaLinked) {
+                report("L detach " + ms());
+                store.detachSharedText(SaveSection::bio);
+                gammaLinked.reset();
+                return;
+            }
+            for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                if (asset.sourceProjectId == ids[0]) {
+                    report("L relink " + ms());
+                    store.reuseTextAsset(SaveSection::bio, asset);
+                    gammaLinked.reset();
+                    return;
+                }
+            }
+        } else if (choice < 81) {
             store.flushPendingSaves(true);
-        } else if (choice < 91) {
+        } else if (choice < 84) {
             store.createProject(QStringLiteral("Third %1").arg(number));
-        } else if (choice < 94) {
+        } else if (choice < 87) {
             if (package)
                 packageImport.emplace(store.imports().importProjectPackage(*package));
+        } else if (choice < 90) {
+            // A project left over (a duplicate, or a third a kill kept) is opened as the third.
+            for (const ProjectSummary& summary : store.projectSummaries()) {
+                if (!three.contains(summary.id)) {
+                    store.openProject(summary.id);
+                    return;
+                }
+            }
+            store.duplicateCurrentProject();
+        } else if (choice < 91) {
+            wipeAndMakeAgain();
         } else if (!importing) {
             const int imported = number;
             try {
@@ -1113,28 +1265,29 @@ public:
                       {{QString::fromLatin1(kFolderVariable), folder.path},
                        {QString::fromLatin1(kSeedVariable), QString::number(seed)},
                        {QString::fromLatin1(kFirstVariable), QString::number(first)},
-                       {QString::fromLatin1(kIdsVariable),
-                        QStringList{folder.alphaId, folder.betaId, folder.artworkId}.join(QLatin1Char(','))}})
+                       {QString::fromLatin1(kIdsVariable), folder.ids().join(QLatin1Char(','))}})
     {
     }
 };
 
 // The numbers of what a folder holds, or of what its kept file would write: the shared
-// biography's, the shared artwork title's, each project's statement's and the newest web CV
-// import each project's CV holds (-1: none).
+// biography's, the shared artwork title's, Gamma's biography's (Alpha's or its own), each
+// project's statement's and the newest web CV import each project's CV holds (-1: none).
 struct Numbers {
     int bio = -1;
     int art = -1;
+    int gammaBio = -1;
     QMap<QString, int> statement;
     QMap<QString, int> imported;
 
     bool operator==(const Numbers& other) const
     {
-        return bio == other.bio && art == other.art && statement == other.statement && imported == other.imported;
+        return bio == other.bio && art == other.art && gammaBio == other.gammaBio && statement == other.statement
+               && imported == other.imported;
     }
 };
 
-const QStringList kProjects{QStringLiteral("alpha"), QStringLiteral("beta")};
+const QStringList kProjects{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
 
 // The newest of each: what was seen so far, and `now`.
 Numbers newestOf(const Numbers& seen, const Numbers& now)
@@ -1142,6 +1295,7 @@ Numbers newestOf(const Numbers& seen, const Numbers& now)
     Numbers newest = now;
     newest.bio = std::max(seen.bio, now.bio);
     newest.art = std::max(seen.art, now.art);
+    newest.gammaBio = std::max(seen.gammaBio, now.gammaBio);
     for (const QString& name : kProjects) {
         newest.statement[name] = std::max(seen.statement.value(name, -1), now.statement.value(name, -1));
         newest.imported[name] = std::max(seen.imported.value(name, -1), now.imported.value(name, -1));
@@ -1155,6 +1309,7 @@ void expectNothingOlder(const Numbers& now, const Numbers& earlier, const char* 
     SCOPED_TRACE(why);
     EXPECT_GE(now.bio, earlier.bio) << "the shared biography";
     EXPECT_GE(now.art, earlier.art) << "the shared artwork's title";
+    EXPECT_GE(now.gammaBio, earlier.gammaBio) << "Gamma's biography";
     for (const QString& name : kProjects) {
         EXPECT_GE(now.statement.value(name, -1), earlier.statement.value(name, -1)) << name.toStdString() << "'s statement";
         EXPECT_GE(now.imported.value(name, -1), earlier.imported.value(name, -1)) << name.toStdString() << "'s CV";
@@ -1174,9 +1329,7 @@ struct SharedRun {
     void start(const SharedFolder& from)
     {
         copyFolder(from.path, folder.path);
-        folder.alphaId = from.alphaId;
-        folder.betaId = from.betaId;
-        folder.artworkId = from.artworkId;
+        folder.setIds(from.ids());
         database = std::make_unique<Database>(folder.path);
         seen = stored(true);
         startLife();
@@ -1197,9 +1350,72 @@ struct SharedRun {
         lockPoints[3] = between(0, 1) ? killAt + 1 : between(lockPoints[2], killAt);
         child = std::make_unique<Child>(folder, seed * 100 + unsigned(life), (life + 1) * 10000);
     }
+    // No lock while the projects are made again after a wipe: the child's making them waits
+    // for nothing, and gives up on nothing.
     bool wantsLock() const
     {
-        return (ticks >= lockPoints[0] && ticks < lockPoints[1]) || (ticks >= lockPoints[2] && ticks < lockPoints[3]);
+        return !wiped()
+               && ((ticks >= lockPoints[0] && ticks < lockPoints[1]) || (ticks >= lockPoints[2] && ticks < lockPoints[3]));
+    }
+    // The projects were wiped and are not made again yet.
+    bool wiped() const { return folder.alphaId.isEmpty(); }
+    // Takes in one line the child reported.
+    void takeIn(const QList<QByteArray>& parts)
+    {
+        const QByteArray& kind = parts[0];
+        if ((kind == "A" || kind == "I") && parts.size() == 4) {
+            const Report report{QString::fromLatin1(parts[1]), parts[2].toInt(), parts[3].toLongLong()};
+            if (kind == "I") {
+                imports.append(report);
+            } else if (report.what == QStringLiteral("own")) {
+                accepted.append({QStringLiteral("gamma-bio"), report.number, report.at});
+            } else {
+                accepted.append(report);
+                if (report.what == QStringLiteral("bio") && gammaLinked)
+                    accepted.append({QStringLiteral("gamma-bio"), report.number, report.at});
+            }
+        } else if (kind == "L" && parts.size() == 3) {
+            if (parts[1] == "relink" || parts[1] == "detach") {
+                linking = true;
+                if (parts[1] == "relink") {
+                    // Gamma then shows Alpha's biography, which may be older than its own.
+                    seen.gammaBio = -1;
+                    accepted.append({QStringLiteral("relink"), 0, parts[2].toLongLong()});
+                }
+            } else {
+                linking = false;
+                gammaLinked = parts[1] == "linked";
+            }
+        } else if (kind == "wipe") {
+            wiping = true;
+        } else if (kind == "unwiped") {
+            wiping = false;
+        } else if (kind == "wiped") {
+            wiping = false;
+            forget();
+            letGo();
+        } else if (kind == "W" && parts.size() == 7) {
+            folder.setIds({QString::fromLatin1(parts[1]), QString::fromLatin1(parts[2]), QString::fromLatin1(parts[3]),
+                           QString::fromLatin1(parts[4])});
+            // Made anew with this number: nothing older may come back.
+            const int n = parts[5].toInt();
+            seen = Numbers{n, n, n, {}, {}};
+            for (const QString& name : kProjects)
+                seen.statement[name] = n;
+            accepted.clear();
+            imports.clear();
+            gammaLinked = true;
+            linking = false;
+        }
+    }
+    // The projects of before a wipe are gone for good.
+    void forget()
+    {
+        for (const QString& id : {folder.alphaId, folder.betaId, folder.gammaId}) {
+            if (!id.isEmpty())
+                gone.insert(id);
+        }
+        folder.setIds({});
     }
     // Takes in what the child reported; false once the last life has ended.
     bool step()
@@ -1216,13 +1432,10 @@ struct SharedRun {
                 continue;
             }
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 4 && (parts[0] == "A" || parts[0] == "I")) {
-                (parts[0] == "A" ? accepted : imports)
-                    .append({QString::fromLatin1(parts[1]), parts[2].toInt(), parts[3].toLongLong()});
+            if (parts[0] != "T") {
+                takeIn(parts);
                 continue;
             }
-            if (parts.size() != 2 || parts[0] != "T")
-                continue;
             ++ticks;
             if (wantsLock() && !lock) {
                 lock = std::make_unique<SQLiteDatabase>(databaseIn(folder.path));
@@ -1235,14 +1448,24 @@ struct SharedRun {
             } else if (!wantsLock() && lock) {
                 letGo();
             }
-            // While the program runs, what it stored never goes back to something older.
-            if (!lock && ticks % 6 == 0) {
-                const Numbers now = stored(false);
-                expectNothingOlder(now, seen, "while the program runs");
-                seen = newestOf(seen, now);
-            }
+            observe = observe || ticks % 6 == 0;
             if (ticks >= killAt)
                 return killed();
+        }
+        // While the program runs, what it stored never goes back to something older. Gamma's
+        // biography is read only at rest: a link that moves may show an older text. A read
+        // that a line came beside (a wipe asked, say) is not taken.
+        if (observe && !lock && !wiping && !wiped()) {
+            std::string faults;
+            Numbers now = read(false, faults);
+            now.gammaBio = seen.gammaBio;
+            if (!child->process().waitForReadyRead(0) && !child->hasLine()) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << ", life " << life << ", while the program runs");
+                EXPECT_TRUE(faults.empty()) << faults;
+                expectNothingOlder(now, seen, "nothing older");
+                seen = newestOf(seen, now);
+                observe = false;
+            }
         }
         // A child that ended on its own (a failure of its own, said on the error channel).
         if (child->ended()) {
@@ -1258,10 +1481,21 @@ struct SharedRun {
         killedAt = child->kill();
         EXPECT_TRUE(child->endedByKill());
         letGo();
+        // What it reported after the tick of the kill.
+        while (child->hasLine()) {
+            const QList<QByteArray> parts = child->nextLine().split(' ');
+            if (parts[0] != "T")
+                takeIn(parts);
+        }
         lastKill = trace();
         SCOPED_TRACE(lastKill);
+        // A wipe asked: whether it went through, the database says.
+        if (wiping && !database->projectIds().contains(folder.alphaId))
+            forget();
+        wiping = false;
         beforeTheStart = stored(true);
-        expectNothingOlder(beforeTheStart, seen, "at the kill");
+        if (!wiped())
+            expectNothingOlder(beforeTheStart, seen, "at the kill");
         keptAtTheKill = kept();
         acceptedLongBeforeTheKill = acceptedLongBefore();
         if (++life < kLives) {
@@ -1297,40 +1531,67 @@ struct SharedRun {
             .GetString();
     }
 
-    // What the database holds. Each project's statement and CV are its own: another project's
-    // text in them fails the test. `atRest`: no program writes meanwhile, so the two projects'
-    // reads agree on what they share.
+    // What the database holds. No project of before a wipe is back. Each project's statement
+    // and CV are its own, and Alpha's and Beta's biography is the shared one: another
+    // record's text in them fails the test. `atRest`: no program writes meanwhile, so the
+    // projects' reads agree on what they share, and Gamma's link is the one last reported.
     Numbers stored(bool atRest)
     {
+        std::string faults;
+        const Numbers numbers = read(atRest, faults);
+        EXPECT_TRUE(faults.empty()) << faults;
+        return numbers;
+    }
+    // The same, with what fails said in `faults`.
+    Numbers read(bool atRest, std::string& faults)
+    {
+        const auto expect = [&](bool holds, const std::string& what) {
+            if (!holds)
+                faults += what + '\n';
+        };
         Numbers numbers;
-        const StudioSnapshot alpha = database->snapshot(folder.alphaId);
-        const StudioSnapshot beta = database->snapshot(folder.betaId);
+        for (const QString& id : database->projectIds())
+            expect(!gone.contains(id), "a project wiped came back");
+        if (wiped())
+            return numbers;
+        const QMap<QString, StudioSnapshot> projects{{kProjects[0], database->snapshot(folder.alphaId)},
+                                                     {kProjects[1], database->snapshot(folder.betaId)},
+                                                     {kProjects[2], database->snapshot(folder.gammaId)}};
+        const StudioSnapshot& alpha = projects[kProjects[0]];
+        const StudioSnapshot& gamma = projects[kProjects[2]];
+        const QString title = artworkTitle(alpha, folder.artworkId);
         numbers.bio = numberOf(alpha.biography, QStringLiteral("bio"));
-        EXPECT_GE(numbers.bio, 0) << alpha.biography.toStdString();
-        numbers.art = numberOf(artworkTitle(alpha, folder.artworkId), QStringLiteral("art"));
-        EXPECT_GE(numbers.art, 0) << artworkTitle(alpha, folder.artworkId).toStdString();
+        expect(numbers.bio >= 0, "the shared biography is " + alpha.biography.toStdString());
+        numbers.art = numberOf(title, QStringLiteral("art"));
+        expect(numbers.art >= 0, "the shared artwork's title is " + title.toStdString());
+        numbers.gammaBio = std::max(numberOf(gamma.biography, QStringLiteral("bio")), numberOf(gamma.biography, QStringLiteral("own")));
+        expect(numbers.gammaBio >= 0, "Gamma's biography is " + gamma.biography.toStdString());
         if (atRest) {
-            EXPECT_EQ(beta.biography, alpha.biography) << "the shared biography became two texts";
-            EXPECT_EQ(artworkTitle(beta, folder.artworkId), artworkTitle(alpha, folder.artworkId));
+            for (const QString& name : {kProjects[1], kProjects[2]})
+                expect(artworkTitle(projects[name], folder.artworkId) == title, name.toStdString() + " shows another artwork title");
+            expect(projects[kProjects[1]].biography == alpha.biography, "the shared biography became two texts");
+            const bool linked = database->biographyOwner(folder.gammaId) == std::optional(folder.alphaId);
+            expect(linking || linked == gammaLinked, "Gamma's biography link came undone");
+            expect(!linked || gamma.biography == alpha.biography, "Gamma's biography is Alpha's, with another text");
         }
-        for (const auto& [name, snapshot] : {std::pair(kProjects[0], alpha), std::pair(kProjects[1], beta)}) {
+        for (const auto& [name, snapshot] : projects.asKeyValueRange()) {
             numbers.statement[name] = numberOf(snapshot.statement, name);
-            EXPECT_GE(numbers.statement[name], 0) << name.toStdString() << "'s statement: " << snapshot.statement.toStdString();
+            expect(numbers.statement[name] >= 0, name.toStdString() + "'s statement is " + snapshot.statement.toStdString());
             int newest = -1;
             for (const QString& title : entryTitles(snapshot.cv.soloExhibitions)) {
                 const int n = numberOf(title, QStringLiteral("import ") + name);
-                EXPECT_GE(n, 0) << name.toStdString() << "'s CV holds " << title.toStdString();
+                expect(n >= 0, name.toStdString() + "'s CV holds " + title.toStdString());
                 newest = std::max(newest, n);
             }
             numbers.imported[name] = newest;
         }
         return numbers;
     }
-    // The newest of each text that the kept file would write.
+    // The newest of each shared text and statement that the kept file would write.
     Numbers kept()
     {
         Numbers numbers;
-        if (!QFileInfo::exists(keptIn(folder.path)))
+        if (wiped() || !QFileInfo::exists(keptIn(folder.path)))
             return numbers;
         QList<UnwrittenSave> saves;
         try {
@@ -1339,32 +1600,37 @@ struct SharedRun {
             ADD_FAILURE() << "the kept file cannot be read";
             return numbers;
         }
+        const QStringList ids{folder.alphaId, folder.betaId, folder.gammaId};
         for (const UnwrittenSave& save : saves) {
             if (save.section == SaveSection::bio) {
                 numbers.bio = std::max(numbers.bio, numberOf(save.snapshot.biography, QStringLiteral("bio")));
             } else if (save.section == SaveSection::artworks) {
                 numbers.art =
                     std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
-            } else if (save.section == SaveSection::statement
-                       && (save.project.id == folder.alphaId || save.project.id == folder.betaId)) {
-                const QString name = save.project.id == folder.alphaId ? kProjects[0] : kProjects[1];
+            } else if (save.section == SaveSection::statement && ids.contains(save.project.id)) {
+                const QString name = kProjects[ids.indexOf(save.project.id)];
                 numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
             }
         }
         return numbers;
     }
-    // The newest of each that the child accepted more than 5 s before the kill.
+    // The newest of each that the child accepted more than 5 s before the kill. A reuse of
+    // Alpha's biography in Gamma asked since an edit of Gamma's own leaves that edit behind.
     Numbers acceptedLongBefore() const
     {
         Numbers numbers;
         for (const auto& [what, number, at] : accepted) {
+            if (what == QStringLiteral("relink"))
+                numbers.gammaBio = -1;
             if (killedAt - at < 5000)
                 continue;
             if (what == QStringLiteral("bio"))
                 numbers.bio = std::max(numbers.bio, number);
             else if (what == QStringLiteral("art"))
                 numbers.art = std::max(numbers.art, number);
-            else
+            else if (what == QStringLiteral("gamma-bio"))
+                numbers.gammaBio = std::max(numbers.gammaBio, number);
+            else if (what != QStringLiteral("relink"))
                 numbers.statement[what] = std::max(numbers.statement.value(what, -1), number);
         }
         for (const auto& [project, number, at] : imports) {
@@ -1380,10 +1646,15 @@ struct SharedRun {
     {
         SCOPED_TRACE(lastKill + ", at the start after it");
         const Numbers after = stored(true);
+        if (wiped())
+            return;
         expectNothingOlder(after, newestOf(seen, beforeTheStart), "an older text came back");
         expectNothingOlder(after, keptAtTheKill, "the start did not store the newest kept text");
         expectNothingOlder(after, acceptedLongBeforeTheKill, "an edit accepted more than 5 s before the kill is lost");
         seen = newestOf(seen, after);
+        // A link under way at the kill went through or not: the database says which.
+        gammaLinked = database->biographyOwner(folder.gammaId) == std::optional(folder.alphaId);
+        linking = false;
     }
 
     unsigned seed;
@@ -1412,15 +1683,24 @@ struct SharedRun {
     Numbers acceptedLongBeforeTheKill;
     std::string lastKill;
     bool ended = false;
+    bool observe = false;
+    // Gamma's biography is Alpha's, as last reported; a detach or a reuse is under way.
+    bool gammaLinked = true;
+    bool linking = false;
+    // A wipe asked and not answered yet; the projects a wipe took.
+    bool wiping = false;
+    QSet<QString> gone;
 };
 
-// Two projects that share a biography and an artwork; the child edits both from either
-// project and its own statements, switches projects, loses the focus, imports web CVs, and
-// makes third projects (new, or imported from a package) that take both in and are deleted;
-// another program takes the lock and lets it go at random; kills at random instants, each
-// followed by a start. Nothing accepted more than 5 s before a kill is lost, nothing older
-// comes back (while the program runs or at a start), nothing lands in another project's
-// text, and the start leaves the newest of everything in a settled database.
+// Three projects that share a biography and an artwork; the child edits both from any of
+// them and their own statements, switches projects, loses the focus, imports web CVs, detaches
+// Gamma's biography and links it to Alpha's again, wipes everything (and makes the three
+// again), and makes third projects (new, imported from a package, or duplicates) that take
+// both in and are deleted; another program takes the lock and lets it go at random; kills at
+// random instants, each followed by a start. Nothing accepted more than 5 s before a kill is
+// lost, nothing older comes back (while the program runs or at a start), nothing wiped comes
+// back, nothing lands in another record, and the start leaves the newest of everything in a
+// settled database.
 TEST(SharedRecordsSeeded, KillsAtRandomWhileTwoProjectsEditWhatTheyShare)
 {
     constexpr unsigned kSeeds = 24;
