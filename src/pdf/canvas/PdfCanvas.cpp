@@ -126,6 +126,25 @@ void PdfCanvas::drawText(const QString& text, double x, double top, const PdfFon
     cairo_restore(d->cr);
 }
 
+void PdfCanvas::drawParagraphLine(const QString& text, double x, double width, double cursorY, const PdfFont& font,
+                                  TextDirection direction)
+{
+    if (!m_pageOpen || !d->cr || text.isEmpty())
+        return;
+    const double top = clipHeight() - cursorY - m_text.lineHeight(font);
+    PangoLayout* layout = m_text.lineLayout(text, font, direction);
+    if (direction == TextDirection::rightToLeft) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        x += width - double(logical.width) / PANGO_SCALE;
+    }
+    cairo_save(d->cr);
+    cairo_set_source_rgba(d->cr, 0, 0, 0, 1);
+    cairo_move_to(d->cr, x, top);
+    pango_cairo_show_layout(d->cr, layout);
+    cairo_restore(d->cr);
+}
+
 void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
                               const PdfColor& color)
 {
