@@ -88,6 +88,7 @@ struct PdfTextEngine::Impl {
     std::map<FontKey, FontDescriptionPtr> descriptions;
     std::map<std::pair<FontKey, TextDirection>, PangoLayoutPtr> lineLayouts;
     std::map<FontKey, PdfFontMetrics> metrics;
+    qint64 shaped = 0;
 
     PangoFontDescription* description(const PdfFont& font)
     {
@@ -155,6 +156,7 @@ PangoLayout* PdfTextEngine::lineLayout(const QString& text, const PdfFont& font,
     if (it == d->lineLayouts.end())
         it = d->lineLayouts.emplace(key, d->newLayout(font, direction)).first;
     const QByteArray utf8 = utf8ForPango(text);
+    d->shaped += text.size();
     pango_layout_set_text(it->second.get(), utf8.constData(), int(utf8.size()));
     return it->second.get();
 }
@@ -189,6 +191,7 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
         pango_layout_set_indent(layout.get(), int(std::lround((widest - first) * PANGO_SCALE))
                                                   - int(std::lround((widest - other) * PANGO_SCALE)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        d->shaped += paragraph.size();
         pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
         return layout;
     };
@@ -231,6 +234,11 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
         result.lines.append(text);
     }
     return result;
+}
+
+qint64 PdfTextEngine::shapedCharacters() const
+{
+    return d->shaped;
 }
 
 double PdfTextEngine::width(const QString& text, const PdfFont& font)

@@ -59,6 +59,10 @@ public:
     // narrower first line whose first word fits a whole line is left empty.
     WrappedText wrap(const QString& paragraph, const PdfFont& font, double firstLineWidth, double otherLinesWidth);
 
+    // Characters handed to the shaping library so far: the layout work, which grows with
+    // the length of a text, not its square.
+    qint64 shapedCharacters() const;
+
     // The family actually chosen for the face, to check that the document font is there.
     QString resolvedFamily(const PdfFont& font);
 
