@@ -101,6 +101,7 @@ public:
 
 private:
     void endPage();
+    void showLayout(PangoLayout* layout, double x, double top, const PdfColor& color);
 
     struct Impl;
     std::unique_ptr<Impl> d;

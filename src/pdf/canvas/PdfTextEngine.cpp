@@ -171,6 +171,7 @@ PangoLayoutPtr PdfTextEngine::blockLayout(const QString& text, const PdfFont& fo
                                              : align == TextAlign::right ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT);
     const QByteArray utf8 = utf8ForPango(text);
+    d->shaped += text.size();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     return layout;
 }
