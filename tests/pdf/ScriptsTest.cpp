@@ -259,7 +259,7 @@ TEST(Scripts, LayoutWorkGrowsWithTheLengthOfTheText)
                             QStringLiteral("هنرمند در تهران و Berlin زندگی می‌کند و آثارش را نمایش داده است. "),
                             QStringLiteral("The artist lives in Berlin and shows her work widely. ")};
     for (const QString& unit : units) {
-        const auto shaped = [&](int characters, QByteArray* data) {
+        const auto shaped = [&](int characters, bool readBack) {
             QString text;
             while (text.size() < characters)
                 text += unit;
@@ -268,7 +268,7 @@ TEST(Scripts, LayoutWorkGrowsWithTheLengthOfTheText)
             const qint64 work = canvas.textEngine().shapedCharacters();
             const QByteArray pdfData = canvas.finish();
             // Poppler's text of right-to-left lines is not the order they were typed in.
-            if (data && unit.front().script() != QChar::Script_Arabic) {
+            if (readBack && unit.front().script() != QChar::Script_Arabic) {
                 const OpenedPdf pdf(pdfData);
                 QString all;
                 for (int page = 0; page < pdf.pageCount(); ++page)
@@ -280,9 +280,8 @@ TEST(Scripts, LayoutWorkGrowsWithTheLengthOfTheText)
             }
             return work;
         };
-        QByteArray unused;
-        const qint64 single = shaped(4000, &unused);
-        const qint64 twice = shaped(8000, nullptr);
+        const qint64 single = shaped(4000, true);
+        const qint64 twice = shaped(8000, false);
         EXPECT_LT(double(twice) / double(single), 2.3) << single << " " << twice;
     }
 }
