@@ -60,8 +60,9 @@ TEST(PdfTextEngine, WrapsAtBreaksAndOnlyAWordWiderThanALineInside)
         {"verylong aa bb", width("ver"), width("verylong"), {"", "verylong", "aa bb"}},
         {"mmmmmmmmmmmm aa", width("mmmm"), width("mmmmmmmm"), {"mmmm", "mmmmmmmm", "aa"}},
         {", Kunsthalle Basel", width(","), 500, {",", "Kunsthalle Basel"}},
-        // A break after a hyphen.
+        // A break after a hyphen, and at a soft hyphen, which then shows.
         {"Baden-Württemberg", width("Württemberg"), width("Württemberg"), {"Baden-", "Württemberg"}},
+        {"Kunst\u00ADverein", width("Kunst\u2010"), width("Kunst\u2010"), {"Kunst\u2010", "verein"}},
         // A character of several code points stays whole.
         {"e\u0301e\u0301e\u0301", width("e\u0301"), width("e\u0301"), {"e\u0301", "e\u0301", "e\u0301"}},
     };

@@ -183,6 +183,9 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
     const QByteArray utf8 = utf8ForPango(collapsedSpaces(paragraph));
     if (utf8.isEmpty())
         return result;
+    QList<int> softHyphens;
+    for (int at = utf8.indexOf("\xC2\xAD"); at >= 0; at = utf8.indexOf("\xC2\xAD", at + 2))
+        softHyphens.append(at);
     // The paragraph with its first line `first` wide and the others `other` wide; the
     // indent narrows the first line, a negative one the others.
     const auto layoutAt = [&](double first, double other) {
@@ -192,6 +195,18 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
         pango_layout_set_indent(layout.get(), int(std::lround((widest - first) * PANGO_SCALE))
                                                   - int(std::lround((widest - other) * PANGO_SCALE)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (!softHyphens.isEmpty()) {
+            // A break at a soft hyphen keeps the room of the hyphen it shows.
+            PangoAttrList* attributes = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
+            for (int at : softHyphens) {
+                PangoAttribute* hyphen = pango_attr_insert_hyphens_new(TRUE);
+                hyphen->start_index = guint(at);
+                hyphen->end_index = guint(at + 3);
+                pango_attr_list_insert(attributes, hyphen);
+            }
+            pango_layout_set_attributes(layout.get(), attributes);
+            pango_attr_list_unref(attributes);
+        }
         d->shaped += paragraph.size();
         pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
         return layout;
@@ -232,6 +247,10 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
         QString text = QString::fromUtf8(utf8.constData() + line->start_index, line->length);
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
+        // A line on its own draws no soft hyphen: the hyphen the break shows (the one
+        // pango gave the room of) is written.
+        if (text.endsWith(QChar(0x00AD)))
+            text.back() = QChar(0x2010);
         result.lines.append(text);
     }
     return result;
