@@ -261,8 +261,7 @@ QList<WrappedArtworkLine> PortfolioPdfRenderer::wrapArtworkDescription(const QSt
     if (auto hit = cache.lines(key))
         return *hit;
     // Measured without the lock: two threads missing on one key both compute, the later wins.
-    QList<WrappedArtworkLine> lines =
-        wrapDescriptionLines(text, maxWidth, [&](const QString& s) { return engine.width(s, font); });
+    QList<WrappedArtworkLine> lines = wrapDescriptionLines(text, maxWidth, wrapIn(engine, font));
     cache.insert(lines, key);
     return lines;
 }
@@ -547,10 +546,7 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
                                            metaTopGap, metaRoom, maxDrawnHeight);
                 plan.metaLines.clear();
                 for (const Row& row : rows) {
-                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x,
-                                                              [&](const QString& s) {
-                                                                  return context.textEngine().width(s, row.font);
-                                                              });
+                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x, widthIn(context.textEngine(), row.font), wrapIn(context.textEngine(), row.font));
                     for (const QString& line : wrapped)
                         plan.metaLines.append({line, row.font});
                 }
@@ -571,8 +567,9 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         Plan plan = planFor(std::numeric_limits<double>::infinity());
         // The description keeps the column the whole picture gives it, however small the
         // picture becomes for it.
+        const double descriptionWidth = plan.l.descriptionWidth;
         if (!description.isEmpty()) {
-            lines = wrapArtworkDescription(description, plan.l.descriptionWidth, regular, context.textEngine());
+            lines = wrapArtworkDescription(description, descriptionWidth, regular, context.textEngine());
             plan = planFor(std::numeric_limits<double>::infinity());
         }
         if (!plan.flow.fitsFirstPage()) {
@@ -601,14 +598,18 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             context.drawTextLine(line.text, l.x, y, line.font);
             y -= style.lineHeight;
         }
+        const auto drawDescriptionLine = [&](const PlacedDescriptionLine& placed) {
+            const WrappedArtworkLine& line = lines.at(placed.index);
+            context.drawParagraphLine(line.text, l.x, descriptionWidth, placed.y, regular, line.direction);
+        };
         for (const PlacedDescriptionLine& line : plan.flow.firstPage)
-            context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
+            drawDescriptionLine(line);
         // The rest of the description, in the same column on pages of its own.
         for (const QList<PlacedDescriptionLine>& page : plan.flow.laterPages) {
             context.beginPage();
             ++pages;
             for (const PlacedDescriptionLine& line : page)
-                context.drawTextLine(lines.at(line.index).text, l.x, line.y, regular);
+                drawDescriptionLine(line);
         }
     }
     return pages;

@@ -125,7 +125,7 @@ private:
     QStringList yearLines(const QString& year, double textX)
     {
         const double columnWidth = textX - s.margin - kYearGap;
-        return lineOrWrapped(year, columnWidth, [&](const QString& t) { return engine.width(t, body); });
+        return lineOrWrapped(year, columnWidth, widthIn(engine, body), wrapIn(engine, body));
     }
     // A section's year column holds its widest year whole ("2018–present"), from the
     // given width up to a limit that leaves the text its room; a longer year wraps.
@@ -276,8 +276,7 @@ void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, 
 void CvDrawing::headingBlock(const char* key)
 {
     // A custom title longer than the line wraps; the section's first lines follow it.
-    const QStringList lines = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(),
-                                            [&](const QString& t) { return engine.width(t, heading); });
+    const QStringList lines = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(), widthIn(engine, heading), wrapIn(engine, heading));
     if (y < s.margin + (lines.size() + 2) * s.lineHeight)
         newPageOrTruncate();
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -401,7 +400,7 @@ void CvDrawing::drawContactBlock(const ArtistDetails& details)
     const PdfFont contact = PdfFont::regular(s.bodySize - 1);
     QStringList lines;
     for (const QString& line : visualLines(CvPdfRenderer::contactLines(details)))
-        lines.append(lineOrWrapped(line, contentWidth(), [&](const QString& t) { return engine.width(t, contact); }));
+        lines.append(lineOrWrapped(line, contentWidth(), widthIn(engine, contact), wrapIn(engine, contact)));
     if (lines.isEmpty())
         return;
     const double step = contact.size + 2;
@@ -544,8 +543,7 @@ QStringList CvPdfRenderer::wrapLines(const QString& text, double maxWidth, const
 QStringList CvPdfRenderer::wrapLines(const QString& text, double firstLineWidth, double otherLinesWidth,
                                      const PdfFont& font, PdfTextEngine& engine)
 {
-    return wrapParagraphs(paragraphsOf(text), firstLineWidth, otherLinesWidth,
-                          [&](const QString& s) { return engine.width(s, font); });
+    return wrapParagraphs(paragraphsOf(text), firstLineWidth, otherLinesWidth, wrapIn(engine, font));
 }
 
 QStringList CvPdfRenderer::representationLines(const CVEntry& entry, double width, const PdfFont& font,

@@ -53,118 +53,35 @@ QStringList paragraphsOf(const QString& text)
     return paragraphs;
 }
 
-QStringList wordsOf(const QString& text)
+MeasureWidth widthIn(PdfTextEngine& engine, const PdfFont& font)
 {
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isSpace()) {
-            if (start >= 0)
-                words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    if (start >= 0)
-        words.append(text.mid(start));
-    return words;
+    return [&engine, font](const QString& text) { return engine.width(text, font); };
 }
 
-namespace {
-
-// Grapheme boundaries of a word, its end included.
-QList<qsizetype> graphemeEnds(const QString& word)
+WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font)
 {
-    QList<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary())
-        ends.append(b);
-    return ends;
+    return [&engine, font](const QString& paragraph, double firstLineWidth, double otherLinesWidth) {
+        return engine.wrap(paragraph, font, firstLineWidth, otherLinesWidth);
+    };
 }
-
-// The longest start of `word` (whole graphemes, at least one) that fits in `limit`.
-qsizetype fittingPrefix(const QString& word, const QList<qsizetype>& ends, qsizetype from, double limit,
-                        const MeasureWidth& width)
-{
-    // ends[from] is the first boundary after the piece's start; binary search on the rest.
-    const qsizetype start = from == 0 ? 0 : ends.at(from - 1);
-    qsizetype lo = from, hi = ends.size() - 1, best = from;
-    while (lo <= hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (width(word.mid(start, ends.at(mid) - start)) <= limit) {
-            best = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return best;
-}
-
-}  // namespace
 
 QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
-                           const MeasureWidth& width)
+                           const WrapText& wrap)
 {
     QStringList lines;
-    const auto limit = [&] { return lines.isEmpty() ? firstLineWidth : otherLinesWidth; };
-    for (const QString& paragraph : paragraphs) {
-        QString current;
-        for (const QString& word : wordsOf(paragraph)) {
-            if (!current.isEmpty()) {
-                const QString candidate = current + QLatin1Char(' ') + word;
-                if (width(candidate) <= limit()) {
-                    current = candidate;
-                    continue;
-                }
-                lines.append(current);
-                current.clear();
-            }
-            if (width(word) <= limit()) {
-                current = word;
-                continue;
-            }
-            // A narrower first line shares its row with other text: a word that fits a
-            // whole line starts the next one and leaves the first line empty.
-            if (lines.isEmpty() && width(word) <= otherLinesWidth) {
-                lines.append(QString());
-                current = word;
-                continue;
-            }
-            // A word wider than a whole line breaks inside it, between graphemes.
-            const QList<qsizetype> ends = graphemeEnds(word);
-            qsizetype from = 0;
-            while (from < ends.size()) {
-                const qsizetype last = fittingPrefix(word, ends, from, limit(), width);
-                const qsizetype start = from == 0 ? 0 : ends.at(from - 1);
-                const QString piece = word.mid(start, ends.at(last) - start);
-                from = last + 1;
-                if (from < ends.size())
-                    lines.append(piece);
-                else
-                    current = piece;
-            }
-        }
-        if (!current.isEmpty())
-            lines.append(current);
-    }
+    for (const QString& paragraph : paragraphs)
+        lines.append(wrap(paragraph, lines.isEmpty() ? firstLineWidth : otherLinesWidth, otherLinesWidth).lines);
     return lines;
 }
 
-QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width)
-{
-    return wrapParagraphs(QStringList{paragraph}, maxWidth, maxWidth, width);
-}
-
-QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width)
+QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap)
 {
     if (line.isEmpty() || width(line) <= maxWidth)
         return {line};
-    return wrapWords(line, maxWidth, width);
+    return wrap(line, maxWidth, maxWidth).lines;
 }
 
-QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const MeasureWidth& width)
+QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap)
 {
     QList<WrappedArtworkLine> lines;
     for (const QString& piece : splitAtLineFeeds(text)) {
@@ -173,8 +90,9 @@ QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWi
             lines.append({QString(), true});
             continue;
         }
-        for (const QString& line : wrapWords(trimmed, maxWidth, width))
-            lines.append({line, false});
+        const WrappedText wrapped = wrap(trimmed, maxWidth, maxWidth);
+        for (const QString& line : wrapped.lines)
+            lines.append({line, false, wrapped.direction});
     }
     return lines;
 }
@@ -193,20 +111,20 @@ QString dimensionText(const Artwork& artwork, UnitSystem unit)
     return row;
 }
 
-ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
+ParagraphRowsLayout layoutParagraphRows(const QList<WrappedText>& paragraphs, double start, double lineHeight,
                                         double bottomMargin, double nextPageStart)
 {
     ParagraphRowsLayout layout;
     layout.pages.emplaceBack();
     const double limit = bottomMargin + lineHeight;
     double y = start;
-    for (const QStringList& lines : paragraphLines) {
-        for (const QString& line : lines) {
+    for (const WrappedText& paragraph : paragraphs) {
+        for (const QString& line : paragraph.lines) {
             if (y < limit && !layout.pages.last().isEmpty()) {
                 layout.pages.emplaceBack();
                 y = nextPageStart;
             }
-            layout.pages.last().append({line, y});
+            layout.pages.last().append({line, y, paragraph.direction});
             y -= lineHeight;
         }
         y -= lineHeight / 2;

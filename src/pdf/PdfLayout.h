@@ -1,11 +1,12 @@
 #pragma once
 
-// Pure layout rules of the PDF pages: text splitting and greedy wrapping against a
-// width function, and the page geometry of the drawers. Nothing here draws, so every
-// number can be checked without a PDF.
+// Pure layout rules of the PDF pages: text splitting, lines of paragraphs set by a wrap
+// function, and the page geometry of the drawers. Nothing here draws, so every number
+// can be checked without a PDF.
 
 #include "model/Artwork.h"
 #include "pdf/PdfStyle.h"
+#include "pdf/canvas/PdfTextEngine.h"
 
 #include <QList>
 #include <QSizeF>
@@ -18,6 +19,11 @@
 namespace quorvane {
 
 using MeasureWidth = std::function<double(const QString&)>;
+// Sets one paragraph into lines, the first `firstLineWidth` wide, the others `otherLinesWidth`.
+using WrapText = std::function<WrappedText(const QString& paragraph, double firstLineWidth, double otherLinesWidth)>;
+// Both in a font of the text engine.
+MeasureWidth widthIn(PdfTextEngine& engine, const PdfFont& font);
+WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font);
 
 // Pieces of the text between line feeds. A carriage return before a line feed makes the
 // pair one white-space character, not a line break. Empty pieces are kept.
@@ -28,29 +34,22 @@ QStringList paragraphsOf(const QString& text);
 // would draw: at a line feed, a carriage return, their pair, U+2028 and U+2029. Each
 // piece is trimmed; blank pieces inside a line are kept, as they take a line too.
 QStringList visualLines(const QStringList& lines);
-// Maximal runs of characters that are not white space.
-QStringList wordsOf(const QString& text);
 
-// Greedy fill of the words of every paragraph: the candidate joins the current line
-// with one space when its width is at most the limit. The first emitted line is measured
-// against `firstLineWidth`, every later one against `otherLinesWidth`. Only a word wider
-// than `otherLinesWidth` (a whole line) is broken between its graphemes, each piece as
-// long as fits; a first word too wide for a narrower first line leaves that line empty
-// and starts the next.
+// The lines of every paragraph, one after the other: the first paragraph's first line
+// is `firstLineWidth` wide, every other line `otherLinesWidth`.
 QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
-                           const MeasureWidth& width);
-// One paragraph (or one piece) wrapped to one width.
-QStringList wrapWords(const QString& paragraph, double maxWidth, const MeasureWidth& width);
-// A line drawn as typed when it fits in `maxWidth`, else wrapped to it like `wrapWords`.
-QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width);
+                           const WrapText& wrap);
+// A line drawn as typed when it fits in `maxWidth`, else wrapped to it.
+QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap);
 
 struct WrappedArtworkLine {
     QString text;
     bool isSpacer = false;
+    TextDirection direction = TextDirection::leftToRight;
     bool operator==(const WrappedArtworkLine&) const = default;
 };
 // An artwork description: every piece between line feeds wrapped; an empty piece is a spacer.
-QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const MeasureWidth& width);
+QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap);
 
 // "H x W [x D] unit"; empty when all three dimensions are blank.
 QString dimensionText(const Artwork& artwork, UnitSystem unit);
@@ -60,16 +59,17 @@ struct ParagraphRowsLayout {
     struct Row {
         QString text;
         double y = 0;  // upward cursor: bottom edge of the line box
+        TextDirection direction = TextDirection::leftToRight;  // its paragraph's
         bool operator==(const Row&) const = default;
     };
     // The rows of the first page, then those of each page the text goes on to.
     QList<QList<Row>> pages;
 };
-// `paragraphLines` are the wrapped lines of each paragraph. A line goes on the page when
-// its cursor is at least bottomMargin + lineHeight; paragraphs are half a line apart. What
+// `paragraphs` are the wrapped lines of each paragraph. A line goes on the page when its
+// cursor is at least bottomMargin + lineHeight; paragraphs are half a line apart. What
 // does not fit goes on from `nextPageStart` on the following pages; a paragraph gap at
 // the top of such a page is dropped.
-ParagraphRowsLayout layoutParagraphRows(const QList<QStringList>& paragraphLines, double start, double lineHeight,
+ParagraphRowsLayout layoutParagraphRows(const QList<WrappedText>& paragraphs, double start, double lineHeight,
                                         double bottomMargin, double nextPageStart);
 
 // Artwork page geometry: picture area, scale, placement, first metadata row, and the

@@ -2,14 +2,15 @@
 
 #include "pdf/PdfLayout.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& font, double x, double cursor,
                       double maxWidth)
 {
     PdfTextEngine& engine = context.textEngine();
-    const QStringList lines =
-        lineOrWrapped(title, maxWidth, [&](const QString& s) { return engine.width(s, font); });
+    const QStringList lines = lineOrWrapped(title, maxWidth, widthIn(engine, font), wrapIn(engine, font));
     const double step = engine.lineHeight(font);
     for (qsizetype i = 0; i < lines.size(); ++i)
         context.drawTextLine(lines.at(i), x, cursor - i * step, font);
@@ -23,19 +24,18 @@ int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& fo
     if (paragraphs.isEmpty())
         return 0;
     PdfTextEngine& engine = context.textEngine();
-    const MeasureWidth width = [&](const QString& s) { return engine.width(s, font); };
-    QList<QStringList> lines;
+    QList<WrappedText> lines;
     for (const QString& paragraph : paragraphs)
-        lines.append(wrapWords(paragraph, maxWidth, width));
-    // The page's margin is the same at the top as at the bottom.
-    const ParagraphRowsLayout layout =
-        layoutParagraphRows(lines, start, lineHeight, bottomMargin, pageHeight - bottomMargin - lineHeight);
-    const double fontLineHeight = engine.lineHeight(font);
+        lines.append(engine.wrap(paragraph, font, maxWidth, maxWidth));
+    // The page's margin is the same at the top as at the bottom; text that starts higher
+    // on its first page (no title above it) starts as high on the next ones.
+    const double nextPageStart = std::max(start, pageHeight - bottomMargin - lineHeight);
+    const ParagraphRowsLayout layout = layoutParagraphRows(lines, start, lineHeight, bottomMargin, nextPageStart);
     for (qsizetype page = 0; page < layout.pages.size(); ++page) {
         if (page > 0)
             context.beginPage();
         for (const auto& row : layout.pages.at(page))
-            context.drawText(row.text, x, pageHeight - row.y - fontLineHeight, font);
+            context.drawParagraphLine(row.text, x, maxWidth, row.y, font, row.direction);
     }
     return int(layout.pages.size()) - 1;
 }

@@ -24,7 +24,9 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
 
 // Draws the paragraphs of `text` on the current page from the cursor `start` down to
 // the bottom margin, and what does not fit on pages it begins after it, in the same
-// column from a line below their top margin; returns the number of pages it began.
+// column from a line below their top margin (from `start` when that is higher); returns
+// the number of pages it began. Each paragraph keeps the direction of its first strong
+// character, its right-to-left lines ending at the column's right edge.
 int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,
                       double maxWidth, double lineHeight, double bottomMargin, double pageHeight);
 

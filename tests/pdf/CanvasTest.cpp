@@ -28,6 +28,54 @@ TEST(PdfCanvas, UsesInterFacesWithPointMetrics)
     EXPECT_GT(engine.width(QStringLiteral("Portfolio"), PdfFont::bold(10)), w10);
 }
 
+// A paragraph breaks at its spaces when a line is full, fitting a line exactly; only a
+// word wider than a whole line breaks inside, between characters, and what is left of it
+// shares its line; a narrower first line is left empty for a word that fits a whole line.
+TEST(PdfTextEngine, WrapsAtBreaksAndOnlyAWordWiderThanALineInside)
+{
+    PdfTextEngine engine;
+    const PdfFont font = PdfFont::regular(10);
+    // A hair wider than the text, so that it fits whatever the rounding of the limit.
+    const auto width = [&](const char* text) { return engine.width(QString::fromUtf8(text), font) + 0.001; };
+    const auto wrap = [&](const char* text, double first, double other) {
+        return engine.wrap(QString::fromUtf8(text), font, first, other).lines;
+    };
+    struct Case {
+        const char* text;
+        double first;
+        double other;
+        QStringList lines;
+    };
+    const QList<Case> cases{
+        {"aaa bbb", width("aaa bbb"), width("aaa bbb"), {"aaa bbb"}},
+        {"aaa bbb", width("aaa bbb") - 0.02, width("aaa bbb") - 0.02, {"aaa", "bbb"}},
+        // White space runs count as one space; a no-break space holds.
+        {"aaa \t\r\n  bbb", 500, 500, {"aaa bbb"}},
+        {"aa bb\u00A0cc", width("aa bb"), width("aa bb"), {"aa", "bb\u00A0cc"}},
+        {"mm mmmmmmmm", width("mmmmm"), width("mmmmm"), {"mm", "mmmmm", "mmm"}},
+        {"mmmmmmmmmmmm a b", width("mmmmm"), width("mmmmm"), {"mmmmm", "mmmmm", "mm a b"}},
+        // The first line's width holds for the first line only.
+        {"xx yy zz", width("xx"), 500, {"xx", "yy zz"}},
+        {"verylong aa bb", width("ver"), 500, {"", "verylong aa bb"}},
+        {"verylong aa bb", width("ver"), width("verylong"), {"", "verylong", "aa bb"}},
+        {"mmmmmmmmmmmm aa", width("mmmm"), width("mmmmmmmm"), {"mmmm", "mmmmmmmm", "aa"}},
+        {", Kunsthalle Basel", width(","), 500, {",", "Kunsthalle Basel"}},
+        // A break after a hyphen, and at a soft hyphen, which then shows.
+        {"Baden-Württemberg", width("Württemberg"), width("Württemberg"), {"Baden-", "Württemberg"}},
+        {"Kunst\u00ADverein", width("Kunst\u2010"), width("Kunst\u2010"), {"Kunst\u2010", "verein"}},
+        // A character of several code points stays whole.
+        {"e\u0301e\u0301e\u0301", width("e\u0301"), width("e\u0301"), {"e\u0301", "e\u0301", "e\u0301"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap(c.text, c.first, c.other), c.lines) << c.text;
+    const QString emoji = QStringLiteral("\U0001F3A8\U0001F3A8\U0001F3A8");
+    EXPECT_EQ(engine.wrap(emoji, font, 1, 1).lines.size(), 3);
+
+    // The direction of the paragraph's first strong character, for all its lines.
+    EXPECT_EQ(engine.wrap(QStringLiteral("Berlin هنرمند"), font, 500, 500).direction, TextDirection::leftToRight);
+    EXPECT_EQ(engine.wrap(QStringLiteral("2019 هنرمند Berlin"), font, 500, 500).direction, TextDirection::rightToLeft);
+}
+
 TEST(PdfCanvas, KeepsEveryBegunPageAndNoneWhenNoneBegun)
 {
     const QByteArray none = PdfCanvas::render(QSizeF(595.28, 841.89), [](PdfCanvas&) {});

@@ -7,8 +7,18 @@ using namespace quorvane;
 
 namespace {
 
-// One point per character: wrapping decisions become easy to follow.
-const MeasureWidth perChar = [](const QString& s) { return double(s.size()); };
+// One point per character, a break at every space: what is built around the wrap
+// becomes easy to follow.
+const WrapText perChar = [](const QString& paragraph, double, double maxWidth) {
+    WrappedText wrapped;
+    for (const QString& word : paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!wrapped.lines.isEmpty() && wrapped.lines.last().size() + 1 + word.size() <= maxWidth)
+            wrapped.lines.last() += QLatin1Char(' ') + word;
+        else
+            wrapped.lines.append(word);
+    }
+    return wrapped;
+};
 
 PdfStrings strings(const QString& locale)
 {
@@ -63,35 +73,6 @@ TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
     // CR LF is white space, not a line break.
     EXPECT_EQ(paragraphsOf(QStringLiteral("one\r\ntwo")), (QStringList{"one\r\ntwo"}));
     EXPECT_EQ(splitAtLineFeeds(QStringLiteral("a\r\n\nb")), (QStringList{"a\r\n", "b"}));
-    EXPECT_EQ(wordsOf(QStringLiteral("a   b\tc\u00A0d\r\ne")), (QStringList{"a", "b", "c", "d", "e"}));
-}
-
-TEST(PdfLayout, WrapsGreedilyWithEqualWidthFittingAndBreaksWordsWiderThanTheLine)
-{
-    // "aaa bbb" is 7 wide: fits a limit of 7 exactly.
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 7, 7, perChar), (QStringList{"aaa bbb"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("aaa bbb")}, 6.99, 6.99, perChar), (QStringList{"aaa", "bbb"}));
-    // A word wider than the line breaks inside it; what is left of it shares a line.
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("enormousword a b")}, 5, 5, perChar),
-              (QStringList{"enorm", "ouswo", "rd a", "b"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("ab cdefghij")}, 5, 5, perChar), (QStringList{"ab", "cdefg", "hij"}));
-    // The first width holds for the very first emitted line only.
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("xx yy zz"), QStringLiteral("pp qq")}, 2, 100, perChar),
-              (QStringList{"xx", "yy zz", "pp qq"}));
-    // A word too wide for a narrower first line, but not for a whole one, starts the next
-    // line whole; only a word wider than a whole line is broken, from the first line on.
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 100, perChar), (QStringList{"", "verylong aa bb"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("verylong aa bb")}, 4, 8, perChar), (QStringList{"", "verylong", "aa bb"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral("abcdefghijkl aa")}, 4, 10, perChar),
-              (QStringList{"abcd", "efghijkl", "aa"}));
-    EXPECT_EQ(wrapParagraphs({QStringLiteral(", Kunsthalle Basel")}, 3, 100, perChar),
-              (QStringList{",", "Kunsthalle Basel"}));
-    // A break never splits a character made of several code units.
-    const QString accents = QStringLiteral("e\u0301e\u0301e\u0301");  // 6 units, 3 characters
-    EXPECT_EQ(wrapParagraphs({accents}, 4, 4, perChar),
-              (QStringList{QStringLiteral("e\u0301e\u0301"), QStringLiteral("e\u0301")}));
-    const QString emoji = QStringLiteral("\U0001F3A8\U0001F3A8\U0001F3A8");
-    EXPECT_EQ(wrapParagraphs({emoji}, 1, 1, perChar).size(), 3);
 }
 
 TEST(PdfLayout, WrapsDescriptionsWithSpacers)
@@ -126,9 +107,9 @@ TEST(PdfLayout, DimensionRow)
 TEST(PdfLayout, TextPageLinesGoOnToTheNextPagesPastTheLineLimit)
 {
     auto lines = [](int n) {
-        QStringList l;
+        WrappedText l;
         for (int i = 0; i < n; ++i)
-            l.append(QStringLiteral("line %1").arg(i));
+            l.lines.append(QStringLiteral("line %1").arg(i));
         return l;
     };
     const double a4Start = 841.89 - 60 - 1.8 * 14;  // 756.69

@@ -25,7 +25,7 @@ QString paragraphOfLines(int n)
 {
     QStringList words;
     for (int i = 0; i < n; ++i)
-        words.append(QStringLiteral("Line%1-").arg(i, 3, 10, QLatin1Char('0')) + QString(40, QLatin1Char('m')));
+        words.append(QStringLiteral("Line%1_").arg(i, 3, 10, QLatin1Char('0')) + QString(40, QLatin1Char('m')));
     return words.join(QLatin1Char(' '));
 }
 
@@ -91,7 +91,7 @@ TEST(TextPages, TextPastTheLineLimitGoesOnToTheNextPage)
         int lines;
         int onFirstPage;
     };
-    const auto line = [](int i) { return QStringLiteral("Line%1-").arg(i, 3, 10, QLatin1Char('0')); };
+    const auto line = [](int i) { return QStringLiteral("Line%1_").arg(i, 3, 10, QLatin1Char('0')); };
     for (const Case& c : {Case{PdfFormat::a4, 49, 49}, Case{PdfFormat::a4, 50, 49}, Case{PdfFormat::letter, 46, 46},
                           Case{PdfFormat::letter, 47, 46}}) {
         const auto labels = labelsFor(QStringLiteral("en"));

@@ -118,12 +118,22 @@ void PdfCanvas::drawText(const QString& text, double x, double top, const PdfFon
 {
     if (!m_pageOpen || !d->cr || text.isEmpty())
         return;
-    PangoLayout* layout = m_text.lineLayout(text, font);
-    cairo_save(d->cr);
-    cairo_set_source_rgba(d->cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(d->cr, x, top);
-    pango_cairo_show_layout(d->cr, layout);
-    cairo_restore(d->cr);
+    showLayout(m_text.lineLayout(text, font), x, top, color);
+}
+
+void PdfCanvas::drawParagraphLine(const QString& text, double x, double width, double cursorY, const PdfFont& font,
+                                  TextDirection direction)
+{
+    if (!m_pageOpen || !d->cr || text.isEmpty())
+        return;
+    const double top = clipHeight() - cursorY - m_text.lineHeight(font);
+    PangoLayout* layout = m_text.lineLayout(text, font, direction);
+    if (direction == TextDirection::rightToLeft) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        x += width - double(logical.width) / PANGO_SCALE;
+    }
+    showLayout(layout, x, top, PdfColor::black());
 }
 
 void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
@@ -132,10 +142,15 @@ void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const Pdf
     if (!m_pageOpen || !d->cr || text.isEmpty())
         return;
     PangoLayoutPtr layout = m_text.blockLayout(text, font, rect.width(), align);
+    showLayout(layout.get(), rect.x(), rect.y(), color);
+}
+
+void PdfCanvas::showLayout(PangoLayout* layout, double x, double top, const PdfColor& color)
+{
     cairo_save(d->cr);
     cairo_set_source_rgba(d->cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(d->cr, rect.x(), rect.y());
-    pango_cairo_show_layout(d->cr, layout.get());
+    cairo_move_to(d->cr, x, top);
+    pango_cairo_show_layout(d->cr, layout);
     cairo_restore(d->cr);
 }
 

@@ -71,6 +71,11 @@ public:
     // One line of text with its line box's top-left corner at (x, top).
     void drawText(const QString& text, double x, double top, const PdfFont& font,
                   const PdfColor& color = PdfColor::black());
+    // One line of a paragraph at the cursor like `drawTextLine`, in the paragraph's
+    // direction, at the start side of the column [x, x + width]: a right-to-left line
+    // ends at its right edge.
+    void drawParagraphLine(const QString& text, double x, double width, double cursorY, const PdfFont& font,
+                           TextDirection direction);
     // Text set into rect.width (breaks at spaces first), from rect's top.
     void drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
                        const PdfColor& color = PdfColor::black());
@@ -96,6 +101,7 @@ public:
 
 private:
     void endPage();
+    void showLayout(PangoLayout* layout, double x, double top, const PdfColor& color);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -28,6 +29,46 @@ FontKey keyOf(const PdfFont& font)
     return {static_cast<int>(font.face), std::llround(font.size * 1024.0)};
 }
 
+bool isNoBreakSpace(QChar c)
+{
+    return c == QChar(0x00A0) || c == QChar(0x2007) || c == QChar(0x202F);
+}
+
+// Runs of breaking white space (tabs, line and paragraph separators included) as one
+// space, as the words are joined on a line; no-break spaces stay as typed.
+QString collapsedSpaces(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.isSpace() && !isNoBreakSpace(c)) {
+            if (!out.isEmpty() && out.back() != QLatin1Char(' '))
+                out.append(QLatin1Char(' '));
+        } else {
+            out.append(c);
+        }
+    }
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+std::unique_ptr<PangoContext, GObjectUnref> newContext(PangoFontMap* fontMap, PangoDirection direction)
+{
+    std::unique_ptr<PangoContext, GObjectUnref> context(pango_font_map_create_context(fontMap));
+    pango_cairo_context_set_resolution(context.get(), 72.0);
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context.get(), options);
+    cairo_font_options_destroy(options);
+    pango_context_set_language(context.get(), pango_language_from_string("en"));
+    pango_context_set_base_dir(context.get(), direction);
+    return context;
+}
+
 QByteArray utf8ForPango(const QString& text)
 {
     QString clean = text;
@@ -40,9 +81,14 @@ QByteArray utf8ForPango(const QString& text)
 struct PdfTextEngine::Impl {
     std::unique_ptr<PangoFontMap, GObjectUnref> fontMap;
     std::unique_ptr<PangoContext, GObjectUnref> context;
+    // A line of a paragraph keeps the paragraph's direction: its layout takes the
+    // direction of one of these contexts instead of its own first strong character.
+    std::unique_ptr<PangoContext, GObjectUnref> leftToRight;
+    std::unique_ptr<PangoContext, GObjectUnref> rightToLeft;
     std::map<FontKey, FontDescriptionPtr> descriptions;
-    std::map<FontKey, PangoLayoutPtr> lineLayouts;
+    std::map<std::pair<FontKey, TextDirection>, PangoLayoutPtr> lineLayouts;
     std::map<FontKey, PdfFontMetrics> metrics;
+    qint64 shaped = 0;
 
     PangoFontDescription* description(const PdfFont& font)
     {
@@ -74,10 +120,20 @@ struct PdfTextEngine::Impl {
         return raw;
     }
 
-    PangoLayoutPtr newLayout(const PdfFont& font)
+    PangoLayoutPtr newLayout(const PdfFont& font, TextDirection direction = TextDirection::automatic)
     {
-        PangoLayoutPtr layout(pango_layout_new(context.get()));
+        PangoContext* owner = direction == TextDirection::leftToRight ? leftToRight.get()
+                            : direction == TextDirection::rightToLeft ? rightToLeft.get()
+                                                                      : context.get();
+        PangoLayoutPtr layout(pango_layout_new(owner));
         pango_layout_set_font_description(layout.get(), description(font));
+        if (direction != TextDirection::automatic)
+            pango_layout_set_auto_dir(layout.get(), FALSE);
+        // A word broken inside gets no hyphen that is not in the text.
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+        pango_layout_set_attributes(layout.get(), attributes);
+        pango_attr_list_unref(attributes);
         return layout;
     }
 };
@@ -86,27 +142,21 @@ PdfTextEngine::PdfTextEngine() : d(std::make_unique<Impl>())
 {
     d->fontMap.reset(pango_cairo_font_map_new());
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(d->fontMap.get()), 72.0);
-    d->context.reset(pango_font_map_create_context(d->fontMap.get()));
-    pango_cairo_context_set_resolution(d->context.get(), 72.0);
-    pango_context_set_round_glyph_positions(d->context.get(), FALSE);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(d->context.get(), options);
-    cairo_font_options_destroy(options);
-    pango_context_set_language(d->context.get(), pango_language_from_string("en"));
+    d->context = newContext(d->fontMap.get(), PANGO_DIRECTION_WEAK_LTR);
+    d->leftToRight = newContext(d->fontMap.get(), PANGO_DIRECTION_LTR);
+    d->rightToLeft = newContext(d->fontMap.get(), PANGO_DIRECTION_RTL);
 }
 
 PdfTextEngine::~PdfTextEngine() = default;
 
-PangoLayout* PdfTextEngine::lineLayout(const QString& text, const PdfFont& font)
+PangoLayout* PdfTextEngine::lineLayout(const QString& text, const PdfFont& font, TextDirection direction)
 {
-    auto key = keyOf(font);
+    const auto key = std::make_pair(keyOf(font), direction);
     auto it = d->lineLayouts.find(key);
     if (it == d->lineLayouts.end())
-        it = d->lineLayouts.emplace(key, d->newLayout(font)).first;
+        it = d->lineLayouts.emplace(key, d->newLayout(font, direction)).first;
     const QByteArray utf8 = utf8ForPango(text);
+    d->shaped += text.size();
     pango_layout_set_text(it->second.get(), utf8.constData(), int(utf8.size()));
     return it->second.get();
 }
@@ -121,8 +171,94 @@ PangoLayoutPtr PdfTextEngine::blockLayout(const QString& text, const PdfFont& fo
                                              : align == TextAlign::right ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT);
     const QByteArray utf8 = utf8ForPango(text);
+    d->shaped += text.size();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     return layout;
+}
+
+WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, double firstLineWidth,
+                                double otherLinesWidth)
+{
+    WrappedText result;
+    const QByteArray utf8 = utf8ForPango(collapsedSpaces(paragraph));
+    if (utf8.isEmpty())
+        return result;
+    QList<int> softHyphens;
+    for (int at = utf8.indexOf("\xC2\xAD"); at >= 0; at = utf8.indexOf("\xC2\xAD", at + 2))
+        softHyphens.append(at);
+    // The paragraph with its first line `first` wide and the others `other` wide; the
+    // indent narrows the first line, a negative one the others.
+    const auto layoutAt = [&](double first, double other) {
+        PangoLayoutPtr layout = d->newLayout(font);
+        const double widest = std::max(first, other);
+        pango_layout_set_width(layout.get(), int(std::floor(widest * PANGO_SCALE)));
+        pango_layout_set_indent(layout.get(), int(std::lround((widest - first) * PANGO_SCALE))
+                                                  - int(std::lround((widest - other) * PANGO_SCALE)));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (!softHyphens.isEmpty()) {
+            // A break at a soft hyphen keeps the room of the hyphen it shows.
+            PangoAttrList* attributes = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
+            for (int at : softHyphens) {
+                PangoAttribute* hyphen = pango_attr_insert_hyphens_new(TRUE);
+                hyphen->start_index = guint(at);
+                hyphen->end_index = guint(at + 3);
+                pango_attr_list_insert(attributes, hyphen);
+            }
+            pango_layout_set_attributes(layout.get(), attributes);
+            pango_attr_list_unref(attributes);
+        }
+        d->shaped += paragraph.size();
+        pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
+        return layout;
+    };
+    // Whether a line ending at byte `end` ends where the text may break (or at its end),
+    // not inside a word too wide for it.
+    const auto endsAtBreak = [&](PangoLayout* layout, int end) {
+        if (end >= utf8.size())
+            return true;
+        int count = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+        const long offset = g_utf8_pointer_to_offset(utf8.constData(), utf8.constData() + end);
+        return offset < count && attrs[offset].is_line_break;
+    };
+
+    PangoLayoutPtr layout = layoutAt(firstLineWidth, otherLinesWidth);
+    GSList* lines = pango_layout_get_lines_readonly(layout.get());
+    if (firstLineWidth < otherLinesWidth && lines && lines->next) {
+        // A narrower first line shares its row with other text: a first word that fits a
+        // whole line starts the next one whole.
+        const auto* first = static_cast<PangoLayoutLine*>(lines->data);
+        if (!endsAtBreak(layout.get(), first->start_index + first->length)) {
+            PangoLayoutPtr whole = layoutAt(otherLinesWidth, otherLinesWidth);
+            const auto* wholeFirst = static_cast<PangoLayoutLine*>(pango_layout_get_lines_readonly(whole.get())->data);
+            if (endsAtBreak(whole.get(), wholeFirst->start_index + wholeFirst->length)) {
+                result.lines.append(QString());
+                layout = std::move(whole);
+                lines = pango_layout_get_lines_readonly(layout.get());
+            }
+        }
+    }
+    // The paragraph's direction, from its first strong character (auto direction).
+    if (lines && static_cast<PangoLayoutLine*>(lines->data)->resolved_dir == PANGO_DIRECTION_RTL)
+        result.direction = TextDirection::rightToLeft;
+    // Each line once, in order (the list is walked, not indexed).
+    for (GSList* node = lines; node; node = node->next) {
+        const auto* line = static_cast<PangoLayoutLine*>(node->data);
+        QString text = QString::fromUtf8(utf8.constData() + line->start_index, line->length);
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        // A line on its own draws no soft hyphen: the hyphen the break shows (the one
+        // pango gave the room of) is written.
+        if (text.endsWith(QChar(0x00AD)))
+            text.back() = QChar(0x2010);
+        result.lines.append(text);
+    }
+    return result;
+}
+
+qint64 PdfTextEngine::shapedCharacters() const
+{
+    return d->shaped;
 }
 
 double PdfTextEngine::width(const QString& text, const PdfFont& font)

@@ -3,6 +3,7 @@
 #include "pdf/canvas/PdfFont.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,6 +17,16 @@ struct GObjectUnref {
 using PangoLayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;
 
 enum class TextAlign { left, center, right };
+
+// The base direction a line is drawn in; automatic takes the line's first strong character.
+enum class TextDirection { automatic, leftToRight, rightToLeft };
+
+// The lines of one paragraph and the direction they all share.
+struct WrappedText {
+    QStringList lines;
+    TextDirection direction = TextDirection::leftToRight;
+    bool operator==(const WrappedText&) const = default;
+};
 
 // Measures and shapes text in the document font. Each instance has a font map of its
 // own, so two renders on two threads never share pango state; one instance must not be
@@ -41,12 +52,24 @@ public:
     // rounded up to a whole point.
     double blockHeight(const QString& text, const PdfFont& font, double width);
 
+    // One paragraph set as one text: its direction from its first strong character, its
+    // breaks where the Unicode line-breaking rules allow (a word wider than a whole line
+    // breaks between graphemes). Runs of white space other than no-break spaces count as
+    // one space. The first line is `firstLineWidth` wide, the others `otherLinesWidth`; a
+    // narrower first line whose first word fits a whole line is left empty.
+    WrappedText wrap(const QString& paragraph, const PdfFont& font, double firstLineWidth, double otherLinesWidth);
+
+    // Characters handed to the shaping library so far: the layout work, which grows with
+    // the length of a text, not its square.
+    qint64 shapedCharacters() const;
+
     // The family actually chosen for the face, to check that the document font is there.
     QString resolvedFamily(const PdfFont& font);
 
     // Layouts for drawing. A line layout is owned by the engine and valid until the next
     // call; a block layout belongs to the caller.
-    PangoLayout* lineLayout(const QString& text, const PdfFont& font);
+    PangoLayout* lineLayout(const QString& text, const PdfFont& font,
+                            TextDirection direction = TextDirection::automatic);
     PangoLayoutPtr blockLayout(const QString& text, const PdfFont& font, double width, TextAlign align);
 
 private:

@@ -1,0 +1,314 @@
+#include "PdfTestSupport.h"
+#include "SampleProject.h"
+
+#include "model/SnapshotSections.h"
+#include "pdf/PdfRenders.h"
+#include "pdf/TextPages.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+using namespace quorvane;
+using quorvane::test::OpenedPdf;
+
+namespace {
+
+constexpr double kMargin = 60;
+
+PdfStrings labels()
+{
+    return PdfStrings{QStringLiteral("en"), QStringLiteral("bio"), {}};
+}
+
+PortfolioPdfRenderer portfolioRenderer(const QHash<QString, QByteArray>& images = {})
+{
+    PortfolioPdfRenderer r;
+    r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("portfolio"), {}};
+    r.imageDataForArtwork = [images](const Artwork& a) -> std::optional<QByteArray> {
+        if (!images.contains(a.id))
+            return std::nullopt;
+        return images.value(a.id);
+    };
+    return r;
+}
+
+// The words of a page grouped into lines by their baseline, top to bottom, each line's
+// words left to right.
+QList<QList<OpenedPdf::Word>> wordLines(const OpenedPdf& pdf, int page)
+{
+    std::map<long, QList<OpenedPdf::Word>> rows;
+    for (const OpenedPdf::Word& w : pdf.words(page))
+        rows[std::lround(w.box.bottom())].append(w);
+    QList<QList<OpenedPdf::Word>> lines;
+    for (auto& [bottom, words] : rows) {
+        std::sort(words.begin(), words.end(),
+                  [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+        lines.append(words);
+    }
+    return lines;
+}
+
+// Persian words with a Latin name every few words, so that many lines begin with one.
+// Each name is told apart by two letters of its own.
+struct PersianText {
+    QString text;
+    QStringList names;
+};
+PersianText persianText(int count)
+{
+    const QStringList persian{QStringLiteral("هنرمند"), QStringLiteral("در"), QStringLiteral("نمایشگاه"),
+                              QStringLiteral("آثارش"), QStringLiteral("را"), QStringLiteral("نشان داد")};
+    const QStringList places{QStringLiteral("Kunsthalle"), QStringLiteral("Basel"), QStringLiteral("Berlin"),
+                             QStringLiteral("Documenta")};
+    PersianText t;
+    QStringList words;
+    for (int i = 0; i < count; ++i) {
+        if (i % 4 != 3) {
+            words.append(persian.at(i % persian.size()));
+            continue;
+        }
+        const int n = i / 4;
+        t.names.append(places.at(n % places.size()) + QChar(u'A' + n % 26) + QChar(u'a' + n / 26 % 26));
+        words.append(t.names.last());
+    }
+    t.text = words.join(QLatin1Char(' '));
+    return t;
+}
+
+}  // namespace
+
+// A Persian paragraph with Latin names keeps one direction on every line: the names of a
+// line follow one another from right to left (a line that begins with one included), and
+// every line starts at the right margin, the last one too; the same in a portfolio section.
+TEST(Scripts, ARightToLeftParagraphReadsFromTheRightMarginOnEveryLine)
+{
+    const PersianText persian = persianText(400);
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        const QSizeF size = pageSizeFor(format);
+        ExportOptions o = test::options(false, true, false, false, false);
+        o.format = format;
+        for (const PdfRenderResult& result :
+             {renderBiographyPdf(PDFStyle{}, labels(), format, persian.text),
+              renderPortfolioPdf(portfolioRenderer(), false,
+                                 PortfolioContent{{}, {}, o, {{SaveSection::bio, persian.text}}, {}, {}})}) {
+            const OpenedPdf pdf(result.data);
+            ASSERT_GE(pdf.pageCount(), 1);
+            int lineCount = 0;
+            for (int page = 0; page < pdf.pageCount(); ++page) {
+                for (const QList<OpenedPdf::Word>& line : wordLines(pdf, page)) {
+                    if (line.first().text == QStringLiteral("Biography"))
+                        continue;
+                    ++lineCount;
+                    EXPECT_NEAR(line.last().box.right(), size.width() - kMargin, 1) << page << " " << lineCount;
+                    EXPECT_GE(line.first().box.left(), kMargin - 0.5);
+                }
+            }
+            EXPECT_GT(lineCount, 20);
+
+            // The names, in the order typed, each right of the next on its line.
+            int pairs = 0;
+            int wrongWay = 0;
+            std::optional<QRectF> previous;
+            int page = 0;
+            for (const QString& name : persian.names) {
+                QList<QRectF> boxes = pdf.find(page, name);
+                while (boxes.isEmpty() && page + 1 < pdf.pageCount())
+                    boxes = pdf.find(++page, name);
+                ASSERT_EQ(boxes.size(), 1) << qPrintable(name);
+                if (previous && previous->top() < boxes.first().top() + 1 && previous->top() > boxes.first().top() - 1) {
+                    ++pairs;
+                    if (boxes.first().left() > previous->left())
+                        ++wrongWay;
+                }
+                previous = boxes.first();
+            }
+            EXPECT_GT(pairs, 40);
+            EXPECT_EQ(wrongWay, 0) << "of " << pairs;
+        }
+    }
+}
+
+// Japanese and Chinese with Latin words and years: a Latin word or a number stays whole, a
+// line never starts with a closing mark, and every character comes back once, in order.
+TEST(Scripts, LatinWordsAndYearsInsideCjkStayWhole)
+{
+    struct Case {
+        QString unit;
+        QStringList whole;  // each once per unit
+    };
+    const QList<Case> cases{
+        {QStringLiteral("二〇一九年、彼女は2019年にKunstvereinで個展を開き、Museumの収蔵作品となった。"),
+         {QStringLiteral("2019"), QStringLiteral("Kunstverein"), QStringLiteral("Museum")}},
+        {QStringLiteral("她于2021年在Kunsthalle举办个展，作品被Museum收藏，并获得Stipendium。"),
+         {QStringLiteral("2021"), QStringLiteral("Kunsthalle"), QStringLiteral("Museum"), QStringLiteral("Stipendium")}}};
+    for (const Case& c : cases) {
+        QString text;
+        const int units = 60;
+        for (int i = 0; i < units; ++i)
+            text += c.unit;
+        for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+            const OpenedPdf pdf(renderStatementPdf(PDFStyle{}, labels(), format, QStringLiteral("pdf.statement.title"),
+                                                   text)
+                                    .data);
+            ASSERT_TRUE(pdf.isOpen());
+            QString all;
+            std::map<QString, int> found;
+            for (int page = 0; page < pdf.pageCount(); ++page) {
+                const QStringList lines = pdf.lines(page);
+                for (qsizetype i = page == 0 ? 1 : 0; i < lines.size(); ++i) {
+                    const QString& line = lines.at(i);
+                    EXPECT_FALSE(line.startsWith(QStringLiteral("、")) || line.startsWith(QStringLiteral("。"))
+                                 || line.startsWith(QStringLiteral("，")))
+                        << qPrintable(line);
+                    for (const QString& word : c.whole)
+                        found[word] += int(line.count(word));
+                    all += line;
+                }
+            }
+            for (const QString& word : c.whole)
+                EXPECT_EQ(found[word], units) << qPrintable(word);
+            all.remove(QRegularExpression(QStringLiteral("\\s")));
+            EXPECT_EQ(all, text);
+        }
+    }
+}
+
+// A no-break space holds its two sides on one line: French numbers and the space before
+// "!", ":" and "?" never part.
+TEST(Scripts, ANoBreakSpaceNeverBreaks)
+{
+    const QString nbsp(QChar(0x00A0));
+    const QString narrow(QChar(0x202F));
+    QStringList sentences;
+    for (int i = 0; i < 80; ++i) {
+        sentences.append(QStringLiteral("Un tirage de 30") + nbsp + QStringLiteral("000 exemplaires et 120 illustrations")
+                         + narrow + QStringLiteral("! Voir le catalogue") + nbsp
+                         + QStringLiteral(": pages %1 à %2 du livre").arg(i).arg(i + 3));
+    }
+    const QString text = sentences.join(QLatin1Char(' '));
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        const OpenedPdf pdf(renderBiographyPdf(PDFStyle{}, labels(), format, text).data);
+        int lines = 0;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            for (const QString& line : pdf.lines(page)) {
+                ++lines;
+                EXPECT_FALSE(line.endsWith(QStringLiteral(" 30")) || line.endsWith(QStringLiteral("illustrations"))
+                             || line.endsWith(QStringLiteral("catalogue")))
+                    << qPrintable(line);
+                EXPECT_FALSE(line.startsWith(QStringLiteral("000")) || line.startsWith(QStringLiteral("!"))
+                             || line.startsWith(QStringLiteral(":")))
+                    << qPrintable(line);
+            }
+        }
+        EXPECT_GT(lines, 60);
+    }
+}
+
+// A compound wider than the narrow column beside a tall picture breaks at its hyphens,
+// not inside one of its parts.
+TEST(Scripts, ACompoundWiderThanItsColumnBreaksAtItsHyphen)
+{
+    const QString compound = QStringLiteral("Baden-Württemberg-Stipendium");
+    QStringList words;
+    for (int i = 0; i < 12; ++i)
+        words << QStringLiteral("Mit dem") << compound << QStringLiteral("und der Kunststiftung");
+    Artwork a;
+    a.id = QStringLiteral("a");
+    a.title = QStringLiteral("Tall");
+    a.artworkText = words.join(QLatin1Char(' '));
+    ArtworksData artworks;
+    artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    artworks.images = {a};
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        ExportOptions o = test::options(false, false, false, false, false);
+        o.format = format;
+        const PdfRenderResult result =
+            renderPortfolioPdf(portfolioRenderer({{a.id, test::makeGradientJpeg(300, 1500, 3)}}), false,
+                               PortfolioContent{{}, {}, o, {}, {}, artworks});
+        const OpenedPdf pdf(result.data);
+        ASSERT_GE(pdf.pageCount(), 1);
+        int parts = 0;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            for (const OpenedPdf::Word& w : pdf.words(page)) {
+                if (!w.text.contains(QStringLiteral("Baden")) && !w.text.contains(QStringLiteral("Württemberg"))
+                    && !w.text.contains(QStringLiteral("Stipendi")))
+                    continue;
+                // Every piece of the compound is whole parts, each ending at a hyphen but the last.
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^((Baden-)?(Württemberg-)?(Stipendium)?)$"))
+                                .match(w.text)
+                                .hasMatch())
+                    << qPrintable(w.text);
+                parts += int(w.text.count(QRegularExpression(QStringLiteral("Baden|Württemberg|Stipendium"))));
+            }
+        }
+        EXPECT_EQ(parts, 12 * 3);
+    }
+}
+
+// A long text is measured line by line: twice the text costs about twice the shaping, and
+// every character is on the pages once, in order.
+TEST(Scripts, LayoutWorkGrowsWithTheLengthOfTheText)
+{
+    const QStringList units{QStringLiteral("日本の美術館で2019年にKunstvereinの展覧会を開催した。"),
+                            QStringLiteral("她于2021年在北京举办个展，作品被美术馆收藏。"),
+                            QStringLiteral("هنرمند در تهران و Berlin زندگی می‌کند و آثارش را نمایش داده است. "),
+                            QStringLiteral("The artist lives in Berlin and shows her work widely. ")};
+    for (const QString& unit : units) {
+        const auto shaped = [&](int characters, bool readBack) {
+            QString text;
+            while (text.size() < characters)
+                text += unit;
+            PdfCanvas canvas(pageSizeFor(PdfFormat::a4));
+            drawBiographyPage(canvas, PDFStyle{}, labels(), text, pageSizeFor(PdfFormat::a4));
+            const qint64 work = canvas.textEngine().shapedCharacters();
+            const QByteArray pdfData = canvas.finish();
+            // Poppler's text of right-to-left lines is not the order they were typed in.
+            if (readBack && unit.front().script() != QChar::Script_Arabic) {
+                const OpenedPdf pdf(pdfData);
+                QString all;
+                for (int page = 0; page < pdf.pageCount(); ++page)
+                    all += pdf.text(page);
+                QString expected = QStringLiteral("Biography") + text;
+                all.remove(QRegularExpression(QStringLiteral("\\s")));
+                expected.remove(QRegularExpression(QStringLiteral("\\s")));
+                EXPECT_TRUE(all == expected) << all.size() << " read of " << expected.size();
+            }
+            return work;
+        };
+        const qint64 single = shaped(4000, true);
+        const qint64 twice = shaped(8000, false);
+        EXPECT_LT(double(twice) / double(single), 2.3) << single << " " << twice;
+    }
+}
+
+// A continued text section without its title starts every page at the same top.
+TEST(Scripts, AContinuedSectionWithoutItsTitleStartsEveryPageAtTheSameTop)
+{
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+        ExportOptions o = test::options(false, true, false, false, false);
+        o.format = format;
+        ASSERT_FALSE(describe(SaveSection::bio).showsPortfolioTitle(o));
+        const OpenedPdf pdf(renderPortfolioPdf(portfolioRenderer(), false,
+                                               PortfolioContent{{}, {}, o, {{SaveSection::bio, words.join(' ')}}, {}, {}})
+                                .data);
+        ASSERT_GE(pdf.pageCount(), 3);
+        // Each page's highest word: the first page's and every later page's alike.
+        double firstTop = 0;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            double top = pageSizeFor(format).height();
+            for (const OpenedPdf::Word& w : pdf.words(page))
+                top = std::min(top, w.box.top());
+            if (page == 0)
+                firstTop = top;
+            EXPECT_NEAR(top, firstTop, 0.5) << page;
+        }
+    }
+}
