@@ -477,9 +477,11 @@ CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
 {
     if (typed == stored)
         return {typed, false};
-    const QString whole = cleanedTypedStretch(stored, typed, multilineMarkup);
+    // Cut first: a paste far beyond the limit is cleaned only as far as it is kept.
+    const QString kept = truncatedToGraphemes(typed, kLongTextLimit);
+    const QString whole = cleanedTypedStretch(stored, kept, multilineMarkup);
     QString cut = truncatedToGraphemes(whole, kLongTextLimit);
-    const bool wasCut = cut.size() != whole.size();
+    const bool wasCut = kept.size() != typed.size() || cut.size() != whole.size();
     return {std::move(cut), wasCut};
 }
 
