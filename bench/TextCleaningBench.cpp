@@ -2,7 +2,7 @@
 // long paste full of script, style, comment or declaration openings without their end or of
 // other adversarial markup, the web CV's clean of the same, the clean of an edit that changed
 // several stretches of a long text, and a paste far beyond the limit. All should grow
-// linearly with the length; past the limit the paste is only measured, not cleaned.
+// linearly with the length.
 
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"

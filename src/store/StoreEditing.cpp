@@ -477,11 +477,9 @@ CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
 {
     if (typed == stored)
         return {typed, false};
-    // Cut first: a paste far beyond the limit is cleaned only as far as it is kept.
-    const QString kept = truncatedToGraphemes(typed, kLongTextLimit);
-    const QString whole = cleanedTypedStretch(stored, kept, multilineMarkup);
+    const QString whole = cleanedTypedStretch(stored, typed, multilineMarkup);
     QString cut = truncatedToGraphemes(whole, kLongTextLimit);
-    const bool wasCut = kept.size() != typed.size() || cut.size() != whole.size();
+    const bool wasCut = cut.size() != whole.size();
     return {std::move(cut), wasCut};
 }
 

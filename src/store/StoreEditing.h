@@ -79,8 +79,8 @@ void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored 
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 // Texts longer than this many characters are cut when stored.
 inline constexpr qint64 kLongTextLimit = 20000;
-// Typed text as the store keeps it: its first 20000 characters, markup stripped, tabs made
-// spaces, not trimmed. `wasCut` tells that characters were dropped at the limit.
+// Typed text as the store keeps it: markup stripped, tabs made spaces, at most the first
+// 20000 characters, not trimmed. `wasCut` tells that characters were dropped at the limit.
 struct CleanedLongText {
     QString text;
     bool wasCut = false;

@@ -137,18 +137,6 @@ TEST(TextCleaning, AnUnpairedSurrogateLeavesNoMarkupBehind)
 
 // A paste far beyond the limit is cut to the limit before it is cleaned; within the limit the
 // whole typed text is cleaned.
-TEST(TextCleaning, ALongTextIsCutToItsLimitBeforeItIsCleaned)
-{
-    const QString tagged = QStringLiteral("<b>x</b>");
-    const CleanedLongText within = cleanLongTextEdit(QString(), tagged.repeated(kLongTextLimit / tagged.size()));
-    EXPECT_EQ(within.text, QString(kLongTextLimit / tagged.size(), QLatin1Char('x')));
-    EXPECT_FALSE(within.wasCut);
-    const CleanedLongText beyond = cleanLongTextEdit(QStringLiteral("Born by the sea."), tagged.repeated(25000));
-    EXPECT_EQ(beyond.text.size(), within.text.size());
-    EXPECT_TRUE(beyond.text == within.text);
-    EXPECT_TRUE(beyond.wasCut);
-}
-
 // Several stretches typed in one commit: each is cleaned alone, what stayed between them is
 // kept as stored, even where cleaning it again would change it.
 TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)
