@@ -221,16 +221,113 @@ bool sectionHasContent(const StudioSnapshot& s, SaveSection section)
 
 namespace {
 
+bool isASCIILetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isASCIIDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Tab, line feed, vertical tab, form feed, carriage return and space; nothing beyond ASCII.
+bool isTagSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool isTagNameCharacter(QChar c)
+{
+    return isASCIILetter(c) || isASCIIDigit(c) || c == u':' || c == u'-';
+}
+
+bool isAttributeNameStart(QChar c)
+{
+    return isASCIILetter(c) || c == u'_' || c == u':';
+}
+
+bool isAttributeNameCharacter(QChar c)
+{
+    return isAttributeNameStart(c) || isASCIIDigit(c) || c == u'-' || c == u'.';
+}
+
+bool isUnquotedValueCharacter(QChar c)
+{
+    return !isTagSpace(c) && c != u'"' && c != u'\'' && c != u'=' && c != u'<' && c != u'>' && c != u'`';
+}
+
+// Just past the ">" of the markup that the "<" at `open` starts: an end tag, a start tag whose
+// attributes all have values, or a declaration; -1 where that "<" is text. Nothing is read
+// twice across calls at rising positions: what a call reads outside quotes holds no "<",
+// and each quote it opens is opened by no other call.
+qsizetype tagEnd(QStringView text, qsizetype open)
+{
+    const qsizetype size = text.size();
+    const auto at = [&](qsizetype i) { return i < size ? text[i] : QChar(); };
+    qsizetype i = open + 1;
+    const auto skip = [&](bool (*within)(QChar)) {
+        const qsizetype from = i;
+        while (i < size && within(text[i]))
+            ++i;
+        return i > from;
+    };
+    if (at(i) == u'!') {
+        if (!isASCIILetter(at(i + 1)) && at(i + 1) != u'[')
+            return -1;
+        const qsizetype close = text.indexOf(u'>', i + 2);
+        return close < 0 ? -1 : close + 1;
+    }
+    const bool isEndTag = at(i) == u'/';
+    if (isEndTag)
+        ++i;
+    if (!isASCIILetter(at(i)))
+        return -1;
+    skip(isTagNameCharacter);
+    if (isEndTag) {
+        skip(isTagSpace);
+        return at(i) == u'>' ? i + 1 : -1;
+    }
+    for (;;) {
+        const qsizetype attribute = i;
+        const auto undo = [&] { i = attribute; };
+        if (!skip(isTagSpace) || !isAttributeNameStart(at(i))) {
+            undo();
+            break;
+        }
+        skip(isAttributeNameCharacter);
+        skip(isTagSpace);
+        if (at(i) != u'=') {
+            undo();
+            break;
+        }
+        ++i;
+        skip(isTagSpace);
+        const QChar quote = at(i);
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = text.indexOf(quote, i + 1);
+            if (close < 0) {
+                undo();
+                break;
+            }
+            i = close + 1;
+        } else if (!skip(isUnquotedValueCharacter)) {
+            undo();
+            break;
+        }
+    }
+    skip(isTagSpace);
+    if (at(i) == u'/')
+        ++i;
+    return at(i) == u'>' ? i + 1 : -1;
+}
+
 // Removes markup where "<" opens it: an end tag, a start tag whose attributes all have
 // values, a comment or a declaration. Anything else ("a < b", "<3", "a <b and c> d") is
 // text the user typed and stays. One pass: every kind ends with ">", so nothing past the
 // last one is tried, and once a comment has no end none after it has one either.
 QString withoutTags(const QString& text)
 {
-    static const QRegularExpression tag(QStringLiteral(
-        "<(?:/[A-Za-z][A-Za-z0-9:-]*\\s*"
-        "|[A-Za-z][A-Za-z0-9:-]*(?:\\s+[A-Za-z_:][-A-Za-z0-9_:.]*\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))*\\s*/?"
-        "|![A-Za-z\\[][^>]*)>"));
     const QLatin1StringView commentOpen("<!--"), commentClose("-->");
     const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
     bool commentsClose = true;
@@ -246,10 +343,7 @@ QString withoutTags(const QString& text)
                     end = close + commentClose.size();
             }
         } else {
-            const QRegularExpressionMatch match =
-                tag.match(text, open, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-            if (match.hasMatch())
-                end = match.capturedEnd();
+            end = tagEnd(text, open);
         }
         if (end >= 0) {
             out += QStringView(text).sliced(copied, open - copied);
@@ -263,6 +357,25 @@ QString withoutTags(const QString& text)
     return out;
 }
 
+// Each unpaired surrogate made U+FFFD, as reading the text by code point does.
+QString withPairedSurrogates(const QString& text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString stripHTML(const QString& input)
@@ -271,7 +384,7 @@ QString stripHTML(const QString& input)
     static const QRegularExpression paragraphEnd(QStringLiteral("</p\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression divisionEnd(QStringLiteral("</div\\s*>"), QRegularExpression::CaseInsensitiveOption);
 
-    QString text = input;
+    QString text = withPairedSurrogates(input);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text = withoutScriptAndStyleElements(text);
@@ -286,19 +399,7 @@ QString stripHTML(const QString& input)
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 
-    // Control and format characters go, except tab and line feed (by code point, so
-    // format characters outside the basic plane go too).
-    QString out;
-    out.reserve(text.size());
-    char32_t kept = 0;
-    for (const uint scalar : text.toUcs4()) {
-        const char32_t c = scalar;
-        if (isControlOrFormat(c, kept) && c != '\n' && c != '\t')
-            continue;
-        kept = c;
-        out.append(QString::fromUcs4(&c, 1));
-    }
-    return out;
+    return withoutControlCharacters(text);
 }
 
 QString collapseRepeatedOccurrences(const QString& literal, const QString& text)

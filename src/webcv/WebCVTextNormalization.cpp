@@ -252,31 +252,6 @@ QString trimScalars(const QString& text, Predicate isTrimmed)
     return text.mid(begin, end - begin);
 }
 
-// Works on the UTF-16 text itself: a file's text can be ten million characters, and
-// a copy of it as scalars costs more than the whole rule.
-QString withoutControlCharacters(const QString& text)
-{
-    QString result;
-    qsizetype copied = 0;
-    qsizetype next = 0;
-    char32_t kept = 0;
-    for (qsizetype i = 0; i < text.size(); i = next) {
-        const char32_t c = scalarAt(text, i, next);
-        if (!isControlOrFormat(c, kept) || c == U'\t' || c == U'\n') {
-            kept = c;
-            continue;
-        }
-        if (copied == 0)
-            result.reserve(text.size());
-        result.append(QStringView(text).mid(copied, i - copied));
-        copied = next;
-    }
-    if (copied == 0)
-        return text;
-    result.append(QStringView(text).mid(copied));
-    return result;
-}
-
 // Each line with its runs of spaces made one and its inline white space trimmed.
 QString withLinesTidied(const QString& text)
 {
@@ -327,6 +302,31 @@ bool isControlOrFormat(char32_t scalar, char32_t previous)
         return false;
     const auto category = QChar::category(scalar);
     return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// Works on the UTF-16 text itself: a file's text can be ten million characters, and
+// a copy of it as scalars costs more than the whole rule.
+QString withoutControlCharacters(const QString& text)
+{
+    QString result;
+    qsizetype copied = 0;
+    qsizetype next = 0;
+    char32_t kept = 0;
+    for (qsizetype i = 0; i < text.size(); i = next) {
+        const char32_t c = scalarAt(text, i, next);
+        if (!isControlOrFormat(c, kept) || c == U'\t' || c == U'\n') {
+            kept = c;
+            continue;
+        }
+        if (copied == 0)
+            result.reserve(text.size());
+        result.append(QStringView(text).mid(copied, i - copied));
+        copied = next;
+    }
+    if (copied == 0)
+        return text;
+    result.append(QStringView(text).mid(copied));
+    return result;
 }
 
 QString webCVPlainText(const QString& input, bool multiline)

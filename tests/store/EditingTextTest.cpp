@@ -71,6 +71,72 @@ TEST(TextCleaning, StripHTMLFollowsItsStepsInOrder)
     EXPECT_EQ(collapseRepeatedOccurrences(QStringLiteral(" "), QStringLiteral("a  b   c\t\td")), QStringLiteral("a b c\t\td"));
 }
 
+// Where "<" opens no markup it stays text, and markup is found as it always was: a table of
+// inputs whose results the one-pass reading must keep.
+TEST(TextCleaning, StripHTMLRemovesOnlyMarkupWhereverALessThanSignStands)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("3 < 5 and 7 > 2"), QStringLiteral("3 < 5 and 7 > 2")},
+        {QStringLiteral("<3"), QStringLiteral("<3")},
+        {QStringLiteral("I <3 you > all"), QStringLiteral("I <3 you > all")},
+        {QStringLiteral("Ana <ana@example.com>"), QStringLiteral("Ana <ana@example.com>")},
+        {QStringLiteral("a <!-- never closed > b"), QStringLiteral("a <!-- never closed > b")},
+        {QStringLiteral("x <!-- a --> y <!-- z > w"), QStringLiteral("x  y <!-- z > w")},
+        {QStringLiteral("<!-- a -- b --> c<!---->d<!--->e"), QStringLiteral(" cd<!--->e")},
+        {QStringLiteral("<!--a<!--b-->c-->d"), QStringLiteral("c-->d")},
+        {QStringLiteral("x <![CDATA[ y ]]> z"), QStringLiteral("x  z")},
+        {QStringLiteral("<![CDATA[ unclosed > tail"), QStringLiteral(" tail")},
+        {QStringLiteral("<!> <!-> <!x> <!-x> <!1>"), QStringLiteral("<!> <!->  <!-x> <!1>")},
+        {QStringLiteral("<script"), QStringLiteral("<script")},
+        {QStringLiteral("a <script> b"), QStringLiteral("a  b")},
+        {QStringLiteral("<a title=\"x > y\">link</a>"), QStringLiteral("link")},
+        {QStringLiteral("<a title='x > y' href=u>link</a>"), QStringLiteral("link")},
+        {QStringLiteral("<a title=\"unclosed>text</a>"), QStringLiteral("<a title=\"unclosed>text")},
+        {QStringLiteral("<a title='unclosed>text"), QStringLiteral("<a title='unclosed>text")},
+        {QStringLiteral("<a x=\"1\" y='2'z=3>no space</a>"), QStringLiteral("<a x=\"1\" y='2'z=3>no space")},
+        {QStringLiteral("<<b>>"), QStringLiteral("<>")},
+        {QStringLiteral("< b> <b > </ b> </b > <b/> <b /> <b/ > <b//>"), QStringLiteral("< b>  </ b>    <b/ > <b//>")},
+        {QStringLiteral("<a b>x</a> <a b=c d>y</a>"), QStringLiteral("<a b>x <a b=c d>y")},
+        {QStringLiteral("<a b = \"c\" >x</a> <a =c>y</a>"), QStringLiteral("x <a =c>y")},
+        {QStringLiteral("a<>b <> >< >>><<<"), QStringLiteral("a<>b <> >< >>><<<")},
+        {QStringLiteral("<1a>x <:a>y <a:b-c1>z <a_b>w <a b_c.d:e-f=1>v"), QStringLiteral("<1a>x <:a>y z <a_b>w v")},
+        {QStringLiteral("<a x=`y`>a <a x=y=z>b <a x=y/z>c <a x=y/>d <a x=\"y\"/ >e"), QStringLiteral("<a x=`y`>a <a x=y=z>b c d <a x=\"y\"/ >e")},
+        {QStringLiteral("<a\nb=c>x</a\n> <a\tb='c'\t/>y"), QStringLiteral("x y")},
+        {QStringLiteral("<p>one</p>two<br>three<div>four</div>five"), QStringLiteral("one\n\ntwo\nthreefour\nfive")},
+        {QStringLiteral("&lt;b&gt;bold&lt;/b&gt; and <i>&amp;</i>"), QStringLiteral("<b>bold</b> and &")},
+        {QStringLiteral("</a </b </c >"), QStringLiteral("</a </b ")},
+        {QStringLiteral("<a href=x>x<a href=y"), QStringLiteral("x<a href=y")},
+        {QStringLiteral("<b>x</b"), QStringLiteral("x</b")},
+        {QStringLiteral("<\u00E9>x</\u00E9> <a\u00E9>y"), QStringLiteral("<\u00E9>x</\u00E9> <a\u00E9>y")},
+        {QStringLiteral("<a b=\"\">x<a b=''>y"), QStringLiteral("xy")},
+        {QStringLiteral("<a  b=c  e=f  >x"), QStringLiteral("x")},
+        {QStringLiteral("x > y <b>z</b>"), QStringLiteral("x > y z")},
+        {QStringLiteral("<a b=\"c\"d=e>x"), QStringLiteral("<a b=\"c\"d=e>x")},
+        {QStringLiteral("<a b=\"<i>\">x</a> <a b='<i>'>y"), QStringLiteral("x y")},
+        {QStringLiteral("<a x=\"<b y=\"z\">w"), QStringLiteral("<a x=\"w")},
+        {QStringLiteral("<a x=\"<b y='z'>w"), QStringLiteral("<a x=\"w")},
+        {QStringLiteral("<!x <!-- y --> z>w"), QStringLiteral(" z>w")},
+        {QStringLiteral("<br class=x>a</br >b"), QStringLiteral("ab")},
+        {QStringLiteral("<style>a</style><script>b</script>c"), QStringLiteral("c")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stripHTML(c.in), c.out) << c.in.toStdString();
+}
+
+// An unpaired surrogate anywhere reads as U+FFFD: the markup and line breaks around it are
+// dealt with as in any other text.
+TEST(TextCleaning, AnUnpairedSurrogateLeavesNoMarkupBehind)
+{
+    const QString high(QChar(0xD800)), low(QChar(0xDC00));
+    EXPECT_EQ(stripHTML(QStringLiteral("<b>x</b>") + high), QStringLiteral("x\uFFFD"));
+    EXPECT_EQ(stripHTML(QStringLiteral("a<br>b<i>c</i>") + low + QStringLiteral("<p>d</p>")),
+              QStringLiteral("a\nbc\uFFFDd\n\n"));
+}
+
+// A paste far beyond the limit is cut to the limit before it is cleaned; within the limit the
+// whole typed text is cleaned.
 // Several stretches typed in one commit: each is cleaned alone, what stayed between them is
 // kept as stored, even where cleaning it again would change it.
 TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)

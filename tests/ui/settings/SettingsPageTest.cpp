@@ -108,8 +108,7 @@ TEST_F(SettingsPage, AppearanceButtonsSelectTheStoredModeAndSystemSelectsNone)
     EXPECT_EQ(store->themeMode(), ThemeMode::light);
     EXPECT_TRUE(light->isChecked());
     EXPECT_FALSE(dark->isChecked());
-    UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
-    EXPECT_EQ(reread.stringValue(QStringLiteral("quorvane.themeMode")), std::optional<QString>("light"));
+    EXPECT_EQ(persistedDefaults()->stringValue(QStringLiteral("quorvane.themeMode")), std::optional<QString>("light"));
     store->setThemeMode(ThemeMode::system);
     EXPECT_FALSE(light->isChecked());
     EXPECT_FALSE(dark->isChecked());

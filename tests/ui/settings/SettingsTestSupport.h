@@ -70,12 +70,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The store's reminder state as a new launch would read it from the defaults file.
-    BackupReminderState persistedReminderState()
+    // The store's settings as a new launch would read them from the defaults file.
+    std::unique_ptr<UserDefaults> persistedDefaults()
     {
         env.defaults->sync();  // the store's settings reach the file on their writer thread
-        UserDefaults reread(env.dir.filePath(QStringLiteral("defaults.ini")));
-        return BackupReminders::decodeBackupReminderState(reread.dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
+        return std::make_unique<UserDefaults>(env.dir.filePath(QStringLiteral("defaults.ini")));
+    }
+
+    BackupReminderState persistedReminderState()
+    {
+        return BackupReminders::decodeBackupReminderState(
+            persistedDefaults()->dataValue(QStringLiteral("quorvane.backupReminder.state.v1")));
     }
 
     // The package name of the fixed clock's day.
