@@ -80,46 +80,76 @@ protected:
     QString alpha;
 };
 
-// Two projects' biographies typed in turn: an undo in one never reaches the other's text.
+// Two projects' texts typed in turn, on each tab: an undo in one never reaches the other's.
 TEST_F(UndoHistory, AnotherProjectsTextIsNoStepOfThisOne)
 {
     BioWorkspace ws(*store);
     ASSERT_TRUE(ws.isReady());
-    typeAtEnd(ws.editor, QStringLiteral("Alpha bio"));
-    ASSERT_TRUE(waitForSavesToSettle(*store));
-    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
-    const QString beta = store->project().id;
-    turn();
-    ws.root.selectTab(TabKey::bio);
-    EXPECT_EQ(typedText(ws.editor), QString());
-    undo(ws.editor);  // right after opening: nothing of Alpha's comes back
-    EXPECT_EQ(typedText(ws.editor), QString());
-    typeAtEnd(ws.editor, QStringLiteral("Beta bio"));
-    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const struct {
+        SaveSection section;
+        QString StudioSnapshot::*field;
+    } sections[] = {
+        {SaveSection::bio, &StudioSnapshot::biography},
+        {SaveSection::statement, &StudioSnapshot::statement},
+        {SaveSection::projectStatement, &StudioSnapshot::projectStatement},
+    };
+    int created = 0;
+    for (const auto& c : sections) {
+        SCOPED_TRACE(toRaw(c.section).toStdString());
+        // The section's tab shown, its editor focused.
+        const auto show = [&] {
+            turn();
+            if (c.section != SaveSection::bio)
+                store->setActiveStatementSection(c.section);
+            ws.root.selectTab(c.section == SaveSection::bio ? TabKey::bio : TabKey::statement);
+            turn();
+            auto* editor = ws.root.findChild<PlatformTextEditor*>(QStringLiteral("textDocument.editor.") + toRaw(c.section));
+            EXPECT_TRUE(editor && editor->isVisible());
+            if (editor)
+                editor->setFocus();
+            return editor;
+        };
+        const auto stored = [&](const QString& projectId) {
+            EXPECT_TRUE(waitForSavesToSettle(*store));
+            return env.reloadedSnapshot(projectId).*c.field;
+        };
+        ASSERT_TRUE(store->openProject(alpha));
+        PlatformTextEditor* editor = show();
+        ASSERT_NE(editor, nullptr);
+        typeAtEnd(editor, QStringLiteral("Alpha text"));
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        ASSERT_TRUE(store->createProject(QStringLiteral("Beta %1").arg(++created)));
+        const QString beta = store->project().id;
+        editor = show();
+        EXPECT_EQ(typedText(editor), QString());
+        undo(editor);  // right after opening: nothing of Alpha's comes back
+        EXPECT_EQ(typedText(editor), QString());
+        typeAtEnd(editor, QStringLiteral("Beta text"));
 
-    ASSERT_TRUE(store->openProject(alpha));
-    turn();
-    ws.root.selectTab(TabKey::bio);
-    EXPECT_EQ(typedText(ws.editor), QStringLiteral("Alpha bio"));
-    typeAtEnd(ws.editor, QStringLiteral("!"));
-    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Alpha bio!"));
-    undo(ws.editor, 5);
-    expectBiography(ws.editor, alpha, QStringLiteral("Alpha bio"));
-    expectBiography(nullptr, beta, QStringLiteral("Beta bio"));
+        ASSERT_TRUE(store->openProject(alpha));
+        editor = show();
+        EXPECT_EQ(typedText(editor), QStringLiteral("Alpha text"));
+        typeAtEnd(editor, QStringLiteral("!"));
+        EXPECT_EQ(store->snapshot().*c.field, QStringLiteral("Alpha text!"));
+        undo(editor, 5);
+        EXPECT_EQ(typedText(editor), QStringLiteral("Alpha text"));
+        EXPECT_EQ(store->snapshot().*c.field, QStringLiteral("Alpha text"));
+        EXPECT_EQ(stored(alpha), QStringLiteral("Alpha text"));
+        EXPECT_EQ(stored(beta), QStringLiteral("Beta text"));
 
-    // The same text in both projects is still another project's history.
-    ASSERT_TRUE(store->openProject(beta));
-    turn();
-    ws.root.selectTab(TabKey::bio);
-    ws.editor->selectAll();
-    QTest::keyClicks(ws.editor, QStringLiteral("Alpha bio"));
-    turn();
-    ASSERT_TRUE(store->openProject(alpha));
-    turn();
-    ws.root.selectTab(TabKey::bio);
-    undo(ws.editor, 2);
-    expectBiography(ws.editor, alpha, QStringLiteral("Alpha bio"));
-    expectBiography(nullptr, beta, QStringLiteral("Alpha bio"));
+        // The same text in both projects is still another project's history.
+        ASSERT_TRUE(store->openProject(beta));
+        editor = show();
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Alpha text"));
+        turn();
+        ASSERT_TRUE(store->openProject(alpha));
+        editor = show();
+        undo(editor, 2);
+        EXPECT_EQ(typedText(editor), QStringLiteral("Alpha text"));
+        EXPECT_EQ(stored(alpha), QStringLiteral("Alpha text"));
+        EXPECT_EQ(stored(beta), QStringLiteral("Alpha text"));
+    }
 }
 
 // The stored text is where the history starts: undo goes no further back than it.
