@@ -44,13 +44,16 @@ void webCVAdversarial(benchmark::State& state, const QString& piece)
     state.SetComplexityN(state.range(0));
 }
 
-// A paste of `length` characters of markup into a biography.
+// A paste of `length` characters of markup into a biography: the editor cleans the pasted
+// stretch, the store cuts the text to its limit.
 void pasteBeyondTheLimit(benchmark::State& state)
 {
     const QString stored = QStringLiteral("Born by the sea.");
-    const QString typed = stored + QStringLiteral("<b>x</b>").repeated(state.range(0) / 8);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cleanLongTextEdit(stored, typed));
+    const QString shown = stored + QStringLiteral("<b>x</b>").repeated(state.range(0) / 8);
+    for (auto _ : state) {
+        const TypedStretchClean clean = typedStretchClean(shown, stored.size(), shown.size(), true);
+        benchmark::DoNotOptimize(longTextAsStored(shown.left(clean.begin) + clean.cleaned));
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -64,7 +67,7 @@ void cleanSeveralStretches(benchmark::State& state)
     typed.prepend(QStringLiteral("<b>The</b> "));
     typed.append(QStringLiteral(" 2"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(cleanLongTextEdit(stored, typed));
+        benchmark::DoNotOptimize(cleanedTypedStretch(stored, typed, [](const QString& s) { return stripHTML(s); }));
     state.SetComplexityN(state.range(0));
 }
 

@@ -276,9 +276,9 @@ public:
     void quitWithoutWaitingForOtherProgram();
 
     // --- Texts: typed texts, library lists, reuse, shared texts, new documents (AppStore_Text.cpp)
-    // A typed text is cleaned (no markup, tabs made spaces, at most 20000 characters);
-    // a changed one is published, counted once and saved with stamping. True when the
-    // typed text was shortened to the limit.
+    // A text as its editor shows it (the editor cleaned what was typed) is kept to at most
+    // 20000 characters; a changed one is published, counted once and saved with stamping.
+    // True when the text was shortened to the limit.
     bool setBiography(const QString& typed);
     bool setArtistStatement(const QString& typed);
     // Also turns the export option on for the first text of an empty section.

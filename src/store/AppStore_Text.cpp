@@ -40,11 +40,11 @@ QString cvJsonText(const CVData& cv)
 
 }  // namespace
 
-// --- Typed texts: cleaned, compared, counted once and saved with stamping
+// --- Typed texts: cut, compared, counted once and saved with stamping
 
 bool AppStore::Private::storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field)
 {
-    const CleanedLongText cleaned = cleanLongTextEdit(m_snapshot.*field, typed);
+    const CleanedLongText cleaned = longTextAsStored(typed);
     if (m_snapshot.*field == cleaned.text)
         return cleaned.wasCut;
     const ChangeBatch edit(q);
@@ -66,7 +66,7 @@ bool AppStore::setArtistStatement(const QString& typed)
 
 bool AppStore::updateProjectStatement(const QString& typed)
 {
-    const CleanedLongText cleaned = cleanLongTextEdit(d->m_snapshot.projectStatement, typed);
+    const CleanedLongText cleaned = longTextAsStored(typed);
     d->storeProjectStatement(cleaned.text);
     return cleaned.wasCut;
 }

@@ -382,6 +382,16 @@ QString cleanedTypedStretch(const QString& stored, const QString& typed, const s
     return out;
 }
 
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline)
+{
+    begin = widenedStart(text, std::clamp<qsizetype>(begin, 0, text.size()));
+    end = std::clamp<qsizetype>(end, begin, text.size());
+    if (end < text.size() && end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
+        ++end;
+    const QString typed = text.mid(begin, end - begin);
+    return {begin, end, multiline ? multilineMarkup(typed) : singleLineMarkup(typed)};
+}
+
 QString normalizeSingleLineText(const QString& text, qint64 limit)
 {
     return singleLineLayout(singleLineMarkup(text), limit);
@@ -473,13 +483,10 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
     return out;
 }
 
-CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed)
+CleanedLongText longTextAsStored(const QString& shown)
 {
-    if (typed == stored)
-        return {typed, false};
-    const QString whole = cleanedTypedStretch(stored, typed, multilineMarkup);
-    QString cut = truncatedToGraphemes(whole, kLongTextLimit);
-    const bool wasCut = cut.size() != whole.size();
+    QString cut = truncatedToGraphemes(shown, kLongTextLimit);
+    const bool wasCut = cut.size() != shown.size();
     return {std::move(cut), wasCut};
 }
 

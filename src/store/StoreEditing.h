@@ -71,6 +71,16 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 // stretches would take too long to find, the differing middle is one stretch.
 QString cleanedTypedStretch(const QString& stored, const QString& typed,
                             const std::function<QString(const QString&)>& clean);
+// What a field does with a stretch the artist just typed into it: [begin, end) of the field's
+// text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
+// close and to the flag a tag it holds belongs to; markup, entities, control characters and
+// tabs go (line breaks too in a field of one line). Nothing else of the text is touched.
+struct TypedStretchClean {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString cleaned;
+};
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline);
 // A one-line value of at most `limit` characters that showed `stored`, as a field is cleaned.
 QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit);
 // These clean only what differs from `stored`: a field left alone stays as stored, and of
@@ -79,14 +89,13 @@ void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored 
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 // Texts longer than this many characters are cut when stored.
 inline constexpr qint64 kLongTextLimit = 20000;
-// Typed text as the store keeps it: markup stripped, tabs made spaces, at most the first
-// 20000 characters, not trimmed. `wasCut` tells that characters were dropped at the limit.
+// A long text as its editor shows it (what was typed there already cleaned), as the store
+// keeps it: at most the first 20000 characters. `wasCut` tells that characters were dropped.
 struct CleanedLongText {
     QString text;
     bool wasCut = false;
 };
-// The typed text of an editor that showed `stored`, its typed stretches cleaned.
-CleanedLongText cleanLongTextEdit(const QString& stored, const QString& typed);
+CleanedLongText longTextAsStored(const QString& shown);
 // Cleans in place what was typed of the seven text fields of an artwork (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites all fourteen fields from the map; a missing key gives the empty text

@@ -605,16 +605,17 @@ TEST_F(SavePipeline, SavingIndicatorStaysOnForItsMinimumTime)
     EXPECT_FALSE(timed->isSaving());
 }
 
-TEST_F(SavePipeline, ProjectStatementIsCleanedBoundedAndTurnsTheExportOptionOnOnce)
+// The editor cleans what is typed; the store keeps the text it shows, to the limit.
+TEST_F(SavePipeline, ProjectStatementIsBoundedAndTurnsTheExportOptionOnOnce)
 {
     EXPECT_FALSE(store->exportOptions().includeProjectStatement);
-    store->updateProjectStatement(QStringLiteral("<b>Hello</b>\tworld<script>x()</script>"));
+    store->updateProjectStatement(QStringLiteral("Hello world"));
     EXPECT_EQ(store->snapshot().projectStatement, QStringLiteral("Hello world"));
     EXPECT_TRUE(store->exportOptions().includeProjectStatement);
     EXPECT_EQ(env.defaults->boolValue(QStringLiteral("quorvane.export.includeProjectStatement")), true);
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
 
-    store->updateProjectStatement(QStringLiteral("<i>Hello</i>\tworld"));  // same text: nothing
+    store->updateProjectStatement(QStringLiteral("Hello world"));  // same text: nothing
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, 1);
 
     ExportOptions off = store->exportOptions();

@@ -715,13 +715,11 @@ void WorksInspectorArtworkEditor::hydrateDrafts()
 
 void WorksInspectorArtworkEditor::setDraftWidgets()
 {
-    for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it) {
-        if (it.value()->text() != m_drafts.value(it.key()))
-            it.value()->setText(m_drafts.value(it.key()));
-    }
-    const QString text = m_drafts.value(QStringLiteral("artworkText"));
-    if (typedText(m_text->editor()) != text)
-        m_text->editor()->setPlainText(text);
+    // Another artwork's or project's values: what was typed before is no step back from them,
+    // even where the text is the same (setting the text starts a new undo history).
+    for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it)
+        it.value()->setText(m_drafts.value(it.key()));
+    m_text->editor()->setPlainText(m_drafts.value(QStringLiteral("artworkText")));
 }
 
 QString WorksInspectorArtworkEditor::fieldOf(QWidget* widget) const

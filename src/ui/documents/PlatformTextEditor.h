@@ -1,11 +1,12 @@
 #pragma once
 
-// The long-text editor: a plain text view bound both ways to its owner's text. The
-// user's changes go out through `textEdited`; the owner hands the stored text back with
-// `setBoundText`. A text handed back in the same turn as the user's change (the owner
-// normalising it) does not touch what the user sees; the next turn applies it, as part of
-// the user's undo step, with the caret right after what was typed. An outside replacement
-// keeps the caret or selection where the text around it stays, while the editor has focus.
+// The long-text editor: a plain text view bound both ways to its owner's text. What the
+// user types is cleaned where it was typed, at once, as part of the typing's undo step; the
+// text shown goes out through `textEdited`. An undo or a redo restores what was shown before
+// and is not cleaned again. The owner hands the stored text back with `setBoundText`: a text
+// handed back in the same turn as the user's change (the store cutting it at its limit) is
+// applied in the next turn as part of the user's undo step; any other text starts a new undo
+// history, keeping the caret or selection where the text around it stays.
 
 #include <QPlainTextEdit>
 
@@ -22,6 +23,9 @@ public:
     // The owner's text. Replaces the shown text when it differs, unless the user's own
     // change is being applied this turn (then it is applied in the next turn).
     void setBoundText(const QString& text);
+    // The shown text now stands for another record (another project, a reuse, a detach):
+    // what was typed before can no longer be undone.
+    void startNewHistory();
     // Inter at `pixelSize` and the text colour; equal values are not set again.
     void setTextStyle(int pixelSize, const QColor& color);
 
@@ -42,8 +46,16 @@ private:
     void userChanged();
     // Shows `text`; `answersUserEdit` when it is the owner's answer to the user's change.
     void replaceText(const QString& text, bool answersUserEdit);
+    // Cleans in place what the last change typed.
+    void cleanTypedStretch();
 
     bool m_settingText = false;
+    // The stretch of the last change and whether it added an undo step, for telling typing
+    // from an undo or a redo; the undo steps after the last change handled.
+    int m_changeStart = 0;
+    int m_changeEnd = 0;
+    bool m_stepAdded = false;
+    int m_undoSteps = 0;
     bool m_applyingUserEdit = false;
     std::optional<QString> m_deferredBound;  // handed back while the user's change was applied
     int m_pixelSize = 0;

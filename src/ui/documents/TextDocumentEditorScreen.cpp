@@ -272,14 +272,19 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
     });
     connect(m_longBadge, &QAbstractButton::clicked, this, &TextDocumentEditorScreen::showLongHelp);
     connect(m_detach, &QAbstractButton::clicked, this, [this] {
+        // What was typed into the shared text is no step of the project's own copy.
         m_store.detachSharedText(m_config.saveSection);
+        m_editor->startNewHistory();
         refreshSharedState();
     });
     connect(&m_store, &AppStore::uiLanguageChanged, this, [this] {
         retranslate();
         refresh();
     });
-    connect(&m_store, &AppStore::projectChanged, this, &TextDocumentEditorScreen::refreshSharedState);
+    connect(&m_store, &AppStore::projectChanged, this, [this] {
+        refresh();
+        refreshSharedState();
+    });
     connect(&m_store, &AppStore::textSharingChanged, this, &TextDocumentEditorScreen::refreshSharedState);
     // Queued: the window restyles its menus right after the palette, and that restyling
     // puts back the palettes it saw; ours come after it.
@@ -390,6 +395,11 @@ void TextDocumentEditorScreen::refresh()
         m_editor->setAccessibleName(title);
     }
     m_editor->setBoundText(current);
+    // Another project's text is no step back from this one's.
+    if (const QString projectId = m_store.project().id; projectId != m_shownProjectId) {
+        m_shownProjectId = projectId;
+        m_editor->startNewHistory();
+    }
     if (blank != m_isBlank) {
         m_isBlank = blank;
         layoutCard();
@@ -507,6 +517,7 @@ void TextDocumentEditorScreen::applyReusedText(const ReusableTextAsset& asset)
     m_binding.reuse(asset);
     refreshSharedState();
     refresh();
+    m_editor->startNewHistory();
 }
 
 }  // namespace quorvane

@@ -110,6 +110,7 @@ private:
     const Config m_config;
     const Binding m_binding;
     bool m_isBlank = true;
+    QString m_shownProjectId;  // whose text the editor's undo history is about
     bool m_isEditorFocused = false;
 
     QWidget* m_header;

@@ -153,6 +153,58 @@ TEST_F(Inspector, SwitchingArtworksCommitsTheDraftsToTheArtworkTheyWereTypedFor)
     EXPECT_EQ(artwork("A").title, QStringLiteral("Alpha late"));
 }
 
+// Each kind of field starts a new undo history with another artwork, also where it shows the
+// same text: an undo in B never brings back what was typed for A.
+TEST_F(Inspector, WhatWasTypedForOneArtworkIsNoUndoStepOfAnother)
+{
+    open();
+    const struct {
+        const char* field;
+        QString Artwork::*member;
+    } fields[] = {
+        {"year", &Artwork::year},
+        {"artworkWidth", &Artwork::artworkWidth},
+        {"medium", &Artwork::medium},
+        {"artworkText", &Artwork::artworkText},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        const QString id = QString::fromLatin1(f.field);
+        const QString same = artwork("A").*f.member;
+        ASSERT_EQ(artwork("B").*f.member, same);
+        store->setWorksInspectorArtworkID(QStringLiteral("A"));
+        settle();
+        QWidget* field = id == QLatin1String("artworkText") ? static_cast<QWidget*>(text()) : line(id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        // Typed, then taken away by a step of its own: one undo would bring it back.
+        QTest::keyClicks(field, QStringLiteral("X"));
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        outside->setFocus();
+        settle();
+
+        store->setWorksInspectorArtworkID(QStringLiteral("B"));
+        settle();
+        field = id == QLatin1String("artworkText") ? static_cast<QWidget*>(text()) : line(id);
+        field->setFocus();
+        settle();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        outside->setFocus();
+        settle();
+        interfaceTime::advance(1000);
+        EXPECT_EQ(artwork("B").*f.member, same);
+        EXPECT_EQ(artwork("A").*f.member, same);
+    }
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    for (const Artwork& a : env.reloadedSnapshot(projectId).artworks.images) {
+        EXPECT_EQ(a.year, QStringLiteral("2020")) << a.id.toStdString();
+        EXPECT_EQ(a.medium, QString()) << a.id.toStdString();
+        EXPECT_EQ(a.artworkText, QString()) << a.id.toStdString();
+    }
+}
+
 TEST_F(Inspector, APendingCommitOfADeletedArtworkWritesNothingAndUnknownSelectionsShowNothing)
 {
     open();

@@ -95,10 +95,10 @@ TEST_F(TextDocuments, TypingInTheBiographyReachesTheStoreOnceEachAndSurvivesARel
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome"));
     EXPECT_EQ(store->backupReminderState().changesSinceLastExport, before + 12);
 
-    // A tab is stored as a space; the view keeps what was typed this turn, then follows.
+    // A tab is stored as a space, and shown as one at once.
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome "));
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Born in Rome\t"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Born in Rome "));
     turn();
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Born in Rome "));
     EXPECT_EQ(editor->textCursor().position(), 13);
