@@ -62,6 +62,8 @@ public:
     // True when every named artwork that exists ended with a current thumbnail.
     Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
     QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
+    // The open project's unit and layout, with which its artwork pages are laid out.
+    QString artworkPageLayoutSignature() const;
     std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
     // User-initiated for the artwork the works inspector shows, utility for the others.
     TaskPriority artworkThumbnailRefreshPriority(const QString& id) const;

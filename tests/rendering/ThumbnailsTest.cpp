@@ -434,6 +434,35 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().contains(QStringLiteral("file:/elsewhere")));
 }
 
+// An artwork that two projects share has one thumbnail file: a page laid out with another
+// unit or layout (the other project's) is not handed out; a page only stale in its fields is.
+TEST(ThumbnailLoading, ArtworkLoaderHandsOutNoPageLaidOutWithAnotherUnitOrLayout)
+{
+    RenderFixture f(RenderFixture::Time::manual);
+    populate(f, 1);
+    AppStore& s = *f.store;
+    const QString id = QStringLiteral("art-0");
+    const auto artwork = [&] { return s.snapshot().artworks.images.at(0); };
+    ASSERT_TRUE(await(s.thumbnails().runArtworkThumbnailPipeline(id, QStringLiteral("add_image"))));
+    const QByteArray centimetres = fileBytes(thumbPath(f, id));
+
+    s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Retitled"); });
+    EXPECT_EQ(await(s.thumbnails().loadArtworkThumbnailData(artwork())), centimetres);
+
+    s.setArtworksUnit(UnitSystem::in);
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(artwork())).has_value());
+    s.setArtworksUnit(UnitSystem::cm);
+    s.setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(artwork())).has_value());
+
+    // Made for these settings, it is shown again.
+    f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
+    const Bytes made = await(s.thumbnails().loadArtworkThumbnailData(artwork()));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(*made, fileBytes(thumbPath(f, id)));
+}
+
 TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
 {
     RenderFixture f;

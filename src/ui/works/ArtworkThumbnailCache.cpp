@@ -29,12 +29,14 @@ QString ArtworkThumbnailCache::cacheKey(const Artwork& artwork, const AppStore& 
 {
     const QString format = store.exportOptions().format == PdfFormat::letter ? QStringLiteral("letter")
                                                                              : QStringLiteral("a4");
+    // The unit and layout too: projects that share the artwork lay its page out with their own.
     return QStringList{artwork.id,
                        artwork.imagePath.value_or(QStringLiteral("none")),
                        QString::number(artwork.imageByteSize.value_or(0)),
                        format,
                        QString::number(store.artworkPdfThumbVersionByID().value(artwork.id, 0)),
-                       QString::number(maxPixel)}
+                       QString::number(maxPixel),
+                       store.thumbnails().artworkPageLayoutSignature()}
         .join(QLatin1Char('|'));
 }
 
@@ -167,7 +169,8 @@ QString CoverThumbSource::viewKey() const
                                                                                : QStringLiteral("a4");
     return QStringList{m_artwork.id, m_artwork.imagePath.value_or(QStringLiteral("none")),
                        QString::number(m_artwork.imageByteSize.value_or(0)),
-                       QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)), format}
+                       QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)), format,
+                       m_store.thumbnails().artworkPageLayoutSignature()}
                .join(QLatin1Char('|'))
         + QStringLiteral("|board-") + QString::number(m_maxPixel);
 }
