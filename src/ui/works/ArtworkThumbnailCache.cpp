@@ -210,11 +210,17 @@ void CoverThumbSource::loadIfNeeded()
     if (m_loadingKey == key)
         return;
     m_loadingKey = key;
+    // A page laid out with another unit or layout (another project's, of an artwork both
+    // share) does not stay on show while this one loads.
+    const QString layout = m_store.thumbnails().artworkPageLayoutSignature();
+    if (layout != m_imageLayout)
+        m_image = QImage();
     // A picture already in the cache shows at once, without a fade.
     const QString cacheKey = ArtworkThumbnailCache::cacheKey(m_artwork, m_store, m_maxPixel);
     if (auto hit = ArtworkThumbnailCache::shared().object(cacheKey)) {
         m_loadingKey.clear();
         m_image = *hit;
+        m_imageLayout = layout;
         m_loadedKey = key;
         setOpacity(1, false);
         return;
@@ -223,11 +229,12 @@ void CoverThumbSource::loadIfNeeded()
         setOpacity(0, false);
     QPointer<CoverThumbSource> self(this);
     ArtworkThumbnailCache::shared().loadImage(m_artwork, m_store, m_maxPixel)
-        .then(this, [self, key](const std::optional<QImage>& image) {
+        .then(this, [self, key, layout](const std::optional<QImage>& image) {
             if (!self || self->m_loadingKey != key)
                 return;  // a newer key is loading
             self->m_loadingKey.clear();
             self->m_loadedKey = key;
+            self->m_imageLayout = layout;
             self->m_image = image.value_or(QImage());
             if (image)
                 self->setOpacity(1, true);
