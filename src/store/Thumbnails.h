@@ -3,8 +3,9 @@
 // Thumbnails: the page thumbnails of the artworks and of the four text documents. A
 // refresh renders the page's PDF through the render service and rasterises it off the
 // interface thread, two at a time; a run's task value is true only when the thumbnail it
-// wrote is still the content's. Owns the runs in flight, the thumbnail loads and the refresh log; reads
-// the open project through its host (the store), which publishes the thumbnail versions.
+// wrote is still the content's. Owns the runs in flight, the thumbnail loads and the
+// refresh log; reads the open project through its host (the store), which publishes the
+// thumbnail versions.
 
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
