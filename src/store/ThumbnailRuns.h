@@ -42,8 +42,9 @@ struct ThumbnailRuns {
 
     // The stages after the PDF, for both kinds: end when there is no PDF, the run was
     // cancelled or `stillCurrent` says the content changed; rasterize off the main thread;
-    // check again; write the file as `fileID` off the main thread; check again; then
-    // `accept`. The two thread-pool steps run at `priority`. `done` gets true only when the thumbnail was accepted.
+    // check again; write the file as `fileID` off the main thread; then `accept` whatever the
+    // content is by now, as the file holds the run's page. The two thread-pool steps run at
+    // `priority`. `done` gets true only when the page is still the content's.
     static void finishThumbnailRun(Thumbnails& thumbs, const std::optional<QByteArray>& pdf,
                                    const CancellationFlag& cancellation, std::function<bool()> stillCurrent,
                                    const QString& fileID, std::function<void()> accept, const Task<bool>& done,

@@ -75,13 +75,15 @@ void ThumbnailRuns::finishThumbnailRun(Thumbnails& thumbs, const std::optional<Q
                 }
             });
         write.then(context, [stillCurrent, accept, done](const std::optional<QString>& path) {
-            // Once written, only a content change stops the run; the file then stays.
-            if (!path || !stillCurrent()) {
+            if (!path) {
                 done.resolve(false);
                 return;
             }
+            // The file holds this run's page now, also when the content moved on meanwhile:
+            // recorded as such, it is never read as the page of the content it replaced
+            // (one file serves every project, and a switch back brings that content again).
             accept();
-            done.resolve(true);
+            done.resolve(stillCurrent());
         });
     });
 }

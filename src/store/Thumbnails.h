@@ -2,9 +2,10 @@
 
 // Thumbnails: the page thumbnails of the artworks and of the four text documents. A
 // refresh renders the page's PDF through the render service and rasterises it off the
-// interface thread, two at a time; a run's task value is true only when it accepted a
-// new thumbnail. Owns the runs in flight, the thumbnail loads and the refresh log; reads
-// the open project through its host (the store), which publishes the thumbnail versions.
+// interface thread, two at a time; a run's task value is true only when the thumbnail it
+// wrote is still the content's. Owns the runs in flight, the thumbnail loads and the
+// refresh log; reads the open project through its host (the store), which publishes the
+// thumbnail versions.
 
 #include "model/Artwork.h"
 #include "model/ExportOptions.h"
@@ -62,6 +63,8 @@ public:
     // True when every named artwork that exists ended with a current thumbnail.
     Task<bool> regenerateArtworkThumbnails(const QStringList& ids, const QString& reason);
     QString artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const;
+    // The open project's unit and layout, with which its artwork pages are laid out.
+    QString artworkPageLayoutSignature() const;
     std::optional<QString> currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const;
     // User-initiated for the artwork the works inspector shows, utility for the others.
     TaskPriority artworkThumbnailRefreshPriority(const QString& id) const;

@@ -29,13 +29,13 @@ const Artwork* findArtwork(const StudioSnapshot& snapshot, const QString& id)
 
 QString Thumbnails::artworkThumbnailSignature(const Artwork& artwork, PdfFormat format) const
 {
-    const QStringList parts{
-        drawnArtworkFieldsSignature(artwork),
-        toRaw(m_host.snapshot().artworks.unit),
-        toRaw(m_host.snapshot().artworks.layoutMode),
-        toRaw(format),
-    };
-    return parts.join(QLatin1Char('|'));
+    return drawnArtworkFieldsSignature(artwork) + QLatin1Char('|') + artworkPageLayoutSignature() + QLatin1Char('|')
+           + toRaw(format);
+}
+
+QString Thumbnails::artworkPageLayoutSignature() const
+{
+    return toRaw(m_host.snapshot().artworks.unit) + QLatin1Char('|') + toRaw(m_host.snapshot().artworks.layoutMode);
 }
 
 std::optional<QString> Thumbnails::currentArtworkThumbnailSignature(const QString& id, PdfFormat format) const
@@ -171,14 +171,19 @@ Task<std::optional<QByteArray>> Thumbnails::loadArtworkThumbnailData(const Artwo
     // renders from the open project and would find nothing to render.
     const bool hasJob = standalonePdfThumbTasks.contains(id) || !findArtwork(m_host.snapshot(), id);
     const QHash<QString, QString>& generated = m_host.artworkPdfThumbGeneratedSignatureByID();
-    if (auto it = generated.constFind(id); it != generated.cend()) {
+    const auto it = generated.constFind(id);
+    if (it != generated.cend()) {
         if (*it != signature && !hasJob)
             enqueueArtworkThumbnailRefresh(id, QStringLiteral("signature_mismatch_on_load"));
     } else if (!hasJob) {
         enqueueArtworkThumbnailRefresh(id, QStringLiteral("bootstrap_on_load"));
     }
-    // Whatever file exists now is shown; an accepted refresh raises the version and the
-    // views load again under the new key.
+    // An artwork several projects share has one file: a page laid out with another unit or
+    // layout is another project's page, and is not shown. Otherwise the file is shown while
+    // it is stale too; an accepted refresh raises the version and the views load again.
+    const QString layout = QLatin1Char('|') + artworkPageLayoutSignature() + QLatin1Char('|');
+    if (it != generated.cend() && !it->left(it->lastIndexOf(QLatin1Char('|')) + 1).endsWith(layout))
+        return Task<Result>::ready(std::nullopt);  // the paper, last, may differ
     const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
     const QString path = mediaStore ? mediaStore->pdfThumbnailPath(id) : QString();
     if (path.isEmpty())

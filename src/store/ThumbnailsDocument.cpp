@@ -1,6 +1,6 @@
 // Page-1 thumbnails of the CV, the biography and both statements: debounced refresh jobs
 // under the shared permits, a run that accepts a thumbnail only when the document did not
-// change meanwhile, and a loader that shows only confirmed thumbnails.
+// change meanwhile, and a loader that shows only thumbnails confirmed for the content.
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 
@@ -98,20 +98,16 @@ Task<std::optional<QByteArray>> Thumbnails::loadDocumentThumbnailData(SaveSectio
     const std::optional<QString> signature = documentThumbnailSignature(section);
     if (!signature)
         return Task<Result>::ready(std::nullopt);
-    const bool hasJob = standaloneDocumentPdfThumbTasks.contains(section);
+    // One file serves every project: only a thumbnail confirmed for this content is read, as
+    // any other file (a stale one, or one of another project) shows another page.
     const QHash<SaveSection, QString>& generated = m_host.documentPdfThumbGeneratedSignatureBySection();
-    if (auto it = generated.constFind(section); it != generated.cend()) {
-        if (*it != *signature) {
-            // A stale file is never read.
-            if (!hasJob)
-                enqueueDocumentThumbnailRefresh(section, QStringLiteral("signature_mismatch_on_load"));
-            return Task<Result>::ready(std::nullopt);
-        }
-    } else if (!hasJob) {
-        enqueueDocumentThumbnailRefresh(section, QStringLiteral("bootstrap_on_load"));
+    const auto it = generated.constFind(section);
+    if (it == generated.cend() || *it != *signature) {
+        if (!standaloneDocumentPdfThumbTasks.contains(section))
+            enqueueDocumentThumbnailRefresh(section, it == generated.cend() ? QStringLiteral("bootstrap_on_load")
+                                                                            : QStringLiteral("signature_mismatch_on_load"));
         return Task<Result>::ready(std::nullopt);
     }
-    // Confirmed, or unconfirmed while a job is pending: the file on disk is shown.
     const std::shared_ptr<FilesMediaStore> mediaStore = m_host.media();
     const QString path = mediaStore ? mediaStore->pdfThumbnailPath(documentKey(section)) : QString();
     if (path.isEmpty())

@@ -337,6 +337,50 @@ TEST(DocumentThumbnails, AChangeWhileThePdfRendersKeepsTheVersion)
     EXPECT_FALSE(QFile::exists(f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio))));
 }
 
+// One file serves every project: a run whose content went back (a switch back to the
+// project before) while its file was written leaves its page on disk, and that page is
+// never read as the page of the content now open.
+TEST(DocumentThumbnails, AWriteThatLandsAfterTheContentWentBackIsNotReadAsItsPage)
+{
+    RenderFixture f(RenderFixture::Time::manual);
+    populate(f, 0);
+    AppStore& s = *f.store;
+    Thumbnails& thumbs = s.thumbnails();
+    const QString oneLine = QStringLiteral("One line.");
+    s.setBiography(oneLine);
+    ASSERT_TRUE(await(thumbs.runDocumentThumbnailPipeline(SaveSection::bio, QStringLiteral("bootstrap_on_load"))));
+    const QString oneLineKey = s.renders().documentRenderKey(SaveSection::bio);
+    const Bytes oneLinePage = await(thumbs.loadDocumentThumbnailData(SaveSection::bio));
+    ASSERT_TRUE(oneLinePage.has_value());
+
+    s.setBiography(QStringLiteral("A much longer biography. ").repeated(200));
+    const QString longKey = s.renders().documentRenderKey(SaveSection::bio);
+    const Bytes longPdf = await(thumbs.documentThumbnailPdfData(SaveSection::bio));
+    s.setBiography(oneLine);
+    // The run for the long text: current after its PDF and its raster, not once written.
+    int checks = 0;
+    auto run = Task<bool>::pending();
+    ThumbnailRuns::finishThumbnailRun(
+        thumbs, longPdf, CancellationFlag{}, [&] { return ++checks <= 2; }, documentKey(SaveSection::bio),
+        [&] {
+            thumbs.recordDocumentThumbnailSignature(SaveSection::bio, longKey);
+            thumbs.bumpDocumentThumbnailVersion(SaveSection::bio);
+        },
+        run);
+    EXPECT_FALSE(await(run));
+    const QString path = f.env.media->pdfThumbnailPath(documentKey(SaveSection::bio));
+    EXPECT_GT(meanDifference(fileBytes(path), *oneLinePage), 1.0);  // the long page is on disk
+
+    // The one line's page is made again rather than read from that file.
+    EXPECT_FALSE(await(thumbs.loadDocumentThumbnailData(SaveSection::bio)).has_value());
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio) == oneLineKey;
+    }));
+    EXPECT_EQ(await(thumbs.loadDocumentThumbnailData(SaveSection::bio)), fileBytes(path));
+    EXPECT_EQ(meanDifference(fileBytes(path), *oneLinePage), 0.0);
+}
+
 TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnails)
 {
     RenderFixture f;
@@ -388,6 +432,35 @@ TEST(ThumbnailLoading, ArtworkLoaderSharesReadsAndAsksForStaleOrUnknownThumbnail
     for (const QString& key : std::as_const(probe(s.renders()).imageDataCacheKeys()))
         EXPECT_FALSE(key.startsWith(art.id + QLatin1Char('|'))) << key.toStdString();
     EXPECT_TRUE(probe(s.renders()).imageDataCacheKeys().contains(QStringLiteral("file:/elsewhere")));
+}
+
+// An artwork that two projects share has one thumbnail file: a page laid out with another
+// unit or layout (the other project's) is not handed out; a page only stale in its fields is.
+TEST(ThumbnailLoading, ArtworkLoaderHandsOutNoPageLaidOutWithAnotherUnitOrLayout)
+{
+    RenderFixture f(RenderFixture::Time::manual);
+    populate(f, 1);
+    AppStore& s = *f.store;
+    const QString id = QStringLiteral("art-0");
+    const auto artwork = [&] { return s.snapshot().artworks.images.at(0); };
+    ASSERT_TRUE(await(s.thumbnails().runArtworkThumbnailPipeline(id, QStringLiteral("add_image"))));
+    const QByteArray centimetres = fileBytes(thumbPath(f, id));
+
+    s.updateArtwork(id, [](Artwork& a) { a.title = QStringLiteral("Retitled"); });
+    EXPECT_EQ(await(s.thumbnails().loadArtworkThumbnailData(artwork())), centimetres);
+
+    s.setArtworksUnit(UnitSystem::in);
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(artwork())).has_value());
+    s.setArtworksUnit(UnitSystem::cm);
+    s.setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    EXPECT_FALSE(await(s.thumbnails().loadArtworkThumbnailData(artwork())).has_value());
+
+    // Made for these settings, it is shown again.
+    f.env.clock->advanceMs(kArtworkMetadataThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standalonePdfThumbTasks().isEmpty(); }));
+    const Bytes made = await(s.thumbnails().loadArtworkThumbnailData(artwork()));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(*made, fileBytes(thumbPath(f, id)));
 }
 
 TEST(ThumbnailLoading, AMissingThumbnailIsMadeAgainOnLoad)
@@ -445,6 +518,15 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
     EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
     EXPECT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty(); }));
+
+    // After a launch nothing is confirmed: the file on disk may hold another project's page,
+    // and stays unread while a refresh is on its way too.
+    probe(s).setDocumentPdfThumbGeneratedSignatureBySection({});
+    s.thumbnails().enqueueDocumentThumbnailRefresh(SaveSection::cv, QStringLiteral("autosave_commit"));
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 2; }));
+    EXPECT_EQ(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)), file);
     ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty(); }));
 
     // Changed content: the stale file is not shown and a refresh is asked for.

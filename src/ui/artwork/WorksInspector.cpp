@@ -187,7 +187,7 @@ QString WorksInspectorArtworkPreview::previewKey() const
     return QStringList{m_artwork.id, m_artwork.imagePath.value_or(QStringLiteral("none")),
                        QString::number(m_artwork.imageByteSize.value_or(0)),
                        QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)),
-                       QStringLiteral("inspector-preview")}
+                       m_store.thumbnails().artworkPageLayoutSignature(), QStringLiteral("inspector-preview")}
         .join(QLatin1Char('|'));
 }
 

@@ -107,10 +107,10 @@ TextDocumentInspectorThumbPreview::TextDocumentInspectorThumbPreview(AppStore& s
         m_opacity = v.toDouble();
         update();
     });
-    // The page follows its section's content, its thumbnail version, the export options and
-    // the open project.
+    // The page follows its section's content and the artist's details (they head it), its
+    // thumbnail version, the export options and the open project.
     connect(&store, &AppStore::sectionChanged, this, [this](SaveSection changed) {
-        if (changed == m_section)
+        if (changed == m_section || changed == SaveSection::details)
             follow();
     });
     connect(&store, &AppStore::documentPdfThumbVersionBySectionChanged, this, &TextDocumentInspectorThumbPreview::follow);
@@ -165,17 +165,17 @@ void TextDocumentInspectorThumbPreview::follow()
     }
     const QString key = previewKey();
     const bool hasContent = sectionHasContent();
-    if (m_taskKey == key && m_followedContent == hasContent)
+    const std::optional<QString> content = m_store.thumbnails().documentThumbnailSignature(m_section);
+    // Until a page of this project is on show, a load asked for other content is replaced: a
+    // switch tells of the new project before its content, and a load started in between
+    // asks for the other project's page. Once one is on show, it stays until the next.
+    const bool contentMoved = m_image.isNull() && content != m_taskContent;
+    if (m_taskKey == key && m_followedContent == hasContent && !contentMoved)
         return;
-    // The load task is bound to the key and to the content: either changing cancels the old
-    // load (a switch tells of the new project before its content, and the load started in
-    // between must not show the other project's picture).
-    const bool contentChanged = m_followedContent != hasContent;
     m_followedContent = hasContent;
-    if (m_taskKey != key || contentChanged) {
-        m_taskKey = key;
-        load(key);
-    }
+    m_taskKey = key;
+    m_taskContent = content;
+    load(key);
     updateContent();
 }
 

@@ -89,6 +89,8 @@ private:
     double m_opacity = 0;
     std::optional<QString> m_loadedPreviewKey;
     std::optional<QString> m_taskKey;
+    // The content (its render key) the load on its way was asked for.
+    std::optional<QString> m_taskContent;
     QString m_projectId;
     bool m_followedContent = false;
     quint64 m_generation = 0;

@@ -29,12 +29,14 @@ QString ArtworkThumbnailCache::cacheKey(const Artwork& artwork, const AppStore& 
 {
     const QString format = store.exportOptions().format == PdfFormat::letter ? QStringLiteral("letter")
                                                                              : QStringLiteral("a4");
+    // The unit and layout too: projects that share the artwork lay its page out with their own.
     return QStringList{artwork.id,
                        artwork.imagePath.value_or(QStringLiteral("none")),
                        QString::number(artwork.imageByteSize.value_or(0)),
                        format,
                        QString::number(store.artworkPdfThumbVersionByID().value(artwork.id, 0)),
-                       QString::number(maxPixel)}
+                       QString::number(maxPixel),
+                       store.thumbnails().artworkPageLayoutSignature()}
         .join(QLatin1Char('|'));
 }
 
@@ -167,7 +169,8 @@ QString CoverThumbSource::viewKey() const
                                                                                : QStringLiteral("a4");
     return QStringList{m_artwork.id, m_artwork.imagePath.value_or(QStringLiteral("none")),
                        QString::number(m_artwork.imageByteSize.value_or(0)),
-                       QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)), format}
+                       QString::number(m_store.artworkPdfThumbVersionByID().value(m_artwork.id, 0)), format,
+                       m_store.thumbnails().artworkPageLayoutSignature()}
                .join(QLatin1Char('|'))
         + QStringLiteral("|board-") + QString::number(m_maxPixel);
 }
@@ -207,11 +210,17 @@ void CoverThumbSource::loadIfNeeded()
     if (m_loadingKey == key)
         return;
     m_loadingKey = key;
+    // A page laid out with another unit or layout (another project's, of an artwork both
+    // share) does not stay on show while this one loads.
+    const QString layout = m_store.thumbnails().artworkPageLayoutSignature();
+    if (layout != m_imageLayout)
+        m_image = QImage();
     // A picture already in the cache shows at once, without a fade.
     const QString cacheKey = ArtworkThumbnailCache::cacheKey(m_artwork, m_store, m_maxPixel);
     if (auto hit = ArtworkThumbnailCache::shared().object(cacheKey)) {
         m_loadingKey.clear();
         m_image = *hit;
+        m_imageLayout = layout;
         m_loadedKey = key;
         setOpacity(1, false);
         return;
@@ -220,11 +229,12 @@ void CoverThumbSource::loadIfNeeded()
         setOpacity(0, false);
     QPointer<CoverThumbSource> self(this);
     ArtworkThumbnailCache::shared().loadImage(m_artwork, m_store, m_maxPixel)
-        .then(this, [self, key](const std::optional<QImage>& image) {
+        .then(this, [self, key, layout](const std::optional<QImage>& image) {
             if (!self || self->m_loadingKey != key)
                 return;  // a newer key is loading
             self->m_loadingKey.clear();
             self->m_loadedKey = key;
+            self->m_imageLayout = layout;
             self->m_image = image.value_or(QImage());
             if (image)
                 self->setOpacity(1, true);

@@ -108,6 +108,8 @@ private:
     QImage m_image;
     double m_opacity = 0;
     std::optional<QString> m_loadedKey;
+    // The unit and layout the picture on show was laid out with.
+    QString m_imageLayout;
     QString m_loadingKey;
     QPointer<QVariantAnimation> m_fade;
 };

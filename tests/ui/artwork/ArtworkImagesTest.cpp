@@ -158,7 +158,7 @@ TEST_F(Preview, WithoutAnImageItShowsThePlaceholderAndNeverTheSpinner)
     EXPECT_FALSE(preview->showsActivityIndicator());
     spin(100);
     EXPECT_TRUE(preview->image().isNull());
-    EXPECT_EQ(preview->previewKey(), QStringLiteral("A|none|0|0|inspector-preview"));
+    EXPECT_EQ(preview->previewKey(), QStringLiteral("A|none|0|0|cm|artwork|inspector-preview"));
 }
 
 TEST_F(Preview, KeepsTheOldImageWhileTheNewOneLoadsAndEndsOnTheNewOne)

@@ -200,3 +200,85 @@ TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
 }
 
 }  // namespace
+
+namespace {
+
+// The share of a page's pixels that are ink: a one-line page is nearly blank, a page of
+// 900 words or of a long CV is not.
+double inkShare(const QImage& image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    qint64 ink = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ink += line[x] < 160;
+    }
+    return double(ink) / (qint64(gray.width()) * gray.height());
+}
+
+QString longText(int words)
+{
+    QStringList all;
+    for (int i = 0; i < words; ++i)
+        all.append(i % 12 == 11 ? QStringLiteral("harbour.") : QStringLiteral("light"));
+    return all.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+// Two projects, one with a line in every document and one with long ones: after each switch
+// every document's preview shows progress, then the open project's own page, never the
+// other one's, although the thumbnail file and the preview's counter are the same for both.
+TEST_F(Inspector, ThumbnailsShowTheOpenProjectsOwnPageAcrossSwitches)
+{
+    const QString alpha = store->project().id;
+    store->updateProjectStatement(QStringLiteral("A harbour."));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    store->setBiography(longText(900));
+    store->setArtistStatement(longText(900));
+    store->updateProjectStatement(longText(900));
+    for (CVSectionKey key : {CVSectionKey::education, CVSectionKey::soloExhibitions, CVSectionKey::groupExhibitions}) {
+        for (int i = 0; i < 12; ++i) {
+            store->addCvEntry(key, {{QStringLiteral("title"), QStringLiteral("Entry %1 of a long CV").arg(i)},
+                                    {QStringLiteral("institution"), QStringLiteral("Beaux-Arts de Marseille")},
+                                    {QStringLiteral("year"), QString::number(2000 + i)}});
+        }
+    }
+
+    std::vector<std::unique_ptr<TextDocumentInspectorThumbPreview>> previews;
+    for (SaveSection s : {SaveSection::bio, SaveSection::statement, SaveSection::projectStatement, SaveSection::cv}) {
+        previews.push_back(std::make_unique<TextDocumentInspectorThumbPreview>(*store, s, true));
+        previews.back()->resize(170, 240);
+        previews.back()->show();
+    }
+    Thumbnails& thumbs = store->thumbnails();
+    // Whether a preview's page is the long one; one that shows the wrong page is recorded.
+    QStringList wrong;
+    const auto watch = [&](bool longPages) {
+        for (const auto& p : previews) {
+            if (!p->image().isNull() && (inkShare(p->image()) > 0.01) != longPages)
+                wrong.append(QStringLiteral("%1 in %2").arg(toRaw(p->section()), longPages ? "Beta" : "Alpha"));
+        }
+    };
+    for (int round = 0; round < 6; ++round) {
+        const bool toBeta = round % 2 == 1;
+        ASSERT_TRUE(store->openProject(toBeta ? beta : alpha));
+        ASSERT_EQ(store->snapshot().biography.size() > 1000, toBeta);
+        for (const auto& p : previews)
+            EXPECT_TRUE(p->showsProgress()) << toRaw(p->section()).toStdString();
+        // Settled: every page is there and no thumbnail work is left.
+        ASSERT_TRUE(waitUntil([&] {
+            watch(toBeta);
+            return std::all_of(previews.cbegin(), previews.cend(), [](const auto& p) { return !p->image().isNull(); })
+                   && probe(thumbs).standaloneDocumentPdfThumbTasks().isEmpty()
+                   && probe(thumbs).inFlightDocumentPdfThumbLoads().isEmpty();
+        }, 30000)) << "round " << round;
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        watch(toBeta);
+        EXPECT_TRUE(wrong.isEmpty()) << "round " << round << ": " << wrong.join(", ").toStdString();
+        wrong.clear();
+    }
+}

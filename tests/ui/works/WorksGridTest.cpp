@@ -279,3 +279,51 @@ TEST_F(WorksViewTest, TheEmptyPagesAddButtonsTakeTheirWidthOnTheFirstShow)
         EXPECT_EQ(add->mapTo(page, QPoint()).x(), (page->width() - row) / 2);
     }
 }
+
+// An artwork two projects share has one page thumbnail file, laid out with each project's
+// own layout: back in the first project its card never shows the other project's page.
+TEST_F(WorksViewTest, ASharedArtworksCardShowsTheOpenProjectsPageAfterASwitch)
+{
+    addArtworks(1);
+    const QString id = order().at(0);
+    store->updateArtwork(id, [](Artwork& a) {
+        a.title = QStringLiteral("Harbour");
+        a.artworkText = QStringLiteral("Oil on linen, painted over three winters at the harbour. ").repeated(6);
+    });
+    openView();
+    Thumbnails& thumbs = store->thumbnails();
+    // The card shows the page made for the open project's layout (the refreshes wait on the
+    // store's clock, moved on here).
+    const auto pageShown = [&] {
+        env.clock->advanceMs(100);
+        const std::optional<QString> current = thumbs.currentArtworkThumbnailSignature(id, store->exportOptions().format);
+        WorksDesktopGridCard* card = view->grid()->card(id);
+        return card && current && store->artworkPdfThumbGeneratedSignatureByID().value(id) == *current
+               && probe(thumbs).standalonePdfThumbTasks().isEmpty() && !card->thumb().image().isNull()
+               && card->thumb().loadedKey() == card->thumb().viewKey();
+    };
+    ASSERT_TRUE(waitUntil(pageShown));
+    const QImage alphaPage = view->grid()->card(id)->thumb().image();
+
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    Task<QList<ReusableArtworkAsset>> library = store->libraryArtworks();
+    ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+    ASSERT_TRUE(library.result() && !library.result()->isEmpty());
+    ASSERT_EQ(store->addArtworksFromLibrary({library.result()->first()}), 1);
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    settle();
+    ASSERT_TRUE(waitUntil(pageShown));
+    const QImage betaPage = view->grid()->card(id)->thumb().image();
+    ASSERT_NE(betaPage, alphaPage);
+
+    ASSERT_TRUE(store->openProject(projectId));
+    bool sawBeta = false;
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        if (WorksDesktopGridCard* card = view->grid()->card(id); card && card->thumb().image() == betaPage)
+            sawBeta = true;
+        return pageShown();
+    }));
+    EXPECT_FALSE(sawBeta);
+    EXPECT_NE(view->grid()->card(id)->thumb().image(), betaPage);
+}
