@@ -35,30 +35,35 @@ void replaceStretch(QLineEdit* field, qsizetype begin, qsizetype end, const QStr
 
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited)
 {
-    // The text before each change: textEdited comes before textChanged.
+    // The text before each change: textEdited comes before textChanged, whose text is stale
+    // once a clean replaced it meanwhile.
     auto before = std::make_shared<QString>(field->text());
-    QObject::connect(field, &QLineEdit::textChanged, context, [before](const QString& text) { *before = text; });
+    QObject::connect(field, &QLineEdit::textChanged, context, [field, before] { *before = field->text(); });
     QObject::connect(field, &QLineEdit::textEdited, context, [field, before, edited = std::move(edited)](const QString& now) {
         if (replacing == field)
             return;
-        const auto [common, same] = commonEnds(*before, now);
-        qsizetype begin = common;
-        qsizetype end = now.size() - same;
-        // The caret is right after what was typed: a paste beside its twin is found there,
-        // not at the end of the longest common start.
-        const qsizetype cursor = field->cursorPosition();
-        const qsizetype tail = now.size() - cursor;
-        if (cursor >= 0 && tail >= 0 && tail <= before->size()
-            && QStringView(*before).right(tail) == QStringView(now).right(tail)) {
-            end = cursor;
-            begin = std::min({qsizetype(common), cursor, before->size() - tail});
+        // An undo shows again what was there before; cleaning it would take the undo back.
+        if (!field->isRedoAvailable()) {
+            const auto [common, same] = commonEnds(*before, now);
+            qsizetype begin = common;
+            qsizetype end = now.size() - same;
+            // The caret is right after what was typed: a paste beside its twin is found there,
+            // not at the end of the longest common start.
+            const qsizetype cursor = field->cursorPosition();
+            const qsizetype tail = now.size() - cursor;
+            if (cursor >= 0 && tail >= 0 && tail <= before->size()
+                && QStringView(*before).right(tail) == QStringView(now).right(tail)) {
+                end = cursor;
+                begin = std::min({qsizetype(common), cursor, before->size() - tail});
+            }
+            const TypedStretchClean clean = typedStretchClean(now, begin, end, false);
+            // An entity that decodes to "<" or "&" could open what a later key completes: such a
+            // stretch stays as typed, for the store to clean whole.
+            const QStringView typed = QStringView(now).mid(clean.begin, clean.end - clean.begin);
+            const bool settled = !typed.contains(u"&amp;") && !typed.contains(u"&lt;");
+            if (settled && typed != clean.cleaned)
+                replaceStretch(field, clean.begin, clean.end, clean.cleaned);
         }
-        const TypedStretchClean clean = typedStretchClean(now, begin, end, false);
-        // A "<" or "&" the clean leaves (an entity decoded, a lone bracket) could open what a
-        // later key completes: such a stretch stays as typed, for the store to clean whole.
-        const bool settled = !clean.cleaned.contains(QLatin1Char('<')) && !clean.cleaned.contains(QLatin1Char('&'));
-        if (settled && QStringView(now).mid(clean.begin, clean.end - clean.begin) != clean.cleaned)
-            replaceStretch(field, clean.begin, clean.end, clean.cleaned);
         if (edited)
             edited(field->text());
     });
