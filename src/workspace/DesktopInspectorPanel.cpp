@@ -6,6 +6,7 @@
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/LineFieldTyping.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
@@ -314,6 +315,8 @@ void DesktopInspectorPanel::seedDrafts()
 void DesktopInspectorPanel::commitInspectorTitleDraft()
 {
     m_titleDraft.commit(m_store);
+    if (m_titleField)
+        showStoredText(m_titleField, m_titleDraft.text);
     refreshProjectSection();
 }
 
@@ -332,6 +335,8 @@ void DesktopInspectorPanel::saveProjectName()
         m_isEditingProjectName = false;
         m_projectNameDraft = currentProjectName();
     }
+    if (m_nameField)
+        showStoredText(m_nameField, m_projectNameDraft);
     refreshProjectSection();
 }
 
@@ -483,9 +488,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     m_titleField->setPlaceholderText(QStringLiteral("Portfolio"));
     styleField(m_titleField);
     m_titleField->installEventFilter(this);
-    connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_titleDraft.update(text, m_store);
-    });
+    connectTypedEdits(m_titleField, this, [this](const QString& text) { m_titleDraft.update(text, m_store); });
     connect(m_titleField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::commitInspectorTitleDraft);
     titleColumn->addWidget(m_titleField);
     column->addWidget(titleBlock);
@@ -504,7 +507,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     m_nameField = new QLineEdit(m_nameEditor);
     m_nameField->setObjectName(QStringLiteral("studio.inspector.nameField"));
     styleField(m_nameField);
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_projectNameDraft = text; });
+    connectTypedEdits(m_nameField, this, [this](const QString& text) { m_projectNameDraft = text; });
     connect(m_nameField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::saveProjectName);
     nameColumn->addWidget(m_nameField);
     auto* nameButtons = new QHBoxLayout;

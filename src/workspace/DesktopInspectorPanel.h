@@ -32,7 +32,7 @@ struct InspectorProjectTitleDraft {
     QString text;
     bool isDirty = false;
 
-    // Every keystroke stores the cleaned title at once; the field keeps the raw text.
+    // Every keystroke stores the title at once; the field keeps its spaces as typed until the commit.
     void update(const QString& newText, AppStore& store);
     // A dirty draft of the current project is stored and then shows the stored title.
     void commit(AppStore& store);

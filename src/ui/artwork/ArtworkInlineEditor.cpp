@@ -8,6 +8,7 @@
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
+#include "ui/kit/LineFieldTyping.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ NumericAccessoryTextField::NumericAccessoryTextField(Callbacks callbacks, QWidge
     m_done->setFocusPolicy(Qt::NoFocus);  // pressing Done keeps the field's focus
     m_done->hide();
     row->addWidget(m_done);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connectTypedEdits(m_field, this, [this](const QString& text) {
         if (m_callbacks.setText)
             m_callbacks.setText(text);
     });
@@ -274,7 +275,7 @@ QWidget* ArtworkInlineEditor::makeCell(const QString& id)
         line->setFont(kitFont(15));
         line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         line->installEventFilter(this);
-        connect(line, &QLineEdit::textEdited, this, [this, id](const QString& text) { m_state.write(id, text); });
+        connectTypedEdits(line, this, [this, id](const QString& text) { m_state.write(id, text); });
         connect(line, &QLineEdit::returnPressed, this, [this, id] { commitField(id); });
         column->addWidget(line);
         m_lines.insert(id, line);

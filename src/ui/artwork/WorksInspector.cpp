@@ -8,6 +8,7 @@
 #include "ui/kit/Delay.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/LineFieldTyping.h"
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
@@ -439,7 +440,7 @@ void WorksInspectorArtworkEditor::build()
         inner->addWidget(edit);
         box->addWidget(frame);
         m_lines.insert(id, edit);
-        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+        connectTypedEdits(edit, this, [this, id](const QString& text) {
             m_drafts.insert(id, text);
             scheduleCommit(id);
         });
@@ -668,11 +669,7 @@ void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const 
     m_drafts.insert(fieldID, stored);
     const QScopedValueRollback<bool> hydrating(m_isHydratingDrafts, true);
     if (QLineEdit* line = m_lines.value(fieldID)) {
-        if (line->text() != stored) {
-            const int cursor = line->cursorPosition();
-            line->setText(stored);
-            line->setCursorPosition(std::min<int>(cursor, int(stored.size())));
-        }
+        showStoredText(line, stored);
     } else if (fieldID == QLatin1String("artworkText") && typedText(m_text->editor()) != stored) {
         QTextCursor cursor = m_text->editor()->textCursor();
         const int position = cursor.position();

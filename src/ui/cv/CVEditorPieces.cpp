@@ -7,6 +7,7 @@
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
+#include "ui/kit/LineFieldTyping.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <QEvent>
@@ -379,8 +380,8 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
         edit->setFont(kitFont(16));
         edit->setPlaceholderText(uiText(m_view.store(), cvFieldPlaceholderKey(field.id)));
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, fieldID](const QString& text) { m_view.setInlineValue(fieldID, text, m_entry); });
+        connectTypedEdits(edit, this,
+                          [this, fieldID](const QString& text) { m_view.setInlineValue(fieldID, text, m_entry); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_view.finishInlineEditing(); });
         column->addWidget(edit);
         m_editorWidget = edit;

@@ -5,6 +5,7 @@
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
 #include "ui/home/ProfileEditorStyle.h"
+#include "ui/kit/LineFieldTyping.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -148,8 +149,8 @@ void DetailsInlineEditor::refreshValues()
     if (!f)
         return;
     const QString value = m_values.values().value(id);
-    if (m_textEdit && m_textEdit->text() != value)
-        m_textEdit->setText(value);
+    if (m_textEdit)
+        showStoredText(m_textEdit, value);
     if (m_numeric)
         m_numeric->setText(value);
     if (m_valueLabel) {
@@ -271,7 +272,7 @@ void DetailsInlineEditor::rebuild()
         styleLineEdit(m_textEdit, 17);
         m_textEdit->setInputMethodHints(hintsFor(f->keyboard));
         m_textEdit->setText(values.value(id));
-        connect(m_textEdit, &QLineEdit::textEdited, this, [this, id](const QString& text) { m_values.setValue(id, text); });
+        connectTypedEdits(m_textEdit, this, [this, id](const QString& text) { m_values.setValue(id, text); });
         connect(m_textEdit, &QLineEdit::returnPressed, this, &DetailsInlineEditor::finishEditing);
         rowLayout->addWidget(m_textEdit);
     }

@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/home/ProfileEditorStyle.h"
 #include "ui/kit/AutosaveBadge.h"
+#include "ui/kit/LineFieldTyping.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ DetailsNumericAccessoryTextField::DetailsNumericAccessoryTextField(const QString
     m_done->setObjectName(QStringLiteral("detailsEditor.numericDone"));
     row->addWidget(m_edit, 1);
     row->addWidget(m_done);
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connectTypedEdits(m_edit, this, [this](const QString& text) {
         if (m_callbacks.onTextChanged)
             m_callbacks.onTextChanged(text);
     });

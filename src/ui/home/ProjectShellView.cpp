@@ -6,6 +6,7 @@
 #include "ui/home/HomeWidgets.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PopoverSelectors.h"
+#include "ui/kit/LineFieldTyping.h"
 
 #include <QLabel>
 #include <QHideEvent>
@@ -271,7 +272,7 @@ void ProjectShellView::rebuildPanel()
         createButton->setObjectName(QStringLiteral("projectShell.create"));
         createButton->setEnabled(!m_newProjectName.trimmed().isEmpty());
         m_createButton = createButton;
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& t) {
+        connectTypedEdits(field, this, [this](const QString& t) {
             m_newProjectName = t;
             if (m_createButton)
                 m_createButton->setEnabled(!t.trimmed().isEmpty());

@@ -7,6 +7,7 @@
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
+#include "ui/kit/LineFieldTyping.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -384,7 +385,7 @@ void WizardFlowView::rebuildPage()
             column->addWidget(field);
             m_lineEdit = field;
             m_lineKeyboard = step.keyboard;
-            connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+            connectTypedEdits(field, this, [this](const QString& text) {
                 if (m_updatingField)
                     return;
                 // More than one character at once: a paste (or a drop).

@@ -242,6 +242,29 @@ TEST_F(ProfileFlowTest, TheWorkingCopyCleansOnlyWhatWasTypedIntoAField)
     EXPECT_EQ(stored().details.firstName, QStringLiteral("Dr Ana <i> Jr&"));
 }
 
+// A tag typed into a name is gone from the field as it is typed, so the field shows what is
+// stored while it keeps the focus.
+TEST_F(ProfileFlowTest, ATagTypedIntoANameIsGoneFromTheFieldAtOnce)
+{
+    setDetails([](ArtistDetails& d) { d.firstName = QStringLiteral("Ann"); });
+    openHome();
+    home->openDetailsSectionPicker();
+    home->chooseSection(ProfileSection::identity);
+    flush();
+    ASSERT_NE(editor(), nullptr);
+    click(QStringLiteral("detailsCard.firstName"));
+    auto* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.firstName"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClicks(input, QStringLiteral(" <i>B</i> Lee"));
+    EXPECT_EQ(input->text(), QStringLiteral("Ann B Lee"));
+    EXPECT_EQ(input->cursorPosition(), input->text().size());
+    click(QStringLiteral("profileSectionEditor.close"));
+    flush();
+    EXPECT_EQ(store->snapshot().details.firstName, QStringLiteral("Ann B Lee"));
+    EXPECT_EQ(stored().details.firstName, QStringLiteral("Ann B Lee"));
+}
+
 TEST_F(ProfileFlowTest, HoverFillIsReadableInDark)
 {
     AppPalette::setAppearance(Appearance::light);

@@ -1,0 +1,64 @@
+// A one-line field bound with connectTypedEdits, with real keys: what each key typed is
+// cleaned where it was typed, with the caret right after it.
+
+#include "ui/kit/LineFieldTyping.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+namespace quorvane {
+namespace {
+
+class LineFieldTyping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        connectTypedEdits(&field, &field, [this](const QString& text) { edits.append(text); });
+        field.show();
+        QApplication::setActiveWindow(&field);
+        field.setFocus();
+    }
+
+    QLineEdit field;
+    QStringList edits;  // what the owner was handed
+};
+
+TEST_F(LineFieldTyping, ATypedTagIsGoneAtOnceWithTheCaretAfterIt)
+{
+    QTest::keyClicks(&field, QStringLiteral("Tom & Jerry <b> 2"));
+    EXPECT_EQ(field.text(), QStringLiteral("Tom & Jerry  2"));
+    EXPECT_EQ(field.cursorPosition(), field.text().size());
+    EXPECT_EQ(edits.last(), field.text());
+    // Typed in the middle: the caret stays right after what was typed.
+    field.setCursorPosition(4);
+    QTest::keyClicks(&field, QStringLiteral("<i>x</i>"));
+    EXPECT_EQ(field.text(), QStringLiteral("Tom x& Jerry  2"));
+    EXPECT_EQ(field.cursorPosition(), 5);
+    EXPECT_EQ(edits.last(), field.text());
+    // Undo goes back step by step to the empty field, not cleaned again on the way.
+    for (int i = 0; i < 40 && field.isUndoAvailable(); ++i)
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QString());
+    EXPECT_EQ(edits.last(), QString());
+}
+
+TEST_F(LineFieldTyping, APasteBesideItsTwinIsCleanedWhereItWent)
+{
+    field.setText(QStringLiteral("Ann <i> Lee"));  // as stored: kept
+    field.setCursorPosition(4);
+    QApplication::clipboard()->setText(QStringLiteral("<i>"));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee"));
+    EXPECT_EQ(field.cursorPosition(), 4);
+    // Ordinary text and entities that the store decodes whole stay as typed.
+    field.end(false);
+    QTest::keyClicks(&field, QStringLiteral(" 3 < 5 &amp; 7 > 2"));
+    EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee 3 < 5 &amp; 7 > 2"));
+}
+
+}  // namespace
+}  // namespace quorvane
