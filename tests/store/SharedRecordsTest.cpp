@@ -908,6 +908,277 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
     }
 }
 
+// --- A change carries what was edited ------------------------------------------------------------
+
+enum class Wait { delay, retry, kill };
+
+const char* describeWait(Wait wait)
+{
+    switch (wait) {
+    case Wait::delay: return "within the save delay";
+    case Wait::retry: return "refused beside a lock, let go since, then the retry";
+    case Wait::kill: return "refused beside a lock, then a kill and the next start";
+    }
+    return "";
+}
+
+// What holds the folder to check: the retry wrote it, or the start after a kill ran on a copy.
+QString settledFolder(Studio& studio, Wait wait, std::unique_ptr<QTemporaryDir>& started)
+{
+    if (wait == Wait::kill) {
+        started = studio.killAndStart();
+        return started->path();
+    }
+    if (wait == Wait::retry)
+        studio.retryUntilWritten();
+    studio.settle();
+    return studio.env.dir.path();
+}
+
+// User renames the artwork it shows from Owner's library, then removes it from User: within the
+// rename's save delay, or while the rename waits for its retry (the lock let go before the
+// removal), or with both refused beside the lock until a kill. Owner gets the new title.
+TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject)
+{
+    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in User");
+        std::unique_ptr<QTemporaryDir> started;
+        QString folder;
+        if (wait == Wait::delay) {
+            studio.setArtworkTitle(artwork, renamed);
+            studio.store->deleteArtwork(artwork);
+            folder = settledFolder(studio, wait, started);
+        } else {
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, renamed);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            if (wait == Wait::retry)
+                ASSERT_TRUE(writer->letGo());
+            studio.store->deleteArtwork(artwork);
+            studio.settle();
+            folder = settledFolder(studio, wait, started);
+        }
+        Database after(folder);
+        EXPECT_EQ(artworkTitle(after.snapshot(owner), artwork), renamed) << "the removal dropped the rename";
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the removal was not stored";
+    }
+}
+
+// User renames the artwork it shows from Owner's library; a package of Owner's that holds the
+// same artwork is imported within the rename's save delay, or while it waits for its retry, and
+// the imported project (which shows the artwork as stored) edits its year: both edits stay, in
+// every project.
+TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShowAlone)
+{
+    for (const Wait wait : {Wait::delay, Wait::retry}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+        ASSERT_TRUE(package);
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in User");
+        if (wait == Wait::delay) {
+            studio.setArtworkTitle(artwork, renamed);
+        } else {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, renamed);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        }
+        Task<bool> road = store.imports().importProjectPackage(*package);
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+        ASSERT_EQ(road.result(), std::optional(true));
+        const QString imported = store.project().id;
+        ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        studio.settle();
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        for (const QString& project : {owner, user, imported}) {
+            const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->title, renamed) << "the year edit wrote the older title back";
+            EXPECT_EQ(row->year, QStringLiteral("1999"));
+        }
+    }
+}
+
+// Owner's rename of its artwork waits for its retry beside a reader's lock; User reads the
+// library list meanwhile and keeps it; the retry stores the rename; User adds the artwork from
+// the list it kept and edits its year: the rename stays.
+TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsTheRename)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString owner = studio.newProject(QStringLiteral("Owner"));
+    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+    const QString user = studio.newProject(QStringLiteral("User"));
+    const QString renamed = QStringLiteral("Renamed in Owner");
+    studio.refuseWritesSoon();
+    std::optional<QList<ReusableArtworkAsset>> listed;
+    {
+        const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+        studio.setArtworkTitle(artwork, renamed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+        Task<QList<ReusableArtworkAsset>> library = store.libraryArtworks();
+        ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+        listed = library.result();
+        ASSERT_TRUE(reader->letGo());
+    }
+    ASSERT_TRUE(listed);
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    ASSERT_EQ(artworkTitle(studio.database().snapshot(owner), artwork), renamed);
+
+    std::optional<ReusableArtworkAsset> offered;
+    for (const ReusableArtworkAsset& asset : *listed) {
+        if (asset.artwork.id == artwork)
+            offered = asset;
+    }
+    ASSERT_TRUE(offered);
+    ASSERT_GE(store.addArtworksFromLibrary({*offered}), 1);
+    store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+    studio.settle();
+    Database after = studio.database();
+    for (const QString& project : {owner, user}) {
+        const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title, renamed) << "the year edit wrote the listed title back";
+        EXPECT_EQ(row->year, QStringLiteral("1999"));
+    }
+}
+
+// User reuses Owner's CV; User's edit of it waits out its save delay, or its retry (refused
+// beside a reader's lock, let go since); a web CV import in User replaces its CV meanwhile,
+// giving User a copy of its own: the edit stays in Owner's CV.
+TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses)
+{
+    for (const Wait wait : {Wait::delay, Wait::retry}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        studio.addCvEntry(QStringLiteral("Owner's first"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+        if (wait == Wait::delay) {
+            studio.addCvEntry(QStringLiteral("User's, while shared"));
+        } else {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+            studio.addCvEntry(QStringLiteral("User's, while shared"));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(reader->letGo());
+        }
+        ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
+        studio.settle();
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education),
+                  (QStringList{QStringLiteral("Owner's first"), QStringLiteral("User's, while shared")}))
+            << "the import dropped the edit of the CV Owner uses";
+        const CVData userCV = after.snapshot(user).cv;
+        EXPECT_EQ(entryTitles(userCV.soloExhibitions), QStringList{QStringLiteral("Imported show")});
+        EXPECT_FALSE(entryTitles(userCV.education).contains(QStringLiteral("User's, while shared")));
+    }
+}
+
+// User, with a biography of its own, reuses Owner's while another program holds the database,
+// and types into it before the link is made. Once the lock is let go the link lands, and what
+// was typed is the shared text; or the link is refused, and what was typed stays in User's own.
+TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the link refused" : "the link made once the lock is let go");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        store.setBiography(QStringLiteral("Owner's biography"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        store.setBiography(QStringLiteral("User's own"));
+        studio.settle();
+        std::optional<ReusableTextAsset> offered;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                if (asset.sourceProjectId == owner)
+                    offered = asset;
+            }
+            return offered.has_value();
+        }));
+        if (refused)
+            studio.refuseWritesSoon();
+        const QString typed = QStringLiteral("Owner's biography, typed on in User");
+        {
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            ASSERT_TRUE(store.reuseTextAsset(SaveSection::bio, *offered));
+            store.setBiography(typed);
+            if (refused)
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        }
+        if (refused)
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        studio.settle();
+        EXPECT_EQ(store.snapshot().biography, typed) << "what was typed is not shown";
+        Database after = studio.database();
+        EXPECT_EQ(after.snapshot(user).biography, typed) << "what was typed was not stored";
+        EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's biography") : typed);
+        EXPECT_EQ(after.biographyOwner(user), refused ? user : owner);
+    }
+}
+
+// User's edit of what it shares is refused beside another program's lock while the kept file's
+// writes wait (a slow disk); User is deleted: the refusal is said once the kept file holds the
+// edit, so a kill right after it loses nothing.
+TEST(SharedRecordsEdits, ARefusedDeleteIsSaidOnceTheKeptFileHoldsTheEdit)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    QString owner, user;
+    ownerAndUser(studio, owner, user);
+    const QString edit = QStringLiteral("Edited in User");
+    studio.refuseWritesSoon();
+    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+    const auto disk = std::make_shared<std::promise<void>>();
+    probe(store.saves()).keptFileQueue().async([slow = disk->get_future().share()] { slow.wait(); });
+    store.setBiography(edit);
+    auto* clock = dynamic_cast<ManualClock*>(&store.saves().clock());
+    ASSERT_TRUE(waitUntil([&] {
+        if (store.isSaveWaiting())
+            clock->advanceToNext();
+        const auto& changes = probe(store.saves()).unwrittenChanges();
+        return std::any_of(changes.cbegin(), changes.cend(), [&](const PendingChange& c) { return c.projectId == user && c.failed; });
+    }));
+    // The disk catches up once the program waits for it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [disk] { disk->set_value(); }, Qt::QueuedConnection);
+    EXPECT_FALSE(store.deleteCurrentProject());
+    bool kept = false;
+    for (const UnwrittenSave& save : readUnwrittenSaves(keptIn(studio.env.dir.path())))
+        kept = kept || (save.project.id == user && save.snapshot.biography == edit);
+    EXPECT_TRUE(kept) << "the refusal was said before the kept file held the edit";
+    EXPECT_EQ(store.project().id, user);
+    ASSERT_TRUE(writer->letGo());
+    writer.reset();
+    studio.settle();
+    const std::unique_ptr<QTemporaryDir> started = studio.killAndStart();
+    EXPECT_EQ(Database(started->path()).snapshot(owner).biography, edit);
+}
+
 // --- Kills at random instants ---------------------------------------------------------------------
 
 // The child is this test executable run again with the filter of SharedRecordsChild, the data
