@@ -1677,9 +1677,8 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
 {
     const WebCVImport import = m_webCVImports.take(projectId);
     m_held.remove(projectId);
-    // A CV change kept back for the import goes into the text it was made for: the project's
-    // own, which the import replaced with a newer stamp, takes nothing of it; a text another
-    // project uses keeps it.
+    // A CV change kept back for the import is replaced by what it wrote, unless the import gave
+    // the project a copy of its own: the text another project uses keeps it.
     const auto keptBack = [&](const PendingChange& c) {
         return import.replacesCV && c.projectId == projectId && c.section == SaveSection::cv && !c.writing
             && c.order <= import.startOrder;
@@ -1696,6 +1695,10 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
         }
         if (const auto latest = m_latest.find(projectId); latest != m_latest.end())
             rebase(*imported, latest->second, std::nullopt);
+        if (imported->sections.contains(SaveSection::cv) && !imported->cvCopied) {
+            if (m_changes.removeIf(keptBack) > 0)
+                m_keptStale = true;
+        }
         // The import may have given the project a CV of its own: what is made on its result
         // goes into the text the project links now, read again at its write.
         if (imported->sections.contains(SaveSection::cv)) {

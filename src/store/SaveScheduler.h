@@ -89,11 +89,13 @@ struct StoredValues {
 };
 
 // What a web CV import stored: the sections it replaced, with their content before it and
-// as it wrote them.
+// as it wrote them, and whether the project got a CV of its own (the one it linked stays
+// another project's).
 struct ImportedSections {
     QList<SaveSection> sections;
     StudioSnapshot before;
     StudioSnapshot after;
+    bool cvCopied = false;
 };
 
 class SaveScheduler {
