@@ -1224,7 +1224,10 @@ QStringList makeSharedProjects(AppStore& store, int n)
         || store.snapshot().artworks.images.size() != 1)
         return {};
     const QString artwork = store.snapshot().artworks.images.first().id;
-    store.updateArtwork(artwork, [&](Artwork& a) { a.title = QStringLiteral("art") + number; });
+    store.updateArtwork(artwork, [&](Artwork& a) {
+        a.title = QStringLiteral("art") + number;
+        a.year = QStringLiteral("year") + number;
+    });
 
     QStringList others;
     for (const QString& name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
@@ -1343,6 +1346,8 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     std::optional<QByteArray> package = store.exports().exportProjectPackage();
     std::optional<Task<bool>> packageImport;
     std::optional<Task<QList<ReusableArtworkAsset>>> library;
+    // Beta's library list, read when it removes the artwork and kept until it takes it back.
+    std::optional<Task<QList<ReusableArtworkAsset>>> betaLibrary;
     const auto ms = [] { return QByteArray::number(monotonicMs()); };
     const auto accepted = [&](const QByteArray& what) { report("A " + what + ' ' + QByteArray::number(number) + ' ' + ms()); };
     QTimer ticks;
@@ -1386,6 +1391,7 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         gammaLinked.reset();
         package.reset();
         library.reset();
+        betaLibrary.reset();
         packageImport.reset();
         const QStringList made = makeSharedProjects(store, ++number);
         if (made.size() != 4 || !waitForSavesToSettle(store, 60000))
@@ -1441,9 +1447,13 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 ++number;
                 store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
                 accepted("art");
+                // Removed again within the edit's delay, half of the times.
+                if (std::uniform_int_distribution<int>(0, 1)(random))
+                    store.deleteArtwork(ids[2]);
             }
             if (store.deleteCurrentProject())
                 library.reset();
+            report("D " + ms());
             return;
         }
         const qsizetype open = three.indexOf(store.project().id);
@@ -1462,8 +1472,26 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 accepted(what);
             }
         } else if (choice < 32) {
-            store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
-            accepted("art");
+            // Beta shows the artwork while it has not removed it: its title, its year (a
+            // field of its own), or, in Beta, its removal and its return from a library list
+            // read before.
+            const bool shown = artworkIn(store.snapshot(), ids[2]).has_value();
+            if (choice < 25 && shown) {
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
+                accepted("art");
+            } else if (choice < 29 && shown) {
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.year = QStringLiteral("year %1").arg(number); });
+                accepted("year");
+            } else if (open == 1 && shown) {
+                store.deleteArtwork(ids[2]);
+                betaLibrary.emplace(store.libraryArtworks());
+            } else if (open == 1 && betaLibrary && betaLibrary->isFinished()) {
+                for (const ReusableArtworkAsset& asset : betaLibrary->result().value_or(QList<ReusableArtworkAsset>{})) {
+                    if (asset.artwork.id == ids[2])
+                        store.addArtworksFromLibrary({asset});
+                }
+                betaLibrary.reset();
+            }
         } else if (choice < 45) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
             accepted(here);
@@ -1550,11 +1578,12 @@ struct Numbers {
     int gammaBio = -1;
     QMap<QString, int> statement;
     QMap<QString, int> imported;
+    int year = -1;
 
     bool operator==(const Numbers& other) const
     {
         return bio == other.bio && art == other.art && gammaBio == other.gammaBio && statement == other.statement
-               && imported == other.imported;
+               && imported == other.imported && year == other.year;
     }
 };
 
@@ -1567,6 +1596,7 @@ Numbers newestOf(const Numbers& seen, const Numbers& now)
     newest.bio = std::max(seen.bio, now.bio);
     newest.art = std::max(seen.art, now.art);
     newest.gammaBio = std::max(seen.gammaBio, now.gammaBio);
+    newest.year = std::max(seen.year, now.year);
     for (const QString& name : kProjects) {
         newest.statement[name] = std::max(seen.statement.value(name, -1), now.statement.value(name, -1));
         newest.imported[name] = std::max(seen.imported.value(name, -1), now.imported.value(name, -1));
@@ -1581,6 +1611,7 @@ void expectNothingOlder(const Numbers& now, const Numbers& earlier, const char* 
     EXPECT_GE(now.bio, earlier.bio) << "the shared biography";
     EXPECT_GE(now.art, earlier.art) << "the shared artwork's title";
     EXPECT_GE(now.gammaBio, earlier.gammaBio) << "Gamma's biography";
+    EXPECT_GE(now.year, earlier.year) << "the shared artwork's year";
     for (const QString& name : kProjects) {
         EXPECT_GE(now.statement.value(name, -1), earlier.statement.value(name, -1)) << name.toStdString() << "'s statement";
         EXPECT_GE(now.imported.value(name, -1), earlier.imported.value(name, -1)) << name.toStdString() << "'s CV";
@@ -1657,6 +1688,8 @@ struct SharedRun {
                 linking = false;
                 gammaLinked = parts[1] == "linked";
             }
+        } else if (kind == "D" && between(0, 3) == 0) {
+            killAt = std::min(killAt, ticks + 1);  // a kill right after a delete, refused or not
         } else if (kind == "wipe") {
             wiping = true;
         } else if (kind == "unwiped") {
@@ -1670,7 +1703,7 @@ struct SharedRun {
                            QString::fromLatin1(parts[4])});
             // Made anew with this number: nothing older may come back.
             const int n = parts[5].toInt();
-            seen = Numbers{n, n, n, {}, {}};
+            seen = Numbers{n, n, n, {}, {}, n};
             for (const QString& name : kProjects)
                 seen.statement[name] = n;
             accepted.clear();
@@ -1835,11 +1868,20 @@ struct SharedRun {
         expect(numbers.bio >= 0, "the shared biography is " + alpha.biography.toStdString());
         numbers.art = numberOf(title, QStringLiteral("art"));
         expect(numbers.art >= 0, "the shared artwork's title is " + title.toStdString());
+        const std::optional<Artwork> row = artworkIn(alpha, folder.artworkId);
+        const QString year = row ? row->year : QString();
+        numbers.year = numberOf(year, QStringLiteral("year"));
+        expect(numbers.year >= 0, "the shared artwork's year is " + year.toStdString());
         numbers.gammaBio = std::max(numberOf(gamma.biography, QStringLiteral("bio")), numberOf(gamma.biography, QStringLiteral("own")));
         expect(numbers.gammaBio >= 0, "Gamma's biography is " + gamma.biography.toStdString());
         if (atRest) {
-            for (const QString& name : {kProjects[1], kProjects[2]})
-                expect(artworkTitle(projects[name], folder.artworkId) == title, name.toStdString() + " shows another artwork title");
+            for (const QString& name : {kProjects[1], kProjects[2]}) {
+                // Beta may have removed it.
+                const std::optional<Artwork> shown = artworkIn(projects[name], folder.artworkId);
+                expect(shown || name == kProjects[1], name.toStdString() + " lost the artwork");
+                expect(!shown || (shown->title == title && shown->year == year),
+                       name.toStdString() + " shows another artwork title or year");
+            }
             expect(projects[kProjects[1]].biography == alpha.biography, "the shared biography became two texts");
             const bool linked = database->biographyOwner(folder.gammaId) == std::optional(folder.alphaId);
             expect(linking || linked == gammaLinked, "Gamma's biography link came undone");
@@ -1878,6 +1920,8 @@ struct SharedRun {
             } else if (save.section == SaveSection::artworks) {
                 numbers.art =
                     std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
+                if (const std::optional<Artwork> row = artworkIn(save.snapshot, folder.artworkId))
+                    numbers.year = std::max(numbers.year, numberOf(row->year, QStringLiteral("year")));
             } else if (save.section == SaveSection::statement && ids.contains(save.project.id)) {
                 const QString name = kProjects[ids.indexOf(save.project.id)];
                 numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
@@ -1899,6 +1943,8 @@ struct SharedRun {
                 numbers.bio = std::max(numbers.bio, number);
             else if (what == QStringLiteral("art"))
                 numbers.art = std::max(numbers.art, number);
+            else if (what == QStringLiteral("year"))
+                numbers.year = std::max(numbers.year, number);
             else if (what == QStringLiteral("gamma-bio"))
                 numbers.gammaBio = std::max(numbers.gammaBio, number);
             else if (what != QStringLiteral("relink"))
