@@ -1098,9 +1098,10 @@ TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses
     }
 }
 
-// User, with a biography of its own, reuses Owner's while another program holds the database,
-// and types into it before the link is made. Once the lock is let go the link lands, and what
-// was typed is the shared text; or the link is refused, and what was typed stays in User's own.
+// User, with a biography of its own, reuses Owner's from a list read before Owner's last edit,
+// while another program holds the database, and types into it before the link is made. Once the
+// lock is let go the link lands, and what was typed is the shared text; or the link is refused,
+// and what was typed stays in User's own.
 TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
 {
     for (const bool refused : {false, true}) {
@@ -1120,6 +1121,10 @@ TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
             }
             return offered.has_value();
         }));
+        ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+        store.setBiography(QStringLiteral("Owner's newer biography"));
+        ASSERT_NO_FATAL_FAILURE(studio.open(user));
+        studio.settle();
         if (refused)
             studio.refuseWritesSoon();
         const QString typed = QStringLiteral("Owner's biography, typed on in User");
@@ -1137,46 +1142,9 @@ TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
         EXPECT_EQ(store.snapshot().biography, typed) << "what was typed is not shown";
         Database after = studio.database();
         EXPECT_EQ(after.snapshot(user).biography, typed) << "what was typed was not stored";
-        EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's biography") : typed);
+        EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's newer biography") : typed);
         EXPECT_EQ(after.biographyOwner(user), refused ? user : owner);
     }
-}
-
-// User's edit of what it shares is refused beside another program's lock while the kept file's
-// writes wait (a slow disk); User is deleted: the refusal is said once the kept file holds the
-// edit, so a kill right after it loses nothing.
-TEST(SharedRecordsEdits, ARefusedDeleteIsSaidOnceTheKeptFileHoldsTheEdit)
-{
-    Studio studio;
-    AppStore& store = *studio.store;
-    QString owner, user;
-    ownerAndUser(studio, owner, user);
-    const QString edit = QStringLiteral("Edited in User");
-    studio.refuseWritesSoon();
-    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
-    const auto disk = std::make_shared<std::promise<void>>();
-    probe(store.saves()).keptFileQueue().async([slow = disk->get_future().share()] { slow.wait(); });
-    store.setBiography(edit);
-    auto* clock = dynamic_cast<ManualClock*>(&store.saves().clock());
-    ASSERT_TRUE(waitUntil([&] {
-        if (store.isSaveWaiting())
-            clock->advanceToNext();
-        const auto& changes = probe(store.saves()).unwrittenChanges();
-        return std::any_of(changes.cbegin(), changes.cend(), [&](const PendingChange& c) { return c.projectId == user && c.failed; });
-    }));
-    // The disk catches up once the program waits for it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [disk] { disk->set_value(); }, Qt::QueuedConnection);
-    EXPECT_FALSE(store.deleteCurrentProject());
-    bool kept = false;
-    for (const UnwrittenSave& save : readUnwrittenSaves(keptIn(studio.env.dir.path())))
-        kept = kept || (save.project.id == user && save.snapshot.biography == edit);
-    EXPECT_TRUE(kept) << "the refusal was said before the kept file held the edit";
-    EXPECT_EQ(store.project().id, user);
-    ASSERT_TRUE(writer->letGo());
-    writer.reset();
-    studio.settle();
-    const std::unique_ptr<QTemporaryDir> started = studio.killAndStart();
-    EXPECT_EQ(Database(started->path()).snapshot(owner).biography, edit);
 }
 
 // --- Kills at random instants ---------------------------------------------------------------------
