@@ -1333,8 +1333,16 @@ void SaveScheduler::flushPendingSaves(bool force)
         // change, stays as stored.
         PendingChange whole;
         QSet<SaveSection> sections{SaveSection::details, SaveSection::artworks};
+        // A change with an edit of an artwork the project no longer shows stays: the whole
+        // write does not carry it.
+        PendingChange shown;
+        shown.projectId = projectId;
+        shown.whole = true;
+        shown.links.insert(SaveSection::artworks, 0);
+        shown.snapshot = m_host.snapshot();
+        stampShownValues(shown);
         m_changes.removeIf([&](const PendingChange& c) {
-            if (c.projectId != projectId || c.writing || !writesCurrentLink(c))
+            if (c.projectId != projectId || c.writing || !writesCurrentLink(c) || !keepsArtworkEditsOf(shown, c))
                 return false;
             for (SaveSection section : allCases<SaveSection>()) {
                 if (carries(c, section))

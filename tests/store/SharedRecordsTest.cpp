@@ -937,11 +937,14 @@ QString settledFolder(Studio& studio, Wait wait, std::unique_ptr<QTemporaryDir>&
 
 // User renames the artwork it shows from Owner's library, then removes it from User: within the
 // rename's save delay, or while the rename waits for its retry (the lock let go before the
-// removal), or with both refused beside the lock until a kill. Owner gets the new title.
+// removal), or with both refused beside the lock until a kill; and the window loses the focus
+// after the removal (a write of the whole project), or not. Owner gets the new title.
 TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject)
 {
-    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
-        SCOPED_TRACE(describeWait(wait));
+    for (const auto& [wait, focusLost] : {std::pair{Wait::delay, false}, std::pair{Wait::delay, true},
+                                          std::pair{Wait::retry, false}, std::pair{Wait::retry, true},
+                                          std::pair{Wait::kill, false}, std::pair{Wait::kill, true}}) {
+        SCOPED_TRACE(std::string(describeWait(wait)) + (focusLost ? ", the focus lost after the removal" : ""));
         Studio studio;
         const QString owner = studio.newProject(QStringLiteral("Owner"));
         const QString artwork = studio.addArtwork(QStringLiteral("First title"));
@@ -953,6 +956,8 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
         if (wait == Wait::delay) {
             studio.setArtworkTitle(artwork, renamed);
             studio.store->deleteArtwork(artwork);
+            if (focusLost)
+                studio.store->flushPendingSaves(true);
             folder = settledFolder(studio, wait, started);
         } else {
             studio.refuseWritesSoon();
@@ -962,6 +967,8 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
             if (wait == Wait::retry)
                 ASSERT_TRUE(writer->letGo());
             studio.store->deleteArtwork(artwork);
+            if (focusLost)
+                studio.store->flushPendingSaves(true);
             studio.settle();
             folder = settledFolder(studio, wait, started);
         }
