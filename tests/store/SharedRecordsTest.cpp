@@ -1996,14 +1996,22 @@ struct SharedRun {
 TEST(SharedRecordsSeeded, KillsAtRandomWhileTwoProjectsEditWhatTheyShare)
 {
     constexpr unsigned kSeeds = 24;
-    constexpr unsigned kAtOnce = 12;
+    constexpr qsizetype kAtOnce = 12;
+    // QUORVANE_SHARED_SEEDS="23,23,5" runs only those (a seed named twice runs twice).
+    QList<unsigned> seeds;
+    for (const QString& seed : qEnvironmentVariable("QUORVANE_SHARED_SEEDS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        seeds.append(seed.trimmed().toUInt());
+    if (seeds.isEmpty()) {
+        for (unsigned seed = 1; seed <= kSeeds; ++seed)
+            seeds.append(seed);
+    }
     QTemporaryDir templateDir;
     SharedFolder start(templateDir.path());
     ASSERT_NO_FATAL_FAILURE(start.create());
-    for (unsigned first = 1; first <= kSeeds; first += kAtOnce) {
+    for (qsizetype first = 0; first < seeds.size(); first += kAtOnce) {
         QList<std::shared_ptr<QTemporaryDir>> dirs;
         std::vector<std::unique_ptr<SharedRun>> runs;
-        for (unsigned seed = first; seed < first + kAtOnce; ++seed) {
+        for (const unsigned seed : seeds.mid(first, kAtOnce)) {
             dirs.append(std::make_shared<QTemporaryDir>());
             runs.push_back(std::make_unique<SharedRun>(seed, dirs.last()->path()));
             ASSERT_NO_FATAL_FAILURE(runs.back()->start(start));
