@@ -214,6 +214,19 @@ std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
     return std::nullopt;
 }
 
+// `newest` shows every row whose field edits `change` carries; a row the change made (every
+// field of it new) counts as shown, as its removal takes it along.
+bool showsEditedRows(const StudioSnapshot& newest, const PendingChange& change)
+{
+    for (auto row = change.artworkStamps.cbegin(); row != change.artworkStamps.cend(); ++row) {
+        const bool edited = row->size() < artworkFieldNames().size()
+            && std::any_of(row->cbegin(), row->cend(), [](qint64 age) { return age > 0; });
+        if (edited && rowIn(change.snapshot, row.key()) && !rowIn(newest, row.key()))
+            return false;
+    }
+    return true;
+}
+
 // Keeps, per value, the newer of two stamps of it.
 void keepNewest(QHash<SaveSection, qint64>& into, const QHash<SaveSection, qint64>& from)
 {
@@ -872,6 +885,10 @@ void SaveScheduler::dispatch(PendingChange& change)
         std::tie(written.project, written.snapshot) = latestState(change.projectId);
         if (change.section)
             takeSection(*change.section, change.snapshot, written.snapshot);
+        else if (carries(change, SaveSection::artworks) && !showsEditedRows(written.snapshot, change))
+            // Its edit of a row removed since goes in with the rows it was made with (as the
+            // kept file holds it); the removal, later in the list, is written after it.
+            takeSection(SaveSection::artworks, change.snapshot, written.snapshot);
         written.project.updatedAt = m_host.time()->now();
         written.project.unit = written.snapshot.artworks.unit;
     }
