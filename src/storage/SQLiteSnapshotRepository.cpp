@@ -1,5 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
+#include "storage/ArtworkFields.h"
+
 #include "storage/FilesMediaStore.h"
 #include "storage/Schema.h"
 
@@ -184,11 +186,19 @@ std::optional<qint64> SQLiteSnapshotRepository::textValueStamp(const QString& ra
     return m_valueStamps->texts.value(rawSection);
 }
 
-std::optional<qint64> SQLiteSnapshotRepository::artworkValueStamp(const QString& id) const
+std::optional<FieldStamps> SQLiteSnapshotRepository::artworkFieldStamps(const QString& id) const
 {
-    if (!m_valueStamps || !m_valueStamps->artworks.contains(id))
+    if (!m_valueStamps)
         return std::nullopt;
-    return m_valueStamps->artworks.value(id);
+    if (const auto fields = m_valueStamps->artworkFields.constFind(id); fields != m_valueStamps->artworkFields.cend())
+        return *fields;
+    if (!m_valueStamps->artworks.contains(id))
+        return std::nullopt;
+    // One age for the whole row: every field of it.
+    FieldStamps fields;
+    for (const QString& field : artworkFieldNames())
+        fields.insert(field, m_valueStamps->artworks.value(id));
+    return fields;
 }
 
 std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringList& subjects)

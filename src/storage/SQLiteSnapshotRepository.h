@@ -265,6 +265,11 @@ private:
     void upsertMedia(const QString& artworkId, const QString& mimeType, const QByteArray& data, qint64 now);
     void refreshMediaRow(const QString& artworkId, const QString& mimeType, qint64 now);
     void upsertArtworkRow(const Artwork& artwork, const QString& projectId);
+    // A row stored for the first time, with the ages of the fields the write carries.
+    void insertArtworkRow(const Artwork& artwork, const QString& projectId);
+    // Writes the fields of a stored row that are newer than what is stored; true when the
+    // image is one of them.
+    bool updateArtworkFields(const Artwork& artwork, const FieldStamps& fields);
     void upsertProjectArtwork(const QString& projectId, const QString& artworkId, qint64 sortIndex);
     void pruneProjectArtworks(const QString& projectId, const QStringList& keeping);
 
@@ -307,10 +312,10 @@ private:
     bool isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp = std::nullopt);
     // The newest stamp stored for any of `subjects`; 0 when none is.
     qint64 newestStampOf(const QStringList& subjects);
-    // The stamp of the text of `rawSection` and of the artwork row `id` a write carries, when
-    // the write names it (see ValueStamps).
+    // The stamp of the text of `rawSection` and of each field of the artwork row `id` a write
+    // carries, when the write names it (see ValueStamps).
     std::optional<qint64> textValueStamp(const QString& rawSection) const;
-    std::optional<qint64> artworkValueStamp(const QString& id) const;
+    std::optional<FieldStamps> artworkFieldStamps(const QString& id) const;
     std::optional<qint64> m_transactionStamp;
     std::optional<ValueStamps> m_valueStamps;
     bool m_lastTransactionMetBusy = false;

@@ -1,6 +1,7 @@
 #include "storage/SQLiteSnapshotRepository.h"
 
 #include "storage/ArtworkColumns.h"
+#include "storage/ArtworkFields.h"
 
 #include "storage/FilesMediaStore.h"
 
@@ -100,8 +101,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             m_artworksWithOtherMediaRows.insert(row.text(0));
     }
 
-    // A row another project shows is written only when the value this write carries of it is
-    // newer than the stored one; which artworks the project shows is its own.
+    // A field of a row another project shows is written only when the value this write carries
+    // of it is newer than the stored one; which artworks the project shows is its own.
     SQLiteStatement exists = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ?"));
     const auto isStored = [&exists](const QString& id) {
         exists.reset();
@@ -114,20 +115,23 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
     QByteArray fileBytes;
     for (qsizetype i = 0; i < artworks.size(); ++i) {
         const Artwork& artwork = artworks[i];
-        const std::optional<qint64> stamp = artworkValueStamp(artwork.id);
-        const bool named = !m_valueStamps || stamp;
-        const bool writesRow = (named && isNewerThanStored({write_stamps::artwork(artwork.id)}, stamp))
-            || !isStored(artwork.id);
-        if (writesRow) {
+        bool writesImage = false;
+        if (!isStored(artwork.id)) {
+            insertArtworkRow(artwork, projectId);
+            writesImage = true;
+        } else if (const std::optional<FieldStamps> fields = artworkFieldStamps(artwork.id)) {
+            writesImage = updateArtworkFields(artwork, *fields);
+        } else if (!m_valueStamps && isNewerThanStored({write_stamps::artwork(artwork.id)})) {
             upsertArtworkRow(artwork, projectId);
-            storeWriteStamp(write_stamps::artwork(artwork.id), stamp);
+            storeWriteStamp(write_stamps::artwork(artwork.id));
+            writesImage = true;
         }
         upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {
             seen.insert(artwork.id);
             keeping.append(artwork.id);
         }
-        if (!writesRow)
+        if (!writesImage)
             continue;
 
         if (!artwork.imagePath)
@@ -289,6 +293,49 @@ void SQLiteSnapshotRepository::upsertArtworkRow(const Artwork& artwork, const QS
     row.bindText(1, artwork.id).bindText(2, projectId);
     bindArtworkColumns(row, 3, stored);
     row.stepExpectingDone();
+}
+
+void SQLiteSnapshotRepository::insertArtworkRow(const Artwork& artwork, const QString& projectId)
+{
+    upsertArtworkRow(artwork, projectId);
+    const std::optional<FieldStamps> fields = artworkFieldStamps(artwork.id);
+    if (!fields || fields->isEmpty()) {
+        storeWriteStamp(write_stamps::artwork(artwork.id));
+        return;
+    }
+    // The row's age is its oldest field's; a newer field keeps its own.
+    storeWriteStamp(write_stamps::artwork(artwork.id), *std::min_element(fields->cbegin(), fields->cend()));
+    for (auto it = fields->cbegin(); it != fields->cend(); ++it)
+        storeWriteStamp(write_stamps::artworkField(artwork.id, it.key()), it.value());
+}
+
+bool SQLiteSnapshotRepository::updateArtworkFields(const Artwork& artwork, const FieldStamps& fields)
+{
+    QStringList newer;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (isNewerThanStored({write_stamps::artwork(artwork.id), write_stamps::artworkField(artwork.id, it.key())},
+                              it.value()))
+            newer.append(it.key());
+    }
+    QStringList columns;
+    forEachArtworkColumn([&](const char* column, const auto&) {
+        if (newer.contains(QLatin1String(column)))
+            columns.append(QStringLiteral("%1=?").arg(QLatin1String(column)));
+    }, artwork);
+    if (!columns.isEmpty()) {
+        SQLiteStatement row =
+            m_db->prepare(QStringLiteral("UPDATE artworks SET %1 WHERE id = ?").arg(columns.join(QStringLiteral(", "))));
+        int index = 1;
+        forEachArtworkColumn([&](const char* column, const auto& value) {
+            if (newer.contains(QLatin1String(column)))
+                artwork_columns::bind(row, index++, value);
+        }, artwork);
+        row.bindText(index, artwork.id);
+        row.stepExpectingDone();
+    }
+    for (const QString& field : std::as_const(newer))
+        storeWriteStamp(write_stamps::artworkField(artwork.id, field), fields.value(field));
+    return newer.contains(kArtworkImageField);
 }
 
 void SQLiteSnapshotRepository::upsertProjectArtwork(const QString& projectId, const QString& artworkId,

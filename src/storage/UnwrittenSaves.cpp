@@ -43,6 +43,14 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
                 for (auto it = save.values->artworks.cbegin(); it != save.values->artworks.cend(); ++it)
                     rows[it.key().toStdString()] = it.value();
                 entry["artworkStamps"] = std::move(rows);
+                nlohmann::json fields = nlohmann::json::object();
+                for (auto it = save.values->artworkFields.cbegin(); it != save.values->artworkFields.cend(); ++it) {
+                    nlohmann::json row = nlohmann::json::object();
+                    for (auto field = it->cbegin(); field != it->cend(); ++field)
+                        row[field.key().toStdString()] = field.value();
+                    fields[it.key().toStdString()] = std::move(row);
+                }
+                entry["artworkFieldStamps"] = std::move(fields);
             }
         }
         if (save.stamp)
@@ -150,6 +158,19 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
         };
         if (entry.contains("textStamp")) {
             save.values.emplace().texts.insert(toRaw(*save.section), stampIn(entry["textStamp"], "textStamp"));
+        }
+        if (entry.contains("artworkFieldStamps")) {
+            const nlohmann::json& rows = entry["artworkFieldStamps"];
+            if (!rows.is_object())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkFieldStamps"), {});
+            ValueStamps& values = save.values ? *save.values : save.values.emplace();
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+                if (!it.value().is_object())
+                    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("artworkFieldStamps"), {});
+                FieldStamps& fields = values.artworkFields[QString::fromStdString(it.key())];
+                for (auto field = it.value().cbegin(); field != it.value().cend(); ++field)
+                    fields.insert(QString::fromStdString(field.key()), stampIn(field.value(), "artworkFieldStamps"));
+            }
         }
         if (entry.contains("artworkStamps")) {
             const nlohmann::json& rows = entry["artworkStamps"];

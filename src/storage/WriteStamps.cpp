@@ -90,6 +90,11 @@ QString artwork(const QString& artworkId)
     return subject({QStringLiteral("artwork"), artworkId});
 }
 
+QString artworkField(const QString& artworkId, const QString& field)
+{
+    return subject({QStringLiteral("artwork"), artworkId, field});
+}
+
 QString title(const QString& scope, const QString& locale, const QString& key)
 {
     return subject({QStringLiteral("title"), scope, locale, key});

@@ -33,15 +33,21 @@ private:
     std::optional<qint64> m_previous;
 };
 
+// The stamp of each field of an artwork row, by the field's name (see artworkFieldNames).
+using FieldStamps = QHash<QString, qint64>;
+
 // The age of each shared value a write carries: each text by its section's raw name, each
 // artwork row by its id, with the stamp of the edit that made the value (0: no newer than
 // what is stored). A value is written only when its stamp is newer than the one stored for
 // it, or nothing is stored for it; a text it does not name carries the write's own stamp, a
 // row it does not name is written only when none is stored. Without them, every value a
-// write carries is its own.
+// write carries is its own. An artwork row is weighed field by field: `artworkFields` gives
+// the fields it carries with their ages (one it does not list is as stored); `artworks`, of
+// an earlier version's kept file, gives one age to every field of the row.
 struct ValueStamps {
     QHash<QString, qint64> texts;
     QHash<QString, qint64> artworks;
+    QHash<QString, FieldStamps> artworkFields;
 };
 
 // The value stamps of the writes made on this thread while it lives. The repository carries
@@ -65,8 +71,10 @@ namespace write_stamps {
 QString section(const QString& projectId, const QString& rawSection);
 // A text asset, whichever project it is linked to.
 QString text(const QString& assetId);
-// An artwork row, whichever project shows it.
+// An artwork row, whichever project shows it: the age of all its fields; and one field of
+// it, whose own age is the newer of the two.
 QString artwork(const QString& artworkId);
+QString artworkField(const QString& artworkId, const QString& field);
 // One section title, and what the stamp of every title starts with.
 QString title(const QString& scope, const QString& locale, const QString& key);
 QString titlePrefix();

@@ -73,11 +73,13 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
             continue;
         }
         // Taken in as it is now, not edited: an edit another project has not written yet is
-        // newer than the library's row, and each keeps its age.
-        const auto unwritten = d->m_saves->newestUnwrittenArtwork(asset.artwork.id);
-        Artwork copy = unwritten ? unwritten->first : asset.artwork;
+        // newer than the library's row, and each field keeps its age; what the list read is
+        // as stored, and no edit of this project's makes it newer.
+        Artwork copy = asset.artwork;
+        FieldStamps ages;
+        d->m_saves->layNewestUnwrittenArtwork(copy, ages);
         copy.sortIndex = images.size();
-        d->m_saves->showArtwork(copy, unwritten ? unwritten->second : 0);
+        d->m_saves->showArtwork(copy, ages);
         d->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images.append(copy); });
         added.append(asset.artwork.id);
     }

@@ -225,6 +225,14 @@ void putSectionText(StudioSnapshot& s, SaveSection section, const SectionText& t
     SaveScheduler::putSharedText(section, text, s);
 }
 
+// The part of `text` the section shows.
+SectionText shownText(SaveSection section, const SectionText& text)
+{
+    StudioSnapshot s;
+    putSectionText(s, section, text);
+    return SaveScheduler::sharedText(section, s);
+}
+
 }  // namespace
 
 // The listed title and text are taken at once; the asset's own, read when the link is made,
@@ -262,13 +270,20 @@ struct AppStore::Private::TextAssetLinks {
             },
             [&store, section, assetId, before, listed, stored, storedStamp](const std::exception_ptr& failure) {
                 Private& d = *store.d;
+                // What the artist typed while the link was on its way is the newest edit: it
+                // stays, in the text linked now (or, refused, in the text that stayed linked).
+                const bool typedSince = SaveScheduler::sharedText(section, d.m_snapshot) != shownText(section, listed);
                 if (failure) {
-                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
-                    d.publishCVLinkChange(section);
+                    if (!typedSince) {
+                        d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
+                        d.publishCVLinkChange(section);
+                    }
                     store.isTextSharedFromAnotherProject(section);
-                    d.m_saves->scheduleSave(section, false);
+                    d.m_saves->scheduleSave(section, typedSince);
                     return;
                 }
+                if (typedSince)
+                    return;
                 SectionText now = stored->value_or(listed);
                 // The text as it is now: an edit of it another project has not written yet is newer.
                 qint64 stamp = *storedStamp;

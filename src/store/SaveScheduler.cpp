@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
+#include "storage/ArtworkFields.h"
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
@@ -92,6 +93,24 @@ bool carries(const PendingChange& change, SaveSection section)
     return change.whole ? change.links.contains(section) : change.section == section;
 }
 
+// `later` carries every artwork field edit `earlier` carries, at its age or newer: a row it
+// no longer shows (removed since) takes the edit with it unless `earlier` is written. A row
+// that `earlier` made (every field of it new) goes with its removal.
+bool keepsArtworkEditsOf(const PendingChange& later, const PendingChange& earlier)
+{
+    for (auto row = earlier.artworkStamps.cbegin(); row != earlier.artworkStamps.cend(); ++row) {
+        const auto carried = later.artworkStamps.constFind(row.key());
+        if (carried == later.artworkStamps.cend() && row->size() >= artworkFieldNames().size())
+            continue;
+        for (auto field = row->cbegin(); field != row->cend(); ++field) {
+            if (field.value() > 0
+                && (carried == later.artworkStamps.cend() || carried->value(field.key()) < field.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
 // `later` writes everything `earlier` writes, of the same project.
 bool covers(const PendingChange& later, const PendingChange& earlier)
 {
@@ -99,8 +118,7 @@ bool covers(const PendingChange& later, const PendingChange& earlier)
         return false;
     const QList<SaveSection> sections = earlier.whole ? earlier.links.keys() : QList<SaveSection>{*earlier.section};
     return std::all_of(sections.cbegin(), sections.cend(), [&](SaveSection s) { return later.links.contains(s); })
-        && std::all_of(earlier.artworkStamps.keyBegin(), earlier.artworkStamps.keyEnd(),
-                       [&](const QString& id) { return later.artworkStamps.contains(id); });
+        && keepsArtworkEditsOf(later, earlier);
 }
 
 // On while a wait of the interface on the storage has lasted over a second.
@@ -187,13 +205,6 @@ bool isText(SaveSection section)
     return describe(section).hasDocument();
 }
 
-// The same value of an artwork row: where the project shows it is the project's own.
-bool sameRow(Artwork a, Artwork b)
-{
-    a.sortIndex = b.sortIndex = 0;
-    return a == b;
-}
-
 std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
 {
     for (const Artwork& artwork : snapshot.artworks.images) {
@@ -203,14 +214,45 @@ std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
     return std::nullopt;
 }
 
+// `newest` shows every row whose field edits `change` carries; a row the change made (every
+// field of it new) counts as shown, as its removal takes it along.
+bool showsEditedRows(const StudioSnapshot& newest, const PendingChange& change)
+{
+    for (auto row = change.artworkStamps.cbegin(); row != change.artworkStamps.cend(); ++row) {
+        const bool edited = row->size() < artworkFieldNames().size()
+            && std::any_of(row->cbegin(), row->cend(), [](qint64 age) { return age > 0; });
+        if (edited && rowIn(change.snapshot, row.key()) && !rowIn(newest, row.key()))
+            return false;
+    }
+    return true;
+}
+
 // Keeps, per value, the newer of two stamps of it.
-template <class Key>
-void keepNewest(QHash<Key, qint64>& into, const QHash<Key, qint64>& from)
+void keepNewest(QHash<SaveSection, qint64>& into, const QHash<SaveSection, qint64>& from)
 {
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
         if (into.contains(it.key()))
             into[it.key()] = std::max(into.value(it.key()), it.value());
     }
+}
+
+// Per field of each row both carry: a field edited in either keeps its newest edit's stamp.
+void keepNewest(QHash<QString, FieldStamps>& into, const QHash<QString, FieldStamps>& from)
+{
+    for (auto row = from.cbegin(); row != from.cend(); ++row) {
+        const auto carried = into.find(row.key());
+        if (carried == into.end())
+            continue;
+        for (auto field = row->cbegin(); field != row->cend(); ++field)
+            (*carried)[field.key()] = std::max(carried->value(field.key()), field.value());
+    }
+}
+
+// The ages of the fields that differ, `edited`, over `ages`.
+void stampFields(FieldStamps& ages, const QStringList& fields, qint64 edited)
+{
+    for (const QString& field : fields)
+        ages.insert(field, edited);
 }
 
 }  // namespace
@@ -220,7 +262,7 @@ ValueStamps PendingChange::valueStamps() const
     ValueStamps values;
     for (auto it = textStamps.cbegin(); it != textStamps.cend(); ++it)
         values.texts.insert(toRaw(it.key()), it.value());
-    values.artworks = artworkStamps;
+    values.artworkFields = artworkStamps;
     return values;
 }
 
@@ -455,10 +497,11 @@ PendingChange* SaveScheduler::waitingChange(const PendingChange& like)
     const auto beforeImport = [&](const PendingChange& c) {
         return isTitles(c) && m_importProjectID && c.order <= m_importStartOrder;
     };
-    const auto it = std::find_if(m_changes.begin(), m_changes.end(), [&](const PendingChange& c) {
+    // The newest: an older one of the same key stays only for what a newer one does not carry.
+    const auto it = std::find_if(m_changes.rbegin(), m_changes.rend(), [&](const PendingChange& c) {
         return !c.writing && sameKey(c, like) && !beforeImport(c);
     });
-    return it == m_changes.end() ? nullptr : &*it;
+    return it == m_changes.rend() ? nullptr : &*it;
 }
 
 void SaveScheduler::record(PendingChange change)
@@ -470,7 +513,10 @@ void SaveScheduler::record(PendingChange change)
         // Folded together, each value keeps the stamp of its newest edit.
         keepNewest(change.textStamps, older->textStamps);
         keepNewest(change.artworkStamps, older->artworkStamps);
-        m_changes.removeAt(older - m_changes.data());
+        // An edit of an artwork the new change no longer shows (a removal) stays in the older
+        // change, written before it.
+        if (keepsArtworkEditsOf(change, *older))
+            m_changes.removeAt(older - m_changes.data());
     }
     change.order = ++m_nextOrder;
     change.id = ++m_nextId;
@@ -574,7 +620,10 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
         if (LibraryStore* library = repository.library(); library && !missing.isEmpty())
             stored.rows = library->artworks(missing);
         const auto stampRow = [&](const QString& id) {
-            stored.rowStamps.insert(id, repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0));
+            const qint64 row = repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0);
+            FieldStamps& ages = stored.rowStamps[id];
+            for (const QString& field : artworkFieldNames())
+                ages.insert(field, std::max(row, repository.storedWriteStamp({write_stamps::artworkField(id, field)}).value_or(0)));
         };
         for (const Artwork& artwork : loaded.artworks.images)
             stampRow(artwork.id);
@@ -618,15 +667,19 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
     }
     for (Artwork& artwork : snapshot.artworks.images) {
         const qint64 place = artwork.sortIndex;
-        qint64 newest = -1;  // a row never stored: the project's own change holds it
+        FieldStamps storedAges;
+        qint64 otherwise = -1;  // a row never stored: the project's own change holds it
         if (std::optional<Artwork> row = rowIn(loaded, artwork.id); row || stored.rows.contains(artwork.id)) {
             artwork = row ? *row : stored.rows.value(artwork.id);
-            newest = stored.rowStamps.value(artwork.id, 0);
+            storedAges = stored.rowStamps.value(artwork.id);
+            otherwise = 0;
         }
-        if (const auto unwritten = newestUnwrittenArtwork(artwork.id, newest))
-            std::tie(artwork, newest) = *unwritten;
+        FieldStamps ages = storedAges;
+        layNewestUnwrittenArtwork(artwork, ages, otherwise);
         artwork.sortIndex = place;
-        m_shownRows.insert(artwork.id, {artwork, std::max<qint64>(newest, 0)});
+        // A field shown as stored carries no age: a later write leaves it as it is.
+        ages.removeIf([&](const auto& age) { return age.value() <= storedAges.value(age.key(), 0); });
+        m_shownRows.insert(artwork.id, {artwork, ages});
     }
 
     const auto latest = m_latest.constFind(project.id);
@@ -662,20 +715,22 @@ std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestUnwrittenText(
     return newest;
 }
 
-std::optional<std::pair<Artwork, qint64>> SaveScheduler::newestUnwrittenArtwork(const QString& id, qint64 than) const
+void SaveScheduler::layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise) const
 {
-    std::optional<std::pair<Artwork, qint64>> newest;
     for (const PendingChange& change : m_changes) {
-        const auto made = change.artworkStamps.constFind(id);
+        const auto made = change.artworkStamps.constFind(row.id);
         if (made == change.artworkStamps.constEnd())
             continue;
-        const qint64 stamp = *made;
-        if (stamp <= (newest ? newest->second : than))
+        const std::optional<Artwork> carried = rowIn(change.snapshot, row.id);
+        if (!carried)
             continue;
-        if (std::optional<Artwork> row = rowIn(change.snapshot, id))
-            newest = {*row, stamp};
+        for (auto field = made->cbegin(); field != made->cend(); ++field) {
+            if (field.value() <= ages.value(field.key(), otherwise))
+                continue;
+            takeArtworkFields(*carried, row, {field.key()});
+            ages.insert(field.key(), field.value());
+        }
     }
-    return newest;
 }
 
 void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
@@ -686,11 +741,11 @@ void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
     work();
 }
 
-void SaveScheduler::showArtwork(const Artwork& artwork, qint64 stamp)
+void SaveScheduler::showArtwork(const Artwork& artwork, const FieldStamps& ages)
 {
     if (m_shownProject != m_host.project().id)
         seedShownValues();
-    m_shownRows.insert(artwork.id, {artwork, stamp});
+    m_shownRows.insert(artwork.id, {artwork, ages});
 }
 
 void SaveScheduler::forgetShownValues(const QString& projectId)
@@ -706,14 +761,15 @@ void SaveScheduler::seedShownValues()
     const StudioSnapshot& snapshot = m_host.snapshot();
     // What its unwritten changes carry is as old as they say; the rest is as stored.
     QHash<SaveSection, qint64> texts;
-    QHash<QString, qint64> rows;
+    QHash<QString, FieldStamps> rows;
     for (const PendingChange& change : std::as_const(m_changes)) {
         if (change.projectId != projectId)
             continue;
         for (auto it = change.textStamps.cbegin(); it != change.textStamps.cend(); ++it)
             texts[it.key()] = std::max(texts.value(it.key()), it.value());
         for (auto it = change.artworkStamps.cbegin(); it != change.artworkStamps.cend(); ++it)
-            rows[it.key()] = std::max(rows.value(it.key()), it.value());
+            rows[it.key()];
+        keepNewest(rows, change.artworkStamps);
     }
     forgetShownValues(projectId);
     for (SaveSection section : allCases<SaveSection>()) {
@@ -742,10 +798,16 @@ void SaveScheduler::stampShownValues(PendingChange& change)
     }
     if (!carries(change, SaveSection::artworks))
         return;
+    // Of a row shown, only the fields that differ were edited now.
     for (const Artwork& artwork : change.snapshot.artworks.images) {
         auto shown = m_shownRows.find(artwork.id);
-        if (shown == m_shownRows.end() || !sameRow(shown->first, artwork))
-            shown = m_shownRows.insert(artwork.id, {artwork, edited()});
+        if (shown == m_shownRows.end()) {
+            shown = m_shownRows.insert(artwork.id, {artwork, {}});
+            stampFields(shown->second, artworkFieldNames(), edited());
+        } else if (const QStringList fields = differingArtworkFields(shown->first, artwork); !fields.isEmpty()) {
+            shown->first = artwork;
+            stampFields(shown->second, fields, edited());
+        }
         change.artworkStamps.insert(artwork.id, shown->second);
     }
 }
@@ -823,6 +885,10 @@ void SaveScheduler::dispatch(PendingChange& change)
         std::tie(written.project, written.snapshot) = latestState(change.projectId);
         if (change.section)
             takeSection(*change.section, change.snapshot, written.snapshot);
+        else if (carries(change, SaveSection::artworks) && !showsEditedRows(written.snapshot, change))
+            // Its edit of a row removed since goes in with the rows it was made with (as the
+            // kept file holds it); the removal, later in the list, is written after it.
+            takeSection(SaveSection::artworks, change.snapshot, written.snapshot);
         written.project.updatedAt = m_host.time()->now();
         written.project.unit = written.snapshot.artworks.unit;
     }
@@ -865,7 +931,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         // A newer change of the same thing, made while this one was written, replaces it;
         // so does a later whole write of its project, unless its text was linked elsewhere since.
         const bool superseded = !isTitles(*it) && std::any_of(it + 1, m_changes.end(), [&](const PendingChange& c) {
-            return sameKey(c, *it) || (covers(c, *it) && writesCurrentLink(*it));
+            return (sameKey(c, *it) && keepsArtworkEditsOf(c, *it)) || (covers(c, *it) && writesCurrentLink(*it));
         });
         if (isTitles(*it)) {
             for (auto later = it + 1; later != m_changes.end(); ++later) {
@@ -1026,8 +1092,11 @@ QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) con
                     sections.insert(shown.key());
             }
             for (auto shown = m_shownRows.cbegin(); shown != m_shownRows.cend(); ++shown) {
-                if (shown->second > 0 && carries(c, SaveSection::artworks)
-                    && c.artworkStamps.value(shown.key()) == shown->second)
+                const FieldStamps made = c.artworkStamps.value(shown.key());
+                const FieldStamps& ages = shown->second;
+                if (carries(c, SaveSection::artworks) && std::any_of(ages.keyValueBegin(), ages.keyValueEnd(), [&](const auto& age) {
+                        return age.second > 0 && made.value(age.first) == age.second;
+                    }))
                     sections.insert(SaveSection::artworks);
             }
         }
@@ -1162,8 +1231,12 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
             const bool refused = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
                 return c.projectId == *projectId && c.failed;
             });
-            if (refused)
+            if (refused) {
+                // Said once the kept file holds the edit it keeps: a kill after the words loses nothing.
+                followList();
+                waitOnQueue(m_keptFile.queue(), [] {}, true);
                 std::rethrow_exception(m_lastFailure);
+            }
             waitBehindSaves(work);
         } else {  // the kept file goes with everything, and nothing kept before comes back
             waitBehindSaves([&] { m_keptFile.removeWith(work); });
@@ -1277,8 +1350,16 @@ void SaveScheduler::flushPendingSaves(bool force)
         // change, stays as stored.
         PendingChange whole;
         QSet<SaveSection> sections{SaveSection::details, SaveSection::artworks};
+        // A change with an edit of an artwork the project no longer shows stays: the whole
+        // write does not carry it.
+        PendingChange shown;
+        shown.projectId = projectId;
+        shown.whole = true;
+        shown.links.insert(SaveSection::artworks, 0);
+        shown.snapshot = m_host.snapshot();
+        stampShownValues(shown);
         m_changes.removeIf([&](const PendingChange& c) {
-            if (c.projectId != projectId || c.writing || !writesCurrentLink(c))
+            if (c.projectId != projectId || c.writing || !writesCurrentLink(c) || !keepsArtworkEditsOf(shown, c))
                 return false;
             for (SaveSection section : allCases<SaveSection>()) {
                 if (carries(c, section))
@@ -1579,6 +1660,19 @@ bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId,
     m_webCVImports.insert(projectId, {m_nextOrder, replacesCV});
     cancelDebounce(projectId);
     bool keptBack = false;
+    if (replacesCV) {
+        // The text a kept-back CV change was made for, learnt before the import may give the
+        // project a copy of its own: another project's CV still gets the edit.
+        saveQueue.async([assets = m_linkedAssets, repository = m_host.repository(), projectId,
+                         link = linkOf(projectId, SaveSection::cv)] {
+            try {
+                if (TextAssetStore* texts = repository ? repository->textAssets() : nullptr)
+                    assets->resolve(*texts, projectId, SaveSection::cv, link);
+            } catch (...) {
+                // Read again at its write.
+            }
+        });
+    }
     for (PendingChange& change : m_changes) {
         if (change.projectId != projectId || change.writing)
             continue;
@@ -1608,11 +1702,17 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
 {
     const WebCVImport import = m_webCVImports.take(projectId);
     m_held.remove(projectId);
+    // A CV change kept back for the import is replaced by what it wrote, unless the import gave
+    // the project a copy of its own: the text another project uses keeps it.
+    const auto keptBack = [&](const PendingChange& c) {
+        return import.replacesCV && c.projectId == projectId && c.section == SaveSection::cv && !c.writing
+            && c.order <= import.startOrder;
+    };
     if (imported) {
         m_keptStale = true;
         // Also a change on its way: should it fail, its retry is made on the result.
         for (PendingChange& change : m_changes) {
-            if (change.projectId != projectId)
+            if (change.projectId != projectId || keptBack(change))
                 continue;
             const std::optional<SaveSection> only = change.whole ? std::nullopt : change.section;
             if (rebase(*imported, change.snapshot, only) && change.section)
@@ -1620,20 +1720,18 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
         }
         if (const auto latest = m_latest.find(projectId); latest != m_latest.end())
             rebase(*imported, latest->second, std::nullopt);
-        // A CV change from before the import is replaced by what it wrote; one made while
-        // it wrote is newer, and stays.
+        if (imported->sections.contains(SaveSection::cv) && !imported->cvCopied) {
+            if (m_changes.removeIf(keptBack) > 0)
+                m_keptStale = true;
+        }
+        // The import may have given the project a CV of its own: what is made on its result
+        // goes into the text the project links now, read again at its write.
         if (imported->sections.contains(SaveSection::cv)) {
-            m_changes.removeIf([&](const PendingChange& c) {
-                return c.projectId == projectId && c.section == SaveSection::cv && !c.writing
-                    && c.order <= import.startOrder;
-            });
-            // The import may have given the project a CV of its own: what is made on its result
-            // goes into the text the project links now, read again at its write.
             const qint64 from = linkOf(projectId, SaveSection::cv);
             m_links.insert(linkKey(projectId, SaveSection::cv), from + 1);
             for (PendingChange& change : m_changes) {
                 if (change.projectId == projectId && !change.writing && carries(change, SaveSection::cv)
-                    && change.linkOf(SaveSection::cv) == from)
+                    && change.linkOf(SaveSection::cv) == from && !keptBack(change))
                     change.links.insert(SaveSection::cv, from + 1);
             }
         }

@@ -49,11 +49,12 @@ struct PendingChange {
     // changed), the link changes of the section's text before the change was made: which
     // asset it goes into.
     QHash<SaveSection, qint64> links;
-    // The age of each shared value it carries: the text of each text section, and each
-    // artwork row of a change that carries the artworks, with the stamp of the edit that made
-    // the value (0: as stored). A value older than the stored one is not written.
+    // The age of each shared value it carries: the text of each text section, and each field
+    // of each artwork row of a change that carries the artworks, with the stamp of the edit
+    // that made the value (0, or a field not named: as stored). A value older than the stored
+    // one is not written.
     QHash<SaveSection, qint64> textStamps;
-    QHash<QString, qint64> artworkStamps;
+    QHash<QString, FieldStamps> artworkStamps;
     Project project;
     StudioSnapshot snapshot;
     QList<LabelOverrideEntry> labels;
@@ -78,21 +79,23 @@ struct SharedText {
 };
 
 // What a reopening weighs the unwritten changes against, read behind the queued saves: the
-// text asset each text section links, the stamps stored for it and for each artwork row the
-// project may show, and the stored rows it does not show yet.
+// text asset each text section links, the stamps stored for it and for each field of each
+// artwork row the project may show, and the stored rows it does not show yet.
 struct StoredValues {
     QHash<SaveSection, QString> assets;
     QHash<SaveSection, qint64> textStamps;
-    QHash<QString, qint64> rowStamps;
+    QHash<QString, FieldStamps> rowStamps;
     QHash<QString, Artwork> rows;
 };
 
 // What a web CV import stored: the sections it replaced, with their content before it and
-// as it wrote them.
+// as it wrote them, and whether the project got a CV of its own (the one it linked stays
+// another project's).
 struct ImportedSections {
     QList<SaveSection> sections;
     StudioSnapshot before;
     StudioSnapshot after;
+    bool cvCopied = false;
 };
 
 class SaveScheduler {
@@ -157,11 +160,13 @@ public:
     std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
         const QString& assetId, qint64 than,
         const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
-    std::optional<std::pair<Artwork, qint64>> newestUnwrittenArtwork(const QString& id, qint64 than = 0) const;
+    // An artwork row takes each field's newest unwritten value, of any project, that is newer
+    // than its age in `ages` (a field not named there: `otherwise`); `ages` follow.
+    void layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise = 0) const;
     // The open project shows values it took in: those `work` changes were made at `stamp`,
-    // no edit of its own; so was `artwork`.
+    // no edit of its own; so are the fields of `artwork`, each at its age.
     void takeIn(qint64 stamp, const std::function<void()>& work);
-    void showArtwork(const Artwork& artwork, qint64 stamp);
+    void showArtwork(const Artwork& artwork, const FieldStamps& ages);
     // The open project shows values made elsewhere (an import): as stored, or as its
     // unwritten changes carry them.
     void seedShownValues();
@@ -362,7 +367,7 @@ private:
     // a value that differs when a change is recorded was edited then.
     QString m_shownProject;
     QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
-    QHash<QString, std::pair<Artwork, qint64>> m_shownRows;
+    QHash<QString, std::pair<Artwork, FieldStamps>> m_shownRows;
     std::optional<qint64> m_takingIn;
     void forgetShownValues(const QString& projectId);
     // Gives `change` (of the open project) the stamp of each shared value it carries: a value

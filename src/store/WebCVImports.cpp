@@ -147,6 +147,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
             imported.sections.append(SaveSection::details);
         if (selection.replacesCV)
             imported.sections.append(SaveSection::cv);
+        imported.cvCopied = selection.replacesCV && result.assetID != prepared.context.assetID;
         finishWebCVImport(projectId, &imported);
         // A superseded CV save may also have carried a new CV title, which the import
         // did not write: save the section again rather than lose it.

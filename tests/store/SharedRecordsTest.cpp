@@ -908,6 +908,252 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
     }
 }
 
+// --- A change carries what was edited ------------------------------------------------------------
+
+enum class Wait { delay, retry, kill };
+
+const char* describeWait(Wait wait)
+{
+    switch (wait) {
+    case Wait::delay: return "within the save delay";
+    case Wait::retry: return "refused beside a lock, let go since, then the retry";
+    case Wait::kill: return "refused beside a lock, then a kill and the next start";
+    }
+    return "";
+}
+
+// What holds the folder to check: the retry wrote it, or the start after a kill ran on a copy.
+QString settledFolder(Studio& studio, Wait wait, std::unique_ptr<QTemporaryDir>& started)
+{
+    if (wait == Wait::kill) {
+        started = studio.killAndStart();
+        return started->path();
+    }
+    if (wait == Wait::retry)
+        studio.retryUntilWritten();
+    studio.settle();
+    return studio.env.dir.path();
+}
+
+// User renames the artwork it shows from Owner's library, then removes it from User: within the
+// rename's save delay, or while the rename waits for its retry (the lock let go before the
+// removal), or with both refused beside the lock until a kill; and the window loses the focus
+// after the removal (a write of the whole project), or not. Owner gets the new title.
+TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject)
+{
+    for (const auto& [wait, focusLost] : {std::pair{Wait::delay, false}, std::pair{Wait::delay, true},
+                                          std::pair{Wait::retry, false}, std::pair{Wait::retry, true},
+                                          std::pair{Wait::kill, false}, std::pair{Wait::kill, true}}) {
+        SCOPED_TRACE(std::string(describeWait(wait)) + (focusLost ? ", the focus lost after the removal" : ""));
+        Studio studio;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in User");
+        std::unique_ptr<QTemporaryDir> started;
+        QString folder;
+        if (wait == Wait::delay) {
+            studio.setArtworkTitle(artwork, renamed);
+            studio.store->deleteArtwork(artwork);
+            if (focusLost)
+                studio.store->flushPendingSaves(true);
+            folder = settledFolder(studio, wait, started);
+        } else {
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, renamed);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            if (wait == Wait::retry)
+                ASSERT_TRUE(writer->letGo());
+            studio.store->deleteArtwork(artwork);
+            if (focusLost)
+                studio.store->flushPendingSaves(true);
+            studio.settle();
+            folder = settledFolder(studio, wait, started);
+        }
+        Database after(folder);
+        EXPECT_EQ(artworkTitle(after.snapshot(owner), artwork), renamed) << "the removal dropped the rename";
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the removal was not stored";
+    }
+}
+
+// User renames the artwork it shows from Owner's library; a package of Owner's that holds the
+// same artwork is imported within the rename's save delay, or while it waits for its retry, and
+// the imported project (which shows the artwork as stored) edits its year: both edits stay, in
+// every project.
+TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShowAlone)
+{
+    for (const Wait wait : {Wait::delay, Wait::retry}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+        ASSERT_TRUE(package);
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in User");
+        if (wait == Wait::delay) {
+            studio.setArtworkTitle(artwork, renamed);
+        } else {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            studio.setArtworkTitle(artwork, renamed);
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        }
+        Task<bool> road = store.imports().importProjectPackage(*package);
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+        ASSERT_EQ(road.result(), std::optional(true));
+        const QString imported = store.project().id;
+        ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        studio.settle();
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        for (const QString& project : {owner, user, imported}) {
+            const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->title, renamed) << "the year edit wrote the older title back";
+            EXPECT_EQ(row->year, QStringLiteral("1999"));
+        }
+    }
+}
+
+// Owner's rename of its artwork waits for its retry beside a reader's lock; User reads the
+// library list meanwhile and keeps it; the retry stores the rename; User adds the artwork from
+// the list it kept and edits its year: the rename stays.
+TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsTheRename)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString owner = studio.newProject(QStringLiteral("Owner"));
+    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+    const QString user = studio.newProject(QStringLiteral("User"));
+    const QString renamed = QStringLiteral("Renamed in Owner");
+    studio.refuseWritesSoon();
+    std::optional<QList<ReusableArtworkAsset>> listed;
+    {
+        const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+        studio.setArtworkTitle(artwork, renamed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+        Task<QList<ReusableArtworkAsset>> library = store.libraryArtworks();
+        ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+        listed = library.result();
+        ASSERT_TRUE(reader->letGo());
+    }
+    ASSERT_TRUE(listed);
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    ASSERT_EQ(artworkTitle(studio.database().snapshot(owner), artwork), renamed);
+
+    std::optional<ReusableArtworkAsset> offered;
+    for (const ReusableArtworkAsset& asset : *listed) {
+        if (asset.artwork.id == artwork)
+            offered = asset;
+    }
+    ASSERT_TRUE(offered);
+    ASSERT_GE(store.addArtworksFromLibrary({*offered}), 1);
+    store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+    studio.settle();
+    Database after = studio.database();
+    for (const QString& project : {owner, user}) {
+        const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title, renamed) << "the year edit wrote the listed title back";
+        EXPECT_EQ(row->year, QStringLiteral("1999"));
+    }
+}
+
+// User reuses Owner's CV; User's edit of it waits out its save delay, or its retry (refused
+// beside a reader's lock, let go since); a web CV import in User replaces its CV meanwhile,
+// giving User a copy of its own: the edit stays in Owner's CV.
+TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses)
+{
+    for (const Wait wait : {Wait::delay, Wait::retry}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        studio.addCvEntry(QStringLiteral("Owner's first"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+        if (wait == Wait::delay) {
+            studio.addCvEntry(QStringLiteral("User's, while shared"));
+        } else {
+            studio.refuseWritesSoon();
+            const std::unique_ptr<DatabaseHolder> reader = studio.otherProgramReads();
+            studio.addCvEntry(QStringLiteral("User's, while shared"));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(reader->letGo());
+        }
+        ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
+        studio.settle();
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education),
+                  (QStringList{QStringLiteral("Owner's first"), QStringLiteral("User's, while shared")}))
+            << "the import dropped the edit of the CV Owner uses";
+        const CVData userCV = after.snapshot(user).cv;
+        EXPECT_EQ(entryTitles(userCV.soloExhibitions), QStringList{QStringLiteral("Imported show")});
+        EXPECT_FALSE(entryTitles(userCV.education).contains(QStringLiteral("User's, while shared")));
+    }
+}
+
+// User, with a biography of its own, reuses Owner's from a list read before Owner's last edit,
+// while another program holds the database, and types into it before the link is made. Once the
+// lock is let go the link lands, and what was typed is the shared text; or the link is refused,
+// and what was typed stays in User's own.
+TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the link refused" : "the link made once the lock is let go");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        store.setBiography(QStringLiteral("Owner's biography"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        store.setBiography(QStringLiteral("User's own"));
+        studio.settle();
+        std::optional<ReusableTextAsset> offered;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ReusableTextAsset& asset : store.reusableBiographyAssets()) {
+                if (asset.sourceProjectId == owner)
+                    offered = asset;
+            }
+            return offered.has_value();
+        }));
+        ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+        store.setBiography(QStringLiteral("Owner's newer biography"));
+        ASSERT_NO_FATAL_FAILURE(studio.open(user));
+        studio.settle();
+        if (refused)
+            studio.refuseWritesSoon();
+        const QString typed = QStringLiteral("Owner's biography, typed on in User");
+        {
+            const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            ASSERT_TRUE(store.reuseTextAsset(SaveSection::bio, *offered));
+            store.setBiography(typed);
+            if (refused)
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_TRUE(writer->letGo());
+        }
+        if (refused)
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        studio.settle();
+        EXPECT_EQ(store.snapshot().biography, typed) << "what was typed is not shown";
+        Database after = studio.database();
+        EXPECT_EQ(after.snapshot(user).biography, typed) << "what was typed was not stored";
+        EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's newer biography") : typed);
+        EXPECT_EQ(after.biographyOwner(user), refused ? user : owner);
+    }
+}
+
 // --- Kills at random instants ---------------------------------------------------------------------
 
 // The child is this test executable run again with the filter of SharedRecordsChild, the data
@@ -953,7 +1199,10 @@ QStringList makeSharedProjects(AppStore& store, int n)
         || store.snapshot().artworks.images.size() != 1)
         return {};
     const QString artwork = store.snapshot().artworks.images.first().id;
-    store.updateArtwork(artwork, [&](Artwork& a) { a.title = QStringLiteral("art") + number; });
+    store.updateArtwork(artwork, [&](Artwork& a) {
+        a.title = QStringLiteral("art") + number;
+        a.year = QStringLiteral("year") + number;
+    });
 
     QStringList others;
     for (const QString& name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
@@ -1072,6 +1321,8 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     std::optional<QByteArray> package = store.exports().exportProjectPackage();
     std::optional<Task<bool>> packageImport;
     std::optional<Task<QList<ReusableArtworkAsset>>> library;
+    // Beta's library list, read when it removes the artwork and kept until it takes it back.
+    std::optional<Task<QList<ReusableArtworkAsset>>> betaLibrary;
     const auto ms = [] { return QByteArray::number(monotonicMs()); };
     const auto accepted = [&](const QByteArray& what) { report("A " + what + ' ' + QByteArray::number(number) + ' ' + ms()); };
     QTimer ticks;
@@ -1115,6 +1366,7 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         gammaLinked.reset();
         package.reset();
         library.reset();
+        betaLibrary.reset();
         packageImport.reset();
         const QStringList made = makeSharedProjects(store, ++number);
         if (made.size() != 4 || !waitForSavesToSettle(store, 60000))
@@ -1170,9 +1422,13 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 ++number;
                 store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
                 accepted("art");
+                // Removed again within the edit's delay, half of the times.
+                if (std::uniform_int_distribution<int>(0, 1)(random))
+                    store.deleteArtwork(ids[2]);
             }
             if (store.deleteCurrentProject())
                 library.reset();
+            report("D " + ms());
             return;
         }
         const qsizetype open = three.indexOf(store.project().id);
@@ -1191,8 +1447,26 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 accepted(what);
             }
         } else if (choice < 32) {
-            store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
-            accepted("art");
+            // Beta shows the artwork while it has not removed it: its title, its year (a
+            // field of its own), or, in Beta, its removal and its return from a library list
+            // read before.
+            const bool shown = artworkIn(store.snapshot(), ids[2]).has_value();
+            if (choice < 25 && shown) {
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
+                accepted("art");
+            } else if (choice < 29 && shown) {
+                store.updateArtwork(ids[2], [&](Artwork& a) { a.year = QStringLiteral("year %1").arg(number); });
+                accepted("year");
+            } else if (open == 1 && shown) {
+                store.deleteArtwork(ids[2]);
+                betaLibrary.emplace(store.libraryArtworks());
+            } else if (open == 1 && betaLibrary && betaLibrary->isFinished()) {
+                for (const ReusableArtworkAsset& asset : betaLibrary->result().value_or(QList<ReusableArtworkAsset>{})) {
+                    if (asset.artwork.id == ids[2])
+                        store.addArtworksFromLibrary({asset});
+                }
+                betaLibrary.reset();
+            }
         } else if (choice < 45) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
             accepted(here);
@@ -1279,11 +1553,12 @@ struct Numbers {
     int gammaBio = -1;
     QMap<QString, int> statement;
     QMap<QString, int> imported;
+    int year = -1;
 
     bool operator==(const Numbers& other) const
     {
         return bio == other.bio && art == other.art && gammaBio == other.gammaBio && statement == other.statement
-               && imported == other.imported;
+               && imported == other.imported && year == other.year;
     }
 };
 
@@ -1296,6 +1571,7 @@ Numbers newestOf(const Numbers& seen, const Numbers& now)
     newest.bio = std::max(seen.bio, now.bio);
     newest.art = std::max(seen.art, now.art);
     newest.gammaBio = std::max(seen.gammaBio, now.gammaBio);
+    newest.year = std::max(seen.year, now.year);
     for (const QString& name : kProjects) {
         newest.statement[name] = std::max(seen.statement.value(name, -1), now.statement.value(name, -1));
         newest.imported[name] = std::max(seen.imported.value(name, -1), now.imported.value(name, -1));
@@ -1310,6 +1586,7 @@ void expectNothingOlder(const Numbers& now, const Numbers& earlier, const char* 
     EXPECT_GE(now.bio, earlier.bio) << "the shared biography";
     EXPECT_GE(now.art, earlier.art) << "the shared artwork's title";
     EXPECT_GE(now.gammaBio, earlier.gammaBio) << "Gamma's biography";
+    EXPECT_GE(now.year, earlier.year) << "the shared artwork's year";
     for (const QString& name : kProjects) {
         EXPECT_GE(now.statement.value(name, -1), earlier.statement.value(name, -1)) << name.toStdString() << "'s statement";
         EXPECT_GE(now.imported.value(name, -1), earlier.imported.value(name, -1)) << name.toStdString() << "'s CV";
@@ -1386,6 +1663,8 @@ struct SharedRun {
                 linking = false;
                 gammaLinked = parts[1] == "linked";
             }
+        } else if (kind == "D" && between(0, 3) == 0) {
+            killAt = std::min(killAt, ticks + 1);  // a kill right after a delete, refused or not
         } else if (kind == "wipe") {
             wiping = true;
         } else if (kind == "unwiped") {
@@ -1399,7 +1678,7 @@ struct SharedRun {
                            QString::fromLatin1(parts[4])});
             // Made anew with this number: nothing older may come back.
             const int n = parts[5].toInt();
-            seen = Numbers{n, n, n, {}, {}};
+            seen = Numbers{n, n, n, {}, {}, n};
             for (const QString& name : kProjects)
                 seen.statement[name] = n;
             accepted.clear();
@@ -1564,11 +1843,20 @@ struct SharedRun {
         expect(numbers.bio >= 0, "the shared biography is " + alpha.biography.toStdString());
         numbers.art = numberOf(title, QStringLiteral("art"));
         expect(numbers.art >= 0, "the shared artwork's title is " + title.toStdString());
+        const std::optional<Artwork> row = artworkIn(alpha, folder.artworkId);
+        const QString year = row ? row->year : QString();
+        numbers.year = numberOf(year, QStringLiteral("year"));
+        expect(numbers.year >= 0, "the shared artwork's year is " + year.toStdString());
         numbers.gammaBio = std::max(numberOf(gamma.biography, QStringLiteral("bio")), numberOf(gamma.biography, QStringLiteral("own")));
         expect(numbers.gammaBio >= 0, "Gamma's biography is " + gamma.biography.toStdString());
         if (atRest) {
-            for (const QString& name : {kProjects[1], kProjects[2]})
-                expect(artworkTitle(projects[name], folder.artworkId) == title, name.toStdString() + " shows another artwork title");
+            for (const QString& name : {kProjects[1], kProjects[2]}) {
+                // Beta may have removed it.
+                const std::optional<Artwork> shown = artworkIn(projects[name], folder.artworkId);
+                expect(shown || name == kProjects[1], name.toStdString() + " lost the artwork");
+                expect(!shown || (shown->title == title && shown->year == year),
+                       name.toStdString() + " shows another artwork title or year");
+            }
             expect(projects[kProjects[1]].biography == alpha.biography, "the shared biography became two texts");
             const bool linked = database->biographyOwner(folder.gammaId) == std::optional(folder.alphaId);
             expect(linking || linked == gammaLinked, "Gamma's biography link came undone");
@@ -1607,6 +1895,8 @@ struct SharedRun {
             } else if (save.section == SaveSection::artworks) {
                 numbers.art =
                     std::max(numbers.art, numberOf(artworkTitle(save.snapshot, folder.artworkId), QStringLiteral("art")));
+                if (const std::optional<Artwork> row = artworkIn(save.snapshot, folder.artworkId))
+                    numbers.year = std::max(numbers.year, numberOf(row->year, QStringLiteral("year")));
             } else if (save.section == SaveSection::statement && ids.contains(save.project.id)) {
                 const QString name = kProjects[ids.indexOf(save.project.id)];
                 numbers.statement[name] = std::max(numbers.statement.value(name, -1), numberOf(save.snapshot.statement, name));
@@ -1628,6 +1918,8 @@ struct SharedRun {
                 numbers.bio = std::max(numbers.bio, number);
             else if (what == QStringLiteral("art"))
                 numbers.art = std::max(numbers.art, number);
+            else if (what == QStringLiteral("year"))
+                numbers.year = std::max(numbers.year, number);
             else if (what == QStringLiteral("gamma-bio"))
                 numbers.gammaBio = std::max(numbers.gammaBio, number);
             else if (what != QStringLiteral("relink"))
@@ -1704,14 +1996,22 @@ struct SharedRun {
 TEST(SharedRecordsSeeded, KillsAtRandomWhileTwoProjectsEditWhatTheyShare)
 {
     constexpr unsigned kSeeds = 24;
-    constexpr unsigned kAtOnce = 12;
+    constexpr qsizetype kAtOnce = 12;
+    // QUORVANE_SHARED_SEEDS="23,23,5" runs only those (a seed named twice runs twice).
+    QList<unsigned> seeds;
+    for (const QString& seed : qEnvironmentVariable("QUORVANE_SHARED_SEEDS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        seeds.append(seed.trimmed().toUInt());
+    if (seeds.isEmpty()) {
+        for (unsigned seed = 1; seed <= kSeeds; ++seed)
+            seeds.append(seed);
+    }
     QTemporaryDir templateDir;
     SharedFolder start(templateDir.path());
     ASSERT_NO_FATAL_FAILURE(start.create());
-    for (unsigned first = 1; first <= kSeeds; first += kAtOnce) {
+    for (qsizetype first = 0; first < seeds.size(); first += kAtOnce) {
         QList<std::shared_ptr<QTemporaryDir>> dirs;
         std::vector<std::unique_ptr<SharedRun>> runs;
-        for (unsigned seed = first; seed < first + kAtOnce; ++seed) {
+        for (const unsigned seed : seeds.mid(first, kAtOnce)) {
             dirs.append(std::make_shared<QTemporaryDir>());
             runs.push_back(std::make_unique<SharedRun>(seed, dirs.last()->path()));
             ASSERT_NO_FATAL_FAILURE(runs.back()->start(start));
