@@ -4,6 +4,7 @@
 #include "storage/ArtworkFields.h"
 
 #include "storage/FilesMediaStore.h"
+#include "model/SaveSection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,9 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         return exists.next();
     };
 
+    // Which artworks the project shows, and in what order, is as old as the change that
+    // carries it: a retry that a later removal or reorder overtook leaves them as stored.
+    const bool listIsNewer = isNewerThanStored({write_stamps::section(projectId, toRaw(SaveSection::artworks))});
     QStringList keeping;
     QSet<QString> seen;
     QByteArray fileBytes;
@@ -126,7 +130,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             storeWriteStamp(write_stamps::artwork(artwork.id));
             writesImage = true;
         }
-        upsertProjectArtwork(projectId, artwork.id, qint64(i));
+        if (listIsNewer)
+            upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {
             seen.insert(artwork.id);
             keeping.append(artwork.id);
@@ -148,7 +153,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now, fileBytes);
     }
 
-    pruneProjectArtworks(projectId, keeping);
+    if (listIsNewer)
+        pruneProjectArtworks(projectId, keeping);
 }
 
 void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now)
