@@ -23,7 +23,8 @@ namespace quorvane {
 void showTextShortenedToast(AppStore& store)
 {
     const QString limit = QLocale(store.currentUILanguage()).toString(kLongTextLimit);
-    store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+    // Titled on its own: the info style's default title speaks of an import.
+    store.setErrorToast(ToastMessage{QUuid::createUuid(), uiText(store, QStringLiteral("textdoc.truncated_title")),
                                      uiText(store, QStringLiteral("textdoc.truncated"), {limit}), ToastStyle::info,
                                      std::nullopt, ToastPlacement::top});
 }

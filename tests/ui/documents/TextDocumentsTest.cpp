@@ -337,6 +337,7 @@ TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::info);
     EXPECT_EQ(store->errorToast()->text, QStringLiteral("The text was shortened to its limit of 20,000 characters."));
+    EXPECT_EQ(store->errorToast()->title, std::optional(QStringLiteral("Text shortened")));
 
     // The project statement goes through the store's own cleaning, with the same notice.
     store->setErrorToast(std::nullopt);
