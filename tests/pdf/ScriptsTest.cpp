@@ -328,6 +328,7 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
         const char* what;
         QList<Piece> pieces;
         std::function<void(CvPdfRenderer&, ArtistDetails&, CVData&, const QStringList&)> fill;
+        bool namesShareLines = true;  // a narrow column may hold one name a line
     };
     const auto entry = [](std::initializer_list<std::pair<const char*, QString>> fields) {
         CVEntry e;
@@ -363,6 +364,12 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
              r.labels.overrides.insert(QStringLiteral("pdf.cv.section.press"), t[0]);
              cv.press.append(entry({{"title", t[1]}}));
          }},
+        {"the first column of the representation grid",
+         {{40, (595.28 - 2 * kMargin) * 2 / 3 + 32.0 / 3}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.representationEntries.append(entry({{"galleryName", t[0]}}));
+         },
+         false},
         {"the contact block",
          {{60}},
          [&](CvPdfRenderer&, ArtistDetails& details, CVData&, const QStringList& t) { details.address = t[0]; }},
@@ -419,7 +426,8 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
             }
             previous = boxes.first();
         }
-        EXPECT_GE(pairs, 3);
+        if (c.namesShareLines)
+            EXPECT_GE(pairs, 3);
         EXPECT_EQ(wrongWay, 0) << "of " << pairs;
     }
 }
