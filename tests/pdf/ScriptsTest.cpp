@@ -426,8 +426,9 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
             }
             previous = boxes.first();
         }
-        if (c.namesShareLines)
+        if (c.namesShareLines) {
             EXPECT_GE(pairs, 3);
+        }
         EXPECT_EQ(wrongWay, 0) << "of " << pairs;
     }
 }
