@@ -546,7 +546,7 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
                                            metaTopGap, metaRoom, maxDrawnHeight);
                 plan.metaLines.clear();
                 for (const Row& row : rows) {
-                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x, widthIn(context.textEngine(), row.font), wrapIn(context.textEngine(), row.font));
+                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x, widthIn(context.textEngine(), row.font), wrapIn(context.textEngine(), row.font)).lines;
                     for (const QString& line : wrapped)
                         plan.metaLines.append({line, row.font});
                 }

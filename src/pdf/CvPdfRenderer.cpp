@@ -58,19 +58,47 @@ public:
     void run(const ArtistDetails& details, QList<PdfWarning>& warnings, bool includeContactBlock);
 
 private:
-    QStringList wrap(const QString& text, double maxWidth, const PdfFont& font)
+    // Line feeds start new paragraphs, blank lines vanish; the first line is `firstWidth`
+    // wide and empty when the first word fits only a whole line.
+    QList<WrappedText> wrap(const QString& text, double firstWidth, double otherWidth, const PdfFont& font)
     {
-        return CvPdfRenderer::wrapLines(text, maxWidth, font, engine);
+        return wrapParagraphs(paragraphsOf(text), firstWidth, otherWidth, wrapIn(engine, font));
+    }
+    QList<WrappedText> wrap(const QString& text, double width, const PdfFont& font)
+    {
+        return wrap(text, width, width, font);
     }
     double contentWidth() const { return W - 2 * s.margin; }
 
-    // Page steps.
-    void cvLineAt(const QString& text, double x, double cursor, const PdfFont& font)
+    struct Cell {
+        QString text;
+        double x = 0;
+        PdfFont font;
+        // A line of a text keeps its paragraph's direction, a right-to-left one ending at
+        // the right edge of its column [x, x + width]; automatic is a year, drawn as it is.
+        TextDirection direction = TextDirection::automatic;
+        double width = 0;
+    };
+    using Row = QList<Cell>;
+    static void appendRows(QList<Row>& rows, const QList<WrappedText>& paragraphs, double x, double width,
+                           const PdfFont& font)
     {
-        ctx.drawTextLine(text, x, cursor, font);
+        for (const WrappedText& paragraph : paragraphs) {
+            for (const QString& line : paragraph.lines)
+                rows.append(Row{Cell{line, x, font, paragraph.direction, width}});
+        }
+    }
+
+    // Page steps.
+    void cvLineAt(const Cell& cell, double cursor)
+    {
+        if (cell.direction == TextDirection::automatic)
+            ctx.drawTextLine(cell.text, cell.x, cursor, cell.font);
+        else
+            ctx.drawParagraphLine(cell.text, cell.x, cell.width, cursor, cell.font, cell.direction);
         lowestLine = std::min(lowestLine, cursor);
     }
-    void cvLine(const QString& text, double x, const PdfFont& font) { cvLineAt(text, x, y, font); }
+    void cvLine(const Cell& cell) { cvLineAt(cell, y); }
     void newPageOrTruncate()
     {
         ctx.beginPage();
@@ -95,12 +123,6 @@ private:
             newPageOrTruncate();
     }
 
-    struct Cell {
-        QString text;
-        double x = 0;
-        PdfFont font;
-    };
-    using Row = QList<Cell>;
     // Rows one line apart, the block kept on one page when it fits on one.
     void drawRows(const QList<Row>& rows)
     {
@@ -108,7 +130,7 @@ private:
         for (const Row& row : rows) {
             roomForLine();
             for (const Cell& cell : row)
-                cvLine(cell.text, cell.x, cell.font);
+                cvLine(cell);
             y -= s.lineHeight;
         }
     }
@@ -125,7 +147,7 @@ private:
     QStringList yearLines(const QString& year, double textX)
     {
         const double columnWidth = textX - s.margin - kYearGap;
-        return lineOrWrapped(year, columnWidth, widthIn(engine, body), wrapIn(engine, body));
+        return lineOrWrapped(year, columnWidth, widthIn(engine, body), wrapIn(engine, body)).lines;
     }
     // A section's year column holds its widest year whole ("2018–present"), from the
     // given width up to a limit that leaves the text its room; a longer year wraps.
@@ -136,12 +158,20 @@ private:
             widest = std::max(widest, engine.width(field(entry, key), body));
         return std::max(width, std::min(std::ceil(widest + kYearGap), kWidestYearColumn));
     }
-    void linesBlock(const QStringList& lines, double x, const PdfFont& font)
+    void linesBlock(const QList<WrappedText>& paragraphs, double x, double width, const PdfFont& font)
     {
         QList<Row> rows;
-        for (const QString& line : lines)
-            rows.append(Row{Cell{line, x, font}});
+        appendRows(rows, paragraphs, x, width, font);
         drawRows(rows);
+    }
+    // Lines of one representation entry: gallery, address, website, e-mail and phone,
+    // each wrapped on lines of its own.
+    QList<Row> representationRows(const CVEntry& entry, double x, double width)
+    {
+        QList<Row> rows;
+        for (const char* key : {"galleryName", "address", "website", "email", "phone"})
+            appendRows(rows, wrap(field(entry, QString::fromLatin1(key)), width, body), x, width, body);
+        return rows;
     }
 
     // Entry drawers.
@@ -184,16 +214,14 @@ void CvDrawing::drawCvParagraph(const QString& text, double x, const PdfFont& fo
     if (t.isEmpty())
         return;
     const double left = x == 0 ? s.margin : x;
-    linesBlock(wrap(t, W - s.margin - left, font), left, font);
+    linesBlock(wrap(t, W - s.margin - left, font), left, W - s.margin - left, font);
 }
 
 void CvDrawing::drawDatedLine(const QString& year, const QString& text, double textX, const PdfFont& font)
 {
-    const QString t = text.trimmed();
-    const QStringList lines = t.isEmpty() ? QStringList() : wrap(t, W - s.margin - textX, font);
+    const double width = W - s.margin - textX;
     QList<Row> rows;
-    for (const QString& line : lines)
-        rows.append(Row{Cell{line, textX, font}});
+    appendRows(rows, wrap(text, width, font), textX, width, font);
     addYearLines(rows, year, textX);
     drawRows(rows);
 }
@@ -226,26 +254,32 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
         const QString details = joinPresent(fields(entry, detailKeys), QStringLiteral(", "));
         if (year.isEmpty() && title.isEmpty() && details.isEmpty())
             continue;
-        const QStringList titleLines = title.isEmpty() ? QStringList() : wrap(title, textWidth, italic);
-        const double firstWidth = engine.width(titleLines.isEmpty() ? QString() : titleLines.first(), italic);
+        QList<Row> rows;
+        appendRows(rows, wrap(title, textWidth, italic), textX, textWidth, italic);
+        const double firstWidth = rows.isEmpty() ? 0 : engine.width(rows.first().first().text, italic);
         // Beside a one-line title the details go on after it, in the room the title
         // leaves; under a wrapped title, or a title that leaves no room for the comma,
         // they start a row of their own and have the whole column.
         const double room = textWidth - firstWidth;
-        const bool besideTitle = titleLines.size() == 1 && !details.isEmpty()
+        const bool besideTitle = rows.size() == 1 && !details.isEmpty()
             && engine.width(QStringLiteral(","), body) <= room;
-        QStringList detailLines;
-        if (besideTitle)
-            detailLines = CvPdfRenderer::wrapLines(QStringLiteral(", ") + details, room, textWidth, body, engine);
-        else if (!details.isEmpty())
-            detailLines = wrap(details, textWidth, body);
-        QList<Row> rows;
-        for (const QString& line : titleLines)
-            rows.append(Row{Cell{line, textX, italic}});
-        if (besideTitle)
-            rows.first().append(Cell{detailLines.takeFirst(), textX + firstWidth, body});
-        for (const QString& line : detailLines)
-            rows.append(Row{Cell{line, textX, body}});
+        if (besideTitle) {
+            // The details read on from the title, so they take its direction, and come
+            // after it on its line: left of a right-to-left title.
+            const Cell& titleCell = rows.first().first();
+            QList<WrappedText> detailText = wrap(QStringLiteral(", ") + details, room, textWidth, body);
+            detailText.first().direction = titleCell.direction;
+            QList<Row> detailRows;
+            appendRows(detailRows, detailText, textX, textWidth, body);
+            Cell beside = detailRows.takeFirst().first();
+            if (beside.direction != TextDirection::rightToLeft)
+                beside.x += firstWidth;
+            beside.width = room;
+            rows.first().append(beside);
+            rows.append(detailRows);
+        } else {
+            appendRows(rows, wrap(details, textWidth, body), textX, textWidth, body);
+        }
         if (rows.isEmpty())
             rows.append(Row{});
         if (!year.isEmpty())
@@ -257,18 +291,20 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
 
 void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, const QString& role, double textX)
 {
-    const QString h = headingText.trimmed();
-    const QString rl = role.trimmed();
-    const QStringList headingLines = h.isEmpty() ? QStringList() : wrap(h, W - s.margin - textX, body);
-    const double roleX = textX + 24;
-    const QStringList roleLines = rl.isEmpty() ? QStringList() : wrap(rl, W - s.margin - roleX, body);
+    const double width = W - s.margin - textX;
     QList<Row> rows;
-    for (const QString& line : headingLines)
-        rows.append(Row{Cell{line, textX, body}});
+    appendRows(rows, wrap(headingText, width, body), textX, width, body);
     if (rows.isEmpty())
         rows.append(Row{});
-    for (const QString& line : roleLines)
-        rows.append(Row{Cell{line, roleX, body}});
+    // The role is indented from its start side: a right-to-left one from the right.
+    constexpr double indent = 24;
+    QList<Row> roleRows;
+    appendRows(roleRows, wrap(role, width - indent, body), textX + indent, width - indent, body);
+    for (Row& row : roleRows) {
+        if (row.first().direction == TextDirection::rightToLeft)
+            row.first().x = textX;
+    }
+    rows.append(roleRows);
     addYearLines(rows, years.trimmed(), textX);
     drawRows(rows);
 }
@@ -276,12 +312,14 @@ void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, 
 void CvDrawing::headingBlock(const char* key)
 {
     // A custom title longer than the line wraps; the section's first lines follow it.
-    const QStringList lines = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(), widthIn(engine, heading), wrapIn(engine, heading));
+    const WrappedText title = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(),
+                                            widthIn(engine, heading), wrapIn(engine, heading));
+    const QStringList& lines = title.lines;
     if (y < s.margin + (lines.size() + 2) * s.lineHeight)
         newPageOrTruncate();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         roomForLine();
-        cvLine(lines.at(i), s.margin, heading);
+        cvLine(Cell{lines.at(i), s.margin, heading, title.direction, contentWidth()});
         y -= i + 1 < lines.size() ? s.lineHeight : 1.5 * s.lineHeight;
     }
 }
@@ -362,10 +400,10 @@ void CvDrawing::drawRepresentation()
     const double columnStep = columnWidth + 16;
     const QList<CVEntry>& entries = cv.representationEntries;
     for (qsizetype start = 0; start < entries.size(); start += 3) {
-        QList<QStringList> columns;
+        QList<QList<Row>> columns;
         int rows = 1;
         for (qsizetype k = start; k < std::min<qsizetype>(start + 3, entries.size()); ++k) {
-            columns.append(CvPdfRenderer::representationLines(entries.at(k), columnWidth, body, engine));
+            columns.append(representationRows(entries.at(k), s.margin + (k - start) * columnStep, columnWidth));
             rows = std::max(rows, int(columns.last().size()));
         }
         // Three entries side by side. Taller than the page, they are drawn row by row so
@@ -373,7 +411,7 @@ void CvDrawing::drawRepresentation()
         QList<Row> lines(rows);
         for (qsizetype k = 0; k < columns.size(); ++k) {
             for (qsizetype i = 0; i < columns.at(k).size(); ++i)
-                lines[i].append(Cell{columns.at(k).at(i), s.margin + k * columnStep, body});
+                lines[i].append(columns.at(k).at(i));
         }
         if (y < s.margin + (rows + 2) * s.lineHeight
             && (pageHasLines() || s.margin + (rows + 2) * s.lineHeight <= H - s.margin))
@@ -381,8 +419,8 @@ void CvDrawing::drawRepresentation()
         if (y - (rows - 1) * s.lineHeight >= s.margin + s.lineHeight) {
             for (qsizetype k = 0; k < columns.size(); ++k) {
                 double cursor = y;
-                for (const QString& line : columns.at(k)) {
-                    cvLineAt(line, s.margin + k * columnStep, cursor, body);
+                for (const Row& line : columns.at(k)) {
+                    cvLineAt(line.first(), cursor);
                     cursor -= s.lineHeight;
                 }
             }
@@ -398,9 +436,12 @@ void CvDrawing::drawContactBlock(const ArtistDetails& details)
 {
     // A multi-line address takes one step per line; a line wider than the page wraps.
     const PdfFont contact = PdfFont::regular(s.bodySize - 1);
-    QStringList lines;
-    for (const QString& line : visualLines(CvPdfRenderer::contactLines(details)))
-        lines.append(lineOrWrapped(line, contentWidth(), widthIn(engine, contact), wrapIn(engine, contact)));
+    QList<Cell> lines;
+    for (const QString& line : visualLines(CvPdfRenderer::contactLines(details))) {
+        const WrappedText wrapped = lineOrWrapped(line, contentWidth(), widthIn(engine, contact), wrapIn(engine, contact));
+        for (const QString& part : wrapped.lines)
+            lines.append(Cell{part, s.margin, contact, wrapped.direction, contentWidth()});
+    }
     if (lines.isEmpty())
         return;
     const double step = contact.size + 2;
@@ -414,12 +455,12 @@ void CvDrawing::drawContactBlock(const ArtistDetails& details)
     // Taller than a page: it starts at the top and goes on to the next pages.
     if (blockTop > H - s.margin)
         cursor = H - s.margin - lineHeight;
-    for (const QString& line : lines) {
+    for (const Cell& line : lines) {
         if (cursor < s.margin - 1e-9) {
             newPageOrTruncate();
             cursor = H - s.margin - lineHeight;
         }
-        cvLineAt(line, s.margin, cursor, contact);
+        cvLineAt(line, cursor);
         cursor -= step;
     }
 }
@@ -431,7 +472,7 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
 
     const QString displayName = details.displayName().toUpper().trimmed();
     if (!displayName.isEmpty())
-        linesBlock(wrap(displayName, width, name), s.margin, name);
+        linesBlock(wrap(displayName, width, name), s.margin, width, name);
 
     const QString year = details.birthYear.trimmed();
     const QString location = joinPresent({details.birthPlace.trimmed(), details.birthCountry.trimmed()},
@@ -446,7 +487,7 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
                               {{QStringLiteral("year"), year}, {QStringLiteral("location"), location}});
     birth = birth.trimmed();
     if (!birth.isEmpty())
-        linesBlock(wrap(birth, width, body), s.margin, body);
+        linesBlock(wrap(birth, width, body), s.margin, width, body);
 
     const QString residence = details.locationLine();
     if (!residence.isEmpty()) {
@@ -455,7 +496,7 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
                                        {{QStringLiteral("location"), residence}})
                                  .trimmed();
         if (!text.isEmpty())
-            linesBlock(wrap(text, width, body), s.margin, body);
+            linesBlock(wrap(text, width, body), s.margin, width, body);
     }
     y -= s.lineHeight;
 
@@ -533,29 +574,6 @@ void CvPdfRenderer::drawCvDocument(PdfCanvas& context, double pageWidth, double 
 {
     CvDrawing drawing(*this, context, pageWidth, pageHeight, cv);
     drawing.run(details, warnings, includeContactBlock);
-}
-
-QStringList CvPdfRenderer::wrapLines(const QString& text, double maxWidth, const PdfFont& font, PdfTextEngine& engine)
-{
-    return wrapLines(text, maxWidth, maxWidth, font, engine);
-}
-
-QStringList CvPdfRenderer::wrapLines(const QString& text, double firstLineWidth, double otherLinesWidth,
-                                     const PdfFont& font, PdfTextEngine& engine)
-{
-    return wrapParagraphs(paragraphsOf(text), firstLineWidth, otherLinesWidth, wrapIn(engine, font));
-}
-
-QStringList CvPdfRenderer::representationLines(const CVEntry& entry, double width, const PdfFont& font,
-                                               PdfTextEngine& engine)
-{
-    QStringList lines;
-    for (const char* key : {"galleryName", "address", "website", "email", "phone"}) {
-        const QString value = field(entry, QString::fromLatin1(key));
-        if (!value.isEmpty())
-            lines.append(wrapLines(value, width, font, engine));
-    }
-    return lines;
 }
 
 QStringList CvPdfRenderer::contactLines(const ArtistDetails& details)

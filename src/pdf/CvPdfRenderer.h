@@ -25,16 +25,6 @@ public:
     void drawCvDocument(PdfCanvas& context, double pageWidth, double pageHeight, const ArtistDetails& details,
                         const CVData& cv, QList<PdfWarning>& warnings, bool includeContactBlock) const;
 
-    // Greedy word wrap measured in `font`; line feeds start new lines, blank lines vanish.
-    static QStringList wrapLines(const QString& text, double maxWidth, const PdfFont& font, PdfTextEngine& engine);
-    // The same, the first emitted line measured against its own width; it is empty when
-    // the first word fits only a whole line.
-    static QStringList wrapLines(const QString& text, double firstLineWidth, double otherLinesWidth,
-                                 const PdfFont& font, PdfTextEngine& engine);
-    // Lines of one representation entry: gallery, address, website, e-mail and phone,
-    // each wrapped on lines of its own.
-    static QStringList representationLines(const CVEntry& entry, double width, const PdfFont& font,
-                                           PdfTextEngine& engine);
     // The contact lines of the standalone CV, in order, empty ones left out.
     static QStringList contactLines(const ArtistDetails& details);
 };

@@ -65,20 +65,23 @@ WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font)
     };
 }
 
-QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
-                           const WrapText& wrap)
+QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
+                                  const WrapText& wrap)
 {
-    QStringList lines;
-    for (const QString& paragraph : paragraphs)
-        lines.append(wrap(paragraph, lines.isEmpty() ? firstLineWidth : otherLinesWidth, otherLinesWidth).lines);
-    return lines;
+    QList<WrappedText> wrapped;
+    bool first = true;
+    for (const QString& paragraph : paragraphs) {
+        wrapped.append(wrap(paragraph, first ? firstLineWidth : otherLinesWidth, otherLinesWidth));
+        first = first && wrapped.last().lines.isEmpty();
+    }
+    return wrapped;
 }
 
-QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap)
+WrappedText lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap)
 {
     if (line.isEmpty() || width(line) <= maxWidth)
-        return {line};
-    return wrap(line, maxWidth, maxWidth).lines;
+        return {{line}, line.isRightToLeft() ? TextDirection::rightToLeft : TextDirection::leftToRight};
+    return wrap(line, maxWidth, maxWidth);
 }
 
 QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap)

@@ -35,12 +35,13 @@ QStringList paragraphsOf(const QString& text);
 // piece is trimmed; blank pieces inside a line are kept, as they take a line too.
 QStringList visualLines(const QStringList& lines);
 
-// The lines of every paragraph, one after the other: the first paragraph's first line
-// is `firstLineWidth` wide, every other line `otherLinesWidth`.
-QStringList wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
+// Every paragraph set into lines, each with its own direction: the first paragraph's
+// first line is `firstLineWidth` wide, every other line `otherLinesWidth`.
+QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
                            const WrapText& wrap);
-// A line drawn as typed when it fits in `maxWidth`, else wrapped to it.
-QStringList lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap);
+// A line drawn as typed when it fits in `maxWidth`, else wrapped to it; either way in the
+// direction of its first strong character.
+WrappedText lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap);
 
 struct WrappedArtworkLine {
     QString text;

@@ -173,9 +173,9 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     // the name's lines growing upward and the title's downward.
     const double textWidth = pageSize.width() - 2 * style.margin;
     const QStringList nameLines =
-        lineOrWrapped(name, textWidth, widthIn(engine, nameFont), wrapIn(engine, nameFont));
+        lineOrWrapped(name, textWidth, widthIn(engine, nameFont), wrapIn(engine, nameFont)).lines;
     const QStringList titleLines =
-        lineOrWrapped(title, textWidth, widthIn(engine, titleFont), wrapIn(engine, titleFont));
+        lineOrWrapped(title, textWidth, widthIn(engine, titleFont), wrapIn(engine, titleFont)).lines;
     const auto widest = [&](const QStringList& lines, const PdfFont& font) {
         double w = 0;
         for (const QString& line : lines)
@@ -195,7 +195,7 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     // one wider than the page wraps into more.
     QStringList address;
     for (const QString& line : visualLines(details.postalAddressLines()))
-        address.append(lineOrWrapped(line, textWidth, widthIn(engine, addressFont), wrapIn(engine, addressFont)));
+        address.append(lineOrWrapped(line, textWidth, widthIn(engine, addressFont), wrapIn(engine, addressFont)).lines);
     const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
     for (qsizetype i = 0; i < address.size(); ++i) {
         const double x = (pageSize.width() - engine.width(address.at(i), addressFont)) * 0.5;
@@ -250,7 +250,7 @@ void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QLi
         const double numberX = right - engine.width(number, entryFont);
         // A title too long for its row wraps short of the page number, which stands
         // beside its last line.
-        const QStringList lines = lineOrWrapped(entry.title, numberX - 10 - style.margin, widthIn(engine, entryFont), wrapIn(engine, entryFont));
+        const QStringList lines = lineOrWrapped(entry.title, numberX - 10 - style.margin, widthIn(engine, entryFont), wrapIn(engine, entryFont)).lines;
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
             context.drawTextLine(lines.at(i), style.margin, y, entryFont);
             y -= entryLineHeight;

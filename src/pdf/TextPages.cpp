@@ -10,7 +10,7 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
                       double maxWidth)
 {
     PdfTextEngine& engine = context.textEngine();
-    const QStringList lines = lineOrWrapped(title, maxWidth, widthIn(engine, font), wrapIn(engine, font));
+    const QStringList lines = lineOrWrapped(title, maxWidth, widthIn(engine, font), wrapIn(engine, font)).lines;
     const double step = engine.lineHeight(font);
     for (qsizetype i = 0; i < lines.size(); ++i)
         context.drawTextLine(lines.at(i), x, cursor - i * step, font);

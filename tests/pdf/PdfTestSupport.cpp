@@ -2,6 +2,10 @@
 
 #include "pdf/ImageLibrary.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include <cairo.h>
 #include <poppler.h>
 #include <vips/vips8>
@@ -183,6 +187,41 @@ QStringList overprintedWords(const OpenedPdf& pdf, int page)
         }
     }
     return pairs;
+}
+
+double OpenedPdf::inkRight(int page, double top, double bottom) const
+{
+    PopplerPage* p = d->doc ? poppler_document_get_page(d->doc, page) : nullptr;
+    if (!p)
+        return 0;
+    constexpr double scale = 4;
+    double w = 0, h = 0;
+    poppler_page_get_size(p, &w, &h);
+    const int width = int(std::ceil(w * scale));
+    const int height = std::max(1, int(std::ceil((bottom - top) * scale)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, 0, -top);
+    poppler_page_render(p, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    double right = 0;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int x = width - 1; x >= 0 && right == 0; --x) {
+        for (int y = 0; y < height; ++y) {
+            if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != 0xFFFFFF) {
+                right = (x + 1) / scale;
+                break;
+            }
+        }
+    }
+    cairo_surface_destroy(s);
+    g_object_unref(p);
+    return right;
 }
 
 unsigned OpenedPdf::pixel(int page, double x, double y) const

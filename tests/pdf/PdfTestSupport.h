@@ -35,6 +35,10 @@ public:
     QList<Word> words(int page) const;
     // Where the page's pictures are drawn, top-down.
     QList<QRectF> images(int page) const;
+    // Right edge of what is drawn on the page between two heights (points, top-down), to
+    // a quarter point; 0 where nothing is. Unlike poppler's text, it holds for
+    // right-to-left lines.
+    double inkRight(int page, double top, double bottom) const;
     // Colour (0xRRGGBB) at a point (points, top-down) of the page rendered at 1 pixel per point.
     unsigned pixel(int page, double x, double y) const;
 

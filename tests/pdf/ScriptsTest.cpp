@@ -312,3 +312,123 @@ TEST(Scripts, AContinuedSectionWithoutItsTitleStartsEveryPageAtTheSameTop)
         }
     }
 }
+
+// A Persian CV whose texts wrap, with Latin names in them: each text keeps one direction,
+// so the names of a line follow one another from right to left, and every line ends at
+// the right edge of its column (a role at its indent), the years staying in their column
+// on the left. Details beside a title go on left of it.
+TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
+{
+    // Consecutive pieces of one Persian text, each with the inset of its right edge.
+    struct Piece {
+        int words;
+        double inset = 0;
+    };
+    struct Case {
+        const char* what;
+        QList<Piece> pieces;
+        std::function<void(CvPdfRenderer&, ArtistDetails&, CVData&, const QStringList&)> fill;
+        bool namesShareLines = true;  // a narrow column may hold one name a line
+    };
+    const auto entry = [](std::initializer_list<std::pair<const char*, QString>> fields) {
+        CVEntry e;
+        for (const auto& [key, value] : fields)
+            e.insert(QString::fromLatin1(key), value);
+        return e;
+    };
+    const QList<Case> cases{
+        {"exhibition: a one-line title, wrapping details beside it",
+         {{6}, {90}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.soloExhibitions.append(entry({{"year", QStringLiteral("2019")}, {"title", t[0]}, {"venue", t[1]}}));
+         }},
+        {"exhibition: a wrapping title, details under it",
+         {{50}, {50}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.groupExhibitions.append(entry({{"year", QStringLiteral("2019")}, {"title", t[0]}, {"venue", t[1]}}));
+         }},
+        {"dated details",
+         {{80}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.education.append(entry({{"year", QStringLiteral("2019")}, {"majorDegree", t[0]}}));
+         }},
+        {"work: heading and role",
+         {{50}, {50, 24}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.workExperiences.append(
+                 entry({{"yearsEmployed", QStringLiteral("2019")}, {"positionTitle", t[0]}, {"roleResponsibilities", t[1]}}));
+         }},
+        {"a custom section title and a press entry",
+         {{30}, {60}},
+         [&](CvPdfRenderer& r, ArtistDetails&, CVData& cv, const QStringList& t) {
+             r.labels.overrides.insert(QStringLiteral("pdf.cv.section.press"), t[0]);
+             cv.press.append(entry({{"title", t[1]}}));
+         }},
+        {"the first column of the representation grid",
+         {{40, (595.28 - 2 * kMargin) * 2 / 3 + 32.0 / 3}},
+         [&](CvPdfRenderer&, ArtistDetails&, CVData& cv, const QStringList& t) {
+             cv.representationEntries.append(entry({{"galleryName", t[0]}}));
+         },
+         false},
+        {"the contact block",
+         {{60}},
+         [&](CvPdfRenderer&, ArtistDetails& details, CVData&, const QStringList& t) { details.address = t[0]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int total = 0;
+        for (const Piece& piece : c.pieces)
+            total += piece.words;
+        const PersianText persian = persianText(total);
+        const QStringList words = persian.text.split(QLatin1Char(' '));
+        QStringList texts;
+        std::map<QString, double> insetOfName;
+        qsizetype from = 0;
+        for (const Piece& piece : c.pieces) {
+            // The last piece takes the rest.
+            const QStringList pieceWords = words.mid(from, &piece == &c.pieces.last() ? -1 : piece.words);
+            texts.append(pieceWords.join(QLatin1Char(' ')));
+            for (const QString& word : pieceWords) {
+                if (persian.names.contains(word))
+                    insetOfName[word] = piece.inset;
+            }
+            from += pieceWords.size();
+        }
+        CvPdfRenderer r;
+        r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+        ArtistDetails details;
+        CVData cv;
+        c.fill(r, details, cv, texts);
+        const OpenedPdf pdf(renderCvPdf(r, PdfFormat::a4, details, cv).data);
+        ASSERT_GE(pdf.pageCount(), 1);
+        const double right = pageSizeFor(PdfFormat::a4).width() - kMargin;
+        for (const QRectF& year : pdf.find(0, QStringLiteral("2019")))
+            EXPECT_NEAR(year.left(), kMargin, 0.5);
+
+        // The names, in the order typed, each left of the one before it on its line.
+        int pairs = 0;
+        int wrongWay = 0;
+        std::optional<QRectF> previous;
+        int page = 0;
+        for (const QString& name : persian.names) {
+            QList<QRectF> boxes = pdf.find(page, name);
+            while (boxes.isEmpty() && page + 1 < pdf.pageCount())
+                boxes = pdf.find(++page, name);
+            ASSERT_EQ(boxes.size(), 1) << qPrintable(name);
+            // The middle of the line, clear of the descenders of the line above.
+            const double middle = boxes.first().center().y();
+            EXPECT_NEAR(pdf.inkRight(page, middle - 3, middle + 3), right - insetOfName[name], 1.5)
+                << qPrintable(name);
+            if (previous && std::abs(previous->top() - boxes.first().top()) < 1) {
+                ++pairs;
+                if (boxes.first().left() > previous->left())
+                    ++wrongWay;
+            }
+            previous = boxes.first();
+        }
+        if (c.namesShareLines) {
+            EXPECT_GE(pairs, 3);
+        }
+        EXPECT_EQ(wrongWay, 0) << "of " << pairs;
+    }
+}
