@@ -4,7 +4,6 @@
 #include "storage/ArtworkFields.h"
 
 #include "storage/FilesMediaStore.h"
-#include "model/SaveSection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,9 +110,6 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         return exists.next();
     };
 
-    // Which artworks the project shows, and in what order, is as old as the change that
-    // carries it: a retry that a later removal or reorder overtook leaves them as stored.
-    const bool listIsNewer = isNewerThanStored({write_stamps::section(projectId, toRaw(SaveSection::artworks))});
     QStringList keeping;
     QSet<QString> seen;
     QByteArray fileBytes;
@@ -130,8 +126,7 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             storeWriteStamp(write_stamps::artwork(artwork.id));
             writesImage = true;
         }
-        if (listIsNewer)
-            upsertProjectArtwork(projectId, artwork.id, qint64(i));
+        upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {
             seen.insert(artwork.id);
             keeping.append(artwork.id);
@@ -153,8 +148,7 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now, fileBytes);
     }
 
-    if (listIsNewer)
-        pruneProjectArtworks(projectId, keeping);
+    pruneProjectArtworks(projectId, keeping);
 }
 
 void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now)

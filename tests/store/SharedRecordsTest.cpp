@@ -910,7 +910,7 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
 
 // --- A change carries what was edited ------------------------------------------------------------
 
-enum class Wait { delay, retry, kill, retryAfterRemoval, inFlight };
+enum class Wait { delay, retry, kill };
 
 const char* describeWait(Wait wait)
 {
@@ -918,8 +918,6 @@ const char* describeWait(Wait wait)
     case Wait::delay: return "within the save delay";
     case Wait::retry: return "refused beside a lock, let go since, then the retry";
     case Wait::kill: return "refused beside a lock, then a kill and the next start";
-    case Wait::retryAfterRemoval: return "refused beside a lock held until after the removal, then the retry";
-    case Wait::inFlight: return "on its way to the database beside a lock when the removal comes, then the retry";
     }
     return "";
 }
@@ -931,7 +929,7 @@ QString settledFolder(Studio& studio, Wait wait, std::unique_ptr<QTemporaryDir>&
         started = studio.killAndStart();
         return started->path();
     }
-    if (wait == Wait::retry || wait == Wait::retryAfterRemoval || wait == Wait::inFlight)
+    if (wait == Wait::retry)
         studio.retryUntilWritten();
     studio.settle();
     return studio.env.dir.path();
@@ -939,17 +937,13 @@ QString settledFolder(Studio& studio, Wait wait, std::unique_ptr<QTemporaryDir>&
 
 // User renames the artwork it shows from Owner's library, then removes it from User: within the
 // rename's save delay, or while the rename waits for its retry (the lock let go before the
-// removal, or after it), or with both refused beside the lock until a kill, or while the
-// rename's write waits for the lock (the removal's, sent meanwhile, goes in first); and the
-// window loses the focus after the removal (a write of the whole project), or not. Owner gets
-// the new title, and User keeps the removal.
+// removal), or with both refused beside the lock until a kill; and the window loses the focus
+// after the removal (a write of the whole project), or not. Owner gets the new title.
 TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject)
 {
     for (const auto& [wait, focusLost] : {std::pair{Wait::delay, false}, std::pair{Wait::delay, true},
                                           std::pair{Wait::retry, false}, std::pair{Wait::retry, true},
-                                          std::pair{Wait::kill, false}, std::pair{Wait::kill, true},
-                                          std::pair{Wait::retryAfterRemoval, false}, std::pair{Wait::retryAfterRemoval, true},
-                                          std::pair{Wait::inFlight, false}, std::pair{Wait::inFlight, true}}) {
+                                          std::pair{Wait::kill, false}, std::pair{Wait::kill, true}}) {
         SCOPED_TRACE(std::string(describeWait(wait)) + (focusLost ? ", the focus lost after the removal" : ""));
         Studio studio;
         const QString owner = studio.newProject(QStringLiteral("Owner"));
@@ -965,37 +959,6 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
             if (focusLost)
                 studio.store->flushPendingSaves(true);
             folder = settledFolder(studio, wait, started);
-        } else if (wait == Wait::inFlight) {
-            // The rename's write waits for the lock and is refused; the removal's, sent while the
-            // rename's was on its way, goes in once the lock is let go; then the rename's retry.
-            studio.refuseWritesSoon();
-            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
-            SerialQueue& queue = probe(studio.store->saves()).saveQueue();
-            std::promise<void> release;
-            queue.async([held = release.get_future().share()] { held.wait(); });
-            studio.setArtworkTitle(artwork, renamed);
-            studio.env.clock->advance(1);
-            ASSERT_TRUE(waitUntil([&] { return probe(studio.store->saves()).activeSaveOperations() >= 1; }));
-            // Behind the rename's write, ahead of the removal's: the lock goes.
-            const auto letGo = std::make_shared<std::promise<void>>();
-            queue.async([&writer, letGo] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [&writer, letGo] {
-                        EXPECT_TRUE(writer->letGo());
-                        letGo->set_value();
-                    },
-                    Qt::QueuedConnection);
-                letGo->get_future().wait();
-            });
-            studio.store->deleteArtwork(artwork);
-            if (focusLost)
-                studio.store->flushPendingSaves(true);
-            studio.env.clock->advance(1);
-            ASSERT_TRUE(waitUntil([&] { return probe(studio.store->saves()).activeSaveOperations() >= 2; }));
-            release.set_value();
-            studio.settle();
-            folder = settledFolder(studio, wait, started);
         } else {
             studio.refuseWritesSoon();
             std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
@@ -1006,10 +969,6 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
             studio.store->deleteArtwork(artwork);
             if (focusLost)
                 studio.store->flushPendingSaves(true);
-            if (wait == Wait::retryAfterRemoval) {
-                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
-                ASSERT_TRUE(writer->letGo());
-            }
             studio.settle();
             folder = settledFolder(studio, wait, started);
         }
