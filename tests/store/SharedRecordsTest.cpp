@@ -1009,8 +1009,10 @@ TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShow
         ASSERT_EQ(road.result(), std::optional(true));
         const QString imported = store.project().id;
         ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the imported project shows the older title";
         store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
         studio.settle();
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed);
 
         std::unique_ptr<QTemporaryDir> started;
         Database after(settledFolder(studio, wait, started));
@@ -1058,8 +1060,11 @@ TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsThe
     }
     ASSERT_TRUE(offered);
     ASSERT_GE(store.addArtworksFromLibrary({*offered}), 1);
+    studio.settle();
+    EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the project shows the listed title";
     store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
     studio.settle();
+    EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed);
     Database after = studio.database();
     for (const QString& project : {owner, user}) {
         const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
