@@ -908,6 +908,64 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
     }
 }
 
+// User's edit of what Owner shows too waits out its delay beside another program's lock, and
+// User is deleted: the delete sends the edit, which is refused, so the delete is refused too.
+// The kept file's write is stalled (as behind a slow disk) until the refusal is under way; the
+// refusal is said only once the file holds the edit, and a kill right after it loses nothing.
+TEST(SharedRecordsAges, ADeletesRefusalIsSaidOnceTheKeptFileHoldsTheEdit)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        Studio studio;
+        AppStore& store = *studio.store;
+        QString owner, user;
+        const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+        SCOPED_TRACE(value.name());
+        const QString edit = QStringLiteral("Edited in User");
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        value.set(edit);
+
+        std::promise<void> stall;
+        probe(store.saves()).keptFileQueue().async([stalled = stall.get_future().share()] { stalled.wait(); });
+        bool stalling = true;
+        const auto release = [&] {
+            if (std::exchange(stalling, false))
+                stall.set_value();
+        };
+        const auto unstall = qScopeGuard(release);
+        // The stall ends once the edit's write was refused, while the delete is still under way.
+        bool releasedInTime = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QList<PendingChange>& changes = probe(store.saves()).unwrittenChanges();
+            if (!stalling || std::none_of(changes.cbegin(), changes.cend(), [&](const PendingChange& c) {
+                    return c.projectId == user && c.failed;
+                }))
+                return;
+            EXPECT_FALSE(store.errorToast()) << "said before the kept file's write could run";
+            releasedInTime = true;
+            release();
+        });
+        watch.start();
+        const bool deleted = store.deleteCurrentProject();
+        // A kill as the artist reads the refusal.
+        QTemporaryDir killed;
+        copyFolder(studio.env.dir.path(), killed.path());
+        watch.stop();
+        release();
+        EXPECT_FALSE(deleted);
+        ASSERT_TRUE(store.errorToast());
+        EXPECT_EQ(store.errorToast()->text, localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
+        EXPECT_TRUE(releasedInTime) << "the refusal was said while the kept file's write was stalled";
+
+        BootedAppStore next = bootAppStore(locationsIn(killed.path()), *studio.env.defaults);
+        EXPECT_FALSE(next.storage.keptSavesSetAside);
+        expectBothHold(killed.path(), value, owner, user, edit);
+        ASSERT_TRUE(writer->letGo());
+    }
+}
+
 // --- A change carries what was edited ------------------------------------------------------------
 
 enum class Wait { delay, retry, kill };
@@ -974,6 +1032,47 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
         }
         Database after(folder);
         EXPECT_EQ(artworkTitle(after.snapshot(owner), artwork), renamed) << "the removal dropped the rename";
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the removal was not stored";
+    }
+}
+
+// Owner's rename of its artwork and User's year edit of it (shown from Owner's library) are
+// refused beside another program's lock; the window loses the focus (a write of User whole,
+// refused too) and User removes the artwork; then the lock is let go and the writes are
+// retried, or a kill comes first. The year reaches the artwork with the rename; the removal
+// is stored.
+TEST(SharedRecordsEdits, AYearEditRefusedWithTheWholeProjectReachesAnArtworkRemovedSince)
+{
+    for (const Wait wait : {Wait::retry, Wait::kill}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in Owner");
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+        studio.setArtworkTitle(artwork, renamed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        studio.settle();
+        store.flushPendingSaves(true);
+        studio.settle();
+        store.deleteArtwork(artwork);
+        studio.settle();
+        if (wait == Wait::retry)
+            ASSERT_TRUE(writer->letGo());
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
+        EXPECT_EQ(row->title, renamed);
         EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the removal was not stored";
     }
 }
