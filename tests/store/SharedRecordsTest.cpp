@@ -1077,6 +1077,49 @@ TEST(SharedRecordsEdits, AYearEditRefusedWithTheWholeProjectReachesAnArtworkRemo
     }
 }
 
+// User's year edit of the artwork it shows from Owner's library is refused beside another
+// program's lock; its retry goes, and the lock is let go just after the retry gave up, while
+// User's removal of the artwork waits behind it and is written. The next retry brings the year
+// to the artwork, and does not take it back into User.
+TEST(SharedRecordsEdits, AnEditRetriedAfterTheArtworksRemovalWasWrittenDoesNotBringItBack)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString owner = studio.newProject(QStringLiteral("Owner"));
+    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+    const QString user = studio.newProject(QStringLiteral("User"));
+    ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+    studio.refuseWritesSoon();
+    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+    store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+    ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+    studio.env.clock->advance(61);  // the retry goes, and waits for the lock
+    ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
+    // Behind the retry on the save queue, ahead of the removal's write.
+    const auto released = std::make_shared<std::promise<void>>();
+    probe(store.saves()).saveQueue().async([&writer, released] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&writer, released] {
+                EXPECT_TRUE(writer->letGo());
+                released->set_value();
+            },
+            Qt::QueuedConnection);
+        released->get_future().wait();
+    });
+    store.deleteArtwork(artwork);
+    studio.settle();
+    ASSERT_FALSE(artworkIn(studio.database().snapshot(user), artwork)) << "the removal was not written";
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+
+    Database after = studio.database();
+    const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
+    EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the retry took the removed artwork back into User";
+    EXPECT_FALSE(artworkIn(store.snapshot(), artwork));
+}
+
 // User renames the artwork it shows from Owner's library; a package of Owner's that holds the
 // same artwork is imported within the rename's save delay, or while it waits for its retry, and
 // the imported project (which shows the artwork as stored) edits its year: both edits stay, in
