@@ -159,6 +159,25 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         pruneProjectArtworks(projectId, keeping);
 }
 
+void SQLiteSnapshotRepository::saveArtworkFields(const QList<Artwork>& artworks)
+{
+    onQueue([&] {
+        inWriteTransaction([&] {
+            SQLiteStatement exists = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ?"));
+            for (const Artwork& artwork : artworks) {
+                std::optional<FieldStamps> fields = artworkFieldStamps(artwork.id);
+                exists.reset();
+                exists.bindText(1, artwork.id);
+                if (!fields || !exists.next())
+                    continue;
+                // The image's file goes with the project's own write of it.
+                fields->remove(kArtworkImageField);
+                updateArtworkFields(artwork, *fields);
+            }
+        });
+    });
+}
+
 void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now)
 {
     // The row may now hold bytes that did not come from the remembered file.

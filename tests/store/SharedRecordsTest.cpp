@@ -1083,41 +1083,44 @@ TEST(SharedRecordsEdits, AYearEditRefusedWithTheWholeProjectReachesAnArtworkRemo
 // to the artwork, and does not take it back into User.
 TEST(SharedRecordsEdits, AnEditRetriedAfterTheArtworksRemovalWasWrittenDoesNotBringItBack)
 {
-    Studio studio;
-    AppStore& store = *studio.store;
-    const QString owner = studio.newProject(QStringLiteral("Owner"));
-    const QString artwork = studio.addArtwork(QStringLiteral("First title"));
-    const QString user = studio.newProject(QStringLiteral("User"));
-    ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
-    studio.refuseWritesSoon();
-    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
-    store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
-    ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
-    studio.env.clock->advance(61);  // the retry goes, and waits for the lock
-    ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
-    // Behind the retry on the save queue, ahead of the removal's write.
-    const auto released = std::make_shared<std::promise<void>>();
-    probe(store.saves()).saveQueue().async([&writer, released] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&writer, released] {
-                EXPECT_TRUE(writer->letGo());
-                released->set_value();
-            },
-            Qt::QueuedConnection);
-        released->get_future().wait();
-    });
-    store.deleteArtwork(artwork);
-    studio.settle();
-    ASSERT_FALSE(artworkIn(studio.database().snapshot(user), artwork)) << "the removal was not written";
-    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    for (const Wait wait : {Wait::retry, Wait::kill}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        studio.env.clock->advance(61);  // the retry goes, and waits for the lock
+        ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
+        // Behind the retry on the save queue, ahead of the removal's write.
+        const auto released = std::make_shared<std::promise<void>>();
+        probe(store.saves()).saveQueue().async([&writer, released] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&writer, released] {
+                    EXPECT_TRUE(writer->letGo());
+                    released->set_value();
+                },
+                Qt::QueuedConnection);
+            released->get_future().wait();
+        });
+        store.deleteArtwork(artwork);
+        studio.settle();
+        ASSERT_FALSE(artworkIn(studio.database().snapshot(user), artwork)) << "the removal was not written";
 
-    Database after = studio.database();
-    const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
-    EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the retry took the removed artwork back into User";
-    EXPECT_FALSE(artworkIn(store.snapshot(), artwork));
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the edit took the removed artwork back into User";
+        EXPECT_FALSE(artworkIn(store.snapshot(), artwork));
+    }
 }
 
 // User renames the artwork it shows from Owner's library; a package of Owner's that holds the
