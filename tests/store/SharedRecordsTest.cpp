@@ -287,15 +287,17 @@ public:
     QString databasePath() const { return databaseIn(env.dir.path()); }
     Database database() const { return Database(env.dir.path()); }
 
-    // The data folder as a kill at this instant leaves it, and the next start run on it.
-    std::unique_ptr<QTemporaryDir> killAndStart()
+    // The data folder as a kill at this instant leaves it, and the next start run on it;
+    // `keeps`: something unwritten is kept at the kill.
+    std::unique_ptr<QTemporaryDir> killAndStart(bool keeps = true)
     {
         settle();
         store->saves().drainSaveQueue();
         probe(store->saves()).keptFileQueue().sync([] {});
         auto copy = std::make_unique<QTemporaryDir>();
         copyFolder(env.dir.path(), copy->path());
-        EXPECT_TRUE(QFileInfo::exists(keptIn(copy->path()))) << "nothing was kept at the kill";
+        if (keeps)
+            EXPECT_TRUE(QFileInfo::exists(keptIn(copy->path()))) << "nothing was kept at the kill";
         BootedAppStore next = bootAppStore(locationsIn(copy->path()), *env.defaults);
         EXPECT_FALSE(next.storage.keptSavesSetAside);
         EXPECT_FALSE(next.store->errorToast());
@@ -1125,11 +1127,11 @@ TEST(SharedRecordsEdits, AnEditRetriedAfterTheArtworksRemovalWasWrittenDoesNotBr
 
 // User renames the artwork it shows from Owner's library; a package of Owner's that holds the
 // same artwork is imported within the rename's save delay, or while it waits for its retry, and
-// the imported project (which shows the artwork as stored) edits its year: both edits stay, in
-// every project.
+// the imported project (which took in the artwork as stored) shows the rename and edits the
+// year: both edits stay, in every project, also when a kill follows at once.
 TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShowAlone)
 {
-    for (const Wait wait : {Wait::delay, Wait::retry}) {
+    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
         SCOPED_TRACE(describeWait(wait));
         Studio studio;
         AppStore& store = *studio.store;
@@ -1159,8 +1161,11 @@ TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShow
         studio.settle();
         EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed);
 
+        // The import may have written the waiting rename first: nothing need be kept at a kill.
         std::unique_ptr<QTemporaryDir> started;
-        Database after(settledFolder(studio, wait, started));
+        if (wait == Wait::kill)
+            started = studio.killAndStart(false);
+        Database after(started ? started->path() : settledFolder(studio, wait, started));
         for (const QString& project : {owner, user, imported}) {
             const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
             ASSERT_TRUE(row);
@@ -1221,10 +1226,10 @@ TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsThe
 
 // User reuses Owner's CV; User's edit of it waits out its save delay, or its retry (refused
 // beside a reader's lock, let go since); a web CV import in User replaces its CV meanwhile,
-// giving User a copy of its own: the edit stays in Owner's CV.
+// giving User a copy of its own: the edit stays in Owner's CV, also when a kill follows at once.
 TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses)
 {
-    for (const Wait wait : {Wait::delay, Wait::retry}) {
+    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
         SCOPED_TRACE(describeWait(wait));
         Studio studio;
         AppStore& store = *studio.store;
@@ -1244,8 +1249,11 @@ TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses
         ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
         studio.settle();
 
+        // The import may have written the waiting edit first: nothing need be kept at a kill.
         std::unique_ptr<QTemporaryDir> started;
-        Database after(settledFolder(studio, wait, started));
+        if (wait == Wait::kill)
+            started = studio.killAndStart(false);
+        Database after(started ? started->path() : settledFolder(studio, wait, started));
         EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education),
                   (QStringList{QStringLiteral("Owner's first"), QStringLiteral("User's, while shared")}))
             << "the import dropped the edit of the CV Owner uses";
