@@ -155,8 +155,8 @@ public:
     void endRead();
     // The newest unwritten value of a shared record, of any project, when there is one newer
     // than `than` (what is stored), with its stamp: what a project that takes it in (a reused
-    // text) shows. A text is found by its asset, and with
-    // `linkedNow` also by a project's section linked to it now.
+    // text) shows. A text is found by its asset, and with `linkedNow` also by a project's
+    // section linked to it now.
     std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
         const QString& assetId, qint64 than,
         const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
