@@ -100,6 +100,7 @@ public:
 
     // --- IncrementalSnapshotRepository
     void saveSection(SaveSection section, const Project& project, const StudioSnapshot& snapshot) override;
+    void saveArtworkFields(const QList<Artwork>& artworks) override;
     void saveTextSectionInto(const QString& assetId, SaveSection section, const Project& project,
                              const StudioSnapshot& snapshot) override;
     void saveSections(const QList<SaveSection>& sections, const Project& project,

@@ -110,6 +110,10 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         return exists.next();
     };
 
+    // Which artworks the project shows is as its newest write left it: an older write that
+    // comes late (a refused edit retried after a removal went through) brings its field edits
+    // of the stored rows, and takes no artwork back or out.
+    const bool ordersArtworks = isNewerThanStored({write_stamps::section(projectId, toRaw(SaveSection::artworks))});
     QStringList keeping;
     QSet<QString> seen;
     QByteArray fileBytes;
@@ -117,6 +121,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
         const Artwork& artwork = artworks[i];
         bool writesImage = false;
         if (!isStored(artwork.id)) {
+            if (!ordersArtworks)
+                continue;
             insertArtworkRow(artwork, projectId);
             writesImage = true;
         } else if (const std::optional<FieldStamps> fields = artworkFieldStamps(artwork.id)) {
@@ -126,7 +132,8 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             storeWriteStamp(write_stamps::artwork(artwork.id));
             writesImage = true;
         }
-        upsertProjectArtwork(projectId, artwork.id, qint64(i));
+        if (ordersArtworks)
+            upsertProjectArtwork(projectId, artwork.id, qint64(i));
         if (!seen.contains(artwork.id)) {
             seen.insert(artwork.id);
             keeping.append(artwork.id);
@@ -148,7 +155,27 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
             writeMediaFromFile(artwork, QFileInfo(path).canonicalFilePath(), now, fileBytes);
     }
 
-    pruneProjectArtworks(projectId, keeping);
+    if (ordersArtworks)
+        pruneProjectArtworks(projectId, keeping);
+}
+
+void SQLiteSnapshotRepository::saveArtworkFields(const QList<Artwork>& artworks)
+{
+    onQueue([&] {
+        inWriteTransaction([&] {
+            SQLiteStatement exists = m_db->prepare(QStringLiteral("SELECT 1 FROM artworks WHERE id = ?"));
+            for (const Artwork& artwork : artworks) {
+                std::optional<FieldStamps> fields = artworkFieldStamps(artwork.id);
+                exists.reset();
+                exists.bindText(1, artwork.id);
+                if (!fields || !exists.next())
+                    continue;
+                // The image's file goes with the project's own write of it.
+                fields->remove(kArtworkImageField);
+                updateArtworkFields(artwork, *fields);
+            }
+        });
+    });
 }
 
 void SQLiteSnapshotRepository::writeMediaFromStored(const Artwork& artwork, const StoredMedia& stored, qint64 now)

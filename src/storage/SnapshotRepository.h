@@ -154,6 +154,9 @@ public:
         (void)assetId;
         saveSection(section, project, snapshot);
     }
+    // Writes only the field edits of stored artwork rows, each where it is newer than the stored
+    // field: a kept edit of a row that a later write took out of its project.
+    virtual void saveArtworkFields(const QList<Artwork>& artworks) { (void)artworks; }
     // Writes the sections (each text into what the project links now), the project row and
     // documents; the other sections stay as stored. In one transaction where the repository
     // has them.

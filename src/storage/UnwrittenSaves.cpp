@@ -245,7 +245,12 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
             const WriteStampScope stamp(save.stamp.value_or(0));
             const ValueStampsScope values(save.values);
             if (isOlderThanStored(save, repository)) {
-                // The database holds something newer: this one was written, or replaced.
+                // The database holds something newer: this one was written, or replaced. Its
+                // artwork field edits are weighed by their own ages: a removal from the project
+                // written since replaces none of them.
+                IncrementalSnapshotRepository* incremental = repository.incremental();
+                if (save.section == SaveSection::artworks && save.values && incremental)
+                    incremental->saveArtworkFields(save.snapshot.artworks.images);
             } else if (!save.section) {
                 if (auto* labels = dynamic_cast<LabelOverrideRepository*>(&repository))
                     labels->upsertLabelOverrides(save.labels);

@@ -72,17 +72,14 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
             refusedByLimit = true;
             continue;
         }
-        // Taken in as it is now, not edited: an edit another project has not written yet is
-        // newer than the library's row, and each field keeps its age; what the list read is
-        // as stored, and no edit of this project's makes it newer.
         Artwork copy = asset.artwork;
-        FieldStamps ages;
-        d->m_saves->layNewestUnwrittenArtwork(copy, ages);
         copy.sortIndex = images.size();
-        d->m_saves->showArtwork(copy, ages);
         d->mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images.append(copy); });
         added.append(asset.artwork.id);
     }
+    // Taken in as it is now, not edited: the list may be older than an edit another project
+    // made since, written or not, and no edit of this project's makes the listed row newer.
+    d->m_saves->showNewestArtworks(added);
     if (refusedByLimit)
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!added.isEmpty())

@@ -138,6 +138,12 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
     const Project written = m_host.project();
     const StudioSnapshot writtenSnapshot = m_host.snapshot();
     m_host.saves().seedShownValues();
+    // A stored artwork it takes in was read before the import: an edit of another project's
+    // may be newer.
+    QStringList artworks;
+    for (const Artwork& artwork : writtenSnapshot.artworks.images)
+        artworks.append(artwork.id);
+    m_host.saves().showNewestArtworks(artworks);
     const Task<std::exception_ptr> done = Task<std::exception_ptr>::pending();
     m_host.saves().writeImportedProject(
         written.id,

@@ -248,6 +248,16 @@ void keepNewest(QHash<QString, FieldStamps>& into, const QHash<QString, FieldSta
     }
 }
 
+// The stamp stored for each field of the artwork row `id`: its own, or the row's when newer.
+FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id)
+{
+    const qint64 row = repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0);
+    FieldStamps ages;
+    for (const QString& field : artworkFieldNames())
+        ages.insert(field, std::max(row, repository.storedWriteStamp({write_stamps::artworkField(id, field)}).value_or(0)));
+    return ages;
+}
+
 // The ages of the fields that differ, `edited`, over `ages`.
 void stampFields(FieldStamps& ages, const QStringList& fields, qint64 edited)
 {
@@ -619,16 +629,10 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
             missing.remove(artwork.id);
         if (LibraryStore* library = repository.library(); library && !missing.isEmpty())
             stored.rows = library->artworks(missing);
-        const auto stampRow = [&](const QString& id) {
-            const qint64 row = repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0);
-            FieldStamps& ages = stored.rowStamps[id];
-            for (const QString& field : artworkFieldNames())
-                ages.insert(field, std::max(row, repository.storedWriteStamp({write_stamps::artworkField(id, field)}).value_or(0)));
-        };
         for (const Artwork& artwork : loaded.artworks.images)
-            stampRow(artwork.id);
+            stored.rowStamps.insert(artwork.id, storedFieldAges(repository, artwork.id));
         for (auto it = stored.rows.cbegin(); it != stored.rows.cend(); ++it)
-            stampRow(it.key());
+            stored.rowStamps.insert(it.key(), storedFieldAges(repository, it.key()));
         return stored;
     };
 }
@@ -741,15 +745,65 @@ void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
     work();
 }
 
-void SaveScheduler::showArtwork(const Artwork& artwork, const FieldStamps& ages)
+void SaveScheduler::showNewestArtworks(const QStringList& ids)
 {
+    if (ids.isEmpty())
+        return;
     if (m_shownProject != m_host.project().id)
         seedShownValues();
-    m_shownRows.insert(artwork.id, {artwork, ages});
+    layNewestArtworks(ids, {}, {});
+    // What was read before a write of another project's edit went through shows the older
+    // value: the store has the newer one, with its ages.
+    std::weak_ptr<int> alive = m_alive;
+    saveQueue.async([this, alive, ids, repository = m_host.repository(), seeding = m_shownSeeding] {
+        QHash<QString, Artwork> rows;
+        QHash<QString, FieldStamps> ages;
+        try {
+            if (LibraryStore* library = repository->library())
+                rows = library->artworks(QSet<QString>(ids.cbegin(), ids.cend()));
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+                ages.insert(it.key(), storedFieldAges(*repository, it.key()));
+        } catch (...) {
+            return;  // the rows stay as taken in; what a write carries is only what was edited
+        }
+        runOnMainThread([this, alive, ids, rows, ages, seeding] {
+            if (!alive.expired() && seeding == m_shownSeeding)
+                layNewestArtworks(ids, rows, ages);
+        });
+    });
+}
+
+void SaveScheduler::layNewestArtworks(const QStringList& ids, const QHash<QString, Artwork>& stored,
+                                      const QHash<QString, FieldStamps>& storedAges)
+{
+    const Batch batch(m_host);
+    m_host.editSnapshot([&](StudioSnapshot& snapshot) {
+        for (Artwork& artwork : snapshot.artworks.images) {
+            if (!ids.contains(artwork.id))
+                continue;
+            const FieldStamps storedRow = storedAges.value(artwork.id);
+            FieldStamps ages = m_shownRows.value(artwork.id).second;
+            if (const auto row = stored.constFind(artwork.id); row != stored.constEnd()) {
+                for (const QString& field : artworkFieldNames()) {
+                    if (ages.value(field) > storedRow.value(field))
+                        continue;
+                    takeArtworkFields(*row, artwork, {field});
+                    ages.insert(field, storedRow.value(field));
+                }
+            }
+            const qint64 place = artwork.sortIndex;
+            layNewestUnwrittenArtwork(artwork, ages);
+            artwork.sortIndex = place;
+            // A field shown as stored carries no age: a later write leaves it as it is.
+            ages.removeIf([&](const auto& age) { return age.value() <= storedRow.value(age.key(), 0); });
+            m_shownRows.insert(artwork.id, {artwork, ages});
+        }
+    });
 }
 
 void SaveScheduler::forgetShownValues(const QString& projectId)
 {
+    ++m_shownSeeding;
     m_shownProject = projectId;
     m_shownTexts.clear();
     m_shownRows.clear();

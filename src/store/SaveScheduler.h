@@ -155,18 +155,18 @@ public:
     void endRead();
     // The newest unwritten value of a shared record, of any project, when there is one newer
     // than `than` (what is stored), with its stamp: what a project that takes it in (a reused
-    // text, an artwork from the library) shows. A text is found by its asset, and with
-    // `linkedNow` also by a project's section linked to it now.
+    // text) shows. A text is found by its asset, and with `linkedNow` also by a project's
+    // section linked to it now.
     std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
         const QString& assetId, qint64 than,
         const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
-    // An artwork row takes each field's newest unwritten value, of any project, that is newer
-    // than its age in `ages` (a field not named there: `otherwise`); `ages` follow.
-    void layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise = 0) const;
     // The open project shows values it took in: those `work` changes were made at `stamp`,
-    // no edit of its own; so are the fields of `artwork`, each at its age.
+    // no edit of its own.
     void takeIn(qint64 stamp, const std::function<void()>& work);
-    void showArtwork(const Artwork& artwork, const FieldStamps& ages);
+    // The open project shows the rows `ids` as it took them in (from a list or an import read
+    // earlier): each field shows its newest accepted value, unwritten now, and stored once a
+    // read behind the queued saves has it.
+    void showNewestArtworks(const QStringList& ids);
     // The open project shows values made elsewhere (an import): as stored, or as its
     // unwritten changes carry them.
     void seedShownValues();
@@ -369,7 +369,16 @@ private:
     QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
     QHash<QString, std::pair<Artwork, FieldStamps>> m_shownRows;
     std::optional<qint64> m_takingIn;
+    // Moves whenever the shown values are set anew: a read made for the older ones is stale.
+    qint64 m_shownSeeding = 0;
     void forgetShownValues(const QString& projectId);
+    // An artwork row takes each field's newest unwritten value, of any project, that is newer
+    // than its age in `ages` (a field not named there: `otherwise`); `ages` follow.
+    void layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise = 0) const;
+    // Each field of the shown rows `ids` takes the stored value unless it shows a newer one,
+    // then the newest unwritten one.
+    void layNewestArtworks(const QStringList& ids, const QHash<QString, Artwork>& stored,
+                           const QHash<QString, FieldStamps>& storedAges);
     // Gives `change` (of the open project) the stamp of each shared value it carries: a value
     // that differs from the one shown before was edited now.
     void stampShownValues(PendingChange& change);

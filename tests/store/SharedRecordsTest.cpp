@@ -287,15 +287,17 @@ public:
     QString databasePath() const { return databaseIn(env.dir.path()); }
     Database database() const { return Database(env.dir.path()); }
 
-    // The data folder as a kill at this instant leaves it, and the next start run on it.
-    std::unique_ptr<QTemporaryDir> killAndStart()
+    // The data folder as a kill at this instant leaves it, and the next start run on it;
+    // `keeps`: something unwritten is kept at the kill.
+    std::unique_ptr<QTemporaryDir> killAndStart(bool keeps = true)
     {
         settle();
         store->saves().drainSaveQueue();
         probe(store->saves()).keptFileQueue().sync([] {});
         auto copy = std::make_unique<QTemporaryDir>();
         copyFolder(env.dir.path(), copy->path());
-        EXPECT_TRUE(QFileInfo::exists(keptIn(copy->path()))) << "nothing was kept at the kill";
+        if (keeps)
+            EXPECT_TRUE(QFileInfo::exists(keptIn(copy->path()))) << "nothing was kept at the kill";
         BootedAppStore next = bootAppStore(locationsIn(copy->path()), *env.defaults);
         EXPECT_FALSE(next.storage.keptSavesSetAside);
         EXPECT_FALSE(next.store->errorToast());
@@ -908,6 +910,64 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
     }
 }
 
+// User's edit of what Owner shows too waits out its delay beside another program's lock, and
+// User is deleted: the delete sends the edit, which is refused, so the delete is refused too.
+// The kept file's write is stalled (as behind a slow disk) until the refusal is under way; the
+// refusal is said only once the file holds the edit, and a kill right after it loses nothing.
+TEST(SharedRecordsAges, ADeletesRefusalIsSaidOnceTheKeptFileHoldsTheEdit)
+{
+    for (const Shared shared : {Shared::biography, Shared::artwork}) {
+        Studio studio;
+        AppStore& store = *studio.store;
+        QString owner, user;
+        const SharedValue value{shared, studio, ownerAndUser(studio, owner, user)};
+        SCOPED_TRACE(value.name());
+        const QString edit = QStringLiteral("Edited in User");
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        value.set(edit);
+
+        std::promise<void> stall;
+        probe(store.saves()).keptFileQueue().async([stalled = stall.get_future().share()] { stalled.wait(); });
+        bool stalling = true;
+        const auto release = [&] {
+            if (std::exchange(stalling, false))
+                stall.set_value();
+        };
+        const auto unstall = qScopeGuard(release);
+        // The stall ends once the edit's write was refused, while the delete is still under way.
+        bool releasedInTime = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QList<PendingChange>& changes = probe(store.saves()).unwrittenChanges();
+            if (!stalling || std::none_of(changes.cbegin(), changes.cend(), [&](const PendingChange& c) {
+                    return c.projectId == user && c.failed;
+                }))
+                return;
+            EXPECT_FALSE(store.errorToast()) << "said before the kept file's write could run";
+            releasedInTime = true;
+            release();
+        });
+        watch.start();
+        const bool deleted = store.deleteCurrentProject();
+        // A kill as the artist reads the refusal.
+        QTemporaryDir killed;
+        copyFolder(studio.env.dir.path(), killed.path());
+        watch.stop();
+        release();
+        EXPECT_FALSE(deleted);
+        ASSERT_TRUE(store.errorToast());
+        EXPECT_EQ(store.errorToast()->text, localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
+        EXPECT_TRUE(releasedInTime) << "the refusal was said while the kept file's write was stalled";
+
+        BootedAppStore next = bootAppStore(locationsIn(killed.path()), *studio.env.defaults);
+        EXPECT_FALSE(next.storage.keptSavesSetAside);
+        expectBothHold(killed.path(), value, owner, user, edit);
+        ASSERT_TRUE(writer->letGo());
+    }
+}
+
 // --- A change carries what was edited ------------------------------------------------------------
 
 enum class Wait { delay, retry, kill };
@@ -978,13 +1038,100 @@ TEST(SharedRecordsEdits, ARenameOfASharedArtworkOutlivesItsRemovalFromTheProject
     }
 }
 
+// Owner's rename of its artwork and User's year edit of it (shown from Owner's library) are
+// refused beside another program's lock; the window loses the focus (a write of User whole,
+// refused too) and User removes the artwork; then the lock is let go and the writes are
+// retried, or a kill comes first. The year reaches the artwork with the rename; the removal
+// is stored.
+TEST(SharedRecordsEdits, AYearEditRefusedWithTheWholeProjectReachesAnArtworkRemovedSince)
+{
+    for (const Wait wait : {Wait::retry, Wait::kill}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const QString renamed = QStringLiteral("Renamed in Owner");
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(owner));
+        studio.setArtworkTitle(artwork, renamed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(user));
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        studio.settle();
+        store.flushPendingSaves(true);
+        studio.settle();
+        store.deleteArtwork(artwork);
+        studio.settle();
+        if (wait == Wait::retry)
+            ASSERT_TRUE(writer->letGo());
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
+        EXPECT_EQ(row->title, renamed);
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the removal was not stored";
+    }
+}
+
+// User's year edit of the artwork it shows from Owner's library is refused beside another
+// program's lock; its retry goes, and the lock is let go just after the retry gave up, while
+// User's removal of the artwork waits behind it and is written. The next retry brings the year
+// to the artwork, and does not take it back into User.
+TEST(SharedRecordsEdits, AnEditRetriedAfterTheArtworksRemovalWasWrittenDoesNotBringItBack)
+{
+    for (const Wait wait : {Wait::retry, Wait::kill}) {
+        SCOPED_TRACE(describeWait(wait));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        const QString artwork = studio.addArtwork(QStringLiteral("First title"));
+        const QString user = studio.newProject(QStringLiteral("User"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        studio.env.clock->advance(61);  // the retry goes, and waits for the lock
+        ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
+        // Behind the retry on the save queue, ahead of the removal's write.
+        const auto released = std::make_shared<std::promise<void>>();
+        probe(store.saves()).saveQueue().async([&writer, released] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&writer, released] {
+                    EXPECT_TRUE(writer->letGo());
+                    released->set_value();
+                },
+                Qt::QueuedConnection);
+            released->get_future().wait();
+        });
+        store.deleteArtwork(artwork);
+        studio.settle();
+        ASSERT_FALSE(artworkIn(studio.database().snapshot(user), artwork)) << "the removal was not written";
+
+        std::unique_ptr<QTemporaryDir> started;
+        Database after(settledFolder(studio, wait, started));
+        const std::optional<Artwork> row = artworkIn(after.snapshot(owner), artwork);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->year, QStringLiteral("1999")) << "the year edit did not reach the artwork";
+        EXPECT_FALSE(artworkIn(after.snapshot(user), artwork)) << "the edit took the removed artwork back into User";
+        EXPECT_FALSE(artworkIn(store.snapshot(), artwork));
+    }
+}
+
 // User renames the artwork it shows from Owner's library; a package of Owner's that holds the
 // same artwork is imported within the rename's save delay, or while it waits for its retry, and
-// the imported project (which shows the artwork as stored) edits its year: both edits stay, in
-// every project.
+// the imported project (which took in the artwork as stored) shows the rename and edits the
+// year: both edits stay, in every project, also when a kill follows at once.
 TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShowAlone)
 {
-    for (const Wait wait : {Wait::delay, Wait::retry}) {
+    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
         SCOPED_TRACE(describeWait(wait));
         Studio studio;
         AppStore& store = *studio.store;
@@ -1009,11 +1156,16 @@ TEST(SharedRecordsEdits, AYearEditInAnImportedProjectLeavesTheRenameItDidNotShow
         ASSERT_EQ(road.result(), std::optional(true));
         const QString imported = store.project().id;
         ASSERT_TRUE(artworkIn(store.snapshot(), artwork)) << "the import did not take the stored artwork in";
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the imported project shows the older title";
         store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
         studio.settle();
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed);
 
+        // The import may have written the waiting rename first: nothing need be kept at a kill.
         std::unique_ptr<QTemporaryDir> started;
-        Database after(settledFolder(studio, wait, started));
+        if (wait == Wait::kill)
+            started = studio.killAndStart(false);
+        Database after(started ? started->path() : settledFolder(studio, wait, started));
         for (const QString& project : {owner, user, imported}) {
             const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
             ASSERT_TRUE(row);
@@ -1058,8 +1210,11 @@ TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsThe
     }
     ASSERT_TRUE(offered);
     ASSERT_GE(store.addArtworksFromLibrary({*offered}), 1);
+    studio.settle();
+    EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the project shows the listed title";
     store.updateArtwork(artwork, [](Artwork& a) { a.year = QStringLiteral("1999"); });
     studio.settle();
+    EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed);
     Database after = studio.database();
     for (const QString& project : {owner, user}) {
         const std::optional<Artwork> row = artworkIn(after.snapshot(project), artwork);
@@ -1071,10 +1226,10 @@ TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsThe
 
 // User reuses Owner's CV; User's edit of it waits out its save delay, or its retry (refused
 // beside a reader's lock, let go since); a web CV import in User replaces its CV meanwhile,
-// giving User a copy of its own: the edit stays in Owner's CV.
+// giving User a copy of its own: the edit stays in Owner's CV, also when a kill follows at once.
 TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses)
 {
-    for (const Wait wait : {Wait::delay, Wait::retry}) {
+    for (const Wait wait : {Wait::delay, Wait::retry, Wait::kill}) {
         SCOPED_TRACE(describeWait(wait));
         Studio studio;
         AppStore& store = *studio.store;
@@ -1094,8 +1249,11 @@ TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses
         ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
         studio.settle();
 
+        // The import may have written the waiting edit first: nothing need be kept at a kill.
         std::unique_ptr<QTemporaryDir> started;
-        Database after(settledFolder(studio, wait, started));
+        if (wait == Wait::kill)
+            started = studio.killAndStart(false);
+        Database after(started ? started->path() : settledFolder(studio, wait, started));
         EXPECT_EQ(entryTitles(after.snapshot(owner).cv.education),
                   (QStringList{QStringLiteral("Owner's first"), QStringLiteral("User's, while shared")}))
             << "the import dropped the edit of the CV Owner uses";
