@@ -1,5 +1,6 @@
 #include "ui/kit/MultilineEditor.h"
 
+#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
@@ -10,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvane {
 
@@ -25,6 +29,47 @@ QString typedText(const QPlainTextEdit* editor)
     QString text = editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor) : QObject(editor), m_editor(editor)
+{
+    QTextDocument* document = editor->document();
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        m_changeStart = position;
+        m_changeEnd = position + added;
+    });
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+        if (!m_ownerEditing && !m_cleaning)
+            m_stepAdded = true;
+    });
+    connect(editor, &QPlainTextEdit::textChanged, this, &TypedTextCleaner::changed);
+}
+
+void TypedTextCleaner::changed()
+{
+    if (m_cleaning)
+        return;
+    QTextDocument* document = m_editor->document();
+    const int steps = document->availableUndoSteps();
+    const bool added = std::exchange(m_stepAdded, false);
+    const bool typed = !m_ownerEditing && (added || (steps > 0 && steps == m_undoSteps));
+    m_undoSteps = steps;
+    if (!typed)
+        return;
+    const QString shown = typedText(m_editor);
+    const TypedStretchClean clean = typedStretchClean(shown, m_changeStart, m_changeEnd, true);
+    if (QStringView(shown).mid(clean.begin, clean.end - clean.begin) == clean.cleaned)
+        return;
+    // One undo step with the typing; the caret, right after what was typed, stays after it.
+    m_cleaning = true;
+    QTextCursor part(document);
+    part.joinPreviousEditBlock();
+    part.setPosition(int(clean.begin));
+    part.setPosition(int(clean.end), QTextCursor::KeepAnchor);
+    part.insertText(clean.cleaned);
+    part.endEditBlock();
+    m_cleaning = false;
+    m_undoSteps = document->availableUndoSteps();
 }
 
 StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new QPlainTextEdit(this))
@@ -68,6 +113,12 @@ void StyledMultilineEdit::setEditorHeight(int height)
 {
     if (height > 0)
         m_editor->setFixedHeight(height);
+}
+
+void StyledMultilineEdit::cleanTyping()
+{
+    if (!m_cleaner)
+        m_cleaner = new TypedTextCleaner(m_editor);
 }
 
 void StyledMultilineEdit::setGrowsWithText(int maxLines, int minHeight)

@@ -60,5 +60,25 @@ TEST_F(LineFieldTyping, APasteBesideItsTwinIsCleanedWhereItWent)
     EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee 3 < 5 &amp; 7 > 2"));
 }
 
+// A stretch holding an entity that decodes to "<" or "&" is cleaned whole once the artist is
+// done with it, at Return or when the focus moves on: what the entities spell stays.
+TEST_F(LineFieldTyping, AnEntityStretchIsCleanedWholeAtReturnOrWhenTheFocusMovesOn)
+{
+    field.setText(QStringLiteral("Tom &amp; Jerry"));  // as stored: kept
+    field.setCursorPosition(4);
+    QApplication::clipboard()->setText(QStringLiteral("&amp; "));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(field.text(), QStringLiteral("Tom & &amp; Jerry"));
+    EXPECT_EQ(field.cursorPosition(), 6);
+    EXPECT_EQ(edits.last(), field.text());
+
+    field.end(false);
+    QTest::keyClicks(&field, QStringLiteral(" &lt;b&gt; &amp;lt;"));
+    field.clearFocus();
+    EXPECT_EQ(field.text(), QStringLiteral("Tom & &amp; Jerry <b> <"));
+    EXPECT_EQ(edits.last(), field.text());
+}
+
 }  // namespace
 }  // namespace quorvane
