@@ -253,9 +253,11 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
     return {start, end};
 }
 
-TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline)
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
+                                    qsizetype floor)
 {
-    begin = widenedStart(text, std::clamp<qsizetype>(begin, 0, text.size()));
+    begin = std::clamp<qsizetype>(begin, 0, text.size());
+    begin = std::max(std::min(floor, begin), widenedStart(text, begin));
     end = std::clamp<qsizetype>(end, begin, text.size());
     if (end < text.size() && end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
         ++end;

@@ -65,13 +65,15 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 // What a field does with a stretch the artist just typed into it: [begin, end) of the field's
 // text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
 // close and to the flag a tag it holds belongs to; markup, entities, control characters and
-// tabs go (line breaks too in a field of one line). Nothing else of the text is touched.
+// tabs go (line breaks too in a field of one line). Nothing else of the text is touched, and
+// the stretch is never widened back before `floor`.
 struct TypedStretchClean {
     qsizetype begin = 0;
     qsizetype end = 0;
     QString cleaned;
 };
-TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline);
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
+                                    qsizetype floor = 0);
 // The values an editor commits, where what was typed is cleaned already: a field left as
 // stored stays as stored, and an edited one gets its spaces, ends and limit as a whole.
 // A one-line value of at most `limit` characters that showed `stored`.

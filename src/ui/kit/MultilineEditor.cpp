@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvane {
@@ -31,12 +32,14 @@ QString typedText(const QPlainTextEdit* editor)
     return text;
 }
 
-TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor) : QObject(editor), m_editor(editor)
+TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor) : QObject(editor), m_editor(editor), m_shown(typedText(editor))
 {
     QTextDocument* document = editor->document();
-    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         m_changeStart = position;
         m_changeEnd = position + added;
+        if (!m_cleaning)
+            m_decoded.replaced(position, position + removed, added);
     });
     connect(document, &QTextDocument::undoCommandAdded, this, [this] {
         if (!m_ownerEditing && !m_cleaning)
@@ -50,14 +53,25 @@ void TypedTextCleaner::changed()
     if (m_cleaning)
         return;
     QTextDocument* document = m_editor->document();
+    const QString shown = typedText(m_editor);
+    const QString before = std::exchange(m_shown, shown);
     const int steps = document->availableUndoSteps();
     const bool added = std::exchange(m_stepAdded, false);
     const bool typed = !m_ownerEditing && (added || (steps > 0 && steps == m_undoSteps));
     m_undoSteps = steps;
     if (!typed)
         return;
-    const QString shown = typedText(m_editor);
-    const TypedStretchClean clean = typedStretchClean(shown, m_changeStart, m_changeEnd, true);
+    // The document may report more than what changed (a paste, to the end of its paragraph):
+    // the caret is right after what was typed, and what follows it is as it was.
+    qsizetype end = m_changeEnd;
+    const qsizetype cursor = m_editor->textCursor().position();
+    const qsizetype tail = shown.size() - cursor;
+    if (cursor >= m_changeStart && cursor <= end && tail <= before.size()
+        && QStringView(before).right(tail) == QStringView(shown).right(tail))
+        end = cursor;
+    else
+        end = std::clamp<qsizetype>(shown.size() - commonEnds(before, shown).second, m_changeStart, end);
+    const TypedStretchClean clean = m_decoded.clean(shown, m_changeStart, end, true);
     if (QStringView(shown).mid(clean.begin, clean.end - clean.begin) == clean.cleaned)
         return;
     // One undo step with the typing; the caret, right after what was typed, stays after it.
@@ -70,6 +84,7 @@ void TypedTextCleaner::changed()
     part.endEditBlock();
     m_cleaning = false;
     m_undoSteps = document->availableUndoSteps();
+    m_shown = typedText(m_editor);
 }
 
 StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new QPlainTextEdit(this))

@@ -4,6 +4,8 @@
 // card-coloured field with a radius of 4 and a 1-point cardBorder; no automatic capitals
 // or correction. The field is the editor's size plus 8 on every side.
 
+#include "ui/kit/DecodedEntities.h"
+
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -33,6 +35,8 @@ private:
     void changed();
 
     QPlainTextEdit* m_editor;
+    QString m_shown;  // the text after the last change
+    DecodedEntities m_decoded;
     // The stretch of the last change, whether it added an undo step, and the undo steps after
     // the last change handled: typing adds a step or grows the last one, an undo or a redo
     // moves along them, a text set from outside leaves none.
