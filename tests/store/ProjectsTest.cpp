@@ -94,7 +94,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     store->updateArtistDetails({{QStringLiteral("artistName"), QStringLiteral("A. L.")}});
     store->setBiography(QStringLiteral("not carried over"));
 
-    EXPECT_FALSE(store->createProject(QStringLiteral("<b></b>  \n ")));
+    EXPECT_FALSE(store->createProject(QStringLiteral("  \u00A0 ")));
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     const QString alpha = store->project().id;
     EXPECT_EQ(alpha.size(), 36);
