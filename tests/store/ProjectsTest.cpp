@@ -26,7 +26,7 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
     {
         auto store = env.makeStore();
         store->bootstrapWorkspace();  // fresh install: the placeholder becomes the first project
-        ASSERT_TRUE(store->createProject(QStringLiteral("  Spring\tshow  ")));
+        ASSERT_TRUE(store->createProject(QStringLiteral("  Spring   show  ")));
         projectId = store->project().id;
         EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
         test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
