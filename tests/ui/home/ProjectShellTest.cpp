@@ -95,7 +95,7 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
     press(QStringLiteral("projectShell.portfolio"));
     name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
     EXPECT_EQ(name->text(), QStringLiteral("   "));
-    QTest::keyClicks(name, QStringLiteral("Tides &lt;b&gt; "));
+    QTest::keyClicks(name, QStringLiteral("Tides <b&gt; "));
     create = shown(QStringLiteral("projectShell.create"));
     EXPECT_TRUE(create->isEnabled());
     probe(*store).setIsProjectShellActive(true);
