@@ -1,7 +1,7 @@
 // Cleaning what the artist types and pastes, on the interface thread: the markup clean of a
 // long paste full of script, style, comment or declaration openings without their end or of
-// other adversarial markup, the web CV's clean of the same, and a paste far beyond the limit. All should grow
-// linearly with the length.
+// other adversarial markup, the web CV's clean of the same, and a paste far beyond the limit.
+// All should grow linearly with the length.
 
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"

@@ -32,7 +32,8 @@ QString typedText(const QPlainTextEdit* editor)
     return text;
 }
 
-TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor) : QObject(editor), m_editor(editor), m_shown(typedText(editor))
+TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor)
+    : QObject(editor), m_editor(editor), m_shown(typedText(editor))
 {
     QTextDocument* document = editor->document();
     connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
