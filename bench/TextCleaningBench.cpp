@@ -1,8 +1,7 @@
 // Cleaning what the artist types and pastes, on the interface thread: the markup clean of a
 // long paste full of script, style, comment or declaration openings without their end or of
-// other adversarial markup, the web CV's clean of the same, the clean of an edit that changed
-// several stretches of a long text, and a paste far beyond the limit. All should grow
-// linearly with the length.
+// other adversarial markup, the web CV's clean of the same, and a paste far beyond the limit.
+// All should grow linearly with the length.
 
 #include "store/StoreEditing.h"
 #include "store/StoreTypes.h"
@@ -57,20 +56,6 @@ void pasteBeyondTheLimit(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// A text of `length` characters with entities that a second clean would decode, edited at
-// both ends and in the middle in one commit.
-void cleanSeveralStretches(benchmark::State& state)
-{
-    const QString stored = QStringLiteral("Tom &amp; Jerry ").repeated(state.range(0) / 16);
-    QString typed = stored;
-    typed.insert(typed.size() / 2, QStringLiteral("<i>middle</i>"));
-    typed.prepend(QStringLiteral("<b>The</b> "));
-    typed.append(QStringLiteral(" 2"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cleanedTypedStretch(stored, typed, [](const QString& s) { return stripHTML(s); }));
-    state.SetComplexityN(state.range(0));
-}
-
 }  // namespace
 
 BENCHMARK_CAPTURE(stripUnclosedOpenings, scripts, QStringLiteral("<script>a"))
@@ -99,7 +84,5 @@ QUORVANE_ADVERSARIAL(webCVAdversarial, loneLessThan, "<");
 QUORVANE_ADVERSARIAL(webCVAdversarial, unclosedEndTags, "</a </b ");
 BENCHMARK(pasteBeyondTheLimit)
     ->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(cleanSeveralStretches)
-    ->RangeMultiplier(4)->Range(1'000, 64'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

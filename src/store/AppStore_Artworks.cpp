@@ -46,7 +46,7 @@ void AppStore::updateArtwork(const QString& idArgument, const std::function<void
     d->editArtwork(
         id,
         [&](Artwork& a) {
-            // Only what the edit changed is cleaned; the other fields stay as stored.
+            // The editor cleaned what was typed; only the fields it changed are laid out.
             const Artwork stored = a;
             edit(a);
             normalizeArtworkFields(a, stored);

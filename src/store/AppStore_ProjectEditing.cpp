@@ -17,7 +17,7 @@ namespace quorvane {
 
 namespace {
 
-// Only what was typed into the name or title that showed `stored` is cleaned.
+// What was typed into the name or title is clean already; the store lays it out.
 QString cleanedProjectText(const QString& stored, const QString& text)
 {
     const QString value = normalizeSingleLineEdit(stored, text, kProjectNameLimit);

@@ -282,18 +282,10 @@ bool CurrentProject::openProject(const QString& projectId)
     return true;
 }
 
-QString CurrentProject::cleanedProjectName(const QString& name)
-{
-    QString text = stripHTML(name);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text = collapseRepeatedOccurrences(QStringLiteral(" "), text);
-    return truncatedToGraphemes(text.trimmed(), kProjectNameLimit);
-}
-
 bool CurrentProject::createProject(const QString& name)
 {
-    const QString cleaned = cleanedProjectName(name);
+    // The name field cleaned what was typed; the store lays it out only.
+    const QString cleaned = normalizeSingleLineEdit(QString(), name, kProjectNameLimit);
     if (cleaned.isEmpty())
         return false;
     // An import's write decides first what becomes of the project open now; the new

@@ -64,7 +64,6 @@ public:
     void setStartBusyWait(std::function<bool()> wait) { m_startBusyWait = std::move(wait); }
     // False when the repository can tell that no live project has the id.
     bool projectExists(const QString& projectId);
-    static QString cleanedProjectName(const QString& name);
 
     // The open project's snapshot made whole: a portfolio is portrait, there is a document,
     // its orientation follows the project, and artworks are linked to a single document.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace quorvane {
 
@@ -208,86 +207,6 @@ QString birthYearLayout(const QString& text)
 
 namespace {
 
-// A stretch of the typed text, [begin, end); empty where only stored characters went.
-struct Stretch {
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    qsizetype removed = 0;  // stored characters that went in it
-};
-
-// The stretches in which `typed` differs from `stored`, along a shortest edit script (Myers'
-// greedy search), or nothing once the search has done more than `budget` steps.
-std::optional<QList<Stretch>> changedStretches(QStringView stored, QStringView typed, qsizetype budget)
-{
-    const qsizetype n = stored.size();
-    const qsizetype m = typed.size();
-    // rows[d][k + d]: how far along `stored` the furthest path of d edits reaches on diagonal k.
-    std::vector<std::vector<int>> rows;
-    std::vector<qsizetype> far(size_t(2 * (n + m) + 3), 0);
-    const qsizetype offset = n + m + 1;
-    qsizetype steps = 0;
-    for (qsizetype d = 0; d <= n + m; ++d) {
-        bool reached = false;
-        for (qsizetype k = -d; k <= d && !reached; k += 2) {
-            const bool down = k == -d || (k != d && far[offset + k - 1] < far[offset + k + 1]);
-            qsizetype x = down ? far[offset + k + 1] : far[offset + k - 1] + 1;
-            qsizetype y = x - k;
-            while (x < n && y < m && stored[x] == typed[y]) {
-                ++x;
-                ++y;
-            }
-            far[offset + k] = x;
-            steps += 1 + x - (down ? far[offset + k + 1] : far[offset + k - 1]);
-            reached = x >= n && y >= m;
-        }
-        rows.emplace_back(far.begin() + offset - d, far.begin() + offset + d + 1);
-        if (reached)
-            break;
-        if (steps > budget)
-            return std::nullopt;
-    }
-    // Back from the end, one edit per row.
-    QList<Stretch> edits;
-    qsizetype x = n;
-    qsizetype y = m;
-    for (qsizetype d = qsizetype(rows.size()) - 1; d > 0; --d) {
-        const std::vector<int>& before = rows[size_t(d - 1)];
-        const auto reach = [&](qsizetype k) { return qsizetype(before[size_t(k + d - 1)]); };
-        const qsizetype k = x - y;
-        const bool down = k == -d || (k != d && reach(k - 1) < reach(k + 1));
-        x = reach(down ? k + 1 : k - 1);
-        y = x - (down ? k + 1 : k - 1);
-        if (down)
-            edits.prepend({y, y + 1, 0});  // typed[y] was typed
-        else
-            edits.prepend({y, y, 1});  // stored[x] went
-    }
-    // Edits that touch make one stretch. Where text was replaced, characters it shares with
-    // what it replaced by chance are no stored text to keep: a run kept between two stretches,
-    // one of which replaced stored text, that is no longer than either of them goes with them.
-    QList<Stretch> stretches;
-    const auto size = [](const Stretch& s) { return std::max(s.end - s.begin, s.removed); };
-    for (const Stretch& e : edits) {
-        if (!stretches.isEmpty() && e.begin <= stretches.last().end) {
-            stretches.last().end = std::max(stretches.last().end, e.end);
-            stretches.last().removed += e.removed;
-        } else {
-            stretches.append(e);
-        }
-        while (stretches.size() >= 2) {
-            Stretch& last = stretches.last();
-            Stretch& before = stretches[stretches.size() - 2];
-            const qsizetype kept = last.begin - before.end;
-            if ((before.removed == 0 && last.removed == 0) || kept > size(before) || kept > size(last))
-                break;
-            before.end = last.end;
-            before.removed += kept + last.removed;
-            stretches.removeLast();
-        }
-    }
-    return stretches;
-}
-
 // Where a typed stretch starting at `start` must start to be cleaned with what it belongs to.
 qsizetype widenedStart(const QString& typed, qsizetype start)
 {
@@ -334,57 +253,11 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
     return {start, end};
 }
 
-QString cleanedTypedStretch(const QString& stored, const QString& typed, const std::function<QString(const QString&)>& clean)
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
+                                    qsizetype floor)
 {
-    if (typed == stored)
-        return typed;
-    const auto [start, kept] = commonEnds(stored, typed);
-    const QStringView storedMiddle = QStringView(stored).mid(start, stored.size() - kept - start);
-    const QStringView typedMiddle = QStringView(typed).mid(start, typed.size() - kept - start);
-    // An editor that commits several typed stretches at once: each is cleaned alone, and what
-    // stayed as stored between them too. A search that grows too long (a text replaced
-    // nearly whole) takes the differing middle as one stretch.
-    QList<Stretch> stretches{{0, typedMiddle.size(), storedMiddle.size()}};
-    if (!storedMiddle.isEmpty() && !typedMiddle.isEmpty()) {
-        const qsizetype budget = (qsizetype(1) << 18) + 16 * (storedMiddle.size() + typedMiddle.size());
-        if (std::optional<QList<Stretch>> found = changedStretches(storedMiddle, typedMiddle, budget))
-            stretches = std::move(*found);
-    }
-    for (qsizetype i = 0; i < stretches.size(); ++i) {
-        Stretch& s = stretches[i];
-        s.begin += start;
-        s.end += start;
-        // Typed text that starts with the ">" or ";" that also follows it ends with it instead:
-        // it closes what the stretch opened, not what was stored before it.
-        const qsizetype limit = i + 1 < stretches.size() ? start + stretches[i + 1].begin : typed.size();
-        while (s.removed == 0 && s.begin < s.end && s.end < limit && typed.at(s.begin) == typed.at(s.end)
-               && (typed.at(s.begin) == QLatin1Char('>') || typed.at(s.begin) == QLatin1Char(';'))) {
-            ++s.begin;
-            ++s.end;
-        }
-    }
-    QString out;
-    out.reserve(typed.size());
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < stretches.size(); ++i) {
-        const qsizetype begin = std::max(copied, widenedStart(typed, stretches[i].begin));
-        qsizetype end = stretches[i].end;
-        // A stretch that now reaches the next one takes it in.
-        while (i + 1 < stretches.size() && widenedStart(typed, stretches[i + 1].begin) <= end)
-            end = stretches[++i].end;
-        if (end < typed.size() && end > 0 && typed.at(end).isLowSurrogate() && typed.at(end - 1).isHighSurrogate())
-            ++end;
-        out.append(QStringView(typed).mid(copied, begin - copied));
-        out.append(clean(typed.mid(begin, end - begin)));
-        copied = end;
-    }
-    out.append(QStringView(typed).mid(copied));
-    return out;
-}
-
-TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline)
-{
-    begin = widenedStart(text, std::clamp<qsizetype>(begin, 0, text.size()));
+    begin = std::clamp<qsizetype>(begin, 0, text.size());
+    begin = std::max(std::min(floor, begin), widenedStart(text, begin));
     end = std::clamp<qsizetype>(end, begin, text.size());
     if (end < text.size() && end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
         ++end;
@@ -414,13 +287,13 @@ QString normalizeBirthYear(const QString& text)
 
 namespace {
 
-// Cleans what was typed of `field`: only the stretch that differs from the stored value
-// goes through the markup half, the whole value through the layout half.
+// A field an editor committed: what was typed there is clean already, so only the layout
+// half runs, and only over a field the edit changed.
 template <class Layout>
-void cleanTyped(QString& field, const QString& stored, QString (*markup)(const QString&), Layout layout)
+void layOutEdited(QString& field, const QString& stored, Layout layout)
 {
     if (field != stored)
-        field = layout(cleanedTypedStretch(stored, field, markup));
+        field = layout(field);
 }
 
 // The layout half of a field of one line, or of several, with its limit.
@@ -439,25 +312,25 @@ auto linesLayout(qint64 limit)
 QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit)
 {
     QString value = typed;
-    cleanTyped(value, stored, singleLineMarkup, lineLayout(limit));
+    layOutEdited(value, stored, lineLayout(limit));
     return value;
 }
 
 void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
 {
-    cleanTyped(d.firstName, s.firstName, singleLineMarkup, lineLayout(120));
-    cleanTyped(d.lastName, s.lastName, singleLineMarkup, lineLayout(120));
-    cleanTyped(d.artistName, s.artistName, singleLineMarkup, lineLayout(160));
-    cleanTyped(d.address, s.address, multilineMarkup, linesLayout(500));
-    cleanTyped(d.zipcode, s.zipcode, singleLineMarkup, lineLayout(40));
-    cleanTyped(d.currentCity, s.currentCity, singleLineMarkup, lineLayout(120));
-    cleanTyped(d.country, s.country, singleLineMarkup, lineLayout(120));
-    cleanTyped(d.website, s.website, singleLineMarkup, websiteLayout);
-    cleanTyped(d.email, s.email, singleLineMarkup, lineLayout(200));
-    cleanTyped(d.phone, s.phone, singleLineMarkup, lineLayout(80));
-    cleanTyped(d.birthYear, s.birthYear, singleLineMarkup, birthYearLayout);
-    cleanTyped(d.birthPlace, s.birthPlace, singleLineMarkup, lineLayout(120));
-    cleanTyped(d.birthCountry, s.birthCountry, singleLineMarkup, lineLayout(120));
+    layOutEdited(d.firstName, s.firstName, lineLayout(120));
+    layOutEdited(d.lastName, s.lastName, lineLayout(120));
+    layOutEdited(d.artistName, s.artistName, lineLayout(160));
+    layOutEdited(d.address, s.address, linesLayout(500));
+    layOutEdited(d.zipcode, s.zipcode, lineLayout(40));
+    layOutEdited(d.currentCity, s.currentCity, lineLayout(120));
+    layOutEdited(d.country, s.country, lineLayout(120));
+    layOutEdited(d.website, s.website, websiteLayout);
+    layOutEdited(d.email, s.email, lineLayout(200));
+    layOutEdited(d.phone, s.phone, lineLayout(80));
+    layOutEdited(d.birthYear, s.birthYear, birthYearLayout);
+    layOutEdited(d.birthPlace, s.birthPlace, lineLayout(120));
+    layOutEdited(d.birthCountry, s.birthCountry, lineLayout(120));
 }
 
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
@@ -470,15 +343,15 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
         auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
         const QString kept = stored.value(it.key());
         if (has("url") || has("website"))
-            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(500));
+            layOutEdited(it.value(), kept, lineLayout(500));
         else if (has("email"))
-            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(200));
+            layOutEdited(it.value(), kept, lineLayout(200));
         else if (has("phone"))
-            cleanTyped(it.value(), kept, singleLineMarkup, lineLayout(80));
+            layOutEdited(it.value(), kept, lineLayout(80));
         else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
-            cleanTyped(it.value(), kept, multilineMarkup, linesLayout(2000));
+            layOutEdited(it.value(), kept, linesLayout(2000));
         else
-            cleanTyped(it.value(), kept, multilineMarkup, linesLayout(500));
+            layOutEdited(it.value(), kept, linesLayout(500));
     }
     return out;
 }
@@ -494,13 +367,13 @@ void normalizeArtworkFields(Artwork& a, const Artwork& s)
 {
     // The title, the medium and the description keep their spaces as typed: only the limit.
     const auto cut = [](qint64 limit) { return [limit](const QString& t) { return truncatedToGraphemes(t, limit); }; };
-    cleanTyped(a.title, s.title, singleLineMarkup, cut(200));
-    cleanTyped(a.medium, s.medium, singleLineMarkup, cut(500));
-    cleanTyped(a.year, s.year, singleLineMarkup, lineLayout(16));
-    cleanTyped(a.artworkWidth, s.artworkWidth, singleLineMarkup, lineLayout(24));
-    cleanTyped(a.artworkHeight, s.artworkHeight, singleLineMarkup, lineLayout(24));
-    cleanTyped(a.artworkDepth, s.artworkDepth, singleLineMarkup, lineLayout(24));
-    cleanTyped(a.artworkText, s.artworkText, multilineMarkup, cut(8000));
+    layOutEdited(a.title, s.title, cut(200));
+    layOutEdited(a.medium, s.medium, cut(500));
+    layOutEdited(a.year, s.year, lineLayout(16));
+    layOutEdited(a.artworkWidth, s.artworkWidth, lineLayout(24));
+    layOutEdited(a.artworkHeight, s.artworkHeight, lineLayout(24));
+    layOutEdited(a.artworkDepth, s.artworkDepth, lineLayout(24));
+    layOutEdited(a.artworkText, s.artworkText, cut(8000));
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -63,28 +62,22 @@ QString normalizeBirthYear(const QString& text);
 // How long the common start of `a` and `b` is, and the common end of what follows it,
 // neither splitting a surrogate pair.
 std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
-// The value of a field that showed `stored` and now holds `typed`: each stretch in which they
-// differ (a keystroke, a paste, a cut, or several of them committed at once) goes through
-// `clean` on its own, widened back to a "<" or "&" it may close and to the flag a tag it
-// holds belongs to; the rest stays as stored. The cleaner decodes entities, so what it
-// produced once must not go through it again. Linear in the length of the texts: where the
-// stretches would take too long to find, the differing middle is one stretch.
-QString cleanedTypedStretch(const QString& stored, const QString& typed,
-                            const std::function<QString(const QString&)>& clean);
 // What a field does with a stretch the artist just typed into it: [begin, end) of the field's
 // text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
 // close and to the flag a tag it holds belongs to; markup, entities, control characters and
-// tabs go (line breaks too in a field of one line). Nothing else of the text is touched.
+// tabs go (line breaks too in a field of one line). Nothing else of the text is touched, and
+// the stretch is never widened back before `floor`.
 struct TypedStretchClean {
     qsizetype begin = 0;
     qsizetype end = 0;
     QString cleaned;
 };
-TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline);
-// A one-line value of at most `limit` characters that showed `stored`, as a field is cleaned.
+TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
+                                    qsizetype floor = 0);
+// The values an editor commits, where what was typed is cleaned already: a field left as
+// stored stays as stored, and an edited one gets its spaces, ends and limit as a whole.
+// A one-line value of at most `limit` characters that showed `stored`.
 QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit);
-// These clean only what differs from `stored`: a field left alone stays as stored, and of
-// a field edited only the stretch typed is cleaned (its spaces, ends and limit as a whole).
 void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored = {});
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 // Texts longer than this many characters are cut when stored.
@@ -96,7 +89,7 @@ struct CleanedLongText {
     bool wasCut = false;
 };
 CleanedLongText longTextAsStored(const QString& shown);
-// Cleans in place what was typed of the seven text fields of an artwork (as above).
+// The seven text fields of an artwork an editor committed (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites all fourteen fields from the map; a missing key gives the empty text
 // ("legal" for nameDisplayMode).

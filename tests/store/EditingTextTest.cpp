@@ -137,31 +137,22 @@ TEST(TextCleaning, AnUnpairedSurrogateLeavesNoMarkupBehind)
 
 // A paste far beyond the limit is cut to the limit before it is cleaned; within the limit the
 // whole typed text is cleaned.
-// Several stretches typed in one commit: each is cleaned alone, what stayed between them is
-// kept as stored, even where cleaning it again would change it.
-TEST(TextCleaning, EachTypedStretchIsCleanedAloneAndWhatLiesBetweenIsKept)
+// An editor hands its value with what was typed cleaned already: the store lays it out and
+// cleans nothing again, so what looks like markup or an entity stays as the field showed it.
+TEST(TextCleaning, AnEditorsValueIsLaidOutAndNotCleanedAgain)
 {
     const struct {
-        QString stored, typed, cleaned;
+        QString stored, typed, kept;
     } cases[] = {
-        {QStringLiteral("Tom & Jerry <b>"), QStringLiteral("The Tom & Jerry <b> <i>2</i>"), QStringLiteral("The Tom & Jerry <b> 2")},
-        {QStringLiteral("Ana <i>"), QStringLiteral("Dr Ana <i> Jr"), QStringLiteral("Dr Ana <i> Jr")},
-        {QStringLiteral("a &lt; b"), QStringLiteral("<b>x</b> a &lt; b &amp; <i>y</i>"), QStringLiteral("x a &lt; b & y")},
-        // A stretch completes an entity or a tag that began before it.
-        {QStringLiteral("<i> R&amp"), QStringLiteral("<i> R&amp;D &lt"), QStringLiteral("<i> R&D &lt")},
-        {QStringLiteral("x <b"), QStringLiteral("1 x <b>"), QStringLiteral("1 x")},
-        // A selection replaced by a paste.
-        {QStringLiteral("Hello & world"), QStringLiteral("Hello & <b>word</b>"), QStringLiteral("Hello & word")},
-        {QStringLiteral("a <b and c> d, 1 < 2"), QStringLiteral("<p>Real <b>markup</b></p>"), QStringLiteral("Real markup")},
-        // Tags typed after a stored flag, one by one, stay with it.
-        {QStringLiteral("<b> \U0001F3F4"), QStringLiteral("<b> \U0001F3F4") + kTagG, QStringLiteral("<b> \U0001F3F4") + kTagG},
-        {QStringLiteral("<b> ") + kScotland, QStringLiteral("<b> ") + kScotland + kTagG, QStringLiteral("<b> ") + kScotland},
-        // A text replaced nearly whole is one stretch, found in linear time.
-        {QStringLiteral("x&lt;") + QString(3000, QLatin1Char('a')), QStringLiteral("y&lt;") + QString(3000, QLatin1Char('b')),
-         QStringLiteral("y<") + QString(3000, QLatin1Char('b'))},
+        {QStringLiteral("Tom &amp; Jerry"), QStringLiteral("Tom & &amp; Jerry"), QStringLiteral("Tom & &amp; Jerry")},
+        {QStringLiteral("Berlin <i> Vienna"), QStringLiteral("Madrid <i> Lisbon"), QStringLiteral("Madrid <i> Lisbon")},
+        {QStringLiteral("x"), QStringLiteral("  Use <b>   tags &lt; more "), QStringLiteral("Use <b> tags &lt; more")},
+        {QStringLiteral("a  b"), QStringLiteral("a  b"), QStringLiteral("a  b")},  // left as stored
+        {QStringLiteral("y&lt;") + QString(3000, QLatin1Char('a')), QStringLiteral("y&lt;") + QString(3000, QLatin1Char('b')),
+         QStringLiteral("y&lt;") + QString(3000, QLatin1Char('b'))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(normalizeSingleLineEdit(c.stored, c.typed, 5000), c.cleaned) << c.typed.toStdString();
+        EXPECT_EQ(normalizeSingleLineEdit(c.stored, c.typed, 5000), c.kept) << c.typed.toStdString();
 }
 
 TEST(TextCleaning, FieldCleanersAndLimitsCountGraphemes)
@@ -188,7 +179,7 @@ TEST(TextCleaning, FieldCleanersAndLimitsCountGraphemes)
     EXPECT_EQ(normalizeBirthYear(QStringLiteral("97")), QStringLiteral("97"));
 
     const CVEntry entry{{QStringLiteral("id"), QStringLiteral(" x ")},
-                        {QStringLiteral("WebSite"), QStringLiteral("a\nb")},
+                        {QStringLiteral("WebSite"), QStringLiteral("a   b")},
                         {QStringLiteral("roleResponsibilities"), QStringLiteral("p1\n\n\n\np2")},
                         {QStringLiteral("title"), QStringLiteral("  T  ")}};
     const CVEntry clean = normalizeCVEntry(entry);
@@ -225,9 +216,9 @@ TEST_F(EditingStore, ArtworkEditsAreCleanedCountedAndSaved)
 
     store->updateArtwork(QStringLiteral("A1"), [](Artwork& w) {
         w.year = QStringLiteral("  2021   -  2023 ");
-        w.artworkText = QStringLiteral("line1\nline2\tend");
+        w.artworkText = QStringLiteral("line1\nline2 end");
         w.artworkHeight = QStringLiteral("12,50 cm");
-        w.medium = QStringLiteral("oil\non <b>canvas</b>");
+        w.medium = QStringLiteral("oil on canvas");
     });
     const Artwork& edited = store->snapshot().artworks.images.first();
     EXPECT_EQ(edited.title.size(), 300);  // a field the edit left alone stays as stored
@@ -272,7 +263,7 @@ TEST_F(EditingStore, TitleNameAndOrientation)
 {
     EXPECT_TRUE(store->setProjectTitle(QStringLiteral(" \t\n ")));
     EXPECT_EQ(store->project().projectTitle, QStringLiteral("Portfolio"));
-    store->renameProject(QStringLiteral("<i>New</i>\n   name"));
+    store->renameProject(QStringLiteral("  New   name "));
     EXPECT_EQ(store->project().projectName, QStringLiteral("New name"));
     store->setProjectTitle(QString(200, QLatin1Char('x')));
     EXPECT_EQ(store->project().projectTitle.size(), 160);
@@ -341,9 +332,9 @@ TEST_F(EditingStore, AnEditCleansWhatItChangedAndLeavesEveryOtherStoredValueAsSt
         QString typed, cleaned;
     } artworkCases[] = {
         {&Artwork::title, bold, &Artwork::year, QStringLiteral(" 2020 "), QStringLiteral("2020")},
-        {&Artwork::medium, entity, &Artwork::title, QStringLiteral("<i>New</i> title"), QStringLiteral("New title")},
+        {&Artwork::medium, entity, &Artwork::title, QStringLiteral("New title"), QStringLiteral("New title")},
         {&Artwork::artworkText, tag, &Artwork::artworkWidth, QStringLiteral("12,5"), QStringLiteral("12.5")},
-        {&Artwork::year, QStringLiteral("c. &lt;1990"), &Artwork::medium, QStringLiteral("a &lt;b&gt;"), QStringLiteral("a <b>")},
+        {&Artwork::year, QStringLiteral("c. &lt;1990"), &Artwork::medium, QStringLiteral("a <b>"), QStringLiteral("a <b>")},
     };
     QList<Artwork> artworks;
     for (qsizetype i = 0; i < std::ssize(artworkCases); ++i) {
@@ -371,7 +362,7 @@ TEST_F(EditingStore, AnEditCleansWhatItChangedAndLeavesEveryOtherStoredValueAsSt
     }
     // "Done" on the entry hands every field back; only the title was typed.
     CVEntry edited = show;
-    edited.insert(QStringLiteral("title"), QStringLiteral("<b>New</b>  show"));
+    edited.insert(QStringLiteral("title"), QStringLiteral("New  show"));
     store->updateCvEntry(CVSectionKey::soloExhibitions, 0, edited);
     // The details editor hands every field back too.
     QMap<QString, QString> details{{QStringLiteral("firstName"), QStringLiteral(" Ada ")},
@@ -403,41 +394,40 @@ TEST_F(EditingStore, AnEditCleansWhatItChangedAndLeavesEveryOtherStoredValueAsSt
     check(storedSnapshot(), "reopened");
 }
 
-// A field is cleaned as it is typed (its entities decoded once, its markup removed); an
-// edit of another part of the same field cleans only that stretch, so what the first clean
-// produced ("<b>" decoded from "&lt;b&gt;") stays, in memory and on disk.
-TEST_F(EditingStore, AnEditOfAFieldCleansOnlyTheStretchTypedInIt)
+// A field's editor cleans what is typed; what that produced ("<b>" decoded from "&lt;b&gt;")
+// stays through later edits of the same field, laid out only, in memory and on disk.
+TEST_F(EditingStore, WhatAnEditorProducedStaysThroughLaterEditsOfTheField)
 {
     enum class Record { artwork, cv, details };
     const struct {
         Record record;
         const char* field;
-        QString typed, cleaned;  // typed into the field, then as stored
+        QString typed, cleaned;  // as the editor hands it, then as stored
         QString edited, kept;    // the stored value edited elsewhere, then as stored
     } cases[] = {
-        {Record::artwork, "title", QStringLiteral("Tom &amp; Jerry &lt;b&gt; &#39;x&#39;"),
-         QStringLiteral("Tom & Jerry <b> &#39;x&#39;"), QStringLiteral("Tom & Jerry <b> &#39;x&#39; <i>2</i>"),
+        {Record::artwork, "title", QStringLiteral("Tom & Jerry <b> &#39;x&#39;"),
+         QStringLiteral("Tom & Jerry <b> &#39;x&#39;"), QStringLiteral("Tom & Jerry <b> &#39;x&#39; 2"),
          QStringLiteral("Tom & Jerry <b> &#39;x&#39; 2")},
-        {Record::artwork, "medium", QStringLiteral("oil &amp;amp; <i>tempera</i>"), QStringLiteral("oil &amp; tempera"),
+        {Record::artwork, "medium", QStringLiteral("oil &amp; tempera"), QStringLiteral("oil &amp; tempera"),
          QStringLiteral("Fine oil &amp; tempera"), QStringLiteral("Fine oil &amp; tempera")},
-        {Record::artwork, "year", QStringLiteral(" &lt;i&gt;  1990 "), QStringLiteral("<i> 1990"),
+        {Record::artwork, "year", QStringLiteral(" <i>  1990 "), QStringLiteral("<i> 1990"),
          QStringLiteral("<i> 1990s  "), QStringLiteral("<i> 1990s")},
-        {Record::artwork, "artworkText", QStringLiteral("a &amp;lt;b&amp;gt;\nline\tend"),
-         QStringLiteral("a <b>\nline end"), QStringLiteral("a <b>\nnew <br>line end"),
+        {Record::artwork, "artworkText", QStringLiteral("a <b>\nline end"),
+         QStringLiteral("a <b>\nline end"), QStringLiteral("a <b>\nnew \nline end"),
          QStringLiteral("a <b>\nnew \nline end")},
-        {Record::cv, "title", QStringLiteral("Show &amp; &lt;tell&gt;"), QStringLiteral("Show & <tell>"),
+        {Record::cv, "title", QStringLiteral("Show & <tell>"), QStringLiteral("Show & <tell>"),
          QStringLiteral("Show & <tell>  II"), QStringLiteral("Show & <tell> II")},
-        {Record::cv, "url", QStringLiteral("&lt;b&gt;x.org"), QStringLiteral("<b>x.org"),
+        {Record::cv, "url", QStringLiteral("<b>x.org"), QStringLiteral("<b>x.org"),
          QStringLiteral("<b>x.org/a"), QStringLiteral("<b>x.org/a")},
-        {Record::cv, "roleResponsibilities", QStringLiteral("<p>Lead</p>&lt;p&gt;team"),
+        {Record::cv, "roleResponsibilities", QStringLiteral("Lead\n\n<p>team"),
          QStringLiteral("Lead\n\n<p>team"), QStringLiteral("Lead\n\n<p>team\n\n\n\nmore"),
          QStringLiteral("Lead\n\n<p>team\n\nmore")},
-        {Record::details, "currentCity", QStringLiteral("&lt;i&gt;Paris&lt;/i&gt; &amp;amp; Lyon"),
+        {Record::details, "currentCity", QStringLiteral("<i>Paris</i> &amp; Lyon"),
          QStringLiteral("<i>Paris</i> &amp; Lyon"), QStringLiteral("<i>Paris</i> &amp; Lyon Sud"),
          QStringLiteral("<i>Paris</i> &amp; Lyon Sud")},
-        {Record::details, "address", QStringLiteral("12 &lt;b&gt;Main&lt;/b&gt; St"), QStringLiteral("12 <b>Main</b> St"),
+        {Record::details, "address", QStringLiteral("12 <b>Main</b> St"), QStringLiteral("12 <b>Main</b> St"),
          QStringLiteral("12 <b>Main</b> St\n  Town  "), QStringLiteral("12 <b>Main</b> St\nTown")},
-        {Record::details, "website", QStringLiteral("&lt;b&gt;ada.art"), QStringLiteral("<b>ada.art"),
+        {Record::details, "website", QStringLiteral("<b>ada.art"), QStringLiteral("<b>ada.art"),
          QStringLiteral("<b>ada.arts/works"), QStringLiteral("<b>ada.arts")},
     };
     const QMap<QString, QString Artwork::*> artworkFields{{"title", &Artwork::title},
@@ -537,15 +527,15 @@ TEST_F(EditingStore, JoinersStayInTypedTextAndTheNameCutCountsAnEmojiWhole)
     EXPECT_EQ(env.stored(created).first.projectName, QString(159, QLatin1Char('a')) + kWomanArtist);
 }
 
-// The project's title and name clean only what is typed into them, and a subdivision flag
+// The project's title and name keep what their field showed, and a subdivision flag
 // typed into a name, a field or a text one character at a time stays whole.
 TEST_F(EditingStore, TitleNameAndFlagsTypedKeepWhatWasStored)
 {
-    ASSERT_TRUE(store->setProjectTitle(QStringLiteral("Tom &amp; Jerry &lt;b&gt;")));
+    ASSERT_TRUE(store->setProjectTitle(QStringLiteral("Tom & Jerry <b>")));
     ASSERT_EQ(store->project().projectTitle, QStringLiteral("Tom & Jerry <b>"));
     ASSERT_TRUE(store->setProjectTitle(QStringLiteral("The Tom & Jerry <b> 2")));
-    ASSERT_TRUE(store->renameProject(QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" &lt;i&gt;")));
-    ASSERT_TRUE(store->renameProject(store->project().projectName + QStringLiteral(" <b>2</b>")));
+    ASSERT_TRUE(store->renameProject(QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" <i>")));
+    ASSERT_TRUE(store->renameProject(store->project().projectName + QStringLiteral(" 2")));
     const QString flagTyped = QStringLiteral("Glasgow ") + kScotland + QStringLiteral(" 2024");
     auto typeByScalar = [&](const std::function<QString()>& shown, const std::function<void(const QString&)>& type) {
         for (const uint scalar : flagTyped.toUcs4()) {

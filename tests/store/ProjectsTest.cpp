@@ -26,7 +26,7 @@ TEST(StoreLifetimes, EverythingEditedInTheFirstIsPresentInTheSecond)
     {
         auto store = env.makeStore();
         store->bootstrapWorkspace();  // fresh install: the placeholder becomes the first project
-        ASSERT_TRUE(store->createProject(QStringLiteral("  Spring\tshow  ")));
+        ASSERT_TRUE(store->createProject(QStringLiteral("  Spring   show  ")));
         projectId = store->project().id;
         EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show"));
         test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
@@ -94,7 +94,7 @@ TEST(StoreProjects, CreateOpenAndSwitch)
     store->updateArtistDetails({{QStringLiteral("artistName"), QStringLiteral("A. L.")}});
     store->setBiography(QStringLiteral("not carried over"));
 
-    EXPECT_FALSE(store->createProject(QStringLiteral("<b></b>  \n ")));
+    EXPECT_FALSE(store->createProject(QStringLiteral("  \u00A0 ")));
     ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
     const QString alpha = store->project().id;
     EXPECT_EQ(alpha.size(), 36);

@@ -32,11 +32,9 @@ protected:
         ASSERT_TRUE(image.save(picture));
         medium = QStringLiteral("<img src=\"%1\"> Oil on <b>linen</b>").arg(picture);
 
-        // The store strips the tags the artist types, then decodes entities: typed with
-        // entities, the name keeps its tags.
-        const QString typed = QStringLiteral("&lt;b&gt;Nocturne&lt;/b&gt; in &lt;i&gt;blue&lt;/i&gt;");
-        ASSERT_TRUE(store().renameProject(typed));
-        ASSERT_TRUE(store().setProjectTitle(typed));
+        // As the name's field hands it once the tags were typed as entities.
+        ASSERT_TRUE(store().renameProject(kTitle));
+        ASSERT_TRUE(store().setProjectTitle(kTitle));
         ASSERT_EQ(store().project().projectName, kTitle);
         ASSERT_TRUE(openStoredSnapshot(store(), *booted.storage.repository, [&](StudioSnapshot& s) {
             ArtistDetails& d = s.details;

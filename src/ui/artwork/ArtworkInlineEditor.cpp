@@ -341,6 +341,7 @@ void ArtworkInlineEditor::build()
     m_text->setMinimumHeight(68);
     m_text->setMaximumHeight(120);
     m_text->setEditorHeight(88);
+    m_text->cleanTyping();
     m_text->editor()->installEventFilter(this);
     holderLayout->addWidget(m_text);
     m_textCaption = new RoleLabel(QString(), kitFont(11, QFont::Medium), AppPalette::Role::textSecondary, holder);

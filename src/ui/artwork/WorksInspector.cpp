@@ -476,6 +476,7 @@ void WorksInspectorArtworkEditor::build()
     m_text->editor()->setObjectName(QStringLiteral("artworkText"));
     // At least 96 high; grows with the text up to seven lines (160 high), then scrolls.
     m_text->setGrowsWithText(7, 96);
+    m_text->cleanTyping();
     textBox->addWidget(m_text);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)

@@ -364,6 +364,7 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
         auto* editor = new StyledMultilineEdit(card);
         editor->setEditorHeight(300);
         editor->editor()->setPlainText(value);
+        editor->cleanTyping();
         editor->editor()->setObjectName(QStringLiteral("cv.inline.") + focusKey);
         editor->editor()->setAccessibleName(labelText);
         connect(editor->editor(), &QPlainTextEdit::textChanged, this, [this, fieldID] {

@@ -10,7 +10,7 @@
 
 namespace quorvane {
 
-PlatformTextEditor::PlatformTextEditor(QWidget* parent) : QPlainTextEdit(parent)
+PlatformTextEditor::PlatformTextEditor(QWidget* parent) : QPlainTextEdit(parent), m_cleaner(new TypedTextCleaner(this))
 {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
@@ -24,14 +24,6 @@ PlatformTextEditor::PlatformTextEditor(QWidget* parent) : QPlainTextEdit(parent)
     setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        m_changeStart = position;
-        m_changeEnd = position + added;
-    });
-    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
-        if (!m_settingText)
-            m_stepAdded = true;
-    });
     connect(this, &QPlainTextEdit::textChanged, this, &PlatformTextEditor::userChanged);
 }
 
@@ -66,7 +58,6 @@ void PlatformTextEditor::setBoundText(const QString& text)
 void PlatformTextEditor::startNewHistory()
 {
     document()->clearUndoRedoStacks();
-    m_undoSteps = 0;
 }
 
 void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
@@ -91,6 +82,7 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     const int anchor = textCursor().anchor();
     const int position = textCursor().position();
     m_settingText = true;
+    m_cleaner->setOwnerEditing(true);
     QTextCursor part(document());
     // The store's cut of what was just typed is undone with it, so an undo never shows what
     // the store did not keep; an outside replacement is no step of the history at all.
@@ -103,8 +95,8 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     part.removeSelectedText();
     part.insertText(text.mid(start, insertedEnd - start));
     part.endEditBlock();
+    m_cleaner->setOwnerEditing(false);
     m_settingText = false;
-    m_undoSteps = document()->availableUndoSteps();
     if (!hasFocus())
         return;
     QTextCursor restored(document());
@@ -115,13 +107,8 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
 
 void PlatformTextEditor::userChanged()
 {
-    if (m_settingText)
+    if (m_settingText || m_cleaner->isCleaning())
         return;
-    // Typing adds an undo step or grows the last one; an undo or a redo moves along them.
-    const bool typed = std::exchange(m_stepAdded, false) || document()->availableUndoSteps() == m_undoSteps;
-    if (typed)
-        cleanTypedStretch();
-    m_undoSteps = document()->availableUndoSteps();
     m_applyingUserEdit = true;
     Q_EMIT textEdited(typedText(this));
     QPointer<PlatformTextEditor> self(this);
@@ -132,23 +119,6 @@ void PlatformTextEditor::userChanged()
         if (const std::optional<QString> later = std::exchange(self->m_deferredBound, std::nullopt))
             self->replaceText(*later, true);
     });
-}
-
-void PlatformTextEditor::cleanTypedStretch()
-{
-    const QString shown = typedText(this);
-    const TypedStretchClean clean = typedStretchClean(shown, m_changeStart, m_changeEnd, true);
-    if (QStringView(shown).mid(clean.begin, clean.end - clean.begin) == clean.cleaned)
-        return;
-    // One undo step with the typing; the caret, right after what was typed, stays after it.
-    m_settingText = true;
-    QTextCursor part(document());
-    part.joinPreviousEditBlock();
-    part.setPosition(int(clean.begin));
-    part.setPosition(int(clean.end), QTextCursor::KeepAnchor);
-    part.insertText(clean.cleaned);
-    part.endEditBlock();
-    m_settingText = false;
 }
 
 void PlatformTextEditor::focusInEvent(QFocusEvent* event)

@@ -14,6 +14,8 @@
 
 namespace quorvane {
 
+class TypedTextCleaner;
+
 class PlatformTextEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -46,16 +48,9 @@ private:
     void userChanged();
     // Shows `text`; `answersUserEdit` when it is the owner's answer to the user's change.
     void replaceText(const QString& text, bool answersUserEdit);
-    // Cleans in place what the last change typed.
-    void cleanTypedStretch();
 
+    TypedTextCleaner* m_cleaner;
     bool m_settingText = false;
-    // The stretch of the last change and whether it added an undo step, for telling typing
-    // from an undo or a redo; the undo steps after the last change handled.
-    int m_changeStart = 0;
-    int m_changeEnd = 0;
-    bool m_stepAdded = false;
-    int m_undoSteps = 0;
     bool m_applyingUserEdit = false;
     std::optional<QString> m_deferredBound;  // handed back while the user's change was applied
     int m_pixelSize = 0;

@@ -1,11 +1,11 @@
 #include "ui/kit/LineFieldTyping.h"
 
 #include "store/StoreEditing.h"
+#include "ui/kit/DecodedEntities.h"
 
 #include <QLineEdit>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace quorvane {
@@ -31,42 +31,73 @@ void replaceStretch(QLineEdit* field, qsizetype begin, qsizetype end, const QStr
         field->setCursorPosition(cursor);
 }
 
+// A field's typing: the text before each change, and what its cleans decoded.
+class LineTyping : public QObject {
+public:
+    LineTyping(QLineEdit* field, std::function<void(const QString&)> edited)
+        : QObject(field), m_field(field), m_edited(std::move(edited)), m_before(field->text())
+    {
+        connect(field, &QLineEdit::textChanged, this, &LineTyping::changed);
+        connect(field, &QLineEdit::textEdited, this, &LineTyping::typed);
+    }
+
+private:
+    // Any change: textEdited comes before textChanged, whose text is stale once a clean
+    // replaced it meanwhile.
+    void changed()
+    {
+        const QString now = m_field->text();
+        if (!m_handling && replacing != m_field && now != m_before) {
+            const auto [common, same] = commonEnds(m_before, now);
+            m_decoded.replaced(common, m_before.size() - same, now.size() - same - common);
+        }
+        m_before = now;
+    }
+
+    void typed(const QString& now)
+    {
+        if (replacing == m_field)
+            return;
+        m_handling = true;
+        const auto [common, same] = commonEnds(m_before, now);
+        qsizetype begin = common;
+        qsizetype end = now.size() - same;
+        // The caret is right after what was typed: a paste beside its twin is found there,
+        // not at the end of the longest common start.
+        const qsizetype cursor = m_field->cursorPosition();
+        const qsizetype tail = now.size() - cursor;
+        if (cursor >= 0 && tail >= 0 && tail <= m_before.size()
+            && QStringView(m_before).right(tail) == QStringView(now).right(tail)) {
+            end = cursor;
+            begin = std::min({qsizetype(common), cursor, m_before.size() - tail});
+        }
+        m_decoded.replaced(begin, m_before.size() - (now.size() - end), end - begin);
+        // An undo shows again what was there before; cleaning it would take the undo back.
+        if (!m_field->isRedoAvailable()) {
+            const TypedStretchClean clean = m_decoded.clean(now, begin, end, false);
+            if (QStringView(now).mid(clean.begin, clean.end - clean.begin) != clean.cleaned)
+                replaceStretch(m_field, clean.begin, clean.end, clean.cleaned);
+        }
+        m_handling = false;
+        m_before = m_field->text();
+        if (m_edited)
+            m_edited(m_before);
+    }
+
+    QLineEdit* m_field;
+    std::function<void(const QString&)> m_edited;
+    QString m_before;
+    DecodedEntities m_decoded;
+    bool m_handling = false;
+};
+
 }  // namespace
 
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited)
 {
-    // The text before each change: textEdited comes before textChanged, whose text is stale
-    // once a clean replaced it meanwhile.
-    auto before = std::make_shared<QString>(field->text());
-    QObject::connect(field, &QLineEdit::textChanged, context, [field, before] { *before = field->text(); });
-    QObject::connect(field, &QLineEdit::textEdited, context, [field, before, edited = std::move(edited)](const QString& now) {
-        if (replacing == field)
-            return;
-        // An undo shows again what was there before; cleaning it would take the undo back.
-        if (!field->isRedoAvailable()) {
-            const auto [common, same] = commonEnds(*before, now);
-            qsizetype begin = common;
-            qsizetype end = now.size() - same;
-            // The caret is right after what was typed: a paste beside its twin is found there,
-            // not at the end of the longest common start.
-            const qsizetype cursor = field->cursorPosition();
-            const qsizetype tail = now.size() - cursor;
-            if (cursor >= 0 && tail >= 0 && tail <= before->size()
-                && QStringView(*before).right(tail) == QStringView(now).right(tail)) {
-                end = cursor;
-                begin = std::min({qsizetype(common), cursor, before->size() - tail});
-            }
-            const TypedStretchClean clean = typedStretchClean(now, begin, end, false);
-            // An entity that decodes to "<" or "&" could open what a later key completes: such a
-            // stretch stays as typed, for the store to clean whole.
-            const QStringView typed = QStringView(now).mid(clean.begin, clean.end - clean.begin);
-            const bool settled = !typed.contains(u"&amp;") && !typed.contains(u"&lt;");
-            if (settled && typed != clean.cleaned)
-                replaceStretch(field, clean.begin, clean.end, clean.cleaned);
-        }
-        if (edited)
-            edited(field->text());
-    });
+    auto* typing = new LineTyping(field, std::move(edited));
+    // The owner's callback goes with the owner.
+    QObject::connect(context, &QObject::destroyed, typing, [typing] { delete typing; });
 }
 
 void showStoredText(QLineEdit* field, const QString& stored)

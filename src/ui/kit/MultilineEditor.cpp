@@ -1,5 +1,6 @@
 #include "ui/kit/MultilineEditor.h"
 
+#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
@@ -10,9 +11,13 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace quorvane {
 
@@ -25,6 +30,62 @@ QString typedText(const QPlainTextEdit* editor)
     QString text = editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor)
+    : QObject(editor), m_editor(editor), m_shown(typedText(editor))
+{
+    QTextDocument* document = editor->document();
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        m_changeStart = position;
+        m_changeEnd = position + added;
+        if (!m_cleaning)
+            m_decoded.replaced(position, position + removed, added);
+    });
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+        if (!m_ownerEditing && !m_cleaning)
+            m_stepAdded = true;
+    });
+    connect(editor, &QPlainTextEdit::textChanged, this, &TypedTextCleaner::changed);
+}
+
+void TypedTextCleaner::changed()
+{
+    if (m_cleaning)
+        return;
+    QTextDocument* document = m_editor->document();
+    const QString shown = typedText(m_editor);
+    const QString before = std::exchange(m_shown, shown);
+    const int steps = document->availableUndoSteps();
+    const bool added = std::exchange(m_stepAdded, false);
+    const bool typed = !m_ownerEditing && (added || (steps > 0 && steps == m_undoSteps));
+    m_undoSteps = steps;
+    if (!typed)
+        return;
+    // The document may report more than what changed (a paste, to the end of its paragraph):
+    // the caret is right after what was typed, and what follows it is as it was.
+    qsizetype end = m_changeEnd;
+    const qsizetype cursor = m_editor->textCursor().position();
+    const qsizetype tail = shown.size() - cursor;
+    if (cursor >= m_changeStart && cursor <= end && tail <= before.size()
+        && QStringView(before).right(tail) == QStringView(shown).right(tail))
+        end = cursor;
+    else
+        end = std::clamp<qsizetype>(shown.size() - commonEnds(before, shown).second, m_changeStart, end);
+    const TypedStretchClean clean = m_decoded.clean(shown, m_changeStart, end, true);
+    if (QStringView(shown).mid(clean.begin, clean.end - clean.begin) == clean.cleaned)
+        return;
+    // One undo step with the typing; the caret, right after what was typed, stays after it.
+    m_cleaning = true;
+    QTextCursor part(document);
+    part.joinPreviousEditBlock();
+    part.setPosition(int(clean.begin));
+    part.setPosition(int(clean.end), QTextCursor::KeepAnchor);
+    part.insertText(clean.cleaned);
+    part.endEditBlock();
+    m_cleaning = false;
+    m_undoSteps = document->availableUndoSteps();
+    m_shown = typedText(m_editor);
 }
 
 StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new QPlainTextEdit(this))
@@ -68,6 +129,12 @@ void StyledMultilineEdit::setEditorHeight(int height)
 {
     if (height > 0)
         m_editor->setFixedHeight(height);
+}
+
+void StyledMultilineEdit::cleanTyping()
+{
+    if (!m_cleaner)
+        m_cleaner = new TypedTextCleaner(m_editor);
 }
 
 void StyledMultilineEdit::setGrowsWithText(int maxLines, int minHeight)

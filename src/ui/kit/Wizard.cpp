@@ -423,6 +423,7 @@ void WizardFlowView::rebuildPage()
         column->addWidget(editor);
         m_multilineEdit = editor->editor();
         m_multilineEdit->setPlainText(m_values.value(step.id));
+        editor->cleanTyping();
         m_multilineEdit->setObjectName(QStringLiteral("wizard.field.") + step.id);
         m_multilineEdit->setAccessibleName(step.label);
         m_multilineEdit->setAccessibleDescription(step.help.value_or(QString()));

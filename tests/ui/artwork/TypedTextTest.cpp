@@ -9,11 +9,14 @@
 #include "ui/artwork/WorksInspector.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/cv/CVSections.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PdfTitleEditButton.h"
 #include "ui/kit/Wizard.h"
 #include "ui/portfolio/TextDocumentTitleCustomizationSheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -171,6 +174,60 @@ TEST_F(TypedText, EveryPlainTextEditorStoresNoBreakSpacesAndLineSeparatorsAsType
         c.type();
         EXPECT_EQ(c.stored(), typed);
     }
+}
+
+// A paragraph pasted over the start of an artwork's description and a tag typed at its end,
+// around a stored run that looks like markup: the field shows at once, and the store keeps,
+// the paragraph, the stored run as it was and what the tag left.
+TEST_F(TypedText, AnArtworkDescriptionKeepsStoredMarkupBesideALongPasteAndATypedTag)
+{
+    const QString kept = QStringLiteral(" Use <b> tags &amp; more");
+    const QString paragraph = QStringLiteral("Bronze, steel and glass; ").repeated(36).trimmed();
+    const QString expected = paragraph + kept + QStringLiteral(" 2");
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        for (Artwork& a : s.artworks.images)
+            a.artworkText = QStringLiteral("Old words.") + kept;
+    }));
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    auto edit = [&](QPlainTextEdit* editor) {
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QApplication::clipboard()->setText(paragraph);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral(" <i>2</i>"));
+        EXPECT_EQ(typedText(editor), expected);
+        EXPECT_EQ(editor->textCursor().position(), expected.size());
+    };
+
+    store->setWorksInspectorArtworkID(QStringLiteral("A"));
+    auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
+    edit(section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")));
+    interfaceTime::advance(1000);
+    EXPECT_EQ(storedArtworkText(QStringLiteral("A")), expected);
+
+    auto* sheet = showInWindow(new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
+                                                           ArtworkLayoutMode::artworkText,
+                                                           {[this](const std::function<void(Artwork&)>& change) {
+                                                                store->updateArtwork(QStringLiteral("B"), change);
+                                                            },
+                                                            [] {}, [] {}, [] {}}),
+                               {700, 800});
+    auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+    ASSERT_NE(summary, nullptr);
+    QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+    settle();
+    ASSERT_NE(sheet->sidePanel(), nullptr);
+    ArtworkInlineEditor* editor = sheet->sidePanel()->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->tapField(QStringLiteral("artworkText"));
+    settle();
+    edit(sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")));
+    settle();
+    EXPECT_EQ(storedArtworkText(QStringLiteral("B")), expected);
 }
 
 }  // namespace

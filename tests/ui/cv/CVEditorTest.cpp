@@ -11,6 +11,8 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Wizard.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -159,11 +161,10 @@ TEST_F(CVEditing, AnInlineEditReachesTheStoreOnlyWhenCommittedByReturnOrDone)
 // was stored between them stays as stored.
 TEST_F(CVEditing, DoneCleansEachTypedStretchAndKeepsWhatWasStoredBetweenThem)
 {
-    addEntries(kSolo, {show("Tom &amp; Jerry &lt;b&gt;")});
+    addEntries(kSolo, {show("Tom & Jerry <b>")});
     openView();
     view->expandSection(kSolo);
     settle();
-    ASSERT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("Tom & Jerry <b>"));
     clickCell(0, "title");
     QLineEdit* field = inlineField(0, "title");
     ASSERT_NE(field, nullptr);
@@ -174,6 +175,101 @@ TEST_F(CVEditing, DoneCleansEachTypedStretchAndKeepsWhatWasStoredBetweenThem)
     click(QStringLiteral("cv.entry.done"));
     EXPECT_EQ(store->cvEntries(kSolo)[0].value("title"), QStringLiteral("The Tom & Jerry <b> 2"));
     EXPECT_EQ(stored().cv.soloExhibitions.value(0).value("title"), QStringLiteral("The Tom & Jerry <b> 2"));
+}
+
+// Done stores what the field shows, whatever was typed around a stored run that looks like
+// markup: a long paragraph pasted and a word typed on either side of it, two words retyped
+// around a short one, an entity pasted beside its twin.
+TEST_F(CVEditing, DoneStoresWhatTheFieldShowsAroundStoredMarkup)
+{
+    const QString kept = QStringLiteral(" Use <b> tags &amp; more");
+    const QString paragraph = QStringLiteral("Bronze, steel and glass; ").repeated(36).trimmed();
+    enum class Keys { pasteOverStartTypeAtEnd, retypeFirstAndLast, pasteAfterFourth };
+    const struct {
+        CVSectionKey section;
+        const char* field;
+        QString stored;
+        Keys keys;
+        QString word;  // pasted or typed
+        QString expected;
+    } cases[] = {
+        {CVSectionKey::commissions, "materials", QStringLiteral("Old words.") + kept, Keys::pasteOverStartTypeAtEnd,
+         paragraph, paragraph + kept + QStringLiteral(" 2")},
+        {CVSectionKey::workExperiences, "roleResponsibilities", QStringLiteral("Old words.") + kept,
+         Keys::pasteOverStartTypeAtEnd, paragraph, paragraph + kept + QStringLiteral(" 2")},
+        {kSolo, "title", QStringLiteral("Berlin <i> Vienna"), Keys::retypeFirstAndLast, QStringLiteral("Madrid|Lisbon"),
+         QStringLiteral("Madrid <i> Lisbon")},
+        {kSolo, "title", QStringLiteral("12345 <b> 67890"), Keys::retypeFirstAndLast, QStringLiteral("abcde|fghij"),
+         QStringLiteral("abcde <b> fghij")},
+        {kSolo, "title", QStringLiteral("Tom &amp; Jerry"), Keys::pasteAfterFourth, QStringLiteral("&amp; "),
+         QStringLiteral("Tom & &amp; Jerry")},
+    };
+    QMap<CVSectionKey, QList<CVEntry>> seeded;
+    for (const auto& c : cases)
+        seeded[c.section].append({{"id", QStringLiteral("E%1").arg(seeded.size() * 10 + seeded[c.section].size())},
+                                  {c.field, c.stored}});
+    // Stored as an earlier edit left them, not through the store's own clean.
+    ASSERT_TRUE(openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        for (auto it = seeded.cbegin(); it != seeded.cend(); ++it)
+            cvSection(s.cv, it.key()) = it.value();
+    }));
+    openView();
+    QMap<CVSectionKey, int> next;
+    QList<std::pair<CVSectionKey, int>> places;
+    for (const auto& c : cases) {
+        const int index = next[c.section]++;
+        places.append({c.section, index});
+        SCOPED_TRACE(c.expected.left(40).toStdString());
+        view->expandSection(c.section);
+        settle();
+        const QString key = inlineFocusKey(c.section, index, QLatin1String(c.field));
+        click(QStringLiteral("cv.cell.") + key);
+        QWidget* field = find(QStringLiteral("cv.inline.") + key);
+        ASSERT_NE(field, nullptr);
+        const bool lines = qobject_cast<QPlainTextEdit*>(field) != nullptr;
+        const auto toStart = [&] { QTest::keyClick(field, Qt::Key_Home, lines ? Qt::ControlModifier : Qt::NoModifier); };
+        const auto toEnd = [&] { QTest::keyClick(field, Qt::Key_End, lines ? Qt::ControlModifier : Qt::NoModifier); };
+        const auto select = [&](Qt::Key direction, int count) {
+            for (int i = 0; i < count; ++i)
+                QTest::keyClick(field, direction, Qt::ShiftModifier);
+        };
+        const auto paste = [&](const QString& text) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        };
+        switch (c.keys) {
+        case Keys::pasteOverStartTypeAtEnd:
+            toStart();
+            select(Qt::Key_Right, 10);
+            paste(c.word);
+            toEnd();
+            QTest::keyClicks(field, QStringLiteral(" 2"));
+            break;
+        case Keys::retypeFirstAndLast: {
+            const QStringList words = c.word.split(QLatin1Char('|'));
+            toStart();
+            select(Qt::Key_Right, int(words[0].size()));
+            QTest::keyClicks(field, words[0]);
+            toEnd();
+            select(Qt::Key_Left, int(words[1].size()));
+            QTest::keyClicks(field, words[1]);
+            break;
+        }
+        case Keys::pasteAfterFourth:
+            toStart();
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(field, Qt::Key_Right);
+            paste(c.word);
+            break;
+        }
+        click(QStringLiteral("cv.entry.done"));
+        EXPECT_EQ(store->cvEntries(c.section).value(index).value(c.field), c.expected);
+    }
+    const StudioSnapshot reopened = stored();
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const auto& [section, index] = places.at(i);
+        EXPECT_EQ(cvSection(reopened.cv, section).value(index).value(cases[i].field), cases[i].expected) << i;
+    }
 }
 
 TEST_F(CVEditing, EveryWayOutOfAnInlineEditCommitsAndUntouchedValuesAreNeverWritten)

@@ -95,13 +95,14 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
     press(QStringLiteral("projectShell.portfolio"));
     name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
     EXPECT_EQ(name->text(), QStringLiteral("   "));
-    QTest::keyClicks(name, QStringLiteral("Tides "));
+    QTest::keyClicks(name, QStringLiteral("Tides <b&gt; "));
     create = shown(QStringLiteral("projectShell.create"));
     EXPECT_TRUE(create->isEnabled());
     probe(*store).setIsProjectShellActive(true);
     press(QStringLiteral("projectShell.create"));
     EXPECT_NE(store->project().id, before);
-    EXPECT_EQ(store->project().projectName, QStringLiteral("Tides"));  // the store cleans the name
+    // As the field showed it, its ends and spaces laid out.
+    EXPECT_EQ(store->project().projectName, QStringLiteral("Tides <b>"));
     EXPECT_FALSE(store->isProjectShellActive());
     EXPECT_TRUE(shell->newProjectName().isEmpty());
 }

@@ -54,10 +54,45 @@ TEST_F(LineFieldTyping, APasteBesideItsTwinIsCleanedWhereItWent)
     QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee"));
     EXPECT_EQ(field.cursorPosition(), 4);
-    // Ordinary text and entities that the store decodes whole stay as typed.
+    // Ordinary text stays as typed, an entity is decoded once.
     field.end(false);
     QTest::keyClicks(&field, QStringLiteral(" 3 < 5 &amp; 7 > 2"));
-    EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee 3 < 5 &amp; 7 > 2"));
+    EXPECT_EQ(field.text(), QStringLiteral("Ann <i> Lee 3 < 5 & 7 > 2"));
+}
+
+// What entities typed decode to stays what they spell, whatever is typed after them, as the
+// clean of the whole stretch at once would have it: shown at once, the caret after it.
+TEST_F(LineFieldTyping, WhatAnEntityDecodesToIsNotCleanedAgainByLaterKeys)
+{
+    field.setText(QStringLiteral("Tom &amp; Jerry"));  // as stored: kept
+    field.setCursorPosition(4);
+    QApplication::clipboard()->setText(QStringLiteral("&amp; "));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QStringLiteral("Tom & &amp; Jerry"));
+    EXPECT_EQ(field.cursorPosition(), 6);
+
+    const struct {
+        QString keys, shown;
+    } cases[] = {
+        {QStringLiteral(" &lt;b&gt;x&lt;/b&gt;"), QStringLiteral(" <b>x</b>")},
+        {QStringLiteral(" &lt;i>"), QStringLiteral(" <i>")},
+        {QStringLiteral(" &amp;lt;"), QStringLiteral(" &lt;")},
+        {QStringLiteral(" &lt;b&gt; <i>2</i>"), QStringLiteral(" <b> 2")},
+    };
+    for (const auto& c : cases) {
+        field.setText(QStringLiteral("Tom"));
+        field.end(false);
+        QTest::keyClicks(&field, c.keys);
+        EXPECT_EQ(field.text(), QStringLiteral("Tom") + c.shown) << c.keys.toStdString();
+        EXPECT_EQ(field.cursorPosition(), field.text().size());
+        EXPECT_EQ(edits.last(), field.text());
+    }
+    // Typed in front of a decoded "<", a tag's end does not reach back to it.
+    field.setText(QString());
+    QTest::keyClicks(&field, QStringLiteral("&lt;x"));
+    field.setCursorPosition(1);
+    QTest::keyClicks(&field, QStringLiteral("b>"));
+    EXPECT_EQ(field.text(), QStringLiteral("<b>x"));
 }
 
 }  // namespace
