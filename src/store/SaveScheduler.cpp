@@ -93,14 +93,20 @@ bool carries(const PendingChange& change, SaveSection section)
     return change.whole ? change.links.contains(section) : change.section == section;
 }
 
+// A row the change made: every field of it is new.
+bool madeRow(const FieldStamps& row)
+{
+    return row.size() >= artworkFieldNames().size();
+}
+
 // `later` carries every artwork field edit `earlier` carries, at its age or newer: a row it
 // no longer shows (removed since) takes the edit with it unless `earlier` is written. A row
-// that `earlier` made (every field of it new) goes with its removal.
+// that `earlier` made goes with its removal.
 bool keepsArtworkEditsOf(const PendingChange& later, const PendingChange& earlier)
 {
     for (auto row = earlier.artworkStamps.cbegin(); row != earlier.artworkStamps.cend(); ++row) {
         const auto carried = later.artworkStamps.constFind(row.key());
-        if (carried == later.artworkStamps.cend() && row->size() >= artworkFieldNames().size())
+        if (carried == later.artworkStamps.cend() && madeRow(*row))
             continue;
         for (auto field = row->cbegin(); field != row->cend(); ++field) {
             if (field.value() > 0
@@ -214,12 +220,12 @@ std::optional<Artwork> rowIn(const StudioSnapshot& snapshot, const QString& id)
     return std::nullopt;
 }
 
-// `newest` shows every row whose field edits `change` carries; a row the change made (every
-// field of it new) counts as shown, as its removal takes it along.
+// `newest` shows every row whose field edits `change` carries; a row the change made counts
+// as shown, as its removal takes it along.
 bool showsEditedRows(const StudioSnapshot& newest, const PendingChange& change)
 {
     for (auto row = change.artworkStamps.cbegin(); row != change.artworkStamps.cend(); ++row) {
-        const bool edited = row->size() < artworkFieldNames().size()
+        const bool edited = !madeRow(*row)
             && std::any_of(row->cbegin(), row->cend(), [](qint64 age) { return age > 0; });
         if (edited && rowIn(change.snapshot, row.key()) && !rowIn(newest, row.key()))
             return false;
@@ -236,15 +242,19 @@ void keepNewest(QHash<SaveSection, qint64>& into, const QHash<SaveSection, qint6
     }
 }
 
-// Per field of each row both carry: a field edited in either keeps its newest edit's stamp.
+// A field edited in either keeps its newest edit's stamp.
+void keepNewestFields(FieldStamps& into, const FieldStamps& from)
+{
+    for (auto field = from.cbegin(); field != from.cend(); ++field)
+        into[field.key()] = std::max(into.value(field.key()), field.value());
+}
+
+// The same, per row both carry.
 void keepNewest(QHash<QString, FieldStamps>& into, const QHash<QString, FieldStamps>& from)
 {
     for (auto row = from.cbegin(); row != from.cend(); ++row) {
-        const auto carried = into.find(row.key());
-        if (carried == into.end())
-            continue;
-        for (auto field = row->cbegin(); field != row->cend(); ++field)
-            (*carried)[field.key()] = std::max(carried->value(field.key()), field.value());
+        if (const auto carried = into.find(row.key()); carried != into.end())
+            keepNewestFields(*carried, *row);
     }
 }
 
@@ -670,20 +680,16 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         m_shownTexts.insert(section, {sharedText(section, snapshot), newest});
     }
     for (Artwork& artwork : snapshot.artworks.images) {
-        const qint64 place = artwork.sortIndex;
         FieldStamps storedAges;
         qint64 otherwise = -1;  // a row never stored: the project's own change holds it
         if (std::optional<Artwork> row = rowIn(loaded, artwork.id); row || stored.rows.contains(artwork.id)) {
+            const qint64 place = artwork.sortIndex;
             artwork = row ? *row : stored.rows.value(artwork.id);
+            artwork.sortIndex = place;
             storedAges = stored.rowStamps.value(artwork.id);
             otherwise = 0;
         }
-        FieldStamps ages = storedAges;
-        layNewestUnwrittenArtwork(artwork, ages, otherwise);
-        artwork.sortIndex = place;
-        // A field shown as stored carries no age: a later write leaves it as it is.
-        ages.removeIf([&](const auto& age) { return age.value() <= storedAges.value(age.key(), 0); });
-        m_shownRows.insert(artwork.id, {artwork, ages});
+        showRow(artwork, storedAges, storedAges, otherwise);
     }
 
     const auto latest = m_latest.constFind(project.id);
@@ -791,14 +797,17 @@ void SaveScheduler::layNewestArtworks(const QStringList& ids, const QHash<QStrin
                     ages.insert(field, storedRow.value(field));
                 }
             }
-            const qint64 place = artwork.sortIndex;
-            layNewestUnwrittenArtwork(artwork, ages);
-            artwork.sortIndex = place;
-            // A field shown as stored carries no age: a later write leaves it as it is.
-            ages.removeIf([&](const auto& age) { return age.value() <= storedRow.value(age.key(), 0); });
-            m_shownRows.insert(artwork.id, {artwork, ages});
+            showRow(artwork, ages, storedRow);
         }
     });
+}
+
+void SaveScheduler::showRow(Artwork& artwork, FieldStamps ages, const FieldStamps& storedAges, qint64 otherwise)
+{
+    layNewestUnwrittenArtwork(artwork, ages, otherwise);
+    // A field shown as stored carries no age: a later write leaves it as it is.
+    ages.removeIf([&](const auto& age) { return age.value() <= storedAges.value(age.key(), 0); });
+    m_shownRows.insert(artwork.id, {artwork, ages});
 }
 
 void SaveScheduler::forgetShownValues(const QString& projectId)
@@ -822,8 +831,7 @@ void SaveScheduler::seedShownValues()
         for (auto it = change.textStamps.cbegin(); it != change.textStamps.cend(); ++it)
             texts[it.key()] = std::max(texts.value(it.key()), it.value());
         for (auto it = change.artworkStamps.cbegin(); it != change.artworkStamps.cend(); ++it)
-            rows[it.key()];
-        keepNewest(rows, change.artworkStamps);
+            keepNewestFields(rows[it.key()], *it);
     }
     forgetShownValues(projectId);
     for (SaveSection section : allCases<SaveSection>()) {

@@ -379,6 +379,9 @@ private:
     // then the newest unwritten one.
     void layNewestArtworks(const QStringList& ids, const QHash<QString, Artwork>& stored,
                            const QHash<QString, FieldStamps>& storedAges);
+    // `artwork`, its fields at `ages` (a field not named there: `otherwise`), takes the newest
+    // unwritten values and is shown so; a field as old as stored (`storedAges`) carries no age.
+    void showRow(Artwork& artwork, FieldStamps ages, const FieldStamps& storedAges, qint64 otherwise = 0);
     // Gives `change` (of the open project) the stamp of each shared value it carries: a value
     // that differs from the one shown before was edited now.
     void stampShownValues(PendingChange& change);
