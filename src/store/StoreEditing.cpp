@@ -253,6 +253,12 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b)
     return {start, end};
 }
 
+bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor)
+{
+    const qsizetype tail = now.size() - cursor;
+    return cursor >= 0 && tail >= 0 && tail <= before.size() && before.right(tail) == now.right(tail);
+}
+
 TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
                                     qsizetype floor)
 {

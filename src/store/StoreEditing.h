@@ -62,6 +62,9 @@ QString normalizeBirthYear(const QString& text);
 // How long the common start of `a` and `b` is, and the common end of what follows it,
 // neither splitting a surrogate pair.
 std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
+// Whether a field's caret at `cursor` of `now` stands right after what was just typed: what
+// follows it is the end of `before`, as it was.
+bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor);
 // What a field does with a stretch the artist just typed into it: [begin, end) of the field's
 // text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
 // close and to the flag a tag it holds belongs to; markup, entities, control characters and

@@ -65,11 +65,9 @@ private:
         // The caret is right after what was typed: a paste beside its twin is found there,
         // not at the end of the longest common start.
         const qsizetype cursor = m_field->cursorPosition();
-        const qsizetype tail = now.size() - cursor;
-        if (cursor >= 0 && tail >= 0 && tail <= m_before.size()
-            && QStringView(m_before).right(tail) == QStringView(now).right(tail)) {
+        if (typedBeforeCaret(m_before, now, cursor)) {
             end = cursor;
-            begin = std::min({qsizetype(common), cursor, m_before.size() - tail});
+            begin = std::min({qsizetype(common), cursor, m_before.size() - (now.size() - cursor)});
         }
         m_decoded.replaced(begin, m_before.size() - (now.size() - end), end - begin);
         // An undo shows again what was there before; cleaning it would take the undo back.

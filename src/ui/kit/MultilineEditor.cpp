@@ -66,9 +66,7 @@ void TypedTextCleaner::changed()
     // the caret is right after what was typed, and what follows it is as it was.
     qsizetype end = m_changeEnd;
     const qsizetype cursor = m_editor->textCursor().position();
-    const qsizetype tail = shown.size() - cursor;
-    if (cursor >= m_changeStart && cursor <= end && tail <= before.size()
-        && QStringView(before).right(tail) == QStringView(shown).right(tail))
+    if (cursor >= m_changeStart && cursor <= end && typedBeforeCaret(before, shown, cursor))
         end = cursor;
     else
         end = std::clamp<qsizetype>(shown.size() - commonEnds(before, shown).second, m_changeStart, end);
