@@ -80,6 +80,44 @@ PersianText persianText(int count)
     return t;
 }
 
+// Where each of `names` stands, in the order given: found once each, pages searched onwards.
+struct Placed {
+    int page = 0;
+    QRectF box;
+};
+void placeOnce(const OpenedPdf& pdf, const QStringList& names, QList<Placed>& placed)
+{
+    int page = 0;
+    for (const QString& name : names) {
+        QList<QRectF> boxes = pdf.find(page, name);
+        while (boxes.isEmpty() && page + 1 < pdf.pageCount())
+            boxes = pdf.find(++page, name);
+        ASSERT_EQ(boxes.size(), 1) << qPrintable(name);
+        placed.append({page, boxes.first()});
+    }
+}
+
+// Of names placed one after the other on one line: how many such pairs, and how many of them
+// read left to right.
+struct LineOrder {
+    int pairs = 0;
+    int wrongWay = 0;
+};
+LineOrder lineOrder(const QList<Placed>& placed)
+{
+    LineOrder order;
+    for (qsizetype i = 1; i < placed.size(); ++i) {
+        const QRectF& previous = placed[i - 1].box;
+        const QRectF& box = placed[i].box;
+        if (std::abs(previous.top() - box.top()) < 1) {
+            ++order.pairs;
+            if (box.left() > previous.left())
+                ++order.wrongWay;
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 // A Persian paragraph with Latin names keeps one direction on every line: the names of a
@@ -111,24 +149,11 @@ TEST(Scripts, ARightToLeftParagraphReadsFromTheRightMarginOnEveryLine)
             EXPECT_GT(lineCount, 20);
 
             // The names, in the order typed, each right of the next on its line.
-            int pairs = 0;
-            int wrongWay = 0;
-            std::optional<QRectF> previous;
-            int page = 0;
-            for (const QString& name : persian.names) {
-                QList<QRectF> boxes = pdf.find(page, name);
-                while (boxes.isEmpty() && page + 1 < pdf.pageCount())
-                    boxes = pdf.find(++page, name);
-                ASSERT_EQ(boxes.size(), 1) << qPrintable(name);
-                if (previous && previous->top() < boxes.first().top() + 1 && previous->top() > boxes.first().top() - 1) {
-                    ++pairs;
-                    if (boxes.first().left() > previous->left())
-                        ++wrongWay;
-                }
-                previous = boxes.first();
-            }
-            EXPECT_GT(pairs, 40);
-            EXPECT_EQ(wrongWay, 0) << "of " << pairs;
+            QList<Placed> placed;
+            ASSERT_NO_FATAL_FAILURE(placeOnce(pdf, persian.names, placed));
+            const LineOrder order = lineOrder(placed);
+            EXPECT_GT(order.pairs, 40);
+            EXPECT_EQ(order.wrongWay, 0) << "of " << order.pairs;
         }
     }
 }
@@ -406,29 +431,19 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
             EXPECT_NEAR(year.left(), kMargin, 0.5);
 
         // The names, in the order typed, each left of the one before it on its line.
-        int pairs = 0;
-        int wrongWay = 0;
-        std::optional<QRectF> previous;
-        int page = 0;
-        for (const QString& name : persian.names) {
-            QList<QRectF> boxes = pdf.find(page, name);
-            while (boxes.isEmpty() && page + 1 < pdf.pageCount())
-                boxes = pdf.find(++page, name);
-            ASSERT_EQ(boxes.size(), 1) << qPrintable(name);
+        QList<Placed> placed;
+        ASSERT_NO_FATAL_FAILURE(placeOnce(pdf, persian.names, placed));
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const QString& name = persian.names.at(i);
             // The middle of the line, clear of the descenders of the line above.
-            const double middle = boxes.first().center().y();
-            EXPECT_NEAR(pdf.inkRight(page, middle - 3, middle + 3), right - insetOfName[name], 1.5)
+            const double middle = placed[i].box.center().y();
+            EXPECT_NEAR(pdf.inkRight(placed[i].page, middle - 3, middle + 3), right - insetOfName[name], 1.5)
                 << qPrintable(name);
-            if (previous && std::abs(previous->top() - boxes.first().top()) < 1) {
-                ++pairs;
-                if (boxes.first().left() > previous->left())
-                    ++wrongWay;
-            }
-            previous = boxes.first();
         }
+        const LineOrder order = lineOrder(placed);
         if (c.namesShareLines) {
-            EXPECT_GE(pairs, 3);
+            EXPECT_GE(order.pairs, 3);
         }
-        EXPECT_EQ(wrongWay, 0) << "of " << pairs;
+        EXPECT_EQ(order.wrongWay, 0) << "of " << order.pairs;
     }
 }
