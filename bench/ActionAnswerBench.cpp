@@ -1,7 +1,9 @@
-// How soon an action the artist waits for answers while another program keeps everyone out
-// of the database (BEGIN EXCLUSIVE), behind the save of an edit that meets the lock too:
-// from the call to its refusal. Argument: the action (0 open another project, 1 create one,
-// 2 delete the open one, 3 duplicate it, 4 delete all data).
+// How soon an action the artist waits for answers while another program holds the database,
+// behind the save of an edit that meets the lock too: from the call to its answer (its
+// refusal, or its return when it goes through, as opening beside a reader does). Arguments:
+// the action (0 open another project, 1 create one, 2 delete the open one, 3 duplicate it,
+// 4 delete all data) and the other program (0 a writer that keeps everyone out, BEGIN
+// EXCLUSIVE; 1 a reader in the middle of a read).
 
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
@@ -23,6 +25,8 @@ namespace {
 void BM_ActionBesideAnotherProgram(benchmark::State& state)
 {
     const int action = int(state.range(0));
+    const QString otherProgram = state.range(1) == 0 ? QStringLiteral("BEGIN EXCLUSIVE;")
+                                                     : QStringLiteral("BEGIN; SELECT count(*) FROM projects;");
     for (auto _ : state) {
         QTemporaryDir dir;
         UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
@@ -40,8 +44,8 @@ void BM_ActionBesideAnotherProgram(benchmark::State& state)
             if (summary.id != store.project().id)
                 alpha = summary.id;
         }
-        test::DatabaseHolder writer(databasePath, QStringLiteral("BEGIN EXCLUSIVE;"));
-        if (!writer.holds()) {
+        test::DatabaseHolder other(databasePath, otherProgram);
+        if (!other.holds()) {
             state.SkipWithError("the other program could not hold the database");
             return;
         }
@@ -63,17 +67,18 @@ void BM_ActionBesideAnotherProgram(benchmark::State& state)
         case 3: store.duplicateCurrentProject(); break;
         default: store.deleteAllData(); break;
         }
-        while (!refused)
+        const bool done = action == 0 && store.project().id == alpha;
+        while (!refused && !done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        writer.letGo();
+        other.letGo();
     }
 }
 
 }  // namespace
 
 BENCHMARK(BM_ActionBesideAnotherProgram)
-    ->DenseRange(0, 4)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -678,7 +678,8 @@ TEST(PortfolioPdf, APictureServedFromMemoryStaysRecentInTheFolderWhoseKeysHoldTh
     const int hits = cache.hitCount();
     EXPECT_EQ(r.jpegReencodedData(source), made);
     EXPECT_EQ(cache.hitCount(), hits + 1);
-    EXPECT_GT(QFileInfo(ours).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-50));
+    const QString other = QDir(folder).filePath(files.last());
+    EXPECT_GT(QFileInfo(ours).lastModified(), QFileInfo(other).lastModified());
     cache.setFolder({});
     cache.removeAll();
 }

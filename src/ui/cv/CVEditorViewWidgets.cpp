@@ -416,6 +416,9 @@ void CVEditorView::refreshWizard()
     wizard.onSubmit = [this](const WizardValues& values) { submitWizard(values); };
     // The baseline bar's Back closes the wizard already: one Back above it is enough.
     wizard.showsTopBarBackButton = false;
+    // An entry's address (a press article, a gallery's site) is kept whole, as the inline
+    // editor keeps it; the store trims it and holds it to its limit.
+    wizard.reducesWebAddressesToHost = false;
     const WizardValues values = payload.kind == CVWizardPayload::Kind::edit ? payload.values : WizardValues{};
     m_wizard = new WizardFlowView(m_store, wizard, values, m_wizardPage);
     m_wizard->setObjectName(QStringLiteral("cv.wizard"));

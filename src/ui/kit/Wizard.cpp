@@ -646,6 +646,11 @@ bool WizardFlowView::isWebAddressStep(const QString& stepID)
     return lower.contains(QLatin1String("website")) || lower.contains(QLatin1String("url"));
 }
 
+bool WizardFlowView::reducesToHost(const QString& stepID) const
+{
+    return m_config.reducesWebAddressesToHost && isWebAddressStep(stepID);
+}
+
 QString WizardFlowView::strippedWebAddress(const QString& text)
 {
     QString s = text.trimmed();
@@ -665,7 +670,7 @@ void WizardFlowView::typed(const QString& stepID, const QString& text, bool past
     // Per keystroke only the birth-year rule applies; a web address is cleaned on paste
     // and at the hand-overs, so "https://" can be typed character by character.
     QString value = stepID == QLatin1String("birthYear") ? normalizedValue(text, stepID) : text;
-    if (pasted && isWebAddressStep(stepID))
+    if (pasted && reducesToHost(stepID))
         value = strippedWebAddress(value);
     writeValue(stepID, value);
     if (value != text) {
@@ -692,7 +697,7 @@ void WizardFlowView::cleanWebAddresses()
 {
     bool changed = false;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        if (!isWebAddressStep(it.key()))
+        if (!reducesToHost(it.key()))
             continue;
         const QString cleaned = strippedWebAddress(it.value());
         if (cleaned != it.value()) {
@@ -710,7 +715,7 @@ WizardValues WizardFlowView::reportedValues() const
 {
     WizardValues values = m_values;
     for (auto it = values.begin(); it != values.end(); ++it)
-        if (isWebAddressStep(it.key()))
+        if (reducesToHost(it.key()))
             it.value() = strippedWebAddress(it.value());
     return values;
 }

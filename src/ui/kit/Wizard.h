@@ -110,6 +110,9 @@ struct WizardConfig {
     std::function<void()> dismiss;  // the top-bar Back: leave without cancel or submit
     bool embedInNavigationStack = false;
     bool showsTopBarBackButton = false;
+    // A step whose id names a web address is reduced to its host, as the artist's own
+    // website is; a host whose addresses name a page (a CV entry's article) keeps them whole.
+    bool reducesWebAddressesToHost = true;
     Resolver<QString> stepCounterTextResolver;
     Resolver<QString> primaryButtonTitleResolver;
     Resolver<WizardAdvanceDecision> advanceDecisionResolver;
@@ -171,6 +174,7 @@ private:
     void writeValue(const QString& stepID, const QString& value);
     void typed(const QString& stepID, const QString& text, bool pasted);
     void cleanWebAddresses();
+    bool reducesToHost(const QString& stepID) const;
     void handOver();
     WizardValues reportedValues() const;
     void retranslate();

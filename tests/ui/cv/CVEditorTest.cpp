@@ -120,6 +120,49 @@ TEST_F(CVEditorTest, TheWizardOfAnEmptySectionAddsTheEntryAndCancelWritesNothing
     EXPECT_EQ(find<CVSectionTile>(QStringLiteral("cv.section.education"))->subtitle(), QStringLiteral("1 entry saved"));
 }
 
+// An article's address is its path: the press entry keeps it whole from the wizard as from
+// the inline editor, trimmed.
+TEST_F(CVEditorTest, APressEntrysAddressIsStoredWholeFromTheWizardAndTheInlineEditor)
+{
+    const QString address = QStringLiteral("https://www.example.org/article/night-garden-review");
+    const CVSectionKey press = CVSectionKey::press;
+    openView();
+    view->dismissEmptyState();
+    settle();
+    for (const bool wizardRoad : {true, false}) {
+        SCOPED_TRACE(wizardRoad ? "wizard" : "inline editor");
+        const int index = int(store->cvEntries(press).size());
+        if (wizardRoad) {
+            click(QStringLiteral("cv.section.press"));
+            WizardFlowView* wizard = view->wizard();
+            ASSERT_NE(wizard, nullptr);
+            // author, title, outlet, year, then the address; Return moves on and submits.
+            for (const QString& answer : {QStringLiteral("Ana Ruiz"), QStringLiteral("Night Garden"),
+                                          QStringLiteral("Frieze"), QStringLiteral("2024"), address + QStringLiteral(" ")}) {
+                QLineEdit* field = wizard->lineField();
+                ASSERT_NE(field, nullptr);
+                QTest::keyClicks(field, answer);
+                QTest::keyClick(field, Qt::Key_Return);
+                settle();
+            }
+            EXPECT_FALSE(view->activeDesktopWizardPayload());
+        } else {
+            view->expandSection(press);
+            settle();
+            const QString key = inlineFocusKey(press, 0, QStringLiteral("url"));
+            click(QStringLiteral("cv.cell.") + key);
+            auto* field = find<QLineEdit>(QStringLiteral("cv.inline.") + key);
+            ASSERT_NE(field, nullptr);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, address);
+            click(QStringLiteral("cv.entry.done"));
+        }
+        ASSERT_EQ(store->cvEntries(press).size(), wizardRoad ? index + 1 : index);
+        EXPECT_EQ(store->cvEntries(press).value(0).value("url"), address);
+        EXPECT_EQ(stored().cv.press.value(0).value("url"), address);
+    }
+}
+
 TEST_F(CVEditing, AnInlineEditReachesTheStoreOnlyWhenCommittedByReturnOrDone)
 {
     ASSERT_NO_FATAL_FAILURE(openSolo());
