@@ -48,6 +48,13 @@ QStringList differingArtworkFields(const Artwork& a, const Artwork& b)
     return fields;
 }
 
+QStringList artworkImageFieldNames()
+{
+    return {kArtworkImageField,       QStringLiteral("imgWidth"),  QStringLiteral("imgHeight"),
+            QStringLiteral("aspect"), QStringLiteral("sizeBytes"), QStringLiteral("originalSizeBytes"),
+            QStringLiteral("sizeWarning")};
+}
+
 void takeArtworkFields(const Artwork& from, Artwork& into, const QStringList& fields)
 {
     forEachField([&](const QString& name, const auto& x, auto& y) {

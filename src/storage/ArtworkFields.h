@@ -13,6 +13,8 @@ struct Artwork;
 QStringList artworkFieldNames();
 // The fields whose values differ between the two.
 QStringList differingArtworkFields(const Artwork& a, const Artwork& b);
+// The fields an image sets: its file and type, and what is measured of it.
+QStringList artworkImageFieldNames();
 // Puts `fields` of `from` into `into`.
 void takeArtworkFields(const Artwork& from, Artwork& into, const QStringList& fields);
 

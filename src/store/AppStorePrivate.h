@@ -123,7 +123,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     // interface thread, before the section's saves go on.
     void announceLinkChange(SaveSection section);
     void changeLink(SaveSection section, std::function<void()> change,
-                    std::function<void(const std::exception_ptr&)> settle);
+                    std::function<void(const std::exception_ptr&)> settle,
+                    std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
     // The CV's screens start afresh with the project's CV.
     void publishCVLinkChange(SaveSection section);
     // Links the section to a new asset owned by the open project, holding `content` (or
@@ -262,6 +263,8 @@ struct AppStore::Private final : SaveScheduler::Host,
 
     // Artwork import sessions.
     bool artworkImportSessionHasMutations = false;
+    // The artworks the session made: every field of each is the artist's.
+    QStringList artworkImportSessionCreated;
     qint64 artworkImportSessionSignificantChangeCount = 0;
     QList<OversizedImageNotice> artworkImportSessionOversizedNotices;
     qint64 runningImagePreparations = 0;

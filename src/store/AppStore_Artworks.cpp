@@ -3,6 +3,7 @@
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 
+#include "storage/ArtworkFields.h"
 #include "storage/FilesMediaStore.h"
 
 namespace quorvane {
@@ -32,9 +33,11 @@ void AppStore::Private::editArtwork(const QString& id, const std::function<void(
     edit(after);
     if (after == before)
         return;
+    // The edit carries the fields it set, each with its value and the age it has now.
+    const QStringList fields = differingArtworkFields(before, after);
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = after; });
     recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true, SaveScheduler::editedNow({id}, fields));
     if (after.imagePath)
         m_thumbs->enqueueArtworkThumbnailRefresh(id, reason);
 }

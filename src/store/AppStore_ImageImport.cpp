@@ -4,6 +4,7 @@
 #include "store/SaveScheduler.h"
 
 #include "model/LocalizedStrings.h"
+#include "storage/ArtworkFields.h"
 #include "storage/FilesMediaStore.h"
 #include "store/ImageImportFiles.h"
 
@@ -436,9 +437,11 @@ void AppStore::Private::applyFinishedArtworkImport(ImageImportRun& importRun)
         if (run->isArtworkImport) {
             artworkImportSessionHasMutations = true;
             artworkImportSessionSignificantChangeCount += run->created.size();
+            artworkImportSessionCreated += run->created;
         } else {
             recordSignificantChanges(run->created.size());
-            m_saves->scheduleSave(SaveSection::artworks, true);
+            m_saves->scheduleSave(SaveSection::artworks, true,
+                                  SaveScheduler::editedNow(run->created, artworkFieldNames()));
         }
     }
 }
@@ -456,6 +459,7 @@ void AppStore::beginArtworkImportSession()
     d->artworkImportSessionHasMutations = false;
     d->artworkImportSessionSignificantChangeCount = 0;
     d->artworkImportSessionOversizedNotices.clear();
+    d->artworkImportSessionCreated.clear();
 }
 
 qint64 AppStore::runningImagePreparations() const
@@ -476,13 +480,15 @@ bool AppStore::artworkImportSessionHasUnsavedAdds() const
 void AppStore::saveArtworkImportSessionAdds()
 {
     if (d->artworkImportSessionHasMutations)
-        d->m_saves->scheduleSave(SaveSection::artworks, true);
+        d->m_saves->scheduleSave(SaveSection::artworks, true,
+                                 SaveScheduler::editedNow(d->artworkImportSessionCreated, artworkFieldNames()));
 }
 
 void AppStore::discardArtworkImportSession()
 {
     d->artworkImportSessionHasMutations = false;
     d->artworkImportSessionSignificantChangeCount = 0;
+    d->artworkImportSessionCreated.clear();
 }
 
 void AppStore::endArtworkImportSession()
@@ -495,8 +501,10 @@ void AppStore::endArtworkImportSession()
     }
     if (!canAddArtwork(d->m_snapshot.artworks.images.size()))
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
-    d->m_saves->scheduleSave(SaveSection::artworks, true);
+    d->m_saves->scheduleSave(SaveSection::artworks, true,
+                             SaveScheduler::editedNow(d->artworkImportSessionCreated, artworkFieldNames()));
     d->artworkImportSessionHasMutations = false;
+    d->artworkImportSessionCreated.clear();
 }
 
 // --- Replacing an image --------------------------------------------------------------------------
@@ -612,7 +620,7 @@ void AppStore::Private::applyReplacedImage(qsizetype index, const StagedImageFil
     mutateSnapshot([&](StudioSnapshot& s) { s.artworks.images[index] = updated; });
     const QString id = updated.id;
     recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::artworks, true);
+    m_saves->scheduleSave(SaveSection::artworks, true, SaveScheduler::editedNow({id}, artworkImageFieldNames()));
 }
 
 void AppStore::Private::finishReplacedImage(const Artwork& previous, const std::exception_ptr& failure)
@@ -638,7 +646,7 @@ void AppStore::Private::finishReplacedImage(const Artwork& previous, const std::
             a.nearLimit = previous.nearLimit;
             a.sizeWarning = previous.sizeWarning;
         });
-        m_saves->scheduleSave(SaveSection::artworks, true);
+        m_saves->scheduleSave(SaveSection::artworks, true, SaveScheduler::editedNow({id}, artworkImageFieldNames()));
         return;
     }
     m_thumbs->invalidateArtworkThumbnailCache(id);

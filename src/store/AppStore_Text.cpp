@@ -7,6 +7,8 @@
 #include "model/SnapshotSections.h"
 
 #include "model/Json.h"
+#include "model/LocalizedStrings.h"
+#include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
 #include "storage/WriteStamps.h"
 
@@ -201,12 +203,16 @@ void AppStore::Private::announceLinkChange(SaveSection section)
 }
 
 void AppStore::Private::changeLink(SaveSection section, std::function<void()> change,
-                                   std::function<void(const std::exception_ptr&)> settle)
+                                   std::function<void(const std::exception_ptr&)> settle,
+                                   std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
 {
-    m_saves->changeLink(section, std::move(change), [this, settle = std::move(settle)](const std::exception_ptr& failure) {
-        const ChangeBatch batch(q);
-        settle(failure);
-    });
+    m_saves->changeLink(
+        section, std::move(change),
+        [this, settle = std::move(settle)](const std::exception_ptr& failure) {
+            const ChangeBatch batch(q);
+            settle(failure);
+        },
+        std::move(refusal));
 }
 
 namespace {
@@ -246,6 +252,7 @@ struct AppStore::Private::TextAssetLinks {
         const SectionText before = sectionText(d.m_snapshot, section);
         const QString projectId = d.m_project.id;
         const QString owner = trimmedText(ownerProjectId);
+        const bool wasShared = d.m_textSharedBySection.value(section, false);
         d.setTextShared(section, !owner.isEmpty() && owner != projectId);
         auto stored = std::make_shared<std::optional<SectionText>>();
         auto storedStamp = std::make_shared<qint64>(0);
@@ -268,7 +275,7 @@ struct AppStore::Private::TextAssetLinks {
                 }
                 *stored = now;
             },
-            [&store, section, assetId, before, listed, stored, storedStamp](const std::exception_ptr& failure) {
+            [&store, section, assetId, before, listed, stored, storedStamp, wasShared](const std::exception_ptr& failure) {
                 Private& d = *store.d;
                 // What the artist typed while the link was on its way is the newest edit: it
                 // stays, in the text linked now (or, refused, in the text that stayed linked).
@@ -278,6 +285,9 @@ struct AppStore::Private::TextAssetLinks {
                         d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
                         d.publishCVLinkChange(section);
                     }
+                    // The link stayed as it was: so does what the section says of it, until a
+                    // read behind the saves (which may wait for the lock) knows more.
+                    d.setTextShared(section, wasShared);
                     store.isTextSharedFromAnotherProject(section);
                     d.m_saves->scheduleSave(section, typedSince);
                     return;
@@ -302,6 +312,18 @@ struct AppStore::Private::TextAssetLinks {
                     }
                     d.m_saves->scheduleSave(section, true);
                 });
+            },
+            [&store, section, projectId, listed](const std::exception_ptr& failure) -> std::optional<QString> {
+                // What was typed on the text shown stays, in the text the section kept.
+                const Private& d = *store.d;
+                if (d.m_project.id != projectId
+                    || SaveScheduler::sharedText(section, d.m_snapshot) == shownText(section, listed))
+                    return std::nullopt;
+                const QString language = store.currentUILanguage();
+                if (StorageError::isBusyError(failure))
+                    return localizedString(QStringLiteral("text.reuse.refused.busy"), language);
+                return localizedString(QStringLiteral("text.reuse.refused"), language) + QLatin1Char(' ')
+                    + quorvane::describeError(failure, language);
             });
     }
 };

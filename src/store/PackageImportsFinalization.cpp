@@ -3,7 +3,9 @@
 
 #include "platform/ProcessInfo.h"
 #include "rendering/ImageOptimizer.h"
+#include "storage/ArtworkFields.h"
 #include "storage/FilesMediaStore.h"
+#include "store/SaveScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +165,11 @@ void PackageImports::applyImportFinalizationResult(const ImportFinalizationOutco
         m_host.setImportFinalizationStatus(status);
     }
     persistPendingImportFinalizationIDs();
-    m_host.scheduleSave(SaveSection::artworks);
+    if (placed)
+        m_host.saves().scheduleSave(SaveSection::artworks, true,
+                                    SaveScheduler::editedNow({outcome.artworkId}, artworkImageFieldNames()));
+    else
+        m_host.scheduleSave(SaveSection::artworks);
 }
 
 void PackageImports::finishImportFinalizationRun()

@@ -249,12 +249,15 @@ void keepNewestFields(FieldStamps& into, const FieldStamps& from)
         into[field.key()] = std::max(into.value(field.key()), field.value());
 }
 
-// The same, per row both carry.
-void keepNewest(QHash<QString, FieldStamps>& into, const QHash<QString, FieldStamps>& from)
+// `later` takes the artwork field edits `earlier` carries of every row it still shows, each
+// field at its newest edit's stamp; an edit of a row it no longer shows stays with `earlier`.
+void foldArtworkEdits(PendingChange& later, const PendingChange& earlier)
 {
-    for (auto row = from.cbegin(); row != from.cend(); ++row) {
-        if (const auto carried = into.find(row.key()); carried != into.end())
-            keepNewestFields(*carried, *row);
+    if (!carries(later, SaveSection::artworks))
+        return;
+    for (auto row = earlier.artworkStamps.cbegin(); row != earlier.artworkStamps.cend(); ++row) {
+        if (rowIn(later.snapshot, row.key()))
+            keepNewestFields(later.artworkStamps[row.key()], *row);
     }
 }
 
@@ -268,13 +271,6 @@ FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id)
     return ages;
 }
 
-// The ages of the fields that differ, `edited`, over `ages`.
-void stampFields(FieldStamps& ages, const QStringList& fields, qint64 edited)
-{
-    for (const QString& field : fields)
-        ages.insert(field, edited);
-}
-
 }  // namespace
 
 ValueStamps PendingChange::valueStamps() const
@@ -284,6 +280,17 @@ ValueStamps PendingChange::valueStamps() const
         values.texts.insert(toRaw(it.key()), it.value());
     values.artworkFields = artworkStamps;
     return values;
+}
+
+QHash<QString, FieldStamps> SaveScheduler::editedNow(const QStringList& ids, const QStringList& fields)
+{
+    const qint64 stamp = nextWriteStamp();
+    QHash<QString, FieldStamps> edits;
+    for (const QString& id : ids) {
+        for (const QString& field : fields)
+            edits[id].insert(field, stamp);
+    }
+    return edits;
 }
 
 SharedText SaveScheduler::sharedText(SaveSection section, const StudioSnapshot& snapshot)
@@ -404,7 +411,7 @@ SaveScheduler::~SaveScheduler() = default;
 
 // --- Recording changes -------------------------------------------------------------------------
 
-void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
+void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QString, FieldStamps>& artworkEdits)
 {
     const Batch batch(m_host);
     const QString projectId = m_host.project().id;
@@ -435,12 +442,16 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
     change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
     if (auto it = lastSavedSectionFingerprints.constFind(section);
         it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint) {
-        // What is stored is what the artist sees again.
-        if (PendingChange* waiting = waitingChange(change)) {
-            m_changes.removeAt(waiting - m_changes.data());
-            m_keptStale = true;
+        // What is stored is what the artist sees again; but an edit of a row the project no
+        // longer shows is not stored yet: it is written, then the removal.
+        PendingChange* waiting = waitingChange(change);
+        if (!waiting || showsEditedRows(change.snapshot, *waiting)) {
+            if (waiting) {
+                m_changes.removeAt(waiting - m_changes.data());
+                m_keptStale = true;
+            }
+            return;
         }
-        return;
     }
 
     std::optional<Instant> firstRequestedAt;
@@ -453,7 +464,17 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp)
         }
     }
     m_host.sectionWillBeWritten(section);
-    stampShownValues(change);
+    stampShownTexts(change);
+    if (section == SaveSection::artworks) {
+        // What was remembered of a row goes with it; the edits' values are as old as the edits.
+        m_rowAges.removeIf([&](const auto& row) { return !rowIn(change.snapshot, row.key()); });
+        for (auto row = artworkEdits.cbegin(); row != artworkEdits.cend(); ++row) {
+            if (!rowIn(change.snapshot, row.key()))
+                continue;
+            change.artworkStamps.insert(row.key(), *row);
+            keepNewestFields(m_rowAges[row.key()], *row);
+        }
+    }
     record(std::move(change));
     if (isHeld(projectId))
         return;  // written when the hold ends
@@ -532,7 +553,7 @@ void SaveScheduler::record(PendingChange change)
         change.due = change.due || older->due;
         // Folded together, each value keeps the stamp of its newest edit.
         keepNewest(change.textStamps, older->textStamps);
-        keepNewest(change.artworkStamps, older->artworkStamps);
+        foldArtworkEdits(change, *older);
         // An edit of an artwork the new change no longer shows (a removal) stays in the older
         // change, written before it.
         if (keepsArtworkEditsOf(change, *older))
@@ -757,6 +778,9 @@ void SaveScheduler::showNewestArtworks(const QStringList& ids)
         return;
     if (m_shownProject != m_host.project().id)
         seedShownValues();
+    // A row that enters is not the row that left: nothing of what it showed then counts.
+    for (const QString& id : ids)
+        m_rowAges.remove(id);
     layNewestArtworks(ids, {}, {});
     // What was read before a write of another project's edit went through shows the older
     // value: the store has the newer one, with its ages.
@@ -788,7 +812,7 @@ void SaveScheduler::layNewestArtworks(const QStringList& ids, const QHash<QStrin
             if (!ids.contains(artwork.id))
                 continue;
             const FieldStamps storedRow = storedAges.value(artwork.id);
-            FieldStamps ages = m_shownRows.value(artwork.id).second;
+            FieldStamps ages = m_rowAges.value(artwork.id);
             if (const auto row = stored.constFind(artwork.id); row != stored.constEnd()) {
                 for (const QString& field : artworkFieldNames()) {
                     if (ages.value(field) > storedRow.value(field))
@@ -807,7 +831,7 @@ void SaveScheduler::showRow(Artwork& artwork, FieldStamps ages, const FieldStamp
     layNewestUnwrittenArtwork(artwork, ages, otherwise);
     // A field shown as stored carries no age: a later write leaves it as it is.
     ages.removeIf([&](const auto& age) { return age.value() <= storedAges.value(age.key(), 0); });
-    m_shownRows.insert(artwork.id, {artwork, ages});
+    m_rowAges.insert(artwork.id, ages);
 }
 
 void SaveScheduler::forgetShownValues(const QString& projectId)
@@ -815,7 +839,7 @@ void SaveScheduler::forgetShownValues(const QString& projectId)
     ++m_shownSeeding;
     m_shownProject = projectId;
     m_shownTexts.clear();
-    m_shownRows.clear();
+    m_rowAges.clear();
 }
 
 void SaveScheduler::seedShownValues()
@@ -839,12 +863,12 @@ void SaveScheduler::seedShownValues()
             m_shownTexts.insert(section, {sharedText(section, snapshot), texts.value(section)});
     }
     for (const Artwork& artwork : snapshot.artworks.images)
-        m_shownRows.insert(artwork.id, {artwork, rows.value(artwork.id)});
+        m_rowAges.insert(artwork.id, rows.value(artwork.id));
 }
 
-void SaveScheduler::stampShownValues(PendingChange& change)
+void SaveScheduler::stampShownTexts(PendingChange& change)
 {
-    // Nothing known of what another project showed: every value counts as edited now.
+    // Nothing known of what another project showed: every text counts as edited now.
     if (m_shownProject != change.projectId)
         forgetShownValues(change.projectId);
     qint64 now = 0;
@@ -858,20 +882,14 @@ void SaveScheduler::stampShownValues(PendingChange& change)
             shown = m_shownTexts.insert(section, {text, edited()});
         change.textStamps.insert(section, shown->second);
     }
-    if (!carries(change, SaveSection::artworks))
-        return;
-    // Of a row shown, only the fields that differ were edited now.
-    for (const Artwork& artwork : change.snapshot.artworks.images) {
-        auto shown = m_shownRows.find(artwork.id);
-        if (shown == m_shownRows.end()) {
-            shown = m_shownRows.insert(artwork.id, {artwork, {}});
-            stampFields(shown->second, artworkFieldNames(), edited());
-        } else if (const QStringList fields = differingArtworkFields(shown->first, artwork); !fields.isEmpty()) {
-            shown->first = artwork;
-            stampFields(shown->second, fields, edited());
-        }
-        change.artworkStamps.insert(artwork.id, shown->second);
-    }
+}
+
+QHash<QString, FieldStamps> SaveScheduler::shownRowAges(const StudioSnapshot& snapshot) const
+{
+    QHash<QString, FieldStamps> rows;
+    for (const Artwork& artwork : snapshot.artworks.images)
+        rows.insert(artwork.id, m_rowAges.value(artwork.id));
+    return rows;
 }
 
 // --- Writing them, in order --------------------------------------------------------------------
@@ -1153,9 +1171,9 @@ QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) con
                     }))
                     sections.insert(shown.key());
             }
-            for (auto shown = m_shownRows.cbegin(); shown != m_shownRows.cend(); ++shown) {
+            for (auto shown = m_rowAges.cbegin(); shown != m_rowAges.cend(); ++shown) {
                 const FieldStamps made = c.artworkStamps.value(shown.key());
-                const FieldStamps& ages = shown->second;
+                const FieldStamps& ages = *shown;
                 if (carries(c, SaveSection::artworks) && std::any_of(ages.keyValueBegin(), ages.keyValueEnd(), [&](const auto& age) {
                         return age.second > 0 && made.value(age.first) == age.second;
                     }))
@@ -1325,7 +1343,8 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
 // --- Links ---------------------------------------------------------------------------------------
 
 void SaveScheduler::changeLink(SaveSection section, std::function<void()> change,
-                               std::function<void(const std::exception_ptr&)> settle)
+                               std::function<void(const std::exception_ptr&)> settle,
+                               std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
 {
     const Batch batch(m_host);
     const QString projectId = m_host.project().id;
@@ -1352,7 +1371,7 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
     std::weak_ptr<int> alive = m_alive;
     saveQueue.async([this, alive, projectId, section, from, links = m_linkedAssets, repository = m_host.repository(),
                      kept = &m_keptFile, change = std::move(change), settle = std::move(settle),
-                     stamp = nextWriteStamp()] {
+                     refusal = std::move(refusal), stamp = nextWriteStamp()] {
         std::exception_ptr failure;
         try {
             // Learnt before the link moves: where the earlier changes go, also when retried,
@@ -1366,7 +1385,7 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
             failure = std::current_exception();
             links->learn(LinkedAssets::key(projectId, section, from + 1), QString());
         }
-        runOnMainThread([this, alive, projectId, section, failure, settle] {
+        runOnMainThread([this, alive, projectId, section, failure, settle, refusal] {
             if (alive.expired())
                 return;
             const Batch batch(m_host);
@@ -1375,7 +1394,8 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
             if (failure) {
                 // Later changes go into the text that stayed linked.
                 m_links[linkKey(projectId, section)] += 1;
-                m_host.showErrorMessage(m_host.describeRefusal(failure));
+                const std::optional<QString> said = refusal ? refusal(failure) : std::nullopt;
+                m_host.showErrorMessage(said.value_or(m_host.describeRefusal(failure)));
             }
             if (m_host.project().id == projectId)
                 settle(failure);
@@ -1412,20 +1432,24 @@ void SaveScheduler::flushPendingSaves(bool force)
         // change, stays as stored.
         PendingChange whole;
         QSet<SaveSection> sections{SaveSection::details, SaveSection::artworks};
-        // A change with an edit of an artwork the project no longer shows stays: the whole
-        // write does not carry it.
+        if (m_shownProject != projectId)
+            seedShownValues();
+        // A change with an edit of an artwork the project no longer shows, or shows at an older
+        // value, stays: the whole write does not carry it. The whole write carries the field
+        // edits of those it replaces, and no other field.
         PendingChange shown;
-        shown.projectId = projectId;
-        shown.whole = true;
-        shown.links.insert(SaveSection::artworks, 0);
-        shown.snapshot = m_host.snapshot();
-        stampShownValues(shown);
+        shown.artworkStamps = shownRowAges(m_host.snapshot());
+        QHash<QString, FieldStamps> edits;
         m_changes.removeIf([&](const PendingChange& c) {
             if (c.projectId != projectId || c.writing || !writesCurrentLink(c) || !keepsArtworkEditsOf(shown, c))
                 return false;
             for (SaveSection section : allCases<SaveSection>()) {
                 if (carries(c, section))
                     sections.insert(section);
+            }
+            for (auto row = c.artworkStamps.cbegin(); row != c.artworkStamps.cend(); ++row) {
+                if (shown.artworkStamps.contains(row.key()))
+                    keepNewestFields(edits[row.key()], *row);
             }
             return true;
         });
@@ -1439,8 +1463,9 @@ void SaveScheduler::flushPendingSaves(bool force)
         whole.repository = m_host.repository();
         whole.generation = webCVSaveGenerations.value(projectId, 0);
         whole.due = true;
-        // It carries each value with the stamp of the edit that made what the screen shows.
-        stampShownValues(whole);
+        // It carries each text with the stamp of the edit that made what the screen shows.
+        stampShownTexts(whole);
+        whole.artworkStamps = edits;
         record(std::move(whole));
         m_keptStale = stale;
     }

@@ -49,10 +49,10 @@ struct PendingChange {
     // changed), the link changes of the section's text before the change was made: which
     // asset it goes into.
     QHash<SaveSection, qint64> links;
-    // The age of each shared value it carries: the text of each text section, and each field
-    // of each artwork row of a change that carries the artworks, with the stamp of the edit
-    // that made the value (0, or a field not named: as stored). A value older than the stored
-    // one is not written.
+    // The age of each shared value it carries: the text of each text section, with the stamp
+    // of the edit that made it (0: as stored); and the artwork fields the artist's edits it
+    // carries set, by row, each with its edit's stamp. A field not named is not written, and a
+    // value older than the stored one is not written either.
     QHash<SaveSection, qint64> textStamps;
     QHash<QString, FieldStamps> artworkStamps;
     Project project;
@@ -131,8 +131,11 @@ public:
     SaveScheduler& operator=(const SaveScheduler&) = delete;
 
     // Stamps the section (when asked) and records the open project's change of it, written
-    // after the debounce.
-    void scheduleSave(SaveSection section, bool stamp = true);
+    // after the debounce. `artworkEdits`: the artist's edits of artwork fields it carries, by
+    // row, each field with the stamp its edit was given when it was made (a row the artist
+    // made: every field). No other field of a row counts as edited: a row that enters or
+    // leaves the project, or is shown anew, changes only which rows the project shows.
+    void scheduleSave(SaveSection section, bool stamp = true, const QHash<QString, FieldStamps>& artworkEdits = {});
     // Section titles: written in order with the other changes, kept like them.
     void scheduleLabelWrite(const QList<LabelOverrideEntry>& entries);
     // The titles still to be written, oldest first: shown over what a read returns.
@@ -160,6 +163,9 @@ public:
     std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
         const QString& assetId, qint64 than,
         const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
+    // The artist's edit of `fields` of each row `ids`, made now: each field with the stamp it
+    // is given now, as scheduleSave takes it.
+    static QHash<QString, FieldStamps> editedNow(const QStringList& ids, const QStringList& fields);
     // The open project shows values it took in: those `work` changes were made at `stamp`,
     // no edit of its own.
     void takeIn(qint64 stamp, const std::function<void()>& work);
@@ -195,9 +201,11 @@ public:
     // Links the open project's text section anew: its changes so far are queued first, into
     // the asset linked now; `change` runs on the save queue behind them, and later changes go
     // into the asset it links. `settle` gets its outcome back on the interface thread, unless
-    // another project was opened meanwhile.
+    // another project was opened meanwhile. A refusal is said as `refusal` words it, when it
+    // has words (something stays changed); otherwise as one that changed nothing.
     void changeLink(SaveSection section, std::function<void()> change,
-                    std::function<void(const std::exception_ptr&)> settle);
+                    std::function<void(const std::exception_ptr&)> settle,
+                    std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it
@@ -363,11 +371,13 @@ private:
     bool m_quitting = false;
     std::exception_ptr m_keepFailure;
     QHash<SaveSection, qint64> lastSavedSectionFingerprints;
-    // The open project's shared values as shown, each with the stamp of the edit that made it:
-    // a value that differs when a change is recorded was edited then.
+    // The open project's shared texts as shown, each with the stamp of the edit that made it:
+    // a text that differs when a change is recorded was edited then. Of each artwork row it
+    // shows, the age of each field's value, where newer than stored: what a later read of the
+    // row does not take back. A row's ages go when it leaves the project.
     QString m_shownProject;
     QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
-    QHash<QString, std::pair<Artwork, FieldStamps>> m_shownRows;
+    QHash<QString, FieldStamps> m_rowAges;
     std::optional<qint64> m_takingIn;
     // Moves whenever the shown values are set anew: a read made for the older ones is stale.
     qint64 m_shownSeeding = 0;
@@ -382,9 +392,11 @@ private:
     // `artwork`, its fields at `ages` (a field not named there: `otherwise`), takes the newest
     // unwritten values and is shown so; a field as old as stored (`storedAges`) carries no age.
     void showRow(Artwork& artwork, FieldStamps ages, const FieldStamps& storedAges, qint64 otherwise = 0);
-    // Gives `change` (of the open project) the stamp of each shared value it carries: a value
+    // Gives `change` (of the open project) the stamp of each shared text it carries: a text
     // that differs from the one shown before was edited now.
-    void stampShownValues(PendingChange& change);
+    void stampShownTexts(PendingChange& change);
+    // The open project's artwork rows shown now, with the ages of their fields.
+    QHash<QString, FieldStamps> shownRowAges(const StudioSnapshot& snapshot) const;
     // Link changes of each project's text sections so far, and those still on the queue.
     QHash<QString, qint64> m_links;
     QHash<QString, int> m_linksUnderWay;

@@ -230,17 +230,27 @@ public:
     // The artwork `id` of another project, added to the open one from the library.
     void addFromLibrary(const QString& id)
     {
+        ASSERT_NO_FATAL_FAILURE(addFrom(library(), id));
+        settle();
+    }
+    // The library list as it is read now.
+    QList<ReusableArtworkAsset> library()
+    {
         Task<QList<ReusableArtworkAsset>> library = store->libraryArtworks();
-        ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
-        ASSERT_TRUE(library.result());
+        EXPECT_TRUE(waitUntil([&] { return library.isFinished(); }));
+        EXPECT_TRUE(library.result());
+        return library.result().value_or(QList<ReusableArtworkAsset>{});
+    }
+    // The artwork `id`, added to the open project from `list`.
+    void addFrom(const QList<ReusableArtworkAsset>& list, const QString& id)
+    {
         std::optional<ReusableArtworkAsset> offered;
-        for (const ReusableArtworkAsset& asset : *library.result()) {
+        for (const ReusableArtworkAsset& asset : list) {
             if (asset.artwork.id == id)
                 offered = asset;
         }
         ASSERT_TRUE(offered) << "the library does not offer the artwork";
         ASSERT_GE(store->addArtworksFromLibrary({*offered}), 1);
-        settle();
     }
     void setArtworkTitle(const QString& id, const QString& title)
     {
@@ -1224,6 +1234,225 @@ TEST(SharedRecordsEdits, AnArtworkAddedFromALibraryListReadBeforeARenameKeepsThe
     }
 }
 
+// --- An artwork taken back into the project that removed it ----------------------------------
+
+// How the changes made end: the window loses the focus, the program quits, or (refused beside
+// another program's lock) the lock is let go and the retry runs, or a kill and the next start.
+enum class End { focusLost, quit, retry, kill };
+
+const char* describeEnd(End end)
+{
+    switch (end) {
+    case End::focusLost: return "the focus lost within the save delay";
+    case End::quit: return "a quit within the save delay";
+    case End::retry: return "refused beside a lock, let go since, then the retry";
+    case End::kill: return "refused beside a lock, then a kill and the next start";
+    }
+    return "";
+}
+
+// The artwork is removed from the open project while the edit it waits for its retry is on
+// its way beside `writer`'s lock: the lock is let go just after that retry gave up, before the
+// removal's write, which goes through. The edit waits for its next retry.
+void removeWhileTheRetryMeetsTheLock(Studio& studio, DatabaseHolder& writer, const QString& artwork)
+{
+    AppStore& store = *studio.store;
+    studio.env.clock->advance(61);  // the retry goes, and waits for the lock
+    ASSERT_TRUE(probe(store.saves()).activeSaveOperations() > 0);
+    const auto released = std::make_shared<std::promise<void>>();
+    probe(store.saves()).saveQueue().async([&writer, released] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&writer, released] {
+                EXPECT_TRUE(writer.letGo());
+                released->set_value();
+            },
+            Qt::QueuedConnection);
+        released->get_future().wait();
+    });
+    store.deleteArtwork(artwork);
+    studio.env.clock->advance(1);  // the removal's delay, not the next retry's
+    ASSERT_TRUE(waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; }));
+    ASSERT_FALSE(artworkIn(studio.database().snapshot(store.project().id), artwork)) << "the removal was not written";
+}
+
+// Beta shows Alpha's artwork, added from the library list it read. In Beta the artwork is
+// renamed, removed and taken back, from that list or from one read fresh once the removal is
+// stored: within the rename's save delay, or with the writes refused beside another program's
+// lock (the removal also written while the rename waits for its retry). Beta shows the rename
+// from the take-back on, also once it is stored, and the rename is stored in both projects.
+TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsTheRename)
+{
+    struct Case {
+        End end;
+        bool removalStored;
+        bool fresh;
+    };
+    for (const Case& c : {Case{End::focusLost, false, false}, Case{End::quit, false, false}, Case{End::retry, false, false},
+                          Case{End::kill, false, false}, Case{End::retry, true, false}, Case{End::retry, true, true},
+                          Case{End::kill, true, false}, Case{End::kill, true, true}}) {
+        SCOPED_TRACE(std::string(describeEnd(c.end)) + (c.removalStored ? ", the removal written before the retry" : "")
+                     + (c.fresh ? ", taken back from a list read fresh" : ", taken back from the list read before"));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        const QString artwork = studio.addArtwork(QStringLiteral("T0"));
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        const QList<ReusableArtworkAsset> listed = studio.library();
+        ASSERT_NO_FATAL_FAILURE(studio.addFrom(listed, artwork));
+        studio.settle();
+        const QString renamed = QStringLiteral("Renamed in Beta");
+        std::unique_ptr<DatabaseHolder> writer;
+        if (c.end == End::retry || c.end == End::kill) {
+            studio.refuseWritesSoon();
+            writer = studio.otherProgramWrites();
+        }
+        studio.setArtworkTitle(artwork, renamed);
+        if (c.removalStored) {
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(removeWhileTheRetryMeetsTheLock(studio, *writer, artwork));
+        } else {
+            store.deleteArtwork(artwork);
+        }
+        ASSERT_NO_FATAL_FAILURE(studio.addFrom(c.fresh ? studio.library() : listed, artwork));
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the take-back shows the listed title";
+
+        std::unique_ptr<QTemporaryDir> started;
+        QString folder = studio.env.dir.path();
+        switch (c.end) {
+        case End::focusLost:
+            store.flushPendingSaves(true);
+            studio.settle();
+            break;
+        case End::quit: store.saves().flushOnExit(); break;
+        case End::retry:
+            if (!c.removalStored) {
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_TRUE(writer->letGo());
+            }
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            break;
+        case End::kill:
+            // The lock, let go for the removal, is taken again: the kill comes before the retry.
+            if (c.removalStored)
+                writer = studio.otherProgramWrites();
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            started = studio.killAndStart();
+            folder = started->path();
+            break;
+        }
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "Beta shows an older title";
+        Database after(folder);
+        for (const QString& project : {alpha, beta})
+            EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), renamed) << "the take-back undid the rename";
+    }
+}
+
+// Alpha's rename of its artwork is refused beside another program's lock. Beta is opened (it
+// shows the rename); the lock is let go, and Beta removes the artwork (written before Alpha's
+// retry) and takes it back from the list it read before the rename, or from one read fresh;
+// Beta's write goes before Alpha's retry. The rename is stored in both projects (at the retry,
+// or at the start after a kill), and Beta shows it throughout.
+TEST(SharedRecordsTakeBacks, AnArtworkTakenBackBesideAnotherProjectsWaitingRenameKeepsIt)
+{
+    for (const bool killed : {false, true}) {
+        for (const bool fresh : {false, true}) {
+            SCOPED_TRACE(std::string(killed ? "a kill and the next start" : "the retry") + (fresh ? ", a list read fresh" : ", the list read before"));
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+            const QString artwork = studio.addArtwork(QStringLiteral("T0"));
+            const QString beta = studio.newProject(QStringLiteral("Beta"));
+            const QList<ReusableArtworkAsset> listed = studio.library();
+            ASSERT_NO_FATAL_FAILURE(studio.addFrom(listed, artwork));
+            studio.settle();
+            const QString renamed = QStringLiteral("Renamed in Alpha");
+            studio.refuseWritesSoon();
+            {
+                const std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+                studio.setArtworkTitle(artwork, renamed);
+                ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+                ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(beta));
+                ASSERT_TRUE(writer->letGo());
+            }
+            ASSERT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "Beta opened shows the older title";
+            // Beta's writes are due before Alpha's retry: their delay is shorter.
+            const auto writeBeta = [&] {
+                studio.env.clock->advance(1);
+                return waitUntil([&] {
+                    return probe(store.saves()).activeSaveOperations() == 0
+                        && !probe(store.saves()).hasUnwrittenChange(beta, SaveSection::artworks);
+                });
+            };
+            store.deleteArtwork(artwork);
+            ASSERT_TRUE(writeBeta());
+            ASSERT_NO_FATAL_FAILURE(studio.addFrom(fresh ? studio.library() : listed, artwork));
+            EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the take-back shows the listed title";
+            ASSERT_TRUE(writeBeta());
+            ASSERT_TRUE(probe(store.saves()).hasUnwrittenChange(alpha, SaveSection::artworks)) << "Alpha's retry went first";
+
+            std::unique_ptr<QTemporaryDir> started;
+            if (killed)
+                started = studio.killAndStart();
+            else
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "Beta shows an older title";
+            Database after(killed ? started->path() : studio.env.dir.path());
+            for (const QString& project : {alpha, beta})
+                EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), renamed) << "the take-back undid the rename";
+        }
+    }
+}
+
+// Beta's rename of the artwork it shows from Alpha's library waits for its retry beside another
+// program's lock; a package of Beta made before is imported meanwhile (it takes the stored
+// artwork in, as it was before the rename), and the lock is let go while the import's write
+// waits for it. The imported project shows the rename; the rename is stored in every project
+// (at the retry, or at the start after a kill), and nothing is kept once it is.
+TEST(SharedRecordsTakeBacks, APackageImportedBesideAWaitingRenameOfAnArtworkItTakesInKeepsTheRename)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "a kill and the next start" : "the retry");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        const QString artwork = studio.addArtwork(QStringLiteral("T0"));
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        ASSERT_NO_FATAL_FAILURE(studio.addFromLibrary(artwork));
+        const std::optional<QByteArray> package = store.exports().exportProjectPackage();
+        ASSERT_TRUE(package);
+        const QString renamed = QStringLiteral("Renamed in Beta");
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        studio.setArtworkTitle(artwork, renamed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        // The import's write waits for the lock instead of giving up.
+        studio.env.repository->limitWaitForOtherPrograms(60000);
+        Task<bool> road = store.imports().importProjectPackage(*package);
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished() || store.project().id != beta; }));
+        ASSERT_TRUE(writer->letGo());
+        ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+        ASSERT_EQ(road.result(), std::optional(true));
+        const QString imported = store.project().id;
+        ASSERT_NE(imported, beta);
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the imported project shows the older title";
+
+        // Opening the imported project sent the rename again: it may be written already.
+        std::unique_ptr<QTemporaryDir> started;
+        if (killed)
+            started = studio.killAndStart(false);
+        else
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        const QString folder = killed ? started->path() : studio.env.dir.path();
+        EXPECT_FALSE(QFileInfo::exists(keptIn(folder))) << "something is still kept";
+        EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the imported project shows an older title";
+        Database after(folder);
+        for (const QString& project : {alpha, beta, imported})
+            EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), renamed) << "the import undid the rename";
+    }
+}
+
 // User reuses Owner's CV; User's edit of it waits out its save delay, or its retry (refused
 // beside a reader's lock, let go since); a web CV import in User replaces its CV meanwhile,
 // giving User a copy of its own: the edit stays in Owner's CV, also when a kill follows at once.
@@ -1479,8 +1708,10 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     std::optional<QByteArray> package = store.exports().exportProjectPackage();
     std::optional<Task<bool>> packageImport;
     std::optional<Task<QList<ReusableArtworkAsset>>> library;
-    // Beta's library list, read when it removes the artwork and kept until it takes it back.
+    // Beta's library list, read while it shows the artwork (or when it removes it) and kept
+    // until it takes it back; `betaListFresh`: read again since the removal.
     std::optional<Task<QList<ReusableArtworkAsset>>> betaLibrary;
+    bool betaListFresh = false;
     const auto ms = [] { return QByteArray::number(monotonicMs()); };
     const auto accepted = [&](const QByteArray& what) { report("A " + what + ' ' + QByteArray::number(number) + ' ' + ms()); };
     QTimer ticks;
@@ -1525,6 +1756,7 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         package.reset();
         library.reset();
         betaLibrary.reset();
+        betaListFresh = false;
         packageImport.reset();
         const QStringList made = makeSharedProjects(store, ++number);
         if (made.size() != 4 || !waitForSavesToSettle(store, 60000))
@@ -1592,6 +1824,9 @@ TEST(SharedRecordsChild, EditsUntilKilled)
         const qsizetype open = three.indexOf(store.project().id);
         const bool inGamma = open == 2;
         const QByteArray here = QByteArrayList{"alpha", "beta", "gamma"}[open];
+        // Beta reads the list it may take the artwork back from while it still shows it.
+        if (open == 1 && !betaLibrary && artworkIn(store.snapshot(), ids[2]))
+            betaLibrary.emplace(store.libraryArtworks());
         // Gamma detached offers Alpha's biography once the list is read again.
         if (inGamma && gammaLinked == false)
             store.reusableBiographyAssets();
@@ -1606,8 +1841,9 @@ TEST(SharedRecordsChild, EditsUntilKilled)
             }
         } else if (choice < 32) {
             // Beta shows the artwork while it has not removed it: its title, its year (a
-            // field of its own), or, in Beta, its removal and its return from a library list
-            // read before.
+            // field of its own), or, in Beta, its removal and its return from a library list:
+            // the one Beta read before (perhaps before edits of the artwork), or one read fresh
+            // (half of the times).
             const bool shown = artworkIn(store.snapshot(), ids[2]).has_value();
             if (choice < 25 && shown) {
                 store.updateArtwork(ids[2], [&](Artwork& a) { a.title = QStringLiteral("art %1").arg(number); });
@@ -1617,13 +1853,20 @@ TEST(SharedRecordsChild, EditsUntilKilled)
                 accepted("year");
             } else if (open == 1 && shown) {
                 store.deleteArtwork(ids[2]);
-                betaLibrary.emplace(store.libraryArtworks());
+                if (!betaLibrary)
+                    betaLibrary.emplace(store.libraryArtworks());
             } else if (open == 1 && betaLibrary && betaLibrary->isFinished()) {
+                if (!betaListFresh && choice % 2 == 0) {
+                    betaLibrary.emplace(store.libraryArtworks());
+                    betaListFresh = true;
+                    return;
+                }
                 for (const ReusableArtworkAsset& asset : betaLibrary->result().value_or(QList<ReusableArtworkAsset>{})) {
                     if (asset.artwork.id == ids[2])
                         store.addArtworksFromLibrary({asset});
                 }
                 betaLibrary.reset();
+                betaListFresh = false;
             }
         } else if (choice < 45) {
             store.setArtistStatement(QString::fromLatin1(here) + QStringLiteral(" %1").arg(number));
