@@ -79,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString text(const QString& key) const;
+    QString text(const QString& key, const QVariantList& args = {}) const;
     void buildChoiceList(QWidget* page);
     void buildOptions(QWidget* page);
     void refresh();
@@ -114,6 +114,7 @@ private:
     QAbstractButton* m_includeBio;
     QAbstractButton* m_includeCV;
     QAbstractButton* m_includeTableOfContents;
+    QLabel* m_charactersWithoutFont;
     QAbstractButton* m_previewButton;
     QAbstractButton* m_saveButton;
     QLabel* m_catalogueTitle;

@@ -658,7 +658,7 @@ void PortfolioExportSheetView::renderPreview(const QString& signature)
                 return;  // cancelled
             if (previewSignature() != signature)
                 return;  // outdated: a newer run follows
-            m_store.showPreviewWarnings(result.warnings);
+            m_store.showPreviewWarnings(result);
             int pages = 0;
             if (!result.data.isEmpty()) {
                 const PdfReader reader(result.data);
