@@ -292,22 +292,6 @@ private:
 };
 
 
-// Characters no font shows, by their code points (the window has no glyph for them
-// either): "U+18B00, U+18B01", the first few and an ellipsis.
-QString namedCharacters(const QString& characters)
-{
-    constexpr int kShown = 8;
-    QStringList names;
-    for (const char32_t c : characters.toUcs4()) {
-        if (names.size() == kShown) {
-            names.append(QStringLiteral("…"));
-            break;
-        }
-        names.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 QVBoxLayout* column(QWidget* widget, int spacing, const QMargins& margins = {})
 {
     auto* layout = new QVBoxLayout(widget);
@@ -334,6 +318,25 @@ QString ExportView::previewTitleKey(std::optional<ExportTarget> target)
 QStringList ExportView::sortedExportLocales()
 {
     return sortedByExportLanguageDisplayName(exportLocales);
+}
+
+QString ExportView::charactersWithoutFontNote(const AppStore& store)
+{
+    if (!store.pdfWarnings().contains(PdfWarning::charactersWithoutFont))
+        return {};
+    // "U+18B00, U+18B01": the first few, then an ellipsis.
+    constexpr int kShown = 8;
+    QStringList names;
+    for (const char32_t c : store.pdfCharactersWithoutFont().toUcs4()) {
+        if (names.size() == kShown) {
+            names.append(QStringLiteral("…"));
+            break;
+        }
+        names.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    if (names.isEmpty())
+        return {};
+    return uiText(store, QStringLiteral("export.characters_without_font"), {names.join(QStringLiteral(", "))});
 }
 
 ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
@@ -564,9 +567,9 @@ void ExportView::buildOptions(QWidget* page)
     });
 }
 
-QString ExportView::text(const QString& key, const QVariantList& args) const
+QString ExportView::text(const QString& key) const
 {
-    return uiText(m_store, key, args);
+    return uiText(m_store, key);
 }
 
 void ExportView::retranslate()
@@ -627,13 +630,9 @@ void ExportView::refresh()
     const bool hasProjectStatement = ArtworkValidationPolicy{}.textStats(m_store.snapshot().projectStatement).characters > 0;
     m_projectStatementDivider->setVisible(hasProjectStatement);
     m_includeProjectStatement->setVisible(hasProjectStatement);
-    const QString missing = m_store.pdfWarnings().contains(PdfWarning::charactersWithoutFont)
-                                ? m_store.pdfCharactersWithoutFont()
-                                : QString();
-    m_charactersWithoutFont->setVisible(!missing.isEmpty());
-    if (!missing.isEmpty())
-        m_charactersWithoutFont->setText(
-            text(QStringLiteral("export.characters_without_font"), {namedCharacters(missing)}));
+    const QString note = charactersWithoutFontNote(m_store);
+    m_charactersWithoutFont->setText(note);
+    m_charactersWithoutFont->setVisible(!note.isEmpty());
     const bool rendering = m_store.isPdfRendering();
     m_previewButton->setEnabled(!rendering);
     m_saveButton->setEnabled(!rendering);

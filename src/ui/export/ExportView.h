@@ -44,6 +44,9 @@ public:
     static QString previewTitleKey(std::optional<ExportTarget> target);
     // `exportLocales` in the order the language selector shows them.
     static QStringList sortedExportLocales();
+    // The note that names the characters of the last render no installed font has, by
+    // their code points (the window has no glyph for them either); empty when none.
+    static QString charactersWithoutFontNote(const AppStore& store);
 
     // The screen keeps `viewModel` (reparented to it).
     ExportView(ExportViewModel* viewModel, QWidget* parent = nullptr);
@@ -79,7 +82,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString text(const QString& key, const QVariantList& args = {}) const;
+    QString text(const QString& key) const;
     void buildChoiceList(QWidget* page);
     void buildOptions(QWidget* page);
     void refresh();
