@@ -10,8 +10,9 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev fonts-inter fontconfig
   # emoji in the window and the PDFs (pango and Qt find it through fontconfig)
   fonts-noto-color-emoji
-  # what Inter lacks, found the same way: Chinese and Japanese; Persian and Arabic
-  fonts-noto-cjk fonts-dejavu-core
+  # what Inter lacks, found the same way: Chinese and Japanese; Persian and Arabic; Thai,
+  # Devanagari, Hebrew and the other scripts of the Noto core set
+  fonts-noto-cjk fonts-dejavu-core fonts-noto-core
   libvips-dev libvips-tools libjpeg-dev libzip-dev zip libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

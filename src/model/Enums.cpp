@@ -39,7 +39,8 @@ QUORVANE_CASES(PortfolioExportSelectablePage, {PortfolioExportSelectablePage::ta
                {PortfolioExportSelectablePage::statement, "statement"},
                {PortfolioExportSelectablePage::biography, "biography"}, {PortfolioExportSelectablePage::cv, "cv"})
 QUORVANE_CASES(PdfWarning, {PdfWarning::cvTruncated, "cv_truncated"},
-               {PdfWarning::cvLongerThanTwoPages, "cv_longer_than_two_pages"})
+               {PdfWarning::cvLongerThanTwoPages, "cv_longer_than_two_pages"},
+               {PdfWarning::charactersWithoutFont, "characters_without_font"})
 QUORVANE_CASES(ExportFileKind, {ExportFileKind::portfolio, "portfolio"}, {ExportFileKind::cv, "cv"},
                {ExportFileKind::biography, "biography"}, {ExportFileKind::statement, "statement"},
                {ExportFileKind::projectStatement, "projectStatement"})

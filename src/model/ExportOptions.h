@@ -18,7 +18,8 @@ enum class ExportImageQuality { webOptimized, printQuality };
 enum class ImageDerivativeKind { web, print };
 // Raw values equal the case names.
 enum class PortfolioExportSelectablePage { tableOfContents, projectStatement, statement, biography, cv };
-enum class PdfWarning { cvTruncated, cvLongerThanTwoPages };
+// charactersWithoutFont: characters no installed font has were drawn as boxes.
+enum class PdfWarning { cvTruncated, cvLongerThanTwoPages, charactersWithoutFont };
 
 QString toRaw(PdfFormat value);
 QString toRaw(ExportImageQuality value);
@@ -70,6 +71,8 @@ struct ExportOptions {
 struct PdfRenderResult {
     QByteArray data;
     QList<PdfWarning> warnings;
+    // With charactersWithoutFont: those characters, each once, in the order drawn.
+    QString charactersWithoutFont;
 };
 
 }  // namespace quorvane

@@ -528,11 +528,18 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         const QString description =
             artworks.layoutMode == ArtworkLayoutMode::artworkText ? artwork.artworkText.trimmed() : QString();
 
+        struct MetaLine {
+            QString text;
+            PdfFont font;
+            TextDirection direction;
+        };
         struct Plan {
             ArtworkPageLayout l;
-            QList<Row> metaLines;
+            QList<MetaLine> metaLines;
             DescriptionFlow flow;
         };
+        // The rows' column: from the picture's left edge to the page's right margin.
+        const auto rowWidth = [&](const ArtworkPageLayout& l) { return pageSize.width() - style.margin - l.x; };
         QList<WrappedArtworkLine> lines;
         // The page with the picture at most `maxDrawnHeight` high.
         const auto planFor = [&](double maxDrawnHeight) {
@@ -546,9 +553,10 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
                                            metaTopGap, metaRoom, maxDrawnHeight);
                 plan.metaLines.clear();
                 for (const Row& row : rows) {
-                    const QStringList wrapped = lineOrWrapped(row.text, pageSize.width() - style.margin - plan.l.x, widthIn(context.textEngine(), row.font), wrapIn(context.textEngine(), row.font)).lines;
-                    for (const QString& line : wrapped)
-                        plan.metaLines.append({line, row.font});
+                    const double width = rowWidth(plan.l);
+                    const WrappedText wrapped = context.textEngine().wrap(row.text, row.font, width, width);
+                    for (const QString& line : wrapped.lines)
+                        plan.metaLines.append({line, row.font, wrapped.direction});
                 }
                 if (plan.metaLines.size() == rows.size())
                     break;
@@ -594,8 +602,8 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             context.drawImage(image->image, QRectF(l.x, l.rectTop, l.drawnWidth, l.drawnHeight));
 
         double y = l.firstRowY;
-        for (const Row& line : plan.metaLines) {
-            context.drawTextLine(line.text, l.x, y, line.font);
+        for (const MetaLine& line : plan.metaLines) {
+            context.drawParagraphLine(line.text, l.x, rowWidth(l), y, line.font, line.direction);
             y -= style.lineHeight;
         }
         const auto drawDescriptionLine = [&](const PlacedDescriptionLine& placed) {

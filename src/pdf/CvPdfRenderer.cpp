@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -75,8 +77,8 @@ private:
         double x = 0;
         PdfFont font;
         // A line of a text keeps its paragraph's direction, a right-to-left one ending at
-        // the right edge of its column [x, x + width]; automatic is a year, drawn as it is.
-        TextDirection direction = TextDirection::automatic;
+        // the right edge of its column [x, x + width].
+        TextDirection direction = TextDirection::leftToRight;
         double width = 0;
     };
     using Row = QList<Cell>;
@@ -92,10 +94,7 @@ private:
     // Page steps.
     void cvLineAt(const Cell& cell, double cursor)
     {
-        if (cell.direction == TextDirection::automatic)
-            ctx.drawTextLine(cell.text, cell.x, cursor, cell.font);
-        else
-            ctx.drawParagraphLine(cell.text, cell.x, cell.width, cursor, cell.font, cell.direction);
+        ctx.drawParagraphLine(cell.text, cell.x, cell.width, cursor, cell.font, cell.direction);
         lowestLine = std::min(lowestLine, cursor);
     }
     void cvLine(const Cell& cell) { cvLineAt(cell, y); }
@@ -107,14 +106,24 @@ private:
         lowestLine = std::numeric_limits<double>::infinity();
     }
     bool pageHasLines() const { return lowestLine != std::numeric_limits<double>::infinity(); }
-    void ensureSpace(int lines)
+    // A block that needs `lines` lines of room from the cursor starts on the next page when
+    // it does not fit here. A block taller than a whole page starts on the page it meets
+    // when nothing is on that page yet: a fresh one would leave this one empty. A heading
+    // waiting above the block goes with it: a heading never ends a page.
+    void keepTogether(int lines)
     {
-        // A block taller than a whole page starts on the page it meets when nothing is
-        // on that page yet: a fresh one would leave this one empty.
-        const bool tallerThanPage = s.margin + (lines + 1) * s.lineHeight > H - s.margin;
-        if (y < s.margin + (lines + 1) * s.lineHeight && (pageHasLines() || !tallerThanPage))
+        const double needed = s.margin + lines * s.lineHeight;
+        const bool tallerThanPage = needed > H - s.margin;
+        if (y < needed && (pageHasLines() || (!tallerThanPage && !pendingHeading))) {
             newPageOrTruncate();
+            if (pendingHeading) {
+                pendingHeading->y = y;
+                y -= headingHeight(pendingHeading->title);
+            }
+        }
+        placeHeading();
     }
+    void ensureSpace(int lines) { keepTogether(lines + 1); }
     // Before each line of a block: a block that outgrows its page goes on at the top of
     // the next one. A block that got its room from `ensureSpace` never comes this low.
     void roomForLine()
@@ -134,20 +143,16 @@ private:
             y -= s.lineHeight;
         }
     }
-    // The lines of a year column beside the rows of its entry, one per row from the first.
+    // The lines of a year column beside the rows of its entry, one per row from the first;
+    // a year wider than its column wraps within it, clear of the text beside it.
     void addYearLines(QList<Row>& rows, const QString& year, double textX)
     {
-        const QStringList lines = yearLines(year, textX);
-        while (rows.size() < lines.size())
-            rows.append(Row{});
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            rows[i].prepend(Cell{lines.at(i), s.margin, body});
-    }
-    // A year wider than its column wraps within it, clear of the text beside it.
-    QStringList yearLines(const QString& year, double textX)
-    {
         const double columnWidth = textX - s.margin - kYearGap;
-        return lineOrWrapped(year, columnWidth, widthIn(engine, body), wrapIn(engine, body)).lines;
+        const WrappedText lines = engine.wrap(year, body, columnWidth, columnWidth);
+        while (rows.size() < lines.lines.size())
+            rows.append(Row{});
+        for (qsizetype i = 0; i < lines.lines.size(); ++i)
+            rows[i].prepend(Cell{lines.lines.at(i), s.margin, body, lines.direction, columnWidth});
     }
     // A section's year column holds its widest year whole ("2018–present"), from the
     // given width up to a limit that leaves the text its room; a longer year wraps.
@@ -183,8 +188,11 @@ private:
                                const QStringList& fieldKeys, double yearWidth);
     void drawWorkEntry(const QString& years, const QString& headingText, const QString& role, double textX);
 
-    // Sections.
+    // Sections. A section's heading is reserved at the cursor and drawn with the first
+    // block under it, on the page that block starts on.
     void headingBlock(const char* key);
+    double headingHeight(const WrappedText& title) const { return (title.lines.size() + 0.5) * s.lineHeight; }
+    void placeHeading();
     void drawWorkExperience();
     void drawPress();
     void drawBibliography();
@@ -204,6 +212,11 @@ private:
     const PdfFont heading;
     double y = 0;
     int page = 0;
+    struct PendingHeading {
+        WrappedText title;
+        double y = 0;  // cursor of its first line
+    };
+    std::optional<PendingHeading> pendingHeading;
     // Bottom edge of the lowest line drawn on the current page.
     double lowestLine = std::numeric_limits<double>::infinity();
 };
@@ -311,17 +324,33 @@ void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, 
 
 void CvDrawing::headingBlock(const char* key)
 {
+    placeHeading();
     // A custom title longer than the line wraps; the section's first lines follow it.
-    const WrappedText title = lineOrWrapped(r.labels.text(QString::fromLatin1(key)), contentWidth(),
-                                            widthIn(engine, heading), wrapIn(engine, heading));
-    const QStringList& lines = title.lines;
-    if (y < s.margin + (lines.size() + 2) * s.lineHeight)
+    WrappedText title = engine.wrap(r.labels.text(QString::fromLatin1(key)), heading, contentWidth(), contentWidth());
+    if (title.lines.isEmpty())
+        title.lines.append(QString());
+    if (y < s.margin + (title.lines.size() + 2) * s.lineHeight)
         newPageOrTruncate();
+    pendingHeading = PendingHeading{title, y};
+    y -= headingHeight(title);
+}
+
+void CvDrawing::placeHeading()
+{
+    if (!pendingHeading)
+        return;
+    const PendingHeading h = *std::exchange(pendingHeading, std::nullopt);
+    // What the cursor moved since the heading was reserved (the gaps of a section that drew
+    // nothing) stays under it.
+    const double moved = h.y - headingHeight(h.title) - y;
+    y = h.y;
+    const QStringList& lines = h.title.lines;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         roomForLine();
-        cvLine(Cell{lines.at(i), s.margin, heading, title.direction, contentWidth()});
+        cvLine(Cell{lines.at(i), s.margin, heading, h.title.direction, contentWidth()});
         y -= i + 1 < lines.size() ? s.lineHeight : 1.5 * s.lineHeight;
     }
+    y -= moved;
 }
 
 void CvDrawing::drawWorkExperience()
@@ -413,9 +442,7 @@ void CvDrawing::drawRepresentation()
             for (qsizetype i = 0; i < columns.at(k).size(); ++i)
                 lines[i].append(columns.at(k).at(i));
         }
-        if (y < s.margin + (rows + 2) * s.lineHeight
-            && (pageHasLines() || s.margin + (rows + 2) * s.lineHeight <= H - s.margin))
-            newPageOrTruncate();
+        keepTogether(rows + 2);
         if (y - (rows - 1) * s.lineHeight >= s.margin + s.lineHeight) {
             for (qsizetype k = 0; k < columns.size(); ++k) {
                 double cursor = y;
@@ -435,10 +462,14 @@ void CvDrawing::drawRepresentation()
 void CvDrawing::drawContactBlock(const ArtistDetails& details)
 {
     // A multi-line address takes one step per line; a line wider than the page wraps.
+    placeHeading();
     const PdfFont contact = PdfFont::regular(s.bodySize - 1);
     QList<Cell> lines;
     for (const QString& line : visualLines(CvPdfRenderer::contactLines(details))) {
-        const WrappedText wrapped = lineOrWrapped(line, contentWidth(), widthIn(engine, contact), wrapIn(engine, contact));
+        const WrappedText wrapped = engine.wrap(line, contact, contentWidth(), contentWidth());
+        // A blank line takes its step too.
+        if (wrapped.lines.isEmpty())
+            lines.append(Cell{QString(), s.margin, contact, wrapped.direction, contentWidth()});
         for (const QString& part : wrapped.lines)
             lines.append(Cell{part, s.margin, contact, wrapped.direction, contentWidth()});
     }
@@ -561,6 +592,7 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
         drawRepresentation();
     if (includeContactBlock)
         drawContactBlock(details);
+    placeHeading();
 
     if (page >= 3 && !warnings.contains(PdfWarning::cvLongerThanTwoPages))
         warnings.append(PdfWarning::cvLongerThanTwoPages);

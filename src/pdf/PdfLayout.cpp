@@ -17,7 +17,8 @@ QStringList visualLines(const QStringList& lines)
         qsizetype start = 0;
         for (qsizetype i = 0; i <= line.size(); ++i) {
             const char16_t c = i < line.size() ? line.at(i).unicode() : u'\n';
-            if (c != u'\n' && c != u'\r' && c != 0x2028 && c != 0x2029)
+            if (c != u'\n' && c != u'\r' && c != u'\v' && c != u'\f' && c != 0x0085 && c != 0x2028
+                && c != 0x2029)
                 continue;
             result.append(line.mid(start, i - start).trimmed());
             if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('\n'))
@@ -53,11 +54,6 @@ QStringList paragraphsOf(const QString& text)
     return paragraphs;
 }
 
-MeasureWidth widthIn(PdfTextEngine& engine, const PdfFont& font)
-{
-    return [&engine, font](const QString& text) { return engine.width(text, font); };
-}
-
 WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font)
 {
     return [&engine, font](const QString& paragraph, double firstLineWidth, double otherLinesWidth) {
@@ -75,13 +71,6 @@ QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLin
         first = first && wrapped.last().lines.isEmpty();
     }
     return wrapped;
-}
-
-WrappedText lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap)
-{
-    if (line.isEmpty() || width(line) <= maxWidth)
-        return {{line}, line.isRightToLeft() ? TextDirection::rightToLeft : TextDirection::leftToRight};
-    return wrap(line, maxWidth, maxWidth);
 }
 
 QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap)

@@ -18,11 +18,9 @@
 
 namespace quorvane {
 
-using MeasureWidth = std::function<double(const QString&)>;
 // Sets one paragraph into lines, the first `firstLineWidth` wide, the others `otherLinesWidth`.
 using WrapText = std::function<WrappedText(const QString& paragraph, double firstLineWidth, double otherLinesWidth)>;
-// Both in a font of the text engine.
-MeasureWidth widthIn(PdfTextEngine& engine, const PdfFont& font);
+// In a font of the text engine.
 WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font);
 
 // Pieces of the text between line feeds. A carriage return before a line feed makes the
@@ -30,18 +28,16 @@ WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font);
 QStringList splitAtLineFeeds(const QString& text);
 // The pieces between line feeds, trimmed, without the empty ones.
 QStringList paragraphsOf(const QString& text);
-// Lines that may hold line breaks (an address), split into the lines the text engine
-// would draw: at a line feed, a carriage return, their pair, U+2028 and U+2029. Each
-// piece is trimmed; blank pieces inside a line are kept, as they take a line too.
+// Lines that may hold line breaks (an address), split at every line-breaking character:
+// a line feed, a carriage return, their pair, a vertical tab, a form feed, a next line,
+// U+2028 and U+2029. Each piece is trimmed; blank pieces inside a line are kept, as they
+// take a line too.
 QStringList visualLines(const QStringList& lines);
 
 // Every paragraph set into lines, each with its own direction: the first paragraph's
 // first line is `firstLineWidth` wide, every other line `otherLinesWidth`.
 QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLineWidth, double otherLinesWidth,
                            const WrapText& wrap);
-// A line drawn as typed when it fits in `maxWidth`, else wrapped to it; either way in the
-// direction of its first strong character.
-WrappedText lineOrWrapped(const QString& line, double maxWidth, const MeasureWidth& width, const WrapText& wrap);
 
 struct WrappedArtworkLine {
     QString text;

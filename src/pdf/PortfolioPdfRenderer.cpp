@@ -26,7 +26,8 @@ void PortfolioPdfRenderer::drawPortfolio(PdfCanvas& context, bool includeOuterPa
 }
 
 QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(const PortfolioContent& content, QSizeF pageSize,
-                                                                  QList<PdfWarning>& warnings) const
+                                                                  QList<PdfWarning>& warnings,
+                                                                  QString& charactersWithoutFont) const
 {
     // Layout pass: only the entries are kept.
     QList<TableOfContentsEntry> contents;
@@ -41,6 +42,7 @@ QByteArray PortfolioPdfRenderer::drawPortfolioWithTableOfContents(const Portfoli
         int counter = 1;
         return PdfCanvas::render(pageSize, [&](PdfCanvas& context) {
             drawPages(context, true, content, pageSize, entries, counter, drawnWarnings, &toc);
+            charactersWithoutFont = context.textEngine().missingCharacters();
         });
     };
     QList<TableOfContentsEntry> drawn;
@@ -169,37 +171,52 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     if (title.isEmpty())
         title = labels.text(QStringLiteral("pdf.cover.portfolio_title"));
 
-    // Name and title share one left edge; a line wider than the page's text width wraps,
-    // the name's lines growing upward and the title's downward.
+    // Name and title share one column, left-to-right lines its left edge and right-to-left
+    // ones its right edge; a text wider than the page's text width wraps, the name's lines
+    // growing upward and the title's downward.
     const double textWidth = pageSize.width() - 2 * style.margin;
-    const QStringList nameLines =
-        lineOrWrapped(name, textWidth, widthIn(engine, nameFont), wrapIn(engine, nameFont)).lines;
-    const QStringList titleLines =
-        lineOrWrapped(title, textWidth, widthIn(engine, titleFont), wrapIn(engine, titleFont)).lines;
-    const auto widest = [&](const QStringList& lines, const PdfFont& font) {
+    const WrappedText nameLines = engine.wrap(name, nameFont, textWidth, textWidth);
+    const WrappedText titleLines = engine.wrap(title, titleFont, textWidth, textWidth);
+    const auto widest = [&](const WrappedText& text, const PdfFont& font) {
         double w = 0;
-        for (const QString& line : lines)
+        for (const QString& line : text.lines)
             w = std::max(w, engine.width(line, font));
         return w;
     };
-    const CoverLayout layout =
-        coverLayout(pageSize, widest(nameLines, nameFont), widest(titleLines, titleFont), style);
+    const double nameWidth = widest(nameLines, nameFont);
+    const double titleWidth = widest(titleLines, titleFont);
+    const CoverLayout layout = coverLayout(pageSize, nameWidth, titleWidth, style);
+    const double columnWidth = std::max(nameWidth, titleWidth);
     const double nameStep = engine.lineHeight(nameFont);
-    for (qsizetype i = 0; i < nameLines.size(); ++i)
-        context.drawTextLine(nameLines.at(i), layout.x, layout.nameY + (nameLines.size() - 1 - i) * nameStep, nameFont);
+    const qsizetype nameCount = nameLines.lines.size();
+    for (qsizetype i = 0; i < nameCount; ++i)
+        context.drawParagraphLine(nameLines.lines.at(i), layout.x, columnWidth,
+                                  layout.nameY + (nameCount - 1 - i) * nameStep, nameFont, nameLines.direction);
     const double titleStep = engine.lineHeight(titleFont);
-    for (qsizetype i = 0; i < titleLines.size(); ++i)
-        context.drawTextLine(titleLines.at(i), layout.x, layout.titleY - i * titleStep, titleFont);
+    for (qsizetype i = 0; i < titleLines.lines.size(); ++i)
+        context.drawParagraphLine(titleLines.lines.at(i), layout.x, columnWidth, layout.titleY - i * titleStep,
+                                  titleFont, titleLines.direction);
 
     // The address keeps the line breaks typed into it: each of its lines takes a step, and
-    // one wider than the page wraps into more.
-    QStringList address;
-    for (const QString& line : visualLines(details.postalAddressLines()))
-        address.append(lineOrWrapped(line, textWidth, widthIn(engine, addressFont), wrapIn(engine, addressFont)).lines);
+    // one wider than the page wraps into more, each centred.
+    struct AddressLine {
+        QString text;
+        TextDirection direction;
+    };
+    QList<AddressLine> address;
+    for (const QString& line : visualLines(details.postalAddressLines())) {
+        const WrappedText wrapped = engine.wrap(line, addressFont, textWidth, textWidth);
+        // A blank line takes its step too.
+        if (wrapped.lines.isEmpty())
+            address.append({QString(), wrapped.direction});
+        for (const QString& part : wrapped.lines)
+            address.append({part, wrapped.direction});
+    }
     const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
     for (qsizetype i = 0; i < address.size(); ++i) {
-        const double x = (pageSize.width() - engine.width(address.at(i), addressFont)) * 0.5;
-        context.drawTextLine(address.at(i), x, cursors.at(i), addressFont);
+        const double width = engine.width(address.at(i).text, addressFont);
+        context.drawParagraphLine(address.at(i).text, (pageSize.width() - width) * 0.5, width, cursors.at(i),
+                                  addressFont, address.at(i).direction);
     }
 }
 
@@ -237,8 +254,8 @@ void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QLi
     PdfTextEngine& engine = context.textEngine();
     const PdfFont headingFont = PdfFont::semibold(style.sectionTitleSize);
     const PdfFont entryFont = PdfFont::regular(style.bodySize);
-    double y = pageSize.height() - style.margin;
-    context.drawTextLine(labels.text(QStringLiteral("pdf.toc.title")), style.margin, y, headingFont);
+    double y = drawTitleLines(labels.text(QStringLiteral("pdf.toc.title")), context, headingFont, style.margin,
+                              pageSize.height() - style.margin, pageSize.width() - 2 * style.margin);
     if (entries.isEmpty())
         return;
     y -= 2.2 * style.sectionTitleSize;
@@ -249,18 +266,20 @@ void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QLi
         const QString number = QString::number(entry.pageNumber);
         const double numberX = right - engine.width(number, entryFont);
         // A title too long for its row wraps short of the page number, which stands
-        // beside its last line.
-        const QStringList lines = lineOrWrapped(entry.title, numberX - 10 - style.margin, widthIn(engine, entryFont), wrapIn(engine, entryFont)).lines;
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            context.drawTextLine(lines.at(i), style.margin, y, entryFont);
-            y -= entryLineHeight;
+        // beside its last line; a right-to-left title ends next to it, with no leader.
+        const double titleColumn = numberX - 10 - style.margin;
+        const WrappedText title = engine.wrap(entry.title, entryFont, titleColumn, titleColumn);
+        const QStringList lines = title.lines.isEmpty() ? QStringList{QString()} : title.lines;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            context.drawParagraphLine(lines.at(i), style.margin, titleColumn, y, entryFont, title.direction);
+            if (i + 1 < lines.size())
+                y -= entryLineHeight;
         }
         const double titleWidth = engine.width(lines.last(), entryFont);
-        context.drawTextLine(lines.last(), style.margin, y, entryFont);
         context.drawTextLine(number, numberX, y, entryFont);
         const double x1 = style.margin + titleWidth + 10;
         const double x2 = numberX - 10;
-        if (x2 > x1) {
+        if (title.direction == TextDirection::leftToRight && x2 > x1) {
             const double leaderY = pageSize.height() - y - 0.46 * entryLineHeight;
             context.strokeLine({x1, leaderY}, {x2, leaderY}, PdfColor::black(0.42), 0.8, {1, 3}, 0);
         }

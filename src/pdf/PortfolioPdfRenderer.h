@@ -74,9 +74,10 @@ public:
     // every other page with its number (the page counter of that page), which is what
     // `insertTableOfContents` makes of a `drawPortfolio` document. A layout pass on a
     // layout-only canvas finds the entries first, so every page is drawn and every
-    // picture prepared once. Appends the render's warnings.
+    // picture prepared once. Appends the render's warnings; `charactersWithoutFont` gets the
+    // characters drawn that no installed font has.
     QByteArray drawPortfolioWithTableOfContents(const PortfolioContent& content, QSizeF pageSize,
-                                                QList<PdfWarning>& warnings) const;
+                                                QList<PdfWarning>& warnings, QString& charactersWithoutFont) const;
 
     // The cover, the table of contents, then every other page of a `drawPortfolio`
     // document with its number, copied through poppler (which decodes every picture

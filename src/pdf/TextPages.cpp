@@ -10,11 +10,11 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
                       double maxWidth)
 {
     PdfTextEngine& engine = context.textEngine();
-    const QStringList lines = lineOrWrapped(title, maxWidth, widthIn(engine, font), wrapIn(engine, font)).lines;
+    const WrappedText wrapped = engine.wrap(title, font, maxWidth, maxWidth);
     const double step = engine.lineHeight(font);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        context.drawTextLine(lines.at(i), x, cursor - i * step, font);
-    return cursor - (lines.size() - 1) * step;
+    for (qsizetype i = 0; i < wrapped.lines.size(); ++i)
+        context.drawParagraphLine(wrapped.lines.at(i), x, maxWidth, cursor - i * step, font, wrapped.direction);
+    return cursor - std::max<qsizetype>(wrapped.lines.size() - 1, 0) * step;
 }
 
 int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& font, double x, double start,

@@ -17,8 +17,8 @@ void drawBiographyPage(PdfCanvas& context, const PDFStyle& style, const PdfStrin
 void drawStatementPage(PdfCanvas& context, const PDFStyle& style, const PdfStrings& labels, const QString& titleKey,
                        const QString& statement, QSizeF pageSize);
 
-// A title at the cursor, wrapped to `maxWidth` when it is wider; returns the cursor of
-// its last line.
+// A title at the cursor, wrapped to `maxWidth` when it is wider, its lines in its
+// direction from the start side of the column; returns the cursor of its last line.
 double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& font, double x, double cursor,
                       double maxWidth);
 

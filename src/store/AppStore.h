@@ -182,6 +182,8 @@ public:
     // Rendering and thumbnails.
     QUORVANE_READ_ONLY(std::optional<QByteArray>, pdfPreviewData)
     QUORVANE_READ_ONLY(QList<PdfWarning>, pdfWarnings)
+    // The characters the charactersWithoutFont warning names (told by pdfWarningsChanged).
+    QUORVANE_READ_ONLY(QString, pdfCharactersWithoutFont)
     QUORVANE_READ_ONLY(bool, isPdfRendering)
     // A screen that shows no preview drops the one shown, with its warnings.
     void clearPdfPreview();
@@ -189,7 +191,7 @@ public:
     // reminders.
     void publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered);
     // A preview that a screen shows itself (the portfolio sheet's) publishes its warnings.
-    void showPreviewWarnings(const QList<PdfWarning>& warnings);
+    void showPreviewWarnings(const PdfRenderResult& rendered);
     QUORVANE_READ_ONLY(VersionByID, artworkPdfThumbVersionByID)
     QUORVANE_READ_ONLY(SignatureByID, artworkPdfThumbGeneratedSignatureByID)
     QUORVANE_READ_ONLY(VersionBySection, documentPdfThumbVersionBySection)
@@ -464,6 +466,8 @@ private:
     void setBackupReminderState(const BackupReminderState& value);
     void setPdfPreviewData(const std::optional<QByteArray>& value);
     void setPdfWarnings(const QList<PdfWarning>& value);
+    void setPdfCharactersWithoutFont(const QString& value);
+    void setPdfWarningsOf(const PdfRenderResult& rendered);
     void setIsPdfRendering(const bool& value);
     void setArtworkPdfThumbGeneratedSignatureByID(const SignatureByID& value);
     void setDocumentPdfThumbGeneratedSignatureBySection(const SignatureBySection& value);

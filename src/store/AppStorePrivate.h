@@ -234,6 +234,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     SaveSection m_activeStatementSection = SaveSection::statement;
     std::optional<QByteArray> m_pdfPreviewData;
     QList<PdfWarning> m_pdfWarnings;
+    QString m_pdfCharactersWithoutFont;
     bool m_isPdfRendering = false;
     QHash<QString, qint64> m_artworkPdfThumbVersionByID;
     QHash<QString, QString> m_artworkPdfThumbGeneratedSignatureByID;

@@ -70,6 +70,7 @@ QUORVANE_FIELD(std::optional<QString>, worksInspectorArtworkID, WorksInspectorAr
 QUORVANE_FIELD(SaveSection, activeStatementSection, ActiveStatementSection, &AppStore::activeStatementSectionChanged)
 QUORVANE_FIELD(std::optional<QByteArray>, pdfPreviewData, PdfPreviewData, &AppStore::pdfPreviewDataChanged)
 QUORVANE_FIELD(QList<PdfWarning>, pdfWarnings, PdfWarnings, &AppStore::pdfWarningsChanged)
+QUORVANE_FIELD(QString, pdfCharactersWithoutFont, PdfCharactersWithoutFont, &AppStore::pdfWarningsChanged)
 QUORVANE_FIELD(bool, isPdfRendering, IsPdfRendering, &AppStore::isPdfRenderingChanged)
 QUORVANE_FIELD(VersionByID, artworkPdfThumbVersionByID, ArtworkPdfThumbVersionByID, &AppStore::artworkPdfThumbVersionByIDChanged)
 QUORVANE_FIELD(SignatureByID, artworkPdfThumbGeneratedSignatureByID, ArtworkPdfThumbGeneratedSignatureByID, nullptr)

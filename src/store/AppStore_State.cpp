@@ -257,24 +257,30 @@ void AppStore::Private::adoptImportedSection(SaveSection section, const WebCVPer
 void AppStore::Private::publishPdfPreview(const PdfRenderResult& result)
 {
     q.setIsPdfRendering(false);
-    q.setPdfWarnings(result.warnings);
+    q.setPdfWarningsOf(result);
     q.setPdfPreviewData(result.data);
+}
+
+void AppStore::setPdfWarningsOf(const PdfRenderResult& rendered)
+{
+    setPdfCharactersWithoutFont(rendered.charactersWithoutFont);
+    setPdfWarnings(rendered.warnings);
 }
 
 void AppStore::clearPdfPreview()
 {
     setPdfPreviewData(std::nullopt);
-    setPdfWarnings({});
+    setPdfWarningsOf({});
 }
 
-void AppStore::showPreviewWarnings(const QList<PdfWarning>& warnings)
+void AppStore::showPreviewWarnings(const PdfRenderResult& rendered)
 {
-    setPdfWarnings(warnings);
+    setPdfWarningsOf(rendered);
 }
 
 void AppStore::publishExportedPdf(ExportFileKind kind, const PdfRenderResult& rendered)
 {
-    setPdfWarnings(rendered.warnings);
+    setPdfWarningsOf(rendered);
     setPdfPreviewData(rendered.data);
     if (kind == ExportFileKind::portfolio)
         d->backups.recordCompletePortfolioExport();

@@ -128,17 +128,25 @@ QString trimmedHorizontal(const QString& line)
 // characters, tabs and line breaks) changes text that went through it once, so an edit
 // runs it only over the stretch typed; the layout half (runs of spaces, the ends, blank
 // lines, the limit) leaves its own result as it is, so it runs over the whole value.
+// One line: every line-breaking character becomes a space, as a line feed does.
+QString foldedLineBreaks(const QString& text)
+{
+    QString out = withLineBreaksAsLineFeeds(text);
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
 QString singleLineMarkup(const QString& text)
 {
-    QString out = stripHTML(text);
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Folded before the markup goes: a vertical tab or a next line is a control character.
+    QString out = foldedLineBreaks(stripHTML(withLineBreaksAsLineFeeds(text)));
     out.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return out;
 }
 
 QString singleLineLayout(const QString& text, qint64 limit)
 {
-    return truncatedToGraphemes(trimmedText(collapseRepeatedOccurrences(kSpace, text)), limit);
+    return truncatedToGraphemes(trimmedText(collapseRepeatedOccurrences(kSpace, foldedLineBreaks(text))), limit);
 }
 
 QString multilineMarkup(const QString& text)
@@ -371,10 +379,14 @@ CleanedLongText longTextAsStored(const QString& shown)
 
 void normalizeArtworkFields(Artwork& a, const Artwork& s)
 {
-    // The title, the medium and the description keep their spaces as typed: only the limit.
+    // The title, the medium and the description keep their spaces as typed: only the limit,
+    // and the title and the medium one line.
     const auto cut = [](qint64 limit) { return [limit](const QString& t) { return truncatedToGraphemes(t, limit); }; };
-    layOutEdited(a.title, s.title, cut(200));
-    layOutEdited(a.medium, s.medium, cut(500));
+    const auto line = [](qint64 limit) {
+        return [limit](const QString& t) { return truncatedToGraphemes(foldedLineBreaks(t), limit); };
+    };
+    layOutEdited(a.title, s.title, line(200));
+    layOutEdited(a.medium, s.medium, line(500));
     layOutEdited(a.year, s.year, lineLayout(16));
     layOutEdited(a.artworkWidth, s.artworkWidth, lineLayout(24));
     layOutEdited(a.artworkHeight, s.artworkHeight, lineLayout(24));

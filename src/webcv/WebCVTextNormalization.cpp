@@ -329,9 +329,31 @@ QString withoutControlCharacters(const QString& text)
     return result;
 }
 
+QString withLineBreaksAsLineFeeds(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& c : result) {
+        switch (c.unicode()) {
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029:
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
 QString webCVPlainText(const QString& input, bool multiline)
 {
-    QString text = input;
+    // A one-line field folds every line break; several lines keep those they kept before.
+    QString text = multiline ? input : withLineBreaksAsLineFeeds(input);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 

@@ -55,6 +55,11 @@ constexpr bool isTagCharacter(char32_t scalar)
     return scalar >= 0xE0020 && scalar <= 0xE007F;
 }
 
+// The text with every line-breaking character (carriage return and its pair with a line
+// feed, vertical tab, form feed, next line, U+2028, U+2029) made a line feed, so that a
+// rule that folds or keeps line feeds does the same with each of them.
+QString withLineBreaksAsLineFeeds(const QString& text);
+
 // User-perceived characters (extended grapheme clusters): the unit of every limit.
 int webCVCharacterCount(const QString& text);
 

@@ -54,7 +54,7 @@ TEST(ModelEnums, RawValuesAndCaseOrder)
     expectRawValues<ImageDerivativeKind>({"web", "print"});
     expectRawValues<PortfolioExportSelectablePage>(
         {"tableOfContents", "projectStatement", "statement", "biography", "cv"});
-    expectRawValues<PdfWarning>({"cv_truncated", "cv_longer_than_two_pages"});
+    expectRawValues<PdfWarning>({"cv_truncated", "cv_longer_than_two_pages", "characters_without_font"});
 
     // Case names are not raw values.
     EXPECT_EQ(fromRaw<ArtworkLayoutMode>(QStringLiteral("artworkText")), std::nullopt);

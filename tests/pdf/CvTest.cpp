@@ -424,3 +424,64 @@ TEST(CvPdf, ExhibitionDetailsBesideANearlyFullTitleStayInsideTheMargin)
         expectInsideRightMargin(pdf, 60);
     }
 }
+
+// A heading never ends a page: wherever a section's heading falls near the foot of a page,
+// the first line of what follows it stands under it on the same page, in every kind of
+// block a section starts with (here a first block of three lines).
+TEST(CvPdf, AHeadingNeverEndsAPage)
+{
+    const QString heading = QStringLiteral("Rubrikzeile");
+    const QString first = QStringLiteral("Ersteintrag");
+    const QString text = first + QStringLiteral(" ") + QStringLiteral("Galerie am Fluss ").repeated(14);
+    const auto item = [](std::initializer_list<std::pair<const char*, QString>> fields) {
+        CVEntry e;
+        for (const auto& [key, value] : fields)
+            e.insert(QString::fromLatin1(key), value);
+        return e;
+    };
+    struct Case {
+        const char* key;
+        QList<CVEntry> CVData::*section;
+        CVEntry firstEntry;
+    };
+    const QList<Case> cases{
+        {"pdf.cv.section.group_exhibitions", &CVData::groupExhibitions,
+         item({{"year", QStringLiteral("2020")}, {"title", text}})},
+        {"pdf.cv.section.art_fairs", &CVData::artFairs, item({{"year", QStringLiteral("2020")}, {"fair", text}})},
+        {"pdf.cv.section.work_experience", &CVData::workExperiences,
+         item({{"yearsEmployed", QStringLiteral("2020")}, {"positionTitle", text}})},
+        {"pdf.cv.section.collections", &CVData::collections, item({{"collectionName", text}})},
+        {"pdf.cv.section.press", &CVData::press, item({{"author", text}})},
+        {"pdf.cv.section.bibliography", &CVData::bibliography, item({{"author", text}})},
+        {"pdf.cv.section.representation", &CVData::representationEntries,
+         item({{"galleryName", first}, {"address", QStringLiteral("Hauptstraße 1")},
+               {"website", QStringLiteral("galerie.example")}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+            // The entries before the section bring its heading a line at a time down the
+            // foot of the first page and over to the second.
+            QList<int> alone;
+            for (int before = 40; before <= 56; ++before) {
+                CVData cv;
+                for (int i = 0; i < before; ++i)
+                    cv.soloExhibitions.append(item({{"year", QStringLiteral("2001")}, {"title", QStringLiteral("Vorher")}}));
+                (cv.*c.section).append(c.firstEntry);
+                const OpenedPdf pdf(
+                    renderCvPdf(renderer(QStringLiteral("de"), {{QString::fromLatin1(c.key), heading}}), format,
+                                ArtistDetails{}, cv)
+                        .data);
+                int page = 0;
+                while (page < pdf.pageCount() && pdf.find(page, heading).isEmpty())
+                    ++page;
+                ASSERT_LT(page, pdf.pageCount()) << before;
+                const QList<QRectF> firstBoxes = pdf.find(page, first);
+                if (firstBoxes.isEmpty() || firstBoxes.first().top() < pdf.find(page, heading).first().bottom())
+                    alone.append(before);
+            }
+            EXPECT_TRUE(alone.isEmpty()) << (format == PdfFormat::a4 ? "A4" : "Letter") << ", entries before: "
+                                         << ::testing::PrintToString(alone);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -116,6 +117,110 @@ LineOrder lineOrder(const QList<Placed>& placed)
         }
     }
     return order;
+}
+
+// Where the lines of a text drawn on its own end when it reads right to left.
+enum class RightEdge {
+    margin,  // the page's right margin
+    shared,  // one edge for all its lines (a column narrower than the page)
+    none,    // centred, or beside other text
+};
+
+// A place where a text of its own (not a paragraph of a text page) is drawn: how a
+// document with `text` there is rendered.
+struct Place {
+    const char* what;
+    std::function<PdfRenderResult(const QString& text, PdfFormat format)> render;
+    RightEdge edge = RightEdge::margin;
+    bool holdsWords = true;  // wide enough for several words a line
+    bool oneLine = true;     // a field of one line (an address has several)
+};
+
+QList<Place> placesOfOneText()
+{
+    // A portfolio with its outer pages, filled in by `fill`.
+    const auto portfolio = [](std::function<void(PortfolioPdfRenderer&, PortfolioContent&, const QString&)> fill) {
+        return [fill](const QString& text, PdfFormat format) {
+            ExportOptions o = test::options(false, false, true, false, false);
+            o.format = format;
+            PortfolioContent content{{}, {}, o, {{SaveSection::statement, QStringLiteral("Body.")}}, {}, {}};
+            PortfolioPdfRenderer r = portfolioRenderer({{QStringLiteral("art"), test::makeJpeg(400, 300, 0x806040)}});
+            fill(r, content, text);
+            return renderPortfolioPdf(r, true, content);
+        };
+    };
+    const auto artwork = [&](QString Artwork::*field) {
+        return portfolio([field](PortfolioPdfRenderer&, PortfolioContent& content, const QString& text) {
+            Artwork a;
+            a.id = QStringLiteral("art");
+            a.title = QStringLiteral("Titel");
+            a.artworkWidth = QStringLiteral("30");
+            a.*field = text;
+            content.artworks.images = {a};
+        });
+    };
+    const QString statementTitle = QString::fromLatin1(describe(SaveSection::statement).portfolioTitleKey);
+    const auto cv = [](std::function<void(CvPdfRenderer&, CVData&, const QString&)> fill) {
+        return [fill](const QString& text, PdfFormat format) {
+            CvPdfRenderer r;
+            r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+            CVData data;
+            data.education.append(CVEntry{{QStringLiteral("year"), QStringLiteral("2019")},
+                                          {QStringLiteral("majorDegree"), QStringLiteral("MFA")}});
+            fill(r, data, text);
+            return renderCvPdf(r, format, ArtistDetails{}, data);
+        };
+    };
+    return {
+        {"a document title",
+         [](const QString& text, PdfFormat format) {
+             PdfStrings strings = labels();
+             strings.overrides.insert(QStringLiteral("pdf.statement.title"), text);
+             return renderStatementPdf(PDFStyle{}, strings, format, QStringLiteral("pdf.statement.title"),
+                                       QStringLiteral("Body."));
+         }},
+        {"a section title",
+         portfolio([statementTitle](PortfolioPdfRenderer& r, PortfolioContent& content, const QString& text) {
+             r.labels.overrides.insert(statementTitle, text);
+             content.options.showStatementTitle = true;
+         })},
+        {"a contents entry",
+         portfolio([statementTitle](PortfolioPdfRenderer& r, PortfolioContent& content, const QString& text) {
+             r.labels.overrides.insert(statementTitle, text);
+             content.options.showStatementTitle = false;
+             content.options.includeTableOfContents = true;
+         }),
+         RightEdge::none},
+        {"the cover's name",
+         portfolio([](PortfolioPdfRenderer&, PortfolioContent& content, const QString& text) {
+             content.details.artistName = text;
+             content.details.nameDisplayMode = QStringLiteral("artist");
+         }),
+         RightEdge::shared},
+        {"the cover's title",
+         portfolio([](PortfolioPdfRenderer&, PortfolioContent& content, const QString& text) {
+             content.coverTitle = text;
+         }),
+         RightEdge::shared},
+        {"the cover's address",
+         portfolio([](PortfolioPdfRenderer&, PortfolioContent& content, const QString& text) {
+             content.details.address = text;
+         }),
+         RightEdge::none, true, false},
+        {"an artwork's title", artwork(&Artwork::title)},
+        {"an artwork's medium", artwork(&Artwork::medium)},
+        {"an artwork's dimensions", artwork(&Artwork::artworkHeight)},
+        {"an artwork's year", artwork(&Artwork::year)},
+        {"a CV heading",
+         cv([](CvPdfRenderer& r, CVData&, const QString& text) {
+             r.labels.overrides.insert(QStringLiteral("pdf.cv.section.education"), text);
+         })},
+        {"a CV year",
+         cv([](CvPdfRenderer&, CVData& data, const QString& text) {
+             data.education.first().insert(QStringLiteral("year"), text);
+         }),
+         RightEdge::none, false},
+    };
 }
 
 }  // namespace
@@ -445,5 +550,112 @@ TEST(Scripts, ARightToLeftCvEndsEveryLineAtTheRightEdgeOfItsColumn)
             EXPECT_GE(order.pairs, 3);
         }
         EXPECT_EQ(order.wrongWay, 0) << "of " << order.pairs;
+    }
+}
+
+// Every text drawn on its own is one paragraph in its own direction, like the paragraphs of
+// a text page: a right-to-left title, cover line, contents entry, artwork row or CV cell
+// that wraps reads right to left on every line (a line that begins with a Latin name
+// included), and its lines end at the right edge of its column.
+TEST(Scripts, ARightToLeftTextOfItsOwnReadsFromItsStartSideOnEveryLine)
+{
+    const PersianText persian = persianText(40);
+    for (const Place& place : placesOfOneText()) {
+        SCOPED_TRACE(place.what);
+        for (PdfFormat format : {PdfFormat::a4, PdfFormat::letter}) {
+            const OpenedPdf pdf(place.render(persian.text, format).data);
+            ASSERT_TRUE(pdf.isOpen());
+            QList<Placed> placed;
+            ASSERT_NO_FATAL_FAILURE(placeOnce(pdf, persian.names, placed));
+            const LineOrder order = lineOrder(placed);
+            if (place.holdsWords) {
+                EXPECT_GE(order.pairs, 4);
+            }
+            EXPECT_EQ(order.wrongWay, 0) << "of " << order.pairs;
+            if (place.edge == RightEdge::none)
+                continue;
+            const double right = pageSizeFor(format).width() - kMargin;
+            std::optional<double> shared;
+            for (const Placed& name : placed) {
+                const double middle = name.box.center().y();
+                const double edge = pdf.inkRight(name.page, middle - 3, middle + 3);
+                if (place.edge == RightEdge::margin) {
+                    EXPECT_NEAR(edge, right, 1.5);
+                } else {
+                    EXPECT_NEAR(edge, shared.value_or(edge), 1.5);
+                    EXPECT_LE(edge, right + 1.5);
+                }
+                shared = edge;
+            }
+        }
+    }
+}
+
+// A one-line field holds one line wherever it is drawn: a line-breaking character in it is
+// measured and drawn as a space, so the text never goes on over the row below it. In the
+// address, a field of several lines, each of them starts a line of its own.
+TEST(Scripts, ALineBreakInAOneLineFieldIsDrawnAsASpace)
+{
+    const QList<QChar> breaks{QChar(0x2028), QChar(0x2029), QChar(u'\v'), QChar(u'\f'), QChar(0x0085), QChar(u'\r')};
+    for (const Place& place : placesOfOneText()) {
+        SCOPED_TRACE(place.what);
+        for (QChar lineBreak : breaks) {
+            SCOPED_TRACE(QString::number(lineBreak.unicode(), 16).toStdString());
+            const OpenedPdf pdf(
+                place.render(QStringLiteral("Erstzeile") + lineBreak + QStringLiteral("Zweitzeile"), PdfFormat::a4)
+                    .data);
+            ASSERT_TRUE(pdf.isOpen());
+            int page = 0;
+            while (page < pdf.pageCount() && pdf.find(page, QStringLiteral("Erstzeile")).isEmpty())
+                ++page;
+            ASSERT_LT(page, pdf.pageCount());
+            const QList<QRectF> second = pdf.find(page, QStringLiteral("Zweitzeile"));
+            ASSERT_FALSE(second.isEmpty());
+            const double firstTop = pdf.find(page, QStringLiteral("Erstzeile")).first().top();
+            if (place.oneLine) {
+                EXPECT_NEAR(second.first().top(), firstTop, 0.5);
+            } else {
+                EXPECT_GT(second.first().top(), firstTop + 5);
+            }
+            for (int p = 0; p < pdf.pageCount(); ++p)
+                EXPECT_EQ(test::overprintedWords(pdf, p), QStringList()) << p;
+        }
+    }
+}
+
+// Every script an artist writes has a font: Thai, Devanagari and Hebrew come out as their
+// characters wherever a text is drawn, with no warning. A character no installed font
+// has is named in the render's warnings, once.
+TEST(Scripts, EveryScriptHasAFontAndACharacterWithoutOneIsNamed)
+{
+    const QStringList scripts{QStringLiteral("ศิลปินอาศัยและทำงานในกรุงเทพ"),
+                              QStringLiteral("कलाकार दिल्ली में रहती है"),
+                              QStringLiteral("האמנית חיה בתל אביב")};
+    // Khitan small script: no font of the distribution has it.
+    const QString missing = QString::fromUcs4(U"\U00018B00\U00018B01");
+    QList<Place> places = placesOfOneText();
+    places.append({"a paragraph", [](const QString& text, PdfFormat format) {
+                       return renderBiographyPdf(PDFStyle{}, labels(), format, text);
+                   }});
+    const auto withoutSpaces = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        for (const QString& script : scripts) {
+            const PdfRenderResult result = place.render(script, PdfFormat::a4);
+            EXPECT_FALSE(result.warnings.contains(PdfWarning::charactersWithoutFont))
+                << qPrintable(result.charactersWithoutFont);
+            // Poppler reads right-to-left lines in drawing order; the other scripts as typed.
+            if (script.isRightToLeft())
+                continue;
+            const OpenedPdf pdf(result.data);
+            QString all;
+            for (int page = 0; page < pdf.pageCount(); ++page)
+                all += pdf.text(page);
+            EXPECT_TRUE(withoutSpaces(all).contains(withoutSpaces(script))) << qPrintable(script);
+        }
+        const PdfRenderResult result =
+            place.render(QStringLiteral("Titel ") + missing + QStringLiteral(" ") + missing, PdfFormat::a4);
+        EXPECT_EQ(result.warnings.count(PdfWarning::charactersWithoutFont), 1);
+        EXPECT_EQ(result.charactersWithoutFont, missing);
     }
 }

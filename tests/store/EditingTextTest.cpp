@@ -189,6 +189,43 @@ TEST(TextCleaning, FieldCleanersAndLimitsCountGraphemes)
     EXPECT_EQ(clean.value(QStringLiteral("title")), QStringLiteral("T"));
 }
 
+// A field of one line holds one line: every line-breaking character folds as a line feed
+// does, whichever cleaner a value goes through; a field of several lines keeps them.
+TEST(TextCleaning, AOneLineFieldFoldsEveryLineBreak)
+{
+    const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+                              QStringLiteral("\v"), QStringLiteral("\f"), QString(QChar(0x0085)),
+                              QString(QChar(0x2028)), QString(QChar(0x2029))};
+    for (const QString& lineBreak : breaks) {
+        const QString typed = QStringLiteral("Ein ") + lineBreak + QStringLiteral("Titel") + lineBreak + lineBreak
+                              + QStringLiteral("zwei");
+        SCOPED_TRACE(QString::number(lineBreak.back().unicode(), 16).toStdString());
+        const QString folded = QStringLiteral("Ein Titel zwei");
+        EXPECT_EQ(normalizeSingleLineText(typed, 200), folded);
+        EXPECT_EQ(normalizeSingleLineEdit(QString(), typed, 200), folded);
+        const TypedStretchClean stretch = typedStretchClean(typed, 0, typed.size(), false);
+        EXPECT_FALSE(stretch.cleaned.contains(lineBreak.back())) << stretch.cleaned.toStdString();
+        EXPECT_EQ(normalizeSingleLineEdit(QString(), stretch.cleaned, 200), folded);
+        ArtistDetails details;
+        details.artistName = typed;
+        normalizeArtistDetails(details);
+        EXPECT_EQ(details.artistName, folded);
+        // The title and the medium keep their spaces as typed, on one line.
+        Artwork artwork;
+        artwork.title = typed;
+        artwork.medium = typed;
+        artwork.year = typed;
+        artwork.artworkText = typed;
+        normalizeArtworkFields(artwork, Artwork{});
+        EXPECT_EQ(artwork.title.count(QLatin1Char('\n')) + artwork.title.count(lineBreak.back()), 0);
+        EXPECT_EQ(artwork.title.simplified(), folded);
+        EXPECT_EQ(artwork.medium, artwork.title);
+        EXPECT_EQ(artwork.year, QStringLiteral("Ein Titel zwei"));
+        EXPECT_EQ(artwork.artworkText, typed);
+    }
+    EXPECT_EQ(normalizeMultilineText(QStringLiteral("a\nb"), 500), QStringLiteral("a\nb"));
+}
+
 class EditingStore : public ::testing::Test {
 protected:
     void SetUp() override

@@ -44,7 +44,11 @@ TEST(WebCVTextNormalization, PlainText)
         {"one\n\n\n\n\ntwo", true, "one\n\ntwo"},
         {"  one  \n\t two   three \n", true, "one\ntwo three\n"},
         {"\n\nx\n\n\n", true, "\n\nx\n\n"},
-        {"l1\xE2\x80\xA8l2", false, "l1\xE2\x80\xA8l2"},
+        // Every line-breaking character folds in one line as a line feed does, and is a
+        // line feed in several.
+        {"l1\xE2\x80\xA8l2\xE2\x80\xA9l3\vl4\fl5\xC2\x85l6\rl7\r\nl8", false, "l1 l2 l3 l4 l5 l6 l7 l8"},
+        {"l1\xE2\x80\xA8\xE2\x80\xA8l2", false, "l1 l2"},
+        {"l1\xE2\x80\xA8l2", true, "l1\xE2\x80\xA8l2"},
         // The joiners are part of the text: woman artist (one emoji), a Persian word.
         {"\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", true, "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85"},
         // A subdivision flag (Scotland) stays whole; a tag character outside one goes.
@@ -164,6 +168,8 @@ QString referencePlainText(const QString& input, bool multiline)
     QString text = input;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!multiline)
+        text.replace(re("[\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"), QStringLiteral("\n"));
     text.replace(re(R"((?is)<(script|style)[^>]*>.*?</\1>)"), QString());
     text.replace(re(R"((?i)<br\s*/?>)"), QStringLiteral("\n"));
     text.replace(re(R"((?i)</p\s*>)"), QStringLiteral("\n\n"));
@@ -239,6 +245,7 @@ TEST(WebCVTextNormalization, OnePassStepsMatchThePatterns)
         "\n\n\n",
         "  a  \n\n\n\n  b \xC2\xA0\n\t\n\nc",
         "x\xE2\x80\xA8y\xF0\x9D\x90\x80\xE3\x80\x80",
+        "a\vb\fc\xC2\x85" "d\xE2\x80\xA9e\r\n\xE2\x80\xA8f",
         "\xE3\x80\x80 a \xE3\x80\x80",
         "plain text",
     };

@@ -147,6 +147,7 @@ void PdfCanvas::drawTextBlock(const QString& text, const QRectF& rect, const Pdf
 
 void PdfCanvas::showLayout(PangoLayout* layout, double x, double top, const PdfColor& color)
 {
+    m_text.noteMissingGlyphs(layout);
     cairo_save(d->cr);
     cairo_set_source_rgba(d->cr, color.r, color.g, color.b, color.a);
     cairo_move_to(d->cr, x, top);

@@ -76,6 +76,34 @@ QByteArray utf8ForPango(const QString& text)
     return clean.toUtf8();
 }
 
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
+}
+
+// A text set on one line: each line-breaking character is a space.
+QString onOneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (isLineBreak(c.unicode()))
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+// A text set in lines: the line breaks pango draws as boxes (vertical tab, form feed,
+// next line) are line feeds.
+QString withPangoLineBreaks(const QString& text)
+{
+    QString lines = text;
+    for (QChar& c : lines) {
+        if (c == u'\v' || c == u'\f' || c == QChar(0x0085))
+            c = QLatin1Char('\n');
+    }
+    return lines;
+}
+
 }  // namespace
 
 struct PdfTextEngine::Impl {
@@ -89,6 +117,7 @@ struct PdfTextEngine::Impl {
     std::map<std::pair<FontKey, TextDirection>, PangoLayoutPtr> lineLayouts;
     std::map<FontKey, PdfFontMetrics> metrics;
     qint64 shaped = 0;
+    QString missing;
 
     PangoFontDescription* description(const PdfFont& font)
     {
@@ -155,7 +184,7 @@ PangoLayout* PdfTextEngine::lineLayout(const QString& text, const PdfFont& font,
     auto it = d->lineLayouts.find(key);
     if (it == d->lineLayouts.end())
         it = d->lineLayouts.emplace(key, d->newLayout(font, direction)).first;
-    const QByteArray utf8 = utf8ForPango(text);
+    const QByteArray utf8 = utf8ForPango(onOneLine(text));
     d->shaped += text.size();
     pango_layout_set_text(it->second.get(), utf8.constData(), int(utf8.size()));
     return it->second.get();
@@ -170,7 +199,7 @@ PangoLayoutPtr PdfTextEngine::blockLayout(const QString& text, const PdfFont& fo
     pango_layout_set_alignment(layout.get(), align == TextAlign::center  ? PANGO_ALIGN_CENTER
                                              : align == TextAlign::right ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT);
-    const QByteArray utf8 = utf8ForPango(text);
+    const QByteArray utf8 = utf8ForPango(withPangoLineBreaks(text));
     d->shaped += text.size();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     return layout;
@@ -259,6 +288,35 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
 qint64 PdfTextEngine::shapedCharacters() const
 {
     return d->shaped;
+}
+
+void PdfTextEngine::noteMissingGlyphs(PangoLayout* layout)
+{
+    if (pango_layout_get_unknown_glyphs_count(layout) == 0)
+        return;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        const PangoGlyphItem* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run)
+            continue;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+            if (!(glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                continue;
+            const char32_t c = glyph & ~PANGO_GLYPH_UNKNOWN_FLAG;
+            // Pango draws a control character it does not hide as a box too; the artist
+            // cannot type those, and the cleaners take them out.
+            const QString character = QString::fromUcs4(&c, 1);
+            if (QChar::category(c) != QChar::Other_Control && !d->missing.contains(character))
+                d->missing += character;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+}
+
+QString PdfTextEngine::missingCharacters() const
+{
+    return d->missing;
 }
 
 double PdfTextEngine::width(const QString& text, const PdfFont& font)

@@ -38,8 +38,7 @@ public:
     PdfTextEngine(const PdfTextEngine&) = delete;
     PdfTextEngine& operator=(const PdfTextEngine&) = delete;
 
-    // Width of the text drawn on one line (a line feed starts another line; the widest
-    // counts), as the string measuring of the pages needs it.
+    // Width of the text drawn on one line, as `lineLayout` sets it.
     double width(const QString& text, const PdfFont& font);
     PdfFontMetrics metrics(const PdfFont& font);
     double lineHeight(const PdfFont& font) { return metrics(font).lineHeight(); }
@@ -66,8 +65,14 @@ public:
     // The family actually chosen for the face, to check that the document font is there.
     QString resolvedFamily(const PdfFont& font);
 
+    // Characters drawn so far that no installed font has (drawn as boxes), each once, in
+    // the order met. `noteMissingGlyphs` adds those of a layout being drawn.
+    QString missingCharacters() const;
+    void noteMissingGlyphs(PangoLayout* layout);
+
     // Layouts for drawing. A line layout is owned by the engine and valid until the next
-    // call; a block layout belongs to the caller.
+    // call; its text is one line, every line-breaking character set as a space. A block
+    // layout belongs to the caller.
     PangoLayout* lineLayout(const QString& text, const PdfFont& font,
                             TextDirection direction = TextDirection::automatic);
     PangoLayoutPtr blockLayout(const QString& text, const PdfFont& font, double width, TextAlign align);

@@ -320,6 +320,25 @@ QStringList ExportView::sortedExportLocales()
     return sortedByExportLanguageDisplayName(exportLocales);
 }
 
+QString ExportView::charactersWithoutFontNote(const AppStore& store)
+{
+    if (!store.pdfWarnings().contains(PdfWarning::charactersWithoutFont))
+        return {};
+    // "U+18B00, U+18B01": the first few, then an ellipsis.
+    constexpr int kShown = 8;
+    QStringList names;
+    for (const char32_t c : store.pdfCharactersWithoutFont().toUcs4()) {
+        if (names.size() == kShown) {
+            names.append(QStringLiteral("…"));
+            break;
+        }
+        names.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    if (names.isEmpty())
+        return {};
+    return uiText(store, QStringLiteral("export.characters_without_font"), {names.join(QStringLiteral(", "))});
+}
+
 ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
@@ -382,7 +401,8 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
     // Shown here: the options, the render state and its preview, the project's kind and
     // whether it has a project statement.
     for (auto changed : {&AppStore::exportOptionsChanged, &AppStore::isPdfRenderingChanged,
-                         &AppStore::pdfPreviewDataChanged, &AppStore::projectChanged, &AppStore::uiLanguageChanged})
+                         &AppStore::pdfPreviewDataChanged, &AppStore::pdfWarningsChanged, &AppStore::projectChanged,
+                         &AppStore::uiLanguageChanged})
         connect(&m_store, changed, this, &ExportView::refresh);
     connect(&m_store, &AppStore::sectionChanged, this, [this](SaveSection section) {
         if (section == SaveSection::projectStatement)
@@ -393,7 +413,9 @@ ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
         for (QLabel* label : findChildren<QLabel*>()) {
             const bool secondary = label == m_catalogueText || label == m_formatGroupTitle
                                    || label == m_portfolioGroupTitle;
-            setInk(label, secondary ? AppPalette::Role::textSecondary : AppPalette::Role::textPrimary);
+            setInk(label, label == m_charactersWithoutFont ? AppPalette::Role::warning
+                          : secondary                      ? AppPalette::Role::textSecondary
+                                                           : AppPalette::Role::textPrimary);
         }
         applySlimScrollBars(m_scroll);
         update();
@@ -513,6 +535,13 @@ void ExportView::buildOptions(QWidget* page)
         m_store.setExportOptions(options);
     });
 
+    // The characters of the last render that no installed font has, over the actions.
+    m_charactersWithoutFont = makeLabel(kitFont(13), AppPalette::Role::warning, page);
+    m_charactersWithoutFont->setObjectName(QStringLiteral("export.charactersWithoutFont"));
+    m_charactersWithoutFont->setWordWrap(true);
+    m_charactersWithoutFont->setContentsMargins(12, 0, 12, 0);
+    layout->addWidget(m_charactersWithoutFont);
+
     auto* actions = new QWidget(page);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -601,6 +630,9 @@ void ExportView::refresh()
     const bool hasProjectStatement = ArtworkValidationPolicy{}.textStats(m_store.snapshot().projectStatement).characters > 0;
     m_projectStatementDivider->setVisible(hasProjectStatement);
     m_includeProjectStatement->setVisible(hasProjectStatement);
+    const QString note = charactersWithoutFontNote(m_store);
+    m_charactersWithoutFont->setText(note);
+    m_charactersWithoutFont->setVisible(!note.isEmpty());
     const bool rendering = m_store.isPdfRendering();
     m_previewButton->setEnabled(!rendering);
     m_saveButton->setEnabled(!rendering);

@@ -44,6 +44,9 @@ public:
     static QString previewTitleKey(std::optional<ExportTarget> target);
     // `exportLocales` in the order the language selector shows them.
     static QStringList sortedExportLocales();
+    // The note that names the characters of the last render no installed font has, by
+    // their code points (the window has no glyph for them either); empty when none.
+    static QString charactersWithoutFontNote(const AppStore& store);
 
     // The screen keeps `viewModel` (reparented to it).
     ExportView(ExportViewModel* viewModel, QWidget* parent = nullptr);
@@ -114,6 +117,7 @@ private:
     QAbstractButton* m_includeBio;
     QAbstractButton* m_includeCV;
     QAbstractButton* m_includeTableOfContents;
+    QLabel* m_charactersWithoutFont;
     QAbstractButton* m_previewButton;
     QAbstractButton* m_saveButton;
     QLabel* m_catalogueTitle;

@@ -6,6 +6,7 @@
 #include "store/AppStore.h"
 #include "model/TextStats.h"
 #include "store/RenderService.h"
+#include "ui/export/ExportView.h"
 #include "ui/cv/CVSections.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/Delay.h"
@@ -281,7 +282,12 @@ void PortfolioExportSheetView::build()
     root->addWidget(new Hairline(Qt::Horizontal, AppPalette::Role::border, 0.8, this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 12, 24, 12);
-    footer->addStretch();
+    // The characters of the preview that no installed font has, beside Save PDF.
+    m_charactersWithoutFont = makeTextLabel(kitFont(13), AppPalette::Role::warning, this, true);
+    m_charactersWithoutFont->setObjectName(QStringLiteral("portfolioExport.charactersWithoutFont"));
+    m_charactersWithoutFont->hide();
+    footer->addWidget(m_charactersWithoutFont, 1);
+    footer->addSpacing(12);
     auto* exportButton = new ExportButton(this);
     exportButton->setObjectName(QStringLiteral("portfolioExport.export"));
     exportButton->setFixedWidth(kExportButtonWidth);
@@ -658,7 +664,10 @@ void PortfolioExportSheetView::renderPreview(const QString& signature)
                 return;  // cancelled
             if (previewSignature() != signature)
                 return;  // outdated: a newer run follows
-            m_store.showPreviewWarnings(result.warnings);
+            m_store.showPreviewWarnings(result);
+            const QString note = ExportView::charactersWithoutFontNote(m_store);
+            m_charactersWithoutFont->setText(note);
+            m_charactersWithoutFont->setVisible(!note.isEmpty());
             int pages = 0;
             if (!result.data.isEmpty()) {
                 const PdfReader reader(result.data);

@@ -167,6 +167,7 @@ private:
     PdfPreviewView* m_pdfView = nullptr;
     QAbstractButton* m_previous = nullptr;
     QLabel* m_pageCounter = nullptr;
+    QLabel* m_charactersWithoutFont = nullptr;
     QAbstractButton* m_next = nullptr;
     QAbstractButton* m_export = nullptr;
 };

@@ -288,3 +288,30 @@ TEST_F(ExportScreen, BackPreviewToastActionAndTheCatalogueCard)
 }
 
 }  // namespace
+
+// A character no installed font has is named on the screen after the render that drew it
+// (by its code point: the window has no glyph for it either), and the note goes with the
+// next render that has none.
+TEST_F(ExportScreen, ACharacterWithoutAFontIsNamedAfterTheRender)
+{
+    QLabel* note = child<QLabel>(QStringLiteral("export.charactersWithoutFont"));
+    store->setBiography(QStringLiteral("Born in Lyon ") + QString::fromUcs4(U"\U00018B00\U00018B01 \U00018B00"));
+    button(QStringLiteral("export.target.bio"))->click();
+    EXPECT_TRUE(note->isHidden());
+    button(QStringLiteral("export.save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    dialogs.answer(std::nullopt);
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+    EXPECT_TRUE(store->pdfWarnings().contains(PdfWarning::charactersWithoutFont));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), uiText(*store, QStringLiteral("export.characters_without_font"),
+                                   {QStringLiteral("U+18B00, U+18B01")}));
+
+    view->goBack();
+    button(QStringLiteral("export.target.statement"))->click();
+    button(QStringLiteral("export.save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    dialogs.answer(std::nullopt);
+    ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+    EXPECT_TRUE(note->isHidden());
+}

@@ -337,3 +337,25 @@ TEST_F(ExportSheet, AnExportWithoutPagesIsNotOffered)
 }
 
 }  // namespace
+
+// A character no installed font has is named beside Save PDF once the preview that drew it
+// is shown, and the note goes when a preview draws none.
+TEST_F(ExportSheet, ACharacterWithoutAFontIsNamedBesideSavePdf)
+{
+    store->setBiography(QStringLiteral("Born in Lyon ") + QString::fromUcs4(U"\U00018B00"));
+    ExportOptions options = store->exportOptions();
+    options.includeBiography = true;
+    store->setExportOptions(options);
+    open();
+    ASSERT_TRUE(waitForDocument());
+    QLabel* note = child<QLabel>("portfolioExport.charactersWithoutFont");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+              uiText(*store, QStringLiteral("export.characters_without_font"), {QStringLiteral("U+18B00")}));
+
+    store->setBiography(QStringLiteral("Born in Lyon"));
+    ASSERT_TRUE(waitUntil([&] {
+        sheet->refreshNow();
+        return !sheet->isPreviewRendering() && !note->isVisible();
+    }));
+}
