@@ -3,6 +3,7 @@
 // adds to the editor's own layout. The text is one paragraph of 20,000 characters, or
 // paragraphs of 480.
 #include "common/SnapshotEdits.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
 #include "store/AppStore.h"
 #include "ui/documents/PlatformTextEditor.h"
@@ -111,15 +112,14 @@ void BM_KeystrokeInBareEditor(benchmark::State& state)
         state.SkipWithError("the biography's editor is missing");
         return;
     }
-    // The editor alone, as large as the one in the window and with its font and margins.
+    // The editor alone, its text as wide as in the window and in the same font.
     QPlainTextEdit bare;
     bare.setFrameShape(QFrame::NoFrame);
     bare.setFont(window.editor->font());
     bare.document()->setDocumentMargin(0);
-    bare.setViewportMargins(4, 8, 4, 8);
     bare.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     bare.setPlainText(typedText(window.editor));
-    bare.resize(window.editor->size());
+    bare.resize(window.editor->viewport()->size());
     window.window->hide();
     bare.show();
     QApplication::setActiveWindow(&bare);

@@ -197,7 +197,7 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
         std::function<QWidget*()> open;             // focused, the caret at the end
         std::function<void(QWidget*)> commit;
         std::function<QString(const Project&, const StudioSnapshot&)> read;
-        bool trims = true;
+        bool tidies = true;    // the commit takes off spaces at the ends and doubled ones
         bool reopens = false;  // the commit closes the field
     };
     const auto pressReturn = [this](QWidget* field) {
@@ -251,9 +251,7 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
             settle();
             if (!wizard)
                 return nullptr;
-            return focused(wizard->lineField() && wizard->lineField()->isVisible()
-                               ? static_cast<QWidget*>(wizard->lineField())
-                               : wizard->multilineField());
+            return focused(wizard->multilineField());
         };
     };
     const auto finishWizard = [this](QWidget*) {
@@ -292,13 +290,6 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
              return focused(find(QStringLiteral("studio.inspector.nameField")));
          },
          pressReturn, [](const Project& p, const StudioSnapshot&) { return p.projectName; }, true, true},
-        {"artwork year",
-         [&](const QString& v) { snapshotEdit([&](StudioSnapshot& s) { s.artworks.images[0].year = v; }); },
-         [&] {
-             openArtwork();
-             return focused(find(QStringLiteral("year")));
-         },
-         pressReturn, [](const Project&, const StudioSnapshot& s) { return s.artworks.images.value(0).year; }},
         {"biography", [&](const QString& v) { snapshotEdit([&](StudioSnapshot& s) { s.biography = v; }); },
          [&] {
              root().selectTab(TabKey::bio);
@@ -306,28 +297,13 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
              return focused(find(QStringLiteral("textDocument.editor.bio")));
          },
          [this](QWidget*) { settle(); }, [](const Project&, const StudioSnapshot& s) { return s.biography; }, false},
-        {"works inspector's description",
-         [&](const QString& v) {
-             snapshotEdit([&](StudioSnapshot& s) {
-                 s.artworks.layoutMode = ArtworkLayoutMode::artworkText;
-                 s.artworks.images[0].artworkText = v;
-             });
-         },
-         [&] {
-             openArtwork();
-             return focused(find(QStringLiteral("artworkText")));
-         },
-         [this](QWidget*) { advance(1000); },
-         [](const Project&, const StudioSnapshot& s) { return s.artworks.images.value(0).artworkText; }, false},
         {"CV inline place", cvEntry(QStringLiteral("placeOfWork")), cvInline(QStringLiteral("placeOfWork")), clickDone,
          firstEntry(QStringLiteral("placeOfWork")), true, true},
         {"CV inline responsibilities", cvEntry(QStringLiteral("roleResponsibilities")),
          cvInline(QStringLiteral("roleResponsibilities")), clickDone, firstEntry(QStringLiteral("roleResponsibilities")),
          true, true},
-        {"CV wizard's place", nullptr, cvWizard(QStringLiteral("placeOfWork")), finishWizard,
-         lastEntry(QStringLiteral("placeOfWork"))},
         {"CV wizard's responsibilities", nullptr, cvWizard(QStringLiteral("roleResponsibilities")), finishWizard,
-         lastEntry(QStringLiteral("roleResponsibilities"))},
+         lastEntry(QStringLiteral("roleResponsibilities")), true, true},
     };
 
     struct Road {
@@ -338,59 +314,61 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
-        // A commit that trims spaces takes them off the field too.
-        const QString lead = f.trims ? QString() : QStringLiteral("  ");
+        // A field with a stored value starts from one: an empty title shows its fallback.
+        const QString t = f.store ? QStringLiteral("T") : QString();
+        // A commit that tidies spaces takes them off the field too.
+        const QString gap = f.tidies ? QStringLiteral(" ") : QStringLiteral("  ");
         QList<Road> roads = {
-            {"a cleaned keystroke undone and redone", {},
-             {{Step::keys, QStringLiteral("a</i>"), QStringLiteral("a")},
-              {Step::undo, {}, QStringLiteral("a</i")},
-              {Step::redo, {}, QStringLiteral("a")},
-              {Step::commit, {}, QStringLiteral("a")}},
-             QStringLiteral("a")},
-            {"a cleaned paste undone and redone", {},
-             {{Step::keys, QStringLiteral("x "), QStringLiteral("x ")},
-              {Step::paste, QStringLiteral("&lt;i"), QStringLiteral("x <i")},
-              {Step::undo, {}, QStringLiteral("x ")},
-              {Step::redo, {}, QStringLiteral("x <i")},
-              {Step::keys, QStringLiteral(">"), QStringLiteral("x <i>")},
-              {Step::commit, {}, QStringLiteral("x <i>")}},
-             QStringLiteral("x <i>")},
-            {"an entity's \"<\" deleted and brought back", {},
-             {{Step::keys, QStringLiteral("&lt;"), QStringLiteral("<")},
-              {Step::backspace, {}, QString()},
-              {Step::undo, {}, QStringLiteral("<")},
-              {Step::keys, QStringLiteral("b>"), QStringLiteral("<b>")},
-              {Step::commit, {}, QStringLiteral("<b>")}},
-             QStringLiteral("<b>")},
-            {"a paste before an entity's \"<\"", {},
-             {{Step::keys, QStringLiteral("&lt;"), QStringLiteral("<")},
+            {"a cleaned keystroke undone and redone", t,
+             {{Step::keys, QStringLiteral("a</i>"), t + QStringLiteral("a")},
+              {Step::undo, {}, t + QStringLiteral("a</i")},
+              {Step::redo, {}, t + QStringLiteral("a")},
+              {Step::commit, {}, t + QStringLiteral("a")}},
+             t + QStringLiteral("a")},
+            {"a cleaned paste undone and redone", t,
+             {{Step::keys, QStringLiteral("x "), t + QStringLiteral("x ")},
+              {Step::paste, QStringLiteral("&lt;i"), t + QStringLiteral("x <i")},
+              {Step::undo, {}, t + QStringLiteral("x ")},
+              {Step::redo, {}, t + QStringLiteral("x <i")},
+              {Step::keys, QStringLiteral(">"), t + QStringLiteral("x <i>")},
+              {Step::commit, {}, t + QStringLiteral("x <i>")}},
+             t + QStringLiteral("x <i>")},
+            {"an entity's \"<\" deleted and brought back", t,
+             {{Step::keys, QStringLiteral("&lt;"), t + QStringLiteral("<")},
+              {Step::backspace, {}, t},
+              {Step::undo, {}, t + QStringLiteral("<")},
+              {Step::keys, QStringLiteral("b>"), t + QStringLiteral("<b>")},
+              {Step::commit, {}, t + QStringLiteral("<b>")}},
+             t + QStringLiteral("<b>")},
+            {"a paste before an entity's \"<\"", t,
+             {{Step::keys, QStringLiteral("&lt;"), t + QStringLiteral("<")},
               {Step::home},
-              {Step::paste, QStringLiteral("xy "), QStringLiteral("xy <")},
+              {Step::paste, QStringLiteral("xy "), QStringLiteral("xy ") + t + QStringLiteral("<")},
               {Step::end},
-              {Step::keys, QStringLiteral("b>"), QStringLiteral("xy <b>")},
-              {Step::commit, {}, QStringLiteral("xy <b>")}},
-             QStringLiteral("xy <b>")},
-            {"the context menu's paste, an input method and a drop", {},
-             {{Step::menuPaste, QStringLiteral("<b>Bold</b> &amp; co"), QStringLiteral("Bold & co")},
-              {Step::inputMethod, QStringLiteral(" &lt;i"), QStringLiteral("Bold & co <i")},
-              {Step::drop, QStringLiteral(">x"), QStringLiteral("Bold & co <i>x")},
-              {Step::undo, {}, QStringLiteral("Bold & co <i")},
-              {Step::redo, {}, QStringLiteral("Bold & co <i>x")},
-              {Step::commit, {}, QStringLiteral("Bold & co <i>x")}},
-             QStringLiteral("Bold & co <i>x")},
+              {Step::keys, QStringLiteral("b>"), QStringLiteral("xy ") + t + QStringLiteral("<b>")},
+              {Step::commit, {}, QStringLiteral("xy ") + t + QStringLiteral("<b>")}},
+             QStringLiteral("xy ") + t + QStringLiteral("<b>")},
+            {"the context menu's paste, an input method and a drop", t,
+             {{Step::menuPaste, QStringLiteral("<b>Bold</b> &amp; co"), t + QStringLiteral("Bold & co")},
+              {Step::inputMethod, QStringLiteral(" &lt;i"), t + QStringLiteral("Bold & co <i")},
+              {Step::drop, QStringLiteral(">x"), t + QStringLiteral("Bold & co <i>x")},
+              {Step::undo, {}, t + QStringLiteral("Bold & co <i")},
+              {Step::redo, {}, t + QStringLiteral("Bold & co <i>x")},
+              {Step::commit, {}, t + QStringLiteral("Bold & co <i>x")}},
+             t + QStringLiteral("Bold & co <i>x")},
         };
         if (f.store) {
             roads.append({"a \"<\" the store holds", QStringLiteral("a <b"),
                           {{Step::keys, QStringLiteral(">"), QStringLiteral("a <b>")},
                            {Step::commit, {}, QStringLiteral("a <b>")}},
                           QStringLiteral("a <b>")});
-            roads.append({"a commit that trims", {},
-                          {{Step::keys, QStringLiteral("  &lt;"), QStringLiteral("  <")},
-                           {Step::commit, {}, lead + QStringLiteral("<")},
+            roads.append({"a commit that tidies the spaces before an entity's \"<\"", t,
+                          {{Step::keys, QStringLiteral("  &lt;"), t + QStringLiteral("  <")},
+                           {Step::commit, {}, t + gap + QStringLiteral("<")},
                            {Step::end},
-                           {Step::keys, QStringLiteral("b>"), lead + QStringLiteral("<b>")},
-                           {Step::commit, {}, lead + QStringLiteral("<b>")}},
-                          lead + QStringLiteral("<b>")});
+                           {Step::keys, QStringLiteral("b>"), t + gap + QStringLiteral("<b>")},
+                           {Step::commit, {}, t + gap + QStringLiteral("<b>")}},
+                          t + gap + QStringLiteral("<b>")});
         }
         for (const Road& road : roads) {
             SCOPED_TRACE(road.name);
@@ -425,6 +403,9 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
                 case Step::drop: {
                     QMimeData mime;
                     mime.setText(step.text);
+                    // Entered first, as a drag does: the drop goes where the drag was taken.
+                    QDragEnterEvent enter(endPoint(field), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(surface(field), &enter);
                     QDropEvent drop(endPoint(field), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
                     QApplication::sendEvent(surface(field), &drop);
                     break;

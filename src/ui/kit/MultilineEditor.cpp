@@ -142,7 +142,8 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     // Nothing reaches the owner, and no clean runs, while the editor is still making its change.
     m_typing = true;
     const QString before = typedText(this);
-    QTextCursor step(document());
+    // Begun at the caret, where an undo of the step puts it back.
+    QTextCursor step = textCursor();
     step.beginEditBlock();
     input();
     cleanTyped(this, before);
