@@ -50,7 +50,8 @@ void pasteBeyondTheLimit(benchmark::State& state)
     const QString stored = QStringLiteral("Born by the sea.");
     const QString shown = stored + QStringLiteral("<b>x</b>").repeated(state.range(0) / 8);
     for (auto _ : state) {
-        const TypedStretchClean clean = typedStretchClean(shown, stored.size(), shown.size(), true);
+        const TypedStretchClean clean =
+            typedStretchClean(shown, stored.size(), shown.size(), true, [](qsizetype) { return true; });
         benchmark::DoNotOptimize(longTextAsStored(shown.left(clean.begin) + clean.cleaned));
     }
     state.SetComplexityN(state.range(0));

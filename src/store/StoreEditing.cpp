@@ -216,16 +216,17 @@ QString birthYearLayout(const QString& text)
 namespace {
 
 // Where a typed stretch starting at `start` must start to be cleaned with what it belongs to.
-qsizetype widenedStart(const QString& typed, qsizetype start)
+qsizetype widenedStart(const QString& typed, qsizetype start, const std::function<bool(qsizetype)>& typedAt)
 {
-    // A tag or an entity that the stretch completes began before it.
+    // A tag or an entity that the stretch completes began before it, typed as such.
     constexpr qsizetype kLongestOpening = 64;
     for (qsizetype i = start - 1; i >= 0 && start - i <= kLongestOpening; --i) {
         const QChar c = typed.at(i);
         if (c == QLatin1Char('>') || c == QLatin1Char(';') || c == QLatin1Char('\n'))
             break;
         if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
-            start = i;
+            if (typedAt(i))
+                start = i;
             break;
         }
     }
@@ -268,15 +269,17 @@ bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor)
 }
 
 TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
-                                    qsizetype floor)
+                                    const std::function<bool(qsizetype)>& typedAt)
 {
-    begin = std::clamp<qsizetype>(begin, 0, text.size());
-    begin = std::max(std::min(floor, begin), widenedStart(text, begin));
+    begin = widenedStart(text, std::clamp<qsizetype>(begin, 0, text.size()), typedAt);
     end = std::clamp<qsizetype>(end, begin, text.size());
     if (end < text.size() && end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
         ++end;
     const QString typed = text.mid(begin, end - begin);
-    return {begin, end, multiline ? multilineMarkup(typed) : singleLineMarkup(typed)};
+    QString cleaned = multiline ? multilineMarkup(typed) : singleLineMarkup(typed);
+    // Which "<" of the result an entity spelled is not told apart from a typed one: all are text.
+    const bool spelled = cleaned != typed && typed.contains(QLatin1Char('&')) && typed.contains(QLatin1Char(';'));
+    return {begin, end, std::move(cleaned), spelled};
 }
 
 QString normalizeSingleLineText(const QString& text, qint64 limit)

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -67,16 +68,18 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor);
 // What a field does with a stretch the artist just typed into it: [begin, end) of the field's
 // text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
-// close and to the flag a tag it holds belongs to; markup, entities, control characters and
-// tabs go (line breaks too in a field of one line). Nothing else of the text is touched, and
-// the stretch is never widened back before `floor`.
+// close, when `typedAt` says the artist typed that one too (one the store holds or an entity
+// spelled is text), and to the flag a tag it holds belongs to; markup, entities, control
+// characters and tabs go (line breaks too in a field of one line). Nothing else of the text
+// is touched. `spelled` tells that the "<" and "&" of `cleaned` are what entities spelled.
 struct TypedStretchClean {
     qsizetype begin = 0;
     qsizetype end = 0;
     QString cleaned;
+    bool spelled = false;
 };
 TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
-                                    qsizetype floor = 0);
+                                    const std::function<bool(qsizetype)>& typedAt);
 // The values an editor commits, where what was typed is cleaned already: a field left as
 // stored stays as stored, and an edited one gets its spaces, ends and limit as a whole.
 // A one-line value of at most `limit` characters that showed `stored`.

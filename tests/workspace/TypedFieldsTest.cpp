@@ -1,16 +1,29 @@
-// The one-line fields of the window with real keys: a tag the artist types is gone from the
+// The text fields of the window with real keys: a tag the artist types is gone from the
 // field at once, and once the field's commit is stored (Return, its pause, a move to the next
-// field) it shows exactly what the store holds, with its undo history, even while focused.
+// field, Done) it shows exactly what the store holds, with its undo history, even while
+// focused. Every state an undo or a redo brings back is one the field showed, and what an
+// entity spelled or the store held stays text.
 
 #include "ShellTestSupport.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
+#include "store/StoreEditing.h"
 #include "store/StoreTestSupport.h"
 #include "ui/artwork/WorksInspector.h"
+#include "ui/cv/CVEditorView.h"
+#include "ui/cv/CVSections.h"
+#include "ui/documents/PlatformTextEditor.h"
+#include "ui/kit/MultilineEditor.h"
+#include "ui/kit/Wizard.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 
 namespace quorvane::test {
 namespace {
@@ -43,7 +56,53 @@ protected:
     }
 
     const Artwork& artwork() { return store().snapshot().artworks.images.first(); }
+
+    // What the database holds, read on a connection of its own.
+    std::pair<Project, StudioSnapshot> reopened()
+    {
+        EXPECT_TRUE(waitForSavesToSettle(store()));
+        SQLiteSnapshotRepository repository(
+            std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+            booted.storage.mediaStore->directory());
+        return repository.load(store().project().id);
+    }
+
+    CVEditorView* cvView()
+    {
+        root().selectTab(TabKey::cv);
+        settle();
+        auto* view = window->findChild<CVEditorView*>();
+        EXPECT_NE(view, nullptr);
+        return view;
+    }
 };
+
+const CVSectionKey kWork = CVSectionKey::workExperiences;
+
+QString textOf(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return typedText(static_cast<QPlainTextEdit*>(field));
+}
+
+// Where a field takes a context menu and a drop: a text editor's viewport.
+QWidget* surface(QWidget* field)
+{
+    auto* editor = qobject_cast<QPlainTextEdit*>(field);
+    return editor ? editor->viewport() : field;
+}
+
+// A point right after the field's last character.
+QPoint endPoint(QWidget* field)
+{
+    if (auto* editor = qobject_cast<QPlainTextEdit*>(field)) {
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        return editor->cursorRect(end).center();
+    }
+    return {field->width() - 2, field->height() / 2};
+}
 
 TEST_F(TypedFieldsTest, EachFieldShowsWhatItsCommitStored)
 {
@@ -111,6 +170,276 @@ TEST_F(TypedFieldsTest, EachFieldShowsWhatItsCommitStored)
     const auto [project, snapshot] = reopened.load(store().project().id);
     for (const Case& c : cases)
         EXPECT_EQ(c.read(project, snapshot), c.stored) << c.name;
+}
+
+}  // namespace
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// What the artist does in a field, and what the field shows after it (unchecked when null).
+struct Step {
+    enum What { keys, paste, menuPaste, drop, inputMethod, undo, redo, backspace, home, end, commit } what;
+    QString text;
+    QString shown;
+};
+
+// Each kind of field (one line, several lines, the CV's inline editor with Done, a wizard's
+// step) down each road text takes (keys, Ctrl+V, the context menu's Paste, a drop, an input
+// method's preedit and commit, Ctrl+Z and Ctrl+Shift+Z, a commit that trims): the field shows
+// only states it showed after a whole input, and the store and the database keep the last.
+TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
+{
+    struct Field {
+        const char* name;
+        std::function<void(const QString&)> store;  // a stored value; none for a wizard's step
+        std::function<QWidget*()> open;             // focused, the caret at the end
+        std::function<void(QWidget*)> commit;
+        std::function<QString(const Project&, const StudioSnapshot&)> read;
+        bool tidies = true;    // the commit takes off spaces at the ends and doubled ones
+        bool reopens = false;  // the commit closes the field
+    };
+    const auto pressReturn = [this](QWidget* field) {
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+    const auto focused = [this](QWidget* field) -> QWidget* {
+        EXPECT_NE(field, nullptr);
+        if (!field)
+            return nullptr;
+        EXPECT_TRUE(field->isVisible());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        settle();
+        return field;
+    };
+    const auto snapshotEdit = [this](std::function<void(StudioSnapshot&)> edit) {
+        ASSERT_TRUE(openStoredSnapshot(store(), *booted.storage.repository, edit));
+        settle();
+    };
+    const auto cvEntry = [&](const QString& id) {
+        return [&, id](const QString& value) {
+            snapshotEdit([&](StudioSnapshot& s) {
+                s.cv.workExperiences = {{{QStringLiteral("positionTitle"), QStringLiteral("Curator")}, {id, value}}};
+            });
+        };
+    };
+    const auto cvInline = [&](const QString& id) {
+        return [this, &focused, id]() -> QWidget* {
+            CVEditorView* view = cvView();
+            if (!view)
+                return nullptr;
+            view->expandSection(kWork);
+            view->beginInlineEditing(kWork, 0, id, store().cvEntries(kWork).at(0));
+            view->refreshNow();
+            settle();
+            return focused(find(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, id)));
+        };
+    };
+    const auto cvWizard = [&](const QString& id) {
+        return [this, &focused, id]() -> QWidget* {
+            CVEditorView* view = cvView();
+            if (!view)
+                return nullptr;
+            view->openAddEntryWizard(kWork);
+            view->refreshNow();
+            settle();
+            WizardFlowView* wizard = view->wizard();
+            for (int i = 0; wizard && wizard->currentStep().id != id && i < 10; ++i)
+                wizard->advance();
+            settle();
+            if (!wizard)
+                return nullptr;
+            return focused(wizard->multilineField());
+        };
+    };
+    const auto finishWizard = [this](QWidget*) {
+        for (int i = 0; i < 10; ++i) {
+            WizardFlowView* wizard = cvView()->wizard();
+            if (!wizard || !wizard->isVisible())
+                break;
+            wizard->advance();
+            settle();
+        }
+    };
+    const auto firstEntry = [](const QString& id) {
+        return [id](const Project&, const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(id); };
+    };
+    // Each wizard adds an entry at the end.
+    const auto lastEntry = [](const QString& id) {
+        return [id](const Project&, const StudioSnapshot& s) {
+            return s.cv.workExperiences.isEmpty() ? QString() : s.cv.workExperiences.last().value(id);
+        };
+    };
+    const auto clickDone = [this](QWidget*) { click(QStringLiteral("cv.entry.done")); };
+
+    const Field fields[] = {
+        {"portfolio title", [this](const QString& v) { ASSERT_TRUE(store().setProjectTitle(v)); settle(); },
+         [&] {
+             root().selectTab(TabKey::studio);
+             settle();
+             return focused(find(QStringLiteral("studio.inspector.portfolioTitle")));
+         },
+         pressReturn, [](const Project& p, const StudioSnapshot&) { return p.projectTitle; }},
+        {"project name", [this](const QString& v) { ASSERT_TRUE(store().renameProject(v)); settle(); },
+         [&] {
+             root().selectTab(TabKey::studio);
+             settle();
+             click(QStringLiteral("studio.inspector.rename"));
+             return focused(find(QStringLiteral("studio.inspector.nameField")));
+         },
+         pressReturn, [](const Project& p, const StudioSnapshot&) { return p.projectName; }, true, true},
+        {"biography", [&](const QString& v) { snapshotEdit([&](StudioSnapshot& s) { s.biography = v; }); },
+         [&] {
+             root().selectTab(TabKey::bio);
+             settle();
+             return focused(find(QStringLiteral("textDocument.editor.bio")));
+         },
+         [this](QWidget*) { settle(); }, [](const Project&, const StudioSnapshot& s) { return s.biography; }, false},
+        {"CV inline place", cvEntry(QStringLiteral("placeOfWork")), cvInline(QStringLiteral("placeOfWork")), clickDone,
+         firstEntry(QStringLiteral("placeOfWork")), true, true},
+        {"CV inline responsibilities", cvEntry(QStringLiteral("roleResponsibilities")),
+         cvInline(QStringLiteral("roleResponsibilities")), clickDone, firstEntry(QStringLiteral("roleResponsibilities")),
+         true, true},
+        {"CV wizard's responsibilities", nullptr, cvWizard(QStringLiteral("roleResponsibilities")), finishWizard,
+         lastEntry(QStringLiteral("roleResponsibilities")), true, true},
+    };
+
+    struct Road {
+        const char* name;
+        QString stored;
+        QList<Step> steps;
+        QString kept;
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        // A field with a stored value starts from one: an empty title shows its fallback.
+        const QString t = f.store ? QStringLiteral("T") : QString();
+        // A commit that tidies spaces takes them off the field too.
+        const QString gap = f.tidies ? QStringLiteral(" ") : QStringLiteral("  ");
+        QList<Road> roads = {
+            {"a cleaned keystroke undone and redone", t,
+             {{Step::keys, QStringLiteral("a</i>"), t + QStringLiteral("a")},
+              {Step::undo, {}, t + QStringLiteral("a</i")},
+              {Step::redo, {}, t + QStringLiteral("a")},
+              {Step::commit, {}, t + QStringLiteral("a")}},
+             t + QStringLiteral("a")},
+            {"a cleaned paste undone and redone", t,
+             {{Step::keys, QStringLiteral("x "), t + QStringLiteral("x ")},
+              {Step::paste, QStringLiteral("&lt;i"), t + QStringLiteral("x <i")},
+              {Step::undo, {}, t + QStringLiteral("x ")},
+              {Step::redo, {}, t + QStringLiteral("x <i")},
+              {Step::keys, QStringLiteral(">"), t + QStringLiteral("x <i>")},
+              {Step::commit, {}, t + QStringLiteral("x <i>")}},
+             t + QStringLiteral("x <i>")},
+            {"an entity's \"<\" deleted and brought back", t,
+             {{Step::keys, QStringLiteral("&lt;"), t + QStringLiteral("<")},
+              {Step::backspace, {}, t},
+              {Step::undo, {}, t + QStringLiteral("<")},
+              {Step::keys, QStringLiteral("b>"), t + QStringLiteral("<b>")},
+              {Step::commit, {}, t + QStringLiteral("<b>")}},
+             t + QStringLiteral("<b>")},
+            {"a paste before an entity's \"<\"", t,
+             {{Step::keys, QStringLiteral("&lt;"), t + QStringLiteral("<")},
+              {Step::home},
+              {Step::paste, QStringLiteral("xy "), QStringLiteral("xy ") + t + QStringLiteral("<")},
+              {Step::end},
+              {Step::keys, QStringLiteral("b>"), QStringLiteral("xy ") + t + QStringLiteral("<b>")},
+              {Step::commit, {}, QStringLiteral("xy ") + t + QStringLiteral("<b>")}},
+             QStringLiteral("xy ") + t + QStringLiteral("<b>")},
+            {"the context menu's paste, an input method and a drop", t,
+             {{Step::menuPaste, QStringLiteral("<b>Bold</b> &amp; co"), t + QStringLiteral("Bold & co")},
+              {Step::inputMethod, QStringLiteral(" &lt;i"), t + QStringLiteral("Bold & co <i")},
+              {Step::drop, QStringLiteral(">x"), t + QStringLiteral("Bold & co <i>x")},
+              {Step::undo, {}, t + QStringLiteral("Bold & co <i")},
+              {Step::redo, {}, t + QStringLiteral("Bold & co <i>x")},
+              {Step::commit, {}, t + QStringLiteral("Bold & co <i>x")}},
+             t + QStringLiteral("Bold & co <i>x")},
+        };
+        if (f.store) {
+            roads.append({"a \"<\" the store holds", QStringLiteral("a <b"),
+                          {{Step::keys, QStringLiteral(">"), QStringLiteral("a <b>")},
+                           {Step::commit, {}, QStringLiteral("a <b>")}},
+                          QStringLiteral("a <b>")});
+            roads.append({"a commit that tidies the spaces before an entity's \"<\"", t,
+                          {{Step::keys, QStringLiteral("  &lt;"), t + QStringLiteral("  <")},
+                           {Step::commit, {}, t + gap + QStringLiteral("<")},
+                           {Step::end},
+                           {Step::keys, QStringLiteral("b>"), t + gap + QStringLiteral("<b>")},
+                           {Step::commit, {}, t + gap + QStringLiteral("<b>")}},
+                          t + gap + QStringLiteral("<b>")});
+        }
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            if (f.store)
+                f.store(road.stored);
+            QWidget* field = f.open();
+            ASSERT_NE(field, nullptr);
+            ASSERT_EQ(textOf(field), road.stored);
+            for (const Step& step : road.steps) {
+                switch (step.what) {
+                case Step::keys: QTest::keyClicks(field, step.text); break;
+                case Step::paste:
+                    QApplication::clipboard()->setText(step.text);
+                    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                    break;
+                case Step::menuPaste: {
+                    QApplication::clipboard()->setText(step.text);
+                    QContextMenuEvent event(QContextMenuEvent::Keyboard, endPoint(field),
+                                            surface(field)->mapToGlobal(endPoint(field)));
+                    QApplication::sendEvent(surface(field), &event);
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    ASSERT_NE(menu, nullptr);
+                    QAction* paste = nullptr;
+                    for (QAction* action : menu->actions())
+                        if (action->text().contains(QLatin1String("Paste")))
+                            paste = action;
+                    ASSERT_NE(paste, nullptr);
+                    paste->trigger();
+                    menu->close();
+                    break;
+                }
+                case Step::drop: {
+                    QMimeData mime;
+                    mime.setText(step.text);
+                    // Entered first, as a drag does: the drop goes where the drag was taken.
+                    QDragEnterEvent enter(endPoint(field), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(surface(field), &enter);
+                    QDropEvent drop(endPoint(field), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(surface(field), &drop);
+                    break;
+                }
+                case Step::inputMethod: {
+                    QInputMethodEvent preedit(step.text.left(3), {});
+                    QApplication::sendEvent(field, &preedit);
+                    QInputMethodEvent commit;
+                    commit.setCommitString(step.text);
+                    QApplication::sendEvent(field, &commit);
+                    break;
+                }
+                case Step::undo: QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier); break;
+                case Step::redo: QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
+                case Step::backspace: QTest::keyClick(field, Qt::Key_Backspace); break;
+                case Step::home: QTest::keyClick(field, Qt::Key_Home); break;
+                case Step::end: QTest::keyClick(field, Qt::Key_End); break;
+                case Step::commit:
+                    f.commit(field);
+                    if (f.reopens && &step != &road.steps.last()) {
+                        field = f.open();
+                        ASSERT_NE(field, nullptr);
+                    }
+                    break;
+                }
+                settle();
+                if (!step.shown.isNull() && (step.what != Step::commit || !f.reopens || &step != &road.steps.last()))
+                    EXPECT_EQ(textOf(field), step.shown) << step.what;
+            }
+            EXPECT_EQ(f.read(store().project(), store().snapshot()), road.kept);
+            const auto [project, snapshot] = reopened();
+            EXPECT_EQ(f.read(project, snapshot), road.kept);
+        }
+    }
 }
 
 }  // namespace

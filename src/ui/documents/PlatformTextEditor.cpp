@@ -2,16 +2,17 @@
 
 #include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/MultilineEditor.h"
 
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
 
 namespace quorvane {
 
-PlatformTextEditor::PlatformTextEditor(QWidget* parent) : QPlainTextEdit(parent), m_cleaner(new TypedTextCleaner(this))
+PlatformTextEditor::PlatformTextEditor(QWidget* parent) : TypedTextEdit(parent)
 {
+    setCleansTyping(true);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -82,7 +83,6 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     const int anchor = textCursor().anchor();
     const int position = textCursor().position();
     m_settingText = true;
-    m_cleaner->setOwnerEditing(true);
     QTextCursor part(document());
     // The store's cut of what was just typed is undone with it, so an undo never shows what
     // the store did not keep; an outside replacement is no step of the history at all.
@@ -93,9 +93,9 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     part.setPosition(start);
     part.setPosition(removedEnd, QTextCursor::KeepAnchor);
     part.removeSelectedText();
-    part.insertText(text.mid(start, insertedEnd - start));
+    // What the store holds is text, whatever the artist typed beside it.
+    part.insertText(text.mid(start, insertedEnd - start), QTextCharFormat());
     part.endEditBlock();
-    m_cleaner->setOwnerEditing(false);
     m_settingText = false;
     if (!hasFocus())
         return;
@@ -107,7 +107,7 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
 
 void PlatformTextEditor::userChanged()
 {
-    if (m_settingText || m_cleaner->isCleaning())
+    if (m_settingText)
         return;
     m_applyingUserEdit = true;
     Q_EMIT textEdited(typedText(this));

@@ -8,15 +8,13 @@
 // applied in the next turn as part of the user's undo step; any other text starts a new undo
 // history, keeping the caret or selection where the text around it stays.
 
-#include <QPlainTextEdit>
+#include "ui/kit/MultilineEditor.h"
 
 #include <optional>
 
 namespace quorvane {
 
-class TypedTextCleaner;
-
-class PlatformTextEditor : public QPlainTextEdit {
+class PlatformTextEditor : public TypedTextEdit {
     Q_OBJECT
 
 public:
@@ -49,7 +47,6 @@ private:
     // Shows `text`; `answersUserEdit` when it is the owner's answer to the user's change.
     void replaceText(const QString& text, bool answersUserEdit);
 
-    TypedTextCleaner* m_cleaner;
     bool m_settingText = false;
     bool m_applyingUserEdit = false;
     std::optional<QString> m_deferredBound;  // handed back while the user's change was applied

@@ -1,9 +1,11 @@
 #include "ui/kit/LineFieldTyping.h"
 
 #include "store/StoreEditing.h"
-#include "ui/kit/DecodedEntities.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 #include <utility>
@@ -15,7 +17,7 @@ namespace {
 // The field whose text is being replaced here: the line edit reports that as the user's edit.
 const QLineEdit* replacing = nullptr;
 
-// Replaces [begin, end) of the field's text with `text` as one undoable edit.
+// Replaces [begin, end) of the field's text with `text`, as the line edit's own edit.
 void replaceStretch(QLineEdit* field, qsizetype begin, qsizetype end, const QString& text)
 {
     const int cursor = field->cursorPosition();
@@ -31,62 +33,204 @@ void replaceStretch(QLineEdit* field, qsizetype begin, qsizetype end, const QStr
         field->setCursorPosition(cursor);
 }
 
-// A field's typing: the text before each change, and what its cleans decoded.
+bool mayOpenMarkup(QStringView text)
+{
+    return text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
+}
+
+// Which characters of a text the artist typed (1) rather than found there (0): the text
+// beside `begin` keeps its marks, [begin, removedEnd) of `before` became `added` characters.
+QByteArray marksAfter(const QByteArray& before, qsizetype begin, qsizetype removedEnd, qsizetype added, char mark)
+{
+    QByteArray marks = before;
+    marks.replace(begin, removedEnd - begin, QByteArray(added, mark));
+    return marks;
+}
+
+// A field's history: each state it showed after a whole input, with what it knows of it.
 class LineTyping : public QObject {
 public:
     LineTyping(QLineEdit* field, std::function<void(const QString&)> edited)
-        : QObject(field), m_field(field), m_edited(std::move(edited)), m_before(field->text())
+        : QObject(field), m_field(field), m_edited(std::move(edited))
     {
+        setObjectName(QStringLiteral("typedEdits"));
+        startHistory();
         connect(field, &QLineEdit::textChanged, this, &LineTyping::changed);
         connect(field, &QLineEdit::textEdited, this, &LineTyping::typed);
+        field->installEventFilter(this);
+    }
+
+    void showStored(const QString& stored)
+    {
+        const QString before = m_field->text();
+        const auto [common, same] = commonEnds(before, stored);
+        const qsizetype removedEnd = before.size() - same;
+        const qsizetype addedEnd = stored.size() - same;
+        replaceStretch(m_field, common, removedEnd, stored.mid(common, addedEnd - common));
+        record({m_field->text(), marksAfter(current().typed, common, removedEnd, addedEnd - common, 0)});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Only these events: the field is no line edit any more while it is destroyed.
+        switch (watched == m_field ? event->type() : QEvent::None) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            if (m_field->isReadOnly())
+                return false;
+            syncWithField();
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int by = key->matches(QKeySequence::Undo) ? -1 : key->matches(QKeySequence::Redo) ? 1 : 0;
+            if (by == 0)
+                return false;
+            // The line edit's own history would undo a clean without what it cleaned.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                step(by);
+            return true;
+        }
+        case QEvent::ContextMenu:
+            if (m_field->isReadOnly())
+                return false;
+            syncWithField();
+            showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::MouseButtonRelease:
+            syncWithField();
+            return false;
+        default:
+            return false;
+        }
     }
 
 private:
-    // Any change: textEdited comes before textChanged, whose text is stale once a clean
-    // replaced it meanwhile.
+    // A state the field showed: its text, and per character whether the artist typed it: a
+    // "<" or "&" typed may open markup that a later key closes; one that an entity spelled,
+    // or that was there when the text was set, is text.
+    struct Shown {
+        QString text;
+        QByteArray typed;
+    };
+
+    const Shown& current() const { return m_history.at(m_at); }
+
+    void startHistory()
+    {
+        const QString text = m_field->text();
+        m_history = {{text, QByteArray(text.size(), 0)}};
+        m_at = 0;
+        m_runEnd = -1;
+    }
+
+    // Every text set from outside empties the line edit's own history, the same text too.
+    void syncWithField()
+    {
+        if (m_history.size() > 1 && !m_field->isUndoAvailable())
+            startHistory();
+    }
+
+    // Any change: one the artist made was handled as typed before; any other is a text set
+    // from outside.
     void changed()
     {
-        const QString now = m_field->text();
-        if (!m_handling && replacing != m_field && now != m_before) {
-            const auto [common, same] = commonEnds(m_before, now);
-            m_decoded.replaced(common, m_before.size() - same, now.size() - same - common);
-        }
-        m_before = now;
+        if (replacing != m_field && m_field->text() != current().text)
+            startHistory();
     }
 
     void typed(const QString& now)
     {
         if (replacing == m_field)
             return;
-        m_handling = true;
-        const auto [common, same] = commonEnds(m_before, now);
+        const Shown& before = current();
+        const auto [common, same] = commonEnds(before.text, now);
         qsizetype begin = common;
         qsizetype end = now.size() - same;
         // The caret is right after what was typed: a paste beside its twin is found there,
         // not at the end of the longest common start.
         const qsizetype cursor = m_field->cursorPosition();
-        if (typedBeforeCaret(m_before, now, cursor)) {
+        if (typedBeforeCaret(before.text, now, cursor)) {
             end = cursor;
-            begin = std::min({qsizetype(common), cursor, m_before.size() - (now.size() - cursor)});
+            begin = std::min({qsizetype(common), cursor, before.text.size() - (now.size() - cursor)});
         }
-        m_decoded.replaced(begin, m_before.size() - (now.size() - end), end - begin);
-        // An undo shows again what was there before; cleaning it would take the undo back.
-        if (!m_field->isRedoAvailable()) {
-            const TypedStretchClean clean = m_decoded.clean(now, begin, end, false);
-            if (QStringView(now).mid(clean.begin, clean.end - clean.begin) != clean.cleaned)
-                replaceStretch(m_field, clean.begin, clean.end, clean.cleaned);
+        const qsizetype removedEnd = before.text.size() - (now.size() - end);
+        QByteArray typed = marksAfter(before.typed, begin, removedEnd, end - begin, 1);
+        const TypedStretchClean clean =
+            typedStretchClean(now, begin, end, false, [&typed](qsizetype i) { return typed.at(i) != 0; });
+        const bool cleans = QStringView(now).mid(clean.begin, clean.end - clean.begin) != clean.cleaned;
+        if (cleans) {
+            replaceStretch(m_field, clean.begin, clean.end, clean.cleaned);
+            typed = marksAfter(typed, clean.begin, clean.end, clean.cleaned.size(), clean.spelled ? 0 : 1);
         }
-        m_handling = false;
-        m_before = m_field->text();
+        // Plain typing goes on in the step it began, as in any line edit.
+        const bool plain = !cleans && removedEnd == begin && !mayOpenMarkup(QStringView(now).mid(begin, end - begin));
+        record({m_field->text(), typed}, plain && m_runEnd == begin);
+        m_runEnd = plain ? end : -1;
         if (m_edited)
-            m_edited(m_before);
+            m_edited(current().text);
+    }
+
+    // The state shown now, as the next step or as the end of the last one.
+    void record(Shown state, bool joinsLast = false)
+    {
+        if (state.typed.size() != state.text.size())
+            state.typed = QByteArray(state.text.size(), 0);  // cut by the line edit: kept as text
+        m_runEnd = -1;
+        if (state.text == current().text) {
+            m_history[m_at].typed = state.typed;
+            return;
+        }
+        m_history.resize(m_at + 1);
+        if (joinsLast && m_at > 0) {
+            m_history.last() = std::move(state);
+            return;
+        }
+        m_history.append(std::move(state));
+        ++m_at;
+    }
+
+    // An undo or a redo: the state shown before or after, as it was, with the caret right
+    // after the stretch that changed.
+    void step(int by)
+    {
+        const qsizetype to = m_at + by;
+        if (to < 0 || to >= m_history.size())
+            return;
+        m_at = to;
+        m_runEnd = -1;
+        const QString before = m_field->text();
+        const QString text = current().text;
+        const auto [common, same] = commonEnds(before, text);
+        replaceStretch(m_field, common, before.size() - same, text.mid(common, text.size() - same - common));
+        m_field->setCursorPosition(int(text.size() - same));
+        if (m_edited)
+            m_edited(text);
+    }
+
+    // The line edit's menu, its Undo and Redo moving along this history.
+    void showMenu(const QPoint& at)
+    {
+        QMenu* menu = m_field->createStandardContextMenu();
+        for (QAction* action : menu->actions()) {
+            const QString name = action->text().section(QLatin1Char('\t'), 0, 0);
+            const int by = name == QLineEdit::tr("&Undo") ? -1 : name == QLineEdit::tr("&Redo") ? 1 : 0;
+            if (by == 0)
+                continue;
+            action->disconnect(m_field);
+            action->setEnabled(by < 0 ? m_at > 0 : m_at + 1 < m_history.size());
+            connect(action, &QAction::triggered, this, [this, by] { step(by); });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
     }
 
     QLineEdit* m_field;
     std::function<void(const QString&)> m_edited;
-    QString m_before;
-    DecodedEntities m_decoded;
-    bool m_handling = false;
+    QList<Shown> m_history;
+    qsizetype m_at = 0;
+    qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it
 };
 
 }  // namespace
@@ -103,9 +247,13 @@ void showStoredText(QLineEdit* field, const QString& stored)
     const QString shown = field->text();
     if (shown == stored)
         return;
+    if (auto* typing = dynamic_cast<LineTyping*>(
+            field->findChild<QObject*>(QStringLiteral("typedEdits"), Qt::FindDirectChildrenOnly))) {
+        typing->showStored(stored);
+        return;
+    }
     const auto [common, same] = commonEnds(shown, stored);
-    const qsizetype removedEnd = shown.size() - same;
-    replaceStretch(field, common, removedEnd, stored.mid(common, stored.size() - same - common));
+    replaceStretch(field, common, shown.size() - same, stored.mid(common, stored.size() - same - common));
 }
 
 }  // namespace quorvane

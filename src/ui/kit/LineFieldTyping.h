@@ -14,11 +14,17 @@ class QObject;
 namespace quorvane {
 
 // Calls `edited` with the field's text after each change the artist makes, once the stretch
-// that change typed is cleaned in place (the caret stays right after it). What an entity
-// typed decodes to stays what it spells, whatever is typed after it.
+// that change typed is cleaned in place (the caret stays right after it), and after each undo
+// and redo. The field keeps its own history of the states it showed, each with which of its
+// characters the artist typed: a keystroke, a paste, a drop or an input method's commit and
+// its clean are one step (a run of plain typing one step, as a line edit has it), an undo or a
+// redo brings back a state as it was and is not cleaned, and a text set from outside starts a
+// new history. What an entity spelled and what was set from outside stay text, whatever is
+// typed after them.
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited);
-// Shows `stored`: only the stretch that differs is replaced, as an edit that undo takes back;
-// a caret after the stretch moves with the text, one inside it goes right after it.
+// Shows `stored`: only the stretch that differs is replaced, as a step that undo takes back;
+// a caret after the stretch moves with the text, one inside it goes right after it. What it
+// brings is text.
 void showStoredText(QLineEdit* field, const QString& stored);
 
 }  // namespace quorvane

@@ -7,10 +7,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -21,10 +23,6 @@
 
 namespace quorvane {
 
-namespace {
-constexpr int kPadding = 8;
-}
-
 QString typedText(const QPlainTextEdit* editor)
 {
     QString text = editor->document()->toRawText();
@@ -32,61 +30,153 @@ QString typedText(const QPlainTextEdit* editor)
     return text;
 }
 
-TypedTextCleaner::TypedTextCleaner(QPlainTextEdit* editor)
-    : QObject(editor), m_editor(editor), m_shown(typedText(editor))
+namespace {
+
+constexpr int kPadding = 8;
+
+// Set on the characters the artist typed: a "<" or "&" among them may open markup that a
+// later key closes.
+constexpr int kTypedProperty = QTextFormat::UserProperty + 1;
+
+bool mayOpenMarkup(QStringView text)
 {
-    QTextDocument* document = editor->document();
-    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        m_changeStart = position;
-        m_changeEnd = position + added;
-        if (!m_cleaning)
-            m_decoded.replaced(position, position + removed, added);
-    });
-    connect(document, &QTextDocument::undoCommandAdded, this, [this] {
-        if (!m_ownerEditing && !m_cleaning)
-            m_stepAdded = true;
-    });
-    connect(editor, &QPlainTextEdit::textChanged, this, &TypedTextCleaner::changed);
+    return text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
 }
 
-void TypedTextCleaner::changed()
+bool typedAt(const QTextDocument* document, int position)
 {
-    if (m_cleaning)
+    const QTextBlock block = document->findBlock(position);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(position))
+            return fragment.charFormat().boolProperty(kTypedProperty);
+    }
+    return false;
+}
+
+// Marks the "<" and "&" of [from, to) as typed or as text, in the step being made.
+void markTyped(QTextDocument* document, int from, int to, bool typed)
+{
+    bool differs = false;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to && !differs;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd() && !differs; ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int begin = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            differs = begin < end && fragment.charFormat().boolProperty(kTypedProperty) != typed
+                      && mayOpenMarkup(QStringView(fragment.text()).mid(begin - fragment.position(), end - begin));
+        }
+    }
+    if (!differs)
         return;
-    QTextDocument* document = m_editor->document();
-    const QString shown = typedText(m_editor);
-    const QString before = std::exchange(m_shown, shown);
-    const int steps = document->availableUndoSteps();
-    const bool added = std::exchange(m_stepAdded, false);
-    const bool typed = !m_ownerEditing && (added || (steps > 0 && steps == m_undoSteps));
-    m_undoSteps = steps;
-    if (!typed)
-        return;
-    // The document may report more than what changed (a paste, to the end of its paragraph):
-    // the caret is right after what was typed, and what follows it is as it was.
-    qsizetype end = m_changeEnd;
-    const qsizetype cursor = m_editor->textCursor().position();
-    if (cursor >= m_changeStart && cursor <= end && typedBeforeCaret(before, shown, cursor))
-        end = cursor;
-    else
-        end = std::clamp<qsizetype>(shown.size() - commonEnds(before, shown).second, m_changeStart, end);
-    const TypedStretchClean clean = m_decoded.clean(shown, m_changeStart, end, true);
-    if (QStringView(shown).mid(clean.begin, clean.end - clean.begin) == clean.cleaned)
-        return;
-    // One undo step with the typing; the caret, right after what was typed, stays after it.
-    m_cleaning = true;
+    QTextCharFormat format;
+    format.setProperty(kTypedProperty, typed);
     QTextCursor part(document);
-    part.joinPreviousEditBlock();
+    part.setPosition(from);
+    part.setPosition(to, QTextCursor::KeepAnchor);
+    part.mergeCharFormat(format);
+}
+
+// Cleans what changed from `before` to what the document holds now, as typed, and marks it.
+void cleanTyped(QPlainTextEdit* editor, const QString& before)
+{
+    QTextDocument* document = editor->document();
+    const QString now = typedText(editor);
+    if (now == before)
+        return;
+    const auto [common, same] = commonEnds(before, now);
+    qsizetype begin = common;
+    qsizetype end = now.size() - same;
+    // The caret is right after what was typed: a paste beside its twin is found there, not at
+    // the end of the longest common start.
+    const qsizetype cursor = editor->textCursor().position();
+    if (typedBeforeCaret(before, now, cursor)) {
+        end = cursor;
+        begin = std::min({qsizetype(common), cursor, before.size() - (now.size() - cursor)});
+    }
+    const TypedStretchClean clean = typedStretchClean(
+        now, begin, end, true, [document](qsizetype at) { return typedAt(document, int(at)); });
+    if (QStringView(now).mid(clean.begin, clean.end - clean.begin) == clean.cleaned) {
+        markTyped(document, int(begin), int(end), true);
+        return;
+    }
+    // The caret, right after what was typed, moves on after what replaced it.
+    QTextCursor part(document);
     part.setPosition(int(clean.begin));
     part.setPosition(int(clean.end), QTextCursor::KeepAnchor);
     part.insertText(clean.cleaned);
-    part.endEditBlock();
-    m_cleaning = false;
-    m_undoSteps = document->availableUndoSteps();
-    m_shown = typedText(m_editor);
+    markTyped(document, int(clean.begin), int(clean.begin + clean.cleaned.size()), !clean.spelled);
 }
 
-StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new QPlainTextEdit(this))
+}  // namespace
+
+TypedTextEdit::TypedTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+bool TypedTextEdit::typesMarkup(const QKeyEvent* event) const
+{
+    // A key that types nothing (a move, a delete, a new line, a shortcut; a paste comes in as
+    // a paste) is the editor's own; a run of plain keys stays the one step the editor makes of it.
+    const QString text = event->text();
+    if (text.isEmpty() || (text.front().category() == QChar::Other_Control && text.front() != QLatin1Char('\t')))
+        return false;
+    if (overwriteMode() || mayOpenMarkup(text)
+        || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isPrint(); }))
+        return true;
+    const QTextCursor cursor = textCursor();
+    const int begin = cursor.selectionStart();
+    QString after = typedText(this);
+    after.replace(begin, cursor.selectionEnd() - begin, text);
+    const TypedStretchClean clean = typedStretchClean(after, begin, begin + text.size(), true, [this](qsizetype at) {
+        return typedAt(document(), int(at));
+    });
+    return QStringView(after).mid(clean.begin, clean.end - clean.begin) != clean.cleaned;
+}
+
+void TypedTextEdit::typeIn(const std::function<void()>& input)
+{
+    if (m_typing) {
+        input();
+        return;
+    }
+    // Nothing reaches the owner, and no clean runs, while the editor is still making its change.
+    m_typing = true;
+    const QString before = typedText(this);
+    // Begun at the caret, where an undo of the step puts it back.
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
+    input();
+    cleanTyped(this, before);
+    m_typing = false;
+    step.endEditBlock();
+}
+
+void TypedTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_cleansTyping && !m_typing && !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)
+        && typesMarkup(event))
+        typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
+    else
+        QPlainTextEdit::keyPressEvent(event);
+}
+
+void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
+        typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
+    else
+        QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TypedTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (m_cleansTyping)
+        typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
+    else
+        QPlainTextEdit::insertFromMimeData(source);
+}
+
+StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new TypedTextEdit(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -131,8 +221,7 @@ void StyledMultilineEdit::setEditorHeight(int height)
 
 void StyledMultilineEdit::cleanTyping()
 {
-    if (!m_cleaner)
-        m_cleaner = new TypedTextCleaner(m_editor);
+    m_editor->setCleansTyping(true);
 }
 
 void StyledMultilineEdit::setGrowsWithText(int maxLines, int minHeight)

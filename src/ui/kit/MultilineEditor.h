@@ -4,11 +4,9 @@
 // card-coloured field with a radius of 4 and a 1-point cardBorder; no automatic capitals
 // or correction. The field is the editor's size plus 8 on every side.
 
-#include "ui/kit/DecodedEntities.h"
+#include <QPlainTextEdit>
 
-#include <QWidget>
-
-class QPlainTextEdit;
+#include <functional>
 
 namespace quorvane {
 
@@ -17,35 +15,35 @@ namespace quorvane {
 // would lose French typography). Every editor's text is read through this.
 QString typedText(const QPlainTextEdit* editor);
 
-// Cleans what the artist types into `editor` where it was typed, when it was typed: the
-// stretch the document reports changed goes through the markup clean as part of the typing's
-// undo step, the caret right after it. An undo, a redo and a text set from outside are left
-// as they are. Made before the owner connects to the editor's changes, so that the owner
-// sees only cleaned text.
-class TypedTextCleaner : public QObject {
-public:
-    explicit TypedTextCleaner(QPlainTextEdit* editor);
+// A plain-text editor that can clean what the artist types into it where it was typed, when
+// it was typed: a keystroke, a paste, a drop or an input method's commit and its clean are one
+// step of the document's undo history, the caret right after what was typed (a run of plain
+// typing is one step, as the editor has it). An undo, a redo and a text set from outside are
+// left as they are, and the owner's textChanged sees only cleaned text. Which "<" and "&" the
+// artist typed is a property of those characters' format, so every edit and undo of the
+// document moves it with them: one that an entity spelled or a text set from outside holds
+// is text, whatever is typed after it.
+class TypedTextEdit : public QPlainTextEdit {
+    Q_OBJECT
 
-    // The owner's own edits of the text while this is on are no typing.
-    void setOwnerEditing(bool on) { m_ownerEditing = on; }
-    // True while the stretch just typed is being replaced by its clean.
-    bool isCleaning() const { return m_cleaning; }
+public:
+    explicit TypedTextEdit(QWidget* parent = nullptr);
+
+    void setCleansTyping(bool on) { m_cleansTyping = on; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void changed();
+    // Whether the key may type what its clean changes or what may open markup.
+    bool typesMarkup(const QKeyEvent* event) const;
+    // Runs `input` and the clean of what it typed as one step.
+    void typeIn(const std::function<void()>& input);
 
-    QPlainTextEdit* m_editor;
-    QString m_shown;  // the text after the last change
-    DecodedEntities m_decoded;
-    // The stretch of the last change, whether it added an undo step, and the undo steps after
-    // the last change handled: typing adds a step or grows the last one, an undo or a redo
-    // moves along them, a text set from outside leaves none.
-    int m_changeStart = 0;
-    int m_changeEnd = 0;
-    bool m_stepAdded = false;
-    int m_undoSteps = 0;
-    bool m_ownerEditing = false;
-    bool m_cleaning = false;
+    bool m_cleansTyping = false;
+    bool m_typing = false;
 };
 
 class StyledMultilineEdit : public QWidget {
@@ -60,8 +58,7 @@ public:
     // Grow with the text as laid out at the editor's width, one line at least, up to `maxLines`
     // (then it scrolls); the field is at least `minHeight` high, and the editor fills it.
     void setGrowsWithText(int maxLines, int minHeight = 0);
-    // What the artist types is cleaned where it was typed (see TypedTextCleaner); called
-    // before the owner connects to the editor.
+    // What the artist types is cleaned where it was typed (see TypedTextEdit).
     void cleanTyping();
 
 protected:
@@ -71,8 +68,7 @@ protected:
 private:
     void fitToText();
 
-    QPlainTextEdit* m_editor;
-    TypedTextCleaner* m_cleaner = nullptr;
+    TypedTextEdit* m_editor;
     int m_maxLines = 0;
     int m_minHeight = 0;
 };

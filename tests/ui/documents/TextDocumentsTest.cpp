@@ -318,7 +318,8 @@ TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
     EXPECT_FALSE(store->errorToast().has_value());
 
     editor->selectAll();
-    editor->insertPlainText(QStringLiteral("<p>Real <b>markup</b></p>"));  // a paste
+    QGuiApplication::clipboard()->setText(QStringLiteral("<p>Real <b>markup</b></p>"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     turn();
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("Real markup\n\n"));
     EXPECT_EQ(editor->toPlainText(), store->snapshot().biography);

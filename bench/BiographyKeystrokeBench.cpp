@@ -1,0 +1,143 @@
+// One keystroke in the biography's editor inside the window, through to its repaint, beside a
+// bare QPlainTextEdit of the same font, width and text in the same process: what the window
+// adds to the editor's own layout. The text is one paragraph of 20,000 characters, or
+// paragraphs of 480.
+#include "common/SnapshotEdits.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/AppBoot.h"
+#include "store/AppStore.h"
+#include "ui/documents/PlatformTextEditor.h"
+#include "ui/kit/Kit.h"
+#include "workspace/CatalystUpdriftAdapter.h"
+#include "workspace/MainWindow.h"
+#include "workspace/RootTabView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvane;
+
+namespace {
+
+// Words of several lengths, `paragraph` characters to a paragraph, one short of the limit so
+// that the key typed is kept.
+QString biography(qsizetype paragraph)
+{
+    const QString words = QStringLiteral("The painter works in oil on linen and paper, in series over years; ");
+    QString text;
+    while (text.size() < kLongTextLimit - 1) {
+        const qsizetype start = text.size();
+        while (text.size() - start < paragraph && text.size() < kLongTextLimit - 1)
+            text += words.at((text.size() - start) % words.size());
+        if (text.size() < kLongTextLimit - 1)
+            text += QLatin1Char('\n');
+    }
+    return text.left(kLongTextLimit - 1);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// One key typed at the end of the text, and taken back out of the timing.
+template <class Editor>
+void typeKeys(benchmark::State& state, Editor* editor)
+{
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    for (auto _ : state) {
+        QTest::keyClick(editor, Qt::Key_A);
+        settle();
+        state.PauseTiming();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    BootedAppStore booted;
+    CatalystUpdriftAdapter updates;
+    std::unique_ptr<MainWindow> window;
+    PlatformTextEditor* editor = nullptr;
+
+    explicit Window(const QString& text)
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        defaults->setString(QStringLiteral("quorvane.uiLanguage"), QStringLiteral("en"));
+        booted = bootAppStore(
+            StorageLocations{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("fallback"))}, *defaults);
+        AppStore& store = *booted.store;
+        window = std::make_unique<MainWindow>(store, updates);
+        window->resize(1400, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        if (store.isProjectShellActive() || store.project().id.isEmpty())
+            store.createProject(QStringLiteral("Alpha"));
+        test::openStoredSnapshot(store, *booted.storage.repository, [&](StudioSnapshot& s) { s.biography = text; });
+        window->root()->selectTab(TabKey::bio);
+        settle();
+        editor = window->findChild<PlatformTextEditor*>(QStringLiteral("textDocument.editor.bio"));
+    }
+};
+
+void BM_KeystrokeInWindow(benchmark::State& state)
+{
+    Window window(biography(state.range(0)));
+    if (!window.editor || typedText(window.editor).size() != kLongTextLimit - 1) {
+        state.SkipWithError("the biography's editor did not show the text");
+        return;
+    }
+    typeKeys(state, window.editor);
+}
+BENCHMARK(BM_KeystrokeInWindow)->Arg(20000)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeInBareEditor(benchmark::State& state)
+{
+    Window window(biography(state.range(0)));
+    if (!window.editor) {
+        state.SkipWithError("the biography's editor is missing");
+        return;
+    }
+    // The editor alone, its text as wide as in the window and in the same font.
+    QPlainTextEdit bare;
+    bare.setFrameShape(QFrame::NoFrame);
+    bare.setFont(window.editor->font());
+    bare.document()->setDocumentMargin(0);
+    bare.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    bare.setPlainText(typedText(window.editor));
+    bare.resize(window.editor->viewport()->size());
+    window.window->hide();
+    bare.show();
+    QApplication::setActiveWindow(&bare);
+    settle();
+    typeKeys(state, &bare);
+}
+BENCHMARK(BM_KeystrokeInBareEditor)->Arg(20000)->Arg(480)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    setReduceMotion(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
