@@ -203,7 +203,7 @@ TEST(TextCleaning, AOneLineFieldFoldsEveryLineBreak)
         const QString folded = QStringLiteral("Ein Titel zwei");
         EXPECT_EQ(normalizeSingleLineText(typed, 200), folded);
         EXPECT_EQ(normalizeSingleLineEdit(QString(), typed, 200), folded);
-        const TypedStretchClean stretch = typedStretchClean(typed, 0, typed.size(), false);
+        const TypedStretchClean stretch = typedStretchClean(typed, 0, typed.size(), false, [](qsizetype) { return true; });
         EXPECT_FALSE(stretch.cleaned.contains(lineBreak.back())) << stretch.cleaned.toStdString();
         EXPECT_EQ(normalizeSingleLineEdit(QString(), stretch.cleaned, 200), folded);
         ArtistDetails details;

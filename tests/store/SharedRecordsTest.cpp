@@ -1254,6 +1254,30 @@ const char* describeEnd(End end)
 // The artwork is removed from the open project while the edit it waits for its retry is on
 // its way beside `writer`'s lock: the lock is let go just after that retry gave up, before the
 // removal's write, which goes through. The edit waits for its next retry.
+// Alpha owns artwork "T0"; Beta shows it, added from the library list it read (`listed`).
+struct SharedArtwork {
+    QString alpha, artwork, beta;
+    QList<ReusableArtworkAsset> listed;
+};
+
+void shareAnArtwork(Studio& studio, SharedArtwork& shared)
+{
+    shared.alpha = studio.newProject(QStringLiteral("Alpha"));
+    shared.artwork = studio.addArtwork(QStringLiteral("T0"));
+    shared.beta = studio.newProject(QStringLiteral("Beta"));
+    shared.listed = studio.library();
+    ASSERT_NO_FATAL_FAILURE(studio.addFrom(shared.listed, shared.artwork));
+    studio.settle();
+}
+
+// The rename is stored in both projects of the database in `folder`.
+void expectRenamedInBoth(const QString& folder, const SharedArtwork& shared, const QString& renamed)
+{
+    Database after(folder);
+    for (const QString& project : {shared.alpha, shared.beta})
+        EXPECT_EQ(artworkTitle(after.snapshot(project), shared.artwork), renamed) << "the take-back undid the rename";
+}
+
 void removeWhileTheRetryMeetsTheLock(Studio& studio, DatabaseHolder& writer, const QString& artwork)
 {
     AppStore& store = *studio.store;
@@ -1295,12 +1319,9 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsT
                      + (c.fresh ? ", taken back from a list read fresh" : ", taken back from the list read before"));
         Studio studio;
         AppStore& store = *studio.store;
-        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
-        const QString artwork = studio.addArtwork(QStringLiteral("T0"));
-        const QString beta = studio.newProject(QStringLiteral("Beta"));
-        const QList<ReusableArtworkAsset> listed = studio.library();
-        ASSERT_NO_FATAL_FAILURE(studio.addFrom(listed, artwork));
-        studio.settle();
+        SharedArtwork shared;
+        ASSERT_NO_FATAL_FAILURE(shareAnArtwork(studio, shared));
+        const QString& artwork = shared.artwork;
         const QString renamed = QStringLiteral("Renamed in Beta");
         std::unique_ptr<DatabaseHolder> writer;
         if (c.end == End::retry || c.end == End::kill) {
@@ -1314,7 +1335,7 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsT
         } else {
             store.deleteArtwork(artwork);
         }
-        ASSERT_NO_FATAL_FAILURE(studio.addFrom(c.fresh ? studio.library() : listed, artwork));
+        ASSERT_NO_FATAL_FAILURE(studio.addFrom(c.fresh ? studio.library() : shared.listed, artwork));
         EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the take-back shows the listed title";
 
         std::unique_ptr<QTemporaryDir> started;
@@ -1342,9 +1363,7 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsT
             break;
         }
         EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "Beta shows an older title";
-        Database after(folder);
-        for (const QString& project : {alpha, beta})
-            EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), renamed) << "the take-back undid the rename";
+        expectRenamedInBoth(folder, shared, renamed);
     }
 }
 
@@ -1360,12 +1379,11 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackBesideAnotherProjectsWaitingRenam
             SCOPED_TRACE(std::string(killed ? "a kill and the next start" : "the retry") + (fresh ? ", a list read fresh" : ", the list read before"));
             Studio studio;
             AppStore& store = *studio.store;
-            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
-            const QString artwork = studio.addArtwork(QStringLiteral("T0"));
-            const QString beta = studio.newProject(QStringLiteral("Beta"));
-            const QList<ReusableArtworkAsset> listed = studio.library();
-            ASSERT_NO_FATAL_FAILURE(studio.addFrom(listed, artwork));
-            studio.settle();
+            SharedArtwork shared;
+            ASSERT_NO_FATAL_FAILURE(shareAnArtwork(studio, shared));
+            const QString& alpha = shared.alpha;
+            const QString& artwork = shared.artwork;
+            const QString& beta = shared.beta;
             const QString renamed = QStringLiteral("Renamed in Alpha");
             studio.refuseWritesSoon();
             {
@@ -1387,7 +1405,7 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackBesideAnotherProjectsWaitingRenam
             };
             store.deleteArtwork(artwork);
             ASSERT_TRUE(writeBeta());
-            ASSERT_NO_FATAL_FAILURE(studio.addFrom(fresh ? studio.library() : listed, artwork));
+            ASSERT_NO_FATAL_FAILURE(studio.addFrom(fresh ? studio.library() : shared.listed, artwork));
             EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the take-back shows the listed title";
             ASSERT_TRUE(writeBeta());
             ASSERT_TRUE(probe(store.saves()).hasUnwrittenChange(alpha, SaveSection::artworks)) << "Alpha's retry went first";
@@ -1398,9 +1416,7 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackBesideAnotherProjectsWaitingRenam
             else
                 ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
             EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "Beta shows an older title";
-            Database after(killed ? started->path() : studio.env.dir.path());
-            for (const QString& project : {alpha, beta})
-                EXPECT_EQ(artworkTitle(after.snapshot(project), artwork), renamed) << "the take-back undid the rename";
+            expectRenamedInBoth(killed ? started->path() : studio.env.dir.path(), shared, renamed);
         }
     }
 }
