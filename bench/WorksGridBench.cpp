@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -172,15 +171,3 @@ void BM_WorksGridScroll(benchmark::State& state)
 BENCHMARK(BM_WorksGridScroll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    setReduceMotion(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
