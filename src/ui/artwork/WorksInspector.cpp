@@ -368,6 +368,7 @@ WorksInspectorArtworkEditor::WorksInspectorArtworkEditor(AppStore& store, const 
     refreshTexts();
     refreshLayout();
     connect(m_store, &AppStore::snapshotChanged, this, [this] {
+        showStoredValues();
         refreshTexts();
         refreshLayout();
     });
@@ -442,6 +443,7 @@ void WorksInspectorArtworkEditor::build()
         m_lines.insert(id, edit);
         connectTypedEdits(edit, this, [this, id](const QString& text) {
             m_drafts.insert(id, text);
+            m_typedFields.insert(id);
             scheduleCommit(id);
         });
         connect(edit, &QLineEdit::returnPressed, this, [this, id] { commitField(id, true); });
@@ -485,6 +487,7 @@ void WorksInspectorArtworkEditor::build()
         if (text == m_drafts.value(QStringLiteral("artworkText")))
             return;
         m_drafts.insert(QStringLiteral("artworkText"), text);
+        m_typedFields.insert(QStringLiteral("artworkText"));
         scheduleCommit(QStringLiteral("artworkText"));
     });
 
@@ -642,11 +645,14 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
         || m_draftsProjectID != m_store->project().id)
         return;
     const std::optional<Artwork> current = currentArtwork();
-    if (!current || !commitOrder().contains(fieldID))
+    if (!current || !m_typedFields.contains(fieldID))
         return;
     const QString draft = m_drafts.value(fieldID);
-    if (draft == value(*current, fieldID))
+    if (draft == value(*current, fieldID)) {
+        if (immediate)
+            m_typedFields.remove(fieldID);
         return;
+    }
     const QString id = m_artwork.id;
     {
         const QScopedValueRollback<bool> committing(m_isCommitting, true);
@@ -663,8 +669,22 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
         showStoredValue(fieldID, value(*stored, fieldID));
 }
 
+void WorksInspectorArtworkEditor::showStoredValues()
+{
+    if (m_draftsArtworkID != m_artwork.id || !m_store || m_draftsProjectID != m_store->project().id)
+        return;
+    const std::optional<Artwork> stored = currentArtwork();
+    if (!stored)
+        return;
+    for (const QString& id : commitOrder()) {
+        if (!m_typedFields.contains(id))
+            showStoredValue(id, value(*stored, id));
+    }
+}
+
 void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const QString& stored)
 {
+    m_typedFields.remove(fieldID);
     if (m_drafts.value(fieldID) == stored)
         return;
     m_drafts.insert(fieldID, stored);
@@ -705,6 +725,7 @@ void WorksInspectorArtworkEditor::hydrateDrafts()
     m_isHydratingDrafts = true;
     for (const QString& id : commitOrder())
         m_drafts.insert(id, value(source, id));
+    m_typedFields.clear();
     m_draftsArtworkID = m_artwork.id;
     m_draftsProjectID = m_store ? m_store->project().id : QString();
     setDraftWidgets();

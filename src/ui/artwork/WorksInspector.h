@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -155,11 +156,15 @@ private:
     QString fieldOf(QWidget* widget) const;
     void setDraftWidgets();
     void showStoredValue(const QString& fieldID, const QString& stored);
+    void showStoredValues();
 
     QPointer<AppStore> m_store;
     Artwork m_artwork;
     std::function<void()> m_onRequestPreview;
     QHash<QString, QString> m_drafts;
+    // The fields whose draft the artist typed: only these are committed; the others show
+    // the store's value as it changes.
+    QSet<QString> m_typedFields;
     std::optional<QString> m_draftsArtworkID;
     QString m_draftsProjectID;  // an imported copy of a project keeps its artwork ids
     QHash<QString, Delay*> m_commitWorkItems;

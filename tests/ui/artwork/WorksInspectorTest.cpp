@@ -3,7 +3,11 @@
 // section, replace and delete with real files, and the preview's loads.
 
 #include "ArtworkTestSupport.h"
+#include "common/OtherProgram.h"
+#include "storage/UnwrittenSaves.h"
 #include "store/AppStore.h"
+#include "store/PackageExports.h"
+#include "store/PackageImports.h"
 #include "store/Thumbnails.h"
 
 #include "ui/artwork/ArtworkControls.h"
@@ -23,6 +27,15 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
+
+QString titleOf(const StudioSnapshot& snapshot, const QString& id)
+{
+    for (const Artwork& artwork : snapshot.artworks.images) {
+        if (artwork.id == id)
+            return artwork.title;
+    }
+    return QStringLiteral("<no artwork>");
+}
 
 class Inspector : public ArtworkTest {
 protected:
@@ -203,6 +216,69 @@ TEST_F(Inspector, WhatWasTypedForOneArtworkIsNoUndoStepOfAnother)
         EXPECT_EQ(a.medium, QString()) << a.id.toStdString();
         EXPECT_EQ(a.artworkText, QString()) << a.id.toStdString();
     }
+}
+
+// A field shows the newest value of its artwork, whoever changed it, and a commit stores only
+// what the artist typed into it: a value the form was filled with is never written back over
+// a newer one.
+TEST_F(Inspector, AValueTheFormWasFilledWithIsNeverWrittenBack)
+{
+    open();
+    store->updateArtwork(QStringLiteral("A"), [](Artwork& a) { a.title = QStringLiteral("Alpha, from the sheet"); });
+    settle();
+    EXPECT_EQ(line(QStringLiteral("title"))->text(), QStringLiteral("Alpha, from the sheet"));
+    type(QStringLiteral("medium"), QStringLiteral("Ink"));
+    outside->setFocus();
+    settle();
+    EXPECT_EQ(artwork("A").title, QStringLiteral("Alpha, from the sheet"));
+    EXPECT_EQ(artwork("A").medium, QStringLiteral("Ink"));
+}
+
+// The project's package, made before, is restored while the title typed into the form waits
+// for its retry beside another program's lock, and the lock is let go while the import's
+// write waits for it. The imported project takes the stored artwork in, as it was before the
+// rename: the form, still open on it, shows the rename, and leaving the form writes nothing
+// of the row the import was read with; the rename is stored in both projects.
+TEST_F(Inspector, ARestoreBesideAWaitingRenameLeavesTheRenameInEveryProject)
+{
+    open();
+    const std::optional<QByteArray> package = store->exports().exportProjectPackage();
+    ASSERT_TRUE(package);
+    env.repository->limitWaitForOtherPrograms(200);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    type(QStringLiteral("title"), QStringLiteral(" renamed"));
+    QTest::keyClick(line(QStringLiteral("title")), Qt::Key_Return);
+    const QString renamed = QStringLiteral("Alpha renamed");
+    ASSERT_EQ(artwork("A").title, renamed);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QString kept = unwrittenSavesPath(env.media->directory());
+    ASSERT_TRUE(QFileInfo::exists(kept)) << "the rename was not refused";
+
+    // The import's write waits for the lock instead of giving up.
+    env.repository->limitWaitForOtherPrograms(60000);
+    Task<bool> road = store->imports().importProjectPackage(*package);
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished() || store->project().id != projectId; }));
+    ASSERT_TRUE(writer.letGo());
+    ASSERT_TRUE(waitUntil([&] { return road.isFinished(); }));
+    ASSERT_EQ(road.result(), std::optional(true));
+    const QString imported = store->project().id;
+    ASSERT_NE(imported, projectId);
+    settle();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(line(QStringLiteral("title"))->text(), renamed) << "the form shows the row the import was read with";
+    section->hide();  // the window moves on to another screen
+
+    ASSERT_TRUE(waitUntil([&] {
+        if (!QFileInfo::exists(kept))
+            return true;
+        env.clock->advance(61);  // past the longest delay of a retry
+        return false;
+    }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(artwork("A").title, renamed);
+    for (const QString& project : {projectId, imported})
+        EXPECT_EQ(titleOf(env.reloadedSnapshot(project), QStringLiteral("A")), renamed) << "the form undid the rename";
 }
 
 TEST_F(Inspector, APendingCommitOfADeletedArtworkWritesNothingAndUnknownSelectionsShowNothing)
