@@ -10,21 +10,26 @@ namespace quorvane {
 
 Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
 {
+    // What the project shows is left out, not what is stored of it: a removal still on its
+    // way to the database is offered back at once.
+    QSet<QString> shown;
+    for (const Artwork& artwork : d->m_snapshot.artworks.images)
+        shown.insert(artwork.id);
     // The repository outlives the store for as long as the read holds it.
     return Task<QList<ReusableArtworkAsset>>::run(
         TaskPriority::userInitiated,
-        [repository = d->m_repository, projectId = d->m_project.id](const CancellationFlag&) {
+        [repository = d->m_repository, shown](const CancellationFlag&) {
             LibraryStore* library = repository->library();
             if (!library)
                 return QList<ReusableArtworkAsset>{};
             QList<ReusableArtworkAsset> rows;
             try {
-                rows = library->reusableArtworkAssets(projectId);
+                rows = library->reusableArtworkAssets(std::nullopt);
             } catch (...) {
                 return QList<ReusableArtworkAsset>{};
             }
             QList<ReusableArtworkAsset> out;
-            QSet<QString> seen;
+            QSet<QString> seen = shown;
             for (const ReusableArtworkAsset& row : rows) {
                 if (!row.artwork.imagePath || seen.contains(row.artwork.id))
                     continue;

@@ -1301,9 +1301,10 @@ void removeWhileTheRetryMeetsTheLock(Studio& studio, DatabaseHolder& writer, con
 }
 
 // Beta shows Alpha's artwork, added from the library list it read. In Beta the artwork is
-// renamed, removed and taken back, from that list or from one read fresh once the removal is
-// stored: within the rename's save delay, or with the writes refused beside another program's
-// lock (the removal also written while the rename waits for its retry). Beta shows the rename
+// renamed, removed and taken back, from that list or from one read fresh (which offers the
+// artwork back also while its removal waits to be written): within the rename's save delay, or
+// with the writes refused beside another program's lock (the removal also written while the
+// rename waits for its retry). Beta shows the rename
 // from the take-back on, also once it is stored, and the rename is stored in both projects.
 TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsTheRename)
 {
@@ -1312,7 +1313,8 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsT
         bool removalStored;
         bool fresh;
     };
-    for (const Case& c : {Case{End::focusLost, false, false}, Case{End::quit, false, false}, Case{End::retry, false, false},
+    for (const Case& c : {Case{End::focusLost, false, false}, Case{End::focusLost, false, true},
+                          Case{End::quit, false, false}, Case{End::retry, false, false}, Case{End::retry, false, true},
                           Case{End::kill, false, false}, Case{End::retry, true, false}, Case{End::retry, true, true},
                           Case{End::kill, true, false}, Case{End::kill, true, true}}) {
         SCOPED_TRACE(std::string(describeEnd(c.end)) + (c.removalStored ? ", the removal written before the retry" : "")
