@@ -1,8 +1,11 @@
 #include "store/AppStorePrivate.h"
+#include "store/SaveScheduler.h"
 #include "storage/SnapshotRepository.h"
 
 #include "storage/LibraryStore.h"
 #include "platform/Task.h"
+
+#include <QPointer>
 
 #include <utility>
 
@@ -15,29 +18,48 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
     QSet<QString> shown;
     for (const Artwork& artwork : d->m_snapshot.artworks.images)
         shown.insert(artwork.id);
+    // A row with an edit still waiting, in any project, is listed with it.
+    const QSet<QString> waiting = d->m_saves->artworksWithWaitingEdits();
+    using Listed = std::pair<QList<ReusableArtworkAsset>, QHash<QString, FieldStamps>>;
+    const auto listed = Task<QList<ReusableArtworkAsset>>::pending();
     // The repository outlives the store for as long as the read holds it.
-    return Task<QList<ReusableArtworkAsset>>::run(
-        TaskPriority::userInitiated,
-        [repository = d->m_repository, shown](const CancellationFlag&) {
-            LibraryStore* library = repository->library();
-            if (!library)
-                return QList<ReusableArtworkAsset>{};
-            QList<ReusableArtworkAsset> rows;
-            try {
-                rows = library->reusableArtworkAssets(std::nullopt);
-            } catch (...) {
-                return QList<ReusableArtworkAsset>{};
-            }
-            QList<ReusableArtworkAsset> out;
-            QSet<QString> seen = shown;
-            for (const ReusableArtworkAsset& row : rows) {
-                if (!row.artwork.imagePath || seen.contains(row.artwork.id))
-                    continue;
-                seen.insert(row.artwork.id);
-                out.append(row);
-            }
+    Task<Listed>::run(TaskPriority::userInitiated, [repository = d->m_repository, shown, waiting](const CancellationFlag&) {
+        Listed out;
+        LibraryStore* library = repository->library();
+        if (!library)
             return out;
-        });
+        QList<ReusableArtworkAsset> rows;
+        try {
+            rows = library->reusableArtworkAssets(std::nullopt);
+        } catch (...) {
+            return out;
+        }
+        QSet<QString> seen = shown;
+        for (const ReusableArtworkAsset& row : rows) {
+            if (!row.artwork.imagePath || seen.contains(row.artwork.id))
+                continue;
+            seen.insert(row.artwork.id);
+            out.first.append(row);
+            if (!waiting.contains(row.artwork.id))
+                continue;
+            try {
+                out.second.insert(row.artwork.id, SaveScheduler::storedFieldAges(*repository, row.artwork.id));
+            } catch (...) {
+                // Listed as stored.
+            }
+        }
+        return out;
+    }).then(nullptr, [self = QPointer<AppStore>(this), listed](const Listed& read) {
+        QList<ReusableArtworkAsset> rows = read.first;
+        if (self) {
+            for (ReusableArtworkAsset& row : rows) {
+                if (const auto ages = read.second.constFind(row.artwork.id); ages != read.second.cend())
+                    self->d->m_saves->layNewestWaitingEdits(row.artwork, *ages);
+            }
+        }
+        listed.resolve(rows);
+    });
+    return listed;
 }
 
 LibraryKPIOverview AppStore::libraryStatistics()

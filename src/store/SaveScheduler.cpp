@@ -261,8 +261,9 @@ void foldArtworkEdits(PendingChange& later, const PendingChange& earlier)
     }
 }
 
-// The stamp stored for each field of the artwork row `id`: its own, or the row's when newer.
-FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id)
+}  // namespace
+
+FieldStamps SaveScheduler::storedFieldAges(SnapshotRepository& repository, const QString& id)
 {
     const qint64 row = repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0);
     FieldStamps ages;
@@ -270,8 +271,6 @@ FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id)
         ages.insert(field, std::max(row, repository.storedWriteStamp({write_stamps::artworkField(id, field)}).value_or(0)));
     return ages;
 }
-
-}  // namespace
 
 ValueStamps PendingChange::valueStamps() const
 {
@@ -762,6 +761,21 @@ void SaveScheduler::layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, q
             ages.insert(field.key(), field.value());
         }
     }
+}
+
+QSet<QString> SaveScheduler::artworksWithWaitingEdits() const
+{
+    QSet<QString> ids;
+    for (const PendingChange& change : m_changes) {
+        for (auto row = change.artworkStamps.cbegin(); row != change.artworkStamps.cend(); ++row)
+            ids.insert(row.key());
+    }
+    return ids;
+}
+
+void SaveScheduler::layNewestWaitingEdits(Artwork& row, FieldStamps storedAges) const
+{
+    layNewestUnwrittenArtwork(row, storedAges);
 }
 
 void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)

@@ -173,6 +173,12 @@ public:
     // earlier): each field shows its newest accepted value, unwritten now, and stored once a
     // read behind the queued saves has it.
     void showNewestArtworks(const QStringList& ids);
+    // The artworks an unwritten change of any project edits.
+    QSet<QString> artworksWithWaitingEdits() const;
+    // `row`, as stored with its fields at `storedAges`, takes each field's newer unwritten edit.
+    void layNewestWaitingEdits(Artwork& row, FieldStamps storedAges) const;
+    // The stamp stored for each field of the artwork row `id`: its own, or the row's when newer.
+    static FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id);
     // The open project shows values made elsewhere (an import): as stored, or as its
     // unwritten changes carry them.
     void seedShownValues();

@@ -1302,10 +1302,10 @@ void removeWhileTheRetryMeetsTheLock(Studio& studio, DatabaseHolder& writer, con
 
 // Beta shows Alpha's artwork, added from the library list it read. In Beta the artwork is
 // renamed, removed and taken back, from that list or from one read fresh (which offers the
-// artwork back also while its removal waits to be written): within the rename's save delay, or
-// with the writes refused beside another program's lock (the removal also written while the
-// rename waits for its retry). Beta shows the rename
-// from the take-back on, also once it is stored, and the rename is stored in both projects.
+// artwork back, with the rename, also while its removal waits to be written): within the
+// rename's save delay, or with the writes refused beside another program's lock (the removal
+// also written while the rename waits for its retry). Beta shows the rename from the take-back
+// on, also once it is stored, and the rename is stored in both projects.
 TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsTheRename)
 {
     struct Case {
@@ -1337,7 +1337,12 @@ TEST(SharedRecordsTakeBacks, AnArtworkTakenBackIntoTheProjectThatRenamedItKeepsT
         } else {
             store.deleteArtwork(artwork);
         }
-        ASSERT_NO_FATAL_FAILURE(studio.addFrom(c.fresh ? studio.library() : shared.listed, artwork));
+        const QList<ReusableArtworkAsset> list = c.fresh ? studio.library() : shared.listed;
+        for (const ReusableArtworkAsset& offered : list) {
+            if (c.fresh && offered.artwork.id == artwork)
+                EXPECT_EQ(offered.artwork.title, renamed) << "the list read fresh offers the stored title";
+        }
+        ASSERT_NO_FATAL_FAILURE(studio.addFrom(list, artwork));
         EXPECT_EQ(artworkTitle(store.snapshot(), artwork), renamed) << "the take-back shows the listed title";
 
         std::unique_ptr<QTemporaryDir> started;
