@@ -206,6 +206,21 @@ std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringLi
     return onQueue([&]() -> std::optional<qint64> { return newestStampOf(subjects); });
 }
 
+QHash<QString, qint64> SQLiteSnapshotRepository::storedWriteStamps(const QStringList& subjects)
+{
+    return onQueue([&] {
+        QHash<QString, qint64> stamps;
+        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
+        for (const QString& subject : subjects) {
+            row.reset();
+            row.bindText(1, subject);
+            if (row.next())
+                stamps.insert(subject, row.int64(0));
+        }
+        return stamps;
+    });
+}
+
 qint64 SQLiteSnapshotRepository::newestWriteStamp()
 {
     return onQueue([&] { return fetchSingleInteger(QStringLiteral("SELECT max(stamp) FROM write_stamps"), {}).value_or(0); });

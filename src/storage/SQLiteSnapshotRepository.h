@@ -85,6 +85,7 @@ public:
     void endLockWaitBudget() override { m_db->endWaitBudget(); }
     void observeLockWaits(std::function<void()> observer) override { m_db->observeLockWaits(std::move(observer)); }
     std::optional<qint64> storedWriteStamp(const QStringList& subjects) override;
+    QHash<QString, qint64> storedWriteStamps(const QStringList& subjects) override;
     qint64 newestWriteStamp() override;
     MediaBlobStore* mediaBlobs() override { return this; }
 

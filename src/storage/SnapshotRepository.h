@@ -6,6 +6,7 @@
 #include "model/SaveSection.h"
 #include "storage/StorageError.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -86,6 +87,16 @@ public:
     {
         Q_UNUSED(subjects);
         return std::nullopt;
+    }
+    // The stamp stored for each of `subjects` that has one, read at once.
+    virtual QHash<QString, qint64> storedWriteStamps(const QStringList& subjects)
+    {
+        QHash<QString, qint64> stamps;
+        for (const QString& subject : subjects) {
+            if (const qint64 stamp = storedWriteStamp({subject}).value_or(0); stamp > 0)
+                stamps.insert(subject, stamp);
+        }
+        return stamps;
     }
     // The newest stamp stored for anything; 0 when none is.
     virtual qint64 newestWriteStamp() { return 0; }

@@ -35,18 +35,20 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
             return out;
         }
         QSet<QString> seen = shown;
+        QStringList edited;
         for (const ReusableArtworkAsset& row : rows) {
             if (!row.artwork.imagePath || seen.contains(row.artwork.id))
                 continue;
             seen.insert(row.artwork.id);
             out.first.append(row);
-            if (!waiting.contains(row.artwork.id))
-                continue;
-            try {
-                out.second.insert(row.artwork.id, SaveScheduler::storedFieldAges(*repository, row.artwork.id));
-            } catch (...) {
-                // Listed as stored.
-            }
+            if (waiting.contains(row.artwork.id))
+                edited.append(row.artwork.id);
+        }
+        try {
+            if (!edited.isEmpty())
+                out.second = SaveScheduler::storedFieldAges(*repository, edited);
+        } catch (...) {
+            // Listed as stored.
         }
         return out;
     }).then(nullptr, [self = QPointer<AppStore>(this), listed](const Listed& read) {

@@ -263,12 +263,23 @@ void foldArtworkEdits(PendingChange& later, const PendingChange& earlier)
 
 }  // namespace
 
-FieldStamps SaveScheduler::storedFieldAges(SnapshotRepository& repository, const QString& id)
+QHash<QString, FieldStamps> SaveScheduler::storedFieldAges(SnapshotRepository& repository, const QStringList& ids)
 {
-    const qint64 row = repository.storedWriteStamp({write_stamps::artwork(id)}).value_or(0);
-    FieldStamps ages;
-    for (const QString& field : artworkFieldNames())
-        ages.insert(field, std::max(row, repository.storedWriteStamp({write_stamps::artworkField(id, field)}).value_or(0)));
+    const QStringList fields = artworkFieldNames();
+    QStringList subjects;
+    for (const QString& id : ids) {
+        subjects.append(write_stamps::artwork(id));
+        for (const QString& field : fields)
+            subjects.append(write_stamps::artworkField(id, field));
+    }
+    const QHash<QString, qint64> stored = repository.storedWriteStamps(subjects);
+    QHash<QString, FieldStamps> ages;
+    for (const QString& id : ids) {
+        const qint64 row = stored.value(write_stamps::artwork(id));
+        FieldStamps& rowAges = ages[id];
+        for (const QString& field : fields)
+            rowAges.insert(field, std::max(row, stored.value(write_stamps::artworkField(id, field))));
+    }
     return ages;
 }
 
@@ -659,10 +670,10 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
             missing.remove(artwork.id);
         if (LibraryStore* library = repository.library(); library && !missing.isEmpty())
             stored.rows = library->artworks(missing);
+        QStringList ids = stored.rows.keys();
         for (const Artwork& artwork : loaded.artworks.images)
-            stored.rowStamps.insert(artwork.id, storedFieldAges(repository, artwork.id));
-        for (auto it = stored.rows.cbegin(); it != stored.rows.cend(); ++it)
-            stored.rowStamps.insert(it.key(), storedFieldAges(repository, it.key()));
+            ids.append(artwork.id);
+        stored.rowStamps = storedFieldAges(repository, ids);
         return stored;
     };
 }
@@ -805,8 +816,7 @@ void SaveScheduler::showNewestArtworks(const QStringList& ids)
         try {
             if (LibraryStore* library = repository->library())
                 rows = library->artworks(QSet<QString>(ids.cbegin(), ids.cend()));
-            for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-                ages.insert(it.key(), storedFieldAges(*repository, it.key()));
+            ages = storedFieldAges(*repository, rows.keys());
         } catch (...) {
             return;  // the rows stay as taken in; what a write carries is only what was edited
         }

@@ -177,8 +177,9 @@ public:
     QSet<QString> artworksWithWaitingEdits() const;
     // `row`, as stored with its fields at `storedAges`, takes each field's newer unwritten edit.
     void layNewestWaitingEdits(Artwork& row, FieldStamps storedAges) const;
-    // The stamp stored for each field of the artwork row `id`: its own, or the row's when newer.
-    static FieldStamps storedFieldAges(SnapshotRepository& repository, const QString& id);
+    // The stamp stored for each field of the artwork rows `ids`: its own, or the row's when
+    // newer; read at once.
+    static QHash<QString, FieldStamps> storedFieldAges(SnapshotRepository& repository, const QStringList& ids);
     // The open project shows values made elsewhere (an import): as stored, or as its
     // unwritten changes carry them.
     void seedShownValues();
