@@ -156,18 +156,24 @@ void SQLiteSnapshotRepository::storeSectionStamp(const QString& projectId, const
     storeWriteStamp(write_stamps::section(projectId, rawSection));
 }
 
-qint64 SQLiteSnapshotRepository::newestStampOf(const QStringList& subjects)
+QHash<QString, qint64> SQLiteSnapshotRepository::stampsOf(const QStringList& subjects)
 {
     assertOnQueue();
-    qint64 newest = 0;
+    QHash<QString, qint64> stamps;
     SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
     for (const QString& subject : subjects) {
         row.reset();
         row.bindText(1, subject);
         if (row.next())
-            newest = std::max(newest, row.int64(0));
+            stamps.insert(subject, row.int64(0));
     }
-    return newest;
+    return stamps;
+}
+
+qint64 SQLiteSnapshotRepository::newestStampOf(const QStringList& subjects)
+{
+    const QHash<QString, qint64> stamps = stampsOf(subjects);
+    return stamps.isEmpty() ? 0 : *std::max_element(stamps.cbegin(), stamps.cend());
 }
 
 bool SQLiteSnapshotRepository::isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp)
@@ -208,17 +214,7 @@ std::optional<qint64> SQLiteSnapshotRepository::storedWriteStamp(const QStringLi
 
 QHash<QString, qint64> SQLiteSnapshotRepository::storedWriteStamps(const QStringList& subjects)
 {
-    return onQueue([&] {
-        QHash<QString, qint64> stamps;
-        SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT stamp FROM write_stamps WHERE subject = ?"));
-        for (const QString& subject : subjects) {
-            row.reset();
-            row.bindText(1, subject);
-            if (row.next())
-                stamps.insert(subject, row.int64(0));
-        }
-        return stamps;
-    });
+    return onQueue([&] { return stampsOf(subjects); });
 }
 
 qint64 SQLiteSnapshotRepository::newestWriteStamp()

@@ -312,6 +312,8 @@ private:
     // `subjects`: a value of that stamp, or else the transaction (a write without a stamp, of
     // an earlier version's kept file, always is).
     bool isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp = std::nullopt);
+    // The stamp stored for each of `subjects` that has one.
+    QHash<QString, qint64> stampsOf(const QStringList& subjects);
     // The newest stamp stored for any of `subjects`; 0 when none is.
     qint64 newestStampOf(const QStringList& subjects);
     // The stamp of the text of `rawSection` and of each field of the artwork row `id` a write

@@ -55,8 +55,8 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
         QList<ReusableArtworkAsset> rows = read.first;
         if (self) {
             for (ReusableArtworkAsset& row : rows) {
-                if (const auto ages = read.second.constFind(row.artwork.id); ages != read.second.cend())
-                    self->d->m_saves->layNewestWaitingEdits(row.artwork, *ages);
+                if (FieldStamps ages = read.second.value(row.artwork.id); !ages.isEmpty())
+                    self->d->m_saves->layNewestUnwrittenArtwork(row.artwork, ages);
             }
         }
         listed.resolve(rows);

@@ -784,11 +784,6 @@ QSet<QString> SaveScheduler::artworksWithWaitingEdits() const
     return ids;
 }
 
-void SaveScheduler::layNewestWaitingEdits(Artwork& row, FieldStamps storedAges) const
-{
-    layNewestUnwrittenArtwork(row, storedAges);
-}
-
 void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
 {
     if (m_shownProject != m_host.project().id)

@@ -175,8 +175,9 @@ public:
     void showNewestArtworks(const QStringList& ids);
     // The artworks an unwritten change of any project edits.
     QSet<QString> artworksWithWaitingEdits() const;
-    // `row`, as stored with its fields at `storedAges`, takes each field's newer unwritten edit.
-    void layNewestWaitingEdits(Artwork& row, FieldStamps storedAges) const;
+    // An artwork row takes each field's newest unwritten value, of any project, that is newer
+    // than its age in `ages` (a field not named there: `otherwise`); `ages` follow.
+    void layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise = 0) const;
     // The stamp stored for each field of the artwork rows `ids`: its own, or the row's when
     // newer; read at once.
     static QHash<QString, FieldStamps> storedFieldAges(SnapshotRepository& repository, const QStringList& ids);
@@ -389,9 +390,6 @@ private:
     // Moves whenever the shown values are set anew: a read made for the older ones is stale.
     qint64 m_shownSeeding = 0;
     void forgetShownValues(const QString& projectId);
-    // An artwork row takes each field's newest unwritten value, of any project, that is newer
-    // than its age in `ages` (a field not named there: `otherwise`); `ages` follow.
-    void layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise = 0) const;
     // Each field of the shown rows `ids` takes the stored value unless it shows a newer one,
     // then the newest unwritten one.
     void layNewestArtworks(const QStringList& ids, const QHash<QString, Artwork>& stored,

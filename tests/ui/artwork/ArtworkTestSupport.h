@@ -63,9 +63,11 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    Artwork artwork(const QString& id) const
+    Artwork artwork(const QString& id) const { return artworkIn(store->snapshot(), id); }
+    // The artwork `id` of `snapshot`; an empty one when it has none.
+    static Artwork artworkIn(const StudioSnapshot& snapshot, const QString& id)
     {
-        for (const Artwork& a : store->snapshot().artworks.images) {
+        for (const Artwork& a : snapshot.artworks.images) {
             if (a.id == id)
                 return a;
         }

@@ -28,15 +28,6 @@ using namespace quorvane::test;
 
 namespace {
 
-QString titleOf(const StudioSnapshot& snapshot, const QString& id)
-{
-    for (const Artwork& artwork : snapshot.artworks.images) {
-        if (artwork.id == id)
-            return artwork.title;
-    }
-    return QStringLiteral("<no artwork>");
-}
-
 class Inspector : public ArtworkTest {
 protected:
     void open(const QString& selected = QStringLiteral("A"))
@@ -278,7 +269,7 @@ TEST_F(Inspector, ARestoreBesideAWaitingRenameLeavesTheRenameInEveryProject)
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(artwork("A").title, renamed);
     for (const QString& project : {projectId, imported})
-        EXPECT_EQ(titleOf(env.reloadedSnapshot(project), QStringLiteral("A")), renamed) << "the form undid the rename";
+        EXPECT_EQ(artworkIn(env.reloadedSnapshot(project), QStringLiteral("A")).title, renamed) << "the form undid the rename";
 }
 
 TEST_F(Inspector, APendingCommitOfADeletedArtworkWritesNothingAndUnknownSelectionsShowNothing)
