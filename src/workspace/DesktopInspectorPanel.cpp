@@ -207,11 +207,12 @@ DesktopInspectorPanel::DesktopInspectorPanel(AppStore& store, TabKey selectedTab
             m_isEditingProjectName = false;
             seedDrafts();
         } else {
+            // A value changed elsewhere: what the field showed before is no step back from it.
             if (project.projectName != m_lastProjectName && !m_isEditingProjectName)
-                m_projectNameDraft = project.projectName;
+                giveNameDraft(project.projectName);
             if (project.projectTitle != m_lastProjectTitle
                 && !(m_titleDraft.isDirty && m_titleDraft.projectID == project.id))
-                m_titleDraft = {project.id, project.projectTitle, false};
+                giveTitleDraft();
         }
         m_lastProjectName = project.projectName;
         m_lastProjectTitle = project.projectTitle;
@@ -305,11 +306,28 @@ bool DesktopInspectorPanel::projectWasModified() const
 void DesktopInspectorPanel::seedDrafts()
 {
     const Project& project = m_store.project();
-    m_projectNameDraft = currentProjectName();
-    m_titleDraft = {project.id, project.projectTitle, false};
+    giveNameDraft(currentProjectName());
+    giveTitleDraft();
     m_seededProjectID = project.id;
     m_lastProjectName = project.projectName;
     m_lastProjectTitle = project.projectTitle;
+}
+
+// The fields' histories belong to the value they were given: another project's, or one
+// changed elsewhere, starts a new one, the same text too.
+void DesktopInspectorPanel::giveTitleDraft()
+{
+    const Project& project = m_store.project();
+    m_titleDraft = {project.id, project.projectTitle, false};
+    if (m_titleField)
+        giveFieldText(m_titleField, m_titleDraft.text);
+}
+
+void DesktopInspectorPanel::giveNameDraft(const QString& name)
+{
+    m_projectNameDraft = name;
+    if (m_nameField)
+        giveFieldText(m_nameField, name);
 }
 
 void DesktopInspectorPanel::commitInspectorTitleDraft()
@@ -322,7 +340,7 @@ void DesktopInspectorPanel::commitInspectorTitleDraft()
 
 void DesktopInspectorPanel::beginProjectNameEdit()
 {
-    m_projectNameDraft = currentProjectName();
+    giveNameDraft(currentProjectName());
     m_isEditingProjectName = !m_isEditingProjectName;
     refreshProjectSection();
     if (m_isEditingProjectName && m_nameField)
@@ -342,7 +360,7 @@ void DesktopInspectorPanel::saveProjectName()
 
 void DesktopInspectorPanel::cancelProjectNameEdit()
 {
-    m_projectNameDraft = currentProjectName();
+    giveNameDraft(currentProjectName());
     m_isEditingProjectName = false;
     refreshProjectSection();
 }
@@ -487,6 +505,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     m_titleField->setObjectName(QStringLiteral("studio.inspector.portfolioTitle"));
     m_titleField->setPlaceholderText(QStringLiteral("Portfolio"));
     styleField(m_titleField);
+    m_titleField->setText(m_titleDraft.text);
     m_titleField->installEventFilter(this);
     connectTypedEdits(m_titleField, this, [this](const QString& text) { m_titleDraft.update(text, m_store); });
     connect(m_titleField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::commitInspectorTitleDraft);
@@ -507,6 +526,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     m_nameField = new QLineEdit(m_nameEditor);
     m_nameField->setObjectName(QStringLiteral("studio.inspector.nameField"));
     styleField(m_nameField);
+    m_nameField->setText(m_projectNameDraft);
     connectTypedEdits(m_nameField, this, [this](const QString& text) { m_projectNameDraft = text; });
     connect(m_nameField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::saveProjectName);
     nameColumn->addWidget(m_nameField);
@@ -570,12 +590,8 @@ void DesktopInspectorPanel::refreshProjectSection()
     m_creationValue->setText(formattedProjectDate(project.createdAt, language));
     m_modificationValue->setText(projectWasModified() ? formattedProjectDate(project.updatedAt, language)
                                                       : QStringLiteral("\u2014"));
-    if (m_titleField->text() != m_titleDraft.text)
-        m_titleField->setText(m_titleDraft.text);
     m_titleField->setAccessibleName(uiText(m_store, QStringLiteral("inspector.project.portfolio_title")));
     m_nameEditor->setVisible(m_isEditingProjectName);
-    if (m_nameField->text() != m_projectNameDraft)
-        m_nameField->setText(m_projectNameDraft);
     m_nameField->setPlaceholderText(currentProjectName());
     m_nameField->setAccessibleName(uiText(m_store, QStringLiteral("inspector.project.rename")));
 }

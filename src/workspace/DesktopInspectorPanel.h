@@ -81,6 +81,8 @@ protected:
 
 private:
     void seedDrafts();
+    void giveTitleDraft();
+    void giveNameDraft(const QString& name);
     void rebuildSection();
     void refreshHeader();
     void refreshProjectSection();

@@ -444,3 +444,275 @@ TEST_F(TypedFieldsTest, EveryFieldKeepsItsHistoryAndItsTextDownEveryRoad)
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// A field's history belongs to the record and the value it was given: a duplicate opened, a
+// project with the same text opened, or a value changed elsewhere while the field is shown
+// (focused or not) starts a new one. Ctrl+Z and Ctrl+Shift+Z never bring back what the field
+// showed before it was given its value, and a commit afterwards keeps the open project's own.
+TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
+{
+    struct Field {
+        const char* name;
+        std::function<void(const QString&)> setElsewhere;  // the open project's value, changed not through the field
+        std::function<QWidget*()> open;                    // shown and focused, the caret at the end
+        std::function<void(QWidget*)> commit;
+        std::function<QString(const Project&, const StudioSnapshot&)> read;
+        QString given = QStringLiteral("T");
+        QString typed = QStringLiteral("ab");
+        QString elsewhere = QStringLiteral("Elsewhere");
+        // Which of the roads of a value changed elsewhere it takes: none where its commit
+        // closes it; not while focused where the commit leaves the artist typing in it.
+        QList<bool> changedWhileFocused = {false, true};
+    };
+    const auto focused = [this](QWidget* field) -> QWidget* {
+        EXPECT_NE(field, nullptr);
+        if (!field)
+            return nullptr;
+        EXPECT_TRUE(field->isVisible());
+        QTest::mouseClick(surface(field), Qt::LeftButton, {}, endPoint(field));
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        settle();
+        return field;
+    };
+    const auto pressReturn = [this](QWidget* field) {
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+    // The shown one of the widgets so named: each tab may keep a panel of its own.
+    const auto shown = [this](const QString& name) -> QWidget* {
+        for (QWidget* widget : window->findChildren<QWidget*>(name))
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    };
+    const auto studioField = [&](const char* name, bool rename) {
+        return [&, name, rename]() -> QWidget* {
+            root().selectTab(TabKey::studio);
+            settle();
+            if (rename) {
+                QWidget* button = shown(QStringLiteral("studio.inspector.rename"));
+                EXPECT_NE(button, nullptr);
+                if (!button)
+                    return nullptr;
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                settle();
+            }
+            return focused(shown(QString::fromLatin1(name)));
+        };
+    };
+    // The inspector on the open project's artwork.
+    const auto inspectorField = [&](const char* id) {
+        return [&, id]() -> QWidget* {
+            root().selectTab(TabKey::works);
+            settle();
+            auto* works = find<WorksView>(QStringLiteral("screen.works"));
+            EXPECT_NE(works, nullptr);
+            if (!works)
+                return nullptr;
+            works->refreshNow();
+            settle();
+            QWidget* card = works->grid()->card(artwork().id);
+            EXPECT_NE(card, nullptr);
+            if (!card)
+                return nullptr;
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+            settle();
+            QWidget* editor = shown(QStringLiteral("works.inspector.editor.") + artwork().id);
+            EXPECT_NE(editor, nullptr);
+            return editor ? focused(editor->findChild<QWidget*>(QString::fromLatin1(id))) : nullptr;
+        };
+    };
+    const auto artworkField = [this](QString Artwork::*member) {
+        return [this, member](const QString& v) {
+            store().updateArtwork(artwork().id, [&](Artwork& a) { a.*member = v; });
+            settle();
+        };
+    };
+    const auto artworkRead = [](QString Artwork::*member) {
+        return [member](const Project&, const StudioSnapshot& s) {
+            return s.artworks.images.isEmpty() ? QString() : s.artworks.images.first().*member;
+        };
+    };
+    const auto textTab = [&](SaveSection section) {
+        return [&, section]() -> QWidget* {
+            if (section != SaveSection::bio)
+                store().setActiveStatementSection(section);
+            root().selectTab(section == SaveSection::bio ? TabKey::bio : TabKey::statement);
+            settle();
+            return focused(find(QStringLiteral("textDocument.editor.") + toRaw(section)));
+        };
+    };
+    const auto settled = [this](QWidget*) { settle(); };
+    const auto cvPlace = [this](const QString& v) {
+        store().updateCvEntry(kWork, 0, {{QStringLiteral("positionTitle"), QStringLiteral("Curator")},
+                                         {QStringLiteral("placeOfWork"), v}});
+        settle();
+    };
+
+    Field fields[] = {
+        {"portfolio title", [this](const QString& v) { ASSERT_TRUE(store().setProjectTitle(v)); settle(); },
+         studioField("studio.inspector.portfolioTitle", false), pressReturn,
+         [](const Project& p, const StudioSnapshot&) { return p.projectTitle; }},
+        {"project name", [this](const QString& v) { ASSERT_TRUE(store().renameProject(v)); settle(); },
+         studioField("studio.inspector.nameField", true), pressReturn,
+         [](const Project& p, const StudioSnapshot&) { return p.projectName; }, QStringLiteral("T"),
+         QStringLiteral("ab"), QStringLiteral("Elsewhere"), {}},
+        {"artwork title", artworkField(&Artwork::title), inspectorField("title"), pressReturn,
+         artworkRead(&Artwork::title)},
+        {"artwork medium", artworkField(&Artwork::medium), inspectorField("medium"), pressReturn,
+         artworkRead(&Artwork::medium)},
+        {"artwork year", artworkField(&Artwork::year), inspectorField("year"), pressReturn, artworkRead(&Artwork::year),
+         QStringLiteral("19"), QStringLiteral("84"), QStringLiteral("2001")},
+        {"artwork width", artworkField(&Artwork::artworkWidth), inspectorField("artworkWidth"), pressReturn,
+         artworkRead(&Artwork::artworkWidth), QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("35")},
+        {"artwork description", artworkField(&Artwork::artworkText), inspectorField("artworkText"),
+         [this](QWidget*) { advance(WorksInspectorArtworkEditor::metaCommitDebounceMs); }, artworkRead(&Artwork::artworkText),
+         QStringLiteral("T"), QStringLiteral("ab"), QStringLiteral("Elsewhere"), {false}},
+        {"biography", [this](const QString& v) { store().setBiography(v); settle(); }, textTab(SaveSection::bio),
+         settled, [](const Project&, const StudioSnapshot& s) { return s.biography; }},
+        {"artist statement", [this](const QString& v) { store().setArtistStatement(v); settle(); },
+         textTab(SaveSection::statement), settled, [](const Project&, const StudioSnapshot& s) { return s.statement; }},
+        {"project statement", [this](const QString& v) { store().updateProjectStatement(v); settle(); },
+         textTab(SaveSection::projectStatement), settled,
+         [](const Project&, const StudioSnapshot& s) { return s.projectStatement; }},
+        {"CV inline place", cvPlace,
+         [&]() -> QWidget* {
+             CVEditorView* view = cvView();
+             if (!view)
+                 return nullptr;
+             view->expandSection(kWork);
+             view->beginInlineEditing(kWork, 0, QStringLiteral("placeOfWork"), store().cvEntries(kWork).at(0));
+             view->refreshNow();
+             settle();
+             return focused(find(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, QStringLiteral("placeOfWork"))));
+         },
+         [this](QWidget*) { click(QStringLiteral("cv.entry.done")); },
+         [](const Project&, const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork")); },
+         QStringLiteral("T"), QStringLiteral("ab"), QStringLiteral("Elsewhere"), {}},
+    };
+    store().addCvEntry(kWork, {{QStringLiteral("positionTitle"), QStringLiteral("Curator")}});
+    store().setArtworksLayoutMode(ArtworkLayoutMode::artworkText);  // the description shows
+    const QString alpha = store().project().id;
+    QStringList known = {alpha};
+
+    // The project list on a connection of its own; the copy is the one not seen before.
+    const auto duplicate = [&]() -> QString {
+        root().selectTab(TabKey::studio);
+        settle();
+        QWidget* button = shown(QStringLiteral("studio.inspector.duplicate"));
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return {};
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QString copy;
+        EXPECT_TRUE(waitUntil([&] {
+            settle();
+            SQLiteSnapshotRepository repository(
+                std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+                booted.storage.mediaStore->directory());
+            for (const ProjectSummary& s : repository.fetchProjectList().second)
+                if (!known.contains(s.id))
+                    copy = s.id;
+            return !copy.isEmpty();
+        }));
+        known.append(copy);
+        return copy;
+    };
+    const auto open = [&](const QString& id) {
+        ASSERT_TRUE(store().openProject(id));
+        settle();
+    };
+    const auto stored = [&](const Field& f, const QString& projectId) {
+        EXPECT_TRUE(waitForSavesToSettle(store()));
+        SQLiteSnapshotRepository repository(
+            std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+            booted.storage.mediaStore->directory());
+        const auto [project, snapshot] = repository.load(projectId);
+        return f.read(project, snapshot);
+    };
+    // Ctrl+Z three times and Ctrl+Shift+Z: the field keeps showing what it was given.
+    const auto expectNoStepBack = [&](QWidget* field, const QString& value) {
+        ASSERT_EQ(textOf(field), value);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            settle();
+            EXPECT_EQ(textOf(field), value) << "undo " << i + 1;
+        }
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ(textOf(field), value) << "redo";
+    };
+    const auto typeAndCommit = [&](const Field& f) {
+        QWidget* field = f.open();
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(textOf(field), f.given);
+        QTest::keyClicks(field, f.typed);
+        settle();
+        f.commit(field);
+        ASSERT_EQ(f.read(store().project(), store().snapshot()), f.given + f.typed);
+    };
+
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        const QString typed = f.given + f.typed;
+        {
+            SCOPED_TRACE("a duplicate opened");
+            open(alpha);
+            f.setElsewhere(f.given);
+            typeAndCommit(f);
+            const QString copy = duplicate();
+            open(copy);
+            QWidget* field = f.open();
+            ASSERT_NE(field, nullptr);
+            expectNoStepBack(field, typed);
+            f.commit(field);
+            EXPECT_EQ(f.read(store().project(), store().snapshot()), typed);
+            EXPECT_EQ(stored(f, copy), typed);
+            EXPECT_EQ(stored(f, alpha), typed);
+        }
+        {
+            SCOPED_TRACE("a project with equal text opened");
+            open(alpha);
+            f.setElsewhere(f.given);
+            const QString other = duplicate();
+            open(other);
+            f.setElsewhere(typed);
+            open(alpha);
+            typeAndCommit(f);
+            open(other);
+            QWidget* field = f.open();
+            ASSERT_NE(field, nullptr);
+            expectNoStepBack(field, typed);
+            f.commit(field);
+            EXPECT_EQ(f.read(store().project(), store().snapshot()), typed);
+            EXPECT_EQ(stored(f, other), typed);
+            EXPECT_EQ(stored(f, alpha), typed);
+        }
+        for (const bool keepsFocus : f.changedWhileFocused) {
+            SCOPED_TRACE(keepsFocus ? "a value changed elsewhere while focused" : "a value changed elsewhere while shown");
+            open(alpha);
+            f.setElsewhere(f.given);
+            typeAndCommit(f);
+            QWidget* field = QApplication::focusWidget();
+            ASSERT_NE(field, nullptr);
+            if (!keepsFocus) {
+                field->clearFocus();
+                settle();
+            }
+            f.setElsewhere(f.elsewhere);
+            ASSERT_EQ(textOf(field), f.elsewhere);
+            if (!keepsFocus)
+                field = focused(field);
+            expectNoStepBack(field, f.elsewhere);
+            f.commit(field);
+            EXPECT_EQ(f.read(store().project(), store().snapshot()), f.elsewhere);
+            EXPECT_EQ(stored(f, alpha), f.elsewhere);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -666,7 +666,7 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
         return;
     const bool typing = !immediate && fieldOf(QApplication::focusWidget()) == fieldID;
     if (const std::optional<Artwork> stored = currentArtwork(); stored && !typing)
-        showStoredValue(fieldID, value(*stored, fieldID));
+        showStoredValue(fieldID, value(*stored, fieldID), false);
 }
 
 void WorksInspectorArtworkEditor::showStoredValues()
@@ -678,11 +678,11 @@ void WorksInspectorArtworkEditor::showStoredValues()
         return;
     for (const QString& id : commitOrder()) {
         if (!m_typedFields.contains(id))
-            showStoredValue(id, value(*stored, id));
+            showStoredValue(id, value(*stored, id), true);
     }
 }
 
-void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const QString& stored)
+void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const QString& stored, bool changedElsewhere)
 {
     m_typedFields.remove(fieldID);
     if (m_drafts.value(fieldID) == stored)
@@ -690,7 +690,11 @@ void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const 
     m_drafts.insert(fieldID, stored);
     const QScopedValueRollback<bool> hydrating(m_isHydratingDrafts, true);
     if (QLineEdit* line = m_lines.value(fieldID)) {
-        showStoredText(line, stored);
+        // Only the artist's own commit is a step of the field's history.
+        if (changedElsewhere)
+            giveFieldText(line, stored);
+        else
+            showStoredText(line, stored);
     } else if (fieldID == QLatin1String("artworkText") && typedText(m_text->editor()) != stored) {
         QTextCursor cursor = m_text->editor()->textCursor();
         const int position = cursor.position();
@@ -735,9 +739,9 @@ void WorksInspectorArtworkEditor::hydrateDrafts()
 void WorksInspectorArtworkEditor::setDraftWidgets()
 {
     // Another artwork's or project's values: what was typed before is no step back from them,
-    // even where the text is the same (setting the text starts a new undo history).
+    // even where the text is the same.
     for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it)
-        it.value()->setText(m_drafts.value(it.key()));
+        giveFieldText(it.value(), m_drafts.value(it.key()));
     m_text->editor()->setPlainText(m_drafts.value(QStringLiteral("artworkText")));
 }
 

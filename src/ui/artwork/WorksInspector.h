@@ -155,7 +155,7 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     QString fieldOf(QWidget* widget) const;
     void setDraftWidgets();
-    void showStoredValue(const QString& fieldID, const QString& stored);
+    void showStoredValue(const QString& fieldID, const QString& stored, bool changedElsewhere);
     void showStoredValues();
 
     QPointer<AppStore> m_store;

@@ -33,6 +33,16 @@ void replaceStretch(QLineEdit* field, qsizetype begin, qsizetype end, const QStr
         field->setCursorPosition(cursor);
 }
 
+// Shows `text` by replacing only the stretch that differs from what the field shows.
+void replaceDiffering(QLineEdit* field, const QString& text)
+{
+    const QString shown = field->text();
+    if (shown == text)
+        return;
+    const auto [common, same] = commonEnds(shown, text);
+    replaceStretch(field, common, shown.size() - same, text.mid(common, text.size() - same - common));
+}
+
 bool mayOpenMarkup(QStringView text)
 {
     return text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
@@ -68,6 +78,12 @@ public:
         const qsizetype addedEnd = stored.size() - same;
         replaceStretch(m_field, common, removedEnd, stored.mid(common, addedEnd - common));
         record({m_field->text(), marksAfter(current().typed, common, removedEnd, addedEnd - common, 0)});
+    }
+
+    void give(const QString& value)
+    {
+        replaceDiffering(m_field, value);
+        startHistory();
     }
 
 protected:
@@ -233,6 +249,12 @@ private:
     qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it
 };
 
+LineTyping* typingOf(QLineEdit* field)
+{
+    return dynamic_cast<LineTyping*>(
+        field->findChild<QObject*>(QStringLiteral("typedEdits"), Qt::FindDirectChildrenOnly));
+}
+
 }  // namespace
 
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited)
@@ -244,16 +266,20 @@ void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(co
 
 void showStoredText(QLineEdit* field, const QString& stored)
 {
-    const QString shown = field->text();
-    if (shown == stored)
+    if (field->text() == stored)
         return;
-    if (auto* typing = dynamic_cast<LineTyping*>(
-            field->findChild<QObject*>(QStringLiteral("typedEdits"), Qt::FindDirectChildrenOnly))) {
+    if (LineTyping* typing = typingOf(field))
         typing->showStored(stored);
-        return;
-    }
-    const auto [common, same] = commonEnds(shown, stored);
-    replaceStretch(field, common, shown.size() - same, stored.mid(common, stored.size() - same - common));
+    else
+        replaceDiffering(field, stored);
+}
+
+void giveFieldText(QLineEdit* field, const QString& value)
+{
+    if (LineTyping* typing = typingOf(field))
+        typing->give(value);
+    else
+        replaceDiffering(field, value);
 }
 
 }  // namespace quorvane

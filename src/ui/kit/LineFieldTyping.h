@@ -22,9 +22,13 @@ namespace quorvane {
 // new history. What an entity spelled and what was set from outside stay text, whatever is
 // typed after them.
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited);
-// Shows `stored`: only the stretch that differs is replaced, as a step that undo takes back;
-// a caret after the stretch moves with the text, one inside it goes right after it. What it
-// brings is text.
+// Shows what the artist's own commit stored: only the stretch that differs is replaced, as a
+// step that undo takes back; a caret after the stretch moves with the text, one inside it goes
+// right after it. What it brings is text.
 void showStoredText(QLineEdit* field, const QString& stored);
+// Shows a value the field is given from outside its own edits (another record, a project
+// opened, a value changed elsewhere): the stretch that differs is replaced as above, and the
+// field's history starts there, the same text too, so no undo brings back what it showed before.
+void giveFieldText(QLineEdit* field, const QString& value);
 
 }  // namespace quorvane

@@ -402,8 +402,9 @@ void WizardFlowView::rebuildPage()
         }
         m_pageLayout->addWidget(keptCard);
         keptCard->show();
+        // Another step's value: what was typed into the last one is no step back from it.
         m_updatingField = true;
-        m_lineEdit->setText(m_values.value(step.id));
+        giveFieldText(m_lineEdit, m_values.value(step.id));
         m_updatingField = false;
         m_lineEdit->setPlaceholderText(step.placeholder);
         m_lineEdit->setObjectName(QStringLiteral("wizard.field.") + step.id);
@@ -484,8 +485,8 @@ void WizardFlowView::setValues(const WizardValues& values)
     m_values = values;
     const QString current = m_values.value(currentStep().id);
     m_updatingField = true;
-    if (m_lineEdit && m_lineEdit->text() != current)
-        m_lineEdit->setText(current);
+    if (m_lineEdit)
+        giveFieldText(m_lineEdit, current);
     if (m_multilineEdit && typedText(m_multilineEdit) != current)
         m_multilineEdit->setPlainText(current);
     m_updatingField = false;
