@@ -151,8 +151,9 @@ public:
     QUORVANE_READ_ONLY(std::optional<QString>, lastErrorMessage)
     // The one message on screen. Setting a message shows it, except while the answer to
     // what the artist asked is shown (a refused open, create, duplicate or delete, or a
-    // package import's progress and outcome): then it waits behind that answer. Setting
-    // none dismisses the message on screen, and the first one waiting shows.
+    // package import's progress and outcome): then it waits behind that answer, unless it
+    // is a failure and the answer a success. Setting none dismisses the message on screen,
+    // and the first one waiting shows.
     QUORVANE_PUBLISHED(std::optional<ToastMessage>, errorToast, ErrorToast)
     QUORVANE_READ_ONLY(QString, imageSizeWarning)
     QUORVANE_PUBLISHED(QList<OversizedImageNotice>, oversizedImageNotices, OversizedImageNotices)

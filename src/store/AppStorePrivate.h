@@ -90,8 +90,10 @@ struct AppStore::Private final : SaveScheduler::Host,
     void mutateSnapshot(const std::function<void(StudioSnapshot&)>& change);
     void recordSignificantChanges(qint64 count);
     bool storeLongText(const QString& typed, SaveSection section, QString StudioSnapshot::*field);
-    // The project statement set to a text already as stored (cleaned or reused).
+    // The project statement set to a text already as stored (cleaned or reused), and saved.
     void storeProjectStatement(const QString& text);
+    // The same, shown and counted but not saved; its first text also includes it in the export.
+    void showProjectStatement(const QString& text);
     // A real change of the artwork is published, counted, saved, and asks for a new
     // thumbnail when the artwork has an image.
     void editArtwork(const QString& id, const std::function<void(Artwork&)>& edit, const QString& reason);
@@ -111,7 +113,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     void showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                   const QVariantList& arguments = {});
     // Shows `toast`. An answer to the artist replaces any message on screen, and one it
-    // covers waits behind it; any other message waits while an answer is on screen.
+    // covers waits behind it; any other message waits while an answer is on screen, except
+    // a failure, which a success gives way to.
     void postToast(const ToastMessage& toast, bool answer);
     // The message on screen goes; the first one waiting shows.
     void dismissToast();

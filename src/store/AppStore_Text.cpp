@@ -78,6 +78,12 @@ void AppStore::Private::storeProjectStatement(const QString& text)
     const ChangeBatch batch(q);
     if (text == m_snapshot.projectStatement)
         return;
+    showProjectStatement(text);
+    m_saves->scheduleSave(SaveSection::projectStatement, true);
+}
+
+void AppStore::Private::showProjectStatement(const QString& text)
+{
     const bool isFirst = !m_snapshot.projectStatementCreatedAt && isBlank(m_snapshot.projectStatement) && !isBlank(text);
     mutateSnapshot([&](StudioSnapshot& s) { s.projectStatement = text; });
     if (isFirst) {
@@ -86,7 +92,6 @@ void AppStore::Private::storeProjectStatement(const QString& text)
         q.setExportOptions(options);
     }
     recordSignificantChanges(1);
-    m_saves->scheduleSave(SaveSection::projectStatement, true);
 }
 
 // --- Reads and link changes of the texts: on the save queue, behind every write the store
@@ -341,11 +346,13 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
                              d->m_snapshot.cv};
     Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed);
     d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = listed.title; });
-    // The project statement's first text also includes it in the export. The text listed is
-    // taken in, no edit: its age comes with the link.
+    // The text listed is taken in, no edit: it is saved, with its age, once the link is made,
+    // and a refused link leaves nothing to save.
+    if (listed.text == d->m_snapshot.*described.text)
+        return true;
     if (section == SaveSection::projectStatement) {
-        d->m_saves->takeIn(0, [&] { d->storeProjectStatement(asset.content); });
-    } else if (listed.text != d->m_snapshot.*described.text) {
+        d->showProjectStatement(listed.text);
+    } else {
         d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = listed.text; });
         d->recordSignificantChanges(1);
     }
@@ -499,6 +506,7 @@ void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& t
     const QString type = toRaw(section);
     const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
     const QString assetTitle = trimmedTitleOrDefault(title, TextAssetStore::defaultTextAssetTitle(type));
+    const bool wasShared = m_textSharedBySection.value(section, false);
     setTextShared(section, false);
     changeLink(
         section,
@@ -506,7 +514,13 @@ void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& t
          time = now().millisecondsSince1970()] {
             repository->textAssets()->insertTextAsset(id, type, owner, assetTitle, content, json, time);
         },
-        std::move(settle));
+        [this, section, wasShared, settle = std::move(settle)](const std::exception_ptr& failure) {
+            // The link stayed as it was: so does what the section says of it, at once; a read
+            // behind the saves (which may wait for the lock) confirms it.
+            if (failure)
+                setTextShared(section, wasShared);
+            settle(failure);
+        });
 }
 
 }  // namespace quorvane

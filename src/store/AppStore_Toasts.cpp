@@ -67,9 +67,13 @@ void AppStore::Private::postToast(const ToastMessage& toast, bool answer)
         m_toastsWaiting.insert(first ? 0 : m_toastsWaiting.size(), message);
     };
     if (!answer && m_errorToast && m_errorToastAnswers) {
-        // Work in the background must not take the place of the answer the artist reads.
-        wait(toast, false);
-        return;
+        // Work in the background must not take the place of the answer the artist reads,
+        // unless it failed and the answer is a success: that shows again once it goes.
+        if (toast.style != ToastStyle::error || m_errorToast->style != ToastStyle::success) {
+            wait(toast, false);
+            return;
+        }
+        wait(*m_errorToast, true);
     }
     if (answer && m_errorToast && !m_errorToastAnswers && m_errorToast->id != toast.id)
         wait(*m_errorToast, true);
