@@ -18,6 +18,10 @@ using CVEntry = QMap<QString, QString>;
 // are trimmed.
 QString collapseWhitespace(const QString& text);
 
+// A one-line value as it is drawn: every line-breaking character (line feed, carriage
+// return, vertical tab, form feed, next line, U+2028, U+2029) is a space.
+QString onOneLine(const QString& text);
+
 // The artist's identity, birth, contact and address. `nameDisplayMode` is free text:
 // "legal", "artist" or "both"; anything else behaves as "legal".
 struct ArtistDetails {
@@ -40,7 +44,8 @@ struct ArtistDetails {
     QString displayName() const;
     // "City, Country" with empty parts left out.
     QString locationLine() const;
-    // Address-and-contact lines of the cover page, empty lines left out.
+    // Address-and-contact lines of the cover page, empty lines left out. Only the
+    // address's own line breaks stay; every other field is on one line.
     QStringList postalAddressLines() const;
     // The name used for export file names, from names the caller has already cleaned.
     // Chooses by `nameDisplayMode` without falling back between modes.

@@ -65,11 +65,33 @@ QString collapseWhitespace(const QString& text)
     return out.trimmed();
 }
 
+QString onOneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
 QString ArtistDetails::displayName() const
 {
-    const QString first = firstName.trimmed();
-    const QString last = lastName.trimmed();
-    const QString artist = artistName.trimmed();
+    // A name stored with a line break (kept from before the fields folded them) is one line.
+    const QString first = onOneLine(firstName).trimmed();
+    const QString last = onOneLine(lastName).trimmed();
+    const QString artist = onOneLine(artistName).trimmed();
     const QString legal = joinNonEmpty({first, last}, QStringLiteral(" "));
 
     if (nameDisplayMode == QLatin1String("artist") && !artist.isEmpty())
@@ -93,11 +115,12 @@ QStringList ArtistDetails::postalAddressLines() const
         if (!line.isEmpty())
             lines.append(line);
     };
-    add(joinNonEmpty({address.trimmed(), zipcode.trimmed(), currentCity.trimmed()}, QStringLiteral(" ")));
-    add(country.trimmed());
-    add(email.trimmed());
-    add(website.trimmed());
-    add(phone.trimmed());
+    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
+    add(joinNonEmpty({address.trimmed(), field(zipcode), field(currentCity)}, QStringLiteral(" ")));
+    add(field(country));
+    add(field(email));
+    add(field(website));
+    add(field(phone));
     return lines;
 }
 
