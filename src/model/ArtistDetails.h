@@ -87,4 +87,7 @@ struct CVData {
     bool operator==(const CVData& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
+// A CV with an entry in any section: one without is left out of the portfolio.
+bool cvHasEntries(const CVData& cv);
+
 }  // namespace quorvane

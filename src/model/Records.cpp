@@ -139,6 +139,15 @@ const CVData& CVData::empty()
     return value;
 }
 
+bool cvHasEntries(const CVData& cv)
+{
+    for (const auto section : CVData::sections()) {
+        if (!(cv.*section).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QString ProjectSummary::displayName() const
 {
     const QString name = projectName.trimmed();
