@@ -291,6 +291,13 @@ QString withoutSchemeAndLeadingSlashes(const QString& text)
     return rest;
 }
 
+// Control characters that break a line (a word processor's manual line break is a
+// vertical tab): dropped, they would glue the words on either side together.
+bool isControlLineBreak(char32_t c)
+{
+    return c == U'\v' || c == U'\f' || c == 0x0085;
+}
+
 }  // namespace
 
 bool isControlOrFormat(char32_t scalar, char32_t previous)
@@ -321,6 +328,10 @@ QString withoutControlCharacters(const QString& text)
         if (copied == 0)
             result.reserve(text.size());
         result.append(QStringView(text).mid(copied, i - copied));
+        if (isControlLineBreak(c)) {
+            result.append(QLatin1Char('\n'));
+            kept = U'\n';
+        }
         copied = next;
     }
     if (copied == 0)
@@ -391,7 +402,7 @@ bool webCVIsLossy(const QString& text)
     char32_t kept = 0;
     for (qsizetype i = 0; i < text.size(); i = next) {
         const char32_t c = scalarAt(text, i, next);
-        if (isControlOrFormat(c, kept) && c != U'\r' && c != U'\n' && c != U'\t')
+        if (isControlOrFormat(c, kept) && c != U'\r' && c != U'\n' && c != U'\t' && !isControlLineBreak(c))
             return true;
         kept = c;
     }
