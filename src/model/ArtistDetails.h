@@ -18,8 +18,10 @@ using CVEntry = QMap<QString, QString>;
 // are trimmed.
 QString collapseWhitespace(const QString& text);
 
-// A one-line value as it is drawn: every line-breaking character (line feed, carriage
-// return, vertical tab, form feed, next line, U+2028, U+2029) is a space.
+// A line-breaking character: line feed, carriage return, vertical tab, form feed, next
+// line, U+2028 or U+2029.
+bool isLineBreak(QChar c);
+// A one-line value as it is drawn: every line-breaking character is a space.
 QString onOneLine(const QString& text);
 
 // The artist's identity, birth, contact and address. `nameDisplayMode` is free text:

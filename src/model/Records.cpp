@@ -65,23 +65,28 @@ QString collapseWhitespace(const QString& text)
     return out.trimmed();
 }
 
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString onOneLine(const QString& text)
 {
     QString line = text;
     for (QChar& c : line) {
-        switch (c.unicode()) {
-        case u'\n':
-        case u'\r':
-        case u'\v':
-        case u'\f':
-        case 0x0085:
-        case 0x2028:
-        case 0x2029:
+        if (isLineBreak(c))
             c = QLatin1Char(' ');
-            break;
-        default:
-            break;
-        }
     }
     return line;
 }

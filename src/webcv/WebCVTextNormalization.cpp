@@ -1,5 +1,7 @@
 #include "webcv/WebCVTextNormalization.h"
 
+#include "model/ArtistDetails.h"
+
 #include <QChar>
 #include <QList>
 #include <QRegularExpression>
@@ -345,18 +347,8 @@ QString withLineBreaksAsLineFeeds(const QString& text)
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar& c : result) {
-        switch (c.unicode()) {
-        case u'\r':
-        case u'\v':
-        case u'\f':
-        case 0x0085:
-        case 0x2028:
-        case 0x2029:
+        if (isLineBreak(c))
             c = QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
     }
     return result;
 }
