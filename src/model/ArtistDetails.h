@@ -18,6 +18,12 @@ using CVEntry = QMap<QString, QString>;
 // are trimmed.
 QString collapseWhitespace(const QString& text);
 
+// A line-breaking character: line feed, carriage return, vertical tab, form feed, next
+// line, U+2028 or U+2029.
+bool isLineBreak(QChar c);
+// A one-line value as it is drawn: every line-breaking character is a space.
+QString onOneLine(const QString& text);
+
 // The artist's identity, birth, contact and address. `nameDisplayMode` is free text:
 // "legal", "artist" or "both"; anything else behaves as "legal".
 struct ArtistDetails {
@@ -40,7 +46,8 @@ struct ArtistDetails {
     QString displayName() const;
     // "City, Country" with empty parts left out.
     QString locationLine() const;
-    // Address-and-contact lines of the cover page, empty lines left out.
+    // Address-and-contact lines of the cover page, empty lines left out. Only the
+    // address's own line breaks stay; every other field is on one line.
     QStringList postalAddressLines() const;
     // The name used for export file names, from names the caller has already cleaned.
     // Chooses by `nameDisplayMode` without falling back between modes.
@@ -81,5 +88,8 @@ struct CVData {
     auto fields() const { return std::tie(education, soloExhibitions, groupExhibitions, artFairs, commissions, workExperiences, collections, grantsAwards, residencies, press, bibliography, representationEntries); }
     bool operator==(const CVData& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
+
+// A CV with an entry in any section: one without is left out of the portfolio.
+bool cvHasEntries(const CVData& cv);
 
 }  // namespace quorvane

@@ -65,11 +65,38 @@ QString collapseWhitespace(const QString& text)
     return out.trimmed();
 }
 
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString onOneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (isLineBreak(c))
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
 QString ArtistDetails::displayName() const
 {
-    const QString first = firstName.trimmed();
-    const QString last = lastName.trimmed();
-    const QString artist = artistName.trimmed();
+    // A name stored with a line break (kept from before the fields folded them) is one line.
+    const QString first = onOneLine(firstName).trimmed();
+    const QString last = onOneLine(lastName).trimmed();
+    const QString artist = onOneLine(artistName).trimmed();
     const QString legal = joinNonEmpty({first, last}, QStringLiteral(" "));
 
     if (nameDisplayMode == QLatin1String("artist") && !artist.isEmpty())
@@ -93,11 +120,12 @@ QStringList ArtistDetails::postalAddressLines() const
         if (!line.isEmpty())
             lines.append(line);
     };
-    add(joinNonEmpty({address.trimmed(), zipcode.trimmed(), currentCity.trimmed()}, QStringLiteral(" ")));
-    add(country.trimmed());
-    add(email.trimmed());
-    add(website.trimmed());
-    add(phone.trimmed());
+    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
+    add(joinNonEmpty({address.trimmed(), field(zipcode), field(currentCity)}, QStringLiteral(" ")));
+    add(field(country));
+    add(field(email));
+    add(field(website));
+    add(field(phone));
     return lines;
 }
 
@@ -114,6 +142,15 @@ const CVData& CVData::empty()
 {
     static const CVData value;
     return value;
+}
+
+bool cvHasEntries(const CVData& cv)
+{
+    for (const auto section : CVData::sections()) {
+        if (!(cv.*section).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 QString ProjectSummary::displayName() const

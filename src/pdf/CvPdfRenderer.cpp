@@ -610,13 +610,14 @@ void CvPdfRenderer::drawCvDocument(PdfCanvas& context, double pageWidth, double 
 
 QStringList CvPdfRenderer::contactLines(const ArtistDetails& details)
 {
+    // Only the address keeps its line breaks; every other field is on one line.
+    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
     const QString postal = joinPresent(
-        {joinPresent({details.zipcode.trimmed(), details.currentCity.trimmed()}, QStringLiteral(" ")),
-         details.country.trimmed()},
+        {joinPresent({field(details.zipcode), field(details.currentCity)}, QStringLiteral(" ")), field(details.country)},
         QStringLiteral(", "));
     QStringList lines;
-    for (const QString& line : {details.address.trimmed(), postal, details.email.trimmed(), details.website.trimmed(),
-                                details.phone.trimmed()}) {
+    for (const QString& line : {details.address.trimmed(), postal, field(details.email), field(details.website),
+                                field(details.phone)}) {
         if (!line.isEmpty())
             lines.append(line);
     }

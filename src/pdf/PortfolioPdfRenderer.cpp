@@ -104,7 +104,7 @@ void PortfolioPdfRenderer::drawPages(PdfCanvas& context, bool includeOuterPages,
         pageCounter += textPages(title, section.showsPortfolioTitle(options), page.text);
     }
 
-    if (options.includeCV) {
+    if (options.includeCV && cvHasEntries(content.cv)) {
         // Drawn on this canvas like the CV on its own: a page copied through a PDF
         // reader loses the widths of some glyphs (the apostrophes).
         QList<PdfWarning> cvWarnings;

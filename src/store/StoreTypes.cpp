@@ -199,15 +199,6 @@ bool hasArtistIdentityContent(const ArtistDetails& d)
         || !isBlank(d.currentCity);
 }
 
-bool cvHasEntries(const CVData& cv)
-{
-    for (const auto section : CVData::sections()) {
-        if (!(cv.*section).isEmpty())
-            return true;
-    }
-    return false;
-}
-
 bool sectionHasContent(const StudioSnapshot& s, SaveSection section)
 {
     if (QString StudioSnapshot::*const text = describe(section).text)

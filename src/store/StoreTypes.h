@@ -122,7 +122,6 @@ struct ProjectShellData {
 // Lookup candidates of a locale text, most specific first; "en" last only for English.
 QStringList localeCandidates(const QString& locale);
 bool hasArtistIdentityContent(const ArtistDetails& details);
-bool cvHasEntries(const CVData& cv);
 // A text that is not blank, a CV entry, an artwork or an artist identity.
 bool sectionHasContent(const StudioSnapshot& snapshot, SaveSection section);
 // Markup removed: scripts and styles dropped, br / closing p and div become line breaks,

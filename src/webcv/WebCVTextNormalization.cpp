@@ -1,5 +1,7 @@
 #include "webcv/WebCVTextNormalization.h"
 
+#include "model/ArtistDetails.h"
+
 #include <QChar>
 #include <QList>
 #include <QRegularExpression>
@@ -291,6 +293,13 @@ QString withoutSchemeAndLeadingSlashes(const QString& text)
     return rest;
 }
 
+// Control characters that break a line (a word processor's manual line break is a
+// vertical tab): dropped, they would glue the words on either side together.
+bool isControlLineBreak(char32_t c)
+{
+    return c == U'\v' || c == U'\f' || c == 0x0085;
+}
+
 }  // namespace
 
 bool isControlOrFormat(char32_t scalar, char32_t previous)
@@ -321,6 +330,10 @@ QString withoutControlCharacters(const QString& text)
         if (copied == 0)
             result.reserve(text.size());
         result.append(QStringView(text).mid(copied, i - copied));
+        if (isControlLineBreak(c)) {
+            result.append(QLatin1Char('\n'));
+            kept = U'\n';
+        }
         copied = next;
     }
     if (copied == 0)
@@ -334,18 +347,8 @@ QString withLineBreaksAsLineFeeds(const QString& text)
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar& c : result) {
-        switch (c.unicode()) {
-        case u'\r':
-        case u'\v':
-        case u'\f':
-        case 0x0085:
-        case 0x2028:
-        case 0x2029:
+        if (isLineBreak(c))
             c = QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
     }
     return result;
 }
@@ -391,7 +394,7 @@ bool webCVIsLossy(const QString& text)
     char32_t kept = 0;
     for (qsizetype i = 0; i < text.size(); i = next) {
         const char32_t c = scalarAt(text, i, next);
-        if (isControlOrFormat(c, kept) && c != U'\r' && c != U'\n' && c != U'\t')
+        if (isControlOrFormat(c, kept) && c != U'\r' && c != U'\n' && c != U'\t' && !isControlLineBreak(c))
             return true;
         kept = c;
     }

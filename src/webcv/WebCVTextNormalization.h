@@ -46,7 +46,8 @@ bool isASCIIDigits(const QString& text);
 // after a kept tag of the same sequence.
 bool isControlOrFormat(char32_t scalar, char32_t previous);
 
-// The text without the characters isControlOrFormat drops, tab and line feed kept.
+// The text without the characters isControlOrFormat drops, tab and line feed kept; a
+// vertical tab, form feed or next line becomes a line feed.
 QString withoutControlCharacters(const QString& text);
 
 // U+E0020 to U+E007F, the characters that spell an emoji tag sequence.

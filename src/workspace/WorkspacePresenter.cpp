@@ -496,7 +496,7 @@ void WorkspacePresenter::exportTabDocument(TabKey tab)
         m_root.commitTextDocumentDraftIfNeeded(tab);
     AppStore* store = &m_store;
     exportDocument(m_store, *kind).then(store, [store](const ExportFilePayload& payload) {
-        offerExportForSaving(*store, payload);
+        offerExportForSavingWithNote(*store, payload);
     });
 }
 
@@ -504,7 +504,7 @@ void WorkspacePresenter::exportPortfolioDocument()
 {
     AppStore* store = &m_store;
     exportDocument(m_store, ExportFileKind::portfolio).then(store, [store](const ExportFilePayload& payload) {
-        offerExportForSaving(*store, payload);
+        offerExportForSavingWithNote(*store, payload);
     });
 }
 

@@ -190,6 +190,35 @@ TEST(PortfolioPdf, TableOfContentsNumbersMatchThePrintedPageNumbers)
     EXPECT_EQ(fr.labels.text(QStringLiteral("pdf.toc.artworks")), QStringLiteral("Œuvres sélectionnées"));
 }
 
+// A CV without an entry in any section is left out, as the export sheet says ("Content
+// missing · omitted from PDF"): no page holding only the name, no contents entry.
+TEST(PortfolioPdf, ACvWithoutEntriesHasNoPageAndNoContentsEntry)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    const auto r = f.renderer();
+    const QString cvTitle = r.labels.text(QStringLiteral("pdf.toc.cv"));
+    for (const bool withEntry : {false, true}) {
+        SCOPED_TRACE(withEntry ? "one entry" : "no entry");
+        CVData cv;
+        if (withEntry)
+            cv.education.append({{QStringLiteral("majorDegree"), QStringLiteral("MFA")}});
+        const PdfRenderResult result = renderPortfolioPdf(
+            r, true,
+            PortfolioContent{f.details, std::nullopt, options(true, true, false, false, true),
+                             {{SaveSection::bio, QStringLiteral("Bio.")}}, cv, f.artworks});
+        OpenedPdf pdf(result.data);
+        // cover, contents, biography, [CV,] contact
+        ASSERT_EQ(pdf.pageCount(), withEntry ? 5 : 4);
+        EXPECT_EQ(pdf.find(1, cvTitle).size(), withEntry ? 1 : 0);
+        EXPECT_EQ(pdf.lines(pdf.pageCount() - 1).value(0), QStringLiteral("Ada Lind"));
+        QString all;
+        for (int page = 2; page < pdf.pageCount() - 1; ++page)
+            all += pdf.text(page);
+        EXPECT_EQ(all.contains(QStringLiteral("ADA LIND")), withEntry);
+    }
+}
+
 TEST(PortfolioPdf, OnlyOuterPagesAndOnePageDocuments)
 {
     Fixture f;

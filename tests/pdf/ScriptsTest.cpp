@@ -623,6 +623,83 @@ TEST(Scripts, ALineBreakInAOneLineFieldIsDrawnAsASpace)
     }
 }
 
+// A one-line detail stored with a line break (kept from before the fields folded them, or
+// brought by a package) prints on one line in every block that shows it: the cover's
+// address block, the contact page and the CV's contact block. The address is a text of
+// lines: its own breaks stay.
+TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
+{
+    struct Detail {
+        const char* what;
+        QString ArtistDetails::*field;
+        QString first;
+        QString second;
+        bool oneLine = true;
+    };
+    const Detail detailsShown[] = {
+        {"a postcode", &ArtistDetails::zipcode, QStringLiteral("NW1"), QStringLiteral("6XE")},
+        {"a phone", &ArtistDetails::phone, QStringLiteral("+33"), QStringLiteral("4567")},
+        {"a first name", &ArtistDetails::firstName, QStringLiteral("Alfa"), QStringLiteral("Bravo")},
+        {"the address", &ArtistDetails::address, QStringLiteral("Delta"), QStringLiteral("Echo"), false},
+    };
+    // Where the details are drawn: the document and its page (-1: the last).
+    struct Block {
+        const char* what;
+        std::function<QByteArray(const ArtistDetails&)> render;
+        int page;
+        bool showsName;
+    };
+    const auto portfolio = [](const ArtistDetails& details) {
+        PortfolioContent content{details, {}, test::options(false, false, false, false, false), {}, {}, {}};
+        return renderPortfolioPdf(portfolioRenderer(), true, content).data;
+    };
+    const Block blocks[] = {
+        {"the cover", portfolio, 0, true},
+        {"the contact page", portfolio, -1, true},
+        {"the CV's contact block",
+         [](const ArtistDetails& details) {
+             CvPdfRenderer r;
+             r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+             CVData data;
+             data.education.append(CVEntry{{QStringLiteral("year"), QStringLiteral("2019")},
+                                           {QStringLiteral("majorDegree"), QStringLiteral("MFA")}});
+             return renderCvPdf(r, PdfFormat::a4, details, data).data;
+         },
+         -1, false},
+    };
+    const QString breaks[] = {QString(QChar(0x2028)), QString(QChar(0x2029)), QStringLiteral("\n"),
+                              QStringLiteral("\v"), QStringLiteral("\r\n")};
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.what);
+        for (const Detail& detail : detailsShown) {
+            if (detail.field == &ArtistDetails::firstName && !block.showsName)
+                continue;
+            SCOPED_TRACE(detail.what);
+            for (const QString& lineBreak : breaks) {
+                SCOPED_TRACE(QString::number(lineBreak.back().unicode(), 16).toStdString());
+                ArtistDetails details;
+                details.lastName = QStringLiteral("Lind");
+                details.currentCity = QStringLiteral("Lyon");
+                details.*detail.field = detail.first + lineBreak + detail.second;
+                const OpenedPdf pdf(block.render(details));
+                ASSERT_TRUE(pdf.isOpen());
+                const int page = block.page < 0 ? pdf.pageCount() - 1 : block.page;
+                const QList<QRectF> first = pdf.find(page, detail.first);
+                const QList<QRectF> second = pdf.find(page, detail.second);
+                ASSERT_EQ(first.size(), 1);
+                ASSERT_EQ(second.size(), 1);
+                if (detail.oneLine) {
+                    EXPECT_NEAR(second.first().top(), first.first().top(), 0.5);
+                    EXPECT_GT(second.first().left(), first.first().right());
+                } else {
+                    EXPECT_GT(second.first().top(), first.first().top() + 5);
+                }
+                EXPECT_EQ(test::overprintedWords(pdf, page), QStringList());
+            }
+        }
+    }
+}
+
 // Every script an artist writes has a font: Thai, Devanagari and Hebrew come out as their
 // characters wherever a text is drawn, with no warning. A character no installed font
 // has is named in the render's warnings, once.

@@ -226,6 +226,19 @@ TEST(TextCleaning, AOneLineFieldFoldsEveryLineBreak)
     EXPECT_EQ(normalizeMultilineText(QStringLiteral("a\nb"), 500), QStringLiteral("a\nb"));
 }
 
+// A text of several lines takes a vertical tab (a word processor's manual line break), a
+// form feed and a next line as line breaks: the words on either side stay apart.
+TEST(TextCleaning, AMultiLineTextTakesAManualLineBreakAsALineFeed)
+{
+    for (const QChar lineBreak : {QChar(u'\v'), QChar(u'\f'), QChar(0x0085)}) {
+        SCOPED_TRACE(QString::number(lineBreak.unicode(), 16).toStdString());
+        const QString typed = QStringLiteral("sierra") + lineBreak + QStringLiteral("tango");
+        const QString lines = QStringLiteral("sierra\ntango");
+        EXPECT_EQ(normalizeMultilineText(typed, 500), lines);
+        EXPECT_EQ(typedStretchClean(typed, 0, typed.size(), true, [](qsizetype) { return true; }).cleaned, lines);
+    }
+}
+
 class EditingStore : public ::testing::Test {
 protected:
     void SetUp() override

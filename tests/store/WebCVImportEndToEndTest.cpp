@@ -1,6 +1,8 @@
 // The web CV import from a file on disk through the session, the real store and the
 // SQLite repository, checked by reading the database back on a new connection.
 
+#include "pdf/PdfRenders.h"
+#include "pdf/canvas/PdfReader.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVImportSession.h"
 #include "webcv/WebCVTestFiles.h"
@@ -174,6 +176,37 @@ TEST(WebCVImportEndToEnd, WritesExactlyTheChosenGroups)
         EXPECT_EQ(later.details, after.details);
         EXPECT_EQ(later.cv, after.cv);
     }
+}
+
+// A word processor's manual line break (a vertical tab) in a value of several lines is a
+// line break: the file imports, and the words on either side stay apart in the store and
+// on the CV's pages.
+TEST(WebCVImportEndToEnd, AVerticalTabInAValueOfSeveralLinesImportsAsALineBreak)
+{
+    ImportRoad road;
+    ASSERT_NO_FATAL_FAILURE(road.start());
+    ASSERT_NO_FATAL_FAILURE(road.load(test::webCVFile(
+        R"({"firstName":"Anna","address":"1 Rue\u000bParis"})",
+        test::webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"sierra\u000btango","venue":"Kunsthall"}])"}}))));
+    ASSERT_TRUE(road.session->prepared());
+    road.session->setIdentity(C::replace);
+    road.session->setCV(C::replace);
+    ASSERT_TRUE(road.session->canConfirm());
+    EXPECT_EQ(road.commit(), true);
+
+    const StudioSnapshot after = road.stored();
+    EXPECT_EQ(after.details.address, QStringLiteral("1 Rue\nParis"));
+    ASSERT_EQ(after.cv.soloExhibitions.size(), 1);
+    EXPECT_EQ(after.cv.soloExhibitions.first().value("title"), QStringLiteral("sierra\ntango"));
+    CvPdfRenderer renderer;
+    renderer.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+    const PdfReader pdf(renderCvPdf(renderer, PdfFormat::a4, after.details, after.cv).data);
+    ASSERT_TRUE(pdf.isOpen());
+    const QString text = pdf.pageText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("sierra"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("tango"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("sierratango"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("RueParis"))) << qPrintable(text);
 }
 
 // The preview goes stale when the details or the CV are edited and saved after it was

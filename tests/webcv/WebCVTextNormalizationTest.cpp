@@ -49,6 +49,9 @@ TEST(WebCVTextNormalization, PlainText)
         {"l1\xE2\x80\xA8l2\xE2\x80\xA9l3\vl4\fl5\xC2\x85l6\rl7\r\nl8", false, "l1 l2 l3 l4 l5 l6 l7 l8"},
         {"l1\xE2\x80\xA8\xE2\x80\xA8l2", false, "l1 l2"},
         {"l1\xE2\x80\xA8l2", true, "l1\xE2\x80\xA8l2"},
+        // A word processor's manual line break (a vertical tab), a form feed and a next line
+        // break a line of several; never deleted between two words.
+        {"sierra\vtango\ffoxtrot\xC2\x85yankee", true, "sierra\ntango\nfoxtrot\nyankee"},
         // The joiners are part of the text: woman artist (one emoji), a Persian word.
         {"\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", true, "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x8E\xA8" " " "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85"},
         // A subdivision flag (Scotland) stays whole; a tag character outside one goes.
@@ -82,6 +85,7 @@ TEST(WebCVTextNormalization, Lossy)
         {"bell\x07", true},
         {"tab\there", false},
         {"cr\rlf\n", false},
+        {"vt\vff\fnel\xC2\x85", false},
         {"&lt;b&gt; &amp; &#233;", false},
         {"a    b", false},
         {"2 < 3 > 1", true},
@@ -183,7 +187,9 @@ QString referencePlainText(const QString& input, bool multiline)
     QList<uint> kept;
     for (uint c : text.toUcs4()) {
         const auto category = QChar::category(char32_t(c));
-        if ((category == QChar::Other_Control || category == QChar::Other_Format) && c != '\t' && c != '\n')
+        if (c == 0x0B || c == 0x0C || c == 0x85)
+            c = '\n';
+        else if ((category == QChar::Other_Control || category == QChar::Other_Format) && c != '\t' && c != '\n')
             continue;
         kept.append(c);
     }

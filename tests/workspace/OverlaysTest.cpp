@@ -9,12 +9,15 @@
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewOverlay.h"
 #include "ui/kit/SavePanel.h"
+#include "ui/kit/Toast.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
+#include "workspace/AppMenus.h"
 #include "workspace/ShellOverlays.h"
 #include "workspace/WorkspacePresenter.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
@@ -203,6 +206,55 @@ TEST_F(OverlaysTest, PortfolioExportFromTheSheetClosesItAndSavesThePortfolio)
     ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     EXPECT_GE(pagesOf(path), 1);
     EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.exportSheet")), nullptr);
+}
+
+// A character no installed font has is named on every road that saves a PDF, in the
+// export screen's words: the panel's Save PDF and File › Export PDF of a document, and
+// the portfolio's export.
+TEST_F(OverlaysTest, ACharacterWithoutAFontIsNamedOnEveryRoadThatSavesAPdf)
+{
+    const QString khitan = QString::fromUcs4(U"\U00018B00");
+    store().setBiography(QStringLiteral("Born in ") + khitan + QStringLiteral(" Bergen."));
+    ExportOptions o = store().exportOptions();
+    o.includeBiography = true;
+    store().setExportOptions(o);
+    settle();
+    const QString note = uiText(store(), QStringLiteral("export.characters_without_font"), {QStringLiteral("U+18B00")});
+    QAction* exportPdf = window->menus()->action(QStringLiteral("exportPDF"));
+    ASSERT_NE(exportPdf, nullptr);
+    // Saves by `save` and cancels the save panel; the notice shown beside it, if any.
+    const auto noticeOfSave = [&](const std::function<void()>& save) -> std::optional<QString> {
+        store().setErrorToast(std::nullopt);
+        settle();
+        save();
+        if (!awaitDialog())
+            return QStringLiteral("no save panel");
+        std::optional<QString> shown;
+        if (auto* banner = root().findChild<AppToastBanner*>(); banner && banner->isVisible())
+            shown = banner->content().message;
+        dialogs.answer(std::nullopt);
+        EXPECT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
+        return shown;
+    };
+
+    // The panel shown (one left by another tab may wait for its deletion).
+    const auto clickSavePdf = [&] {
+        for (auto* button : window->findChildren<QAbstractButton*>(QStringLiteral("inspector.savePdf"))) {
+            if (button->isVisible())
+                return QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
+        ADD_FAILURE() << "no Save PDF shown";
+    };
+    click(QStringLiteral("sidebar.bio"));
+    EXPECT_EQ(noticeOfSave(clickSavePdf), note) << "the panel's Save PDF";
+    EXPECT_EQ(noticeOfSave([&] { exportPdf->trigger(); }), note) << "File > Export PDF";
+    click(QStringLiteral("sidebar.works"));
+    EXPECT_EQ(noticeOfSave([&] { exportPdf->trigger(); }), note) << "the portfolio";
+
+    // Every character with a font: nothing to say.
+    store().setBiography(QStringLiteral("Born in Bergen."));
+    click(QStringLiteral("sidebar.bio"));
+    EXPECT_EQ(noticeOfSave(clickSavePdf), std::nullopt);
 }
 
 TEST_F(OverlaysTest, NoSavePanelForBytesThatAreNotAPdf)

@@ -1,5 +1,7 @@
 #include "pdf/canvas/PdfTextEngine.h"
 
+#include "model/ArtistDetails.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -74,22 +76,6 @@ QByteArray utf8ForPango(const QString& text)
     QString clean = text;
     clean.remove(QChar(0));
     return clean.toUtf8();
-}
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
-}
-
-// A text set on one line: each line-breaking character is a space.
-QString onOneLine(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (isLineBreak(c.unicode()))
-            c = QLatin1Char(' ');
-    }
-    return line;
 }
 
 // A text set in lines: the line breaks pango draws as boxes (vertical tab, form feed,

@@ -4,6 +4,8 @@
 #include "store/AppStore.h"
 #include "store/BackupReminders.h"
 #include "store/RenderService.h"
+#include "ui/export/ExportView.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/SavePanel.h"
 
 namespace quorvane {
@@ -56,6 +58,15 @@ bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload)
     return FileSavePanel::save(store, payload.data, payload.filename, [](const QByteArray& data) {
         return isUsablePdf(data) ? std::nullopt : std::optional<QString>(QStringLiteral("export.pdf_invalid"));
     });
+}
+
+bool offerExportForSavingWithNote(AppStore& store, const ExportFilePayload& payload)
+{
+    const QString note = ExportView::charactersWithoutFontNote(store);
+    if (!note.isEmpty())
+        store.setErrorToast(ToastMessage{QUuid::createUuid(), uiText(store, QStringLiteral("menu.export_pdf")), note,
+                                         ToastStyle::info, std::nullopt, ToastPlacement::top});
+    return offerExportForSaving(store, payload);
 }
 
 ExportViewModel::ExportViewModel(AppStore& store, QObject* parent)

@@ -36,6 +36,9 @@ Task<ExportFilePayload> exportDocument(AppStore& store, ExportFileKind kind);
 // interface thread. False when the save did not start (no window, or another save is
 // under way).
 bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload);
+// The same away from the export screen: the note that screen shows beside its actions
+// about the render's characters without a font comes with the save panel as a notice.
+bool offerExportForSavingWithNote(AppStore& store, const ExportFilePayload& payload);
 // Whether `data` opens as a PDF with at least one page.
 bool isUsablePdf(const QByteArray& data);
 

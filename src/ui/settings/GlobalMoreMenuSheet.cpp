@@ -630,7 +630,7 @@ void ExportToolbarButton::exportPortfolioFromMenu()
         auto* model = new ExportViewModel(*store, store);
         model->exportPortfolio().then(model, [model, store](const ExportFilePayload& payload) {
             if (store)
-                offerExportForSaving(*store, payload);
+                offerExportForSavingWithNote(*store, payload);
             model->deleteLater();
         });
     });

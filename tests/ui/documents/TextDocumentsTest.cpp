@@ -3,6 +3,7 @@
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
+#include "store/RenderService.h"
 #include "store/StoreEditing.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
@@ -285,6 +286,34 @@ TEST_F(TextDocuments, TheCaretStaysRightAfterWhatWasTypedWhenItsCleanShortensIt)
 
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.reloadedSnapshot(projectId).biography, QStringLiteral("Hello big XYworld"));
+}
+
+// A word processor puts a vertical tab on the clipboard for a manual line break: pasted
+// between two words it is a line break, in the editor, the store and the saved PDF.
+TEST_F(TextDocuments, AManualLineBreakPastedBetweenTwoWordsStaysABreak)
+{
+    BioView view(*store);
+    PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("sierra\vtango\ffoxtrot"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    turn();
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("sierra\ntango\nfoxtrot"));
+    EXPECT_EQ(typedText(editor), store->snapshot().biography);
+    EXPECT_EQ(editor->textCursor().position(), 20);
+
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.reloadedSnapshot(projectId).biography, QStringLiteral("sierra\ntango\nfoxtrot"));
+    std::optional<PdfRenderResult> rendered;
+    store->renders().renderDocumentPDF(SaveSection::bio).then(store.get(), [&](const PdfRenderResult& r) {
+        rendered = r;
+    });
+    ASSERT_TRUE(waitUntil([&] { return rendered.has_value(); }));
+    // Each word on a line of its own.
+    QStringList lines = PdfReader(rendered->data).pageText(0).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    for (const QString word : {QStringLiteral("sierra"), QStringLiteral("tango"), QStringLiteral("foxtrot")})
+        EXPECT_TRUE(lines.contains(word)) << qPrintable(lines.join(QLatin1Char('|')));
 }
 
 TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
