@@ -384,7 +384,7 @@ void TextDocumentEditorScreen::refresh()
     m_stats->setText(countText(m_store, QStringLiteral("stats.words"), stats.words) + QStringLiteral(" \u00B7 ")
                      + countText(m_store, QStringLiteral("stats.characters"), stats.characters));
     m_stats->setAccessibleName(m_stats->text());
-    const bool isLong = m_binding.isLongForPortfolio && m_binding.isLongForPortfolio();
+    const bool isLong = m_binding.isLongForPortfolio && m_binding.isLongForPortfolio(stats);
     m_longBadge->setVisible(isLong);
     if (!isLong && m_helpPopover)
         m_helpPopover->close();

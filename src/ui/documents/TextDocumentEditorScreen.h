@@ -47,7 +47,7 @@ public:
         std::function<QString()> text;
         std::function<void(const QString&)> setText;
         std::function<TextStats()> stats;
-        std::function<bool()> isLongForPortfolio;
+        std::function<bool(const TextStats&)> isLongForPortfolio;  // from the text's figures
         // A title shown as it is instead of the title key's text; empty for none.
         std::function<std::optional<QString>()> explicitScreenTitle;
         // The texts of other projects offered for reuse (as last read; read again), their
