@@ -146,23 +146,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return store().snapshot().details.firstName == QStringLiteral("Imported"); }));
         ASSERT_TRUE(waitForSavesToSettle(store()));
     }
-
-    // The shown widget of that name (the import card stands on two pages).
-    QWidget* shown(const QString& name)
-    {
-        for (QWidget* widget : window->findChildren<QWidget*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-    void clickShown(const QString& name)
-    {
-        QWidget* widget = shown(name);
-        ASSERT_NE(widget, nullptr) << name.toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
 };
 
 // A field opened, nothing typed; the CV tab imports a web CV that replaces the identity; back
