@@ -1,7 +1,7 @@
 // One keystroke in the biography's editor inside the window, through to its repaint, beside a
 // bare QPlainTextEdit of the same font, width and text in the same process: what the window
 // adds to the editor's own layout. The text is one paragraph of 20,000 characters, or
-// paragraphs of 480.
+// paragraphs of 480; the key is typed at its end or in its middle.
 #include "common/SnapshotEdits.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/AppBoot.h"
@@ -47,12 +47,15 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// One key typed at the end of the text, and taken back out of the timing.
-template <class Editor>
-void typeKeys(benchmark::State& state, Editor* editor)
+// One key typed at the end of the text (range 1 is 0) or in its middle (1), and taken back
+// out of the timing.
+void typeKeys(benchmark::State& state, QPlainTextEdit* editor)
 {
     editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(state.range(1) == 0 ? editor->document()->characterCount() - 1
+                                           : editor->document()->characterCount() / 2);
+    editor->setTextCursor(cursor);
     settle();
     for (auto _ : state) {
         QTest::keyClick(editor, Qt::Key_A);
@@ -102,7 +105,7 @@ void BM_KeystrokeInWindow(benchmark::State& state)
     }
     typeKeys(state, window.editor);
 }
-BENCHMARK(BM_KeystrokeInWindow)->Arg(20000)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInWindow)->ArgsProduct({{20000, 480}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeInBareEditor(benchmark::State& state)
 {
@@ -125,6 +128,6 @@ void BM_KeystrokeInBareEditor(benchmark::State& state)
     settle();
     typeKeys(state, &bare);
 }
-BENCHMARK(BM_KeystrokeInBareEditor)->Arg(20000)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInBareEditor)->ArgsProduct({{20000, 480}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

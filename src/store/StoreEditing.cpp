@@ -399,20 +399,25 @@ void normalizeArtworkFields(Artwork& a, const Artwork& s)
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)
 {
-    d.firstName = v.value(QStringLiteral("firstName"));
-    d.lastName = v.value(QStringLiteral("lastName"));
-    d.artistName = v.value(QStringLiteral("artistName"));
-    d.nameDisplayMode = v.value(QStringLiteral("nameDisplayMode"), QStringLiteral("legal"));
-    d.address = v.value(QStringLiteral("address"));
-    d.zipcode = v.value(QStringLiteral("zipcode"));
-    d.currentCity = v.value(QStringLiteral("currentCity"));
-    d.country = v.value(QStringLiteral("country"));
-    d.website = v.value(QStringLiteral("website"));
-    d.email = v.value(QStringLiteral("email"));
-    d.phone = v.value(QStringLiteral("phone"));
-    d.birthYear = v.value(QStringLiteral("birthYear"));
-    d.birthPlace = v.value(QStringLiteral("birthPlace"));
-    d.birthCountry = v.value(QStringLiteral("birthCountry"));
+    // Only the fields the edit carries: every other keeps its stored value.
+    const auto apply = [&v](const char* key, QString& field) {
+        if (const auto it = v.constFind(QLatin1String(key)); it != v.constEnd())
+            field = *it;
+    };
+    apply("firstName", d.firstName);
+    apply("lastName", d.lastName);
+    apply("artistName", d.artistName);
+    apply("nameDisplayMode", d.nameDisplayMode);
+    apply("address", d.address);
+    apply("zipcode", d.zipcode);
+    apply("currentCity", d.currentCity);
+    apply("country", d.country);
+    apply("website", d.website);
+    apply("email", d.email);
+    apply("phone", d.phone);
+    apply("birthYear", d.birthYear);
+    apply("birthPlace", d.birthPlace);
+    apply("birthCountry", d.birthCountry);
 }
 
 // --- Snapshot comparison --------------------------------------------------------------------

@@ -97,8 +97,7 @@ struct CleanedLongText {
 CleanedLongText longTextAsStored(const QString& shown);
 // The seven text fields of an artwork an editor committed (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
-// Overwrites all fourteen fields from the map; a missing key gives the empty text
-// ("legal" for nameDisplayMode).
+// Overwrites the fields the map names; the others keep their values.
 void applyDetailsValues(ArtistDetails& details, const QMap<QString, QString>& values);
 
 // --- Snapshot comparison after a package import ----------------------------------------------

@@ -410,7 +410,8 @@ void Journey::cvAndTexts()
 
     click(QStringLiteral("sidebar.bio"));
     type(QStringLiteral("textDocument.editor.bio"), QStringLiteral("Maren Okafor paints the tide line of the Breton coast."));
-    EXPECT_EQ(textOf(QStringLiteral("textDocument.stats.bio")), QStringLiteral("10 words · 54 characters"));
+    // The counts follow once the typing pauses.
+    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("textDocument.stats.bio")) == QStringLiteral("10 words · 54 characters"); }));
 
     click(QStringLiteral("sidebar.statement"));
     click(QStringLiteral("sidebar.statement.artist"));

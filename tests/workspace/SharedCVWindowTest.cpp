@@ -76,22 +76,6 @@ protected:
         ASSERT_TRUE(waitForSavesToSettle(store()));
     }
 
-    // The shown widget of that name (the import card stands on two pages).
-    QWidget* shown(const QString& name)
-    {
-        for (QWidget* widget : window->findChildren<QWidget*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-    void clickShown(const QString& name)
-    {
-        QWidget* widget = shown(name);
-        ASSERT_NE(widget, nullptr) << name.toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
     // Whether the CV tab of the open project offers Detach, once the read it started is in.
     bool offersDetach()
     {

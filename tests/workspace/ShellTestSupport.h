@@ -84,6 +84,22 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         settle();
     }
+    // The shown widget of that name (a card may stand on two pages).
+    QWidget* shown(const QString& name)
+    {
+        for (QWidget* widget : window->findChildren<QWidget*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+    void clickShown(const QString& name)
+    {
+        QWidget* widget = shown(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
     void advance(int ms)
     {
         interfaceTime::advance(ms);

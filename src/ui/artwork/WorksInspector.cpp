@@ -442,8 +442,7 @@ void WorksInspectorArtworkEditor::build()
         box->addWidget(frame);
         m_lines.insert(id, edit);
         connectTypedEdits(edit, this, [this, id](const QString& text) {
-            m_drafts.insert(id, text);
-            m_typedFields.insert(id);
+            m_drafts.type(id, text);
             scheduleCommit(id);
         });
         connect(edit, &QLineEdit::returnPressed, this, [this, id] { commitField(id, true); });
@@ -486,8 +485,7 @@ void WorksInspectorArtworkEditor::build()
         const QString text = typedText(m_text->editor());
         if (text == m_drafts.value(QStringLiteral("artworkText")))
             return;
-        m_drafts.insert(QStringLiteral("artworkText"), text);
-        m_typedFields.insert(QStringLiteral("artworkText"));
+        m_drafts.type(QStringLiteral("artworkText"), text);
         scheduleCommit(QStringLiteral("artworkText"));
     });
 
@@ -645,12 +643,12 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
         || m_draftsProjectID != m_store->project().id)
         return;
     const std::optional<Artwork> current = currentArtwork();
-    if (!current || !m_typedFields.contains(fieldID))
+    if (!current || !m_drafts.isTyped(fieldID))
         return;
     const QString draft = m_drafts.value(fieldID);
     if (draft == value(*current, fieldID)) {
         if (immediate)
-            m_typedFields.remove(fieldID);
+            m_drafts.showStored(fieldID, draft);
         return;
     }
     const QString id = m_artwork.id;
@@ -677,17 +675,15 @@ void WorksInspectorArtworkEditor::showStoredValues()
     if (!stored)
         return;
     for (const QString& id : commitOrder()) {
-        if (!m_typedFields.contains(id))
+        if (!m_drafts.isTyped(id))
             showStoredValue(id, value(*stored, id), true);
     }
 }
 
 void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const QString& stored, bool changedElsewhere)
 {
-    m_typedFields.remove(fieldID);
-    if (m_drafts.value(fieldID) == stored)
+    if (!m_drafts.showStored(fieldID, stored))
         return;
-    m_drafts.insert(fieldID, stored);
     const QScopedValueRollback<bool> hydrating(m_isHydratingDrafts, true);
     if (QLineEdit* line = m_lines.value(fieldID)) {
         // Only the artist's own commit is a step of the field's history.
@@ -727,9 +723,10 @@ void WorksInspectorArtworkEditor::hydrateDrafts()
 {
     const Artwork source = currentArtwork().value_or(m_artwork);
     m_isHydratingDrafts = true;
+    QMap<QString, QString> drafts;
     for (const QString& id : commitOrder())
-        m_drafts.insert(id, value(source, id));
-    m_typedFields.clear();
+        drafts.insert(id, value(source, id));
+    m_drafts.reset(drafts);
     m_draftsArtworkID = m_artwork.id;
     m_draftsProjectID = m_store ? m_store->project().id : QString();
     setDraftWidgets();

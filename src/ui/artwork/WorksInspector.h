@@ -6,11 +6,11 @@
 // Return, when the focus leaves the fields, when the selection moves and on hiding.
 
 #include "model/Artwork.h"
+#include "ui/kit/TypedDrafts.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -161,10 +161,9 @@ private:
     QPointer<AppStore> m_store;
     Artwork m_artwork;
     std::function<void()> m_onRequestPreview;
-    QHash<QString, QString> m_drafts;
-    // The fields whose draft the artist typed: only these are committed; the others show
-    // the store's value as it changes.
-    QSet<QString> m_typedFields;
+    // Only the fields the artist typed are committed; the others show the store's value as it
+    // changes.
+    TypedDrafts m_drafts;
     std::optional<QString> m_draftsArtworkID;
     QString m_draftsProjectID;  // an imported copy of a project keeps its artwork ids
     QHash<QString, Delay*> m_commitWorkItems;

@@ -5,6 +5,7 @@
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/kit/ControlPieces.h"
+#include "ui/kit/Delay.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/PaintedPieces.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -27,6 +29,7 @@ constexpr int kHeaderHeight = 40;
 constexpr int kPadding = 20;
 constexpr int kCardSpacing = 10;
 constexpr int kEditorPadding = 12;
+constexpr int kFiguresPauseMs = 300;
 // The long-text badge keeps one colour in light and dark.
 const QColor kLongBadgeColor(0x9E, 0x61, 0x1A);
 
@@ -262,7 +265,9 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
     frameLayout->setContentsMargins(kEditorPadding, kEditorPadding, kEditorPadding, kEditorPadding);
     frameLayout->addWidget(m_editor);
 
+    m_figuresPause = new Delay(this);
     connect(m_editor, &PlatformTextEditor::textEdited, this, [this](const QString& typed) {
+        const QScopedValueRollback<bool> typing(m_typing, true);
         if (m_binding.setText)
             m_binding.setText(typed);
     });
@@ -376,18 +381,29 @@ void TextDocumentEditorScreen::recolor()
     applySlimScrollBars(m_editor);
 }
 
-void TextDocumentEditorScreen::refresh()
+void TextDocumentEditorScreen::refreshFigures()
 {
-    const QString current = m_binding.text ? m_binding.text() : QString();
-    const bool blank = current.trimmed().isEmpty();
     const TextStats stats = m_binding.stats ? m_binding.stats() : TextStats{};
     m_stats->setText(countText(m_store, QStringLiteral("stats.words"), stats.words) + QStringLiteral(" \u00B7 ")
                      + countText(m_store, QStringLiteral("stats.characters"), stats.characters));
     m_stats->setAccessibleName(m_stats->text());
-    const bool isLong = m_binding.isLongForPortfolio && m_binding.isLongForPortfolio();
+    const bool isLong = m_binding.isLongForPortfolio && m_binding.isLongForPortfolio(stats);
     m_longBadge->setVisible(isLong);
     if (!isLong && m_helpPopover)
         m_helpPopover->close();
+}
+
+void TextDocumentEditorScreen::refresh()
+{
+    const QString current = m_binding.text ? m_binding.text() : QString();
+    const bool blank = current.trimmed().isEmpty();
+    // A count goes through the whole text: while the artist types, once the typing pauses.
+    if (m_typing) {
+        m_figuresPause->start(kFiguresPauseMs, [this] { refreshFigures(); });
+    } else {
+        m_figuresPause->cancel();
+        refreshFigures();
+    }
     const QString title = screenTitle();
     if (title != m_title->text()) {
         m_title->setText(title);

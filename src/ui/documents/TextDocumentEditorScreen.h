@@ -21,6 +21,7 @@ class QLabel;
 namespace quorvane {
 
 class AppStore;
+class Delay;
 class PlainTextButton;
 class PlatformTextEditor;
 class ReusableTextPickerSheet;
@@ -47,7 +48,7 @@ public:
         std::function<QString()> text;
         std::function<void(const QString&)> setText;
         std::function<TextStats()> stats;
-        std::function<bool()> isLongForPortfolio;
+        std::function<bool(const TextStats&)> isLongForPortfolio;  // from the text's figures
         // A title shown as it is instead of the title key's text; empty for none.
         std::function<std::optional<QString>()> explicitScreenTitle;
         // The texts of other projects offered for reuse (as last read; read again), their
@@ -105,11 +106,14 @@ private:
     void recolor();
     void applyReusedText(const ReusableTextAsset& asset);
     void closePicker();
+    void refreshFigures();
 
     AppStore& m_store;
     const Config m_config;
     const Binding m_binding;
     bool m_isBlank = true;
+    bool m_typing = false;          // the artist's keystroke is on its way to the store
+    Delay* m_figuresPause = nullptr;  // the counts of typed text wait for a pause
     QString m_shownProjectId;  // whose text the editor's undo history is about
     bool m_isEditorFocused = false;
 

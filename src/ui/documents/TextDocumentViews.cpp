@@ -76,11 +76,6 @@ TextStats BioViewModel::stats() const
     return ArtworkValidationPolicy{}.textStats(text());
 }
 
-bool BioViewModel::isLongForPortfolio() const
-{
-    return stats().words >= 201;
-}
-
 StatementViewModel::StatementViewModel(AppStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
     connect(&store, &AppStore::snapshotChanged, this, &StatementViewModel::changed);
@@ -100,11 +95,6 @@ QString StatementViewModel::text(bool isArtist) const
 TextStats StatementViewModel::stats(bool isArtist) const
 {
     return ArtworkValidationPolicy{}.textStats(text(isArtist));
-}
-
-bool StatementViewModel::isLongForPortfolio(bool isArtist) const
-{
-    return stats(isArtist).words >= 251;
 }
 
 void StatementViewModel::setStatementText(const QString& typed, bool isArtist)
@@ -153,7 +143,7 @@ BioView::BioView(AppStore& store, QWidget* parent) : QWidget(parent), m_viewMode
     binding.text = [model] { return model->text(); };
     binding.setText = [model](const QString& typed) { setBiographyText(model->store(), typed); };
     binding.stats = [model] { return model->stats(); };
-    binding.isLongForPortfolio = [model] { return model->isLongForPortfolio(); };
+    binding.isLongForPortfolio = &BioViewModel::isLongForPortfolio;
     binding.reusableAssets = [&store] { return store.reusableBiographyAssets(); };
     binding.reusableSection = [] { return SaveSection::bio; };
     binding.reuse = [&store](const ReusableTextAsset& asset) { store.reuseTextAsset(SaveSection::bio, asset); };
@@ -241,7 +231,7 @@ void StatementView::rebuildScreen()
     // The kind is read again when the text arrives.
     binding.setText = [model](const QString& typed) { model->setStatementText(typed, model->isArtistKind()); };
     binding.stats = [model, artist] { return model->stats(artist); };
-    binding.isLongForPortfolio = [model, artist] { return model->isLongForPortfolio(artist); };
+    binding.isLongForPortfolio = &StatementViewModel::isLongForPortfolio;
     binding.explicitScreenTitle = [store, artist]() -> std::optional<QString> {
         return uiText(*store, artist ? QStringLiteral("statement.title") : QStringLiteral("statement.project.title"));
     };

@@ -38,7 +38,7 @@ public:
     QString text() const;
     TextStats stats() const;
     // From 201 words.
-    bool isLongForPortfolio() const;
+    static bool isLongForPortfolio(const TextStats& stats) { return stats.words >= 201; }
     Task<ExportFilePayload> exportBiography() { return exportDocument(m_store, ExportFileKind::biography); }
 
 Q_SIGNALS:
@@ -63,7 +63,7 @@ public:
     QString text(bool isArtist) const;
     TextStats stats(bool isArtist) const;
     // From 251 words.
-    bool isLongForPortfolio(bool isArtist) const;
+    static bool isLongForPortfolio(const TextStats& stats) { return stats.words >= 251; }
     void setStatementText(const QString& typed, bool isArtist);
     Task<ExportFilePayload> exportStatement(bool isArtist);
 

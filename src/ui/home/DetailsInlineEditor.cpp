@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvane {
 
 using profile_editors::accentButtonLook;
@@ -149,8 +151,14 @@ void DetailsInlineEditor::refreshValues()
     if (!f)
         return;
     const QString value = m_values.values().value(id);
-    if (m_textEdit)
-        showStoredText(m_textEdit, value);
+    if (m_textEdit) {
+        // What the artist typed comes back as stored, a step that undo takes back; a value
+        // from elsewhere starts a new history.
+        if (std::exchange(m_textTyped, m_values.isTyped(id)))
+            showStoredText(m_textEdit, value);
+        else if (m_textEdit->text() != value)
+            giveFieldText(m_textEdit, value);
+    }
     if (m_numeric)
         m_numeric->setText(value);
     if (m_valueLabel) {
@@ -236,9 +244,7 @@ void DetailsInlineEditor::rebuild()
             chip->setCheckable(true);
             const QString optionId = o.id;
             connect(chip, &QAbstractButton::clicked, this, [this, id, optionId] {
-                DetailsValues v = m_values.values();
-                v.insert(id, optionId);
-                m_values.setValues(v);
+                m_values.setValue(id, optionId);
                 finishEditing();
             });
             chips->addWidget(chip);
@@ -272,6 +278,7 @@ void DetailsInlineEditor::rebuild()
         styleLineEdit(m_textEdit, 17);
         m_textEdit->setInputMethodHints(hintsFor(f->keyboard));
         m_textEdit->setText(values.value(id));
+        m_textTyped = m_values.isTyped(id);
         connectTypedEdits(m_textEdit, this, [this, id](const QString& text) { m_values.setValue(id, text); });
         connect(m_textEdit, &QLineEdit::returnPressed, this, &DetailsInlineEditor::finishEditing);
         rowLayout->addWidget(m_textEdit);

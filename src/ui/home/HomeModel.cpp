@@ -45,11 +45,18 @@ HomeViewModel::HomeViewModel(AppStore& store, QObject* parent)
     , m_last(store.snapshot())
 {
     connect(&store, &AppStore::snapshotChanged, this, [this] {
-        if (m_store.snapshot() == m_last)
+        if (!m_active || m_store.snapshot() == m_last)
             return;
         m_last = m_store.snapshot();
         Q_EMIT objectWillChange();
     });
+}
+
+void HomeViewModel::setActive(bool active)
+{
+    if (active && !m_active)
+        m_last = m_store.snapshot();
+    m_active = active;
 }
 
 StudioDashboardSummary HomeViewModel::dashboardSummary(const StudioSnapshot& snapshot, qint64 completeArtworkCount,

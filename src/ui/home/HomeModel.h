@@ -46,6 +46,9 @@ class HomeViewModel : public QObject {
 public:
     explicit HomeViewModel(AppStore& store, QObject* parent = nullptr);
     AppStore& store() const { return m_store; }
+    // An inactive model (its screen hidden) does no work per change; activated, it watches
+    // from the snapshot of that moment.
+    void setActive(bool active);
     static StudioDashboardSummary dashboardSummary(const StudioSnapshot& snapshot, qint64 completeArtworkCount,
                                                    std::optional<qint64> artworkLimit);
 Q_SIGNALS:
@@ -54,6 +57,7 @@ Q_SIGNALS:
 private:
     AppStore& m_store;
     StudioSnapshot m_last;
+    bool m_active = true;
 };
 
 // "identity", "artworks", "complete_artworks", ... : the next action's text key name.

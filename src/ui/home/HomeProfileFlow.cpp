@@ -112,32 +112,38 @@ void HomeView::performNextAction(StudioDashboardNextAction action)
 
 void HomeView::applyDetailsToStore(const DetailsValues& values)
 {
-    if (m_valuesProjectID == m_store.project().id)
-        m_store.updateArtistDetails(values);
+    writeTypedDetails(values);
 }
 
 bool HomeView::commitDetailsValues(const DetailsValues& values)
 {
-    // A working copy of another project was committed to it before the switch.
-    if (m_valuesProjectID != m_store.project().id)
-        return true;
-    const DetailsValues completed = completedDetailsValues(values);
-    if (completed == completedDetailsValues(m_baseline))
-        return true;
-    // What the store holds once it took the map: its own apply and clean-up of the details.
-    const ArtistDetails stored = m_store.snapshot().details;
-    ArtistDetails expected = stored;
-    applyDetailsValues(expected, completed);
-    normalizeArtistDetails(expected, stored);
-    m_store.updateArtistDetails(completed);
-    if (m_store.snapshot().details != expected) {
-        // The store refused the map (a web CV import targets this project): the baseline
-        // stays, so the edits remain pending in the working copy and a later commit retries.
+    if (!writeTypedDetails(values)) {
         m_store.showErrorToast(QStringLiteral("home.details.not_saved_import_running"));
         return false;
     }
     m_store.flushPendingSaves(true);
-    // The working copy shows what was stored (cleaned), as a reopened flow would.
+    return true;
+}
+
+bool HomeView::writeTypedDetails(const DetailsValues& values)
+{
+    // A working copy of another project was committed to it before the switch.
+    if (m_valuesProjectID != m_store.project().id)
+        return true;
+    const DetailsValues typed = m_values->typedValues(values);
+    if (!typed.isEmpty()) {
+        // What the store holds once it took the edit: its own apply and clean-up of the details.
+        const ArtistDetails stored = m_store.snapshot().details;
+        ArtistDetails expected = stored;
+        applyDetailsValues(expected, typed);
+        normalizeArtistDetails(expected, stored);
+        m_store.updateArtistDetails(typed);
+        // The store refused the edit (a web CV import targets this project): the fields stay
+        // typed, so a later commit retries.
+        if (m_store.snapshot().details != expected)
+            return false;
+    }
+    // Every field shows what was stored (cleaned), as a reopened flow would.
     m_values->setValues(detailsValues(m_store.snapshot().details));
     m_baseline = completedDetailsValues(m_values->values());
     return true;
@@ -441,11 +447,10 @@ QWidget* HomeView::buildDetailsWizardScreen()
         return firstRunAdvance(step.id, index, int(steps.size()), values);
     };
     auto* wizard = new WizardFlowView(m_store, config, m_values->values(), screen);
-    connect(wizard, &WizardFlowView::valuesEdited, this, [this](const WizardValues& v) {
-        DetailsValues merged = m_values->values();
-        for (auto it = v.begin(); it != v.end(); ++it)
-            merged.insert(it.key(), it.value());
-        m_values->setValues(merged);
+    // The wizard edits the field of its step.
+    connect(wizard, &WizardFlowView::valuesEdited, this, [this, wizard](const WizardValues& v) {
+        const QString id = wizard->currentStep().id;
+        m_values->setValue(id, v.value(id));
     });
     // The bar above carries Close; the wizard's own copy would repeat it.
     if (auto* ownClose = wizard->findChild<QWidget*>(QStringLiteral("wizard.close")))

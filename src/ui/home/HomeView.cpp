@@ -33,6 +33,7 @@ HomeView::HomeView(AppStore& store, bool onboardingMode, QWidget* parent)
     , m_values(new DetailsValuesBinding(this))
 {
     setObjectName(onboardingMode ? QStringLiteral("screen.onboarding") : QStringLiteral("screen.studio"));
+    m_model->setActive(false);  // until shown
     m_now = [this] { return m_store.now(); };
     if (!onboardingMode) {
         m_topBar = new StudioTopBar(this);
@@ -113,6 +114,7 @@ void HomeView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_shown = true;
+    m_model->setActive(true);
     // Coming back from another tab selected the studio again, which raised the counter
     // while this screen was hidden: back to the dashboard, as a re-selection does.
     if (m_workspaceResetToken)
@@ -133,6 +135,8 @@ void HomeView::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     m_shown = false;
+    m_refreshQueued = false;
+    m_model->setActive(false);
     m_store.setIsStudioProfileFlowActive(false);
 }
 
@@ -156,7 +160,8 @@ void HomeView::presentImportPicker()
 
 void HomeView::scheduleRefresh()
 {
-    if (m_refreshQueued)
+    // A hidden screen does nothing per change: it refreshes when it is shown.
+    if (m_refreshQueued || !m_shown)
         return;
     m_refreshQueued = true;
     QMetaObject::invokeMethod(this, [this] {
@@ -191,7 +196,7 @@ void HomeView::setPage(QWidget* page, PageKind kind)
 
 void HomeView::updateTopBar()
 {
-    if (!m_topBar)
+    if (!m_topBar || !m_shown)
         return;
     m_topBar->setVisible(!m_showDetailsSectionPicker && !m_showDetailsWizard);
     m_topBadge->setVisible(m_store.isSaveWaiting() || m_store.isSaving()
@@ -201,8 +206,12 @@ void HomeView::updateTopBar()
 void HomeView::refresh()
 {
     m_refreshQueued = false;
-    if ((m_showDetailsSectionPicker || m_showDetailsWizard) && m_valuesProjectID != m_store.project().id)
-        seedWorkingCopy();
+    if (m_showDetailsSectionPicker || m_showDetailsWizard) {
+        if (m_valuesProjectID != m_store.project().id)
+            seedWorkingCopy();
+        else
+            m_values->followStored(detailsValues(m_store.snapshot().details));
+    }
     updateTopBar();
     if (m_onboardingMode) {
         const bool artist = hasIdentityContent(m_store.snapshot().details);

@@ -50,7 +50,8 @@ public:
     void openDetailsSectionPicker();
     void editArtistDetails();
     void performNextAction(StudioDashboardNextAction action);
-    // Writes `values` when they differ from the baseline; false when the store did not take them.
+    // Write the fields of `values` the artist typed into, and show what was stored; a commit
+    // also sends the save at once and says when the store did not take them (false).
     bool commitDetailsValues(const DetailsValues& values);
     void applyDetailsToStore(const DetailsValues& values);
     void chooseSection(ProfileSection section);
@@ -90,6 +91,7 @@ private:
     void updateFlowFlag();
     void updateTopBar();
     void seedWorkingCopy();
+    bool writeTypedDetails(const DetailsValues& values);
     void handleProjectChange();
     QWidget* buildDashboard();
     QWidget* buildSectionList(bool pushed);

@@ -16,20 +16,27 @@ using profile_editors::accentButtonLook;
 using profile_editors::hintsFor;
 using profile_editors::styleLineEdit;
 
-void DetailsValuesBinding::setValues(const DetailsValues& values)
+void DetailsValuesBinding::setValues(const DetailsValues& stored)
 {
-    if (m_values == values)
-        return;
-    m_values = values;
-    Q_EMIT changed();
+    // Also when nothing moved: the fields typed into are shown as stored now.
+    const bool same = m_drafts.values() == stored && !m_drafts.anyTyped();
+    m_drafts.reset(stored);
+    if (!same)
+        Q_EMIT changed();
 }
 
 void DetailsValuesBinding::setValue(const QString& key, const QString& value)
 {
-    if (m_values.contains(key) && m_values.value(key) == value)
-        return;
-    m_values.insert(key, value);
-    Q_EMIT changed();
+    const bool same = m_drafts.values().contains(key) && m_drafts.value(key) == value;
+    m_drafts.type(key, value);
+    if (!same)
+        Q_EMIT changed();
+}
+
+void DetailsValuesBinding::followStored(const DetailsValues& stored)
+{
+    if (m_drafts.followStored(stored))
+        Q_EMIT changed();
 }
 
 AutosaveBadge* makeDetailsSavedBadge(AppStore& store, QWidget* parent)

@@ -5,6 +5,7 @@
 // the whole map back through their callbacks.
 
 #include "ui/home/HomeModel.h"
+#include "ui/kit/TypedDrafts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,19 +23,27 @@ class HomeButton;
 class StudioTopBar;
 class WizardFlowView;
 
-// The working copy: read and written by every editor; `changed` tells them it moved.
+// The working copy: read and written by every editor; `changed` tells them it moved. A field
+// the artist typed into keeps what was typed; every other field shows what is stored.
 class DetailsValuesBinding : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    const DetailsValues& values() const { return m_values; }
-    void setValues(const DetailsValues& values);
+    const DetailsValues& values() const { return m_drafts.values(); }
+    bool isTyped(const QString& key) const { return m_drafts.isTyped(key); }
+    // What is stored, nothing typed: the flow opened, or a commit taken.
+    void setValues(const DetailsValues& stored);
+    // The artist's edit of one field.
     void setValue(const QString& key, const QString& value);
+    // Every field not typed into shows `stored`, the store's values now.
+    void followStored(const DetailsValues& stored);
+    // What an edit carries: the typed fields, as `shown` has them.
+    DetailsValues typedValues(const DetailsValues& shown) const { return m_drafts.typedValues(shown); }
 Q_SIGNALS:
     void changed();
 
 private:
-    DetailsValues m_values;
+    TypedDrafts m_drafts;
 };
 
 // A single-line field for numbers and phone numbers with an inline Done (the desktop
@@ -113,6 +122,7 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
     QPointer<QLineEdit> m_textEdit;
+    bool m_textTyped = false;  // the text field showed what the artist typed
     QPointer<DetailsNumericAccessoryTextField> m_numeric;
     QPointer<QLabel> m_valueLabel;
 };

@@ -282,11 +282,10 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
         if (auto* wizardBack = m_wizard->findChild<QWidget*>(name))
             wizardBack->hide();
     }
+    // The wizard edits the field of its step.
     connect(m_wizard, &WizardFlowView::valuesEdited, this, [this](const WizardValues& v) {
-        DetailsValues merged = m_values.values();
-        for (auto it = v.begin(); it != v.end(); ++it)
-            merged.insert(it.key(), it.value());
-        m_values.setValues(merged);
+        const QString id = m_wizard->currentStep().id;
+        m_values.setValue(id, v.value(id));
     });
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
 }

@@ -106,10 +106,12 @@ TEST_F(TextDocuments, TypingInTheBiographyReachesTheStoreOnceEachAndSurvivesARel
     QTest::keyClicks(editor, QStringLiteral("in 1970."));
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("Born in Rome in 1970."));
 
-    // Guidance gone, counts follow.
+    // Guidance gone, counts follow once the typing pauses.
     EXPECT_FALSE(child<QLabel>(view, QStringLiteral("textDocument.emptyGuidance.bio"))->isVisibleTo(&view));
-    EXPECT_EQ(child<QLabel>(view, QStringLiteral("textDocument.stats.bio"))->text(),
-              QStringLiteral("5 words \u00B7 21 characters"));
+    EXPECT_TRUE(waitUntil([&] {
+        return child<QLabel>(view, QStringLiteral("textDocument.stats.bio"))->text()
+               == QStringLiteral("5 words \u00B7 21 characters");
+    }));
 
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Born in Rome in 1970."));

@@ -1,0 +1,70 @@
+#pragma once
+
+// The drafts of a record's fields in an editor: a field the artist typed into keeps what was
+// typed until it is committed or shown as stored again; every other field follows the store.
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+namespace quorvane {
+
+class TypedDrafts {
+public:
+    const QMap<QString, QString>& values() const { return m_values; }
+    QString value(const QString& field) const { return m_values.value(field); }
+    bool isTyped(const QString& field) const { return m_typed.contains(field); }
+    bool anyTyped() const { return !m_typed.isEmpty(); }
+
+    // The artist's edit of `field`.
+    void type(const QString& field, const QString& text)
+    {
+        m_values.insert(field, text);
+        m_typed.insert(field);
+    }
+
+    // `field` shows its stored value and is no longer typed; false when it showed it already.
+    bool showStored(const QString& field, const QString& stored)
+    {
+        m_typed.remove(field);
+        if (m_values.value(field) == stored)
+            return false;
+        m_values.insert(field, stored);
+        return true;
+    }
+
+    // Each field of `stored` the artist did not type into shows its stored value; false when
+    // none moved.
+    bool followStored(const QMap<QString, QString>& stored)
+    {
+        bool moved = false;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (!m_typed.contains(it.key()))
+                moved = showStored(it.key(), it.value()) || moved;
+        }
+        return moved;
+    }
+
+    // Drafts of what is stored, nothing typed (another record, or after a commit).
+    void reset(const QMap<QString, QString>& stored)
+    {
+        m_values = stored;
+        m_typed.clear();
+    }
+
+    // What an edit carries: the typed fields only, taken from `shown` (the editor's values,
+    // which may be cleaned on their way).
+    QMap<QString, QString> typedValues(const QMap<QString, QString>& shown) const
+    {
+        QMap<QString, QString> out;
+        for (const QString& field : m_typed)
+            out.insert(field, shown.value(field));
+        return out;
+    }
+
+private:
+    QMap<QString, QString> m_values;
+    QSet<QString> m_typed;
+};
+
+}  // namespace quorvane
