@@ -481,25 +481,13 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
         QTest::keyClick(field, Qt::Key_Return);
         settle();
     };
-    // The shown one of the widgets so named: each tab may keep a panel of its own.
-    const auto shown = [this](const QString& name) -> QWidget* {
-        for (QWidget* widget : window->findChildren<QWidget*>(name))
-            if (widget->isVisible())
-                return widget;
-        return nullptr;
-    };
+    // Each tab may keep a panel of its own: the shown one is the artist's.
     const auto studioField = [&](const char* name, bool rename) {
         return [&, name, rename]() -> QWidget* {
             root().selectTab(TabKey::studio);
             settle();
-            if (rename) {
-                QWidget* button = shown(QStringLiteral("studio.inspector.rename"));
-                EXPECT_NE(button, nullptr);
-                if (!button)
-                    return nullptr;
-                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-                settle();
-            }
+            if (rename)
+                clickShown(QStringLiteral("studio.inspector.rename"));
             return focused(shown(QString::fromLatin1(name)));
         };
     };
@@ -602,11 +590,7 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
     const auto duplicate = [&]() -> QString {
         root().selectTab(TabKey::studio);
         settle();
-        QWidget* button = shown(QStringLiteral("studio.inspector.duplicate"));
-        EXPECT_NE(button, nullptr);
-        if (!button)
-            return {};
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        clickShown(QStringLiteral("studio.inspector.duplicate"));
         QString copy;
         EXPECT_TRUE(waitUntil([&] {
             settle();
@@ -645,6 +629,17 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
         settle();
         EXPECT_EQ(textOf(field), value) << "redo";
     };
+    // The field opened on the open project: no step back, and its commit keeps the value in
+    // the store and in each of `projects` on a connection of its own.
+    const auto expectGivenValueKept = [&](const Field& f, const QString& value, const QStringList& projects) {
+        QWidget* field = f.open();
+        ASSERT_NE(field, nullptr);
+        expectNoStepBack(field, value);
+        f.commit(field);
+        EXPECT_EQ(f.read(store().project(), store().snapshot()), value);
+        for (const QString& project : projects)
+            EXPECT_EQ(stored(f, project), value);
+    };
     const auto typeAndCommit = [&](const Field& f) {
         QWidget* field = f.open();
         ASSERT_NE(field, nullptr);
@@ -665,13 +660,7 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
             typeAndCommit(f);
             const QString copy = duplicate();
             open(copy);
-            QWidget* field = f.open();
-            ASSERT_NE(field, nullptr);
-            expectNoStepBack(field, typed);
-            f.commit(field);
-            EXPECT_EQ(f.read(store().project(), store().snapshot()), typed);
-            EXPECT_EQ(stored(f, copy), typed);
-            EXPECT_EQ(stored(f, alpha), typed);
+            expectGivenValueKept(f, typed, {copy, alpha});
         }
         {
             SCOPED_TRACE("a project with equal text opened");
@@ -683,13 +672,7 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
             open(alpha);
             typeAndCommit(f);
             open(other);
-            QWidget* field = f.open();
-            ASSERT_NE(field, nullptr);
-            expectNoStepBack(field, typed);
-            f.commit(field);
-            EXPECT_EQ(f.read(store().project(), store().snapshot()), typed);
-            EXPECT_EQ(stored(f, other), typed);
-            EXPECT_EQ(stored(f, alpha), typed);
+            expectGivenValueKept(f, typed, {other, alpha});
         }
         for (const bool keepsFocus : f.changedWhileFocused) {
             SCOPED_TRACE(keepsFocus ? "a value changed elsewhere while focused" : "a value changed elsewhere while shown");
