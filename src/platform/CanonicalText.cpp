@@ -1,21 +1,17 @@
 #include "platform/CanonicalText.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
-namespace {
-
 // Below U+0300 nothing composes or decomposes, so such a text is its own NFC form; this
-// spares the normalizer for almost every text of a Latin-script project.
+// spares the normalizer for almost every text of a Latin-script project. Latin-1 is checked
+// a vector at a time: long texts are compared on every keystroke.
 bool isTriviallyCanonical(QStringView text)
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x0300)
-            return false;
-    }
-    return true;
+    return QtPrivate::isLatin1(text)
+           || std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; });
 }
-
-}  // namespace
 
 QString canonicalText(const QString& text)
 {

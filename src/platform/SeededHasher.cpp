@@ -2,9 +2,8 @@
 
 #include "platform/CanonicalText.h"
 
+#include <QHashFunctions>
 #include <QRandomGenerator>
-
-#include <algorithm>
 
 #include <cstring>
 
@@ -33,18 +32,16 @@ SeededHasher::SeededHasher() : m_state(processSeed()) {}
 
 void SeededHasher::mixBytes(const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::uint64_t h = m_state ^ (size * 0x9e3779b97f4a7c15ULL);
-    for (std::size_t i = 0; i < size; ++i)
-        h = (h ^ bytes[i]) * 0x100000001b3ULL;
-    m_state = mix64(h);
+    // Qt's seeded hash reads whole words (AES rounds where the processor has them): a long
+    // text is hashed on every keystroke.
+    m_state = mix64(qHashBits(data, size, size_t(m_state ^ (size * 0x9e3779b97f4a7c15ULL))));
 }
 
 SeededHasher& SeededHasher::combine(QStringView text)
 {
     // Canonically equivalent texts are equal inputs: hash the NFC form.
     QString canonical;
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; })) {
+    if (!isTriviallyCanonical(text)) {
         canonical = canonicalText(text.toString());
         text = canonical;
     }

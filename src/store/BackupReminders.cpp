@@ -1,5 +1,6 @@
 #include "store/BackupReminders.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsKeys.h"
 
@@ -12,6 +13,8 @@
 namespace quorvane {
 
 namespace {
+
+constexpr int kCountWriteDelayMs = 1000;
 
 struct Thresholds {
     qint64 changes;
@@ -166,8 +169,16 @@ void BackupReminders::setRemindBeforeLargeEdits(bool on)
     persistBackupReminderState();
 }
 
+BackupReminders::~BackupReminders()
+{
+    if (m_countWrite && !m_countWrite->hasRun() && !m_countWrite->isCancelled())
+        persistBackupReminderState();
+}
+
 void BackupReminders::persistBackupReminderState()
 {
+    if (m_countWrite)
+        m_countWrite->cancel();  // the state written now holds the count
     m_host.defaults().setData(settings_keys::backupReminderState, m_host.backupReminderState().encoded());
 }
 
@@ -213,7 +224,8 @@ void BackupReminders::recordSignificantChanges(qint64 count)
     state.changesSinceLastExport += count;
     state.sessionSignificantChanges += count;
     m_host.setBackupReminderState(state);
-    persistBackupReminderState();
+    if (!m_countWrite || m_countWrite->hasRun() || m_countWrite->isCancelled())
+        m_countWrite = m_host.time()->after(kCountWriteDelayMs, [this] { persistBackupReminderState(); });
 }
 
 }  // namespace quorvane

@@ -10,10 +10,13 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 #include <optional>
 
 namespace quorvane {
 
+class DeferredWork;
 class UserDefaults;
 
 class BackupReminders {
@@ -35,6 +38,7 @@ public:
     };
 
     explicit BackupReminders(Host& host) : m_host(host) {}
+    ~BackupReminders();
     BackupReminders(const BackupReminders&) = delete;
     BackupReminders& operator=(const BackupReminders&) = delete;
 
@@ -60,6 +64,8 @@ public:
 
 private:
     Host& m_host;
+    // The count written once a second at most: each keystroke is a change.
+    std::shared_ptr<DeferredWork> m_countWrite;
 };
 
 }  // namespace quorvane

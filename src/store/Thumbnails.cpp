@@ -141,6 +141,7 @@ void Thumbnails::abandonAllWork()
     for (const auto& t : std::as_const(standaloneDocumentPdfThumbTasks))
         t.cancel();
     standaloneDocumentPdfThumbTasks.clear();
+    standaloneDocumentPdfThumbTaskContent.clear();
 }
 
 }  // namespace quorvane

@@ -104,6 +104,8 @@ private:
         std::make_shared<rendering::AsyncPermitLimiter>(2);
     QHash<QString, Task<bool>> standalonePdfThumbTasks;
     QHash<SaveSection, Task<bool>> standaloneDocumentPdfThumbTasks;
+    // The content each of those jobs was asked for.
+    QHash<SaveSection, std::optional<QString>> standaloneDocumentPdfThumbTaskContent;
     bool isArtworkMetadataThumbTriggerSuspended = false;
     QSet<QString> pendingArtworkMetadataThumbRefreshIDs;
     QHash<QString, Task<std::optional<QByteArray>>> inFlightPdfThumbLoads;

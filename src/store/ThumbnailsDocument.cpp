@@ -38,10 +38,13 @@ void Thumbnails::enqueueDocumentThumbnailRefresh(SaveSection section, const QStr
         [this, section](const Task<bool>& finished) {
             // Only this job's own entry goes: a newer job stays cancellable.
             if (auto it = standaloneDocumentPdfThumbTasks.constFind(section);
-                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished)
+                it != standaloneDocumentPdfThumbTasks.cend() && *it == finished) {
                 standaloneDocumentPdfThumbTasks.erase(it);
+                standaloneDocumentPdfThumbTaskContent.remove(section);
+            }
         });
     standaloneDocumentPdfThumbTasks.insert(section, job);
+    standaloneDocumentPdfThumbTaskContent.insert(section, documentThumbnailSignature(section));
 }
 
 Task<bool> Thumbnails::runDocumentThumbnailPipeline(SaveSection section, const QString& reason,
@@ -103,7 +106,10 @@ Task<std::optional<QByteArray>> Thumbnails::loadDocumentThumbnailData(SaveSectio
     const QHash<SaveSection, QString>& generated = m_host.documentPdfThumbGeneratedSignatureBySection();
     const auto it = generated.constFind(section);
     if (it == generated.cend() || *it != *signature) {
-        if (!standaloneDocumentPdfThumbTasks.contains(section))
+        // A job asked for other content starts again from its delay: while the artist types,
+        // no page is made of a text that is already gone.
+        const auto job = standaloneDocumentPdfThumbTaskContent.constFind(section);
+        if (job == standaloneDocumentPdfThumbTaskContent.cend() || *job != signature)
             enqueueDocumentThumbnailRefresh(section, it == generated.cend() ? QStringLiteral("bootstrap_on_load")
                                                                             : QStringLiteral("signature_mismatch_on_load"));
         return Task<Result>::ready(std::nullopt);

@@ -282,6 +282,29 @@ TEST(ThumbnailPermits, ABurstOfRequestsEndsInOneRun)
     EXPECT_EQ(documentVersion(s, SaveSection::bio), 1);
 }
 
+// Typed while no page is on show: each keystroke's load asks again, and the page is made once,
+// of the text the typing paused on, not of a text already gone.
+TEST(DocumentThumbnails, TypingBeforeThePageIsMadeRendersOnlyTheTextItPausedOn)
+{
+    RenderFixture f(RenderFixture::Time::manual);
+    populate(f, 0);
+    AppStore& s = *f.store;
+    const QString typed = QStringLiteral("Born in Lyon");
+    for (qsizetype i = 1; i <= typed.size(); ++i) {
+        s.setBiography(typed.left(i));
+        EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::bio)).has_value());
+        f.env.clock->advanceMs(kDefaultThumbnailDelayMs / 2);
+    }
+    f.env.clock->advanceMs(kDefaultThumbnailDelayMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return documentVersion(s, SaveSection::bio) == 1 && probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty();
+    }, 20000));
+    EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderBiographyPDF")), 1);
+    EXPECT_EQ(s.documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio),
+              s.renders().documentRenderKey(SaveSection::bio));
+    EXPECT_TRUE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::bio)).has_value());
+}
+
 TEST(DocumentThumbnails, FollowASaveALanguageChangeAndAPaperFormatChange)
 {
     RenderFixture f;

@@ -352,6 +352,36 @@ TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
     EXPECT_EQ(BackupReminders::loadLastProjectDataExportAt(*env.defaults), now);
 }
 
+// Each keystroke counts at once; the count goes to the settings once a second at most, and
+// what was counted last is written when the store goes.
+TEST(StoreBackup, TheChangeCountIsStoredOnceASecondAndWhenTheStoreGoes)
+{
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const auto stored = [&] {
+        return BackupReminders::decodeBackupReminderState(env.defaults->dataValue("quorvane.backupReminder.state.v1"))
+            .changesSinceLastExport;
+    };
+    const auto counted = [&] { return store->backupReminderState().changesSinceLastExport; };
+    env.clock->advanceMs(1000);
+    const qint64 before = counted();
+    ASSERT_EQ(stored(), before);
+
+    for (const QString& text : {QStringLiteral("B"), QStringLiteral("Bo"), QStringLiteral("Bor")})
+        store->setBiography(text);
+    EXPECT_EQ(counted(), before + 3);
+    EXPECT_EQ(stored(), before);
+    env.clock->advanceMs(1000);
+    EXPECT_EQ(stored(), counted());
+
+    store->setBiography(QStringLiteral("Born"));
+    const qint64 last = counted();
+    ASSERT_GT(last, stored());
+    store.reset();
+    EXPECT_GE(stored(), last);
+}
+
 TEST(StoreBackup, StateJsonAndPackageConversion)
 {
     BackupReminderState s;

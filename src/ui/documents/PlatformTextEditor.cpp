@@ -28,18 +28,22 @@ PlatformTextEditor::PlatformTextEditor(QWidget* parent) : TypedTextEdit(parent)
     connect(this, &QPlainTextEdit::textChanged, this, &PlatformTextEditor::userChanged);
 }
 
-void PlatformTextEditor::setTextStyle(int pixelSize, const QColor& color)
+void PlatformTextEditor::setTextStyle(int pixelSize, const QColor& color, const QColor& background)
 {
     if (pixelSize != m_pixelSize) {
         m_pixelSize = pixelSize;
         setFont(kitFont(pixelSize));
     }
-    if (color != m_color) {
+    if (color != m_color || background != m_background) {
         m_color = color;
+        m_background = background;
         QPalette p = palette();
         p.setColor(QPalette::Text, color);
-        p.setColor(QPalette::Base, Qt::transparent);
+        p.setColor(QPalette::Base, background);
         setPalette(p);
+        // The text's own area is opaque in the card's colour, so a keystroke repaints the
+        // lines it changed and nothing beneath them.
+        viewport()->setAutoFillBackground(background.alpha() == 255);
     }
 }
 

@@ -26,8 +26,9 @@ public:
     // The shown text now stands for another record (another project, a reuse, a detach):
     // what was typed before can no longer be undone.
     void startNewHistory();
-    // Inter at `pixelSize` and the text colour; equal values are not set again.
-    void setTextStyle(int pixelSize, const QColor& color);
+    // Inter at `pixelSize`, the text colour and the colour of the card beneath; equal values
+    // are not set again.
+    void setTextStyle(int pixelSize, const QColor& color, const QColor& background);
 
     // True from a user change until the next turn of the event loop.
     bool isApplyingUserEdit() const { return m_applyingUserEdit; }
@@ -52,6 +53,7 @@ private:
     std::optional<QString> m_deferredBound;  // handed back while the user's change was applied
     int m_pixelSize = 0;
     QColor m_color;
+    QColor m_background;
 };
 
 }  // namespace quorvane

@@ -377,7 +377,7 @@ void TextDocumentEditorScreen::recolor()
     setTextColor(m_title, AppPalette::textPrimary());
     setTextColor(m_stats, AppPalette::textSecondary());
     setTextColor(m_guidance, AppPalette::color(AppPalette::Role::textPrimary, 0.78));
-    m_editor->setTextStyle(20, AppPalette::uiTextPrimary());
+    m_editor->setTextStyle(20, AppPalette::uiTextPrimary(), AppPalette::cardBackground());
     applySlimScrollBars(m_editor);
 }
 

@@ -158,6 +158,8 @@ void TextDocumentInspectorThumbPreview::follow()
     if (m_projectId != m_store.project().id) {
         m_projectId = m_store.project().id;
         m_fade->stop();
+        if (!m_image.isNull())
+            update();
         m_image = QImage();
         m_imageVisible = false;
         m_loadedPreviewKey.reset();
@@ -191,6 +193,8 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
     }
     if (!(m_keepPrevious && hasContent)) {
         m_fade->stop();
+        if (!m_image.isNull())
+            update();
         m_image = QImage();
         m_imageVisible = false;
         m_opacity = 0;
@@ -219,15 +223,17 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
                 m_fade->start();
             }
             updateContent();
+            update();
         });
     });
 }
 
 void TextDocumentInspectorThumbPreview::updateContent()
 {
+    // Only a picture that changed is painted again: while the artist types, a page not yet
+    // made leaves the spinner as it is.
     m_placeholder->setVisible(showsPlaceholder());
     m_spinner->setVisible(showsProgress());
-    update();
 }
 
 void TextDocumentInspectorThumbPreview::resizeEvent(QResizeEvent* event)

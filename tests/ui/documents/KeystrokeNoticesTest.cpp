@@ -124,9 +124,11 @@ TEST(KeystrokeNotices, AKeystrokeNotifiesEachChangedThingOnceAndRepaintsOnlyWhat
                   + notices.count("artworksRemoved") + notices.count("artworksMoved"),
               0);
 
-    // The editor repaints for the character; the badge once per phase it shows (waiting,
-    // saving, saved); the sidebar shows nothing that changed.
+    // The editor repaints for the character, over its own background: the card beneath it
+    // is not painted again. The badge once per phase it shows (waiting, saving, saved); the
+    // sidebar shows nothing that changed.
     EXPECT_LE(paints.of(editor->viewport()), 1);
+    EXPECT_EQ(paints.of(editor->parentWidget()), 0);
     EXPECT_LE(paints.of(badge), 3);
     EXPECT_EQ(paints.of(sidebar), 0);
 }

@@ -199,6 +199,37 @@ TEST_F(Inspector, ThumbnailOfTheOldProjectGoesWithTheProjectSwitch)
     ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
 }
 
+// While the artist types and no page is on show yet, the preview's progress stays as it is: a
+// keystroke paints nothing in it. The page of the text the typing paused on comes after.
+TEST_F(Inspector, TypingBeforeThePageIsMadePaintsNothingInThePreview)
+{
+    TextDocumentInspectorThumbPreview bio(*store, SaveSection::bio, true);
+    bio.resize(170, 240);
+    bio.show();
+    settle();
+    ASSERT_TRUE(bio.showsProgress());
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    bio.installEventFilter(&count);
+    const QString typed = QStringLiteral(" Paints at night.");
+    for (qsizetype i = 1; i <= typed.size(); ++i) {
+        store->setBiography(store->snapshot().biography + typed.at(i - 1));
+        settle();
+    }
+    EXPECT_TRUE(bio.showsProgress());
+    EXPECT_EQ(count.paints, 0);
+    ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
+    EXPECT_EQ(store->documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio),
+              store->renders().documentRenderKey(SaveSection::bio));
+    EXPECT_TRUE(waitUntil([&] { return count.paints > 0; }));
+}
+
 }  // namespace
 
 namespace {
