@@ -11,7 +11,6 @@
 #include <QByteArray>
 
 #include <memory>
-
 #include <optional>
 
 namespace quorvane {

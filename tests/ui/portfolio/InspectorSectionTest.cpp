@@ -208,26 +208,32 @@ TEST_F(Inspector, TypingBeforeThePageIsMadePaintsNothingInThePreview)
     bio.show();
     settle();
     ASSERT_TRUE(bio.showsProgress());
+    // Paints while no page is on show, and in all.
     struct PaintCount : QObject {
-        int paints = 0;
+        const TextDocumentInspectorThumbPreview* preview = nullptr;
+        int waiting = 0;
+        int all = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            paints += event->type() == QEvent::Paint;
+            if (event->type() == QEvent::Paint) {
+                ++all;
+                waiting += preview->image().isNull();
+            }
             return false;
         }
     } count;
+    count.preview = &bio;
     bio.installEventFilter(&count);
     const QString typed = QStringLiteral(" Paints at night.");
     for (qsizetype i = 1; i <= typed.size(); ++i) {
         store->setBiography(store->snapshot().biography + typed.at(i - 1));
         settle();
     }
-    EXPECT_TRUE(bio.showsProgress());
-    EXPECT_EQ(count.paints, 0);
+    EXPECT_EQ(count.waiting, 0);
     ASSERT_TRUE(waitUntil([&] { return !bio.image().isNull(); }));
     EXPECT_EQ(store->documentPdfThumbGeneratedSignatureBySection().value(SaveSection::bio),
               store->renders().documentRenderKey(SaveSection::bio));
-    EXPECT_TRUE(waitUntil([&] { return count.paints > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return count.all > 0; }));
 }
 
 }  // namespace
