@@ -157,11 +157,7 @@ void TextDocumentInspectorThumbPreview::follow()
     // again as a new view would, so that the other project's picture does not stay on show.
     if (m_projectId != m_store.project().id) {
         m_projectId = m_store.project().id;
-        m_fade->stop();
-        if (!m_image.isNull())
-            update();
-        m_image = QImage();
-        m_imageVisible = false;
+        dropImage();
         m_loadedPreviewKey.reset();
         m_taskKey.reset();
     }
@@ -191,14 +187,8 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
         update();
         return;
     }
-    if (!(m_keepPrevious && hasContent)) {
-        m_fade->stop();
-        if (!m_image.isNull())
-            update();
-        m_image = QImage();
-        m_imageVisible = false;
-        m_opacity = 0;
-    }
+    if (!(m_keepPrevious && hasContent))
+        dropImage();
     if (!hasContent)
         return;
     ++m_loadCount;
@@ -226,6 +216,16 @@ void TextDocumentInspectorThumbPreview::load(const QString& key)
             update();
         });
     });
+}
+
+void TextDocumentInspectorThumbPreview::dropImage()
+{
+    m_fade->stop();
+    if (!m_image.isNull())
+        update();
+    m_image = QImage();
+    m_imageVisible = false;
+    m_opacity = 0;
 }
 
 void TextDocumentInspectorThumbPreview::updateContent()

@@ -79,6 +79,8 @@ protected:
 private:
     void follow();
     void load(const QString& key);
+    // No picture: the one on show goes, painted away.
+    void dropImage();
     void updateContent();
 
     AppStore& m_store;
