@@ -133,7 +133,8 @@ struct AppStore::Private final : SaveScheduler::Host,
     // Links the section to a new asset owned by the open project, holding `content` (or
     // the CV of `json`); `settle` as above.
     void createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                            const std::optional<QString>& json, std::function<void(const std::exception_ptr&)> settle);
+                            const std::optional<QString>& json, std::function<void(const std::exception_ptr&)> settle,
+                            std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
     struct TextAssetLinks;
     // Runs `read` (which must not throw) on the save queue, behind every write accepted
     // before; `arrive` gets its answer on the interface thread unless the store is gone.

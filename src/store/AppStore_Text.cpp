@@ -468,23 +468,42 @@ bool AppStore::createTextDocument(SaveSection section)
     const SnapshotSectionDescriptor& desc = describe(section);
     if (!desc.title)
         return false;
-    // The section is cleared at once; its saves wait for the new asset, and a refused one
-    // puts the text back, so an empty text never reaches the asset still linked.
+    // The section is cleared at once; its saves wait for the new asset. A refused one puts
+    // the text back, so an empty text never reaches the asset still linked; but what was
+    // typed or added since is the newest edit: it stays, in the text that stayed linked.
     d->announceLinkChange(section);
     const SectionText before = sectionText(d->m_snapshot, section);
     SectionText cleared{trimmedTitleOrDefault(before.title, StudioSnapshot{}.*desc.title), QString(), CVData::empty()};
     StudioSnapshot next = d->m_snapshot;
     putSectionText(next, section, cleared);
     const NewTextAsset asset = sectionAsset(next, section, false);
-    d->createOwnTextAsset(section, asset.title, asset.content, asset.json,
-                          [this, section, before](const std::exception_ptr& failure) {
-                              if (failure) {
-                                  d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
-                                  d->publishCVLinkChange(section);
-                                  isTextSharedFromAnotherProject(section);
-                              }
-                              d->m_saves->scheduleSave(section, !failure);
-                          });
+    const SectionText shown = shownText(section, cleared);
+    const QString projectId = d->m_project.id;
+    d->createOwnTextAsset(
+        section, asset.title, asset.content, asset.json,
+        [this, section, before, shown](const std::exception_ptr& failure) {
+            const bool typedSince = SaveScheduler::sharedText(section, d->m_snapshot) != shown;
+            if (failure) {
+                if (!typedSince) {
+                    d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
+                    d->publishCVLinkChange(section);
+                }
+                isTextSharedFromAnotherProject(section);
+                d->m_saves->scheduleSave(section, typedSince);
+                return;
+            }
+            d->m_saves->scheduleSave(section, true);
+        },
+        [this, section, projectId, shown](const std::exception_ptr& failure) -> std::optional<QString> {
+            if (d->m_project.id != projectId || SaveScheduler::sharedText(section, d->m_snapshot) == shown)
+                return std::nullopt;  // nothing typed: nothing was changed
+            const QString language = currentUILanguage();
+            const QString key = section == SaveSection::cv ? QStringLiteral("cv.new.refused")
+                                                           : QStringLiteral("text.new.refused");
+            if (StorageError::isBusyError(failure))
+                return localizedString(key + QStringLiteral(".busy"), language);
+            return localizedString(key, language) + QLatin1Char(' ') + quorvane::describeError(failure, language);
+        });
     d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, cleared); });
     d->publishCVLinkChange(section);
     return true;
@@ -501,7 +520,8 @@ void AppStore::Private::setTextShared(SaveSection section, bool shared)
 
 void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
                                            const std::optional<QString>& json,
-                                           std::function<void(const std::exception_ptr&)> settle)
+                                           std::function<void(const std::exception_ptr&)> settle,
+                                           std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
 {
     const QString type = toRaw(section);
     const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
@@ -520,7 +540,8 @@ void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& t
             if (failure)
                 setTextShared(section, wasShared);
             settle(failure);
-        });
+        },
+        std::move(refusal));
 }
 
 }  // namespace quorvane

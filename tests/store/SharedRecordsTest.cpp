@@ -90,9 +90,11 @@ public:
         return ids;
     }
     // The project whose text the project's biography is.
-    std::optional<QString> biographyOwner(const QString& projectId)
+    std::optional<QString> biographyOwner(const QString& projectId) { return textOwner(projectId, SaveSection::bio); }
+    // The project whose text (or CV) the project's section is.
+    std::optional<QString> textOwner(const QString& projectId, SaveSection section)
     {
-        return m_repository.linkedAssetOwnerProjectID(projectId, toRaw(SaveSection::bio));
+        return m_repository.linkedAssetOwnerProjectID(projectId, toRaw(section));
     }
 
 private:
@@ -1561,6 +1563,141 @@ TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
         EXPECT_EQ(after.snapshot(user).biography, typed) << "what was typed was not stored";
         EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's newer biography") : typed);
         EXPECT_EQ(after.biographyOwner(user), refused ? user : owner);
+    }
+}
+
+// The section's text as the tests compare it: the biography, the statement, or the titles of
+// the CV's education entries.
+QString sectionValue(const StudioSnapshot& snapshot, SaveSection section)
+{
+    switch (section) {
+    case SaveSection::bio: return snapshot.biography;
+    case SaveSection::statement: return snapshot.statement;
+    default: return entryTitles(snapshot.cv.education).join(QLatin1Char('|'));
+    }
+}
+
+// Types `text` into the open project's section (or adds an entry of that title to its CV).
+void typeInto(AppStore& store, SaveSection section, const QString& text)
+{
+    switch (section) {
+    case SaveSection::bio: store.setBiography(text); break;
+    case SaveSection::statement: store.setArtistStatement(text); break;
+    default: store.addCvEntry(CVSectionKey::education, cvEntry(text)); break;
+    }
+}
+
+// User shares Owner's biography, statement or CV, and asks for a new one of its own while
+// another program holds the database; it types into the new text (or adds an entry to the new
+// CV) before the new text is refused. What was typed is the section's newest edit: it stays
+// shown, and is stored in the text User still links (Owner's), once the lock is let go, after a
+// kill under the lock and after a kill once it went; the refusal says where it is. With nothing
+// typed, the refusal changed nothing and says so.
+TEST(SharedRecordsEdits, WhatIsTypedIntoARefusedNewTextStaysInTheTextStillLinked)
+{
+    enum class Then { letGo, killUnderLock, killOnceLetGo, openOwner };
+    const struct {
+        SaveSection section;
+        Then then;
+        bool typed;
+    } cases[] = {
+        {SaveSection::bio, Then::letGo, true},          {SaveSection::bio, Then::killUnderLock, true},
+        {SaveSection::bio, Then::killOnceLetGo, true},  {SaveSection::statement, Then::letGo, true},
+        {SaveSection::statement, Then::killUnderLock, true}, {SaveSection::statement, Then::killOnceLetGo, true},
+        {SaveSection::cv, Then::letGo, true},           {SaveSection::cv, Then::killUnderLock, true},
+        {SaveSection::cv, Then::killOnceLetGo, true},   {SaveSection::bio, Then::letGo, false},
+        {SaveSection::statement, Then::letGo, false},   {SaveSection::cv, Then::killUnderLock, false},
+        {SaveSection::bio, Then::openOwner, true},      {SaveSection::cv, Then::openOwner, true},
+    };
+    const QString owners = QStringLiteral("Owner's words");
+    const QString typed = QStringLiteral("Fresh words typed by hand");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + (c.typed ? " typed" : " nothing typed")
+                     + (c.then == Then::letGo           ? ", the lock let go"
+                        : c.then == Then::killUnderLock ? ", killed under the lock"
+                        : c.then == Then::killOnceLetGo ? ", killed once the lock went"
+                                                        : ", Owner opened at once"));
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString owner = studio.newProject(QStringLiteral("Owner"));
+        typeInto(store, c.section, owners);
+        const QString user = studio.newProject(QStringLiteral("User"));
+        studio.settle();
+        if (c.section == SaveSection::cv) {
+            ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+        } else {
+            bool linked = false;
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<ReusableTextAsset> offered = c.section == SaveSection::bio ? store.reusableBiographyAssets()
+                                                                                        : store.reusableStatementAssets();
+                for (const ReusableTextAsset& asset : offered) {
+                    if (asset.sourceProjectId == owner)
+                        linked = store.reuseTextAsset(c.section, asset);
+                }
+                return linked;
+            }));
+            studio.settle();
+        }
+        ASSERT_EQ(sectionValue(store.snapshot(), c.section), owners);
+        QStringList said;
+        QObject::connect(&store, &AppStore::errorToastChanged, &store, [&] {
+            if (store.errorToast())
+                said.append(store.errorToast()->text);
+        });
+
+        const QString expected = c.typed ? typed : owners;
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        ASSERT_TRUE(store.createTextDocument(c.section));
+        ASSERT_EQ(sectionValue(store.snapshot(), c.section), QString());
+        if (c.typed) {
+            typeInto(store, c.section, typed);
+            // Owner, opened at once, shows the text the two still share.
+            if (c.then == Then::openOwner)
+                ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        } else {
+            studio.settle();
+        }
+        const QString refusal = c.typed ? localizedString(c.section == SaveSection::cv ? QStringLiteral("cv.new.refused.busy")
+                                                                                        : QStringLiteral("text.new.refused.busy"),
+                                                          kEnglish)
+                                        : localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish);
+        EXPECT_TRUE(said.contains(refusal)) << said.join(QLatin1Char('\n')).toStdString();
+        if (c.typed) {
+            EXPECT_FALSE(said.join(QLatin1Char(' ')).contains(QStringLiteral("Nothing was changed")))
+                << said.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected) << "the refusal took what is shown away";
+
+        std::unique_ptr<QTemporaryDir> started;
+        switch (c.then) {
+        case Then::letGo:
+        case Then::openOwner:
+            ASSERT_TRUE(writer->letGo());
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected);
+            EXPECT_EQ(sectionValue(studio.database().snapshot(user), c.section), expected)
+                << "what was typed is not stored";
+            started = studio.killAndStart(false);
+            break;
+        case Then::killUnderLock:
+            started = studio.killAndStart(c.typed);
+            ASSERT_TRUE(writer->letGo());
+            break;
+        case Then::killOnceLetGo:
+            ASSERT_TRUE(writer->letGo());
+            started = studio.killAndStart(c.typed);
+            break;
+        }
+        // After the start that wrote what was kept, on a new connection and in the next start.
+        Database after(started->path());
+        EXPECT_EQ(sectionValue(after.snapshot(user), c.section), expected) << "what was typed is not stored";
+        EXPECT_EQ(sectionValue(after.snapshot(owner), c.section), expected) << "the text still linked does not hold it";
+        EXPECT_EQ(after.textOwner(user, c.section), owner);
+        BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+        ASSERT_TRUE(next.store->openProject(user));
+        EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), expected) << "the next start does not show it";
     }
 }
 
