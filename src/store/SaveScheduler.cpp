@@ -1413,8 +1413,9 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
             if (failure) {
                 // Later changes go into the text that stayed linked.
                 m_links[linkKey(projectId, section)] += 1;
+                // The answer to what the artist asked: a retry's message does not take its place.
                 const std::optional<QString> said = refusal ? refusal(failure) : std::nullopt;
-                m_host.showErrorMessage(said.value_or(m_host.describeRefusal(failure)));
+                m_host.showRefusal(said.value_or(m_host.describeRefusal(failure)));
             }
             if (m_host.project().id == projectId)
                 settle(failure);

@@ -1664,6 +1664,8 @@ TEST(SharedRecordsEdits, WhatIsTypedIntoARefusedNewTextStaysInTheTextStillLinked
                                                           kEnglish)
                                         : localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish);
         EXPECT_TRUE(said.contains(refusal)) << said.join(QLatin1Char('\n')).toStdString();
+        // The refused save of what was typed, tried again on its own, does not take its place.
+        EXPECT_EQ(store.errorToast().value_or(ToastMessage{}).text, refusal);
         if (c.typed) {
             EXPECT_FALSE(said.join(QLatin1Char(' ')).contains(QStringLiteral("Nothing was changed")))
                 << said.join(QLatin1Char('\n')).toStdString();
