@@ -238,7 +238,10 @@ void ProfileSectionEditorHost::paintEvent(QPaintEvent*)
 
 void followWorkingCopy(WizardFlowView* wizard, DetailsValuesBinding& values)
 {
-    const auto follow = [wizard, &values] { wizard->followStored(values.values()); };
+    const auto follow = [wizard, binding = QPointer<DetailsValuesBinding>(&values)] {
+        if (binding)
+            wizard->followStored(binding->values());
+    };
     QObject::connect(&values, &DetailsValuesBinding::changed, wizard, follow);
     QObject::connect(wizard, &WizardFlowView::valuesHandedOver, wizard, follow);
 }
