@@ -428,7 +428,8 @@ void AppStore::Private::applyFinishedArtworkImport(ImageImportRun& importRun)
     ImageImportRun* run = &importRun;
     ImageImportSteps::flushPendingImportedArtworks(q, *run);
     ImageImportSteps::releaseArtworkSlots(q, *run, run->reserved);  // images that failed or were not needed
-    if (!q.canAddArtwork(m_snapshot.artworks.images.size()))
+    // The warning is the project's that took the images, not of one opened since.
+    if (ImageImportSteps::runIsCurrent(q, *run) && !q.canAddArtwork(m_snapshot.artworks.images.size()))
         q.setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!run->created.isEmpty()) {
         projects.rebuildDocumentArtworkLinks();

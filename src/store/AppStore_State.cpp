@@ -350,6 +350,8 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
     m_textSharedBySection.clear();
     m_reusableTexts.clear();
     m_reusableCVs.clear();
+    // A warning about artworks is the project's it was raised for.
+    q.setImageSizeWarning(QString());
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);

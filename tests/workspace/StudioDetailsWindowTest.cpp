@@ -6,6 +6,8 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/StoreTestSupport.h"
+#include "ui/home/HomeModel.h"
+#include "ui/kit/Wizard.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
@@ -40,6 +42,31 @@ const DetailsField kFields[] = {
 
 QString key(const DetailsField& f) { return QString::fromLatin1(f.id); }
 
+// Every text field of the details: its stored value, a value stored elsewhere, a key to type.
+struct TextField {
+    const char* id;
+    const char* section;
+    const char* before;
+    const char* elsewhere;
+    const char* key;
+};
+
+const TextField kTextFields[] = {
+    {"firstName", "identity", "Ana", "Else", "x"},
+    {"lastName", "identity", "Berg", "Lind", "x"},
+    {"artistName", "identity", "A. Berg", "E. L.", "x"},
+    {"birthYear", "birthDetails", "1980", "1975", "5"},
+    {"birthPlace", "birthDetails", "Oslo", "Bergen", "x"},
+    {"birthCountry", "birthDetails", "Norway", "Sweden", "x"},
+    {"email", "contact", "ana@ana.example", "else@else.example", "x"},
+    {"website", "contact", "www.ana.example", "www.else.example", "x"},
+    {"phone", "contact", "+47 11 22", "+47 99 88", "5"},
+    {"address", "postalAddress", "Storgata 1", "Kirkegata 2", "x"},
+    {"zipcode", "postalAddress", "0150", "5003", "5"},
+    {"currentCity", "postalAddress", "Oslo", "Bergen", "x"},
+    {"country", "postalAddress", "Norway", "Sweden", "x"},
+};
+
 class StudioDetailsWindow : public ShellTest {
 protected:
     void SetUp() override
@@ -67,31 +94,46 @@ protected:
         click(QStringLiteral("sidebar.studio"));
     }
 
-    // The section's cards, from the dashboard.
-    void openSection(const DetailsField& f)
+    // The section's cards (or its wizard), from the dashboard.
+    void openSection(const DetailsField& f) { openSection(f.section); }
+    void openSection(const char* section)
     {
         click(QStringLiteral("studio.dashboard.identityAction"));
-        click(QStringLiteral("studio.profile.section.") + QString::fromLatin1(f.section));
+        click(QStringLiteral("studio.profile.section.") + QString::fromLatin1(section));
     }
 
     // The field's input, once its card was clicked.
-    QLineEdit* openField(const DetailsField& f)
+    QLineEdit* openField(const DetailsField& f) { return openField(key(f)); }
+    QLineEdit* openField(const QString& id)
     {
-        click(QStringLiteral("detailsCard.") + key(f));
-        auto* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.") + key(f));
+        click(QStringLiteral("detailsCard.") + id);
+        auto* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.") + id);
         if (!input)
-            input = find<QLineEdit>(QStringLiteral("detailsEditor.numeric.") + key(f));
+            input = find<QLineEdit>(QStringLiteral("detailsEditor.numeric.") + id);
         if (input)
             QTest::mouseClick(input, Qt::LeftButton);
         return input;
     }
 
     // What the field's card shows.
-    QString card(const DetailsField& f)
+    QString card(const DetailsField& f) { return card(key(f)); }
+    QString card(const QString& id)
     {
-        QWidget* widget = find(QStringLiteral("detailsCard.") + key(f));
+        QWidget* widget = find(QStringLiteral("detailsCard.") + id);
         const QList<QLabel*> labels = widget ? widget->findChildren<QLabel*>() : QList<QLabel*>{};
         return labels.size() == 2 ? labels.at(1)->text() : QString();
+    }
+
+    // Every field of the details in the store, and in the database on a connection of its own.
+    void expectAllStored(const QMap<QString, QString>& expected, const char* road)
+    {
+        const DetailsValues inStore = detailsValues(store().snapshot().details);
+        const DetailsValues inDatabase = detailsValues(reopened());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            EXPECT_EQ(inStore.value(it.key()), it.value()) << it.key().toStdString() << ": " << road << ", the store";
+            EXPECT_EQ(inDatabase.value(it.key()), it.value())
+                << it.key().toStdString() << ": " << road << ", the database";
+        }
     }
 
     // What the database holds, read on a connection of its own.
@@ -226,6 +268,113 @@ TEST_F(StudioDetailsWindow, DoneShowsWhatTheStoreKept)
         click(QStringLiteral("detailsEditor.done"));
         expectStored(f, QString::fromUtf8(f.kept), "Done");
         EXPECT_EQ(card(f), QString::fromUtf8(f.kept));
+    }
+}
+
+// A field typed into and undone (Ctrl+Z) back to the value it was given holds nothing typed:
+// a change made elsewhere shows in it, and Return writes nothing over that change.
+TEST_F(StudioDetailsWindow, AFieldUndoneToItsValueFollowsTheStore)
+{
+    QMap<QString, QString> before;
+    for (const TextField& f : kTextFields)
+        before.insert(QString::fromLatin1(f.id), QString::fromUtf8(f.before));
+    for (const TextField& f : kTextFields) {
+        SCOPED_TRACE(f.id);
+        const QString id = QString::fromLatin1(f.id);
+        const QString elsewhere = QString::fromUtf8(f.elsewhere);
+        store().updateArtistDetails(before);
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+        click(QStringLiteral("sidebar.studio"));
+        ASSERT_NO_FATAL_FAILURE(openSection(f.section));
+        QLineEdit* input = openField(id);
+        ASSERT_NE(input, nullptr);
+        QTest::keyClick(input, Qt::Key_End);
+        QTest::keyClicks(input, QString::fromLatin1(f.key));
+        settle();
+        ASSERT_EQ(input->text(), before.value(id) + QString::fromLatin1(f.key));
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(input->text(), before.value(id)) << "Ctrl+Z";
+        store().updateArtistDetails({{id, elsewhere}});
+        settle();
+        EXPECT_EQ(input->text(), elsewhere) << "the change made elsewhere";
+        QTest::keyClick(input, Qt::Key_Return);
+        settle();
+        QMap<QString, QString> expected = before;
+        expected.insert(id, elsewhere);
+        expectAllStored(expected, "Return");
+        EXPECT_EQ(card(id), elsewhere);
+    }
+}
+
+// A section without content is filled step by step: after Next and Back each step shows what
+// was stored (a year out of range dropped, spaces tidied), a value stored elsewhere while a
+// step is up shows at once and stands, and what was typed stands beside it.
+TEST_F(StudioDetailsWindow, TheWizardsStepsShowWhatWasStored)
+{
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* step;
+        const char* typed;      // typed into the step, or null
+        const char* elsewhere;  // stored elsewhere while the step is up, or null
+        const char* stored;
+        const char* otherStep = nullptr;  // an earlier step whose value is stored elsewhere meanwhile
+        const char* otherValue = nullptr;
+    };
+    const Case cases[] = {
+        {"a year out of range", "birthDetails", "birthYear", "2099", nullptr, ""},
+        {"a year before the range", "birthDetails", "birthYear", "1849", nullptr, ""},
+        {"spaces", "birthDetails", "birthPlace", "  Oslo   Nord  ", nullptr, "Oslo Nord"},
+        {"the address stored elsewhere", "postalAddress", "address", nullptr, "Kirkegata 2", "Kirkegata 2"},
+        {"the city stored elsewhere", "postalAddress", "currentCity", nullptr, "Bergen", "Bergen"},
+        {"the city typed, the address stored elsewhere", "postalAddress", "currentCity", "Tromsø", nullptr, "Tromsø",
+         "address", "Kirkegata 2"},
+    };
+    QMap<QString, QString> empty;
+    for (const TextField& f : kTextFields)
+        empty.insert(QString::fromLatin1(f.id), QString());
+    empty.insert(QStringLiteral("firstName"), QStringLiteral("Ana"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString step = QString::fromLatin1(c.step);
+        store().updateArtistDetails(empty);
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+        click(QStringLiteral("sidebar.studio"));
+        ASSERT_NO_FATAL_FAILURE(openSection(c.section));
+        auto* host = shown(QStringLiteral("profileSectionWizard"));
+        ASSERT_NE(host, nullptr);
+        auto* wizard = host->findChild<WizardFlowView*>();
+        ASSERT_NE(wizard, nullptr);
+        for (int i = 0; wizard->currentStep().id != step && i < 5; ++i)
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("wizard.next")));
+        ASSERT_EQ(wizard->currentStep().id, step);
+        QLineEdit* field = wizard->lineField();
+        ASSERT_NE(field, nullptr);
+        if (c.typed) {
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        }
+        if (c.elsewhere)
+            store().updateArtistDetails({{step, QString::fromUtf8(c.elsewhere)}});
+        if (c.otherStep)
+            store().updateArtistDetails({{QString::fromLatin1(c.otherStep), QString::fromUtf8(c.otherValue)}});
+        settle();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed ? c.typed : c.elsewhere)) << "before Next";
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("wizard.next")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("profileSectionWizard.back")));
+        ASSERT_EQ(wizard->currentStep().id, step);
+        EXPECT_EQ(wizard->lineField()->text(), QString::fromUtf8(c.stored)) << "after Next and Back";
+        QMap<QString, QString> expected = {{step, QString::fromUtf8(c.stored)}};
+        if (c.otherStep) {
+            const QString other = QString::fromLatin1(c.otherStep);
+            expected.insert(other, QString::fromUtf8(c.otherValue));
+            for (int i = 0; wizard->currentStep().id != other && i < 5; ++i)
+                ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("profileSectionWizard.back")));
+            ASSERT_EQ(wizard->currentStep().id, other);
+            EXPECT_EQ(wizard->lineField()->text(), QString::fromUtf8(c.otherValue)) << "the other step";
+        }
+        expectAllStored(expected, "Next and Back");
     }
 }
 

@@ -9,11 +9,13 @@
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/StoreEditing.h"
 #include "store/StoreTestSupport.h"
+#include "transfer/QuorvaneTransferService.h"
 #include "ui/artwork/WorksInspector.h"
 #include "ui/cv/CVEditorView.h"
 #include "ui/cv/CVSections.h"
 #include "ui/documents/PlatformTextEditor.h"
 #include "ui/kit/MultilineEditor.h"
+#include "ui/kit/PdfTitleEditButton.h"
 #include "ui/kit/Wizard.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/grid/WorksDesktopGrid.h"
@@ -694,6 +696,153 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
             EXPECT_EQ(f.read(store().project(), store().snapshot()), f.elsewhere);
             EXPECT_EQ(stored(f, alpha), f.elsewhere);
         }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// The PDF title panel open on the biography while its English title changes elsewhere (a
+// package import that replaces the titles, the title's own editor): a field left alone shows
+// the new title and its Save writes nothing over it; a typed field keeps what was typed, and
+// its Save stores that. The store and the database on a connection of its own agree.
+TEST_F(TypedFieldsTest, TheTitlePanelShowsTheStoredTitleUntilTypedInto)
+{
+    const QList<std::pair<QString, QString>> places = {
+        {QStringLiteral("bio"), QStringLiteral("pdf.biography.title")},
+        {QStringLiteral("portfolio"), QStringLiteral("pdf.portfolio.section.biography_title")}};
+    const QString en = QStringLiteral("en");
+    ScriptedFileDialogs dialogs;
+    int packages = 0;
+    struct Road {
+        const char* name;
+        std::function<void(QWidget* panelField, const QString&)> change;
+    };
+    const Road roads[] = {
+        {"File > Import Project",
+         [&](QWidget* panelField, const QString& title) {
+             QList<LabelOverrideEntry> labels;
+             for (const auto& [scope, key] : places)
+                 labels.append({scope, en, key, title});
+             StudioSnapshot snapshot;
+             snapshot.biography = QStringLiteral("The packaged biography");
+             const QString path = dir.filePath(QStringLiteral("titles-%1.quorvane").arg(++packages));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QuorvaneTransferService().exportProject(
+                 store().project(), snapshot, labels, std::nullopt, std::nullopt, std::nullopt,
+                 [](const Artwork&) { return std::optional<QByteArray>(); }));
+             file.close();
+             QTest::keyClick(panelField, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_TRUE(waitUntil([&] {
+                 advance(50);
+                 return !dialogs.open.isEmpty();
+             }));
+             dialogs.answer(path);
+             ASSERT_TRUE(waitUntil([&] {
+                 settle();
+                 return store().labelOverride(places.first().first, en, places.first().second) == title;
+             }));
+         }},
+        {"the title's own editor",
+         [&](QWidget*, const QString& title) {
+             PdfTitleEditButton button(store(), {places.at(0).first, places.at(0).second},
+                                       {{places.at(1).first, places.at(1).second}});
+             button.openPopover();
+             settle();
+             ASSERT_NE(button.field(), nullptr);
+             button.field()->setFocus();
+             button.field()->selectAll();
+             QTest::keyClicks(button.field(), title);
+             button.closePopover();
+             settle();
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (typed ? ", typed into" : ", left alone"));
+            ASSERT_TRUE(store().writeSectionTitle(places, en, QStringLiteral("Old title")));
+            ASSERT_TRUE(waitForSavesToSettle(store()));
+            store().setIsEditTitlesEnabled(false);
+            root().selectTab(TabKey::bio);
+            settle();
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("inspector.editTitles")));
+            auto* field = qobject_cast<QPlainTextEdit*>(shown(QStringLiteral("titleCustomization.field.bio.title")));
+            ASSERT_NE(field, nullptr);
+            ASSERT_EQ(typedText(field), QStringLiteral("Old title"));
+            QTest::mouseClick(field->viewport(), Qt::LeftButton);
+            if (typed) {
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QStringLiteral("Typed"));
+            }
+            ASSERT_NO_FATAL_FAILURE(road.change(field, QStringLiteral("New title")));
+            settle();
+            const QString expected = typed ? QStringLiteral("Typed") : QStringLiteral("New title");
+            field = qobject_cast<QPlainTextEdit*>(shown(QStringLiteral("titleCustomization.field.bio.title")));
+            ASSERT_NE(field, nullptr) << "the panel stays open";
+            EXPECT_EQ(typedText(field), expected) << "the field";
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("titleCustomization.save.bio.title")));
+            EXPECT_FALSE(root().state().titleCustomizationSection().has_value()) << "Save closes the panel";
+            ASSERT_TRUE(waitForSavesToSettle(store()));
+            SQLiteSnapshotRepository repository(
+                std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+                booted.storage.mediaStore->directory());
+            for (const auto& [scope, key] : places) {
+                EXPECT_EQ(store().labelOverride(scope, en, key), expected) << scope.toStdString();
+                EXPECT_EQ(repository.labelOverride(scope, en, key), std::optional<QString>(expected))
+                    << scope.toStdString() << ", the database";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// The inspector's fields typed into and undone (Ctrl+Z) back to the value they were given hold
+// nothing typed: a change made elsewhere shows, and Return writes nothing over it.
+TEST_F(TypedFieldsTest, AnInspectorFieldUndoneToItsValueFollowsTheStore)
+{
+    struct Field {
+        const char* id;
+        QString Artwork::*member;
+        QString given;
+        QString elsewhere;
+    };
+    const Field fields[] = {
+        {"title", &Artwork::title, QStringLiteral("Given"), QStringLiteral("Elsewhere")},
+        {"medium", &Artwork::medium, QStringLiteral("Oil"), QStringLiteral("Ink")},
+        {"year", &Artwork::year, QStringLiteral("1999"), QStringLiteral("2001")},
+        {"artworkWidth", &Artwork::artworkWidth, QStringLiteral("20"), QStringLiteral("35")},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.id);
+        store().updateArtwork(artwork().id, [&](Artwork& a) { a.*f.member = f.given; });
+        settle();
+        ASSERT_NO_FATAL_FAILURE(openArtwork());
+        auto* field = qobject_cast<QLineEdit*>(shown(QString::fromLatin1(f.id)));
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(field->text(), f.given);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("5"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(field->text(), f.given) << "Ctrl+Z";
+        store().updateArtwork(artwork().id, [&](Artwork& a) { a.*f.member = f.elsewhere; });
+        settle();
+        EXPECT_EQ(field->text(), f.elsewhere) << "the change made elsewhere";
+        QTest::keyClick(field, Qt::Key_Return);
+        advance(WorksInspectorArtworkEditor::metaCommitDebounceMs);
+        EXPECT_EQ(artwork().*f.member, f.elsewhere);
+        EXPECT_EQ(reopened().second.artworks.images.value(0).*f.member, f.elsewhere);
+        EXPECT_EQ(field->text(), f.elsewhere);
     }
 }
 

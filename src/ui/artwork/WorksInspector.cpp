@@ -665,6 +665,8 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
     const bool typing = !immediate && fieldOf(QApplication::focusWidget()) == fieldID;
     if (const std::optional<Artwork> stored = currentArtwork(); stored && !typing)
         showStoredValue(fieldID, value(*stored, fieldID), false);
+    else if (stored)
+        m_drafts.taken(fieldID, value(*stored, fieldID));
 }
 
 void WorksInspectorArtworkEditor::showStoredValues()

@@ -452,6 +452,7 @@ QWidget* HomeView::buildDetailsWizardScreen()
         const QString id = wizard->currentStep().id;
         m_values->setValue(id, v.value(id));
     });
+    followWorkingCopy(wizard, *m_values);
     // The bar above carries Close; the wizard's own copy would repeat it.
     if (auto* ownClose = wizard->findChild<QWidget*>(QStringLiteral("wizard.close")))
         ownClose->hide();

@@ -263,6 +263,10 @@ private:
     WizardFlowView* m_wizard;
 };
 
+// A details wizard shows what is stored: after each hand-over of its values, and as the
+// working copy follows the store, every step the artist is not typing into.
+void followWorkingCopy(WizardFlowView* wizard, DetailsValuesBinding& values);
+
 // The badge of the studio sub-screens: visible while the details section's saved flag is set.
 AutosaveBadge* makeDetailsSavedBadge(AppStore& store, QWidget* parent);
 

@@ -236,6 +236,16 @@ void ProfileSectionEditorHost::paintEvent(QPaintEvent*)
 
 // --- Section wizard host ------------------------------------------------------------------
 
+void followWorkingCopy(WizardFlowView* wizard, DetailsValuesBinding& values)
+{
+    const auto follow = [wizard, binding = QPointer<DetailsValuesBinding>(&values)] {
+        if (binding)
+            wizard->followStored(binding->values());
+    };
+    QObject::connect(&values, &DetailsValuesBinding::changed, wizard, follow);
+    QObject::connect(wizard, &WizardFlowView::valuesHandedOver, wizard, follow);
+}
+
 ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QString& title,
                                                    const QList<WizardStep>& steps, DetailsValuesBinding& values,
                                                    Callbacks callbacks, QWidget* parent)
@@ -287,6 +297,7 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
         const QString id = m_wizard->currentStep().id;
         m_values.setValue(id, v.value(id));
     });
+    followWorkingCopy(m_wizard, m_values);
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 

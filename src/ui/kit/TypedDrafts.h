@@ -2,6 +2,8 @@
 
 // The drafts of a record's fields in an editor: a field the artist typed into keeps what was
 // typed until it is committed or shown as stored again; every other field follows the store.
+// A field whose text is back at the value it was given (an undo, or typed back) holds nothing
+// typed.
 
 #include <QMap>
 #include <QSet>
@@ -16,21 +18,34 @@ public:
     bool isTyped(const QString& field) const { return m_typed.contains(field); }
     bool anyTyped() const { return !m_typed.isEmpty(); }
 
-    // The artist's edit of `field`.
+    // The artist's edit of `field` (a keystroke, a paste, an undo or a redo).
     void type(const QString& field, const QString& text)
     {
         m_values.insert(field, text);
-        m_typed.insert(field);
+        if (m_given.value(field) == text)
+            m_typed.remove(field);
+        else
+            m_typed.insert(field);
     }
 
     // `field` shows its stored value and is no longer typed; false when it showed it already.
     bool showStored(const QString& field, const QString& stored)
     {
         m_typed.remove(field);
+        m_given.insert(field, stored);
         if (m_values.value(field) == stored)
             return false;
         m_values.insert(field, stored);
         return true;
+    }
+
+    // The store took `field`'s edit as `stored` while the artist goes on typing in it: the text
+    // stays as it is, and it is typed only while it differs from what was stored.
+    void taken(const QString& field, const QString& stored)
+    {
+        m_given.insert(field, stored);
+        if (m_values.value(field) == stored)
+            m_typed.remove(field);
     }
 
     // Each field of `stored` the artist did not type into shows its stored value; false when
@@ -49,6 +64,7 @@ public:
     void reset(const QMap<QString, QString>& stored)
     {
         m_values = stored;
+        m_given = stored;
         m_typed.clear();
     }
 
@@ -64,6 +80,7 @@ public:
 
 private:
     QMap<QString, QString> m_values;
+    QMap<QString, QString> m_given;  // what each field was last given as stored
     QSet<QString> m_typed;
 };
 

@@ -209,6 +209,7 @@ WizardFlowView::WizardFlowView(AppStore& store, WizardConfig config, const Wizar
     Q_ASSERT(!m_config.steps.isEmpty());
     if (m_config.steps.isEmpty())
         m_config.steps.append(WizardStep{});  // never index an empty list
+    m_typing.reset(m_values);
     buildChrome();
     rebuildPage();
     refreshChrome();
@@ -483,9 +484,32 @@ const WizardStep& WizardFlowView::currentStep() const
 void WizardFlowView::setValues(const WizardValues& values)
 {
     m_values = values;
+    m_typing.reset(m_values);
+    showCurrentValue(true);
+}
+
+void WizardFlowView::followStored(const WizardValues& stored)
+{
+    bool moved = false;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (m_typing.isTyped(it.key()))
+            continue;
+        m_typing.showStored(it.key(), it.value());
+        if (m_values.value(it.key()) != it.value() || !m_values.contains(it.key())) {
+            m_values.insert(it.key(), it.value());
+            moved = true;
+        }
+    }
+    if (moved)
+        showCurrentValue(false);
+}
+
+void WizardFlowView::showCurrentValue(bool newHistory)
+{
     const QString current = m_values.value(currentStep().id);
     m_updatingField = true;
-    if (m_lineEdit)
+    // A value from outside starts the field's history; an unchanged one keeps it.
+    if (m_lineEdit && (newHistory || m_lineEdit->text() != current))
         giveFieldText(m_lineEdit, current);
     if (m_multilineEdit && typedText(m_multilineEdit) != current)
         m_multilineEdit->setPlainText(current);
@@ -689,6 +713,7 @@ void WizardFlowView::writeValue(const QString& stepID, const QString& value)
     WizardValues next = m_values;
     next[stepID] = value;
     m_values = next;
+    m_typing.type(stepID, value);
     Q_EMIT valuesEdited(m_values);
     refreshChrome();  // resolvers may read the values
     emitValuesChange(false);
@@ -727,12 +752,17 @@ void WizardFlowView::emitValuesChange(bool immediate)
         return;
     m_pendingValuesChange->cancel();
     if (immediate || m_config.onValuesChangeDebounceMs <= 0) {
+        // Handed over: no step holds typing any more, so each shows what the host stored.
+        m_typing.reset(m_values);
         m_config.onValuesChange(reportedValues());
+        Q_EMIT valuesHandedOver();
         return;
     }
     // The host hears the text as it stands, cleaned, but the field is left as typed.
-    m_pendingValuesChange->start(m_config.onValuesChangeDebounceMs,
-                                 [this, values = reportedValues()] { m_config.onValuesChange(values); });
+    m_pendingValuesChange->start(m_config.onValuesChangeDebounceMs, [this, values = reportedValues()] {
+        m_config.onValuesChange(values);
+        Q_EMIT valuesHandedOver();
+    });
 }
 
 bool WizardFlowView::hasPendingValuesChange() const

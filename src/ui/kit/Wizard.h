@@ -9,6 +9,7 @@
 // keystroke. The wizard never closes itself.
 
 #include "ui/kit/Palette.h"
+#include "ui/kit/TypedDrafts.h"
 
 #include <QMap>
 #include <QWidget>
@@ -129,6 +130,10 @@ public:
     // replace them.
     const WizardValues& values() const { return m_values; }
     void setValues(const WizardValues& values);
+    // The values as stored now: every step the artist is not typing into shows them. A step
+    // typed into since the last hand-over keeps its text; a move, Close or submit hands it over,
+    // after which it shows what was stored too.
+    void followStored(const WizardValues& stored);
 
     int stepIndex() const { return m_stepIndex; }
     const WizardStep& currentStep() const;
@@ -159,6 +164,8 @@ public:
 Q_SIGNALS:
     // The values changed by an edit in the wizard (the binding write).
     void valuesEdited(const WizardValues& values);
+    // onValuesChange has taken the values: the host may show what was stored.
+    void valuesHandedOver();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -172,6 +179,7 @@ private:
     void refreshOptionRows();
     void setStepIndex(int index);
     void writeValue(const QString& stepID, const QString& value);
+    void showCurrentValue(bool newHistory);
     void typed(const QString& stepID, const QString& text, bool pasted);
     void cleanWebAddresses();
     bool reducesToHost(const QString& stepID) const;
@@ -182,6 +190,7 @@ private:
     AppStore& m_store;
     WizardConfig m_config;
     WizardValues m_values;
+    TypedDrafts m_typing;  // the steps typed into since the last hand-over
     int m_stepIndex = 0;
     std::optional<QString> m_focusedStepID;
     bool m_didAutofocusOnAppear = false;

@@ -184,16 +184,20 @@ void TextDocumentTitleCustomizationSheet::build()
 
 bool TextDocumentTitleCustomizationSheet::isDirty(const QString& fieldID) const
 {
-    return m_drafts.value(fieldID) != m_initialDrafts.value(fieldID);
+    return m_drafts.isTyped(fieldID);
+}
+
+QMap<QString, QString> TextDocumentTitleCustomizationSheet::storedTitles() const
+{
+    QMap<QString, QString> stored;
+    for (const EditableTitleField& field : editableFields())
+        stored.insert(field.id, storedTitle(m_store, field.targets));
+    return stored;
 }
 
 void TextDocumentTitleCustomizationSheet::reloadDrafts()
 {
-    QHash<QString, QString> loaded;
-    for (const EditableTitleField& field : editableFields())
-        loaded.insert(field.id, storedTitle(m_store, field.targets));
-    m_drafts = loaded;
-    m_initialDrafts = loaded;
+    m_drafts.reset(storedTitles());
     m_highlighted.clear();
     m_loadedLocale = m_store.exportOptions().exportLocale;
     refresh();
@@ -201,6 +205,16 @@ void TextDocumentTitleCustomizationSheet::reloadDrafts()
 
 bool TextDocumentTitleCustomizationSheet::saveField(const QString& fieldID)
 {
+    // Only what was typed is written: a field left alone shows the stored title already.
+    if (!m_drafts.isTyped(fieldID)) {
+        for (const EditableTitleField& field : editableFields()) {
+            if (field.id == fieldID) {
+                finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.saved")));
+                return true;
+            }
+        }
+        return false;
+    }
     return saveTitle(m_drafts.value(fieldID), fieldID);
 }
 
@@ -212,7 +226,7 @@ bool TextDocumentTitleCustomizationSheet::saveTitle(const QString& value, const 
         // A failed write keeps the draft unsaved; the store shows the error.
         if (!writeTitle(m_store, value, field.targets))
             return false;
-        finishWrite(fieldID, value, text(QStringLiteral("edit_titles.toast.saved")));
+        finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.saved")));
         return true;
     }
     return false;
@@ -225,17 +239,16 @@ bool TextDocumentTitleCustomizationSheet::resetField(const QString& fieldID)
             continue;
         if (!writeTitle(m_store, QString(), field.targets))
             return false;
-        finishWrite(fieldID, QString(), text(QStringLiteral("edit_titles.toast.reset"), {field.title}));
+        finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.reset"), {field.title}));
         return true;
     }
     return false;
 }
 
-void TextDocumentTitleCustomizationSheet::finishWrite(const QString& fieldID, const QString& value,
-                                                      const QString& bannerText)
+void TextDocumentTitleCustomizationSheet::finishWrite(const QString& fieldID, const QString& bannerText)
 {
-    m_drafts.insert(fieldID, value);
-    m_initialDrafts.insert(fieldID, value);
+    // The field shows what was stored.
+    m_drafts.showStored(fieldID, storedTitles().value(fieldID));
     m_highlighted.remove(fieldID);
     if (editableFields().size() > 1) {
         m_toastMessage = bannerText;
@@ -293,7 +306,7 @@ void TextDocumentTitleCustomizationSheet::highlightDirtyFields()
 
 void TextDocumentTitleCustomizationSheet::discardAndClose()
 {
-    m_drafts = m_initialDrafts;
+    m_drafts.reset(storedTitles());
     syncEditors();
     closeSheet();
 }
@@ -372,6 +385,8 @@ void TextDocumentTitleCustomizationSheet::refresh()
         same = fields[i].id == m_cards[i].id;
     if (!same)
         rebuildCards(fields);
+    // A title the artist has not typed into shows what is stored now (an import, another editor).
+    m_drafts.followStored(storedTitles());
     for (int i = 0; i < fields.size(); ++i) {
         const EditableTitleField& field = fields[i];
         Card& card = m_cards[i];
@@ -427,7 +442,7 @@ void TextDocumentTitleCustomizationSheet::rebuildCards(const QList<EditableTitle
         const QString id = field.id;
         connect(card.editor, &QPlainTextEdit::textChanged, this, [this, id, editor = card.editor] {
             if (!m_syncing)
-                m_drafts.insert(id, typedText(editor));
+                m_drafts.type(id, typedText(editor));
         });
 
         auto* row = new QHBoxLayout;

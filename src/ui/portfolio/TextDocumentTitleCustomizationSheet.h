@@ -2,10 +2,12 @@
 
 // The panel in which the user renames, for the export language in force, the PDF
 // section titles of one document: one card per title with the title the PDF prints now,
-// an editor, Reset and Save. Drafts live here until saved; closing with unsaved drafts
-// asks first. Saving writes every stored place of a title at once or not at all.
+// an editor, Reset and Save. What the user typed lives here until saved; every other field
+// shows the stored title as it changes. Closing with unsaved typing asks first. Saving writes
+// what was typed to every stored place of a title at once or not at all.
 
 #include "store/StoreTypes.h"
+#include "ui/kit/TypedDrafts.h"
 
 #include <QHash>
 #include <QMessageBox>
@@ -94,7 +96,8 @@ private:
     void rebuildCards(const QList<EditableTitleField>& fields);
     void syncEditors();
     bool saveTitle(const QString& value, const QString& fieldID);
-    void finishWrite(const QString& fieldID, const QString& value, const QString& bannerText);
+    void finishWrite(const QString& fieldID, const QString& bannerText);
+    QMap<QString, QString> storedTitles() const;
     void closeSheet();
     void showBanner();
     void placeBanner();
@@ -102,8 +105,7 @@ private:
 
     AppStore& m_store;
     Config m_config;
-    QHash<QString, QString> m_drafts;
-    QHash<QString, QString> m_initialDrafts;
+    TypedDrafts m_drafts;
     std::optional<QString> m_toastMessage;
     QSet<QString> m_highlighted;
     QString m_loadedLocale;

@@ -151,6 +151,33 @@ TEST_F(OnboardingTest, FirstRunWizardEndsOnboardingAndCommits)
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("studio.artistCard.edit"))->text(), QStringLiteral("Complete my details"));
 }
 
+// The first-run wizard shows what was stored after each step (the first name's spaces
+// tidied), and a value stored elsewhere while its step is up shows at once and stands.
+TEST_F(OnboardingTest, FirstRunWizardStepsShowWhatWasStored)
+{
+    openHome(true);
+    click(QStringLiteral("onboarding.addDetails"));
+    auto* wizard = home->findChild<WizardFlowView*>();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_EQ(wizard->currentStep().id, QStringLiteral("firstName"));
+    wizard->lineField()->setFocus();
+    QTest::keyClicks(wizard->lineField(), QStringLiteral("  Ada   Lee  "));
+    click(QStringLiteral("wizard.next"));
+    ASSERT_EQ(wizard->currentStep().id, QStringLiteral("lastName"));
+    store->updateArtistDetails({{QStringLiteral("lastName"), QStringLiteral("Lind")}});
+    settle();
+    EXPECT_EQ(wizard->lineField()->text(), QStringLiteral("Lind"));
+    click(QStringLiteral("wizard.back"));
+    ASSERT_EQ(wizard->currentStep().id, QStringLiteral("firstName"));
+    EXPECT_EQ(wizard->lineField()->text(), QStringLiteral("Ada Lee"));
+    click(QStringLiteral("wizard.next"));
+    EXPECT_EQ(wizard->lineField()->text(), QStringLiteral("Lind"));
+    for (const ArtistDetails& details : {store->snapshot().details, stored().details}) {
+        EXPECT_EQ(details.firstName, QStringLiteral("Ada Lee"));
+        EXPECT_EQ(details.lastName, QStringLiteral("Lind"));
+    }
+}
+
 TEST_F(OnboardingTest, ArtistNameStepAndSkip)
 {
     openHome(true);

@@ -129,6 +129,35 @@ TEST_F(WorksViewTest, ThePortfolioLimitClampsPicksShowsThePillAndTakesNoDrop)
     EXPECT_EQ(find<QLabel>(QStringLiteral("works.legacyArtworkOverflowPill"))->text(), QStringLiteral("Preserved: 17 / 15"));
 }
 
+// A warning about artworks belongs to its project: Alpha's limit reached, then Beta created
+// with two artworks and opened again: Beta shows no limit warning under its count.
+TEST_F(WorksViewTest, TheLimitWarningStaysWithItsProject)
+{
+    putArtworks(13);
+    openView();
+    view->createNewArtworks();
+    dialogs.answerMany({image("a.png", 31, 30), image("b.png", 32, 30), image("c.png", 33, 30)});
+    ASSERT_TRUE(waitIdle());
+    settle();
+    ASSERT_EQ(store->snapshot().artworks.images.size(), 15);
+    ASSERT_EQ(store->imageSizeWarning(), QStringLiteral("Limit reached: 15 artworks."));
+
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    settle();
+    addArtworks(2);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("works.capacity"))->text(), QStringLiteral("2 / 15 artworks"));
+    EXPECT_FALSE(shown(QStringLiteral("works.imageSizeWarning")));
+    EXPECT_EQ(store->imageSizeWarning(), QString());
+
+    ASSERT_TRUE(store->openProject(projectId));
+    settle();
+    ASSERT_TRUE(store->openProject(beta));
+    settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("works.capacity"))->text(), QStringLiteral("2 / 15 artworks"));
+    EXPECT_FALSE(shown(QStringLiteral("works.imageSizeWarning")));
+}
+
 TEST_F(WorksViewTest, DroppedFilesAndImageDataBecomeArtworksAndDropFilesGo)
 {
     openView();
