@@ -179,11 +179,12 @@ public:
     QHash<SaveSection, SectionTimes> fetchSectionTimestamps(const QString& projectId);
 
     // Row writers, inside a transaction owned by the caller. Each throws on failure.
-    void upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now);
+    void upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode);
     QString textAssetOwnerProjectID(const QString& projectId, const QString& type);
     QString linkedOrDefaultTextAssetID(const QString& projectId, const QString& type, const QString& ownerProjectId);
     void upsertDetails(const QString& projectId, const ArtistDetails& details);
-    void touchProject(const QString& projectId, qint64 now);
+    // The project changed at `changedAt`, unless it shows a later change already.
+    void touchProject(const QString& projectId, const Instant& changedAt);
     // The section's creation and change time as the snapshot holds them; none removes the row.
     void saveSectionTimestamps(const QString& projectId, SaveSection section, const StudioSnapshot& snapshot);
     // Creates the empty asset (default title, "{}" for a CV) unless a row has the id.

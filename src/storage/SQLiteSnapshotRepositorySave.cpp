@@ -4,6 +4,8 @@
 #include "model/SnapshotSections.h"
 #include "storage/TextAssetRow.h"
 
+#include <QSet>
+
 namespace quorvane {
 
 namespace {
@@ -54,8 +56,10 @@ Project writtenProject(const Project& project, const StudioSnapshot& snapshot)
 }  // namespace
 
 // A project that is saved is live: a new project stored under the id of a deleted one
-// must not stay hidden with it.
-void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode, qint64 now)
+// must not stay hidden with it. Its modification time is the project's own (the time of its
+// last change, never before its creation), and a write of an older change does not take a
+// newer one back.
+void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkLayoutMode layoutMode)
 {
     SQLiteStatement row = m_db->prepare(QStringLiteral(
         "INSERT INTO projects(id, kind, catalogueKind, projectName, projectTitle, projectYear, locale, currency, "
@@ -63,7 +67,8 @@ void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkL
         "ON CONFLICT(id) DO UPDATE SET kind=excluded.kind, catalogueKind=excluded.catalogueKind, "
         "projectName=excluded.projectName, projectTitle=excluded.projectTitle, projectYear=excluded.projectYear, "
         "locale=excluded.locale, currency=excluded.currency, unit=excluded.unit, orientation=excluded.orientation, "
-        "artworkLayoutMode=excluded.artworkLayoutMode, updatedAt=excluded.updatedAt, archivedAt=NULL"));
+        "artworkLayoutMode=excluded.artworkLayoutMode, "
+        "updatedAt=MAX(COALESCE(projects.updatedAt, 0), excluded.updatedAt), archivedAt=NULL"));
     std::optional<QString> catalogue;
     if (project.kind == ProjectKind::catalogue && project.catalogueKind)
         catalogue = toRaw(*project.catalogueKind);
@@ -79,7 +84,7 @@ void SQLiteSnapshotRepository::upsertProjectRow(const Project& project, ArtworkL
         .bindText(10, toRaw(project.orientation))
         .bindText(11, toRaw(layoutMode))
         .bindInt64(12, project.createdAt.millisecondsSince1970())
-        .bindInt64(13, now);
+        .bindInt64(13, std::max(project.createdAt, project.updatedAt).millisecondsSince1970());
     row.stepExpectingDone();
 }
 
@@ -116,10 +121,11 @@ void SQLiteSnapshotRepository::upsertDetails(const QString& projectId, const Art
     row.stepExpectingDone();
 }
 
-void SQLiteSnapshotRepository::touchProject(const QString& projectId, qint64 now)
+void SQLiteSnapshotRepository::touchProject(const QString& projectId, const Instant& changedAt)
 {
-    SQLiteStatement row = m_db->prepare(QStringLiteral("UPDATE projects SET updatedAt = ? WHERE id = ?"));
-    row.bindInt64(1, now).bindText(2, projectId);
+    SQLiteStatement row = m_db->prepare(
+        QStringLiteral("UPDATE projects SET updatedAt = MAX(COALESCE(updatedAt, createdAt, 0), ?) WHERE id = ?"));
+    row.bindInt64(1, changedAt.millisecondsSince1970()).bindText(2, projectId);
     row.stepExpectingDone();
 }
 
@@ -219,7 +225,7 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
                                              const std::optional<QString>& intoAsset)
 {
     assertOnQueue();
-    upsertProjectRow(project, snapshot.artworks.layoutMode, now);
+    upsertProjectRow(project, snapshot.artworks.layoutMode);
 
     const bool intoGivenAsset = sections.size() == 1 && intoAsset && !intoAsset->isEmpty();
     auto resolved = [&](SaveSection textSection) {
@@ -244,6 +250,7 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
         upsertDetails(project.id, snapshot.details);
     const std::optional<QString> cvJson =
         sections.contains(SaveSection::cv) ? encodeCV(snapshot.cv) : std::optional<QString>();
+    QSet<QString> changedOwners;
     for (const ResolvedText& text : texts) {
         QString assetId = text.assetId.trimmed();
         if (assetId.isEmpty())
@@ -254,13 +261,16 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
             || !fetchSingleText(QStringLiteral("SELECT id FROM text_assets WHERE id = ? LIMIT 1"), {assetId});
         writeTextAsset(*m_db, project.id, text, textAssetValues(text.section, snapshot, cvJson), now, intoGivenAsset,
                        newer);
-        if (newer)
+        if (newer) {
             storeWriteStamp(write_stamps::text(assetId), stamp);
+            if (text.owner != project.id)
+                changedOwners.insert(text.owner);
+        }
     }
-    for (const ResolvedText& text : texts) {
-        if (text.owner != project.id)
-            touchProject(text.owner, now);
-    }
+    // The owner of a shared text this write changed changed with it; a text left as stored
+    // changes nobody.
+    for (const QString& owner : std::as_const(changedOwners))
+        touchProject(owner, std::max(project.createdAt, project.updatedAt));
     if (sections.contains(SaveSection::artworks))
         saveArtworks(project.id, snapshot.artworks.images, now);
     for (SaveSection section : sections) {

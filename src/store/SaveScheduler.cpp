@@ -446,6 +446,8 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QS
     change.section = section;
     change.links.insert(section, linkOf(projectId, section));
     change.project = m_host.project();
+    // The project changed now: its modification time is that of the edit, not of the write.
+    change.project.updatedAt = m_host.time()->now();
     change.snapshot = m_host.snapshot();
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
@@ -988,7 +990,8 @@ void SaveScheduler::dispatch(PendingChange& change)
             // Its edit of a row removed since goes in with the rows it was made with (as the
             // kept file holds it); the removal, later in the list, is written after it.
             takeSection(SaveSection::artworks, change.snapshot, written.snapshot);
-        written.project.updatedAt = m_host.time()->now();
+        // As old as the change it writes; a write that carries none leaves the time as it is.
+        written.project.updatedAt = std::max(written.project.updatedAt, change.project.updatedAt);
         written.project.unit = written.snapshot.artworks.unit;
     }
     if (!isTitles(change))
@@ -1086,12 +1089,18 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         && webCVSaveGenerations.value(written.projectId, 0) == written.generation;
     if (counts && written.whole) {
         seedSavedSectionFingerprints(written.project, written.snapshot);
+        // The project shows the modification time the write stored.
+        if (m_host.project().updatedAt < written.project.updatedAt) {
+            Project adopted = m_host.project();
+            adopted.updatedAt = written.project.updatedAt;
+            m_host.publishProject(adopted);
+        }
     } else if (counts && writesCurrentLink(written)) {
         const SaveSection section = *written.section;
         lastSavedSectionFingerprints.insert(section, written.fingerprint);
         // Take only what the write changed: edits made while it ran stay.
         Project adopted = m_host.project();
-        adopted.updatedAt = written.project.updatedAt;
+        adopted.updatedAt = std::max(adopted.updatedAt, written.project.updatedAt);
         adopted.unit = m_host.snapshot().artworks.unit;
         m_host.publishProject(adopted);
         markSectionSaved(section);
@@ -1460,9 +1469,12 @@ void SaveScheduler::flushPendingSaves(bool force)
         PendingChange shown;
         shown.artworkStamps = shownRowAges(m_host.snapshot());
         QHash<QString, FieldStamps> edits;
+        // As old as the newest change it replaces; replacing none, it moves no time.
+        Instant changedAt = m_host.project().updatedAt;
         m_changes.removeIf([&](const PendingChange& c) {
             if (c.projectId != projectId || c.writing || !writesCurrentLink(c) || !keepsArtworkEditsOf(shown, c))
                 return false;
+            changedAt = std::max(changedAt, c.project.updatedAt);
             for (SaveSection section : allCases<SaveSection>()) {
                 if (carries(c, section))
                     sections.insert(section);
@@ -1479,6 +1491,7 @@ void SaveScheduler::flushPendingSaves(bool force)
         for (SaveSection section : sections)
             whole.links.insert(section, links.value(section));
         whole.project = m_host.project();
+        whole.project.updatedAt = changedAt;
         whole.snapshot = m_host.snapshot();
         whole.repository = m_host.repository();
         whole.generation = webCVSaveGenerations.value(projectId, 0);
@@ -1668,6 +1681,7 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
             Entry entry;
             entry.save.section = section;
             entry.save.project = project;
+            entry.save.project.updatedAt = std::max(project.updatedAt, change.project.updatedAt);
             entry.save.snapshot = snapshot;
             takeSection(section, change.snapshot, entry.save.snapshot);
             entry.link = LinkedAssets::key(change.projectId, section, change.linkOf(section));

@@ -172,6 +172,7 @@ TEST_F(SavePipeline, ARetrysFailureIsSaidOnceAndItsMessageGoesWhenTheWriteGoesTh
 
 TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
 {
+    env.clock->advance(60);  // the edit comes after the project's creation
     wrapper->hold();
     editBiography(QStringLiteral("bio"));
     env.clock->advance(0.9);
@@ -262,6 +263,51 @@ TEST_F(SavePipeline, FlushQueuesTheWholeProjectWithoutWaitingForTheDisk)
     store->flushPendingSaves(true);  // forced: writes even with nothing pending
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(wrapper->wholeWrites, 2);
+}
+
+// A project's modification time is the time of its last change: a flush with nothing waiting
+// (forced too) moves it in neither the database nor the list; an edit moves it to the edit's
+// time, written by its own write or by a flush, and the project shows what was stored.
+TEST_F(SavePipeline, AFlushWithNothingWaitingMovesNoModificationTime)
+{
+    const auto storedTimes = [&] {
+        SQLiteSnapshotRepository reader(
+            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+        QList<std::pair<QString, qint64>> list;
+        for (const ProjectSummary& s : reader.fetchProjectList().second)
+            list.append({s.id, s.updatedAt.value_or(Instant()).millisecondsSince1970()});
+        return list;
+    };
+    const qint64 created = store->project().updatedAt.millisecondsSince1970();
+    env.clock->advance(60);
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    const QString beta = store->project().id;
+    const qint64 betaCreated = store->project().updatedAt.millisecondsSince1970();
+    ASSERT_TRUE(store->openProject(projectId));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const QList<std::pair<QString, qint64>> before{{beta, betaCreated}, {projectId, created}};
+    ASSERT_EQ(storedTimes(), before);
+
+    for (const bool force : {false, true}) {
+        env.clock->advance(60);
+        store->flushPendingSaves(force);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(storedTimes(), before) << "force " << force;
+        EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), created);
+    }
+
+    // An edit, written after its delay, then one written by a forced flush at once.
+    for (const bool flushed : {false, true}) {
+        SCOPED_TRACE(flushed ? "flushed" : "after the delay");
+        env.clock->advance(60);
+        const qint64 edited = env.clock->now().millisecondsSince1970();
+        editBiography(flushed ? QStringLiteral("flushed") : QStringLiteral("edited"));
+        if (flushed)
+            store->flushPendingSaves(true);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(storedTimes(), (QList<std::pair<QString, qint64>>{{projectId, edited}, {beta, betaCreated}}));
+        EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), edited);
+    }
 }
 
 // Creating and opening a project wait for the disk in an event loop that keeps running

@@ -121,7 +121,8 @@ bool HomeView::commitDetailsValues(const DetailsValues& values)
         m_store.showErrorToast(QStringLiteral("home.details.not_saved_import_running"));
         return false;
     }
-    m_store.flushPendingSaves(true);
+    // What waits is written now; a section left untouched writes nothing.
+    m_store.flushPendingSaves(false);
     return true;
 }
 

@@ -78,6 +78,77 @@ TEST_F(ProfileFlowTest, MovingToTheNextSectionCommitsAndFlushes)
     EXPECT_NE(wizard(), nullptr);
 }
 
+// Every way out of a section without an edit writes nothing: the project's modification time
+// stays, in the database and on screen; an edit moves it to the time it was made.
+TEST_F(ProfileFlowTest, LeavingASectionUntouchedKeepsTheModificationTime)
+{
+    setDetails([](ArtistDetails& d) {
+        d.firstName = QStringLiteral("Ada");
+        d.email = QStringLiteral("ada@example.com");
+    });
+    // The modification time as the database holds it, read on a new connection.
+    const auto storedModification = [this] {
+        EXPECT_TRUE(waitForSavesToSettle(*store));
+        SQLiteSnapshotRepository reader(
+            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+        return reader.load(projectId).first.updatedAt.millisecondsSince1970();
+    };
+    const qint64 before = storedModification();
+    ASSERT_EQ(store->project().updatedAt.millisecondsSince1970(), before);
+
+    struct Road {
+        const char* name;
+        ProfileSection section;  // contact and identity have values (an editor), birth details none (a wizard)
+        std::function<void()> leave;
+    };
+    const QList<Road> roads{
+        {"Next", ProfileSection::contact, [&] { click(QStringLiteral("profileSectionEditor.next")); }},
+        {"Previous", ProfileSection::contact, [&] { click(QStringLiteral("profileSectionEditor.previous")); }},
+        {"close", ProfileSection::identity, [&] { click(QStringLiteral("profileSectionEditor.close")); }},
+        {"wizard's Close", ProfileSection::birthDetails, [&] { click(QStringLiteral("wizard.close")); }},
+        {"wizard's Save", ProfileSection::birthDetails,
+         [&] {
+             for (int step = 0; step < 5 && !find(QStringLiteral("wizard.save")); ++step)
+                 click(QStringLiteral("wizard.next"));
+             click(QStringLiteral("wizard.save"));
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        env.clock->advance(60);
+        home.reset();
+        openHome();
+        click(QStringLiteral("studio.dashboard.identityAction"));
+        click(QStringLiteral("studio.profile.section.") + toRaw(road.section));
+        flush();
+        ASSERT_NE(road.section == ProfileSection::birthDetails ? static_cast<QWidget*>(wizard()) : editor(), nullptr);
+        road.leave();
+        flush();
+        EXPECT_FALSE(store->isSaving());  // nothing was written
+        EXPECT_EQ(storedModification(), before);
+        EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), before);
+    }
+
+    // Typed, then closed: the edit's time, stored and shown.
+    env.clock->advance(60);
+    home.reset();
+    openHome();
+    click(QStringLiteral("studio.dashboard.identityAction"));
+    click(QStringLiteral("studio.profile.section.identity"));
+    flush();
+    click(QStringLiteral("detailsCard.firstName"));
+    auto* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.firstName"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClicks(input, QStringLiteral("line"));
+    const qint64 edited = env.clock->now().millisecondsSince1970();
+    click(QStringLiteral("profileSectionEditor.close"));
+    flush();
+    EXPECT_EQ(stored().details.firstName, QStringLiteral("Adaline"));
+    EXPECT_EQ(storedModification(), edited);
+    EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), edited);
+}
+
 TEST_F(ProfileFlowTest, MarksFollowTheWorkingCopyScreensFollowTheBaseline)
 {
     openHome();

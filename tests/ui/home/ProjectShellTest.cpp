@@ -138,6 +138,7 @@ TEST_F(ProjectShellTest, ASecondQueuedCreateCreatesNothing)
 TEST_F(ProjectShellTest, SelectorRowsOpenAndSelectionRepair)
 {
     const QString alpha = projectId;
+    env.clock->advance(60);  // Beta is the newer project
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
     const QString beta = store->project().id;
     ASSERT_TRUE(refreshProjectList(*store));
