@@ -828,6 +828,7 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
         const char* what;
         std::function<QByteArray(const QString&)> render;
         bool oneLine;
+        bool lastPage = false;  // read there (the contact page), not on the first page that has it
     };
     const auto cvDetail = [](QString ArtistDetails::*field) {
         return [field](const QString& value) {
@@ -873,9 +874,9 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
         {"a representation's e-mail", cvField(false, "email"), true},
         {"a representation's phone", cvField(false, "phone"), true},
         {"a press entry's web address", cvField(true, "url"), true},
-        {"the contact page's phone", contactPage(&ArtistDetails::phone, QString()), true},
-        {"the contact page's right-to-left name", contactPage(&ArtistDetails::firstName, QStringLiteral("هنرمند\t")),
-         true},
+        {"the contact page's phone", contactPage(&ArtistDetails::phone, QString()), true, true},
+        {"the contact page's right-to-left name", contactPage(&ArtistDetails::firstName, QStringLiteral("هنرمند ")),
+         true, true},
         {"a biography",
          [](const QString& value) { return renderBiographyPdf(PDFStyle{}, labels(), PdfFormat::a4, value).data; },
          false},
@@ -902,7 +903,7 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
             SCOPED_TRACE(name);
             const OpenedPdf pdf(place.render(first + character + second));
             ASSERT_TRUE(pdf.isOpen());
-            int page = 0;
+            int page = place.lastPage ? pdf.pageCount() - 1 : 0;
             while (page + 1 < pdf.pageCount() && pdf.find(page, first).isEmpty())
                 ++page;
             const QList<QRectF> before = pdf.find(page, first);
