@@ -77,11 +77,11 @@ public:
     double blockHeight(const QString& text, const PdfFont& font, double width);
 
     // One paragraph set as one text: its direction from its first strong character (or the
-    // one given), its
-    // breaks where the Unicode line-breaking rules allow (a word wider than a whole line
-    // breaks between graphemes). Runs of white space other than no-break spaces count as
-    // one space. The first line is `firstLineWidth` wide, the others `otherLinesWidth`; a
-    // narrower first line whose first word fits a whole line is left empty.
+    // one given), its breaks where the Unicode line-breaking rules allow (a word wider than
+    // a whole line breaks between graphemes). Runs of white space other than no-break
+    // spaces count as one space. The first line is `firstLineWidth` wide, the others
+    // `otherLinesWidth`; a narrower first line whose first word fits a whole line is left
+    // empty. The lines keep the layout that broke them, to be drawn from it.
     WrappedText wrap(const QString& paragraph, const PdfFont& font, double firstLineWidth, double otherLinesWidth,
                      TextDirection direction = TextDirection::automatic);
 
