@@ -21,7 +21,8 @@ QString collapseWhitespace(const QString& text);
 // A line-breaking character: line feed, carriage return, vertical tab, form feed, next
 // line, U+2028 or U+2029.
 bool isLineBreak(QChar c);
-// A one-line value as it is drawn: every line-breaking character is a space.
+// A one-line value as it is drawn: every line break (a carriage return and line feed being
+// one), and a tab, is a space.
 QString onOneLine(const QString& text);
 
 // The artist's identity, birth, contact and address. `nameDisplayMode` is free text:

@@ -83,10 +83,14 @@ bool isLineBreak(QChar c)
 
 QString onOneLine(const QString& text)
 {
-    QString line = text;
-    for (QChar& c : line) {
-        if (isLineBreak(c))
-            c = QLatin1Char(' ');
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A carriage return and its line feed are one break.
+        if (c == u'\n' && i > 0 && text.at(i - 1) == u'\r')
+            continue;
+        line.append(isLineBreak(c) || c == u'\t' ? QChar(u' ') : c);
     }
     return line;
 }
@@ -110,7 +114,7 @@ QString ArtistDetails::displayName() const
 
 QString ArtistDetails::locationLine() const
 {
-    return joinNonEmpty({currentCity.trimmed(), country.trimmed()}, QStringLiteral(", "));
+    return joinNonEmpty({onOneLine(currentCity).trimmed(), onOneLine(country).trimmed()}, QStringLiteral(", "));
 }
 
 QStringList ArtistDetails::postalAddressLines() const

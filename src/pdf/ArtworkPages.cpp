@@ -42,10 +42,15 @@ std::optional<QList<WrappedArtworkLine>> ArtworkDescriptionWrapCache::lines(cons
 
 void ArtworkDescriptionWrapCache::insert(const QList<WrappedArtworkLine>& lines, const QString& key)
 {
+    // The words only: a paragraph's layout belongs to the text engine (and thread) that
+    // made it.
+    QList<WrappedArtworkLine> words = lines;
+    for (WrappedArtworkLine& line : words)
+        line.line.paragraph.reset();
     QMutexLocker locker(&m_lock);
     if (m_store.size() >= kCapacity)
         m_store.clear();
-    m_store.insert(key, lines);
+    m_store.insert(key, words);
 }
 
 int ArtworkDescriptionWrapCache::hitCount() const
@@ -529,9 +534,8 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             artworks.layoutMode == ArtworkLayoutMode::artworkText ? artwork.artworkText.trimmed() : QString();
 
         struct MetaLine {
-            QString text;
+            TextLine line;
             PdfFont font;
-            TextDirection direction;
         };
         struct Plan {
             ArtworkPageLayout l;
@@ -555,8 +559,8 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
                 for (const Row& row : rows) {
                     const double width = rowWidth(plan.l);
                     const WrappedText wrapped = context.textEngine().wrap(row.text, row.font, width, width);
-                    for (const QString& line : wrapped.lines)
-                        plan.metaLines.append({line, row.font, wrapped.direction});
+                    for (const TextLine& line : wrapped.textLines())
+                        plan.metaLines.append({line, row.font});
                 }
                 if (plan.metaLines.size() == rows.size())
                     break;
@@ -603,12 +607,20 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
 
         double y = l.firstRowY;
         for (const MetaLine& line : plan.metaLines) {
-            context.drawParagraphLine(line.text, l.x, rowWidth(l), y, line.font, line.direction);
+            context.drawParagraphLine(line.line, l.x, rowWidth(l), y, line.font);
             y -= style.lineHeight;
+        }
+        // The cached lines hold the words only: the lines drawn come from this engine's
+        // layouts of the same paragraphs.
+        if (!description.isEmpty() && !context.isLayoutOnly()) {
+            QList<WrappedArtworkLine> drawn =
+                wrapDescriptionLines(description, descriptionWidth, wrapIn(context.textEngine(), regular));
+            if (drawn == lines)
+                lines = std::move(drawn);
         }
         const auto drawDescriptionLine = [&](const PlacedDescriptionLine& placed) {
             const WrappedArtworkLine& line = lines.at(placed.index);
-            context.drawParagraphLine(line.text, l.x, descriptionWidth, placed.y, regular, line.direction);
+            context.drawParagraphLine(line.line, l.x, descriptionWidth, placed.y, regular);
         };
         for (const PlacedDescriptionLine& line : plan.flow.firstPage)
             drawDescriptionLine(line);

@@ -21,6 +21,13 @@ QString field(const CVEntry& entry, const QString& key)
     return entry.value(key).trimmed();
 }
 
+// A field of one line (a web address, an e-mail, a phone), on one line also when it was
+// stored with a break.
+QString oneLineField(const CVEntry& entry, const QString& key)
+{
+    return onOneLine(entry.value(key)).trimmed();
+}
+
 QString joinPresent(const QStringList& parts, const QString& separator)
 {
     QStringList present;
@@ -60,11 +67,19 @@ public:
     void run(const ArtistDetails& details, QList<PdfWarning>& warnings, bool includeContactBlock);
 
 private:
-    // Line feeds start new paragraphs, blank lines vanish; the first line is `firstWidth`
-    // wide and empty when the first word fits only a whole line.
-    QList<WrappedText> wrap(const QString& text, double firstWidth, double otherWidth, const PdfFont& font)
+    // Line breaks start new paragraphs, blank lines vanish; the first line is `firstWidth`
+    // wide and empty when the first word fits only a whole line. The first paragraph reads
+    // in `firstDirection` when one is given.
+    QList<WrappedText> wrap(const QString& text, double firstWidth, double otherWidth, const PdfFont& font,
+                            TextDirection firstDirection = TextDirection::automatic)
     {
-        return wrapParagraphs(paragraphsOf(text), firstWidth, otherWidth, wrapIn(engine, font));
+        bool first = true;
+        return wrapParagraphs(paragraphsOf(text), firstWidth, otherWidth,
+                              [&](const QString& paragraph, double firstLine, double otherLines) {
+                                  const TextDirection direction =
+                                      std::exchange(first, false) ? firstDirection : TextDirection::automatic;
+                                  return engine.wrap(paragraph, font, firstLine, otherLines, direction);
+                              });
     }
     QList<WrappedText> wrap(const QString& text, double width, const PdfFont& font)
     {
@@ -73,12 +88,11 @@ private:
     double contentWidth() const { return W - 2 * s.margin; }
 
     struct Cell {
-        QString text;
-        double x = 0;
-        PdfFont font;
         // A line of a text keeps its paragraph's direction, a right-to-left one ending at
         // the right edge of its column [x, x + width].
-        TextDirection direction = TextDirection::leftToRight;
+        TextLine line;
+        double x = 0;
+        PdfFont font;
         double width = 0;
     };
     using Row = QList<Cell>;
@@ -86,15 +100,15 @@ private:
                            const PdfFont& font)
     {
         for (const WrappedText& paragraph : paragraphs) {
-            for (const QString& line : paragraph.lines)
-                rows.append(Row{Cell{line, x, font, paragraph.direction, width}});
+            for (const TextLine& line : paragraph.textLines())
+                rows.append(Row{Cell{line, x, font, width}});
         }
     }
 
     // Page steps.
     void cvLineAt(const Cell& cell, double cursor)
     {
-        ctx.drawParagraphLine(cell.text, cell.x, cell.width, cursor, cell.font, cell.direction);
+        ctx.drawParagraphLine(cell.line, cell.x, cell.width, cursor, cell.font);
         lowestLine = std::min(lowestLine, cursor);
     }
     void cvLine(const Cell& cell) { cvLineAt(cell, y); }
@@ -152,7 +166,7 @@ private:
         while (rows.size() < lines.lines.size())
             rows.append(Row{});
         for (qsizetype i = 0; i < lines.lines.size(); ++i)
-            rows[i].prepend(Cell{lines.lines.at(i), s.margin, body, lines.direction, columnWidth});
+            rows[i].prepend(Cell{lines.line(i), s.margin, body, columnWidth});
     }
     // A section's year column holds its widest year whole ("2018–present"), from the
     // given width up to a limit that leaves the text its room; a longer year wraps.
@@ -174,8 +188,10 @@ private:
     QList<Row> representationRows(const CVEntry& entry, double x, double width)
     {
         QList<Row> rows;
-        for (const char* key : {"galleryName", "address", "website", "email", "phone"})
+        for (const char* key : {"galleryName", "address"})
             appendRows(rows, wrap(field(entry, QString::fromLatin1(key)), width, body), x, width, body);
+        for (const char* key : {"website", "email", "phone"})
+            appendRows(rows, wrap(oneLineField(entry, QString::fromLatin1(key)), width, body), x, width, body);
         return rows;
     }
 
@@ -269,7 +285,7 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
             continue;
         QList<Row> rows;
         appendRows(rows, wrap(title, textWidth, italic), textX, textWidth, italic);
-        const double firstWidth = rows.isEmpty() ? 0 : engine.width(rows.first().first().text, italic);
+        const double firstWidth = rows.isEmpty() ? 0 : engine.width(rows.first().first().line, italic);
         // Beside a one-line title the details go on after it, in the room the title
         // leaves; under a wrapped title, or a title that leaves no room for the comma,
         // they start a row of their own and have the whole column.
@@ -280,12 +296,12 @@ void CvDrawing::drawExhibitionEntries(const QList<CVEntry>& entries, const QStri
             // The details read on from the title, so they take its direction, and come
             // after it on its line: left of a right-to-left title.
             const Cell& titleCell = rows.first().first();
-            QList<WrappedText> detailText = wrap(QStringLiteral(", ") + details, room, textWidth, body);
-            detailText.first().direction = titleCell.direction;
+            const QList<WrappedText> detailText =
+                wrap(QStringLiteral(", ") + details, room, textWidth, body, titleCell.line.direction);
             QList<Row> detailRows;
             appendRows(detailRows, detailText, textX, textWidth, body);
             Cell beside = detailRows.takeFirst().first();
-            if (beside.direction != TextDirection::rightToLeft)
+            if (beside.line.direction != TextDirection::rightToLeft)
                 beside.x += firstWidth;
             beside.width = room;
             rows.first().append(beside);
@@ -314,7 +330,7 @@ void CvDrawing::drawWorkEntry(const QString& years, const QString& headingText, 
     QList<Row> roleRows;
     appendRows(roleRows, wrap(role, width - indent, body), textX + indent, width - indent, body);
     for (Row& row : roleRows) {
-        if (row.first().direction == TextDirection::rightToLeft)
+        if (row.first().line.direction == TextDirection::rightToLeft)
             row.first().x = textX;
     }
     rows.append(roleRows);
@@ -347,7 +363,7 @@ void CvDrawing::placeHeading()
     const QStringList& lines = h.title.lines;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         roomForLine();
-        cvLine(Cell{lines.at(i), s.margin, heading, h.title.direction, contentWidth()});
+        cvLine(Cell{h.title.line(i), s.margin, heading, contentWidth()});
         y -= i + 1 < lines.size() ? s.lineHeight : 1.5 * s.lineHeight;
     }
     y -= moved;
@@ -386,7 +402,7 @@ void CvDrawing::drawPress()
         const QString title = field(entry, QStringLiteral("title"));
         const QString outlet = field(entry, QStringLiteral("outlet"));
         const QString year = field(entry, QStringLiteral("year"));
-        const QString url = field(entry, QStringLiteral("url"));
+        const QString url = oneLineField(entry, QStringLiteral("url"));
         QStringList parts;
         if (!author.isEmpty())
             parts.append(author);
@@ -469,9 +485,9 @@ void CvDrawing::drawContactBlock(const ArtistDetails& details)
         const WrappedText wrapped = engine.wrap(line, contact, contentWidth(), contentWidth());
         // A blank line takes its step too.
         if (wrapped.lines.isEmpty())
-            lines.append(Cell{QString(), s.margin, contact, wrapped.direction, contentWidth()});
-        for (const QString& part : wrapped.lines)
-            lines.append(Cell{part, s.margin, contact, wrapped.direction, contentWidth()});
+            lines.append(Cell{TextLine{QString(), wrapped.direction}, s.margin, contact, contentWidth()});
+        for (const TextLine& part : wrapped.textLines())
+            lines.append(Cell{part, s.margin, contact, contentWidth()});
     }
     if (lines.isEmpty())
         return;
@@ -505,9 +521,10 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
     if (!displayName.isEmpty())
         linesBlock(wrap(displayName, width, name), s.margin, width, name);
 
-    const QString year = details.birthYear.trimmed();
-    const QString location = joinPresent({details.birthPlace.trimmed(), details.birthCountry.trimmed()},
-                                         QStringLiteral(", "));
+    const QString year = onOneLine(details.birthYear).trimmed();
+    // One line, whatever breaks the place and country were stored with.
+    const QString location = joinPresent(
+        {onOneLine(details.birthPlace).trimmed(), onOneLine(details.birthCountry).trimmed()}, QStringLiteral(", "));
     QString birth;
     if (year.isEmpty() && !location.isEmpty())
         birth = r.labels.fill(QStringLiteral("pdf.cv.intro.born_in"), {{QStringLiteral("place"), location}});

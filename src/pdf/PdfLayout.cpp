@@ -1,5 +1,7 @@
 #include "pdf/PdfLayout.h"
 
+#include "model/ArtistDetails.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -29,12 +31,16 @@ QStringList visualLines(const QStringList& lines)
     return result;
 }
 
-QStringList splitAtLineFeeds(const QString& text)
+QStringList splitAtLineBreaks(const QString& text)
 {
     QStringList pieces;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\n') && !(i > 0 && text.at(i - 1) == QLatin1Char('\r'))) {
+        const QChar c = text.at(i);
+        // A carriage return and a line feed together are white space, not a break.
+        const bool crlf = (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                          || (c == u'\n' && i > 0 && text.at(i - 1) == u'\r');
+        if (isLineBreak(c) && !crlf) {
             pieces.append(text.mid(start, i - start));
             start = i + 1;
         }
@@ -46,7 +52,7 @@ QStringList splitAtLineFeeds(const QString& text)
 QStringList paragraphsOf(const QString& text)
 {
     QStringList paragraphs;
-    for (const QString& piece : splitAtLineFeeds(text)) {
+    for (const QString& piece : splitAtLineBreaks(text)) {
         QString trimmed = piece.trimmed();
         if (!trimmed.isEmpty())
             paragraphs.append(trimmed);
@@ -76,15 +82,14 @@ QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLin
 QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap)
 {
     QList<WrappedArtworkLine> lines;
-    for (const QString& piece : splitAtLineFeeds(text)) {
+    for (const QString& piece : splitAtLineBreaks(text)) {
         const QString trimmed = piece.trimmed();
         if (trimmed.isEmpty()) {
-            lines.append({QString(), true});
+            lines.append({TextLine{}, true});
             continue;
         }
-        const WrappedText wrapped = wrap(trimmed, maxWidth, maxWidth);
-        for (const QString& line : wrapped.lines)
-            lines.append({line, false, wrapped.direction});
+        for (const TextLine& line : wrap(trimmed, maxWidth, maxWidth).textLines())
+            lines.append({line, false});
     }
     return lines;
 }
@@ -111,12 +116,12 @@ ParagraphRowsLayout layoutParagraphRows(const QList<WrappedText>& paragraphs, do
     const double limit = bottomMargin + lineHeight;
     double y = start;
     for (const WrappedText& paragraph : paragraphs) {
-        for (const QString& line : paragraph.lines) {
+        for (const TextLine& line : paragraph.textLines()) {
             if (y < limit && !layout.pages.last().isEmpty()) {
                 layout.pages.emplaceBack();
                 y = nextPageStart;
             }
-            layout.pages.last().append({line, y, paragraph.direction});
+            layout.pages.last().append({line, y});
             y -= lineHeight;
         }
         y -= lineHeight / 2;

@@ -23,10 +23,12 @@ using WrapText = std::function<WrappedText(const QString& paragraph, double firs
 // In a font of the text engine.
 WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font);
 
-// Pieces of the text between line feeds. A carriage return before a line feed makes the
-// pair one white-space character, not a line break. Empty pieces are kept.
-QStringList splitAtLineFeeds(const QString& text);
-// The pieces between line feeds, trimmed, without the empty ones.
+// Pieces of a text of several lines between its line breaks: every character `isLineBreak`
+// names (a line feed, a vertical tab, a form feed, a next line, U+2028, U+2029, a lone
+// carriage return). A carriage return before a line feed makes the pair one white-space
+// character, not a line break. Empty pieces are kept.
+QStringList splitAtLineBreaks(const QString& text);
+// The pieces between line breaks, trimmed, without the empty ones.
 QStringList paragraphsOf(const QString& text);
 // Lines that may hold line breaks (an address), split at every line-breaking character:
 // a line feed, a carriage return, their pair, a vertical tab, a form feed, a next line,
@@ -40,12 +42,11 @@ QList<WrappedText> wrapParagraphs(const QStringList& paragraphs, double firstLin
                            const WrapText& wrap);
 
 struct WrappedArtworkLine {
-    QString text;
+    TextLine line;
     bool isSpacer = false;
-    TextDirection direction = TextDirection::leftToRight;
     bool operator==(const WrappedArtworkLine&) const = default;
 };
-// An artwork description: every piece between line feeds wrapped; an empty piece is a spacer.
+// An artwork description: every piece between line breaks wrapped; an empty piece is a spacer.
 QList<WrappedArtworkLine> wrapDescriptionLines(const QString& text, double maxWidth, const WrapText& wrap);
 
 // "H x W [x D] unit"; empty when all three dimensions are blank.
@@ -54,9 +55,8 @@ QString dimensionText(const Artwork& artwork, UnitSystem unit);
 // Text pages: where each line goes, page by page.
 struct ParagraphRowsLayout {
     struct Row {
-        QString text;
-        double y = 0;  // upward cursor: bottom edge of the line box
-        TextDirection direction = TextDirection::leftToRight;  // its paragraph's
+        TextLine line;  // in its paragraph's direction
+        double y = 0;   // upward cursor: bottom edge of the line box
         bool operator==(const Row&) const = default;
     };
     // The rows of the first page, then those of each page the text goes on to.

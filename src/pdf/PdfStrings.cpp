@@ -101,9 +101,30 @@ QString PdfStrings::text(const QString& key) const
 
 QString PdfStrings::fill(const QString& key, const QMap<QString, QString>& values) const
 {
-    QString result = text(key);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        result.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    // One pass over the template: a value put in is never searched again, so a "{year}"
+    // typed in a place prints as typed.
+    const QString pattern = text(key);
+    QString result;
+    result.reserve(pattern.size());
+    qsizetype at = 0;
+    while (at < pattern.size()) {
+        const qsizetype open = pattern.indexOf(QLatin1Char('{'), at);
+        const qsizetype close = open < 0 ? -1 : pattern.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0) {
+            result += QStringView(pattern).mid(at);
+            break;
+        }
+        const auto value = values.constFind(pattern.mid(open + 1, close - open - 1));
+        if (value == values.constEnd()) {
+            // Not a placeholder of these values: kept, and the search goes on after its "{".
+            result += QStringView(pattern).mid(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        result += QStringView(pattern).mid(at, open - at);
+        result += *value;
+        at = close + 1;
+    }
     return result;
 }
 

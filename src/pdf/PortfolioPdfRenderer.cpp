@@ -179,7 +179,7 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     const WrappedText titleLines = engine.wrap(title, titleFont, textWidth, textWidth);
     const auto widest = [&](const WrappedText& text, const PdfFont& font) {
         double w = 0;
-        for (const QString& line : text.lines)
+        for (const TextLine& line : text.textLines())
             w = std::max(w, engine.width(line, font));
         return w;
     };
@@ -190,33 +190,27 @@ void PortfolioPdfRenderer::drawCoverPage(PdfCanvas& context, QSizeF pageSize, co
     const double nameStep = engine.lineHeight(nameFont);
     const qsizetype nameCount = nameLines.lines.size();
     for (qsizetype i = 0; i < nameCount; ++i)
-        context.drawParagraphLine(nameLines.lines.at(i), layout.x, columnWidth,
-                                  layout.nameY + (nameCount - 1 - i) * nameStep, nameFont, nameLines.direction);
+        context.drawParagraphLine(nameLines.line(i), layout.x, columnWidth,
+                                  layout.nameY + (nameCount - 1 - i) * nameStep, nameFont);
     const double titleStep = engine.lineHeight(titleFont);
     for (qsizetype i = 0; i < titleLines.lines.size(); ++i)
-        context.drawParagraphLine(titleLines.lines.at(i), layout.x, columnWidth, layout.titleY - i * titleStep,
-                                  titleFont, titleLines.direction);
+        context.drawParagraphLine(titleLines.line(i), layout.x, columnWidth, layout.titleY - i * titleStep,
+                                  titleFont);
 
     // The address keeps the line breaks typed into it: each of its lines takes a step, and
     // one wider than the page wraps into more, each centred.
-    struct AddressLine {
-        QString text;
-        TextDirection direction;
-    };
-    QList<AddressLine> address;
+    QList<TextLine> address;
     for (const QString& line : visualLines(details.postalAddressLines())) {
         const WrappedText wrapped = engine.wrap(line, addressFont, textWidth, textWidth);
         // A blank line takes its step too.
         if (wrapped.lines.isEmpty())
-            address.append({QString(), wrapped.direction});
-        for (const QString& part : wrapped.lines)
-            address.append({part, wrapped.direction});
+            address.append(TextLine{QString(), wrapped.direction});
+        address.append(wrapped.textLines());
     }
     const QList<double> cursors = coverAddressCursors(int(address.size()), addressFont.size, style);
     for (qsizetype i = 0; i < address.size(); ++i) {
-        const double width = engine.width(address.at(i).text, addressFont);
-        context.drawParagraphLine(address.at(i).text, (pageSize.width() - width) * 0.5, width, cursors.at(i),
-                                  addressFont, address.at(i).direction);
+        const double width = engine.width(address.at(i), addressFont);
+        context.drawParagraphLine(address.at(i), (pageSize.width() - width) * 0.5, width, cursors.at(i), addressFont);
     }
 }
 
@@ -269,9 +263,9 @@ void PortfolioPdfRenderer::drawTableOfContentsPage(PdfCanvas& context, const QLi
         // beside its last line; a right-to-left title ends next to it, with no leader.
         const double titleColumn = numberX - 10 - style.margin;
         const WrappedText title = engine.wrap(entry.title, entryFont, titleColumn, titleColumn);
-        const QStringList lines = title.lines.isEmpty() ? QStringList{QString()} : title.lines;
+        const QList<TextLine> lines = title.lines.isEmpty() ? QList<TextLine>{TextLine{}} : title.textLines();
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            context.drawParagraphLine(lines.at(i), style.margin, titleColumn, y, entryFont, title.direction);
+            context.drawParagraphLine(lines.at(i), style.margin, titleColumn, y, entryFont);
             if (i + 1 < lines.size())
                 y -= entryLineHeight;
         }

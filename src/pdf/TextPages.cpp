@@ -13,7 +13,7 @@ double drawTitleLines(const QString& title, PdfCanvas& context, const PdfFont& f
     const WrappedText wrapped = engine.wrap(title, font, maxWidth, maxWidth);
     const double step = engine.lineHeight(font);
     for (qsizetype i = 0; i < wrapped.lines.size(); ++i)
-        context.drawParagraphLine(wrapped.lines.at(i), x, maxWidth, cursor - i * step, font, wrapped.direction);
+        context.drawParagraphLine(wrapped.line(i), x, maxWidth, cursor - i * step, font);
     return cursor - std::max<qsizetype>(wrapped.lines.size() - 1, 0) * step;
 }
 
@@ -35,7 +35,7 @@ int drawParagraphRows(const QString& text, PdfCanvas& context, const PdfFont& fo
         if (page > 0)
             context.beginPage();
         for (const auto& row : layout.pages.at(page))
-            context.drawParagraphLine(row.text, x, maxWidth, row.y, font, row.direction);
+            context.drawParagraphLine(row.line, x, maxWidth, row.y, font);
     }
     return int(layout.pages.size()) - 1;
 }

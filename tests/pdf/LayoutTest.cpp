@@ -64,6 +64,16 @@ TEST(PdfStrings, FillsNamedPlaceholders)
                                                    {{QStringLiteral("year"), QStringLiteral("1980")},
                                                     {QStringLiteral("location"), QStringLiteral("Lyon, France")}}),
               QStringLiteral("b. 1980 \u2014 Lyon, France"));
+    // A value is put in once and never searched again; a brace of the template that names
+    // no value stays.
+    EXPECT_EQ(strings(QStringLiteral("en")).fill(QStringLiteral("pdf.cv.intro.born_year_dash_location"),
+                                                   {{QStringLiteral("year"), QStringLiteral("{location}")},
+                                                    {QStringLiteral("location"), QStringLiteral("Studio{year}Nord")}}),
+              QStringLiteral("b. {location} \u2014 Studio{year}Nord"));
+    PdfStrings braces = strings(QStringLiteral("en"));
+    braces.overrides.insert(QStringLiteral("pdf.cv.intro.born"), QStringLiteral("{ b. {year} {other}"));
+    EXPECT_EQ(braces.fill(QStringLiteral("pdf.cv.intro.born"), {{QStringLiteral("year"), QStringLiteral("1980")}}),
+              QStringLiteral("{ b. 1980 {other}"));
 }
 
 TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
@@ -72,17 +82,22 @@ TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
     EXPECT_EQ(paragraphsOf(QStringLiteral("one\n\ntwo")), (QStringList{"one", "two"}));
     // CR LF is white space, not a line break.
     EXPECT_EQ(paragraphsOf(QStringLiteral("one\r\ntwo")), (QStringList{"one\r\ntwo"}));
-    EXPECT_EQ(splitAtLineFeeds(QStringLiteral("a\r\n\nb")), (QStringList{"a\r\n", "b"}));
+    EXPECT_EQ(splitAtLineBreaks(QStringLiteral("a\r\n\nb")), (QStringList{"a\r\n", "b"}));
+    // Every other line-breaking character is a break, a lone carriage return too.
+    for (const QChar c : {QChar(u'\v'), QChar(u'\f'), QChar(0x0085), QChar(0x2028), QChar(0x2029), QChar(u'\r')})
+        EXPECT_EQ(paragraphsOf(QStringLiteral("one") + c + QStringLiteral("two")), (QStringList{"one", "two"}))
+            << int(c.unicode());
 }
 
 TEST(PdfLayout, WrapsDescriptionsWithSpacers)
 {
     using L = WrappedArtworkLine;
     EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\n\ntwo"), 100, perChar),
-              (QList<L>{{"one", false}, {"", true}, {"two", false}}));
-    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\ntwo"), 100, perChar), (QList<L>{{"one", false}, {"two", false}}));
-    EXPECT_EQ(wrapDescriptionLines(QString(), 100, perChar), (QList<L>{{"", true}}));
-    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\ntwo"), 100, perChar), (QList<L>{{"one two", false}}));
+              (QList<L>{{{"one"}, false}, {{""}, true}, {{"two"}, false}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\ntwo"), 100, perChar),
+              (QList<L>{{{"one"}, false}, {{"two"}, false}}));
+    EXPECT_EQ(wrapDescriptionLines(QString(), 100, perChar), (QList<L>{{{""}, true}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\ntwo"), 100, perChar), (QList<L>{{{"one two"}, false}}));
 }
 
 TEST(PdfLayout, DimensionRow)
@@ -130,7 +145,7 @@ TEST(PdfLayout, TextPageLinesGoOnToTheNextPagesPastTheLineLimit)
             counts.append(int(page.size()));
             // In order, a line apart, each page from its start down to the limit.
             for (qsizetype i = 0; i < page.size(); ++i, ++index) {
-                EXPECT_EQ(page[i].text, QStringLiteral("line %1").arg(index));
+                EXPECT_EQ(page[i].line.text, QStringLiteral("line %1").arg(index));
                 EXPECT_DOUBLE_EQ(page[i].y, (counts.size() == 1 ? c.start : next) - 14 * i);
                 EXPECT_GE(page[i].y, 74);
             }
@@ -145,7 +160,7 @@ TEST(PdfLayout, TextPageLinesGoOnToTheNextPagesPastTheLineLimit)
     const auto moved = layoutParagraphRows({lines(2), lines(1)}, 88, 14, 60, next);
     ASSERT_EQ(moved.pages.size(), 2);
     EXPECT_EQ(moved.pages[0].size(), 2);
-    EXPECT_EQ(moved.pages[1], (QList<ParagraphRowsLayout::Row>{{QStringLiteral("line 0"), next}}));
+    EXPECT_EQ(moved.pages[1], (QList<ParagraphRowsLayout::Row>{{{QStringLiteral("line 0")}, next}}));
 }
 
 TEST(PdfLayout, ArtworkPageGeometryOnA4)
@@ -219,13 +234,13 @@ TEST(PdfLayout, DescriptionEndsAtTheBottomOrGoesOnToTheNextPagesNeverReachingThe
     auto lines = [](int n) {
         QList<L> out;
         for (int i = 0; i < n; ++i)
-            out.append({QString::number(i), false});
+            out.append({{QString::number(i)}, false});
         return out;
     };
     const DescriptionFlow three = flowDescriptionLines(lines(3), 300, H, style);
     EXPECT_TRUE(three.fitsFirstPage());
     EXPECT_EQ(ys(three.firstPage), (QList<double>{102, 88, 74}));
-    EXPECT_EQ(ys(flowDescriptionLines({{"a", false}, {"", true}, {"b", false}}, 300, H, style).firstPage),
+    EXPECT_EQ(ys(flowDescriptionLines({{{"a"}, false}, {{""}, true}, {{"b"}, false}}, 300, H, style).firstPage),
               (QList<double>{102, 81}));
 
     // Ten lines under rows whose lowest line sits at 150: the block would reach 200. It
@@ -243,7 +258,7 @@ TEST(PdfLayout, DescriptionEndsAtTheBottomOrGoesOnToTheNextPagesNeverReachingThe
     // A full page holds 50 lines; a blank line that falls at a page's end does not open
     // the next one.
     QList<L> long1 = lines(5);
-    long1.append({QString(), true});
+    long1.append({{QString()}, true});
     long1 += lines(115);
     const DescriptionFlow pages = flowDescriptionLines(long1, 150, H, style);
     ASSERT_EQ(pages.laterPages.size(), 3);

@@ -700,6 +700,268 @@ TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
     }
 }
 
+// A Persian paragraph with web addresses, e-mail addresses and hyphenated names (a soft
+// hyphen too), wherever it is drawn: every Latin piece of a line reads as it was typed, a
+// slash, colon or hyphen before a break staying at the end of its word instead of going to
+// the far end of the line, and every word is there once.
+TEST(Scripts, ARightToLeftLineEndsWithTheWordItsNeutralBelongsTo)
+{
+    // Each with the start and the end of it, which no line breaks.
+    struct Latin {
+        QString word;
+        QString first;
+        QString last;
+    };
+    const QList<Latin> latin{{QStringLiteral("https://www.example.org/studio-archive/2024"), QStringLiteral("https"),
+                              QStringLiteral("2024")},
+                             {QStringLiteral("well-known"), QStringLiteral("well"), QStringLiteral("known")},
+                             {QStringLiteral("Baden-Württemberg"), QStringLiteral("Baden"), QStringLiteral("Württemberg")},
+                             {QStringLiteral("Kunst\u00ADverein"), QStringLiteral("Kunst"), QStringLiteral("verein")},
+                             {QStringLiteral("info@atelier-nord.example"), QStringLiteral("info"),
+                              QStringLiteral("nord.example")},
+                             {QStringLiteral("Nord-Süd-Stiftung"), QStringLiteral("Nord-"), QStringLiteral("Stiftung")}};
+    const QStringList persian{QStringLiteral("هنرمند"), QStringLiteral("در"), QStringLiteral("نمایشگاه"),
+                              QStringLiteral("آثارش"), QStringLiteral("را"), QStringLiteral("نشان داد")};
+    constexpr int kEach = 20;
+    QStringList words;
+    for (int i = 0; i < kEach * int(latin.size()); ++i) {
+        // A varying number of Persian words before each, so that lines end inside every one.
+        for (int k = 0; k <= i % 7; ++k)
+            words.append(persian.at((i + k) % persian.size()));
+        words.append(latin.at(i % latin.size()).word);
+    }
+    const QString text = words.join(QLatin1Char(' '));
+    // What a piece of a line may be: part of a word as typed, its soft hyphen shown or not.
+    QStringList forms;
+    for (const Latin& l : latin) {
+        forms.append(QString(l.word).remove(QChar(0x00AD)));
+        forms.append(QString(l.word).replace(QChar(0x00AD), QLatin1Char('-')));
+    }
+    const QString persianTitle = QStringLiteral("زندگی‌نامه");
+    Artwork artwork;
+    artwork.id = QStringLiteral("a");
+    artwork.title = persianTitle;
+    artwork.artworkText = text;
+    ArtworksData artworks;
+    artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    artworks.images = {artwork};
+    const std::pair<const char*, std::function<PdfRenderResult()>> places[] = {
+        {"a paragraph of a text page",
+         [&] {
+             PdfStrings strings = labels();
+             strings.overrides.insert(QStringLiteral("pdf.biography.title"), persianTitle);
+             return renderBiographyPdf(PDFStyle{}, strings, PdfFormat::a4, text);
+         }},
+        {"a CV entry",
+         [&] {
+             CvPdfRenderer r;
+             r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+             r.labels.overrides.insert(QStringLiteral("pdf.cv.section.press"), persianTitle);
+             CVData data;
+             data.press.append(CVEntry{{QStringLiteral("author"), text}});
+             return renderCvPdf(r, PdfFormat::a4, ArtistDetails{}, data);
+         }},
+        {"an artwork's description",
+         [&] {
+             ExportOptions o = test::options(false, false, false, false, false);
+             return renderPortfolioPdf(portfolioRenderer({{artwork.id, test::makeJpeg(400, 300, 0x806040)}}), false,
+                                       PortfolioContent{{}, {}, o, {}, {}, artworks});
+         }},
+        {"CV details beside a title",
+         [&] {
+             CvPdfRenderer r;
+             r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+             r.labels.overrides.insert(QStringLiteral("pdf.cv.section.solo_exhibitions"), persianTitle);
+             CVData data;
+             data.soloExhibitions.append(CVEntry{{QStringLiteral("title"), persianTitle}, {QStringLiteral("venue"), text}});
+             return renderCvPdf(r, PdfFormat::a4, ArtistDetails{}, data);
+         }},
+    };
+    for (const auto& [what, render] : places) {
+        SCOPED_TRACE(what);
+        const OpenedPdf pdf(render().data);
+        ASSERT_TRUE(pdf.isOpen());
+        QStringList wrong;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            // Poppler reads right-to-left lines in drawing order: a Latin piece as drawn.
+            for (const QString& word : pdf.text(page).split(QRegularExpression(QStringLiteral("\\s+")))) {
+                QString piece;
+                for (QChar c : word) {
+                    if (c.script() != QChar::Script_Arabic && c != QChar(0x200C) && c != QChar(0x00AD)
+                        && !(c >= QChar(0x202A) && c <= QChar(0x202E)))
+                        piece += c;
+                }
+                piece.replace(QChar(0x2010), QLatin1Char('-'));
+                if (!piece.isEmpty()
+                    && std::none_of(forms.cbegin(), forms.cend(), [&](const QString& f) { return f.contains(piece); }))
+                    wrong.append(piece);
+            }
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << ": " << qPrintable(wrong.mid(0, 12).join(QStringLiteral("  ")));
+        // Every word once: its start and its end.
+        for (const Latin& l : latin) {
+            for (const QString& end : {l.first, l.last}) {
+                int found = 0;
+                for (int page = 0; page < pdf.pageCount(); ++page)
+                    found += int(pdf.find(page, end).size());
+                EXPECT_EQ(found, kEach) << qPrintable(end);
+            }
+        }
+    }
+}
+
+// A value stored with any line-breaking character or a tab: a value of one line prints on
+// one line wherever it is drawn (the CV's birth and residence lines, a representation's
+// web address, e-mail and phone, a press entry's web address, the contact page), the
+// character as a space; in a text of several lines every line-breaking character starts a
+// line, and a tab is a space.
+TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
+{
+    // A short first word: a tab after it would reach well past one space.
+    const QString first = QStringLiteral("Xu");
+    const QString second = QStringLiteral("Bravo");
+    const QList<std::pair<const char*, QString>> characters{
+        {"LF", QStringLiteral("\n")},         {"CR", QStringLiteral("\r")},         {"CR LF", QStringLiteral("\r\n")},
+        {"VT", QStringLiteral("\v")},         {"FF", QStringLiteral("\f")},         {"NEL", QString(QChar(0x0085))},
+        {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}, {"tab", QStringLiteral("\t")}};
+    struct Place {
+        const char* what;
+        std::function<QByteArray(const QString&)> render;
+        bool oneLine;
+        bool lastPage = false;  // read there (the contact page), not on the first page that has it
+    };
+    const auto cvDetail = [](QString ArtistDetails::*field) {
+        return [field](const QString& value) {
+            CvPdfRenderer r;
+            r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+            ArtistDetails details;
+            details.lastName = QStringLiteral("Lind");
+            details.birthYear = QStringLiteral("1984");
+            details.currentCity = QStringLiteral("Lyon");
+            details.country = QStringLiteral("France");
+            details.*field = value;
+            return renderCvPdf(r, PdfFormat::a4, details, CVData{}).data;
+        };
+    };
+    const auto cvField = [](bool press, const char* key) {
+        return [press, key](const QString& value) {
+            CvPdfRenderer r;
+            r.labels = PdfStrings{QStringLiteral("en"), QStringLiteral("cv"), {}};
+            CVData data;
+            CVEntry entry{{QString::fromLatin1(key), value}};
+            if (press)
+                data.press.append(entry);
+            else
+                data.representationEntries.append(entry);
+            return renderCvPdf(r, PdfFormat::a4, ArtistDetails{}, data).data;
+        };
+    };
+    const auto contactPage = [](QString ArtistDetails::*field, const QString& before) {
+        return [field, before](const QString& value) {
+            ArtistDetails details;
+            details.lastName = QStringLiteral("Lind");
+            details.*field = before + value;
+            PortfolioContent content{details, {}, test::options(false, false, false, false, false), {}, {}, {}};
+            return renderPortfolioPdf(portfolioRenderer(), true, content).data;
+        };
+    };
+    const QList<Place> places{
+        {"the birth place", cvDetail(&ArtistDetails::birthPlace), true},
+        {"the birth country", cvDetail(&ArtistDetails::birthCountry), true},
+        {"the city", cvDetail(&ArtistDetails::currentCity), true},
+        {"the country", cvDetail(&ArtistDetails::country), true},
+        {"a representation's web address", cvField(false, "website"), true},
+        {"a representation's e-mail", cvField(false, "email"), true},
+        {"a representation's phone", cvField(false, "phone"), true},
+        {"a press entry's web address", cvField(true, "url"), true},
+        {"the contact page's phone", contactPage(&ArtistDetails::phone, QString()), true, true},
+        {"the contact page's right-to-left name", contactPage(&ArtistDetails::firstName, QStringLiteral("هنرمند ")),
+         true, true},
+        {"a biography",
+         [](const QString& value) { return renderBiographyPdf(PDFStyle{}, labels(), PdfFormat::a4, value).data; },
+         false},
+        {"an artwork's description",
+         [](const QString& value) {
+             Artwork a;
+             a.id = QStringLiteral("a");
+             a.title = QStringLiteral("Titel");
+             a.artworkText = value;
+             ArtworksData artworks;
+             artworks.layoutMode = ArtworkLayoutMode::artworkText;
+             artworks.images = {a};
+             return renderPortfolioPdf(portfolioRenderer({{a.id, test::makeJpeg(400, 300, 0x806040)}}), false,
+                                       PortfolioContent{{}, {}, test::options(false, false, false, false, false), {},
+                                                        {}, artworks})
+                 .data;
+         },
+         false},
+        {"a CV entry's title", cvField(true, "title"), false},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        for (const auto& [name, character] : characters) {
+            SCOPED_TRACE(name);
+            const OpenedPdf pdf(place.render(first + character + second));
+            ASSERT_TRUE(pdf.isOpen());
+            int page = place.lastPage ? pdf.pageCount() - 1 : 0;
+            while (page + 1 < pdf.pageCount() && pdf.find(page, first).isEmpty())
+                ++page;
+            const QList<QRectF> before = pdf.find(page, first);
+            const QList<QRectF> after = pdf.find(page, second);
+            ASSERT_FALSE(before.isEmpty());
+            ASSERT_EQ(after.size(), before.size());
+            // A carriage return and a line feed together are white space in a text too.
+            const bool sameLine = place.oneLine || character == QStringLiteral("\t") || character == QStringLiteral("\r\n");
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                if (sameLine) {
+                    EXPECT_NEAR(after[i].top(), before[i].top(), 0.5);
+                    // One space apart, in the order typed.
+                    EXPECT_GT(after[i].left(), before[i].right());
+                    EXPECT_LT(after[i].left(), before[i].right() + 6);
+                } else {
+                    EXPECT_GT(after[i].top(), before[i].top() + 5);
+                }
+            }
+        }
+    }
+}
+
+// A value put into a label is never searched again: a "{year}", "{place}" or "{location}"
+// typed in a birth place or country prints as typed, in every language.
+TEST(Scripts, APlaceholderTypedInAValuePrintsAsTyped)
+{
+    struct Case {
+        QString birthYear;
+        QString birthPlace;
+        QString birthCountry;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("1984"), QStringLiteral("Studio{year}Nord"), QString(), QStringLiteral("Studio{year}Nord")},
+        {QStringLiteral("1984"), QStringLiteral("Lyon"), QStringLiteral("{year}"), QStringLiteral("{year}")},
+        {QStringLiteral("1984"), QStringLiteral("Haus{location}"), QString(), QStringLiteral("Haus{location}")},
+        {QString(), QStringLiteral("{place}Ost"), QString(), QStringLiteral("{place}Ost")},
+    };
+    for (const char* locale : {"en", "fr", "it", "de", "es"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.birthPlace.toStdString());
+            CvPdfRenderer r;
+            r.labels = PdfStrings{QString::fromLatin1(locale), QStringLiteral("cv"), {}};
+            ArtistDetails details;
+            details.lastName = QStringLiteral("Lind");
+            details.birthYear = c.birthYear;
+            details.birthPlace = c.birthPlace;
+            details.birthCountry = c.birthCountry;
+            const OpenedPdf pdf(renderCvPdf(r, PdfFormat::a4, details, CVData{}).data);
+            ASSERT_TRUE(pdf.isOpen());
+            EXPECT_EQ(pdf.find(0, c.shown).size(), 1) << qPrintable(pdf.text(0));
+            if (!c.birthYear.isEmpty()) {
+                EXPECT_EQ(pdf.find(0, c.birthYear).size(), 1) << qPrintable(pdf.text(0));
+            }
+        }
+    }
+}
+
 // Every script an artist writes has a font: Thai, Devanagari and Hebrew come out as their
 // characters wherever a text is drawn, with no warning. A character no installed font
 // has is named in the render's warnings, once.

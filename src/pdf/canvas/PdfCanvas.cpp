@@ -121,6 +121,32 @@ void PdfCanvas::drawText(const QString& text, double x, double top, const PdfFon
     showLayout(m_text.lineLayout(text, font), x, top, color);
 }
 
+void PdfCanvas::drawParagraphLine(const TextLine& line, double x, double width, double cursorY, const PdfFont& font)
+{
+    if (!line.paragraph) {
+        drawParagraphLine(line.text, x, width, cursorY, font, line.direction);
+        return;
+    }
+    if (!m_pageOpen || !d->cr || line.text.isEmpty())
+        return;
+    PangoLayoutLine* drawn = pango_layout_get_line_readonly(line.paragraph.get(), line.index);
+    if (!drawn)
+        return;
+    const double top = clipHeight() - cursorY - m_text.lineHeight(font);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(drawn, nullptr, &logical);
+    if (line.direction == TextDirection::rightToLeft)
+        x += width - double(logical.width) / PANGO_SCALE;
+    m_text.noteMissingGlyphs(drawn);
+    // The line's origin is on its baseline; its line box starts at `top`, as a line laid
+    // out on its own does.
+    cairo_save(d->cr);
+    cairo_set_source_rgba(d->cr, 0, 0, 0, 1);
+    cairo_move_to(d->cr, x - double(logical.x) / PANGO_SCALE, top - double(logical.y) / PANGO_SCALE);
+    pango_cairo_show_layout_line(d->cr, drawn);
+    cairo_restore(d->cr);
+}
+
 void PdfCanvas::drawParagraphLine(const QString& text, double x, double width, double cursorY, const PdfFont& font,
                                   TextDirection direction)
 {

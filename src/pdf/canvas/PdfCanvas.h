@@ -76,6 +76,8 @@ public:
     // ends at its right edge.
     void drawParagraphLine(const QString& text, double x, double width, double cursorY, const PdfFont& font,
                            TextDirection direction);
+    // The same for a line of a wrapped paragraph, drawn from the paragraph's own layout.
+    void drawParagraphLine(const TextLine& line, double x, double width, double cursorY, const PdfFont& font);
     // Text set into rect.width (breaks at spaces first), from rect's top.
     void drawTextBlock(const QString& text, const QRectF& rect, const PdfFont& font, TextAlign align,
                        const PdfColor& color = PdfColor::black());

@@ -79,13 +79,15 @@ QByteArray utf8ForPango(const QString& text)
 }
 
 // A text set in lines: the line breaks pango draws as boxes (vertical tab, form feed,
-// next line) are line feeds.
+// next line) are line feeds, and a tab is a space, as everywhere else a text is drawn.
 QString withPangoLineBreaks(const QString& text)
 {
     QString lines = text;
     for (QChar& c : lines) {
         if (c == u'\v' || c == u'\f' || c == QChar(0x0085))
             c = QLatin1Char('\n');
+        else if (c == u'\t')
+            c = QLatin1Char(' ');
     }
     return lines;
 }
@@ -191,8 +193,23 @@ PangoLayoutPtr PdfTextEngine::blockLayout(const QString& text, const PdfFont& fo
     return layout;
 }
 
+TextLine WrappedText::line(qsizetype i) const
+{
+    if (i < leadingEmptyLines || !layout)
+        return TextLine{lines.value(i), direction, nullptr, -1};
+    return TextLine{lines.value(i), direction, layout, int(i - leadingEmptyLines)};
+}
+
+QList<TextLine> WrappedText::textLines() const
+{
+    QList<TextLine> all;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        all.append(line(i));
+    return all;
+}
+
 WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, double firstLineWidth,
-                                double otherLinesWidth)
+                                double otherLinesWidth, TextDirection direction)
 {
     WrappedText result;
     const QByteArray utf8 = utf8ForPango(collapsedSpaces(paragraph));
@@ -204,7 +221,7 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
     // The paragraph with its first line `first` wide and the others `other` wide; the
     // indent narrows the first line, a negative one the others.
     const auto layoutAt = [&](double first, double other) {
-        PangoLayoutPtr layout = d->newLayout(font);
+        PangoLayoutPtr layout = d->newLayout(font, direction);
         const double widest = std::max(first, other);
         pango_layout_set_width(layout.get(), int(std::floor(widest * PANGO_SCALE)));
         pango_layout_set_indent(layout.get(), int(std::lround((widest - first) * PANGO_SCALE))
@@ -254,20 +271,24 @@ WrappedText PdfTextEngine::wrap(const QString& paragraph, const PdfFont& font, d
         }
     }
     // The paragraph's direction, from its first strong character (auto direction).
-    if (lines && static_cast<PangoLayoutLine*>(lines->data)->resolved_dir == PANGO_DIRECTION_RTL)
+    if (direction != TextDirection::automatic)
+        result.direction = direction;
+    else if (lines && static_cast<PangoLayoutLine*>(lines->data)->resolved_dir == PANGO_DIRECTION_RTL)
         result.direction = TextDirection::rightToLeft;
+    result.leadingEmptyLines = int(result.lines.size());
     // Each line once, in order (the list is walked, not indexed).
     for (GSList* node = lines; node; node = node->next) {
         const auto* line = static_cast<PangoLayoutLine*>(node->data);
         QString text = QString::fromUtf8(utf8.constData() + line->start_index, line->length);
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
-        // A line on its own draws no soft hyphen: the hyphen the break shows (the one
-        // pango gave the room of) is written.
+        // The hyphen a break at a soft hyphen shows (pango draws it in the line).
         if (text.endsWith(QChar(0x00AD)))
             text.back() = QChar(0x2010);
         result.lines.append(text);
     }
+    // The lines are drawn from the layout that broke them.
+    result.layout = std::shared_ptr<PangoLayout>(layout.release(), GObjectUnref());
     return result;
 }
 
@@ -276,28 +297,42 @@ qint64 PdfTextEngine::shapedCharacters() const
     return d->shaped;
 }
 
+namespace {
+
+void noteMissingIn(const PangoGlyphItem* run, QString& missing)
+{
+    if (!run)
+        return;
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+        const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+        if (!(glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            continue;
+        const char32_t c = glyph & ~PANGO_GLYPH_UNKNOWN_FLAG;
+        // Pango draws a control character it does not hide as a box too; the artist
+        // cannot type those, and the cleaners take them out.
+        const QString character = QString::fromUcs4(&c, 1);
+        if (QChar::category(c) != QChar::Other_Control && !missing.contains(character))
+            missing += character;
+    }
+}
+
+}  // namespace
+
 void PdfTextEngine::noteMissingGlyphs(PangoLayout* layout)
 {
     if (pango_layout_get_unknown_glyphs_count(layout) == 0)
         return;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
-        const PangoGlyphItem* run = pango_layout_iter_get_run_readonly(iter);
-        if (!run)
-            continue;
-        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-            const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
-            if (!(glyph & PANGO_GLYPH_UNKNOWN_FLAG))
-                continue;
-            const char32_t c = glyph & ~PANGO_GLYPH_UNKNOWN_FLAG;
-            // Pango draws a control character it does not hide as a box too; the artist
-            // cannot type those, and the cleaners take them out.
-            const QString character = QString::fromUcs4(&c, 1);
-            if (QChar::category(c) != QChar::Other_Control && !d->missing.contains(character))
-                d->missing += character;
-        }
+        noteMissingIn(pango_layout_iter_get_run_readonly(iter), d->missing);
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
+}
+
+void PdfTextEngine::noteMissingGlyphs(PangoLayoutLine* line)
+{
+    for (GSList* run = line->runs; run; run = run->next)
+        noteMissingIn(static_cast<const PangoGlyphItem*>(run->data), d->missing);
 }
 
 QString PdfTextEngine::missingCharacters() const
@@ -311,6 +346,18 @@ double PdfTextEngine::width(const QString& text, const PdfFont& font)
         return 0;
     PangoRectangle logical;
     pango_layout_get_extents(lineLayout(text, font), nullptr, &logical);
+    return double(logical.width) / PANGO_SCALE;
+}
+
+double PdfTextEngine::width(const TextLine& line, const PdfFont& font)
+{
+    if (!line.paragraph)
+        return width(line.text, font);
+    PangoLayoutLine* drawn = pango_layout_get_line_readonly(line.paragraph.get(), line.index);
+    if (!drawn)
+        return 0;
+    PangoRectangle logical;
+    pango_layout_line_get_extents(drawn, nullptr, &logical);
     return double(logical.width) / PANGO_SCALE;
 }
 

@@ -97,8 +97,9 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     part.setPosition(start);
     part.setPosition(removedEnd, QTextCursor::KeepAnchor);
     part.removeSelectedText();
-    // What the store holds is text, whatever the artist typed beside it.
-    part.insertText(text.mid(start, insertedEnd - start), QTextCharFormat());
+    // What the store holds is text, whatever the artist typed beside it; each of its line
+    // breaks shows as one.
+    insertStoredText(part, text.mid(start, insertedEnd - start));
     part.endEditBlock();
     m_settingText = false;
     if (!hasFocus())

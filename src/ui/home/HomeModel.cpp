@@ -370,16 +370,18 @@ bool detailsValueIsEmpty(const DetailsEditorField& field, const DetailsValues& v
 
 QStringList identityParts(const ArtistDetails& d)
 {
+    // Each a value of one line, shown on one line also when it was stored with a break.
+    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
     QStringList parts;
-    if (const QString name = d.displayName().trimmed(); !name.isEmpty())
+    if (const QString name = field(d.displayName()); !name.isEmpty())
         parts.append(name);
-    const QString city = d.currentCity.trimmed();
-    const QString country = d.country.trimmed();
+    const QString city = field(d.currentCity);
+    const QString country = field(d.country);
     if (!city.isEmpty() && !country.isEmpty())
         parts.append(city + QStringLiteral(", ") + country);
-    if (const QString email = d.email.trimmed(); !email.isEmpty())
+    if (const QString email = field(d.email); !email.isEmpty())
         parts.append(email);
-    if (const QString website = d.website.trimmed(); !website.isEmpty())
+    if (const QString website = field(d.website); !website.isEmpty())
         parts.append(website);
     return parts;
 }

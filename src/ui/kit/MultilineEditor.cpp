@@ -23,11 +23,60 @@
 
 namespace quorvane {
 
+namespace {
+
+// Set on a line separator shown for another stored line break: the character stored.
+constexpr int kStoredBreakProperty = QTextFormat::UserProperty + 2;
+
+bool showsAsLineSeparator(QChar c)
+{
+    return c == u'\v' || c == u'\f' || c == QChar(0x0085) || c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
 QString typedText(const QPlainTextEdit* editor)
 {
-    QString text = editor->document()->toRawText();
+    const QTextDocument* document = editor->document();
+    QString text = document->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (!text.contains(QChar::LineSeparator))
+        return text;
+    // One character shown for one stored: positions are the document's.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QVariant stored = fragment.charFormat().property(kStoredBreakProperty);
+            if (!stored.isValid())
+                continue;
+            const QString character = stored.toString();
+            if (character.size() != 1)
+                continue;
+            const QChar c = character.front();
+            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at) {
+                if (at < text.size() && text.at(at) == QChar::LineSeparator)
+                    text[at] = c;
+            }
+        }
+    }
     return text;
+}
+
+void insertStoredText(QTextCursor& cursor, const QString& text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !showsAsLineSeparator(text.at(i)))
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start), QTextCharFormat());
+        if (i < text.size()) {
+            QTextCharFormat format;
+            format.setProperty(kStoredBreakProperty, QString(text.at(i)));
+            cursor.insertText(QString(QChar::LineSeparator), format);
+        }
+        start = i + 1;
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // or correction. The field is the editor's size plus 8 on every side.
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -13,7 +14,12 @@ namespace quorvane {
 // The text of a plain-text editor as the user typed it: no-break spaces and line separators
 // kept, paragraphs joined by "\n" (toPlainText turns them into spaces and line feeds, which
 // would lose French typography). Every editor's text is read through this.
+// A line break stored as a character the editor does not break at (a vertical tab, a form
+// feed, a next line) or would turn into a paragraph (U+2029) is shown as a line separator that
+// remembers it, and read back as it was stored.
 QString typedText(const QPlainTextEdit* editor);
+// Inserts a stored text at the cursor, as text, every line break of it shown as one.
+void insertStoredText(QTextCursor& cursor, const QString& text);
 
 // A plain-text editor that can clean what the artist types into it where it was typed, when
 // it was typed: a keystroke, a paste, a drop or an input method's commit and its clean are one

@@ -1,5 +1,7 @@
 #include "store/StoreTestSupport.h"
 
+#include "BioWorkspace.h"
+
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "pdf/canvas/PdfReader.h"
 #include "platform/NotificationCenter.h"
@@ -335,6 +337,42 @@ TEST_F(TextDocuments, TheStoredTextKeepsNoBreakSpacesAndLineSeparatorsAsTyped)
     EXPECT_EQ(typedText(editor), expected);
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography.toUtf8(), expected.toUtf8());
+}
+
+// A text stored with a vertical tab, a form feed, a next line or a paragraph separator (a
+// package keeps texts as they came), shown in the window: each is a line break on the
+// screen, the editor reads the text back as it was stored and showing it writes nothing; a
+// keystroke stores what was typed and keeps them.
+TEST_F(TextDocuments, AStoredLineBreakOfAnyKindShowsAsABreakAndStaysAsStored)
+{
+    const QString stored = QStringLiteral("Bio one\vtwo\fthree\u0085four\u2029five\u2028six");
+    test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.biography = stored; });
+    test::BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    PlatformTextEditor* editor = window.editor;
+    turn();
+    const auto caret = [&](const QString& word) {
+        QTextCursor at(editor->document());
+        at.setPosition(int(stored.indexOf(word)));
+        return editor->cursorRect(at);
+    };
+    // Every word after a break starts a line of its own, under the one before.
+    const QStringList lineStarts{QStringLiteral("Bio"), QStringLiteral("two"), QStringLiteral("three"),
+                                 QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")};
+    for (qsizetype i = 1; i < lineStarts.size(); ++i) {
+        EXPECT_GT(caret(lineStarts[i]).top(), caret(lineStarts[i - 1]).top()) << qPrintable(lineStarts[i]);
+        EXPECT_EQ(caret(lineStarts[i]).left(), caret(lineStarts[0]).left()) << qPrintable(lineStarts[i]);
+    }
+    EXPECT_EQ(typedText(editor), stored);
+    EXPECT_EQ(store->snapshot().biography, stored);
+
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    turn();
+    EXPECT_EQ(store->snapshot().biography, stored + QStringLiteral("!"));
+    EXPECT_EQ(typedText(editor), stored + QStringLiteral("!"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(env.stored(projectId).second.biography, stored + QStringLiteral("!"));
 }
 
 TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)

@@ -178,6 +178,23 @@ TEST(IdentityLines, PartsAndCompleteness)
     d.website = QStringLiteral("  ");
     EXPECT_FALSE(isArtistDetailsComplete(d));
 
+    // A value stored with a line break or a tab shows on one line.
+    for (const QString& c : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\v"), QStringLiteral("\f"),
+                             QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u2029"),
+                             QStringLiteral("\t")}) {
+        ArtistDetails stored;
+        stored.firstName = QStringLiteral("Ada") + c + QStringLiteral("Maria");
+        stored.currentCity = QStringLiteral("Saint") + c + QStringLiteral("Etienne");
+        stored.country = QStringLiteral("France") + c;
+        stored.email = QStringLiteral("ada@") + c + QStringLiteral("b.c");
+        stored.website = c + QStringLiteral("ada.example");
+        const QStringList parts = identityParts(stored);
+        EXPECT_EQ(parts, (QStringList{QStringLiteral("Ada Maria"), QStringLiteral("Saint Etienne, France"),
+                                      QStringLiteral("ada@ b.c"), QStringLiteral("ada.example")}))
+            << qPrintable(parts.join(QLatin1Char('|')));
+        EXPECT_EQ(identityTitle(stored, QStringLiteral("en")), QStringLiteral("Ada Maria"));
+    }
+
     EXPECT_EQ(summaryLabel(QStringLiteral("artworks"), 0, QStringLiteral("en")), QStringLiteral("Artworks"));
     EXPECT_EQ(summaryLabel(QStringLiteral("artworks"), 1, QStringLiteral("en")), QStringLiteral("Artwork"));
     EXPECT_EQ(summaryLabel(QStringLiteral("statement"), 2, QStringLiteral("en")), QStringLiteral("Statements"));
