@@ -200,8 +200,21 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     step.endEditBlock();
 }
 
+void TypedTextEdit::typeAsOwn()
+{
+    // Typed beside a stored line break, a character would take on its format, and a line
+    // separator typed there would read back as the stored character.
+    const QTextCursor cursor = textCursor();
+    QTextCharFormat format = cursor.charFormat();
+    if (cursor.hasSelection() || !format.hasProperty(kStoredBreakProperty))
+        return;
+    format.clearProperty(kStoredBreakProperty);
+    setCurrentCharFormat(format);
+}
+
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    typeAsOwn();
     if (m_cleansTyping && !m_typing && !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)
         && typesMarkup(event))
         typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
@@ -211,6 +224,7 @@ void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 
 void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
+    typeAsOwn();
     if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
         typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
     else
@@ -219,6 +233,7 @@ void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 
 void TypedTextEdit::insertFromMimeData(const QMimeData* source)
 {
+    typeAsOwn();
     if (m_cleansTyping)
         typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
     else

@@ -47,6 +47,8 @@ private:
     bool typesMarkup(const QKeyEvent* event) const;
     // Runs `input` and the clean of what it typed as one step.
     void typeIn(const std::function<void()>& input);
+    // What is typed next at the caret is the artist's own, not a stored line break.
+    void typeAsOwn();
 
     bool m_cleansTyping = false;
     bool m_typing = false;

@@ -373,6 +373,18 @@ TEST_F(TextDocuments, AStoredLineBreakOfAnyKindShowsAsABreakAndStaysAsStored)
     EXPECT_EQ(typedText(editor), stored + QStringLiteral("!"));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(env.stored(projectId).second.biography, stored + QStringLiteral("!"));
+
+    // A line separator typed right after a stored break is the one typed.
+    const qsizetype afterBreak = stored.indexOf(QStringLiteral("two"));
+    QTextCursor at(editor->document());
+    at.setPosition(int(afterBreak));
+    editor->setTextCursor(at);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    turn();
+    QString expected = stored + QStringLiteral("!");
+    expected.insert(afterBreak, QChar::LineSeparator);
+    EXPECT_EQ(typedText(editor), expected);
+    EXPECT_EQ(store->snapshot().biography, expected);
 }
 
 TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
