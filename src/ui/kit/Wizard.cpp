@@ -490,18 +490,11 @@ void WizardFlowView::setValues(const WizardValues& values)
 
 void WizardFlowView::followStored(const WizardValues& stored)
 {
-    bool moved = false;
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (m_typing.isTyped(it.key()))
-            continue;
-        m_typing.showStored(it.key(), it.value());
-        if (m_values.value(it.key()) != it.value() || !m_values.contains(it.key())) {
-            m_values.insert(it.key(), it.value());
-            moved = true;
-        }
-    }
-    if (moved)
-        showCurrentValue(false);
+    // The drafts hold the wizard's values: every edit and hand-over goes through both.
+    if (!m_typing.followStored(stored))
+        return;
+    m_values = m_typing.values();
+    showCurrentValue(false);
 }
 
 void WizardFlowView::showCurrentValue(bool newHistory)
