@@ -95,12 +95,17 @@ QString onOneLine(const QString& text)
     return line;
 }
 
+QString oneLineValue(const QString& text)
+{
+    return onOneLine(text).trimmed();
+}
+
 QString ArtistDetails::displayName() const
 {
     // A name stored with a line break (kept from before the fields folded them) is one line.
-    const QString first = onOneLine(firstName).trimmed();
-    const QString last = onOneLine(lastName).trimmed();
-    const QString artist = onOneLine(artistName).trimmed();
+    const QString first = oneLineValue(firstName);
+    const QString last = oneLineValue(lastName);
+    const QString artist = oneLineValue(artistName);
     const QString legal = joinNonEmpty({first, last}, QStringLiteral(" "));
 
     if (nameDisplayMode == QLatin1String("artist") && !artist.isEmpty())
@@ -114,7 +119,7 @@ QString ArtistDetails::displayName() const
 
 QString ArtistDetails::locationLine() const
 {
-    return joinNonEmpty({onOneLine(currentCity).trimmed(), onOneLine(country).trimmed()}, QStringLiteral(", "));
+    return joinNonEmpty({oneLineValue(currentCity), oneLineValue(country)}, QStringLiteral(", "));
 }
 
 QStringList ArtistDetails::postalAddressLines() const
@@ -124,12 +129,11 @@ QStringList ArtistDetails::postalAddressLines() const
         if (!line.isEmpty())
             lines.append(line);
     };
-    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
-    add(joinNonEmpty({address.trimmed(), field(zipcode), field(currentCity)}, QStringLiteral(" ")));
-    add(field(country));
-    add(field(email));
-    add(field(website));
-    add(field(phone));
+    add(joinNonEmpty({address.trimmed(), oneLineValue(zipcode), oneLineValue(currentCity)}, QStringLiteral(" ")));
+    add(oneLineValue(country));
+    add(oneLineValue(email));
+    add(oneLineValue(website));
+    add(oneLineValue(phone));
     return lines;
 }
 

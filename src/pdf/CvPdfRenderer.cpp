@@ -21,13 +21,6 @@ QString field(const CVEntry& entry, const QString& key)
     return entry.value(key).trimmed();
 }
 
-// A field of one line (a web address, an e-mail, a phone), on one line also when it was
-// stored with a break.
-QString oneLineField(const CVEntry& entry, const QString& key)
-{
-    return onOneLine(entry.value(key)).trimmed();
-}
-
 QString joinPresent(const QStringList& parts, const QString& separator)
 {
     QStringList present;
@@ -191,7 +184,7 @@ private:
         for (const char* key : {"galleryName", "address"})
             appendRows(rows, wrap(field(entry, QString::fromLatin1(key)), width, body), x, width, body);
         for (const char* key : {"website", "email", "phone"})
-            appendRows(rows, wrap(oneLineField(entry, QString::fromLatin1(key)), width, body), x, width, body);
+            appendRows(rows, wrap(oneLineValue(entry.value(QString::fromLatin1(key))), width, body), x, width, body);
         return rows;
     }
 
@@ -402,7 +395,7 @@ void CvDrawing::drawPress()
         const QString title = field(entry, QStringLiteral("title"));
         const QString outlet = field(entry, QStringLiteral("outlet"));
         const QString year = field(entry, QStringLiteral("year"));
-        const QString url = oneLineField(entry, QStringLiteral("url"));
+        const QString url = oneLineValue(entry.value(QStringLiteral("url")));
         QStringList parts;
         if (!author.isEmpty())
             parts.append(author);
@@ -521,10 +514,10 @@ void CvDrawing::run(const ArtistDetails& details, QList<PdfWarning>& warnings, b
     if (!displayName.isEmpty())
         linesBlock(wrap(displayName, width, name), s.margin, width, name);
 
-    const QString year = onOneLine(details.birthYear).trimmed();
+    const QString year = oneLineValue(details.birthYear);
     // One line, whatever breaks the place and country were stored with.
-    const QString location = joinPresent(
-        {onOneLine(details.birthPlace).trimmed(), onOneLine(details.birthCountry).trimmed()}, QStringLiteral(", "));
+    const QString location =
+        joinPresent({oneLineValue(details.birthPlace), oneLineValue(details.birthCountry)}, QStringLiteral(", "));
     QString birth;
     if (year.isEmpty() && !location.isEmpty())
         birth = r.labels.fill(QStringLiteral("pdf.cv.intro.born_in"), {{QStringLiteral("place"), location}});
@@ -628,7 +621,7 @@ void CvPdfRenderer::drawCvDocument(PdfCanvas& context, double pageWidth, double 
 QStringList CvPdfRenderer::contactLines(const ArtistDetails& details)
 {
     // Only the address keeps its line breaks; every other field is on one line.
-    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
+    const auto field = oneLineValue;
     const QString postal = joinPresent(
         {joinPresent({field(details.zipcode), field(details.currentCity)}, QStringLiteral(" ")), field(details.country)},
         QStringLiteral(", "));

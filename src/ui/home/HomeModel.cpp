@@ -371,7 +371,7 @@ bool detailsValueIsEmpty(const DetailsEditorField& field, const DetailsValues& v
 QStringList identityParts(const ArtistDetails& d)
 {
     // Each a value of one line, shown on one line also when it was stored with a break.
-    const auto field = [](const QString& value) { return onOneLine(value).trimmed(); };
+    const auto field = oneLineValue;
     QStringList parts;
     if (const QString name = field(d.displayName()); !name.isEmpty())
         parts.append(name);
