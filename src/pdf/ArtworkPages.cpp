@@ -610,9 +610,12 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
             context.drawParagraphLine(line.line, l.x, rowWidth(l), y, line.font);
             y -= style.lineHeight;
         }
-        // The cached lines hold the words only: the lines drawn come from this engine's
+        // Lines from the cache hold the words only: the lines drawn come from this engine's
         // layouts of the same paragraphs.
-        if (!description.isEmpty() && !context.isLayoutOnly()) {
+        const bool wordsOnly = std::any_of(lines.cbegin(), lines.cend(), [](const WrappedArtworkLine& line) {
+            return !line.line.text.isEmpty() && !line.line.paragraph;
+        });
+        if (wordsOnly && !context.isLayoutOnly()) {
             QList<WrappedArtworkLine> drawn =
                 wrapDescriptionLines(description, descriptionWidth, wrapIn(context.textEngine(), regular));
             if (drawn == lines)
