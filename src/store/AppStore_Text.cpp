@@ -244,6 +244,20 @@ SectionText shownText(SaveSection section, const SectionText& text)
     return SaveScheduler::sharedText(section, s);
 }
 
+// The words of a refused link change after which what was typed on the text `shown` stays in
+// the text the section kept: `key`, or its ".busy" form beside another program. None when
+// nothing was typed (or another project is open): then nothing was changed.
+std::optional<QString> refusalKeepingTyping(const QString& key, SaveSection section, const SectionText& shown,
+                                            bool sameProject, const StudioSnapshot& snapshot, const QString& language,
+                                            const std::exception_ptr& failure)
+{
+    if (!sameProject || SaveScheduler::sharedText(section, snapshot) == shown)
+        return std::nullopt;
+    if (StorageError::isBusyError(failure))
+        return localizedString(key + QStringLiteral(".busy"), language);
+    return localizedString(key, language) + QLatin1Char(' ') + quorvane::describeError(failure, language);
+}
+
 }  // namespace
 
 // The listed title and text are taken at once; the asset's own, read when the link is made,
@@ -318,17 +332,11 @@ struct AppStore::Private::TextAssetLinks {
                     d.m_saves->scheduleSave(section, true);
                 });
             },
-            [&store, section, projectId, listed](const std::exception_ptr& failure) -> std::optional<QString> {
-                // What was typed on the text shown stays, in the text the section kept.
+            [&store, section, projectId, listed](const std::exception_ptr& failure) {
                 const Private& d = *store.d;
-                if (d.m_project.id != projectId
-                    || SaveScheduler::sharedText(section, d.m_snapshot) == shownText(section, listed))
-                    return std::nullopt;
-                const QString language = store.currentUILanguage();
-                if (StorageError::isBusyError(failure))
-                    return localizedString(QStringLiteral("text.reuse.refused.busy"), language);
-                return localizedString(QStringLiteral("text.reuse.refused"), language) + QLatin1Char(' ')
-                    + quorvane::describeError(failure, language);
+                return refusalKeepingTyping(QStringLiteral("text.reuse.refused"), section, shownText(section, listed),
+                                            d.m_project.id == projectId, d.m_snapshot, store.currentUILanguage(),
+                                            failure);
             });
     }
 };
@@ -494,15 +502,11 @@ bool AppStore::createTextDocument(SaveSection section)
             }
             d->m_saves->scheduleSave(section, true);
         },
-        [this, section, projectId, shown](const std::exception_ptr& failure) -> std::optional<QString> {
-            if (d->m_project.id != projectId || SaveScheduler::sharedText(section, d->m_snapshot) == shown)
-                return std::nullopt;  // nothing typed: nothing was changed
-            const QString language = currentUILanguage();
+        [this, section, projectId, shown](const std::exception_ptr& failure) {
             const QString key = section == SaveSection::cv ? QStringLiteral("cv.new.refused")
                                                            : QStringLiteral("text.new.refused");
-            if (StorageError::isBusyError(failure))
-                return localizedString(key + QStringLiteral(".busy"), language);
-            return localizedString(key, language) + QLatin1Char(' ') + quorvane::describeError(failure, language);
+            return refusalKeepingTyping(key, section, shown, d->m_project.id == projectId, d->m_snapshot,
+                                        currentUILanguage(), failure);
         });
     d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, cleared); });
     d->publishCVLinkChange(section);
