@@ -260,8 +260,9 @@ void PreparedJpegCache::removeAll()
 QList<WrappedArtworkLine> PortfolioPdfRenderer::wrapArtworkDescription(const QString& text, double maxWidth,
                                                                        const PdfFont& font, PdfTextEngine& engine)
 {
+    // The exact width: a column half a point narrower may break the lines elsewhere.
     const QString key = PdfTextEngine::fontName(font) + QLatin1Char('|') + QString::number(font.size, 'g', 17)
-                        + QLatin1Char('|') + QString::number(std::llround(maxWidth)) + QLatin1Char('|') + text;
+                        + QLatin1Char('|') + QString::number(maxWidth, 'g', 17) + QLatin1Char('|') + text;
     auto& cache = ArtworkDescriptionWrapCache::shared();
     if (auto hit = cache.lines(key))
         return *hit;
@@ -581,7 +582,11 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         // picture becomes for it.
         const double descriptionWidth = plan.l.descriptionWidth;
         if (!description.isEmpty()) {
-            lines = wrapArtworkDescription(description, descriptionWidth, regular, context.textEngine());
+            // A page that is drawn wraps on its own engine: each line is drawn from the layout
+            // that broke it. A layout pass only counts the lines, which the cache knows.
+            lines = context.isLayoutOnly()
+                ? wrapArtworkDescription(description, descriptionWidth, regular, context.textEngine())
+                : wrapDescriptionLines(description, descriptionWidth, wrapIn(context.textEngine(), regular));
             plan = planFor(std::numeric_limits<double>::infinity());
         }
         if (!plan.flow.fitsFirstPage()) {
@@ -609,17 +614,6 @@ int PortfolioPdfRenderer::drawArtworkPages(PdfCanvas& context, QSizeF pageSize, 
         for (const MetaLine& line : plan.metaLines) {
             context.drawParagraphLine(line.line, l.x, rowWidth(l), y, line.font);
             y -= style.lineHeight;
-        }
-        // Lines from the cache hold the words only: the lines drawn come from this engine's
-        // layouts of the same paragraphs.
-        const bool wordsOnly = std::any_of(lines.cbegin(), lines.cend(), [](const WrappedArtworkLine& line) {
-            return !line.line.text.isEmpty() && !line.line.paragraph;
-        });
-        if (wordsOnly && !context.isLayoutOnly()) {
-            QList<WrappedArtworkLine> drawn =
-                wrapDescriptionLines(description, descriptionWidth, wrapIn(context.textEngine(), regular));
-            if (drawn == lines)
-                lines = std::move(drawn);
         }
         const auto drawDescriptionLine = [&](const PlacedDescriptionLine& placed) {
             const WrappedArtworkLine& line = lines.at(placed.index);

@@ -424,8 +424,8 @@ void CurrentProject::normalizeSnapshot()
         m_host.editSnapshot([&](StudioSnapshot& s) { s.documents = {d}; });
     }
     normalizeDocumentOrientations();
-    if (m_host.snapshot().documentArtworkLinks.isEmpty())
-        rebuildDocumentArtworkLinks();
+    // A single document prints what the Works screen shows, whatever links were stored.
+    rebuildDocumentArtworkLinks();
 }
 
 
@@ -442,18 +442,17 @@ void CurrentProject::normalizeDocumentOrientations()
 
 void CurrentProject::rebuildDocumentArtworkLinks()
 {
-    if (m_host.snapshot().documents.size() != 1)
+    const StudioSnapshot& current = m_host.snapshot();
+    if (current.documents.size() != 1)
         return;
-    m_host.editSnapshot([](StudioSnapshot& s) {
-        const QString docId = s.documents.first().id;
-        QList<DocumentArtworkLink> links;
-        qint64 position = 0;
-        for (const Artwork& a : s.artworks.images) {
-            links.append(DocumentArtworkLink{QStringLiteral("link:") + docId + QLatin1Char(':') + a.id, docId, a.id,
-                                             position++});
-        }
-        s.documentArtworkLinks = links;
-    });
+    const QString docId = current.documents.first().id;
+    QList<DocumentArtworkLink> links;
+    qint64 position = 0;
+    for (const Artwork& a : current.artworks.images)
+        links.append(DocumentArtworkLink{QStringLiteral("link:") + docId + QLatin1Char(':') + a.id, docId, a.id, position++});
+    // Links already in line are left alone: nothing changes, nothing is announced.
+    if (links != current.documentArtworkLinks)
+        m_host.editSnapshot([&](StudioSnapshot& s) { s.documentArtworkLinks = links; });
 }
 
 

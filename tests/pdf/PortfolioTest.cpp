@@ -786,7 +786,7 @@ TEST(PortfolioPdf, WebPreparationReusesItsJpegOnlyForTheSameSourceEdgeAndQuality
     cache.removeAll();
 }
 
-TEST(PortfolioPdf, DescriptionCacheKeysByRoundedWidthAndClearsWhenFull)
+TEST(PortfolioPdf, DescriptionCacheKeysByTheExactWidthAndClearsWhenFull)
 {
     auto& cache = ArtworkDescriptionWrapCache::shared();
     cache.removeAll();
@@ -794,11 +794,13 @@ TEST(PortfolioPdf, DescriptionCacheKeysByRoundedWidthAndClearsWhenFull)
     const PdfFont font = PdfFont::regular(10);
     const auto a = PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 100.4, font, engine);
     const int hits = cache.hitCount();
-    const auto b = PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 99.6, font, engine);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 100.4, font, engine), a);
     EXPECT_EQ(cache.hitCount(), hits + 1);
-    EXPECT_EQ(cache.count(), 1);
-    for (int i = 1; i < 121; ++i)
+    // Half a point narrower is another column: its own entry.
+    PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("cache probe text"), 99.9, font, engine);
+    EXPECT_EQ(cache.hitCount(), hits + 1);
+    EXPECT_EQ(cache.count(), 2);
+    for (int i = 2; i < 121; ++i)
         PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("text %1").arg(i), 100, font, engine);
     EXPECT_EQ(cache.count(), 121);
     PortfolioPdfRenderer::wrapArtworkDescription(QStringLiteral("one more"), 100, font, engine);

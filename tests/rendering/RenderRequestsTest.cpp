@@ -223,6 +223,20 @@ TEST_F(RealRenders, PortfolioExportAndPreviewAreThePortfolioRenderersPdf)
     EXPECT_EQ(probe(s.renders()).debugPdfWorkerRunCounts().value(QStringLiteral("renderPortfolioPDF")), 1);
 }
 
+TEST_F(RealRenders, AStoredProjectWhoseOnlyDocumentLinksSomeArtworksPrintsEveryArtwork)
+{
+    AppStore& s = *f.store;
+    // As a package made elsewhere stores it: the document links the first and the last only.
+    ASSERT_TRUE(test::openStoredSnapshot(s, *f.env.repository, [](StudioSnapshot& snap) {
+        snap.documentArtworkLinks.removeAt(1);
+    }));
+    const PdfFacts pdf = readPdf(await(s.renders().renderPortfolioForExport()).data);
+    ASSERT_TRUE(pdf.opened);
+    for (const char* needle : {"Work number 0", "Work number 1", "Work number 2"})
+        EXPECT_TRUE(pdf.text.contains(QLatin1String(needle))) << needle;
+    EXPECT_LT(pdf.text.indexOf(QLatin1String("Work number 1")), pdf.text.indexOf(QLatin1String("Work number 2")));
+}
+
 TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)
 {
     AppStore& s = *f.store;

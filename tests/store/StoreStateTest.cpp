@@ -267,6 +267,35 @@ TEST(StoreLimits, NormalisationAndBackfill)
     EXPECT_EQ(store->snapshot().documents[1].orientation, DocumentOrientation::landscape);
 }
 
+TEST(StoreLimits, ASingleDocumentLinksEveryArtworkInOrderWhateverLinksWereStored)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->bootstrapWorkspace();
+    const QString projectId = store->project().id;
+    // Stored as a package made elsewhere may bring it: links of only some artworks, out of order.
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
+        const QString doc = s.documents.first().id;
+        s.documentArtworkLinks = {DocumentArtworkLink{QStringLiteral("x"), doc, QStringLiteral("C"), 0},
+                                  DocumentArtworkLink{QStringLiteral("y"), doc, QStringLiteral("A"), 1}};
+    }));
+    const auto linkedInOrder = [&] {
+        QStringList ids;
+        for (const DocumentArtworkLink& link : store->snapshot().documentArtworkLinks)
+            ids.append(link.artworkId);
+        QStringList printed;
+        for (const Artwork& a : store->renders().portfolioArtworksData().images)
+            printed.append(a.id);
+        return std::make_pair(ids, printed);
+    };
+    const QStringList all{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    EXPECT_EQ(linkedInOrder(), std::make_pair(all, all));
+    // Reopened from the store, the same.
+    ASSERT_TRUE(store->openProject(projectId));
+    EXPECT_EQ(linkedInOrder(), std::make_pair(all, all));
+}
+
 TEST(StoreBackup, ReminderThresholdsOnAFixedClock)
 {
     StoreEnvironment env;

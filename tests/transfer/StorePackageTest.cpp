@@ -2,6 +2,7 @@
 #include "common/SnapshotEdits.h"
 #include "store/PackageExports.h"
 #include "store/PackageImports.h"
+#include "store/RenderService.h"
 #include "store/SaveScheduler.h"
 #include "transfer/StorePackageSupport.h"
 
@@ -121,12 +122,19 @@ TEST(StorePackageRoundTrip, AProjectWithEveryFieldComesBackWholeInAnotherStore)
     const auto lines = [](const StudioSnapshot& s) {
         return QString::fromStdString(toJson(withoutDocumentIdentifiers(s)).dump(1)).split(QLatin1Char('\n'));
     };
-    const QStringList linesA = lines(snapshotA);
+    // The one document of the package links two of its five artworks: the imported project
+    // links them all, in the order Works shows them.
+    StudioSnapshot expected = snapshotA;
+    expected.documentArtworkLinks.clear();
+    for (const Artwork& a : expected.artworks.images)
+        expected.documentArtworkLinks.append({QString(), expected.documents.first().id, a.id,
+                                              qint64(expected.documentArtworkLinks.size())});
+    const QStringList linesA = lines(expected);
     const QStringList linesB = lines(snapshotB);
     EXPECT_EQ(linesB.size(), linesA.size());
     for (qsizetype i = 0; i < std::min(linesA.size(), linesB.size()); ++i)
         EXPECT_EQ(linesB[i], linesA[i]) << "line " << i;
-    EXPECT_EQ(withoutDocumentIdentifiers(snapshotB), withoutDocumentIdentifiers(snapshotA));
+    EXPECT_EQ(withoutDocumentIdentifiers(snapshotB), withoutDocumentIdentifiers(expected));
     for (const Document& d : snapshotB.documents)
         EXPECT_EQ(d.projectId, newId);
     EXPECT_EQ(sortedOverrides(envB.repository->allLabelOverrides()),
@@ -195,6 +203,40 @@ TEST(StorePackageRoundTrip, ImportingItsOwnExportReusesTheStoredArtworks)
     EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show (2)"));
     EXPECT_EQ(log.toasts.last().text, QStringLiteral("1 CV imported\n1 biography imported\n1 artworks imported\nImport complete."));
     EXPECT_EQ(storedProjectNames(env).size(), 2);
+    setAppActive(true);
+    ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+TEST(StorePackageImport, APackageWhoseOnlyDocumentLinksSomeArtworksLinksThemAllInOrder)
+{
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    store->bootstrapWorkspace();
+    // The sample's one document links artwork-0 and artwork-2 of its five.
+    SampleProject sample = fullSampleProject();
+    ASSERT_EQ(sample.snapshot.documentArtworkLinks.size(), 2);
+    ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(sample.write())));
+    const QString imported = store->project().id;
+    const auto shown = [&] {
+        QStringList works;
+        for (const Artwork& a : store->snapshot().artworks.images)
+            works.append(a.id);
+        QStringList linked;
+        for (const DocumentArtworkLink& link : store->snapshot().documentArtworkLinks)
+            linked.append(link.artworkId);
+        QStringList printed;
+        for (const Artwork& a : store->renders().portfolioArtworksData().images)
+            printed.append(a.id);
+        EXPECT_EQ(works.size(), 5);
+        EXPECT_EQ(linked, works);
+        EXPECT_EQ(printed, works);
+    };
+    shown();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Other")));
+    ASSERT_TRUE(store->openProject(imported));
+    shown();
     setAppActive(true);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
