@@ -99,10 +99,16 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
 
 void AppStore::moveArtworks(const QList<int>& sources, int destination)
 {
+    const QList<Artwork>& images = d->m_snapshot.artworks.images;
+    const QList<Artwork> moved = movedElements(images, sources, destination);
+    // A card dropped back in its own place is no edit: nothing is stamped or written.
+    if (std::equal(moved.cbegin(), moved.cend(), images.cbegin(), images.cend(),
+                   [](const Artwork& a, const Artwork& b) { return a.id == b.id; }))
+        return;
     // One move, one notification, however many steps it takes.
     const ChangeBatch edit(*this);
     d->mutateSnapshot([&](StudioSnapshot& s) {
-        s.artworks.images = movedElements(s.artworks.images, sources, destination);
+        s.artworks.images = moved;
         for (qsizetype i = 0; i < s.artworks.images.size(); ++i)
             s.artworks.images[i].sortIndex = i;
     });

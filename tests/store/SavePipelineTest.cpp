@@ -44,6 +44,18 @@ protected:
         store->setBiography(text);
     }
 
+    // Each project's modification time as the database holds it, newest first, read on a
+    // connection of its own.
+    QList<std::pair<QString, qint64>> storedTimes() const
+    {
+        SQLiteSnapshotRepository reader(
+            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
+        QList<std::pair<QString, qint64>> list;
+        for (const ProjectSummary& s : reader.fetchProjectList().second)
+            list.append({s.id, s.updatedAt.value_or(Instant()).millisecondsSince1970()});
+        return list;
+    }
+
     StoreEnvironment env;
     std::shared_ptr<InstrumentedRepository> wrapper;
     std::unique_ptr<AppStore> store;
@@ -270,14 +282,6 @@ TEST_F(SavePipeline, FlushQueuesTheWholeProjectWithoutWaitingForTheDisk)
 // time, written by its own write or by a flush, and the project shows what was stored.
 TEST_F(SavePipeline, AFlushWithNothingWaitingMovesNoModificationTime)
 {
-    const auto storedTimes = [&] {
-        SQLiteSnapshotRepository reader(
-            std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))), env.media->directory());
-        QList<std::pair<QString, qint64>> list;
-        for (const ProjectSummary& s : reader.fetchProjectList().second)
-            list.append({s.id, s.updatedAt.value_or(Instant()).millisecondsSince1970()});
-        return list;
-    };
     const qint64 created = store->project().updatedAt.millisecondsSince1970();
     env.clock->advance(60);
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
@@ -308,6 +312,41 @@ TEST_F(SavePipeline, AFlushWithNothingWaitingMovesNoModificationTime)
         EXPECT_EQ(storedTimes(), (QList<std::pair<QString, qint64>>{{projectId, edited}, {beta, betaCreated}}));
         EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), edited);
     }
+}
+
+// A card dropped back in its own place leaves the order as it was: no write, no time moved.
+// A real move is an edit like any other.
+TEST_F(SavePipeline, AMoveThatLeavesTheOrderAsItWasWritesNothing)
+{
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [](StudioSnapshot& s) {
+        s.artworks.images = {test::makeArtwork("A", "a"), test::makeArtwork("B", "b"), test::makeArtwork("C", "c")};
+    }));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const qint64 created = store->project().updatedAt.millisecondsSince1970();
+    const QList<std::pair<QString, qint64>> before{{projectId, created}};
+    ASSERT_EQ(storedTimes(), before);
+    const int writes = int(wrapper->sections().size());
+    // B dropped on the leading half of C, on the trailing half of A, or on itself.
+    for (const int destination : {1, 2}) {
+        env.clock->advance(60);
+        store->moveArtworks({1}, destination);
+        EXPECT_FALSE(store->isSaveWaiting()) << destination;
+        env.clock->advance(3);
+        ASSERT_TRUE(waitForSavesToSettle(*store));
+        EXPECT_EQ(storedTimes(), before) << destination;
+        EXPECT_EQ(int(wrapper->sections().size()), writes) << destination;
+        EXPECT_EQ(store->project().updatedAt.millisecondsSince1970(), created);
+    }
+    env.clock->advance(60);
+    const qint64 moved = env.clock->now().millisecondsSince1970();
+    store->moveArtworks({0}, 3);
+    env.clock->advance(3);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(storedTimes(), (QList<std::pair<QString, qint64>>{{projectId, moved}}));
+    QStringList order;
+    for (const Artwork& a : env.stored(projectId).second.artworks.images)
+        order.append(a.id);
+    EXPECT_EQ(order, (QStringList{"B", "C", "A"}));
 }
 
 // Creating and opening a project wait for the disk in an event loop that keeps running
