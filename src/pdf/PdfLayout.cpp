@@ -37,13 +37,13 @@ QStringList splitAtLineBreaks(const QString& text)
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        // A carriage return and a line feed together are white space, not a break.
-        const bool crlf = (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                          || (c == u'\n' && i > 0 && text.at(i - 1) == u'\r');
-        if (isLineBreak(c) && !crlf) {
-            pieces.append(text.mid(start, i - start));
-            start = i + 1;
-        }
+        if (!isLineBreak(c))
+            continue;
+        pieces.append(text.mid(start, i - start));
+        // A carriage return and a line feed together are one break.
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
     }
     pieces.append(text.mid(start));
     return pieces;

@@ -24,9 +24,8 @@ using WrapText = std::function<WrappedText(const QString& paragraph, double firs
 WrapText wrapIn(PdfTextEngine& engine, const PdfFont& font);
 
 // Pieces of a text of several lines between its line breaks: every character `isLineBreak`
-// names (a line feed, a vertical tab, a form feed, a next line, U+2028, U+2029, a lone
-// carriage return). A carriage return before a line feed makes the pair one white-space
-// character, not a line break. Empty pieces are kept.
+// names (a line feed, a vertical tab, a form feed, a next line, U+2028, U+2029, a carriage
+// return). A carriage return and a line feed together are one break. Empty pieces are kept.
 QStringList splitAtLineBreaks(const QString& text);
 // The pieces between line breaks, trimmed, without the empty ones.
 QStringList paragraphsOf(const QString& text);

@@ -80,9 +80,10 @@ TEST(PdfLayout, SplitsParagraphsAndWordsLikeThePages)
 {
     EXPECT_TRUE(paragraphsOf(QStringLiteral(" \t\n\n  \n")).isEmpty());
     EXPECT_EQ(paragraphsOf(QStringLiteral("one\n\ntwo")), (QStringList{"one", "two"}));
-    // CR LF is white space, not a line break.
-    EXPECT_EQ(paragraphsOf(QStringLiteral("one\r\ntwo")), (QStringList{"one\r\ntwo"}));
-    EXPECT_EQ(splitAtLineBreaks(QStringLiteral("a\r\n\nb")), (QStringList{"a\r\n", "b"}));
+    // CR LF is one line break, as a line feed is.
+    EXPECT_EQ(paragraphsOf(QStringLiteral("one\r\ntwo")), (QStringList{"one", "two"}));
+    EXPECT_EQ(splitAtLineBreaks(QStringLiteral("a\r\n\nb")), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(splitAtLineBreaks(QStringLiteral("a\r\n\r\nb\r")), (QStringList{"a", "", "b", ""}));
     // Every other line-breaking character is a break, a lone carriage return too.
     for (const QChar c : {QChar(u'\v'), QChar(u'\f'), QChar(0x0085), QChar(0x2028), QChar(0x2029), QChar(u'\r')})
         EXPECT_EQ(paragraphsOf(QStringLiteral("one") + c + QStringLiteral("two")), (QStringList{"one", "two"}))
@@ -97,7 +98,10 @@ TEST(PdfLayout, WrapsDescriptionsWithSpacers)
     EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\ntwo"), 100, perChar),
               (QList<L>{{{"one"}, false}, {{"two"}, false}}));
     EXPECT_EQ(wrapDescriptionLines(QString(), 100, perChar), (QList<L>{{{""}, true}}));
-    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\ntwo"), 100, perChar), (QList<L>{{{"one two"}, false}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\ntwo"), 100, perChar),
+              (QList<L>{{{"one"}, false}, {{"two"}, false}}));
+    EXPECT_EQ(wrapDescriptionLines(QStringLiteral("one\r\n\r\ntwo"), 100, perChar),
+              (QList<L>{{{"one"}, false}, {{""}, true}, {{"two"}, false}}));
 }
 
 TEST(PdfLayout, DimensionRow)

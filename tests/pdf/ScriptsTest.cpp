@@ -2,7 +2,9 @@
 #include "SampleProject.h"
 
 #include "model/SnapshotSections.h"
+#include "pdf/PdfLayout.h"
 #include "pdf/PdfRenders.h"
+#include "pdf/PortfolioPdfRenderer.h"
 #include "pdf/TextPages.h"
 
 #include <gtest/gtest.h>
@@ -700,6 +702,28 @@ TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
     }
 }
 
+// The Latin pieces of a right-to-left text as poppler reads them (in drawing order) that
+// are not part of any of `forms`: a slash, colon or hyphen gone to the far end of its line.
+QStringList latinPiecesNotTyped(const OpenedPdf& pdf, const QStringList& forms)
+{
+    QStringList wrong;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        for (const QString& word : pdf.text(page).split(QRegularExpression(QStringLiteral("\\s+")))) {
+            QString piece;
+            for (QChar c : word) {
+                if (c.script() != QChar::Script_Arabic && c != QChar(0x200C) && c != QChar(0x00AD)
+                    && !(c >= QChar(0x202A) && c <= QChar(0x202E)))
+                    piece += c;
+            }
+            piece.replace(QChar(0x2010), QLatin1Char('-'));
+            if (!piece.isEmpty()
+                && std::none_of(forms.cbegin(), forms.cend(), [&](const QString& f) { return f.contains(piece); }))
+                wrong.append(piece);
+        }
+    }
+    return wrong;
+}
+
 // A Persian paragraph with web addresses, e-mail addresses and hyphenated names (a soft
 // hyphen too), wherever it is drawn: every Latin piece of a line reads as it was typed, a
 // slash, colon or hyphen before a break staying at the end of its word instead of going to
@@ -781,22 +805,7 @@ TEST(Scripts, ARightToLeftLineEndsWithTheWordItsNeutralBelongsTo)
         SCOPED_TRACE(what);
         const OpenedPdf pdf(render().data);
         ASSERT_TRUE(pdf.isOpen());
-        QStringList wrong;
-        for (int page = 0; page < pdf.pageCount(); ++page) {
-            // Poppler reads right-to-left lines in drawing order: a Latin piece as drawn.
-            for (const QString& word : pdf.text(page).split(QRegularExpression(QStringLiteral("\\s+")))) {
-                QString piece;
-                for (QChar c : word) {
-                    if (c.script() != QChar::Script_Arabic && c != QChar(0x200C) && c != QChar(0x00AD)
-                        && !(c >= QChar(0x202A) && c <= QChar(0x202E)))
-                        piece += c;
-                }
-                piece.replace(QChar(0x2010), QLatin1Char('-'));
-                if (!piece.isEmpty()
-                    && std::none_of(forms.cbegin(), forms.cend(), [&](const QString& f) { return f.contains(piece); }))
-                    wrong.append(piece);
-            }
-        }
+        const QStringList wrong = latinPiecesNotTyped(pdf, forms);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << ": " << qPrintable(wrong.mid(0, 12).join(QStringLiteral("  ")));
         // Every word once: its start and its end.
         for (const Latin& l : latin) {
@@ -807,6 +816,63 @@ TEST(Scripts, ARightToLeftLineEndsWithTheWordItsNeutralBelongsTo)
                 EXPECT_EQ(found, kEach) << qPrintable(end);
             }
         }
+    }
+}
+
+// Two artworks with the same right-to-left description in columns half a point apart: each
+// column's lines are its own, drawn from the layout that broke them, whatever the other
+// column left in the description cache.
+TEST(Scripts, TheSameRightToLeftDescriptionInColumnsHalfAPointApartKeepsEachNeutralWithItsWord)
+{
+    const QStringList latin{QStringLiteral("https://www.example.org/studio-archive/2024"), QStringLiteral("Saint-Louis"),
+                            QStringLiteral("well-known"), QStringLiteral("info@atelier-nord.example")};
+    const QStringList persian{QStringLiteral("هنرمند"), QStringLiteral("در"), QStringLiteral("نمایشگاه"),
+                              QStringLiteral("آثارش"), QStringLiteral("را"), QStringLiteral("نشان داد")};
+    // Pictures drawn at their own size: columns of half their widths, 235.5 and 236 points.
+    constexpr double kNarrow = 235.5;
+    constexpr double kWide = 236;
+    PdfTextEngine engine;
+    const PdfFont font = PdfFont::regular(PDFStyle{}.bodySize);
+    const auto wrapped = [&](const QString& text, double width) {
+        return wrapDescriptionLines(text, width, wrapIn(engine, font));
+    };
+    // A description whose lines break differently in the two columns.
+    QString text;
+    for (int shift = 0; shift < 40 && text.isEmpty(); ++shift) {
+        QStringList words;
+        for (int i = 0; i < 24; ++i) {
+            for (int k = 0; k <= (i + shift) % 5; ++k)
+                words.append(persian.at((i + k + shift) % persian.size()));
+            words.append(latin.at(i % latin.size()));
+        }
+        const QString candidate = words.join(QLatin1Char(' '));
+        if (wrapped(candidate, kNarrow) != wrapped(candidate, kWide))
+            text = candidate;
+    }
+    ASSERT_FALSE(text.isEmpty());
+    ArtworksData artworks;
+    artworks.layoutMode = ArtworkLayoutMode::artworkText;
+    QHash<QString, QByteArray> images;
+    for (const auto& [id, width] : {std::pair{"narrow", 471}, std::pair{"wide", 472}}) {
+        Artwork artwork;
+        artwork.id = QString::fromLatin1(id);
+        artwork.artworkText = text;
+        artworks.images.append(artwork);
+        images.insert(artwork.id, test::makeJpeg(width, 300, 0x806040));
+    }
+    ArtworkDescriptionWrapCache::shared().removeAll();
+    ExportOptions o = test::options(false, false, false, false, false);
+    const OpenedPdf pdf(
+        renderPortfolioPdf(portfolioRenderer(images), false, PortfolioContent{{}, {}, o, {}, {}, artworks}).data);
+    ASSERT_TRUE(pdf.isOpen());
+    EXPECT_EQ(latinPiecesNotTyped(pdf, latin), QStringList());
+    // Every word once in each description: its last piece, which no line breaks.
+    for (const QString& word : latin) {
+        const QString last = word.section(QRegularExpression(QStringLiteral("[-/]")), -1);
+        qsizetype found = 0;
+        for (int page = 0; page < pdf.pageCount(); ++page)
+            found += pdf.find(page, last).size();
+        EXPECT_EQ(found, 12) << qPrintable(word);
     }
 }
 
@@ -899,6 +965,8 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
+        // How far a line feed moves the second word down: every other break moves it as far.
+        std::optional<double> lineFeedGap;
         for (const auto& [name, character] : characters) {
             SCOPED_TRACE(name);
             const OpenedPdf pdf(place.render(first + character + second));
@@ -910,8 +978,7 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
             const QList<QRectF> after = pdf.find(page, second);
             ASSERT_FALSE(before.isEmpty());
             ASSERT_EQ(after.size(), before.size());
-            // A carriage return and a line feed together are white space in a text too.
-            const bool sameLine = place.oneLine || character == QStringLiteral("\t") || character == QStringLiteral("\r\n");
+            const bool sameLine = place.oneLine || character == QStringLiteral("\t");
             for (qsizetype i = 0; i < before.size(); ++i) {
                 if (sameLine) {
                     EXPECT_NEAR(after[i].top(), before[i].top(), 0.5);
@@ -920,6 +987,10 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
                     EXPECT_LT(after[i].left(), before[i].right() + 6);
                 } else {
                     EXPECT_GT(after[i].top(), before[i].top() + 5);
+                    const double gap = after[i].top() - before[i].top();
+                    if (!lineFeedGap)
+                        lineFeedGap = gap;
+                    EXPECT_NEAR(gap, *lineFeedGap, 0.5);
                 }
             }
         }

@@ -40,8 +40,9 @@ TEST(TextPages, TitleThenParagraphsOnOnePageOfTheFormat)
         ASSERT_EQ(pdf.pageCount(), 1);
         EXPECT_NEAR(pdf.pageSize(0).width(), format == PdfFormat::a4 ? 595.28 : 612, 0.01);
         EXPECT_NEAR(pdf.pageSize(0).height(), format == PdfFormat::a4 ? 841.89 : 792, 0.01);
-        EXPECT_EQ(pdf.lines(0), (QStringList{"Biography", "First paragraph with spaces.",
-                                             "Second paragraph. Still second."}));
+        // A CR LF ends its line, as a line feed does.
+        EXPECT_EQ(pdf.lines(0), (QStringList{"Biography", "First paragraph with spaces.", "Second paragraph.",
+                                             "Still second."}));
         EXPECT_TRUE(r.warnings.isEmpty());
     }
     // The two paragraphs are half a line apart however many blank lines separate them.

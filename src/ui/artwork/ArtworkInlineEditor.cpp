@@ -445,7 +445,7 @@ void ArtworkInlineEditor::sync()
     m_textSection->setVisible(m_state.showsArtworkTextSection());
     const QString text = m_state.value(QStringLiteral("artworkText"));
     if (typedText(m_text->editor()) != text)
-        m_text->editor()->setPlainText(text);
+        setStoredText(m_text->editor(), text);
     if (m_state.isArtworkTextFocused && m_textSection->isVisible() && !m_text->editor()->hasFocus())
         m_text->editor()->setFocus(Qt::OtherFocusReason);
     m_closeKeyboard->setVisible(m_state.editingFieldID &&

@@ -696,9 +696,9 @@ void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const 
     } else if (fieldID == QLatin1String("artworkText") && typedText(m_text->editor()) != stored) {
         QTextCursor cursor = m_text->editor()->textCursor();
         const int position = cursor.position();
-        m_text->editor()->setPlainText(stored);
+        setStoredText(m_text->editor(), stored);
         cursor = m_text->editor()->textCursor();
-        cursor.setPosition(std::min<int>(position, int(stored.size())));
+        cursor.setPosition(std::min(position, m_text->editor()->document()->characterCount() - 1));
         m_text->editor()->setTextCursor(cursor);
     }
 }
@@ -741,7 +741,7 @@ void WorksInspectorArtworkEditor::setDraftWidgets()
     // even where the text is the same.
     for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it)
         giveFieldText(it.value(), m_drafts.value(it.key()));
-    m_text->editor()->setPlainText(m_drafts.value(QStringLiteral("artworkText")));
+    setStoredText(m_text->editor(), m_drafts.value(QStringLiteral("artworkText")));
 }
 
 QString WorksInspectorArtworkEditor::fieldOf(QWidget* widget) const

@@ -363,7 +363,7 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
     if (field.id == QLatin1String("roleResponsibilities")) {
         auto* editor = new StyledMultilineEdit(card);
         editor->setEditorHeight(300);
-        editor->editor()->setPlainText(value);
+        setStoredText(editor->editor(), value);
         editor->cleanTyping();
         editor->editor()->setObjectName(QStringLiteral("cv.inline.") + focusKey);
         editor->editor()->setAccessibleName(labelText);

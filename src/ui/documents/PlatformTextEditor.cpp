@@ -71,19 +71,18 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     if (shown == text)
         return;
     // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
-    const auto [common, same] = commonEnds(shown, text);
-    const int start = int(common);
-    const int removedEnd = int(shown.size() - same);
-    const int insertedEnd = int(text.size() - same);
-    // A caret after the stretch moves with the text; one inside it (what the artist just typed,
-    // cleaned) goes right after what replaced it.
-    const auto moved = [&](int at) {
-        if (at <= start)
-            return at;
-        if (at >= removedEnd)
-            return at + insertedEnd - removedEnd;
-        return insertedEnd;
+    auto [common, same] = commonEnds(shown, text);
+    // A stored CR LF shows as one break: the stretch never starts or ends between its two.
+    const auto splitsPair = [](const QString& t, qsizetype at) {
+        return at > 0 && at < t.size() && t.at(at - 1) == u'\r' && t.at(at) == u'\n';
     };
+    if (splitsPair(shown, common) || splitsPair(text, common))
+        --common;
+    if (splitsPair(shown, shown.size() - same) || splitsPair(text, text.size() - same))
+        --same;
+    const qsizetype insertedEnd = text.size() - same;
+    const int start = documentPosition(document(), common);
+    const int removedEnd = documentPosition(document(), shown.size() - same);
     const int anchor = textCursor().anchor();
     const int position = textCursor().position();
     m_settingText = true;
@@ -99,11 +98,21 @@ void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
     part.removeSelectedText();
     // What the store holds is text, whatever the artist typed beside it; each of its line
     // breaks shows as one.
-    insertStoredText(part, text.mid(start, insertedEnd - start));
+    insertStoredText(part, text.mid(common, insertedEnd - common));
+    const int shownEnd = part.position();
     part.endEditBlock();
     m_settingText = false;
     if (!hasFocus())
         return;
+    // A caret after the stretch moves with the text; one inside it (what the artist just typed,
+    // cleaned) goes right after what replaced it.
+    const auto moved = [&](int at) {
+        if (at <= start)
+            return at;
+        if (at >= removedEnd)
+            return at + shownEnd - removedEnd;
+        return shownEnd;
+    };
     QTextCursor restored(document());
     restored.setPosition(moved(anchor));
     restored.setPosition(moved(position), QTextCursor::KeepAnchor);

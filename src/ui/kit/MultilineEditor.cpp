@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -25,41 +26,88 @@ namespace quorvane {
 
 namespace {
 
-// Set on a line separator shown for another stored line break: the character stored.
+// Set on a line separator shown for another stored line break: the characters stored.
 constexpr int kStoredBreakProperty = QTextFormat::UserProperty + 2;
 
+// A carriage return before a line feed is one break with it.
 bool showsAsLineSeparator(QChar c)
 {
-    return c == u'\v' || c == u'\f' || c == QChar(0x0085) || c == QChar::ParagraphSeparator;
+    return c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x0085) || c == QChar::ParagraphSeparator;
+}
+
+// The document's text with each stored break as the characters stored (`whole`), or as the
+// first of them, so that positions stay the document's.
+QString documentText(const QTextDocument* document, bool whole)
+{
+    QString text = document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (!text.contains(QChar::LineSeparator))
+        return text;
+    QString typed;
+    typed.reserve(text.size());
+    qsizetype done = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString stored = fragment.charFormat().property(kStoredBreakProperty).toString();
+            if (stored.isEmpty() || stored.size() > 2)
+                continue;
+            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at) {
+                if (at >= text.size() || text.at(at) != QChar::LineSeparator)
+                    continue;
+                typed += QStringView(text).mid(done, at - done);
+                typed += whole ? stored : stored.left(1);
+                done = at + 1;
+            }
+        }
+    }
+    typed += QStringView(text).mid(done);
+    return typed;
+}
+
+// The document positions of the stored breaks of two characters (CR LF), in order.
+QList<int> pairedBreaks(const QTextDocument* document)
+{
+    QList<int> pairs;
+    if (!document->toRawText().contains(QChar::LineSeparator))
+        return pairs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().property(kStoredBreakProperty).toString().size() != 2)
+                continue;
+            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at)
+                pairs.append(at);
+        }
+    }
+    return pairs;
 }
 
 }  // namespace
 
 QString typedText(const QPlainTextEdit* editor)
 {
-    const QTextDocument* document = editor->document();
-    QString text = document->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    if (!text.contains(QChar::LineSeparator))
-        return text;
-    // One character shown for one stored: positions are the document's.
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QVariant stored = fragment.charFormat().property(kStoredBreakProperty);
-            if (!stored.isValid())
-                continue;
-            const QString character = stored.toString();
-            if (character.size() != 1)
-                continue;
-            const QChar c = character.front();
-            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at) {
-                if (at < text.size() && text.at(at) == QChar::LineSeparator)
-                    text[at] = c;
-            }
-        }
+    return documentText(editor->document(), true);
+}
+
+qsizetype typedPosition(const QTextDocument* document, int position)
+{
+    const QList<int> pairs = pairedBreaks(document);
+    return position + std::count_if(pairs.cbegin(), pairs.cend(), [&](int at) { return at < position; });
+}
+
+int documentPosition(const QTextDocument* document, qsizetype position)
+{
+    int offset = 0;
+    for (const int at : pairedBreaks(document)) {
+        const qsizetype typed = at + offset;
+        if (position <= typed)
+            break;
+        if (position == typed + 1)  // between the pair's two characters: after the break
+            return at + 1;
+        ++offset;
     }
-    return text;
+    return int(position - offset);
 }
 
 void insertStoredText(QTextCursor& cursor, const QString& text)
@@ -71,12 +119,28 @@ void insertStoredText(QTextCursor& cursor, const QString& text)
         if (i > start)
             cursor.insertText(text.mid(start, i - start), QTextCharFormat());
         if (i < text.size()) {
+            const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
             QTextCharFormat format;
-            format.setProperty(kStoredBreakProperty, QString(text.at(i)));
+            format.setProperty(kStoredBreakProperty, text.mid(i, length));
             cursor.insertText(QString(QChar::LineSeparator), format);
+            i += length - 1;
         }
         start = i + 1;
     }
+}
+
+void setStoredText(QPlainTextEdit* editor, const QString& text)
+{
+    QTextCursor cursor(editor->document());
+    // One change, as setPlainText makes it.
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setCharFormat(QTextCharFormat());
+    insertStoredText(cursor, text);
+    cursor.endEditBlock();
+    editor->document()->clearUndoRedoStacks();
+    editor->moveCursor(QTextCursor::Start);
 }
 
 namespace {
@@ -127,11 +191,28 @@ void markTyped(QTextDocument* document, int from, int to, bool typed)
     part.mergeCharFormat(format);
 }
 
+// Whether a stored line break lies in [from, to) or right beside it.
+bool storedBreakNear(const QTextDocument* document, int from, int to)
+{
+    from = std::max(0, from - 1);
+    to = std::min(document->characterCount(), to + 1);
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < to && fragment.position() + fragment.length() > from
+                && fragment.charFormat().hasProperty(kStoredBreakProperty))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Cleans what changed from `before` to what the document holds now, as typed, and marks it.
+// Both texts are the document's, position for position.
 void cleanTyped(QPlainTextEdit* editor, const QString& before)
 {
     QTextDocument* document = editor->document();
-    const QString now = typedText(editor);
+    const QString now = documentText(document, false);
     if (now == before)
         return;
     const auto [common, same] = commonEnds(before, now);
@@ -174,7 +255,7 @@ bool TypedTextEdit::typesMarkup(const QKeyEvent* event) const
         return true;
     const QTextCursor cursor = textCursor();
     const int begin = cursor.selectionStart();
-    QString after = typedText(this);
+    QString after = documentText(document(), false);
     after.replace(begin, cursor.selectionEnd() - begin, text);
     const TypedStretchClean clean = typedStretchClean(after, begin, begin + text.size(), true, [this](qsizetype at) {
         return typedAt(document(), int(at));
@@ -190,7 +271,7 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     }
     // Nothing reaches the owner, and no clean runs, while the editor is still making its change.
     m_typing = true;
-    const QString before = typedText(this);
+    const QString before = documentText(document(), false);
     // Begun at the caret, where an undo of the step puts it back.
     QTextCursor step = textCursor();
     step.beginEditBlock();
@@ -200,44 +281,72 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     step.endEditBlock();
 }
 
-void TypedTextEdit::typeAsOwn()
+void TypedTextEdit::typeAsOwn(bool inserts, const std::function<void()>& input)
 {
-    // Typed beside a stored line break, a character would take on its format, and a line
-    // separator typed there would read back as the stored character.
+    // What replaces a selection takes the format beside it: next to a stored line break, a
+    // line separator typed or pasted would read back as the stored character. The selection
+    // goes first, in the same step, so that what comes in is typed at the caret.
+    QTextCursor selection = textCursor();
+    const bool replaces = inserts && !isReadOnly() && selection.hasSelection()
+                          && storedBreakNear(document(), selection.selectionStart(), selection.selectionEnd());
+    if (replaces) {
+        selection.beginEditBlock();
+        selection.removeSelectedText();
+        setTextCursor(selection);
+    }
     const QTextCursor cursor = textCursor();
     QTextCharFormat format = cursor.charFormat();
-    if (cursor.hasSelection() || !format.hasProperty(kStoredBreakProperty))
-        return;
-    format.clearProperty(kStoredBreakProperty);
-    setCurrentCharFormat(format);
+    if (!cursor.hasSelection() && format.hasProperty(kStoredBreakProperty)) {
+        format.clearProperty(kStoredBreakProperty);
+        setCurrentCharFormat(format);
+    }
+    input();
+    if (replaces)
+        selection.endEditBlock();
 }
 
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    typeAsOwn();
-    if (m_cleansTyping && !m_typing && !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)
-        && typesMarkup(event))
-        typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
-    else
-        QPlainTextEdit::keyPressEvent(event);
+    const QString text = event->text();
+    const bool inserts = !text.isEmpty() && (text.front().isPrint() || text.front() == u'\r' || text.front() == u'\n')
+                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    typeAsOwn(inserts, [&] {
+        if (m_cleansTyping && !m_typing && !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)
+            && typesMarkup(event))
+            typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
+        else
+            QPlainTextEdit::keyPressEvent(event);
+    });
 }
 
 void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    typeAsOwn();
-    if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
-        typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
-    else
-        QPlainTextEdit::inputMethodEvent(event);
+    typeAsOwn(!event->commitString().isEmpty(), [&] {
+        if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
+            typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
+        else
+            QPlainTextEdit::inputMethodEvent(event);
+    });
 }
 
 void TypedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    typeAsOwn();
-    if (m_cleansTyping)
-        typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
-    else
-        QPlainTextEdit::insertFromMimeData(source);
+    typeAsOwn(source && source->hasText(), [&] {
+        if (m_cleansTyping)
+            typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
+        else
+            QPlainTextEdit::insertFromMimeData(source);
+    });
+}
+
+QMimeData* TypedTextEdit::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype from = typedPosition(document(), cursor.selectionStart());
+    const qsizetype to = typedPosition(document(), cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(typedText(this).mid(from, to - from));
+    return data;
 }
 
 StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_editor(new TypedTextEdit(this))

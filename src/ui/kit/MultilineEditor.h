@@ -17,9 +17,16 @@ namespace quorvane {
 // A line break stored as a character the editor does not break at (a vertical tab, a form
 // feed, a next line) or would turn into a paragraph (U+2029) is shown as a line separator that
 // remembers it, and read back as it was stored.
+// A stored CR LF shows as one line separator: a position of the document and of its typed
+// text differ by the CR LFs before it.
 QString typedText(const QPlainTextEdit* editor);
+qsizetype typedPosition(const QTextDocument* document, int position);
+// Between a CR LF's two characters is after its break.
+int documentPosition(const QTextDocument* document, qsizetype position);
 // Inserts a stored text at the cursor, as text, every line break of it shown as one.
 void insertStoredText(QTextCursor& cursor, const QString& text);
+// The editor shows a stored text and only it, in one change, with a new undo history.
+void setStoredText(QPlainTextEdit* editor, const QString& text);
 
 // A plain-text editor that can clean what the artist types into it where it was typed, when
 // it was typed: a keystroke, a paste, a drop or an input method's commit and its clean are one
@@ -41,14 +48,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A copy, a cut or a drag carries the text as it reads back (no-break spaces, stored breaks).
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // Whether the key may type what its clean changes or what may open markup.
     bool typesMarkup(const QKeyEvent* event) const;
     // Runs `input` and the clean of what it typed as one step.
     void typeIn(const std::function<void()>& input);
-    // What is typed next at the caret is the artist's own, not a stored line break.
-    void typeAsOwn();
+    // Runs `input` so that what it types (`inserts`), over a selection too, is the artist's
+    // own, not a stored line break.
+    void typeAsOwn(bool inserts, const std::function<void()>& input);
 
     bool m_cleansTyping = false;
     bool m_typing = false;

@@ -424,7 +424,7 @@ void WizardFlowView::rebuildPage()
         editor->setEditorHeight(step.multilineMinHeight);
         column->addWidget(editor);
         m_multilineEdit = editor->editor();
-        m_multilineEdit->setPlainText(m_values.value(step.id));
+        setStoredText(m_multilineEdit, m_values.value(step.id));
         editor->cleanTyping();
         m_multilineEdit->setObjectName(QStringLiteral("wizard.field.") + step.id);
         m_multilineEdit->setAccessibleName(step.label);
@@ -505,7 +505,7 @@ void WizardFlowView::showCurrentValue(bool newHistory)
     if (m_lineEdit && (newHistory || m_lineEdit->text() != current))
         giveFieldText(m_lineEdit, current);
     if (m_multilineEdit && typedText(m_multilineEdit) != current)
-        m_multilineEdit->setPlainText(current);
+        setStoredText(m_multilineEdit, current);
     m_updatingField = false;
     refreshOptionRows();
     refreshChrome();
@@ -696,7 +696,7 @@ void WizardFlowView::typed(const QString& stepID, const QString& text, bool past
         if (m_lineEdit && currentStep().id == stepID)
             m_lineEdit->setText(value);
         else if (m_multilineEdit && currentStep().id == stepID)
-            m_multilineEdit->setPlainText(value);
+            setStoredText(m_multilineEdit, value);
         m_updatingField = false;
     }
 }

@@ -485,7 +485,7 @@ void TextDocumentTitleCustomizationSheet::syncEditors()
     for (const Card& card : m_cards) {
         const QString value = m_drafts.value(card.id);
         if (typedText(card.editor) != value) {
-            card.editor->setPlainText(value);
+            setStoredText(card.editor, value);
             card.editor->moveCursor(QTextCursor::End);
         }
     }

@@ -176,6 +176,96 @@ TEST_F(TypedText, EveryPlainTextEditorStoresNoBreakSpacesAndLineSeparatorsAsType
     }
 }
 
+// A description or a CV role stored with any kind of line break (a package keeps texts as
+// they came): every editor of it shows the break as one, reads it back as stored, and a word
+// typed at the end is stored with every break kept.
+TEST_F(TypedText, EveryEditorOfSeveralLinesShowsAStoredBreakAsOneAndKeepsIt)
+{
+    const QList<std::pair<const char*, QString>> breaks{
+        {"LF", QStringLiteral("\n")},   {"CR", QStringLiteral("\r")},         {"CR LF", QStringLiteral("\r\n")},
+        {"VT", QStringLiteral("\v")},   {"FF", QStringLiteral("\f")},         {"NEL", QString(QChar(0x0085))},
+        {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    struct Case {
+        const char* editor;
+        std::function<QPlainTextEdit*()> open;
+        std::function<void()> close;
+        std::function<QString()> stored;
+    };
+    CVEditorView* cv = nullptr;
+    const Case cases[] = {
+        {"works inspector's artwork text",
+         [&] {
+             store->setWorksInspectorArtworkID(QStringLiteral("A"));
+             auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
+             return section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+         },
+         [] { interfaceTime::advance(1000); }, [&] { return storedArtworkText(QStringLiteral("A")); }},
+        {"artwork sheet's inline editor",
+         [&]() -> QPlainTextEdit* {
+             auto* sheet = showInWindow(
+                 new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
+                                             ArtworkLayoutMode::artworkText,
+                                             {[this](const std::function<void(Artwork&)>& edit) {
+                                                  store->updateArtwork(QStringLiteral("B"), edit);
+                                              },
+                                              [] {}, [] {}, [] {}}),
+                 {700, 800});
+             auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+             if (!summary)
+                 return nullptr;
+             QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+             settle();
+             if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
+                 return nullptr;
+             sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
+             settle();
+             return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+         },
+         [] {}, [&] { return storedArtworkText(QStringLiteral("B")); }},
+        {"CV inline responsibilities",
+         [&] {
+             cv = openCV();
+             cv->expandSection(kWork);
+             cv->beginInlineEditing(kWork, 0, kResponsibilities, store->cvEntries(kWork).at(0));
+             cv->refreshNow();
+             return cv->findChild<QPlainTextEdit*>(QStringLiteral("cv.inline.")
+                                                   + inlineFocusKey(kWork, 0, kResponsibilities));
+         },
+         [&] { cv->finishInlineEditing(); }, [&] { return stored().cv.workExperiences.at(0).value(kResponsibilities); }},
+    };
+    for (const auto& kind : breaks) {
+        const QString value = QStringLiteral("one") + kind.second + QStringLiteral("two");
+        ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+            for (Artwork& a : s.artworks.images)
+                a.artworkText = value;
+            s.cv.workExperiences = {{{QStringLiteral("id"), QStringLiteral("W1")},
+                                     {QStringLiteral("positionTitle"), QStringLiteral("Curator")},
+                                     {kResponsibilities, value}}};
+        }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.first) + ", " + c.editor);
+            QPlainTextEdit* editor = c.open();
+            ASSERT_NE(editor, nullptr);
+            settle();
+            EXPECT_EQ(typedText(editor), value);
+            // One break: "two" starts the next line, under "one".
+            QTextCursor two(editor->document());
+            two.setPosition(int(editor->document()->toRawText().indexOf(QStringLiteral("two"))));
+            QTextCursor one(editor->document());
+            EXPECT_GT(editor->cursorRect(two).top(), editor->cursorRect(one).top());
+            EXPECT_EQ(editor->cursorRect(two).left(), editor->cursorRect(one).left());
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral(" X"));
+            settle();
+            EXPECT_EQ(typedText(editor), value + QStringLiteral(" X"));
+            c.close();
+            EXPECT_EQ(c.stored().toUtf8().toHex(' '), (value + QStringLiteral(" X")).toUtf8().toHex(' '));
+        }
+    }
+}
+
 // A paragraph pasted over the start of an artwork's description and a tag typed at its end,
 // around a stored run that looks like markup: the field shows at once, and the store keeps,
 // the paragraph, the stored run as it was and what the tag left.

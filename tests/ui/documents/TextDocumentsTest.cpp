@@ -387,6 +387,134 @@ TEST_F(TextDocuments, AStoredLineBreakOfAnyKindShowsAsABreakAndStaysAsStored)
     EXPECT_EQ(store->snapshot().biography, expected);
 }
 
+// Every kind of stored line break (a package keeps texts as they came) × what the artist
+// does in the biography: shown only, it reads back and stays as stored; an edit stores what
+// was typed and keeps every stored break the edit did not touch, in the store, on a new
+// connection and on the screen.
+TEST_F(TextDocuments, EveryStoredBreakStaysAsStoredAndEveryEditIsTheArtistsOwn)
+{
+    const QList<std::pair<const char*, QString>> breaks{
+        {"LF", QStringLiteral("\n")},   {"CR", QStringLiteral("\r")},         {"CR LF", QStringLiteral("\r\n")},
+        {"VT", QStringLiteral("\v")},   {"FF", QStringLiteral("\f")},         {"NEL", QString(QChar(0x0085))},
+        {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
+    enum class Edit { shown, typeAtEnd, typeAfterBreak, typeBeforeBreak, enter, shiftEnterOverBreak, undoRedo,
+                      deleteBreakAndUndo, pasteOverWordAfterBreak };
+    const Edit edits[] = {Edit::shown, Edit::typeAtEnd, Edit::typeAfterBreak, Edit::typeBeforeBreak, Edit::enter,
+                          Edit::shiftEnterOverBreak, Edit::undoRedo, Edit::deleteBreakAndUndo,
+                          Edit::pasteOverWordAfterBreak};
+    test::BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    PlatformTextEditor* editor = window.editor;
+    for (const auto& kind : breaks) {
+        const char* name = kind.first;
+        const QString brk = kind.second;
+        const QString stored = QStringLiteral("one") + brk + QStringLiteral("two") + brk + QStringLiteral("three");
+        // Where a place of the stored text is in the editor: a CR LF shows as one break.
+        const auto placeOf = [&](qsizetype at) { return int(at - stored.left(at).count(QStringLiteral("\r\n"))); };
+        const auto caretAt = [&](qsizetype at, qsizetype to = -1) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(placeOf(at));
+            if (to >= 0)
+                cursor.setPosition(placeOf(to), QTextCursor::KeepAnchor);
+            editor->setTextCursor(cursor);
+        };
+        const qsizetype firstBreak = 3;
+        const qsizetype two = firstBreak + brk.size();
+        for (const Edit edit : edits) {
+            SCOPED_TRACE(std::string(name) + " edit " + std::to_string(int(edit)));
+            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository,
+                                                 [&](StudioSnapshot& s) { s.biography = stored; }));
+            turn();
+            ASSERT_EQ(typedText(editor), stored);
+            editor->setFocus();
+            QString expected = stored;
+            switch (edit) {
+            case Edit::shown:
+                break;
+            case Edit::typeAtEnd:
+                editor->moveCursor(QTextCursor::End);
+                QTest::keyClicks(editor, QStringLiteral("X"));
+                expected += QStringLiteral("X");
+                break;
+            case Edit::typeAfterBreak:
+                caretAt(two);
+                QTest::keyClicks(editor, QStringLiteral("X"));
+                expected.insert(two, QStringLiteral("X"));
+                break;
+            case Edit::typeBeforeBreak:
+                caretAt(firstBreak);
+                QTest::keyClicks(editor, QStringLiteral("X"));
+                expected.insert(firstBreak, QStringLiteral("X"));
+                break;
+            case Edit::enter:
+                caretAt(two);
+                QTest::keyClick(editor, Qt::Key_Return);
+                expected.insert(two, QStringLiteral("\n"));
+                break;
+            case Edit::shiftEnterOverBreak:
+                caretAt(firstBreak, two);
+                QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+                expected.replace(firstBreak, brk.size(), QString(QChar::LineSeparator));
+                break;
+            case Edit::undoRedo:
+                editor->moveCursor(QTextCursor::End);
+                QTest::keyClicks(editor, QStringLiteral("X"));
+                turn();
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                turn();
+                EXPECT_EQ(typedText(editor), stored);
+                EXPECT_EQ(store->snapshot().biography, stored);
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                expected += QStringLiteral("X");
+                break;
+            case Edit::deleteBreakAndUndo:
+                caretAt(two);
+                QTest::keyClick(editor, Qt::Key_Backspace);
+                turn();
+                EXPECT_EQ(store->snapshot().biography, QString(stored).remove(firstBreak, brk.size()));
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case Edit::pasteOverWordAfterBreak:
+                caretAt(two, two + 3);
+                QGuiApplication::clipboard()->setText(QStringLiteral("p") + QChar::LineSeparator + QStringLiteral("q"));
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+                expected.replace(two, 3, QStringLiteral("p") + QChar::LineSeparator + QStringLiteral("q"));
+                break;
+            }
+            turn();
+            EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            ASSERT_TRUE(waitForSavesToSettle(*store));
+            EXPECT_EQ(env.reloadedSnapshot(projectId).biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+        }
+    }
+}
+
+// A copy or a cut carries the text as the editor stores it: a paragraph moved by cut and
+// paste keeps its no-break spaces (French "Paris :") and its stored breaks.
+TEST_F(TextDocuments, ACopyCarriesNoBreakSpacesAndStoredBreaks)
+{
+    const QString stored = QStringLiteral("Paris\u00A0: Lyon\u2028Nord\r\nSud");
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.biography = stored; }));
+    test::BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    PlatformTextEditor* editor = window.editor;
+    turn();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8().toHex(' '), stored.toUtf8().toHex(' '));
+    // Cut and pasted back where it was: the stored text again, no-break space and all.
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    turn();
+    EXPECT_EQ(store->snapshot().biography, QString());
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    turn();
+    // What is pasted is typed: the cleaner makes the CR LF one line feed, as it always has.
+    const QString pasted = QStringLiteral("Paris\u00A0: Lyon\u2028Nord\nSud");
+    EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), pasted.toUtf8().toHex(' '));
+    EXPECT_EQ(typedText(editor), pasted);
+}
+
 TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
 {
     BioView view(*store);
