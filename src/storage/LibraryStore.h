@@ -27,6 +27,8 @@ public:
     virtual bool projectExists(const QString& projectId) = 0;
     // Whether the id names a project that was deleted (archived).
     virtual bool projectWasDeleted(const QString& projectId) = 0;
+    // The modification time stored for a live project; none when there is no such project.
+    virtual std::optional<Instant> projectUpdatedAt(const QString& projectId) = 0;
     // Soft delete: stamps archivedAt. An unknown id changes nothing.
     virtual void archiveProject(const QString& projectId) = 0;
     // Deletes every project and its content in one transaction; label overrides stay.

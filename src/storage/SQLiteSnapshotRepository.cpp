@@ -297,6 +297,18 @@ bool SQLiteSnapshotRepository::projectWasDeleted(const QString& projectId)
     });
 }
 
+std::optional<Instant> SQLiteSnapshotRepository::projectUpdatedAt(const QString& projectId)
+{
+    return onQueue([&]() -> std::optional<Instant> {
+        SQLiteStatement row = m_db->prepare(
+            QStringLiteral("SELECT COALESCE(updatedAt, createdAt, 0) FROM projects WHERE id = ? AND archivedAt IS NULL LIMIT 1"));
+        row.bindText(1, projectId);
+        if (!row.next())
+            return std::nullopt;
+        return Instant::fromMillisecondsSince1970(row.int64(0));
+    });
+}
+
 void SQLiteSnapshotRepository::archiveProject(const QString& projectId)
 {
     onQueue([&] { archiveProjectBody(projectId); });

@@ -120,6 +120,7 @@ public:
     std::pair<std::optional<ArtistDetails>, QList<ProjectSummary>> fetchProjectList() override;
     bool projectExists(const QString& projectId) override;
     bool projectWasDeleted(const QString& projectId) override;
+    std::optional<Instant> projectUpdatedAt(const QString& projectId) override;
     void archiveProject(const QString& projectId) override;
     void deleteAllData() override;
     QHash<QString, Artwork> artworks(const QSet<QString>& ids) override;

@@ -4,6 +4,7 @@
 #include "storage/FilesMediaStore.h"
 #include "storage/LibraryStore.h"
 #include "storage/SnapshotRepository.h"
+#include "storage/TextAssetStore.h"
 #include "storage/WriteStamps.h"
 
 #include <QFile>
@@ -34,6 +35,16 @@ QByteArray encoded(const QList<UnwrittenSave>& saves)
                              {"snapshot", toJson(save.snapshot)}};
         if (save.textAssetId)
             entry["textAssetId"] = save.textAssetId->toStdString();
+        if (save.link) {
+            nlohmann::json link{{"assetId", save.link->assetId.toStdString()},
+                                {"creates", save.link->creates},
+                                {"title", save.link->title.toStdString()},
+                                {"content", save.link->content.toStdString()},
+                                {"time", save.link->time}};
+            if (save.link->json)
+                link["json"] = save.link->json->toStdString();
+            entry["link"] = std::move(link);
+        }
         if (save.values) {
             const QString raw = toRaw(*save.section);
             if (save.values->texts.contains(raw))
@@ -150,6 +161,22 @@ QList<UnwrittenSave> readUnwrittenSaves(const QString& path)
                 throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("textAssetId"), {});
             save.textAssetId = QString::fromStdString(entry["textAssetId"].get<std::string>());
         }
+        if (entry.contains("link")) {
+            const nlohmann::json& link = entry["link"];
+            const auto text = [&](const char* field) {
+                if (!link.contains(field) || !link[field].is_string())
+                    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("link"), {});
+                return QString::fromStdString(link[field].get<std::string>());
+            };
+            if (!link.is_object() || !link.value("creates", nlohmann::json()).is_boolean()
+                || !link.value("time", nlohmann::json()).is_number_integer())
+                throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("link"), {});
+            KeptLink kept{text("assetId"), link["creates"].get<bool>(), text("title"), text("content"), std::nullopt,
+                          link["time"].get<qint64>()};
+            if (link.contains("json"))
+                kept.json = text("json");
+            save.link = kept;
+        }
         save.stamp = stampOf(entry);
         const auto stampIn = [](const nlohmann::json& value, const char* field) {
             if (!value.is_number_integer())
@@ -256,6 +283,16 @@ std::optional<QString> writeUnwrittenSaves(const QString& path, SnapshotReposito
                     labels->upsertLabelOverrides(save.labels);
             } else if (LibraryStore* library = repository.library(); library && library->projectWasDeleted(save.project.id)) {
                 // Deleted since: a write would bring it back.
+            } else if (save.link) {
+                if (TextAssetStore* assets = repository.textAssets()) {
+                    const KeptLink& link = *save.link;
+                    const QString type = toRaw(*save.section);
+                    if (link.creates)
+                        assets->insertTextAsset(link.assetId, type, save.project.id, link.title, link.content, link.json,
+                                                link.time);
+                    else
+                        assets->linkTextAsset(save.project.id, type, link.assetId);
+                }
             } else if (IncrementalSnapshotRepository* incremental = repository.incremental()) {
                 if (save.textAssetId)
                     incremental->saveTextSectionInto(*save.textAssetId, *save.section, save.project, save.snapshot);

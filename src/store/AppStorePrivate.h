@@ -119,22 +119,16 @@ struct AppStore::Private final : SaveScheduler::Host,
     // The message on screen goes; the first one waiting shows.
     void dismissToast();
 
-    // AppStore_Text.cpp. A replacement of the section's linked asset: first announced (the
-    // CV's screens commit their working copy; what the section still has to write is
-    // queued, into the asset linked now, and its later saves wait); then `change` runs on
-    // the save queue, and `settle` gets its failure (or none, the error shown) back on the
-    // interface thread, before the section's saves go on.
+    // AppStore_Text.cpp. A replacement of the section's linked asset is first announced (the
+    // CV's screens commit their working copy), then made a change of the save list (see
+    // SaveScheduler::changeLink).
     void announceLinkChange(SaveSection section);
-    void changeLink(SaveSection section, std::function<void()> change,
-                    std::function<void(const std::exception_ptr&)> settle,
-                    std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
     // The CV's screens start afresh with the project's CV.
     void publishCVLinkChange(SaveSection section);
-    // Links the section to a new asset owned by the open project, holding `content` (or
-    // the CV of `json`); `settle` as above.
+    // Links the section to a new asset owned by the open project, holding `content` (or the
+    // CV of `json`), as the section shows `shown`.
     void createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                            const std::optional<QString>& json, std::function<void(const std::exception_ptr&)> settle,
-                            std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
+                            const std::optional<QString>& json, const SharedText& shown);
     struct TextAssetLinks;
     // Runs `read` (which must not throw) on the save queue, behind every write accepted
     // before; `arrive` gets its answer on the interface thread unless the store is gone.

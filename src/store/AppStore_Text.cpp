@@ -207,22 +207,9 @@ void AppStore::Private::announceLinkChange(SaveSection section)
         Q_EMIT q.linkedCVWillChange();
 }
 
-void AppStore::Private::changeLink(SaveSection section, std::function<void()> change,
-                                   std::function<void(const std::exception_ptr&)> settle,
-                                   std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
-{
-    m_saves->changeLink(
-        section, std::move(change),
-        [this, settle = std::move(settle)](const std::exception_ptr& failure) {
-            const ChangeBatch batch(q);
-            settle(failure);
-        },
-        std::move(refusal));
-}
-
 namespace {
 
-// A section's title and text (or CV), to be put back.
+// A section's title and text (or CV).
 using SectionText = SharedText;
 
 SectionText sectionText(const StudioSnapshot& s, SaveSection section)
@@ -244,20 +231,6 @@ SectionText shownText(SaveSection section, const SectionText& text)
     return SaveScheduler::sharedText(section, s);
 }
 
-// The words of a refused link change after which what was typed on the text `shown` stays in
-// the text the section kept: `key`, or its ".busy" form beside another program. None when
-// nothing was typed (or another project is open): then nothing was changed.
-std::optional<QString> refusalKeepingTyping(const QString& key, SaveSection section, const SectionText& shown,
-                                            bool sameProject, const StudioSnapshot& snapshot, const QString& language,
-                                            const std::exception_ptr& failure)
-{
-    if (!sameProject || SaveScheduler::sharedText(section, snapshot) == shown)
-        return std::nullopt;
-    if (StorageError::isBusyError(failure))
-        return localizedString(key + QStringLiteral(".busy"), language);
-    return localizedString(key, language) + QLatin1Char(' ') + quorvane::describeError(failure, language);
-}
-
 }  // namespace
 
 // The listed title and text are taken at once; the asset's own, read when the link is made,
@@ -268,76 +241,38 @@ struct AppStore::Private::TextAssetLinks {
     {
         Private& d = *store.d;
         d.announceLinkChange(section);
-        const SectionText before = sectionText(d.m_snapshot, section);
-        const QString projectId = d.m_project.id;
         const QString owner = trimmedText(ownerProjectId);
-        const bool wasShared = d.m_textSharedBySection.value(section, false);
-        d.setTextShared(section, !owner.isEmpty() && owner != projectId);
-        auto stored = std::make_shared<std::optional<SectionText>>();
-        auto storedStamp = std::make_shared<qint64>(0);
-        d.changeLink(
-            section,
-            [repository = d.m_repository, projectId, section, assetId, stored, storedStamp, listed] {
-                TextAssetStore* assets = repository->textAssets();
-                assets->linkTextAsset(projectId, toRaw(section), assetId);
-                const std::optional<TextAssetStore::StoredText> asset = assets->textAsset(assetId);
-                if (!asset)
-                    return;
-                *storedStamp = repository->storedWriteStamp({write_stamps::text(assetId)}).value_or(0);
-                SectionText now{trimmedTitleOrDefault(asset->title, listed.title), asset->content, listed.cv};
-                if (section == SaveSection::cv && asset->json) {
-                    try {
-                        now.cv = fromJsonData<CVData>(asset->json->toUtf8());
-                    } catch (...) {
-                        // The listed CV came from the same row; keep it.
-                    }
+        LinkChange link;
+        link.section = section;
+        link.assetId = assetId;
+        d.m_saves->changeLink(link, [&store, section, assetId, listed, chosenAt = d.now()](const LinkLanded& landed) {
+            Private& d = *store.d;
+            const ChangeBatch batch(store);
+            // What the artist typed while the link was on its way is the newest edit of the text
+            // it links: it stays.
+            if (SaveScheduler::sharedText(section, d.m_snapshot) != shownText(section, listed))
+                return;
+            SectionText now = landed.stored ? SaveScheduler::storedText(section, *landed.stored, listed) : listed;
+            // The text as it is now: an edit of it another project has not written yet is newer.
+            qint64 stamp = landed.stamp;
+            if (const auto unwritten = d.m_saves->newestUnwrittenText(assetId, stamp)) {
+                now = unwritten->first;
+                stamp = unwritten->second;
+            }
+            const bool differs = now != listed;
+            // Taken in, not edited: it keeps the age it has.
+            d.m_saves->takeIn(stamp, [&] {
+                if (differs) {
+                    if (section == SaveSection::projectStatement)
+                        d.storeProjectStatement(now.text);
+                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
+                    d.publishCVLinkChange(section);
                 }
-                *stored = now;
-            },
-            [&store, section, assetId, before, listed, stored, storedStamp, wasShared](const std::exception_ptr& failure) {
-                Private& d = *store.d;
-                // What the artist typed while the link was on its way is the newest edit: it
-                // stays, in the text linked now (or, refused, in the text that stayed linked).
-                const bool typedSince = SaveScheduler::sharedText(section, d.m_snapshot) != shownText(section, listed);
-                if (failure) {
-                    if (!typedSince) {
-                        d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
-                        d.publishCVLinkChange(section);
-                    }
-                    // The link stayed as it was: so does what the section says of it, until a
-                    // read behind the saves (which may wait for the lock) knows more.
-                    d.setTextShared(section, wasShared);
-                    store.isTextSharedFromAnotherProject(section);
-                    d.m_saves->scheduleSave(section, typedSince);
-                    return;
-                }
-                if (typedSince)
-                    return;
-                SectionText now = stored->value_or(listed);
-                // The text as it is now: an edit of it another project has not written yet is newer.
-                qint64 stamp = *storedStamp;
-                if (const auto unwritten = d.m_saves->newestUnwrittenText(assetId, stamp)) {
-                    now = unwritten->first;
-                    stamp = unwritten->second;
-                }
-                const bool differs = now != listed;
-                // Taken in, not edited: it keeps the age it has.
-                d.m_saves->takeIn(stamp, [&] {
-                    if (differs) {
-                        if (section == SaveSection::projectStatement)
-                            d.storeProjectStatement(now.text);
-                        d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
-                        d.publishCVLinkChange(section);
-                    }
-                    d.m_saves->scheduleSave(section, true);
-                });
-            },
-            [&store, section, projectId, listed](const std::exception_ptr& failure) {
-                const Private& d = *store.d;
-                return refusalKeepingTyping(QStringLiteral("text.reuse.refused"), section, shownText(section, listed),
-                                            d.m_project.id == projectId, d.m_snapshot, store.currentUILanguage(),
-                                            failure);
-            });
+                d.m_saves->scheduleSave(section, true);
+            }, chosenAt);
+        });
+        // Said once the link waits: a read of the store until it lands knows less.
+        d.setTextShared(section, !owner.isEmpty() && owner != d.m_project.id);
     }
 };
 
@@ -386,6 +321,9 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
     if (!hasDocumentThumbnail(section) || !d->m_repository->textAssets())
         return false;
+    // A link change on its way says what the section will be: the store does not know yet.
+    if (d->m_saves->linkWaits(d->m_project.id, section))
+        return d->m_textSharedBySection.value(section, false);
     const QString key = QStringLiteral("shared:") + toRaw(section);
     const qint64 ticket = ++d->m_screenReadTickets[key];
     const qint64 opened = d->m_projectOpenings;
@@ -456,12 +394,9 @@ bool AppStore::detachSharedText(SaveSection section)
         return false;
     d->announceLinkChange(section);
     const NewTextAsset asset = sectionAsset(d->m_snapshot, section, true);
-    d->createOwnTextAsset(section, asset.title, asset.content, asset.json, [this, section](const std::exception_ptr& failure) {
-        if (failure)
-            isTextSharedFromAnotherProject(section);  // still shared
-        // Edits made meanwhile go into the copy (or, refused, the text still shared).
-        d->m_saves->scheduleSave(section, !failure);
-    });
+    d->createOwnTextAsset(section, asset.title, asset.content, asset.json, SaveScheduler::sharedText(section, d->m_snapshot));
+    // The section as shown, written into the copy once it is made: a change of this project.
+    d->m_saves->scheduleSave(section, true);
     d->publishCVLinkChange(section);
     return true;
 }
@@ -476,39 +411,18 @@ bool AppStore::createTextDocument(SaveSection section)
     const SnapshotSectionDescriptor& desc = describe(section);
     if (!desc.title)
         return false;
-    // The section is cleared at once; its saves wait for the new asset. A refused one puts
-    // the text back, so an empty text never reaches the asset still linked; but what was
-    // typed or added since is the newest edit: it stays, in the text that stayed linked.
+    // The section is cleared at once; what is typed into it from now on goes into the new
+    // asset, and the text it leaves keeps what it holds.
     d->announceLinkChange(section);
     const SectionText before = sectionText(d->m_snapshot, section);
-    SectionText cleared{trimmedTitleOrDefault(before.title, StudioSnapshot{}.*desc.title), QString(), CVData::empty()};
+    const SectionText cleared{trimmedTitleOrDefault(before.title, StudioSnapshot{}.*desc.title), QString(),
+                              CVData::empty()};
     StudioSnapshot next = d->m_snapshot;
     putSectionText(next, section, cleared);
     const NewTextAsset asset = sectionAsset(next, section, false);
-    const SectionText shown = shownText(section, cleared);
-    const QString projectId = d->m_project.id;
-    d->createOwnTextAsset(
-        section, asset.title, asset.content, asset.json,
-        [this, section, before, shown](const std::exception_ptr& failure) {
-            const bool typedSince = SaveScheduler::sharedText(section, d->m_snapshot) != shown;
-            if (failure) {
-                if (!typedSince) {
-                    d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, before); });
-                    d->publishCVLinkChange(section);
-                }
-                isTextSharedFromAnotherProject(section);
-                d->m_saves->scheduleSave(section, typedSince);
-                return;
-            }
-            d->m_saves->scheduleSave(section, true);
-        },
-        [this, section, projectId, shown](const std::exception_ptr& failure) {
-            const QString key = section == SaveSection::cv ? QStringLiteral("cv.new.refused")
-                                                           : QStringLiteral("text.new.refused");
-            return refusalKeepingTyping(key, section, shown, d->m_project.id == projectId, d->m_snapshot,
-                                        currentUILanguage(), failure);
-        });
+    d->createOwnTextAsset(section, asset.title, asset.content, asset.json, shownText(section, cleared));
     d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, cleared); });
+    d->m_saves->scheduleSave(section, true);
     d->publishCVLinkChange(section);
     return true;
 }
@@ -523,29 +437,21 @@ void AppStore::Private::setTextShared(SaveSection section, bool shared)
 }
 
 void AppStore::Private::createOwnTextAsset(SaveSection section, const QString& title, const QString& content,
-                                           const std::optional<QString>& json,
-                                           std::function<void(const std::exception_ptr&)> settle,
-                                           std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
+                                           const std::optional<QString>& json, const SharedText& shown)
 {
     const QString type = toRaw(section);
-    const QString id = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
-    const QString assetTitle = trimmedTitleOrDefault(title, TextAssetStore::defaultTextAssetTitle(type));
-    const bool wasShared = m_textSharedBySection.value(section, false);
+    LinkChange link;
+    link.section = section;
+    link.assetId = QStringLiteral("asset:") + type + QLatin1Char(':') + newIdentifier();
+    link.creates = true;
+    link.title = trimmedTitleOrDefault(title, TextAssetStore::defaultTextAssetTitle(type));
+    link.content = content;
+    link.json = json;
+    link.time = now().millisecondsSince1970();
+    link.shown = shown;
+    m_saves->changeLink(link);
+    // Said once the link waits: a read of the store until it lands knows less.
     setTextShared(section, false);
-    changeLink(
-        section,
-        [repository = m_repository, id, type, owner = m_project.id, assetTitle, content, json,
-         time = now().millisecondsSince1970()] {
-            repository->textAssets()->insertTextAsset(id, type, owner, assetTitle, content, json, time);
-        },
-        [this, section, wasShared, settle = std::move(settle)](const std::exception_ptr& failure) {
-            // The link stayed as it was: so does what the section says of it, at once; a read
-            // behind the saves (which may wait for the lock) confirms it.
-            if (failure)
-                setTextShared(section, wasShared);
-            settle(failure);
-        },
-        std::move(refusal));
 }
 
 }  // namespace quorvane

@@ -85,7 +85,8 @@ void takeSection(SaveSection section, const StudioSnapshot& from, StudioSnapshot
 
 bool sameKey(const PendingChange& a, const PendingChange& b)
 {
-    return a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.links == b.links;
+    // A link change is never folded into another change.
+    return !a.relink && !b.relink && a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.links == b.links;
 }
 
 bool carries(const PendingChange& change, SaveSection section)
@@ -120,7 +121,7 @@ bool keepsArtworkEditsOf(const PendingChange& later, const PendingChange& earlie
 // `later` writes everything `earlier` writes, of the same project.
 bool covers(const PendingChange& later, const PendingChange& earlier)
 {
-    if (!later.whole || later.projectId != earlier.projectId)
+    if (!later.whole || later.projectId != earlier.projectId || earlier.relink)
         return false;
     const QList<SaveSection> sections = earlier.whole ? earlier.links.keys() : QList<SaveSection>{*earlier.section};
     return std::all_of(sections.cbegin(), sections.cend(), [&](SaveSection s) { return later.links.contains(s); })
@@ -303,6 +304,20 @@ QHash<QString, FieldStamps> SaveScheduler::editedNow(const QStringList& ids, con
     return edits;
 }
 
+SharedText SaveScheduler::storedText(SaveSection section, const TextAssetStore::StoredText& stored,
+                                     const SharedText& listed)
+{
+    SharedText text{trimmedTitleOrDefault(stored.title, listed.title), stored.content, listed.cv};
+    if (section == SaveSection::cv && stored.json) {
+        try {
+            text.cv = fromJsonData<CVData>(stored.json->toUtf8());
+        } catch (...) {
+            // The listed CV came from the same row; keep it.
+        }
+    }
+    return text;
+}
+
 SharedText SaveScheduler::sharedText(SaveSection section, const StudioSnapshot& snapshot)
 {
     const SnapshotSectionDescriptor& d = describe(section);
@@ -401,6 +416,27 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
         forgetPlacedOriginals(*media, change.snapshot);
 }
 
+// Writes a link change on the save queue; a reuse finds the text it links as stored.
+void landLink(const PendingChange& change, LinkedAssets& links, LinkLanded& landed)
+{
+    TextAssetStore* assets = change.repository->textAssets();
+    if (!assets)
+        return;
+    const LinkChange& link = *change.relink;
+    // Learnt before the link moves: where the earlier changes go, also when retried, and, in
+    // the kept file, at the next start.
+    links.resolve(*assets, change.projectId, link.section, change.linkOf(link.section));
+    const QString type = toRaw(link.section);
+    if (link.creates) {
+        assets->insertTextAsset(link.assetId, type, change.projectId, link.title, link.content, link.json, link.time);
+        return;
+    }
+    assets->linkTextAsset(change.projectId, type, link.assetId);
+    landed.stored = assets->textAsset(link.assetId);
+    if (landed.stored)
+        landed.stamp = change.repository->storedWriteStamp({write_stamps::text(link.assetId)}).value_or(0);
+}
+
 }  // namespace
 
 // The store's change batch, through the host.
@@ -427,7 +463,7 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QS
     const QString projectId = m_host.project().id;
     if (stamp) {
         const SnapshotSectionDescriptor& d = describe(section);
-        const Instant now = m_host.time()->now();
+        const Instant now = m_takenInAt.value_or(m_host.time()->now());
         m_host.editSnapshot([&](StudioSnapshot& s) {
             if (!sectionHasContent(s, section))
                 return;
@@ -446,8 +482,9 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QS
     change.section = section;
     change.links.insert(section, linkOf(projectId, section));
     change.project = m_host.project();
-    // The project changed now: its modification time is that of the edit, not of the write.
-    change.project.updatedAt = m_host.time()->now();
+    // The project changed now (or when the artist chose what it took in): its modification
+    // time is that of the edit, not of the write.
+    change.project.updatedAt = m_takenInAt.value_or(m_host.time()->now());
     change.snapshot = m_host.snapshot();
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
@@ -644,7 +681,15 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
     };
     QList<Link> links;
     QSet<QString> rows;
+    // The texts of the project's reuses on their way, which its sections show.
+    QHash<SaveSection, QString> reused;
     for (const PendingChange& change : m_changes) {
+        if (change.relink && change.projectId == projectId) {
+            if (change.relink->creates)
+                reused.remove(change.relink->section);
+            else
+                reused.insert(change.relink->section, change.relink->assetId);
+        }
         for (SaveSection section : allCases<SaveSection>()) {
             if (!isTitles(change) && carries(change, section) && isText(section))
                 links.append({change.projectId, section, change.linkOf(section)});
@@ -654,11 +699,18 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
                 rows.insert(artwork.id);
         }
     }
-    return [projectId, links, rows, assets = m_linkedAssets](SnapshotRepository& repository, const StudioSnapshot& loaded) {
+    return [projectId, links, rows, reused, assets = m_linkedAssets](SnapshotRepository& repository,
+                                                                     const StudioSnapshot& loaded) {
         StoredValues stored;
         if (TextAssetStore* texts = repository.textAssets()) {
             for (const Link& link : links)
                 assets->resolve(*texts, link.projectId, link.section, link.link);
+            for (auto it = reused.cbegin(); it != reused.cend(); ++it) {
+                if (const std::optional<TextAssetStore::StoredText> text = texts->textAsset(*it)) {
+                    const qint64 stamp = repository.storedWriteStamp({write_stamps::text(*it)}).value_or(0);
+                    stored.reusedTexts.insert(it.key(), {storedText(it.key(), *text, sharedText(it.key(), loaded)), stamp});
+                }
+            }
             for (SaveSection section : allCases<SaveSection>()) {
                 const std::optional<QString> asset = isText(section) ? texts->linkedAssetID(projectId, toRaw(section)) : std::nullopt;
                 if (!asset)
@@ -705,8 +757,18 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         if (!isText(section))
             continue;
         qint64 newest = stored.textStamps.value(section, 0);
-        putSharedText(section, sharedText(section, loaded), snapshot);
-        if (const auto unwritten = newestUnwrittenText(stored.assets.value(section), newest, {{project.id, section}})) {
+        QString asset = stored.assets.value(section);
+        SharedText shown = sharedText(section, loaded);
+        // A link change on its way: the section shows the text it links.
+        if (const PendingChange* link = waitingLink(project.id, section)) {
+            asset = link->relink->assetId;
+            if (link->relink->creates)
+                std::tie(shown, newest) = std::pair{link->relink->shown, link->stamp};
+            else if (stored.reusedTexts.contains(section))
+                std::tie(shown, newest) = stored.reusedTexts.value(section);
+        }
+        putSharedText(section, shown, snapshot);
+        if (const auto unwritten = newestUnwrittenText(asset, newest, {{project.id, section}})) {
             putSharedText(section, unwritten->first, snapshot);
             newest = unwritten->second;
         }
@@ -786,11 +848,12 @@ QSet<QString> SaveScheduler::artworksWithWaitingEdits() const
     return ids;
 }
 
-void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work)
+void SaveScheduler::takeIn(qint64 stamp, const std::function<void()>& work, std::optional<Instant> changedAt)
 {
     if (m_shownProject != m_host.project().id)
         seedShownValues();
     const QScopedValueRollback<std::optional<qint64>> takingIn(m_takingIn, stamp);
+    const QScopedValueRollback<std::optional<Instant>> takenInAt(m_takenInAt, changedAt);
     work();
 }
 
@@ -943,6 +1006,14 @@ void SaveScheduler::dropReplaced()
 {
     if (m_changes.removeIf([&](const PendingChange& c) { return !c.writing && replaced(c); }) > 0)
         m_keptStale = true;
+    forgetDroppedLandings();
+}
+
+void SaveScheduler::forgetDroppedLandings()
+{
+    m_landings.removeIf([&](const auto& landing) {
+        return std::none_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) { return c.id == landing.key(); });
+    });
 }
 
 void SaveScheduler::pump()
@@ -962,8 +1033,24 @@ void SaveScheduler::pump()
         else if (dueLater.contains(change.projectId))
             makeDue(change);
     }
+    // What a project's section makes after a link change of it waits until the link is stored.
+    QSet<QString> behindLink;
+    const auto waitsForLink = [&](const PendingChange& change) {
+        if (isTitles(change))
+            return false;
+        for (SaveSection section : allCases<SaveSection>()) {
+            if ((carries(change, section) || (change.relink && change.relink->section == section))
+                && behindLink.contains(linkKey(change.projectId, section)))
+                return true;
+        }
+        return false;
+    };
     for (PendingChange& change : m_changes) {
-        if (change.due && !change.failed && !change.writing && !isHeld(change.projectId) && !awaitsWebCVImport(change))
+        const bool waits = waitsForLink(change);
+        if (change.relink)
+            behindLink.insert(linkKey(change.projectId, change.relink->section));
+        if (!waits && change.due && !change.failed && !change.writing && !isHeld(change.projectId)
+            && !awaitsWebCVImport(change))
             dispatch(change);
     }
     followList();
@@ -1001,24 +1088,34 @@ void SaveScheduler::dispatch(PendingChange& change)
     // a change already on its way to the database is not dropped. Only the report needs
     // the store.
     saveQueue.async([this, alive, written, links = m_linkedAssets, labels = m_host.labelOverrides(),
-                     media = m_host.media(), kept = m_keeping ? &m_keptFile : nullptr, number = m_keptNumber] {
-        if (kept)
+                     media = m_host.media(), keeping = m_keeping, kept = &m_keptFile, number = m_keptNumber] {
+        if (keeping)
             kept->waitUntilWritten(number);
         std::exception_ptr failure;
+        std::shared_ptr<LinkLanded> landed;
         try {
             const WriteStampScope stamp(written.stamp);
-            writeChange(written, *links, labels.get(), media.get());
+            if (written.relink) {
+                landed = std::make_shared<LinkLanded>();
+                landLink(written, *links, *landed);
+            } else {
+                writeChange(written, *links, labels.get(), media.get());
+            }
         } catch (...) {
             failure = std::current_exception();
         }
-        runOnMainThread([this, alive, failure, written] {
+        // The asset of the link it leaves is known now: the kept file names it.
+        if (written.relink)
+            kept->writeAgain();
+        runOnMainThread([this, alive, failure, written, landed] {
             if (!alive.expired())
-                completeChange(written, failure);
+                completeChange(written, failure, landed);
         });
     });
 }
 
-void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error)
+void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error,
+                                   const std::shared_ptr<LinkLanded>& landed)
 {
     const Batch batch(m_host);
     const auto it = std::find_if(m_changes.begin(), m_changes.end(),
@@ -1044,6 +1141,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
             }
         }
         if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty())) {
+            m_landings.remove(it->id);
             m_changes.erase(it);
             m_keptStale = true;
         } else {
@@ -1078,6 +1176,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     m_changes.erase(it);
     m_keptStale = true;
     m_failedSaveRetries = 0;
+    const std::function<void(const LinkLanded&)> landing = m_landings.take(written.id);
     if (m_failureShown
         && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
         m_host.withdrawErrorMessage(*std::exchange(m_failureShown, std::nullopt));
@@ -1111,11 +1210,52 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
             m_host.refreshDocumentThumbnail(section, QStringLiteral("autosave_commit"));
         }
     }
-    if (!isTitles(written))
+    if (!isTitles(written)) {
         m_host.projectListChanged();
+        // The open project shows the modification time the database holds for it: its own
+        // write (one an import made stale too), or another project's write of a text it owns,
+        // may have moved it.
+        const QList<SaveSection> sections = allCases<SaveSection>();
+        const bool carriesText = std::any_of(sections.cbegin(), sections.cend(),
+                                             [&](SaveSection s) { return isText(s) && carries(written, s); });
+        if (written.projectId == m_host.project().id || carriesText)
+            adoptStoredTime();
+    }
     followList();
     endSaveOperation();
     updateSaveWaiting();
+    // What waited for the link goes now.
+    if (written.relink) {
+        pump();
+        if (landing && m_host.project().id == written.projectId)
+            landing(landed ? *landed : LinkLanded{});
+    }
+}
+
+void SaveScheduler::adoptStoredTime()
+{
+    if (m_host.isPlaceholderProject())
+        return;
+    const QString projectId = m_host.project().id;
+    std::weak_ptr<int> alive = m_alive;
+    saveQueue.async([this, alive, projectId, repository = m_host.repository()] {
+        std::optional<Instant> stored;
+        try {
+            if (LibraryStore* library = repository ? repository->library() : nullptr)
+                stored = library->projectUpdatedAt(projectId);
+        } catch (...) {
+            return;  // read again after the next write
+        }
+        if (!stored)
+            return;
+        runOnMainThread([this, alive, projectId, at = *stored] {
+            if (alive.expired() || m_host.project().id != projectId || !(m_host.project().updatedAt < at))
+                return;
+            Project adopted = m_host.project();
+            adopted.updatedAt = at;
+            m_host.publishProject(adopted);
+        });
+    });
 }
 
 void SaveScheduler::updateSaveWaiting()
@@ -1168,6 +1308,7 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
 {
     cancelDebounce(projectId);
     m_changes.removeIf([&](const PendingChange& c) { return c.projectId == projectId && !c.writing; });
+    forgetDroppedLandings();
     m_latest.remove(projectId);
     m_keptStale = true;
     followList();
@@ -1189,6 +1330,8 @@ QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) con
                 if (carries(c, section))
                     sections.insert(section);
             }
+            if (c.relink)
+                sections.insert(c.relink->section);
         } else if (!isTitles(c) && projectId == m_shownProject) {
             // What the project shows of a record it shares may be another project's edit,
             // unwritten as long as that project's change is: the change carries it at its stamp.
@@ -1370,12 +1513,14 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
 
 // --- Links ---------------------------------------------------------------------------------------
 
-void SaveScheduler::changeLink(SaveSection section, std::function<void()> change,
-                               std::function<void(const std::exception_ptr&)> settle,
-                               std::function<std::optional<QString>(const std::exception_ptr&)> refusal)
+void SaveScheduler::changeLink(const LinkChange& link, std::function<void(const LinkLanded&)> landed)
 {
+    // The launch placeholder is kept in memory only (see isPlaceholderProject).
+    if (m_host.isPlaceholderProject())
+        return;
     const Batch batch(m_host);
     const QString projectId = m_host.project().id;
+    const SaveSection section = link.section;
     // A whole write waiting would write the section into the new link: it goes by section.
     for (qsizetype i = 0; i < m_changes.size(); ++i) {
         if (m_changes[i].whole && !m_changes[i].writing && m_changes[i].projectId == projectId)
@@ -1388,49 +1533,38 @@ void SaveScheduler::changeLink(SaveSection section, std::function<void()> change
         if (c.projectId == projectId && c.section == section && !c.writing && !c.failed)
             c.due = true;
     }
-    pump();
-    updateSaveWaiting();
-
     const qint64 from = linkOf(projectId, section);
     m_links.insert(linkKey(projectId, section), from + 1);
-    m_linksUnderWay[projectId] += 1;
-    beginSaveOperation();  // a write, until the change is back
-    watchLockWaits(m_host.repository());
-    std::weak_ptr<int> alive = m_alive;
-    saveQueue.async([this, alive, projectId, section, from, links = m_linkedAssets, repository = m_host.repository(),
-                     kept = &m_keptFile, change = std::move(change), settle = std::move(settle),
-                     refusal = std::move(refusal), stamp = nextWriteStamp()] {
-        std::exception_ptr failure;
-        try {
-            // Learnt before the link moves: where the earlier changes go, also when retried,
-            // and, in the kept file, at the next start.
-            if (TextAssetStore* assets = repository->textAssets())
-                links->resolve(*assets, projectId, section, from);
-            kept->writeAgain();
-            const WriteStampScope scope(stamp);
-            change();
-        } catch (...) {
-            failure = std::current_exception();
-            links->learn(LinkedAssets::key(projectId, section, from + 1), QString());
-        }
-        runOnMainThread([this, alive, projectId, section, failure, settle, refusal] {
-            if (alive.expired())
-                return;
-            const Batch batch(m_host);
-            if (--m_linksUnderWay[projectId] <= 0)
-                m_linksUnderWay.remove(projectId);
-            if (failure) {
-                // Later changes go into the text that stayed linked.
-                m_links[linkKey(projectId, section)] += 1;
-                // The answer to what the artist asked: a retry's message does not take its place.
-                const std::optional<QString> said = refusal ? refusal(failure) : std::nullopt;
-                m_host.showRefusal(said.value_or(m_host.describeRefusal(failure)));
-            }
-            if (m_host.project().id == projectId)
-                settle(failure);
-            endSaveOperation();
-        });
+    // What is made from now on goes into the text it links, also in the kept file.
+    m_linkedAssets->learn(LinkedAssets::key(projectId, section, from + 1), link.assetId);
+    PendingChange change;
+    change.projectId = projectId;
+    change.relink = link;
+    change.links.insert(section, from);
+    change.project = m_host.project();
+    change.snapshot = m_host.snapshot();
+    change.repository = m_host.repository();
+    change.generation = webCVSaveGenerations.value(projectId, 0);
+    change.due = true;
+    const qint64 before = m_nextId;
+    record(change);
+    if (landed && m_nextId != before)
+        m_landings.insert(m_nextId, std::move(landed));
+    pump();
+    updateSaveWaiting();
+}
+
+bool SaveScheduler::linkWaits(const QString& projectId, SaveSection section) const
+{
+    return waitingLink(projectId, section) != nullptr;
+}
+
+const PendingChange* SaveScheduler::waitingLink(const QString& projectId, SaveSection section) const
+{
+    const auto it = std::find_if(m_changes.crbegin(), m_changes.crend(), [&](const PendingChange& c) {
+        return c.relink && c.projectId == projectId && c.relink->section == section;
     });
+    return it == m_changes.crend() ? nullptr : &*it;
 }
 
 // --- Flush and quit ------------------------------------------------------------------------------
@@ -1450,8 +1584,10 @@ void SaveScheduler::flushPendingSaves(bool force)
     updateSaveWaiting();
     // The open project goes whole, in one write queued behind the changes before it; not
     // while a link of it changes (the whole write would put the section into the new link).
-    if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId)
-        && !m_linksUnderWay.contains(projectId)) {
+    const bool linkWaits = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
+        return c.relink && c.projectId == projectId;
+    });
+    if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId) && !linkWaits) {
         // The whole write carries the content of the changes it replaces, and the stored
         // content of the rest: a kept file that holds them needs no new writing for it.
         followList();
@@ -1595,8 +1731,7 @@ void SaveScheduler::writeBeforeExit()
         return;
     }
     const auto underWay = [this] {
-        return !m_linksUnderWay.isEmpty()
-            || std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.writing; });
+        return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.writing; });
     };
     bool said = false;
     const auto say = [&] {
@@ -1675,6 +1810,17 @@ std::function<QList<UnwrittenSave>()> SaveScheduler::unwrittenSaves() const
             continue;
         }
         const auto [project, snapshot] = latestState(change.projectId);
+        if (change.relink) {
+            // The link alone: what the section shows with it is in the changes after it.
+            const LinkChange& link = *change.relink;
+            Entry entry;
+            entry.save.section = link.section;
+            entry.save.project = project;
+            entry.save.link = KeptLink{link.assetId, link.creates, link.title, link.content, link.json, link.time};
+            entry.save.stamp = change.stamp;
+            entries.append(entry);
+            continue;
+        }
         for (SaveSection section : allCases<SaveSection>()) {
             if (!carries(change, section))
                 continue;
@@ -1867,6 +2013,7 @@ void SaveScheduler::discardAllSaves(bool titles)
 {
     cancelAllDebounces();
     m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
+    forgetDroppedLandings();
     m_latest.clear();
     m_keptStale = true;
     followList();

@@ -15,6 +15,7 @@
 #include "platform/Instant.h"
 #include "platform/SerialQueue.h"
 #include "storage/LabelOverrideEntry.h"
+#include "storage/TextAssetStore.h"
 #include "storage/UnwrittenSaves.h"
 #include "store/ServiceHost.h"
 #include "store/StoreTypes.h"
@@ -35,6 +36,34 @@ class Clock;
 class DeferredWork;
 class SnapshotRepository;
 struct LinkedAssets;
+
+// The part of a text section that its text asset holds, which projects may share.
+struct SharedText {
+    QString title;
+    QString text;
+    CVData cv;
+    bool operator==(const SharedText&) const = default;
+};
+
+// A change of which text a section links: a new text, a new CV or a Detach's copy (created
+// with what the section showed at the click), or another project's text (a reuse).
+struct LinkChange {
+    SaveSection section = SaveSection::bio;
+    QString assetId;
+    bool creates = false;
+    // A created text's values, as its row takes them and as the section shows them.
+    QString title;
+    QString content;
+    std::optional<QString> json;
+    qint64 time = 0;
+    SharedText shown;
+};
+
+// What a reuse found once it was stored: the linked text as stored, with its stamp.
+struct LinkLanded {
+    std::optional<TextAssetStore::StoredText> stored;
+    qint64 stamp = 0;
+};
 
 // One accepted change not yet stored.
 struct PendingChange {
@@ -58,6 +87,9 @@ struct PendingChange {
     Project project;
     StudioSnapshot snapshot;
     QList<LabelOverrideEntry> labels;
+    // A link change, written in order: the project's changes of its section made after it
+    // wait for it, and go into the text it links (`links` holds the link it leaves).
+    std::optional<LinkChange> relink;
     std::shared_ptr<SnapshotRepository> repository;
     qint64 generation = 0;
     qint64 fingerprint = 0;
@@ -70,20 +102,14 @@ struct PendingChange {
     ValueStamps valueStamps() const;
 };
 
-// The part of a text section that its text asset holds, which projects may share.
-struct SharedText {
-    QString title;
-    QString text;
-    CVData cv;
-    bool operator==(const SharedText&) const = default;
-};
-
 // What a reopening weighs the unwritten changes against, read behind the queued saves: the
 // text asset each text section links, the stamps stored for it and for each field of each
 // artwork row the project may show, and the stored rows it does not show yet.
 struct StoredValues {
     QHash<SaveSection, QString> assets;
     QHash<SaveSection, qint64> textStamps;
+    // The stored text of each section whose reuse is still on its way, with its stamp.
+    QHash<SaveSection, std::pair<SharedText, qint64>> reusedTexts;
     QHash<QString, FieldStamps> rowStamps;
     QHash<QString, Artwork> rows;
 };
@@ -167,8 +193,9 @@ public:
     // is given now, as scheduleSave takes it.
     static QHash<QString, FieldStamps> editedNow(const QStringList& ids, const QStringList& fields);
     // The open project shows values it took in: those `work` changes were made at `stamp`,
-    // no edit of its own.
-    void takeIn(qint64 stamp, const std::function<void()>& work);
+    // no edit of its own; what it schedules changed the project at `changedAt` (the artist's
+    // choice that brought them in), when given.
+    void takeIn(qint64 stamp, const std::function<void()>& work, std::optional<Instant> changedAt = std::nullopt);
     // The open project shows the rows `ids` as it took them in (from a list or an import read
     // earlier): each field shows its newest accepted value, unwritten now, and stored once a
     // read behind the queued saves has it.
@@ -185,6 +212,9 @@ public:
     // unwritten changes carry them.
     void seedShownValues();
     static SharedText sharedText(SaveSection section, const StudioSnapshot& snapshot);
+    // A stored text as the section shows it: its title (or `listed`'s when blank), its text, or
+    // its CV (`listed`'s when it cannot be read).
+    static SharedText storedText(SaveSection section, const TextAssetStore::StoredText& stored, const SharedText& listed);
     static void putSharedText(SaveSection section, const SharedText& text, StudioSnapshot& snapshot);
 
     // A package import writes the project in one transaction, queued on the save queue so
@@ -206,14 +236,14 @@ public:
     // and go with it when it succeeded; its error is passed on. A delete is refused, with
     // the write's error, while a write of the project sent before it failed.
     void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
-    // Links the open project's text section anew: its changes so far are queued first, into
-    // the asset linked now; `change` runs on the save queue behind them, and later changes go
-    // into the asset it links. `settle` gets its outcome back on the interface thread, unless
-    // another project was opened meanwhile. A refusal is said as `refusal` words it, when it
-    // has words (something stays changed); otherwise as one that changed nothing.
-    void changeLink(SaveSection section, std::function<void()> change,
-                    std::function<void(const std::exception_ptr&)> settle,
-                    std::function<std::optional<QString>(const std::exception_ptr&)> refusal = {});
+    // The open project's text section links another text: a change of the ordered list like
+    // every other, shown at once. The section's changes so far go into the text linked now;
+    // those made after it wait for it, and go into the text it links; beside a lock it waits,
+    // is kept and goes again. `landed` gets what it found once it is stored, on the interface
+    // thread, unless another project is open by then.
+    void changeLink(const LinkChange& link, std::function<void(const LinkLanded&)> landed = {});
+    // A link change of the project's section is on its way.
+    bool linkWaits(const QString& projectId, SaveSection section) const;
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it
@@ -297,12 +327,20 @@ private:
     void splitWhole(qsizetype index);
     QHash<SaveSection, qint64> currentLinks(const QString& projectId) const;
     void dispatch(PendingChange& change);
-    void completeChange(const PendingChange& written, const std::exception_ptr& error);
+    void completeChange(const PendingChange& written, const std::exception_ptr& error,
+                        const std::shared_ptr<LinkLanded>& landed = nullptr);
+    // Those told of a link change that went without being stored are told nothing.
+    void forgetDroppedLandings();
+    // The newest link change of the project's section still on its way; null when none.
+    const PendingChange* waitingLink(const QString& projectId, SaveSection section) const;
     void markProjectDue(const QString& projectId);
     void cancelDebounce(SaveSection section);
     void cancelDebounce(const QString& projectId);
     void cancelAllDebounces();
     void updateSaveWaiting();
+    // The open project takes the modification time the database holds for it, when newer than
+    // the one shown: read behind the writes queued so far.
+    void adoptStoredTime();
     // The newest state of a project: the open one's, or the one its last change captured.
     std::pair<Project, StudioSnapshot> latestState(const QString& projectId) const;
     qint64 linkOf(const QString& projectId, SaveSection section) const;
@@ -387,6 +425,7 @@ private:
     QHash<SaveSection, std::pair<SharedText, qint64>> m_shownTexts;
     QHash<QString, FieldStamps> m_rowAges;
     std::optional<qint64> m_takingIn;
+    std::optional<Instant> m_takenInAt;
     // Moves whenever the shown values are set anew: a read made for the older ones is stale.
     qint64 m_shownSeeding = 0;
     void forgetShownValues(const QString& projectId);
@@ -402,9 +441,10 @@ private:
     void stampShownTexts(PendingChange& change);
     // The open project's artwork rows shown now, with the ages of their fields.
     QHash<QString, FieldStamps> shownRowAges(const StudioSnapshot& snapshot) const;
-    // Link changes of each project's text sections so far, and those still on the queue.
+    // Link changes of each project's text sections so far, and what each link change on its
+    // way is told once stored (by the change's id).
     QHash<QString, qint64> m_links;
-    QHash<QString, int> m_linksUnderWay;
+    QHash<qint64, std::function<void(const LinkLanded&)>> m_landings;
     // The asset each link names, learnt on the save queue in queue order.
     const std::shared_ptr<LinkedAssets> m_linkedAssets;
     // Projects whose changes wait: an import writing them, a removal of them (an empty id:

@@ -576,8 +576,8 @@ TEST(SaveRuleKeptSaves, AWholeWriteKeptAfterARelinkIsStoredInTheLinkedTextByTheN
 
 // A whole write on its way while another program holds the database, the biography then
 // linked to another project's text and the statement typed, and a kill while the quit
-// waits: the next start stores the biography as typed in the project's own text and the
-// statement, and leaves the other project's text as it was.
+// waits: the next start stores the biography as typed in the project's own text, then the
+// link, then the statement, and leaves the other project's text as it was.
 TEST(SaveRuleKeptSaves, AWholeWriteOnItsWayBeforeARelinkIsKeptWithItsOwnTextAtAKill)
 {
     StoreEnvironment env;
@@ -617,7 +617,7 @@ TEST(SaveRuleKeptSaves, AWholeWriteOnItsWayBeforeARelinkIsKeptWithItsOwnTextAtAK
     }
     ASSERT_TRUE(kill.putBack());
     bootAppStore(locations, *env.defaults);
-    EXPECT_EQ(env.reloadedSnapshot(user).biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(user).biography, ownerText);
     EXPECT_EQ(env.reloadedSnapshot(user).statement, statement);
     EXPECT_EQ(storedAssetText(env, ownAsset), typed);
     EXPECT_EQ(storedAssetText(env, offered->id), ownerText);

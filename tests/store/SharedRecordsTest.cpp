@@ -201,6 +201,23 @@ public:
         }));
         settle();
     }
+    // The open project's biography or statement becomes `owner`'s (`now`: without waiting for
+    // the link to be stored).
+    void reuseTextOf(SaveSection section, const QString& owner, bool now)
+    {
+        bool linked = false;
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<ReusableTextAsset> offered =
+                section == SaveSection::bio ? store->reusableBiographyAssets() : store->reusableStatementAssets();
+            for (const ReusableTextAsset& asset : offered) {
+                if (asset.sourceProjectId == owner)
+                    linked = store->reuseTextAsset(section, asset);
+            }
+            return linked;
+        }));
+        if (!now)
+            settle();
+    }
     // The open project's CV becomes `owner`'s.
     void reuseCVOf(const QString& owner)
     {
@@ -1519,12 +1536,12 @@ TEST(SharedRecordsEdits, AWebCVImportLeavesAWaitingEditOfTheCVAnotherProjectUses
 
 // User, with a biography of its own, reuses Owner's from a list read before Owner's last edit,
 // while another program holds the database, and types into it before the link is made. Once the
-// lock is let go the link lands, and what was typed is the shared text; or the link is refused,
-// and what was typed stays in User's own.
+// lock is let go the link lands (at once, or refused first and tried again), and what was typed
+// is the shared text; User's own keeps what it held.
 TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
 {
     for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "the link refused" : "the link made once the lock is let go");
+        SCOPED_TRACE(refused ? "the link refused at first" : "the link made once the lock is let go");
         Studio studio;
         AppStore& store = *studio.store;
         const QString owner = studio.newProject(QStringLiteral("Owner"));
@@ -1561,8 +1578,8 @@ TEST(SharedRecordsEdits, TextTypedWhileAReuseIsOnItsWayIsKept)
         EXPECT_EQ(store.snapshot().biography, typed) << "what was typed is not shown";
         Database after = studio.database();
         EXPECT_EQ(after.snapshot(user).biography, typed) << "what was typed was not stored";
-        EXPECT_EQ(after.snapshot(owner).biography, refused ? QStringLiteral("Owner's newer biography") : typed);
-        EXPECT_EQ(after.biographyOwner(user), refused ? user : owner);
+        EXPECT_EQ(after.snapshot(owner).biography, typed);
+        EXPECT_EQ(after.biographyOwner(user), owner);
     }
 }
 
@@ -1587,90 +1604,191 @@ void typeInto(AppStore& store, SaveSection section, const QString& text)
     }
 }
 
-// User shares Owner's biography, statement or CV, and asks for a new one of its own while
-// another program holds the database; it types into the new text (or adds an entry to the new
-// CV) before the new text is refused. What was typed is the section's newest edit: it stays
-// shown, and is stored in the text User still links (Owner's), once the lock is let go, after a
-// kill under the lock and after a kill once it went; the refusal says where it is. With nothing
-// typed, the refusal changed nothing and says so.
-TEST(SharedRecordsEdits, WhatIsTypedIntoARefusedNewTextStaysInTheTextStillLinked)
+// Beta types into the biography it shares with Alpha (Alpha's text) beside another program's
+// lock; Alpha is opened while the edit waits; the lock goes and the retry writes it: the
+// database holds Alpha changed at the edit's time, and Alpha, open, shows that time at once.
+TEST(SharedRecordsEdits, TheOpenOwnerOfASharedTextShowsTheTimeASharersWriteStored)
 {
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+    store.setBiography(QStringLiteral("Alpha's biography"));
+    studio.settle();
+    studio.env.clock->advance(60);
+    const QString beta = studio.newProject(QStringLiteral("Beta"));
+    ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(alpha));
+    studio.env.clock->advance(60);
+    studio.refuseWritesSoon();
+    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+    const qint64 edited = studio.env.clock->now().millisecondsSince1970();
+    store.setBiography(QStringLiteral("Alpha's biography, typed on in Beta"));
+    ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+    studio.env.clock->advance(3);
+    ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+    ASSERT_TRUE(writer->letGo());
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    store.saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    Database after = studio.database();
+    ASSERT_EQ(after.snapshot(alpha).biography, QStringLiteral("Alpha's biography, typed on in Beta"));
+    EXPECT_EQ(after.project(alpha).updatedAt.millisecondsSince1970(), edited);
+    ASSERT_EQ(store.project().id, alpha);
+    EXPECT_EQ(store.project().updatedAt.millisecondsSince1970(), edited) << "Alpha shows an older time";
+    Q_UNUSED(beta);
+
+    // Alpha's own edit beside the lock, then a web CV import the lock refuses: the edit, tried
+    // again once the lock goes, is stored at its time, and Alpha shows that time.
+    studio.env.clock->advance(60);
+    writer = studio.otherProgramWrites();
+    const qint64 typedAt = studio.env.clock->now().millisecondsSince1970();
+    store.setBiography(QStringLiteral("Typed in Alpha beside the lock"));
+    ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+    studio.env.clock->advance(2);
+    EXPECT_TRUE(importWebCV(store, webCVWithExhibition(QStringLiteral("Refused show"))));
+    ASSERT_TRUE(writer->letGo());
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    store.saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(studio.database().project(alpha).updatedAt.millisecondsSince1970(), typedAt);
+    EXPECT_EQ(store.project().updatedAt.millisecondsSince1970(), typedAt) << "Alpha shows an older time";
+}
+
+// Beside another program's lock Beta types into its biography, and 3 s later reuses Alpha's;
+// both wait, and land once the lock goes, minutes later: Beta was last changed by the reuse,
+// and its modification time is the reuse's, in the database and on screen.
+TEST(SharedRecordsEdits, ALinkChangeThatLandsLateKeepsTheTimeItWasMadeAt)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+    store.setBiography(QStringLiteral("Alpha's biography"));
+    studio.settle();
+    studio.env.clock->advance(60);
+    const QString beta = studio.newProject(QStringLiteral("Beta"));
+    store.setBiography(QStringLiteral("Beta's own"));
+    studio.settle();
+    studio.env.clock->advance(60);
+    studio.refuseWritesSoon();
+    std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+    store.setBiography(QStringLiteral("Beta's own, typed on"));
+    ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+    studio.env.clock->advance(3);
+    const qint64 reused = studio.env.clock->now().millisecondsSince1970();
+    ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(SaveSection::bio, alpha, true));
+    studio.settle();
+    studio.env.clock->advance(120);
+    ASSERT_TRUE(writer->letGo());
+    ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+    store.saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    Database after = studio.database();
+    EXPECT_EQ(after.biographyOwner(beta), alpha);
+    EXPECT_EQ(after.project(beta).updatedAt.millisecondsSince1970(), reused);
+    EXPECT_EQ(store.project().updatedAt.millisecondsSince1970(), reused);
+}
+
+// A link change beside another program's lock is a change like every other: User, sharing
+// Owner's biography, statement or CV, asks for a new one (or a Detach's copy); or, with a text
+// of its own, reuses Owner's. It shows at once, waits for the lock and is kept with what is
+// typed after it; once written (the lock let go, or at the start after a kill under the lock
+// or once it went), what was typed is in the text User links, and Owner's text is as it was
+// (but after a reuse, which makes it the text typed into).
+TEST(SharedRecordsEdits, ALinkChangeBesideALockWaitsAndWhatIsTypedAfterItLandsInTheTextItLinks)
+{
+    enum class Action { newText, detach, reuse };
     enum class Then { letGo, killUnderLock, killOnceLetGo, openOwner };
     const struct {
+        Action action;
         SaveSection section;
         Then then;
         bool typed;
     } cases[] = {
-        {SaveSection::bio, Then::letGo, true},          {SaveSection::bio, Then::killUnderLock, true},
-        {SaveSection::bio, Then::killOnceLetGo, true},  {SaveSection::statement, Then::letGo, true},
-        {SaveSection::statement, Then::killUnderLock, true}, {SaveSection::statement, Then::killOnceLetGo, true},
-        {SaveSection::cv, Then::letGo, true},           {SaveSection::cv, Then::killUnderLock, true},
-        {SaveSection::cv, Then::killOnceLetGo, true},   {SaveSection::bio, Then::letGo, false},
-        {SaveSection::statement, Then::letGo, false},   {SaveSection::cv, Then::killUnderLock, false},
-        {SaveSection::bio, Then::openOwner, true},      {SaveSection::cv, Then::openOwner, true},
+        {Action::newText, SaveSection::bio, Then::letGo, true},
+        {Action::newText, SaveSection::bio, Then::killUnderLock, true},
+        {Action::newText, SaveSection::bio, Then::killOnceLetGo, true},
+        {Action::newText, SaveSection::bio, Then::letGo, false},
+        {Action::newText, SaveSection::bio, Then::openOwner, true},
+        {Action::newText, SaveSection::statement, Then::killUnderLock, true},
+        {Action::newText, SaveSection::cv, Then::letGo, true},
+        {Action::newText, SaveSection::cv, Then::killUnderLock, true},
+        {Action::newText, SaveSection::cv, Then::killUnderLock, false},
+        {Action::newText, SaveSection::cv, Then::openOwner, true},
+        {Action::detach, SaveSection::bio, Then::letGo, true},
+        {Action::detach, SaveSection::bio, Then::killUnderLock, true},
+        {Action::detach, SaveSection::bio, Then::killUnderLock, false},
+        {Action::detach, SaveSection::cv, Then::killOnceLetGo, true},
+        {Action::reuse, SaveSection::bio, Then::letGo, true},
+        {Action::reuse, SaveSection::bio, Then::killUnderLock, true},
+        {Action::reuse, SaveSection::bio, Then::killUnderLock, false},
     };
     const QString owners = QStringLiteral("Owner's words");
+    const QString users = QStringLiteral("User's own words");
     const QString typed = QStringLiteral("Fresh words typed by hand");
     for (const auto& c : cases) {
-        SCOPED_TRACE(toRaw(c.section).toStdString() + (c.typed ? " typed" : " nothing typed")
-                     + (c.then == Then::letGo           ? ", the lock let go"
-                        : c.then == Then::killUnderLock ? ", killed under the lock"
-                        : c.then == Then::killOnceLetGo ? ", killed once the lock went"
-                                                        : ", Owner opened at once"));
+        const QByteArrayList trace{c.action == Action::newText ? "new" : c.action == Action::detach ? "detach" : "reuse",
+                                   toRaw(c.section).toLatin1(), c.typed ? "typed" : "nothing typed",
+                                   c.then == Then::letGo           ? "the lock let go"
+                                   : c.then == Then::killUnderLock ? "killed under the lock"
+                                   : c.then == Then::killOnceLetGo ? "killed once the lock went"
+                                                                   : "Owner opened at once"};
+        SCOPED_TRACE(trace.join(", ").toStdString());
         Studio studio;
         AppStore& store = *studio.store;
         const QString owner = studio.newProject(QStringLiteral("Owner"));
         typeInto(store, c.section, owners);
         const QString user = studio.newProject(QStringLiteral("User"));
         studio.settle();
-        if (c.section == SaveSection::cv) {
+        if (c.action == Action::reuse) {
+            typeInto(store, c.section, users);
+            studio.settle();
+        } else if (c.section == SaveSection::cv) {
             ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
         } else {
-            bool linked = false;
-            ASSERT_TRUE(waitUntil([&] {
-                const QList<ReusableTextAsset> offered = c.section == SaveSection::bio ? store.reusableBiographyAssets()
-                                                                                        : store.reusableStatementAssets();
-                for (const ReusableTextAsset& asset : offered) {
-                    if (asset.sourceProjectId == owner)
-                        linked = store.reuseTextAsset(c.section, asset);
-                }
-                return linked;
-            }));
-            studio.settle();
+            ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(c.section, owner, false));
         }
-        ASSERT_EQ(sectionValue(store.snapshot(), c.section), owners);
         QStringList said;
         QObject::connect(&store, &AppStore::errorToastChanged, &store, [&] {
             if (store.errorToast())
                 said.append(store.errorToast()->text);
         });
 
-        const QString expected = c.typed ? typed : owners;
         studio.refuseWritesSoon();
         std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
-        ASSERT_TRUE(store.createTextDocument(c.section));
-        ASSERT_EQ(sectionValue(store.snapshot(), c.section), QString());
-        if (c.typed) {
+        switch (c.action) {
+        case Action::newText:
+            ASSERT_TRUE(store.createTextDocument(c.section));
+            ASSERT_EQ(sectionValue(store.snapshot(), c.section), QString());
+            break;
+        case Action::detach:
+            ASSERT_TRUE(store.detachSharedText(c.section));
+            break;
+        case Action::reuse:
+            ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(c.section, owner, true));
+            ASSERT_EQ(sectionValue(store.snapshot(), c.section), owners);
+            break;
+        }
+        const QString shownAfterClick = sectionValue(store.snapshot(), c.section);
+        if (c.typed)
             typeInto(store, c.section, typed);
-            // Owner, opened at once, shows the text the two still share.
-            if (c.then == Then::openOwner)
-                ASSERT_NO_FATAL_FAILURE(studio.open(owner));
-            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
-        } else {
-            studio.settle();
+        const QString expected = !c.typed ? shownAfterClick
+                                 : c.section == SaveSection::cv && c.action != Action::newText
+                                     ? shownAfterClick + QLatin1Char('|') + typed
+                                     : typed;
+        if (c.then == Then::openOwner) {
+            // Owner, opened at once, shows its own text as it is.
+            ASSERT_NO_FATAL_FAILURE(studio.open(owner));
+            EXPECT_EQ(sectionValue(store.snapshot(), c.section), owners);
         }
-        const QString refusal = c.typed ? localizedString(c.section == SaveSection::cv ? QStringLiteral("cv.new.refused.busy")
-                                                                                        : QStringLiteral("text.new.refused.busy"),
-                                                          kEnglish)
-                                        : localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish);
-        EXPECT_TRUE(said.contains(refusal)) << said.join(QLatin1Char('\n')).toStdString();
-        // The refused save of what was typed, tried again on its own, does not take its place.
-        EXPECT_EQ(store.errorToast().value_or(ToastMessage{}).text, refusal);
-        if (c.typed) {
-            EXPECT_FALSE(said.join(QLatin1Char(' ')).contains(QStringLiteral("Nothing was changed")))
-                << said.join(QLatin1Char('\n')).toStdString();
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        // What waits is said as waiting, never as a change refused.
+        EXPECT_FALSE(said.join(QLatin1Char(' ')).contains(QStringLiteral("Nothing was changed")))
+            << said.join(QLatin1Char('\n')).toStdString();
+        if (c.then != Then::openOwner) {
+            EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected) << "what was typed is not shown";
+            EXPECT_TRUE(store.saves().unwrittenSections(user).contains(c.section));
         }
-        EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected) << "the refusal took what is shown away";
+        // Nothing of it has reached Owner's text.
+        EXPECT_EQ(sectionValue(studio.database().snapshot(owner), c.section), owners);
 
         std::unique_ptr<QTemporaryDir> started;
         switch (c.then) {
@@ -1678,28 +1796,31 @@ TEST(SharedRecordsEdits, WhatIsTypedIntoARefusedNewTextStaysInTheTextStillLinked
         case Then::openOwner:
             ASSERT_TRUE(writer->letGo());
             ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
-            EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected);
             EXPECT_EQ(sectionValue(studio.database().snapshot(user), c.section), expected)
                 << "what was typed is not stored";
             started = studio.killAndStart(false);
             break;
         case Then::killUnderLock:
-            started = studio.killAndStart(c.typed);
+            started = studio.killAndStart(true);
             ASSERT_TRUE(writer->letGo());
             break;
         case Then::killOnceLetGo:
             ASSERT_TRUE(writer->letGo());
-            started = studio.killAndStart(c.typed);
+            started = studio.killAndStart(true);
             break;
         }
-        // After the start that wrote what was kept, on a new connection and in the next start.
+        // On a new connection after the start that wrote what was kept, and in the start after it.
         Database after(started->path());
         EXPECT_EQ(sectionValue(after.snapshot(user), c.section), expected) << "what was typed is not stored";
-        EXPECT_EQ(sectionValue(after.snapshot(owner), c.section), expected) << "the text still linked does not hold it";
-        EXPECT_EQ(after.textOwner(user, c.section), owner);
+        const bool shares = c.action == Action::reuse;
+        EXPECT_EQ(sectionValue(after.snapshot(owner), c.section), shares ? expected : owners)
+            << "Owner's text changed";
+        EXPECT_EQ(after.textOwner(user, c.section), shares ? owner : user);
         BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
         ASSERT_TRUE(next.store->openProject(user));
         EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), expected) << "the next start does not show it";
+        ASSERT_TRUE(next.store->openProject(owner));
+        EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), shares ? expected : owners);
     }
 }
 
@@ -1878,7 +1999,8 @@ TEST(SharedRecordsChild, EditsUntilKilled)
     const auto accepted = [&](const QByteArray& what) { report("A " + what + ' ' + QByteArray::number(number) + ' ' + ms()); };
     QTimer ticks;
     const auto readLink = [&] {
-        if (readingLink || ids.isEmpty())
+        // A link change on its way (kept beside a lock) is what the database will say.
+        if (readingLink || ids.isEmpty() || store.saves().linkWaits(ids[3], SaveSection::bio))
             return;
         readingLink = true;
         probe(store.saves()).saveQueue().async(
@@ -2591,6 +2713,150 @@ TEST(SharedRecordsSeeded, KillsAtRandomWhileTwoProjectsEditWhatTheyShare)
                 }
             }
         }
+    }
+}
+
+// --- A link change killed on the real clock ------------------------------------------------------
+
+// The child of the link kill test (this executable on the filter SharedRecordsLinkChild), on
+// the data folder of QUORVANE_SHARED_CHILD_DIR with User's and Owner's ids in
+// QUORVANE_SHARED_CHILD_IDS, makes the change of QUORVANE_LINK_CHILD_ACTION ("new", "cv",
+// "detach" or "reuse") in User once told "go" (the test then holds the database), and types
+// on until killed. It reports "C <ms>" at the click; "A <n> <ms>" for the text typed n-th
+// ("typed <n>", or a CV entry of that title); "K <n>" once the kept file holds the n-th.
+constexpr const char* kLinkActionVariable = "QUORVANE_LINK_CHILD_ACTION";
+
+SaveSection linkActionSection(const QByteArray& action)
+{
+    return action == "cv" ? SaveSection::cv : SaveSection::bio;
+}
+
+TEST(SharedRecordsLinkChild, TypesAfterALinkChangeUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kFolderVariable);
+    const QByteArray action = qgetenv(kLinkActionVariable);
+    if (folder.isEmpty() || action.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the link kill test";
+    const QStringList ids = qEnvironmentVariable(kIdsVariable).split(QLatin1Char(','));
+    ASSERT_EQ(ids.size(), 2);
+    const SaveSection section = linkActionSection(action);
+    UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+    BootedAppStore booted = bootAppStore(locationsIn(folder), defaults);
+    AppStore& store = *booted.store;
+    store.bootstrapWorkspace();
+    ASSERT_TRUE(store.openProject(ids[0]));
+    const QString kept = unwrittenSavesPath(booted.storage.mediaStore->directory());
+    // Owner's text, offered for reuse, is known before the lock.
+    if (action == "reuse")
+        ASSERT_TRUE(waitUntil([&] { return !store.reusableBiographyAssets().isEmpty(); }, test::kHangCeilingMs));
+    report("ready");
+    char go[16];
+    ASSERT_TRUE(std::fgets(go, sizeof go, stdin));
+    if (action == "new" || action == "cv")
+        ASSERT_TRUE(store.createTextDocument(section));
+    else if (action == "detach")
+        ASSERT_TRUE(store.detachSharedText(section));
+    else
+        ASSERT_TRUE(store.reuseTextAsset(section, store.knownReusableTextAssets(section).first()));
+    report("C " + QByteArray::number(monotonicMs()));
+    int typed = 0;
+    int keptUpTo = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        // What the file holds of the section: the newest it names.
+        try {
+            for (const UnwrittenSave& save : readUnwrittenSaves(kept)) {
+                const QString value = save.section == section ? sectionValue(save.snapshot, section) : QString();
+                const int n = value.section(QLatin1Char('|'), -1).section(QLatin1Char(' '), -1).toInt();
+                if (value.section(QLatin1Char('|'), -1).startsWith(QStringLiteral("typed ")) && n > keptUpTo) {
+                    keptUpTo = n;
+                    report("K " + QByteArray::number(n));
+                }
+            }
+        } catch (...) {
+            // Read again at the next tick (the file is being replaced).
+        }
+        ++typed;
+        typeInto(store, section, QStringLiteral("typed %1").arg(typed));
+        report("A " + QByteArray::number(typed) + ' ' + QByteArray::number(monotonicMs()));
+    });
+    ticks.start(150);
+    QEventLoop().exec();  // until killed
+}
+
+// User shares Owner's biography or CV (or, for a reuse, has its own) and makes a link change
+// while another program holds the database, then types on; the program is killed on the real
+// clock 1 to 5 s after the click (once the kept file has begun to follow). The next start,
+// the lock let go, stores in User's text everything the file held at the kill, and Owner's
+// text is as it was (after a reuse: the text User typed into).
+TEST(SharedRecordsEdits, ALinkChangeBesideALockKilledSecondsLaterLosesNothingTyped)
+{
+    const struct {
+        const char* action;
+        int killAfterMs;
+    } cases[] = {{"new", 1000}, {"cv", 4000}, {"detach", 2500}, {"reuse", 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + ", killed " + std::to_string(c.killAfterMs) + " ms after the click");
+        const SaveSection section = linkActionSection(c.action);
+        const QString owners = QStringLiteral("Owner's words");
+        QString user, owner;
+        Studio studio;
+        {
+            AppStore& store = *studio.store;
+            owner = studio.newProject(QStringLiteral("Owner"));
+            typeInto(store, section, owners);
+            user = studio.newProject(QStringLiteral("User"));
+            studio.settle();
+            if (QByteArray(c.action) == "reuse")
+                typeInto(store, section, QStringLiteral("User's own"));
+            else if (section == SaveSection::cv)
+                ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(owner));
+            else
+                ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(owner));
+            studio.settle();
+            studio.store->saves().drainSaveQueue();
+        }
+        const QString path = studio.env.dir.path();
+        test::Child child(QStringLiteral("SharedRecordsLinkChild.*"),
+                          {{QString::fromLatin1(kFolderVariable), path},
+                           {QString::fromLatin1(kIdsVariable), user + QLatin1Char(',') + owner},
+                           {QString::fromLatin1(kLinkActionVariable), QString::fromLatin1(c.action)}});
+        ASSERT_TRUE(child.reported("ready"));
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        child.tell("go");
+        qint64 clickedAt = -1;
+        int keptUpTo = 0;
+        for (QByteArray line = child.nextLine(); !line.isEmpty(); line = child.nextLine()) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts[0] == "C" && parts.size() == 2)
+                clickedAt = parts[1].toLongLong();
+            else if (parts[0] == "K" && parts.size() == 2)
+                keptUpTo = std::max(keptUpTo, parts[1].toInt());
+            else if (parts[0] == "A" && parts.size() == 3 && clickedAt >= 0
+                     && parts[2].toLongLong() - clickedAt >= (keptUpTo > 0 ? c.killAfterMs : test::kHangCeilingMs))
+                break;  // nothing kept that long after the click: only a fault gets there
+        }
+        ASSERT_GE(clickedAt, 0) << "the child did not click";
+        ASSERT_GT(keptUpTo, 0) << "nothing typed after the click was kept";
+        child.kill();
+        ASSERT_TRUE(child.endedByKill());
+        ASSERT_TRUE(writer->letGo());
+        // The next start writes what was kept.
+        {
+            BootedAppStore next = bootAppStore(locationsIn(path), *studio.env.defaults);
+            EXPECT_FALSE(next.storage.keptSavesSetAside);
+        }
+        Database after(path);
+        const QString stored = sectionValue(after.snapshot(user), section);
+        const int storedUpTo = stored.section(QLatin1Char('|'), -1).section(QLatin1Char(' '), -1).toInt();
+        EXPECT_TRUE(stored.section(QLatin1Char('|'), -1).startsWith(QStringLiteral("typed "))) << stored.toStdString();
+        EXPECT_GE(storedUpTo, keptUpTo) << "what the kept file held at the kill is lost";
+        const bool shares = QByteArray(c.action) == "reuse";
+        EXPECT_EQ(after.textOwner(user, section), shares ? owner : user);
+        if (shares)
+            EXPECT_EQ(sectionValue(after.snapshot(owner), section), stored);
+        else
+            EXPECT_EQ(sectionValue(after.snapshot(owner), section), owners) << "Owner's text changed";
     }
 }
 

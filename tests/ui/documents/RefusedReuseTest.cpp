@@ -1,6 +1,6 @@
-// Reuses, detaches and saves that another program's lock refuses, chosen in the real window:
-// the window says what the refusal left, at once, and offers Detach only while the text is
-// shared.
+// Reuses, detaches and saves beside another program's lock, chosen in the real window: each
+// waits like any save and says so, the window shows what was chosen at once, and offers Detach
+// only while the text is shared.
 
 #include "BioWorkspace.h"
 #include "common/OtherProgram.h"
@@ -103,7 +103,10 @@ bool settleSaves(StoreEnvironment& env, AppStore& store, bool untilWritten = fal
         60000);
 }
 
-TEST(RefusedReuse, TheRefusalSaysWhatStaysAndDetachGoesWithIt)
+// Beta reuses Alpha's biography, chosen in the picker while another program holds the
+// database, and types into it: the reuse waits like any save and says so, Beta shows it as
+// shared with what was typed, and once the lock goes the two share the text as typed.
+TEST(ReuseBesideALock, WaitsAndWhatIsTypedIsTheSharedText)
 {
     setReduceMotion(true);
     StoreEnvironment env;
@@ -125,7 +128,7 @@ TEST(RefusedReuse, TheRefusalSaysWhatStaysAndDetachGoesWithIt)
     ReusableTextPickerSheet* picker = openReusePicker(bio.root);
     ASSERT_NE(picker, nullptr);
 
-    // Writes give up soon beside the lock: the link is refused within the test's patience.
+    // Writes give up soon beside the lock: the link waits for its retry within the test's patience.
     env.repository->limitWaitForOtherPrograms(200);
     DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
     ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
@@ -139,34 +142,27 @@ TEST(RefusedReuse, TheRefusalSaysWhatStaysAndDetachGoesWithIt)
     const QString typed = QStringLiteral("Alpha bio, typed in Beta");
     ASSERT_EQ(store->snapshot().biography, typed);
 
-    ASSERT_TRUE(waitUntil([&] { return !toastText(bio.root).isEmpty(); }, 10000)) << "the refusal is not said";
-    const QString said = toastText(bio.root);
-    EXPECT_TRUE(said.contains(QStringLiteral("The text was not reused"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("what you typed, stays"))) << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("Nothing was changed"))) << said.toStdString();
-    // The lock still holds: Detach goes at the refusal, not once a read behind the saves is in.
+    const QString waits = english("storage.database.busy");
+    ASSERT_TRUE(waitUntil([&] { return toastText(bio.root).contains(waits); }, 10000)) << toastText(bio.root).toStdString();
+    EXPECT_FALSE(toastText(bio.root).contains(QStringLiteral("Nothing was changed")));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(detach->isVisibleTo(&bio.root)) << "Detach is offered for a text nothing shares";
+    EXPECT_TRUE(detach->isVisibleTo(&bio.root)) << "the reuse that waits is not shown as shared";
     EXPECT_EQ(bio.editor->toPlainText(), typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, QStringLiteral("Alpha bio"));
 
     ASSERT_TRUE(writer.letGo());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (probe(store->saves()).activeSaveOperations() == 0)
-                env.clock->advanceToNext();
-            return probe(store->saves()).activeSaveOperations() == 0 && !store->isSaveWaiting()
-                && env.reloadedSnapshot(beta).biography == typed;
-        },
-        60000))
-        << "what was typed was not stored in Beta's own biography";
-    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, QStringLiteral("Alpha bio"));
-    EXPECT_FALSE(detach->isVisibleTo(&bio.root));
+    ASSERT_TRUE(settleSaves(env, *store, true));
+    EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+    EXPECT_TRUE(detach->isVisibleTo(&bio.root));
+    EXPECT_EQ(bio.editor->toPlainText(), typed);
 }
 
 // Beta shares Alpha's biography and types into it while another program holds the database:
-// the save is refused and tried again, and Detach, refused too, leaves the text shared. The
-// window offers Detach again at the refusal, not once a read behind the retried save is in.
-TEST(RefusedReuse, ARefusedDetachOffersDetachAtOnceWhileTheTextIsShared)
+// the save waits, and Detach, chosen then, waits behind it. The window offers no Detach from
+// the click on; once the lock goes what was typed before the Detach is the shared text's, and
+// Beta's copy holds it too.
+TEST(ReuseBesideALock, ADetachWaitsBehindTheSaveBeforeIt)
 {
     setReduceMotion(true);
     StoreEnvironment env;
@@ -192,34 +188,30 @@ TEST(RefusedReuse, ARefusedDetachOffersDetachAtOnceWhileTheTextIsShared)
     ASSERT_TRUE(settleSaves(env, *store));
     ASSERT_EQ(store->lastErrorMessage(), english("storage.database.busy"));
 
-    detach->click();
-    // The save is tried again behind the link, while the link waits for the lock.
-    ASSERT_TRUE(waitUntil([&] {
-        env.clock->advanceToNext();
-        const auto& changes = probe(store->saves()).unwrittenChanges();
-        return std::any_of(changes.cbegin(), changes.cend(), [](const PendingChange& c) { return c.writing; });
-    }));
-    const QString refused = english("storage.database.busy.refused");
-    ASSERT_TRUE(waitUntil([&] { return toastText(bio.root).contains(refused); }, 30000))
-        << toastText(bio.root).toStdString();
+    QTest::mouseClick(detach, Qt::LeftButton, {}, detach->rect().center());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(detach->isVisibleTo(&bio.root)) << "a text still shared is offered no Detach";
+    EXPECT_FALSE(detach->isVisibleTo(&bio.root)) << "a text detached is still offered Detach";
     EXPECT_EQ(bio.editor->toPlainText(), typed);
+    ASSERT_TRUE(settleSaves(env, *store));
+    EXPECT_FALSE(toastText(bio.root).contains(QStringLiteral("Nothing was changed"))) << toastText(bio.root).toStdString();
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, QStringLiteral("Alpha's words"));
 
     ASSERT_TRUE(writer.letGo());
     ASSERT_TRUE(settleSaves(env, *store, true));
-    store->saves().drainSaveQueue();  // the read of the sharing is in
+    store->saves().drainSaveQueue();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(detach->isVisibleTo(&bio.root)) << "a text still shared is offered no Detach";
-    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);  // typed into the text the two share
-    EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+    EXPECT_FALSE(detach->isVisibleTo(&bio.root));
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);  // typed into the text the two shared
+    EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);   // and into Beta's copy
+    EXPECT_EQ(bio.editor->toPlainText(), typed);
 }
 
-// A reuse that another program's lock refuses, with nothing typed meanwhile, changed nothing:
-// it says so, and no save of the text it left is refused after it.
-class RefusedUntypedReuse : public ::testing::TestWithParam<SaveSection> {};
+// A reuse beside another program's lock with nothing typed meanwhile: the window shows the
+// reused text at once, the wait is said as a wait (never as a change refused), and once the
+// lock goes the project links the text it chose, the other project's text unchanged.
+class UntypedReuseBesideALock : public ::testing::TestWithParam<SaveSection> {};
 
-TEST_P(RefusedUntypedReuse, SaysNothingWasChangedAndNothingAfter)
+TEST_P(UntypedReuseBesideALock, WaitsAndLands)
 {
     const SaveSection section = GetParam();
     setReduceMotion(true);
@@ -238,24 +230,23 @@ TEST_P(RefusedUntypedReuse, SaysNothingWasChangedAndNothingAfter)
     DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
     ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
     picker->rows().first()->click();
-    const QString refused = english("storage.database.busy.refused");
-    ASSERT_TRUE(waitUntil([&] { return toastText(window.root).contains(refused); }, 10000))
+    const QString waits = english("storage.database.busy");
+    ASSERT_TRUE(waitUntil([&] { return toastText(window.root).contains(waits); }, 10000))
         << toastText(window.root).toStdString();
-    EXPECT_EQ(window.editor->toPlainText(), QStringLiteral("Beta's own"));
-    // Whatever comes due while the lock still holds goes, and meets it.
+    EXPECT_EQ(window.editor->toPlainText(), QStringLiteral("Alpha's words"));
     ASSERT_TRUE(settleSaves(env, *store));
-    EXPECT_EQ(store->lastErrorMessage(), refused);
-    EXPECT_TRUE(toastText(window.root).contains(refused)) << toastText(window.root).toStdString();
-    EXPECT_TRUE(probe(store->saves()).unwrittenChanges().isEmpty());
+    EXPECT_FALSE(toastText(window.root).contains(QStringLiteral("Nothing was changed")));
+    EXPECT_FALSE(probe(store->saves()).unwrittenChanges().isEmpty());
+    EXPECT_EQ(textOf(env.reloadedSnapshot(beta), section), QStringLiteral("Beta's own"));
 
     ASSERT_TRUE(writer.letGo());
     ASSERT_TRUE(settleSaves(env, *store, true));
-    EXPECT_EQ(textOf(env.reloadedSnapshot(beta), section), QStringLiteral("Beta's own"));
+    EXPECT_EQ(textOf(env.reloadedSnapshot(beta), section), QStringLiteral("Alpha's words"));
     EXPECT_EQ(textOf(env.reloadedSnapshot(alpha), section), QStringLiteral("Alpha's words"));
-    EXPECT_EQ(store->lastErrorMessage(), refused);
+    EXPECT_EQ(window.editor->toPlainText(), QStringLiteral("Alpha's words"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BiographyAndProjectStatement, RefusedUntypedReuse,
+INSTANTIATE_TEST_SUITE_P(BiographyAndProjectStatement, UntypedReuseBesideALock,
                          ::testing::Values(SaveSection::bio, SaveSection::projectStatement),
                          [](const ::testing::TestParamInfo<SaveSection>& info) {
                              return std::string(info.param == SaveSection::bio ? "Biography" : "ProjectStatement");
