@@ -417,15 +417,16 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
 }
 
 // Writes a link change on the save queue; a reuse finds the text it links as stored.
-void landLink(const PendingChange& change, LinkedAssets& links, LinkLanded& landed)
+void landLink(const PendingChange& change, LinkedAssets& links, UnwrittenSavesFile& kept, LinkLanded& landed)
 {
     TextAssetStore* assets = change.repository->textAssets();
     if (!assets)
         return;
     const LinkChange& link = *change.relink;
-    // Learnt before the link moves: where the earlier changes go, also when retried, and, in
-    // the kept file, at the next start.
+    // Learnt, and in the kept file, before the link moves: where the earlier changes go, also
+    // when retried, and at the next start.
     links.resolve(*assets, change.projectId, link.section, change.linkOf(link.section));
+    kept.writeAgain();
     const QString type = toRaw(link.section);
     if (link.creates) {
         assets->insertTextAsset(link.assetId, type, change.projectId, link.title, link.content, link.json, link.time);
@@ -1097,16 +1098,13 @@ void SaveScheduler::dispatch(PendingChange& change)
             const WriteStampScope stamp(written.stamp);
             if (written.relink) {
                 landed = std::make_shared<LinkLanded>();
-                landLink(written, *links, *landed);
+                landLink(written, *links, *kept, *landed);
             } else {
                 writeChange(written, *links, labels.get(), media.get());
             }
         } catch (...) {
             failure = std::current_exception();
         }
-        // The asset of the link it leaves is known now: the kept file names it.
-        if (written.relink)
-            kept->writeAgain();
         runOnMainThread([this, alive, failure, written, landed] {
             if (!alive.expired())
                 completeChange(written, failure, landed);
