@@ -189,18 +189,7 @@ public:
     }
 
     // The open project's biography becomes `owner`'s text.
-    void reuseBiographyOf(const QString& owner)
-    {
-        bool linked = false;
-        ASSERT_TRUE(waitUntil([&] {
-            for (const ReusableTextAsset& asset : store->reusableBiographyAssets()) {
-                if (asset.sourceProjectId == owner)
-                    linked = store->reuseTextAsset(SaveSection::bio, asset);
-            }
-            return linked;
-        }));
-        settle();
-    }
+    void reuseBiographyOf(const QString& owner) { reuseTextOf(SaveSection::bio, owner, false); }
     // The open project's biography or statement becomes `owner`'s (`now`: without waiting for
     // the link to be stored).
     void reuseTextOf(SaveSection section, const QString& owner, bool now)

@@ -1,6 +1,7 @@
 // Every plain-text editor of the program stores its text as typed: no-break spaces and
 // line separators reach the database unchanged, whichever editor they were typed in.
 
+#include "common/StoredBreaks.h"
 #include "ArtworkTestSupport.h"
 
 #include "storage/SQLiteSnapshotRepository.h"
@@ -181,10 +182,7 @@ TEST_F(TypedText, EveryPlainTextEditorStoresNoBreakSpacesAndLineSeparatorsAsType
 // typed at the end is stored with every break kept.
 TEST_F(TypedText, EveryEditorOfSeveralLinesShowsAStoredBreakAsOneAndKeepsIt)
 {
-    const QList<std::pair<const char*, QString>> breaks{
-        {"LF", QStringLiteral("\n")},   {"CR", QStringLiteral("\r")},         {"CR LF", QStringLiteral("\r\n")},
-        {"VT", QStringLiteral("\v")},   {"FF", QStringLiteral("\f")},         {"NEL", QString(QChar(0x0085))},
-        {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
+    const QList<std::pair<const char*, QString>> breaks = test::storedBreaks();
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     struct Case {
         const char* editor;

@@ -1,3 +1,4 @@
+#include "common/StoredBreaks.h"
 #include "store/StoreTestSupport.h"
 
 #include "BioWorkspace.h"
@@ -393,10 +394,7 @@ TEST_F(TextDocuments, AStoredLineBreakOfAnyKindShowsAsABreakAndStaysAsStored)
 // connection and on the screen.
 TEST_F(TextDocuments, EveryStoredBreakStaysAsStoredAndEveryEditIsTheArtistsOwn)
 {
-    const QList<std::pair<const char*, QString>> breaks{
-        {"LF", QStringLiteral("\n")},   {"CR", QStringLiteral("\r")},         {"CR LF", QStringLiteral("\r\n")},
-        {"VT", QStringLiteral("\v")},   {"FF", QStringLiteral("\f")},         {"NEL", QString(QChar(0x0085))},
-        {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
+    const QList<std::pair<const char*, QString>> breaks = test::storedBreaks();
     enum class Edit { shown, typeAtEnd, typeAfterBreak, typeBeforeBreak, enter, shiftEnterOverBreak, undoRedo,
                       deleteBreakAndUndo, pasteOverWordAfterBreak };
     const Edit edits[] = {Edit::shown, Edit::typeAtEnd, Edit::typeAfterBreak, Edit::typeBeforeBreak, Edit::enter,
