@@ -7,10 +7,7 @@
 #include "model/SnapshotSections.h"
 
 #include "model/Json.h"
-#include "model/LocalizedStrings.h"
-#include "storage/StorageError.h"
 #include "storage/TextAssetStore.h"
-#include "storage/WriteStamps.h"
 
 #include <functional>
 
@@ -212,12 +209,6 @@ namespace {
 // A section's title and text (or CV).
 using SectionText = SharedText;
 
-SectionText sectionText(const StudioSnapshot& s, SaveSection section)
-{
-    const SnapshotSectionDescriptor& desc = describe(section);
-    return {s.*desc.title, desc.text ? s.*desc.text : QString(), s.cv};
-}
-
 void putSectionText(StudioSnapshot& s, SaveSection section, const SectionText& text)
 {
     SaveScheduler::putSharedText(section, text, s);
@@ -414,8 +405,7 @@ bool AppStore::createTextDocument(SaveSection section)
     // The section is cleared at once; what is typed into it from now on goes into the new
     // asset, and the text it leaves keeps what it holds.
     d->announceLinkChange(section);
-    const SectionText before = sectionText(d->m_snapshot, section);
-    const SectionText cleared{trimmedTitleOrDefault(before.title, StudioSnapshot{}.*desc.title), QString(),
+    const SectionText cleared{trimmedTitleOrDefault(d->m_snapshot.*desc.title, StudioSnapshot{}.*desc.title), QString(),
                               CVData::empty()};
     StudioSnapshot next = d->m_snapshot;
     putSectionText(next, section, cleared);
