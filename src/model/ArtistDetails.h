@@ -24,6 +24,9 @@ bool isLineBreak(QChar c);
 // A one-line value as it is drawn: every line break (a carriage return and line feed being
 // one), and a tab, is a space.
 QString onOneLine(const QString& text);
+// A text of several lines as a label shows it: every line break (a carriage return and line
+// feed being one) is a line feed.
+QString inLines(const QString& text);
 // A one-line field's value as it is shown: on one line, without white space at its ends.
 QString oneLineValue(const QString& text);
 

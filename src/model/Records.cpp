@@ -95,6 +95,19 @@ QString onOneLine(const QString& text)
     return line;
 }
 
+QString inLines(const QString& text)
+{
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' && i > 0 && text.at(i - 1) == u'\r')
+            continue;
+        lines.append(isLineBreak(c) ? QChar(u'\n') : c);
+    }
+    return lines;
+}
+
 QString oneLineValue(const QString& text)
 {
     return onOneLine(text).trimmed();

@@ -20,13 +20,6 @@ namespace quorvane {
 
 class SnapshotRepository;
 
-// A change the program could not write before it quit (another program held the
-// database): a section with the project and snapshot it was to write, the text asset it
-// was made in (when known) and the stamps of the shared values it carries (its text, its
-// artwork rows), a change of the text a section links, or section titles; with the stamp of
-// the change. A file of an earlier
-// version has no stamps, or the rows it changed in place of the rows' stamps: its changes
-// are written as they always were.
 // A change of which text asset a project's section links: a new asset, created with these
 // values and linked, or an existing one linked.
 struct KeptLink {
@@ -38,6 +31,12 @@ struct KeptLink {
     qint64 time = 0;
 };
 
+// A change the program could not write before it quit (another program held the
+// database): a section with the project and snapshot it was to write, the text asset it
+// was made in (when known) and the stamps of the shared values it carries (its text, its
+// artwork rows), a change of the text a section links, or section titles; with the stamp of
+// the change. A file of an earlier version has no stamps, or the rows it changed in place of
+// the rows' stamps: its changes are written as they always were.
 struct UnwrittenSave {
     std::optional<SaveSection> section;
     Project project;

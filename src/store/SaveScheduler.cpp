@@ -86,7 +86,8 @@ void takeSection(SaveSection section, const StudioSnapshot& from, StudioSnapshot
 bool sameKey(const PendingChange& a, const PendingChange& b)
 {
     // A link change is never folded into another change.
-    return !a.relink && !b.relink && a.projectId == b.projectId && a.section == b.section && a.whole == b.whole && a.links == b.links;
+    return !a.relink && !b.relink && a.projectId == b.projectId && a.section == b.section && a.whole == b.whole
+        && a.links == b.links;
 }
 
 bool carries(const PendingChange& change, SaveSection section)
@@ -1582,10 +1583,10 @@ void SaveScheduler::flushPendingSaves(bool force)
     updateSaveWaiting();
     // The open project goes whole, in one write queued behind the changes before it; not
     // while a link of it changes (the whole write would put the section into the new link).
-    const bool linkWaits = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
+    const bool relinking = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
         return c.relink && c.projectId == projectId;
     });
-    if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId) && !linkWaits) {
+    if ((force || currentWaits) && !m_host.isPlaceholderProject() && !isHeld(projectId) && !relinking) {
         // The whole write carries the content of the changes it replaces, and the stored
         // content of the rest: a kept file that holds them needs no new writing for it.
         followList();

@@ -76,6 +76,16 @@ TEST_F(WorksViewTest, TheHoverCardKeepsItsSizeAndItsRowsThroughPressesResizesAnd
     settle();
     expectWhole({"A much longer title for the hovered artwork", "Oil on linen", "20 x 10 cm", "2020"});
     EXPECT_GT(card->width(), hovered.width());
+
+    // A description stored with other line breaks (a package keeps texts as they came) shows
+    // each as a line of its own.
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    store->updateArtwork(QStringLiteral("plain0"), [](Artwork& a) {
+        a.artworkText = QStringLiteral("One\vTwo\r\nThree\u2029Four");
+    });
+    settle();
+    expectWhole({"A much longer title for the hovered artwork", "Oil on linen", "20 x 10 cm", "2020",
+                 "One\nTwo\nThree\nFour"});
 }
 
 TEST_F(WorksViewTest, ACardsThumbnailHasAVisibleEdgeInBothAppearances)

@@ -1,5 +1,6 @@
 #include "ui/works/grid/WorksDesktopGrid.h"
 
+#include "model/ArtistDetails.h"
 #include "model/LocalizedStrings.h"
 #include "model/TextStats.h"
 #include "platform/InterfaceTime.h"
@@ -93,7 +94,8 @@ public:
             if (!row.isEmpty())
                 rows.append(row);
         }
-        const QString text = works::trimmed(artwork.artworkText);
+        // Each stored break of the description (a package keeps texts as they came) a line.
+        const QString text = inLines(works::trimmed(artwork.artworkText));
         const bool withText = layoutMode == ArtworkLayoutMode::artworkText && !text.isEmpty();
         if (withText)
             rows.append(text);
