@@ -108,9 +108,11 @@ struct ReusableTextAsset {
     QString sourceProjectName;
     QString title;
     QString content;
+    // The write stamp stored with the text when the list was read: how old it is (0: unknown).
+    qint64 stamp = 0;
 
     // Every field, in declared order.
-    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, content); }
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, content, stamp); }
     bool operator==(const ReusableTextAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
@@ -120,9 +122,10 @@ struct ReusableCVAsset {
     QString sourceProjectName;
     QString title;
     CVData cv;
+    qint64 stamp = 0;  // as a text's
 
     // Every field, in declared order.
-    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, cv); }
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, cv, stamp); }
     bool operator==(const ReusableCVAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 

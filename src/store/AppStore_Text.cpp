@@ -8,6 +8,7 @@
 
 #include "model/Json.h"
 #include "storage/TextAssetStore.h"
+#include "storage/WriteStamps.h"
 
 #include <functional>
 
@@ -15,16 +16,24 @@ namespace quorvane {
 
 namespace {
 
-// Texts offered for reuse: the query's rows without the asset the section already uses.
+// Texts offered for reuse: the query's rows without the asset the section already uses, each
+// with the stamp stored with it, which a reuse weighs the unwritten edits of the text against.
 template <class Asset, class Query>
-QList<Asset> libraryList(TextAssetStore* assets, const QString& projectId, const QString& type, Query query)
+QList<Asset> libraryList(SnapshotRepository& repository, const QString& projectId, const QString& type, Query query)
 {
+    TextAssetStore* assets = repository.textAssets();
     if (!assets)
         return {};
     const std::optional<QString> linked = assets->linkedAssetID(projectId, type);
     QList<Asset> rows = query(*assets, std::optional<QString>(projectId));
     if (linked)
         rows.removeIf([&](const Asset& a) { return a.id == *linked; });
+    QStringList subjects;
+    for (const Asset& row : std::as_const(rows))
+        subjects.append(write_stamps::text(row.id));
+    const QHash<QString, qint64> stamps = repository.storedWriteStamps(subjects);
+    for (Asset& row : rows)
+        row.stamp = stamps.value(write_stamps::text(row.id));
     return rows;
 }
 
@@ -130,19 +139,18 @@ void AppStore::Private::readReuseList(SaveSection section)
     const qint64 opened = m_projectOpenings;
     readBehindSaves<ReuseList>(
         [repository = m_repository, projectId = m_project.id, section] {
-            TextAssetStore* assets = repository->textAssets();
             const QString type = toRaw(section);
             ReuseList list;
             try {
                 if (section == SaveSection::cv) {
-                    list.cvs = libraryList<ReusableCVAsset>(assets, projectId, type,
+                    list.cvs = libraryList<ReusableCVAsset>(*repository, projectId, type,
                                                             std::mem_fn(&TextAssetStore::reusableCVAssets));
                     return list;
                 }
                 const auto query = section == SaveSection::bio   ? &TextAssetStore::reusableBioAssets
                     : section == SaveSection::statement          ? &TextAssetStore::reusableStatementAssets
                                                                  : &TextAssetStore::reusableProjectStatementAssets;
-                list.texts = libraryList<ReusableTextAsset>(assets, projectId, type, std::mem_fn(query));
+                list.texts = libraryList<ReusableTextAsset>(*repository, projectId, type, std::mem_fn(query));
             } catch (...) {
                 list.error = std::current_exception();
             }
@@ -224,45 +232,38 @@ SectionText shownText(SaveSection section, const SectionText& text)
 
 }  // namespace
 
-// The listed title and text are taken at once; the asset's own, read when the link is made,
-// replace them when they differ (the list was read before a later write of the asset).
+// A reuse shows, at the click, the text's newest accepted words: the listed row, or what a write
+// of it stored since the list was read, or an edit of it still waiting, whichever project made
+// it. They are taken in, no edit: saved behind the link with the age they have, and what is typed
+// next is written on them. The link's landing writes nothing more (it only shows a text another
+// program stored since, while nothing was typed).
 struct AppStore::Private::TextAssetLinks {
     static void reuse(AppStore& store, SaveSection section, const QString& assetId, const QString& ownerProjectId,
-                      const SectionText& listed)
+                      const SectionText& listed, qint64 listedStamp)
     {
         Private& d = *store.d;
         d.announceLinkChange(section);
-        const QString owner = trimmedText(ownerProjectId);
+        std::pair<SectionText, qint64> newest{listed, listedStamp};
+        if (const auto accepted = d.m_saves->newestAcceptedText(assetId, listedStamp))
+            newest = *accepted;
+        const auto& [text, stamp] = newest;
+        const bool changes = section == SaveSection::cv || SaveScheduler::sharedText(section, d.m_snapshot).text != text.text;
         LinkChange link;
         link.section = section;
         link.assetId = assetId;
-        d.m_saves->changeLink(link, [&store, section, assetId, listed, chosenAt = d.now()](const LinkLanded& landed) {
-            Private& d = *store.d;
-            const ChangeBatch batch(store);
-            // What the artist typed while the link was on its way is the newest edit of the text
-            // it links: it stays.
-            if (SaveScheduler::sharedText(section, d.m_snapshot) != shownText(section, listed))
-                return;
-            SectionText now = landed.stored ? SaveScheduler::storedText(section, *landed.stored, listed) : listed;
-            // The text as it is now: an edit of it another project has not written yet is newer.
-            qint64 stamp = landed.stamp;
-            if (const auto unwritten = d.m_saves->newestUnwrittenText(assetId, stamp)) {
-                now = unwritten->first;
-                stamp = unwritten->second;
-            }
-            const bool differs = now != listed;
-            // Taken in, not edited: it keeps the age it has.
-            d.m_saves->takeIn(stamp, [&] {
-                if (differs) {
-                    if (section == SaveSection::projectStatement)
-                        d.storeProjectStatement(now.text);
-                    d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, now); });
-                    d.publishCVLinkChange(section);
-                }
-                d.m_saves->scheduleSave(section, true);
-            }, chosenAt);
-        });
+        link.shownStamp = stamp;
+        d.m_saves->changeLink(link);
+        d.m_saves->takeIn(stamp, [&] {
+            if (section == SaveSection::projectStatement && changes)
+                d.showProjectStatement(text.text);  // counts the change itself
+            else if (changes)
+                d.recordSignificantChanges(1);
+            d.mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, section, text); });
+            d.publishCVLinkChange(section);
+            d.m_saves->scheduleSave(section, true);
+        }, d.now());
         // Said once the link waits: a read of the store until it lands knows less.
+        const QString owner = trimmedText(ownerProjectId);
         d.setTextShared(section, !owner.isEmpty() && owner != d.m_project.id);
     }
 };
@@ -276,20 +277,8 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
         return false;
     const ChangeBatch batch(*this);
     // A reused text is taken as stored: cleaning it again would change it.
-    const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()), asset.content,
-                             d->m_snapshot.cv};
-    Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed);
-    d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.title = listed.title; });
-    // The text listed is taken in, no edit: it is saved, with its age, once the link is made,
-    // and a refused link leaves nothing to save.
-    if (listed.text == d->m_snapshot.*described.text)
-        return true;
-    if (section == SaveSection::projectStatement) {
-        d->showProjectStatement(listed.text);
-    } else {
-        d->mutateSnapshot([&](StudioSnapshot& s) { s.*described.text = listed.text; });
-        d->recordSignificantChanges(1);
-    }
+    const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()), asset.content, {}};
+    Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed, asset.stamp);
     return true;
 }
 
@@ -301,10 +290,7 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
         return false;
     const ChangeBatch batch(*this);
     const SectionText listed{trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle()), QString(), asset.cv};
-    Private::TextAssetLinks::reuse(*this, SaveSection::cv, asset.id, asset.sourceProjectId, listed);
-    d->mutateSnapshot([&](StudioSnapshot& s) { putSectionText(s, SaveSection::cv, listed); });
-    d->publishCVLinkChange(SaveSection::cv);
-    d->recordSignificantChanges(1);
+    Private::TextAssetLinks::reuse(*this, SaveSection::cv, asset.id, asset.sourceProjectId, listed, asset.stamp);
     return true;
 }
 

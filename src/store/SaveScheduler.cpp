@@ -822,6 +822,17 @@ std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestUnwrittenText(
     return newest;
 }
 
+std::optional<std::pair<SharedText, qint64>> SaveScheduler::newestAcceptedText(const QString& assetId,
+                                                                             qint64 than) const
+{
+    std::optional<std::pair<SharedText, qint64>> newest;
+    if (const auto written = m_writtenTexts.constFind(assetId); written != m_writtenTexts.cend() && written->second > than)
+        newest = *written;
+    if (const auto unwritten = newestUnwrittenText(assetId, newest ? newest->second : than))
+        newest = unwritten;
+    return newest;
+}
+
 void SaveScheduler::layNewestUnwrittenArtwork(Artwork& row, FieldStamps& ages, qint64 otherwise) const
 {
     for (const PendingChange& change : m_changes) {
@@ -1008,14 +1019,6 @@ void SaveScheduler::dropReplaced()
 {
     if (m_changes.removeIf([&](const PendingChange& c) { return !c.writing && replaced(c); }) > 0)
         m_keptStale = true;
-    forgetDroppedLandings();
-}
-
-void SaveScheduler::forgetDroppedLandings()
-{
-    m_landings.removeIf([&](const auto& landing) {
-        return std::none_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) { return c.id == landing.key(); });
-    });
 }
 
 void SaveScheduler::pump()
@@ -1094,15 +1097,13 @@ void SaveScheduler::dispatch(PendingChange& change)
         if (keeping)
             kept->waitUntilWritten(number);
         std::exception_ptr failure;
-        std::shared_ptr<LinkLanded> landed;
+        std::optional<LinkLanded> landed;
         try {
             const WriteStampScope stamp(written.stamp);
-            if (written.relink) {
-                landed = std::make_shared<LinkLanded>();
-                landLink(written, *links, *kept, *landed);
-            } else {
+            if (written.relink)
+                landLink(written, *links, *kept, landed.emplace());
+            else
                 writeChange(written, *links, labels.get(), media.get());
-            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -1114,7 +1115,7 @@ void SaveScheduler::dispatch(PendingChange& change)
 }
 
 void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error,
-                                   const std::shared_ptr<LinkLanded>& landed)
+                                   const std::optional<LinkLanded>& landed)
 {
     const Batch batch(m_host);
     const auto it = std::find_if(m_changes.begin(), m_changes.end(),
@@ -1140,7 +1141,6 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
             }
         }
         if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty())) {
-            m_landings.remove(it->id);
             m_changes.erase(it);
             m_keptStale = true;
         } else {
@@ -1175,7 +1175,14 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     m_changes.erase(it);
     m_keptStale = true;
     m_failedSaveRetries = 0;
-    const std::function<void(const LinkLanded&)> landing = m_landings.take(written.id);
+    if (written.section && isText(*written.section) && !written.relink) {
+        const SaveSection section = *written.section;
+        const std::optional<QString> asset =
+            m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
+        const qint64 stamp = written.textStamps.value(section);
+        if (asset && !asset->isEmpty() && stamp > m_writtenTexts.value(*asset).second)
+            m_writtenTexts.insert(*asset, {sharedText(section, written.snapshot), stamp});
+    }
     if (m_failureShown
         && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
         m_host.withdrawErrorMessage(*std::exchange(m_failureShown, std::nullopt));
@@ -1225,10 +1232,23 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     updateSaveWaiting();
     // What waited for the link goes now.
     if (written.relink) {
+        if (landed && landed->stored)
+            showLandedReuse(written, *landed);
         pump();
-        if (landing && m_host.project().id == written.projectId)
-            landing(landed ? *landed : LinkLanded{});
     }
+}
+
+void SaveScheduler::showLandedReuse(const PendingChange& link, const LinkLanded& landed)
+{
+    const SaveSection section = link.relink->section;
+    const auto shown = m_shownTexts.constFind(section);
+    if (m_host.project().id != link.projectId || m_shownProject != link.projectId
+        || linkOf(link.projectId, section) != link.linkOf(section) + 1 || shown == m_shownTexts.cend()
+        || shown->second != link.relink->shownStamp || landed.stamp <= shown->second)
+        return;
+    const SharedText stored = storedText(section, *landed.stored, shown->first);
+    m_shownTexts.insert(section, {stored, landed.stamp});
+    m_host.editSnapshot([&](StudioSnapshot& snapshot) { putSharedText(section, stored, snapshot); });
 }
 
 void SaveScheduler::adoptStoredTime()
@@ -1307,7 +1327,6 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
 {
     cancelDebounce(projectId);
     m_changes.removeIf([&](const PendingChange& c) { return c.projectId == projectId && !c.writing; });
-    forgetDroppedLandings();
     m_latest.remove(projectId);
     m_keptStale = true;
     followList();
@@ -1470,25 +1489,14 @@ void SaveScheduler::endHold(bool keep)
 
 void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work)
 {
-    m_removing = projectId.value_or(QString());
     std::exception_ptr error;
     try {
         if (projectId) {
-            // The project's writes sent before it report first: one that could not be written
-            // (another program's lock, let go only since) may hold what another project
-            // shares, so the project stays and its change waits for its retry.
-            waitBehindSaves([] {});
-            const bool refused = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
-                return c.projectId == *projectId && c.failed;
-            });
-            if (refused) {
-                // Said once the kept file holds the edit it keeps: a kill after the words loses nothing.
-                followList();
-                waitOnQueue(m_keptFile.queue(), [] {}, true);
-                std::rethrow_exception(m_lastFailure);
-            }
+            writeEveryChangeOf(*projectId);
+            m_removing = *projectId;
             waitBehindSaves(work);
         } else {  // the kept file goes with everything, and nothing kept before comes back
+            m_removing = QString();
             waitBehindSaves([&] { m_keptFile.removeWith(work); });
         }
     } catch (...) {
@@ -1510,9 +1518,37 @@ void SaveScheduler::removeBehindSaves(const std::optional<QString>& projectId, c
         std::rethrow_exception(error);
 }
 
+void SaveScheduler::writeEveryChangeOf(const QString& projectId)
+{
+    const auto left = [&] {
+        return std::count_if(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) { return c.projectId == projectId; });
+    };
+    // What is typed after a link change waits for it and goes once its report came: round by
+    // round, until nothing of the project is left or a round writes nothing more.
+    for (qsizetype before = left(); before > 0;) {
+        markProjectDue(projectId);
+        pump();
+        waitBehindSaves([] {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the writes' reports
+        // One that could not be written (another program's lock, let go only since) may hold
+        // what another project shares: the project stays and the change waits for its retry.
+        if (std::any_of(m_changes.cbegin(), m_changes.cend(),
+                        [&](const PendingChange& c) { return c.projectId == projectId && c.failed; })) {
+            // Said once the kept file holds the edit it keeps: a kill after the words loses nothing.
+            followList();
+            waitOnQueue(m_keptFile.queue(), [] {}, true);
+            std::rethrow_exception(m_lastFailure);
+        }
+        const qsizetype after = left();
+        if (after >= before)
+            break;
+        before = after;
+    }
+}
+
 // --- Links ---------------------------------------------------------------------------------------
 
-void SaveScheduler::changeLink(const LinkChange& link, std::function<void(const LinkLanded&)> landed)
+void SaveScheduler::changeLink(const LinkChange& link)
 {
     // The launch placeholder is kept in memory only (see isPlaceholderProject).
     if (m_host.isPlaceholderProject())
@@ -1545,10 +1581,7 @@ void SaveScheduler::changeLink(const LinkChange& link, std::function<void(const 
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
     change.due = true;
-    const qint64 before = m_nextId;
     record(change);
-    if (landed && m_nextId != before)
-        m_landings.insert(m_nextId, std::move(landed));
     pump();
     updateSaveWaiting();
 }
@@ -2012,8 +2045,8 @@ void SaveScheduler::discardAllSaves(bool titles)
 {
     cancelAllDebounces();
     m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
-    forgetDroppedLandings();
     m_latest.clear();
+    m_writtenTexts.clear();
     m_keptStale = true;
     followList();
     if (m_failedSaveRetry) {

@@ -57,6 +57,8 @@ struct LinkChange {
     std::optional<QString> json;
     qint64 time = 0;
     SharedText shown;
+    // A reuse: the age of the text the section showed at the click.
+    qint64 shownStamp = 0;
 };
 
 // What a reuse found once it was stored: the linked text as stored, with its stamp.
@@ -189,6 +191,9 @@ public:
     std::optional<std::pair<SharedText, qint64>> newestUnwrittenText(
         const QString& assetId, qint64 than,
         const std::optional<std::pair<QString, SaveSection>>& linkedNow = std::nullopt) const;
+    // The newest accepted value of the text `assetId` when one is newer than `than` (what a list
+    // read earlier holds), with its stamp: unwritten, or stored by a write of this run since.
+    std::optional<std::pair<SharedText, qint64>> newestAcceptedText(const QString& assetId, qint64 than) const;
     // The artist's edit of `fields` of each row `ids`, made now: each field with the stamp it
     // is given now, as scheduleSave takes it.
     static QHash<QString, FieldStamps> editedNow(const QStringList& ids, const QStringList& fields);
@@ -232,16 +237,17 @@ public:
     // the operations that must not interleave with it (create, delete, wipe, links).
     void finishImportWrite(bool painting = true);
     // Runs `work` (a delete of `projectId`, or a wipe of everything when none) behind the
-    // queued saves while the window paints. The changes of what it removes wait meanwhile,
-    // and go with it when it succeeded; its error is passed on. A delete is refused, with
-    // the write's error, while a write of the project sent before it failed.
+    // queued saves while the window paints. A delete writes every change of the project
+    // first, and is refused, with the write's error, when one of them could not be written.
+    // The changes of what it removes wait meanwhile, and go with it when it succeeded; its
+    // error is passed on.
     void removeBehindSaves(const std::optional<QString>& projectId, const std::function<void()>& work);
     // The open project's text section links another text: a change of the ordered list like
     // every other, shown at once. The section's changes so far go into the text linked now;
     // those made after it wait for it, and go into the text it links; beside a lock it waits,
-    // is kept and goes again. `landed` gets what it found once it is stored, on the interface
-    // thread, unless another project is open by then.
-    void changeLink(const LinkChange& link, std::function<void(const LinkLanded&)> landed = {});
+    // is kept and goes again. What the section shows is decided at the call: its landing
+    // writes the link (and the text it creates) and nothing else.
+    void changeLink(const LinkChange& link);
     // A link change of the project's section is on its way.
     bool linkWaits(const QString& projectId, SaveSection section) const;
     // Blocks until the save queue has run everything submitted before.
@@ -319,6 +325,9 @@ private:
     void pump();
     bool isHeld(const QString& projectId) const;
     bool awaitsWebCVImport(const PendingChange& change) const;
+    // Writes every change of the project before its removal, link changes and what waits
+    // behind them included; throws the write's error when one of them was refused.
+    void writeEveryChangeOf(const QString& projectId);
     // Made before an import or a removal that went through and replaced it: it goes.
     bool replaced(const PendingChange& change) const;
     void dropReplaced();
@@ -328,9 +337,11 @@ private:
     QHash<SaveSection, qint64> currentLinks(const QString& projectId) const;
     void dispatch(PendingChange& change);
     void completeChange(const PendingChange& written, const std::exception_ptr& error,
-                        const std::shared_ptr<LinkLanded>& landed = nullptr);
-    // Those told of a link change that went without being stored are told nothing.
-    void forgetDroppedLandings();
+                        const std::optional<LinkLanded>& landed = std::nullopt);
+    // A reuse landed on a text stored newer than the one the section shows since the click
+    // (another program wrote it after the list was read): the section shows it, and writes
+    // nothing. Not once anything was typed, another project opened or a later link changed it.
+    void showLandedReuse(const PendingChange& link, const LinkLanded& landed);
     // The newest link change of the project's section still on its way; null when none.
     const PendingChange* waitingLink(const QString& projectId, SaveSection section) const;
     void markProjectDue(const QString& projectId);
@@ -441,10 +452,11 @@ private:
     void stampShownTexts(PendingChange& change);
     // The open project's artwork rows shown now, with the ages of their fields.
     QHash<QString, FieldStamps> shownRowAges(const StudioSnapshot& snapshot) const;
-    // Link changes of each project's text sections so far, and what each link change on its
-    // way is told once stored (by the change's id).
+    // Link changes of each project's text sections so far.
     QHash<QString, qint64> m_links;
-    QHash<qint64, std::function<void(const LinkLanded&)>> m_landings;
+    // The newest text this run stored into each asset, with its stamp: newer than a list of
+    // texts read before the write.
+    QHash<QString, std::pair<SharedText, qint64>> m_writtenTexts;
     // The asset each link names, learnt on the save queue in queue order.
     const std::shared_ptr<LinkedAssets> m_linkedAssets;
     // Projects whose changes wait: an import writing them, a removal of them (an empty id:

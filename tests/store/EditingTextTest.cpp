@@ -648,9 +648,9 @@ TEST_F(EditingStore, AReusedTextIsTakenAsStored)
 // Two projects: B reuses A's biography and shares it until it detaches its own copy.
 TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
 {
+    // Alpha's biography as a package made elsewhere may store it: longer than the limit, with a tab.
     const QString text = QStringLiteral("Born\tin Rome.  ") + QString(20001, QLatin1Char('a'));
-    store->setBiography(QStringLiteral("Alpha bio"));
-    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.biography = text; }));
     const QString alpha = projectId;
 
     ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
@@ -661,17 +661,16 @@ TEST_F(EditingStore, SharedTextsBetweenTwoProjects)
     EXPECT_EQ(library.first().sourceProjectId, alpha);
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
 
-    ReusableTextAsset long_ = library.first();
-    long_.content = text;
-    long_.title = QStringLiteral("  ");
-    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, long_));
+    ReusableTextAsset untitled = library.first();
+    untitled.title = QStringLiteral("  ");
+    ASSERT_TRUE(store->reuseTextAsset(SaveSection::bio, untitled));
     EXPECT_EQ(store->snapshot().biographyTitle, QStringLiteral("Biography"));
-    EXPECT_EQ(store->snapshot().biography, text);  // as listed: a reused text is not cleaned again
+    EXPECT_EQ(store->snapshot().biography, text);  // as stored: a reused text is not cleaned again
     EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    // Once linked, the text the asset holds replaces the listed one.
     ASSERT_TRUE(waitForSavesToSettle(*store));
-    EXPECT_EQ(store->snapshot().biography, QStringLiteral("Alpha bio"));
-    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("Alpha bio"));
+    EXPECT_EQ(store->snapshot().biography, text);
+    EXPECT_EQ(env.stored(projectId).second.biography, text);
+    EXPECT_EQ(env.stored(alpha).second.biography, text);
     // The linked asset is not offered.
     EXPECT_TRUE(waitUntil([&] { return store->reusableBiographyAssets().isEmpty(); }));
 

@@ -89,6 +89,11 @@ public:
             ids.append(project.id);
         return ids;
     }
+    // The text asset the project's section links.
+    std::optional<QString> linkedAsset(const QString& projectId, SaveSection section)
+    {
+        return m_repository.linkedAssetID(projectId, toRaw(section));
+    }
     // The project whose text the project's biography is.
     std::optional<QString> biographyOwner(const QString& projectId) { return textOwner(projectId, SaveSection::bio); }
     // The project whose text (or CV) the project's section is.
@@ -1810,6 +1815,358 @@ TEST(SharedRecordsEdits, ALinkChangeBesideALockWaitsAndWhatIsTypedAfterItLandsIn
         EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), expected) << "the next start does not show it";
         ASSERT_TRUE(next.store->openProject(owner));
         EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), shares ? expected : owners);
+    }
+}
+
+// Beta's biography (or CV) is "b0"; beside another program's lock Beta types "tokB", which
+// waits; Alpha reuses Beta's text from a list read now, which holds "b0": Alpha shows Beta's
+// waiting words at once, and what Alpha types next is written on them. Once the lock goes, and
+// after a kill under it, both projects hold both words.
+TEST(SharedRecordsEdits, AReuseShowsTheWordsStillWaitingForItsTextAndWhatIsTypedNextKeepsThem)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::cv}) {
+        for (const bool kill : {false, true}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (kill ? ", killed under the lock" : ", the lock let go"));
+            const bool bio = section == SaveSection::bio;
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+            const QString beta = studio.newProject(QStringLiteral("Beta"));
+            typeInto(store, section, QStringLiteral("b0"));
+            studio.settle();
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            typeInto(store, section, bio ? QStringLiteral("b0 tokB") : QStringLiteral("tokB"));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+            if (bio)
+                ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(section, beta, true));
+            else
+                ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(beta));
+            const QString both = bio ? QStringLiteral("b0 tokB") : QStringLiteral("b0|tokB");
+            EXPECT_EQ(sectionValue(store.snapshot(), section), both) << "the reuse does not show Beta's waiting words";
+            typeInto(store, section, bio ? QStringLiteral("b0 tokB tokA") : QStringLiteral("tokA"));
+            const QString expected = bio ? QStringLiteral("b0 tokB tokA") : QStringLiteral("b0|tokB|tokA");
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            std::unique_ptr<QTemporaryDir> started;
+            if (kill) {
+                started = studio.killAndStart(true);
+            } else {
+                ASSERT_TRUE(writer->letGo());
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+                EXPECT_EQ(sectionValue(store.snapshot(), section), expected);
+                started = studio.killAndStart(false);
+            }
+            Database after(started->path());
+            EXPECT_EQ(sectionValue(after.snapshot(alpha), section), expected);
+            EXPECT_EQ(sectionValue(after.snapshot(beta), section), expected) << "Beta's accepted words are gone";
+            EXPECT_EQ(after.textOwner(alpha, section), beta);
+            BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+            for (const QString& project : {alpha, beta}) {
+                ASSERT_TRUE(next.store->openProject(project));
+                EXPECT_EQ(sectionValue(next.store->snapshot(), section), expected);
+            }
+        }
+    }
+}
+
+// Beside another program's lock Alpha reuses Beta's text and then links another, equal to it
+// (its own copy by a Detach, or Gamma's copy of Beta's CV); then Beta types into its own text and
+// Alpha is opened again. The reuse's landing writes only its link: Beta's words stay in Beta's
+// text, live and after a kill.
+TEST(SharedRecordsEdits, AReusesLandingWritesNothingIntoATextLinkedAfterIt)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::cv}) {
+        for (const bool kill : {false, true}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (kill ? ", killed under the lock" : ", the lock let go"));
+            const bool bio = section == SaveSection::bio;
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString beta = studio.newProject(QStringLiteral("Beta"));
+            typeInto(store, section, QStringLiteral("b0"));
+            // Gamma's text is a copy of Beta's, equal to it (a CV with the same entries).
+            const QString gamma = studio.newProject(QStringLiteral("Gamma"));
+            if (bio) {
+                typeInto(store, section, QStringLiteral("b0"));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(beta));
+                ASSERT_TRUE(store.detachSharedText(section));
+            }
+            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+            studio.settle();
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            if (bio) {
+                ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(section, beta, true));
+                ASSERT_TRUE(store.detachSharedText(section));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(studio.reuseCVOf(beta));
+                // Gamma's copy, not the empty CV it had before.
+                bool linked = false;
+                ASSERT_TRUE(waitUntil([&] {
+                    for (const ReusableCVAsset& asset : store.reusableCVAssets()) {
+                        if (asset.sourceProjectId == gamma && !asset.cv.education.isEmpty())
+                            linked = store.reuseCVAsset(asset);
+                    }
+                    return linked;
+                }));
+                ASSERT_EQ(sectionValue(store.snapshot(), section), QStringLiteral("b0"));
+            }
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(beta));
+            typeInto(store, section, bio ? QStringLiteral("b0 tokB") : QStringLiteral("tokB"));
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            // Alpha is open when the links land.
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+            std::unique_ptr<QTemporaryDir> started;
+            if (kill) {
+                started = studio.killAndStart(true);
+            } else {
+                ASSERT_TRUE(writer->letGo());
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+                EXPECT_EQ(sectionValue(store.snapshot(), section), QStringLiteral("b0")) << "Alpha shows Beta's words";
+                started = studio.killAndStart(false);
+            }
+            const QString betas = bio ? QStringLiteral("b0 tokB") : QStringLiteral("b0|tokB");
+            Database after(started->path());
+            EXPECT_EQ(sectionValue(after.snapshot(beta), section), betas);
+            EXPECT_EQ(sectionValue(after.snapshot(alpha), section), QStringLiteral("b0")) << "Beta's words reached Alpha";
+            EXPECT_EQ(sectionValue(after.snapshot(gamma), section), QStringLiteral("b0")) << "Beta's words reached Gamma";
+            EXPECT_EQ(after.textOwner(alpha, section), bio ? alpha : gamma);
+        }
+    }
+}
+
+// Beside another program's lock Alpha links another text (a reuse of Beta's biography, a new
+// text, a Detach's copy) and types into it; the lock goes and, before the retry, Alpha is
+// deleted: the delete writes what was typed first, and the words stand, live and after a kill.
+TEST(SharedRecordsEdits, ADeleteRightAfterTheLockWentWritesWhatWasTypedAfterALinkChange)
+{
+    enum class Action { reuse, newText, detach };
+    for (const Action action : {Action::reuse, Action::newText, Action::detach}) {
+        SCOPED_TRACE(action == Action::reuse ? "reuse" : action == Action::newText ? "new text" : "detach");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        store.setBiography(QStringLiteral("b0"));
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        if (action == Action::detach)
+            ASSERT_NO_FATAL_FAILURE(studio.reuseBiographyOf(beta));
+        else
+            store.setBiography(QStringLiteral("a0"));
+        studio.settle();
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        switch (action) {
+        case Action::reuse: ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(SaveSection::bio, beta, true)); break;
+        case Action::newText: ASSERT_TRUE(store.createTextDocument(SaveSection::bio)); break;
+        case Action::detach: ASSERT_TRUE(store.detachSharedText(SaveSection::bio)); break;
+        }
+        const QString typed = action == Action::newText ? QStringLiteral("tokA") : QStringLiteral("b0 tokA");
+        store.setBiography(typed);
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_TRUE(writer->letGo());
+        ASSERT_TRUE(store.deleteCurrentProject());
+        std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+        for (const QString& folder : {studio.env.dir.path(), started->path()}) {
+            SQLiteDatabase db(databaseIn(folder));
+            SQLiteStatement texts = db.prepare(QStringLiteral("SELECT count(*) FROM text_assets WHERE content = ?"));
+            texts.bindText(1, typed);
+            ASSERT_TRUE(texts.next());
+            EXPECT_EQ(texts.int64(0), 1) << "what was typed after the link change is not stored";
+            EXPECT_EQ(Database(folder).snapshot(beta).biography, action == Action::reuse ? typed : QStringLiteral("b0"));
+        }
+    }
+}
+
+// A seeded script over four projects' biographies: typing that leaves a unique word, reuses of
+// listed texts, new texts, Detach copies, another program's lock taken and let go, kills (the
+// next start run on a copy of the data folder), switches and deletes. After every step the open
+// project shows the text it links with every word typed into it; at rest the database, and
+// after every kill the next start, hold in each project's biography exactly the words typed into
+// the text it links, and in no other. QUORVANE_LINK_SCRIPT_SEEDS="first-last" runs other seeds.
+class LinkScript {
+public:
+    explicit LinkScript(unsigned seed) : m_random(seed) {}
+
+    void run(int steps)
+    {
+        AppStore& store = *m_studio.store;
+        for (int i = 0; i < 4; ++i) {
+            m_projects.append(m_studio.newProject(QStringLiteral("P%1").arg(i)));
+            const int text = newText(QStringLiteral("s%1").arg(i));
+            m_links.insert(m_projects.last(), text);
+            store.setBiography(m_texts[text]);
+        }
+        m_studio.settle();
+        m_studio.refuseWritesSoon();
+        ASSERT_NO_FATAL_FAILURE(checkAtRest());
+        for (int step = 0; step < steps; ++step) {
+            const int action = pick(100);
+            if (action < 35)
+                ASSERT_NO_FATAL_FAILURE(type());
+            else if (action < 50)
+                ASSERT_NO_FATAL_FAILURE(reuse());
+            else if (action < 57)
+                ASSERT_NO_FATAL_FAILURE(createOrDetach(true));
+            else if (action < 64)
+                ASSERT_NO_FATAL_FAILURE(createOrDetach(false));
+            else if (action < 76)
+                ASSERT_NO_FATAL_FAILURE(toggleLock());
+            else if (action < 84)
+                ASSERT_NO_FATAL_FAILURE(kill());
+            else if (action < 94)
+                ASSERT_NO_FATAL_FAILURE(open(m_projects.at(pick(m_projects.size()))));
+            else
+                ASSERT_NO_FATAL_FAILURE(remove());
+            ASSERT_NO_FATAL_FAILURE(checkShown());
+        }
+        if (m_writer)
+            ASSERT_NO_FATAL_FAILURE(toggleLock());
+        ASSERT_NO_FATAL_FAILURE(kill());
+    }
+
+private:
+    int pick(qsizetype n) { return int(std::uniform_int_distribution<qsizetype>(0, n - 1)(m_random)); }
+    int newText(const QString& words)
+    {
+        m_texts.append(words);
+        return int(m_texts.size() - 1);
+    }
+    QString trace(const char* what) { return QString::fromLatin1(what) + QStringLiteral(" #%1").arg(++m_step); }
+    AppStore& store() { return *m_studio.store; }
+    // The project to act in, opened.
+    QString someProject()
+    {
+        const QString project = m_projects.at(pick(m_projects.size()));
+        open(project);
+        return project;
+    }
+    void open(const QString& project)
+    {
+        SCOPED_TRACE(trace("open").toStdString());
+        if (store().project().id != project)
+            ASSERT_NO_FATAL_FAILURE(m_studio.open(project));
+        m_studio.settle();
+    }
+    void type()
+    {
+        const QString project = someProject();
+        const QString word = QStringLiteral("w%1").arg(++m_words);
+        QString& text = m_texts[m_links.value(project)];
+        text = text.isEmpty() ? word : text + QLatin1Char(' ') + word;
+        store().setBiography(store().snapshot().biography.isEmpty() ? word
+                                                                     : store().snapshot().biography + QLatin1Char(' ') + word);
+        m_studio.settle();
+    }
+    void reuse()
+    {
+        const QString project = someProject();
+        SCOPED_TRACE(trace("reuse").toStdString());
+        store().reusableBiographyAssets();
+        store().saves().drainSaveQueue();
+        QCoreApplication::processEvents();
+        QList<ReusableTextAsset> offered;
+        for (const ReusableTextAsset& row : store().knownReusableTextAssets(SaveSection::bio)) {
+            if (m_assets.contains(row.id) && m_assets.value(row.id) != m_links.value(project))
+                offered.append(row);
+        }
+        if (offered.isEmpty())
+            return;
+        const ReusableTextAsset row = offered.at(pick(offered.size()));
+        ASSERT_TRUE(store().reuseTextAsset(SaveSection::bio, row));
+        m_links.insert(project, m_assets.value(row.id));
+        // At the click: the text's newest accepted words, whichever project typed them.
+        EXPECT_EQ(store().snapshot().biography, m_texts[m_links.value(project)]) << "the reuse shows older words";
+        m_studio.settle();
+    }
+    void createOrDetach(bool create)
+    {
+        const QString project = someProject();
+        SCOPED_TRACE(trace(create ? "new text" : "detach").toStdString());
+        const QString copy = create ? QString() : m_texts[m_links.value(project)];
+        ASSERT_TRUE(create ? store().createTextDocument(SaveSection::bio) : store().detachSharedText(SaveSection::bio));
+        m_links.insert(project, newText(copy));
+        m_studio.settle();
+    }
+    void toggleLock()
+    {
+        SCOPED_TRACE(trace(m_writer ? "the lock let go" : "the lock taken").toStdString());
+        if (!m_writer) {
+            m_writer = m_studio.otherProgramWrites();
+            return;
+        }
+        ASSERT_TRUE(m_writer->letGo());
+        m_writer.reset();
+        ASSERT_NO_FATAL_FAILURE(m_studio.retryUntilWritten());
+        ASSERT_NO_FATAL_FAILURE(checkAtRest());
+    }
+    void kill()
+    {
+        SCOPED_TRACE(trace("kill").toStdString());
+        const std::unique_ptr<QTemporaryDir> started = m_studio.killAndStart(false);
+        ASSERT_NO_FATAL_FAILURE(checkStored(started->path(), false));
+    }
+    void remove()
+    {
+        if (m_projects.size() <= 2)
+            return;
+        const QString project = someProject();
+        SCOPED_TRACE(trace("delete").toStdString());
+        if (store().deleteCurrentProject())
+            m_projects.removeAll(project);
+        m_studio.settle();
+    }
+    void checkShown()
+    {
+        if (!m_projects.contains(store().project().id))
+            return;
+        EXPECT_EQ(store().snapshot().biography, m_texts[m_links.value(store().project().id)]) << "the open project shows another text";
+    }
+    void checkAtRest()
+    {
+        ASSERT_NO_FATAL_FAILURE(checkStored(m_studio.env.dir.path(), true));
+    }
+    // Each project's biography holds the words typed into the text it links; at rest the
+    // assets the projects link are learnt, so that a listed one can be reused.
+    void checkStored(const QString& folder, bool learn)
+    {
+        Database database(folder);
+        for (const QString& project : std::as_const(m_projects)) {
+            EXPECT_EQ(database.snapshot(project).biography, m_texts[m_links.value(project)])
+                << "a text lost or gained words (" << m_step << ")";
+            if (learn) {
+                const std::optional<QString> asset = database.linkedAsset(project, SaveSection::bio);
+                ASSERT_TRUE(asset);
+                m_assets.insert(*asset, m_links.value(project));
+            }
+        }
+    }
+
+    Studio m_studio;
+    std::mt19937 m_random;
+    QStringList m_projects;            // alive
+    QStringList m_texts;               // the words of each text, by its number
+    QHash<QString, int> m_links;       // the text each project links
+    QHash<QString, int> m_assets;      // the text each asset learnt holds
+    std::unique_ptr<DatabaseHolder> m_writer;
+    int m_words = 0;
+    int m_step = 0;
+};
+
+TEST(SharedRecordsLinkScript, EveryWordTypedStaysInTheTextItWasTypedIntoAndNoOther)
+{
+    unsigned first = 1;
+    unsigned last = 3;
+    if (const QByteArray seeds = qgetenv("QUORVANE_LINK_SCRIPT_SEEDS"); !seeds.isEmpty()) {
+        const QList<QByteArray> range = seeds.split('-');
+        first = range.first().toUInt();
+        last = range.last().toUInt();
+    }
+    for (unsigned seed = first; seed <= last; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        LinkScript script(seed);
+        ASSERT_NO_FATAL_FAILURE(script.run(30));
     }
 }
 

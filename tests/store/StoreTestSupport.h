@@ -77,6 +77,15 @@ public:
         inner->saveTextSectionInto(assetId, section, p, s);
     }
     TextAssetStore* textAssets() override { return inner->textAssets(); }
+    std::optional<qint64> storedWriteStamp(const QStringList& subjects) override
+    {
+        return inner->storedWriteStamp(subjects);
+    }
+    QHash<QString, qint64> storedWriteStamps(const QStringList& subjects) override
+    {
+        return inner->storedWriteStamps(subjects);
+    }
+    qint64 newestWriteStamp() override { return inner->newestWriteStamp(); }
     void limitWaitForOtherPrograms(int milliseconds) override
     {
         waitLimitMs = milliseconds;
