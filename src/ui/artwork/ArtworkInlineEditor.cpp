@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -353,8 +354,10 @@ void ArtworkInlineEditor::build()
     bottom->setFixedHeight(1);
     section->addWidget(bottom);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_syncing)
-            m_state.write(QStringLiteral("artworkText"), typedText(m_text->editor()));
+        if (m_syncing)
+            return;
+        const QScopedValueRollback<bool> writing(m_writingText, true);
+        m_state.write(QStringLiteral("artworkText"), typedText(m_text->editor()));
     });
     m_column->addWidget(m_textSection);
 
@@ -444,8 +447,14 @@ void ArtworkInlineEditor::sync()
         it.value()->setVisible(!group || *group == it.key());
     m_textSection->setVisible(m_state.showsArtworkTextSection());
     const QString text = m_state.value(QStringLiteral("artworkText"));
-    if (typedText(m_text->editor()) != text)
-        setStoredText(m_text->editor(), text);
+    if (typedText(m_text->editor()) != text) {
+        // The store's answer to what was just typed (its cut) is one step with it; a text from
+        // elsewhere starts a new history.
+        if (m_writingText)
+            replaceStoredText(m_text->editor(), text, true);
+        else
+            setStoredText(m_text->editor(), text);
+    }
     if (m_state.isArtworkTextFocused && m_textSection->isVisible() && !m_text->editor()->hasFocus())
         m_text->editor()->setFocus(Qt::OtherFocusReason);
     m_closeKeyboard->setVisible(m_state.editingFieldID &&

@@ -128,6 +128,7 @@ private:
     KitButton* m_closeKeyboard = nullptr;
     int m_columns = 0;
     bool m_syncing = false;
+    bool m_writingText = false;  // the description typed into is on its way to the store
 };
 
 }  // namespace quorvane

@@ -662,7 +662,10 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
     // pause in typing leaves the text under the caret alone until the field is left.
     if (!m_store || m_artwork.id != id)
         return;
-    const bool typing = !immediate && fieldOf(QApplication::focusWidget()) == fieldID;
+    // The description is stored as typed but for its length cap: a cut shows at once, also
+    // while the artist types on.
+    const bool typing = !immediate && fieldOf(QApplication::focusWidget()) == fieldID
+                        && fieldID != QLatin1String("artworkText");
     if (const std::optional<Artwork> stored = currentArtwork(); stored && !typing)
         showStoredValue(fieldID, value(*stored, fieldID), false);
     else if (stored)
@@ -694,6 +697,12 @@ void WorksInspectorArtworkEditor::showStoredValue(const QString& fieldID, const 
         else
             showStoredText(line, stored);
     } else if (fieldID == QLatin1String("artworkText") && typedText(m_text->editor()) != stored) {
+        // What the artist's own commit stored (cut at the cap) is one step with what was typed:
+        // the caret stays where the input ended and one undo gives the text back.
+        if (!changedElsewhere) {
+            replaceStoredText(m_text->editor(), stored, true);
+            return;
+        }
         QTextCursor cursor = m_text->editor()->textCursor();
         const int position = cursor.position();
         setStoredText(m_text->editor(), stored);

@@ -1,11 +1,9 @@
 #include "ui/documents/PlatformTextEditor.h"
 
-#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 
 #include <QPointer>
-#include <QTextCharFormat>
-#include <QTextCursor>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace quorvane {
@@ -67,56 +65,8 @@ void PlatformTextEditor::startNewHistory()
 
 void PlatformTextEditor::replaceText(const QString& text, bool answersUserEdit)
 {
-    const QString shown = typedText(this);
-    if (shown == text)
-        return;
-    // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
-    auto [common, same] = commonEnds(shown, text);
-    // A stored CR LF shows as one break: the stretch never starts or ends between its two.
-    const auto splitsPair = [](const QString& t, qsizetype at) {
-        return at > 0 && at < t.size() && t.at(at - 1) == u'\r' && t.at(at) == u'\n';
-    };
-    if (splitsPair(shown, common) || splitsPair(text, common))
-        --common;
-    if (splitsPair(shown, shown.size() - same) || splitsPair(text, text.size() - same))
-        --same;
-    const qsizetype insertedEnd = text.size() - same;
-    const int start = documentPosition(document(), common);
-    const int removedEnd = documentPosition(document(), shown.size() - same);
-    const int anchor = textCursor().anchor();
-    const int position = textCursor().position();
-    m_settingText = true;
-    QTextCursor part(document());
-    // The store's cut of what was just typed is undone with it, so an undo never shows what
-    // the store did not keep; an outside replacement is no step of the history at all.
-    if (answersUserEdit)
-        part.joinPreviousEditBlock();
-    else
-        part.beginEditBlock();
-    part.setPosition(start);
-    part.setPosition(removedEnd, QTextCursor::KeepAnchor);
-    part.removeSelectedText();
-    // What the store holds is text, whatever the artist typed beside it; each of its line
-    // breaks shows as one.
-    insertStoredText(part, text.mid(common, insertedEnd - common));
-    const int shownEnd = part.position();
-    part.endEditBlock();
-    m_settingText = false;
-    if (!hasFocus())
-        return;
-    // A caret after the stretch moves with the text; one inside it (what the artist just typed,
-    // cleaned) goes right after what replaced it.
-    const auto moved = [&](int at) {
-        if (at <= start)
-            return at;
-        if (at >= removedEnd)
-            return at + shownEnd - removedEnd;
-        return shownEnd;
-    };
-    QTextCursor restored(document());
-    restored.setPosition(moved(anchor));
-    restored.setPosition(moved(position), QTextCursor::KeepAnchor);
-    setTextCursor(restored);
+    const QScopedValueRollback<bool> setting(m_settingText, true);
+    replaceStoredText(this, text, answersUserEdit);
 }
 
 void PlatformTextEditor::userChanged()

@@ -1,5 +1,6 @@
 #include "ui/kit/MultilineEditor.h"
 
+#include "model/ArtistDetails.h"
 #include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
@@ -26,59 +27,98 @@ namespace quorvane {
 
 namespace {
 
-// Set on a line separator shown for another stored line break: the characters stored.
+// Set on a block whose line break before it was stored as another character than a line feed
+// (a CR LF, a CR, a vertical tab, a form feed, a next line, U+2028, U+2029): the characters
+// stored. Every stored break is a break between blocks, so a keystroke lays out its own block
+// only, whatever break the text was stored with; and the kind stays with the block through
+// every edit and undo of the document.
 constexpr int kStoredBreakProperty = QTextFormat::UserProperty + 2;
 
-// A carriage return before a line feed is one break with it.
-bool showsAsLineSeparator(QChar c)
+QString storedBreak(const QTextBlock& block)
 {
-    return c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x0085) || c == QChar::ParagraphSeparator;
+    return block.blockFormat().property(kStoredBreakProperty).toString();
 }
 
-// The document's text with each stored break as the characters stored (`whole`), or as the
-// first of them, so that positions stay the document's.
+// The stored break before each block after the first, in order (empty: a line feed).
+QStringList storedBreaks(const QTextDocument* document)
+{
+    QStringList kinds;
+    kinds.reserve(document->blockCount());
+    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next())
+        kinds.append(storedBreak(block));
+    return kinds;
+}
+
+// The break before each block after the first of a stored text, as storedBreaks has them.
+QStringList storedBreaks(QStringView text)
+{
+    QStringList kinds;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text.at(i)))
+            continue;
+        const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+        kinds.append(text.at(i) == u'\n' ? QString() : text.mid(i, length).toString());
+        i += length - 1;
+    }
+    return kinds;
+}
+
+// Gives each block after the first the stored break of `kinds`, in the edit block open (or the
+// step just made); nothing when the document has another number of blocks.
+void keepStoredBreaks(QTextDocument* document, const QStringList& kinds)
+{
+    if (kinds.size() != document->blockCount() - 1)
+        return;
+    QTextCursor fix(document);
+    bool editing = false;
+    qsizetype index = 0;
+    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next(), ++index) {
+        const QString& kind = kinds.at(index);
+        if (storedBreak(block) == kind)
+            continue;
+        if (!std::exchange(editing, true))
+            fix.joinPreviousEditBlock();
+        QTextBlockFormat format = block.blockFormat();
+        if (kind.isEmpty())
+            format.clearProperty(kStoredBreakProperty);
+        else
+            format.setProperty(kStoredBreakProperty, kind);
+        fix.setPosition(block.position());
+        fix.setBlockFormat(format);
+    }
+    if (editing)
+        fix.endEditBlock();
+}
+
+// The document's text with each break as the characters stored (`whole`), or as the first of
+// them, so that positions stay the document's.
 QString documentText(const QTextDocument* document, bool whole)
 {
-    QString text = document->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    if (!text.contains(QChar::LineSeparator))
-        return text;
-    QString typed;
-    typed.reserve(text.size());
+    const QString raw = document->toRawText();
+    QString text;
+    text.reserve(raw.size() + 16);
     qsizetype done = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString stored = fragment.charFormat().property(kStoredBreakProperty).toString();
-            if (stored.isEmpty() || stored.size() > 2)
-                continue;
-            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at) {
-                if (at >= text.size() || text.at(at) != QChar::LineSeparator)
-                    continue;
-                typed += QStringView(text).mid(done, at - done);
-                typed += whole ? stored : stored.left(1);
-                done = at + 1;
-            }
-        }
+    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
+        const qsizetype at = block.position() - 1;
+        text += QStringView(raw).mid(done, at - done);
+        const QString stored = storedBreak(block);
+        if (stored.isEmpty())
+            text += QLatin1Char('\n');
+        else
+            text += whole ? QStringView(stored) : QStringView(stored).left(1);
+        done = at + 1;
     }
-    typed += QStringView(text).mid(done);
-    return typed;
+    text += QStringView(raw).mid(done);
+    return text;
 }
 
 // The document positions of the stored breaks of two characters (CR LF), in order.
 QList<int> pairedBreaks(const QTextDocument* document)
 {
     QList<int> pairs;
-    if (!document->toRawText().contains(QChar::LineSeparator))
-        return pairs;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().property(kStoredBreakProperty).toString().size() != 2)
-                continue;
-            for (int at = fragment.position(); at < fragment.position() + fragment.length(); ++at)
-                pairs.append(at);
-        }
+    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
+        if (storedBreak(block).size() == 2)
+            pairs.append(block.position() - 1);
     }
     return pairs;
 }
@@ -114,17 +154,18 @@ void insertStoredText(QTextCursor& cursor, const QString& text)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !showsAsLineSeparator(text.at(i)))
+        if (i < text.size() && !isLineBreak(text.at(i)))
             continue;
         if (i > start)
             cursor.insertText(text.mid(start, i - start), QTextCharFormat());
-        if (i < text.size()) {
-            const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
-            QTextCharFormat format;
+        if (i == text.size())
+            break;
+        const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+        QTextBlockFormat format;
+        if (text.at(i) != u'\n')
             format.setProperty(kStoredBreakProperty, text.mid(i, length));
-            cursor.insertText(QString(QChar::LineSeparator), format);
-            i += length - 1;
-        }
+        cursor.insertBlock(format, QTextCharFormat());
+        i += length - 1;
         start = i + 1;
     }
 }
@@ -136,11 +177,66 @@ void setStoredText(QPlainTextEdit* editor, const QString& text)
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
     cursor.setCharFormat(QTextCharFormat());
     insertStoredText(cursor, text);
     cursor.endEditBlock();
     editor->document()->clearUndoRedoStacks();
     editor->moveCursor(QTextCursor::Start);
+}
+
+void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answersInput)
+{
+    const QString shown = typedText(editor);
+    if (shown == text)
+        return;
+    QTextDocument* document = editor->document();
+    // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
+    auto [common, same] = commonEnds(shown, text);
+    // A stored CR LF shows as one break: the stretch never starts or ends between its two.
+    const auto splitsPair = [](const QString& t, qsizetype at) {
+        return at > 0 && at < t.size() && t.at(at - 1) == u'\r' && t.at(at) == u'\n';
+    };
+    if (splitsPair(shown, common) || splitsPair(text, common))
+        --common;
+    if (splitsPair(shown, shown.size() - same) || splitsPair(text, text.size() - same))
+        --same;
+    const qsizetype insertedEnd = text.size() - same;
+    const int start = documentPosition(document, common);
+    const int removedEnd = documentPosition(document, shown.size() - same);
+    const int anchor = editor->textCursor().anchor();
+    const int position = editor->textCursor().position();
+    QTextCursor part(document);
+    // The store's cut of what was just typed is undone with it, so an undo never shows what
+    // the store did not keep.
+    if (answersInput)
+        part.joinPreviousEditBlock();
+    else
+        part.beginEditBlock();
+    part.setPosition(start);
+    part.setPosition(removedEnd, QTextCursor::KeepAnchor);
+    part.removeSelectedText();
+    // What the store holds is text, whatever the artist typed beside it; each of its line
+    // breaks shows as one, of the kind stored.
+    insertStoredText(part, text.mid(common, insertedEnd - common));
+    const int shownEnd = part.position();
+    keepStoredBreaks(document, storedBreaks(text));
+    part.endEditBlock();
+    if (!editor->hasFocus())
+        return;
+    // A caret after the stretch moves with the text; one inside it (what the artist just typed,
+    // cleaned) goes right after what replaced it.
+    const auto moved = [&](int at) {
+        if (at <= start)
+            return at;
+        if (at >= removedEnd)
+            return at + shownEnd - removedEnd;
+        return shownEnd;
+    };
+    QTextCursor restored(document);
+    restored.setPosition(moved(anchor));
+    restored.setPosition(moved(position), QTextCursor::KeepAnchor);
+    editor->setTextCursor(restored);
 }
 
 namespace {
@@ -189,22 +285,6 @@ void markTyped(QTextDocument* document, int from, int to, bool typed)
     part.setPosition(from);
     part.setPosition(to, QTextCursor::KeepAnchor);
     part.mergeCharFormat(format);
-}
-
-// Whether a stored line break lies in [from, to) or right beside it.
-bool storedBreakNear(const QTextDocument* document, int from, int to)
-{
-    from = std::max(0, from - 1);
-    to = std::min(document->characterCount(), to + 1);
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.position() < to && fragment.position() + fragment.length() > from
-                && fragment.charFormat().hasProperty(kStoredBreakProperty))
-                return true;
-        }
-    }
-    return false;
 }
 
 // Cleans what changed from `before` to what the document holds now, as typed, and marks it.
@@ -281,38 +361,54 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     step.endEditBlock();
 }
 
-void TypedTextEdit::typeAsOwn(bool inserts, const std::function<void()>& input)
+void TypedTextEdit::typeAsOwn(const std::function<void()>& input)
 {
-    // What replaces a selection takes the format beside it: next to a stored line break, a
-    // line separator typed or pasted would read back as the stored character. The selection
-    // goes first, in the same step, so that what comes in is typed at the caret.
-    QTextCursor selection = textCursor();
-    const bool replaces = inserts && !isReadOnly() && selection.hasSelection()
-                          && storedBreakNear(document(), selection.selectionStart(), selection.selectionEnd());
-    if (replaces) {
-        selection.beginEditBlock();
-        selection.removeSelectedText();
-        setTextCursor(selection);
+    // A break the input makes is the artist's own (a line feed), even where the editor gives
+    // its new block the format of the block it split; every stored break it leaves keeps its
+    // kind, even where the editor merges two blocks the other way round.
+    const QStringList kinds = storedBreaks(document());
+    if (std::all_of(kinds.cbegin(), kinds.cend(), [](const QString& kind) { return kind.isEmpty(); })) {
+        input();
+        return;
     }
-    const QTextCursor cursor = textCursor();
-    QTextCharFormat format = cursor.charFormat();
-    if (!cursor.hasSelection() && format.hasProperty(kStoredBreakProperty)) {
-        format.clearProperty(kStoredBreakProperty);
-        setCurrentCharFormat(format);
-    }
+    const QTextCursor selection = textCursor();
+    const bool spans = selection.hasSelection()
+                       && document()->findBlock(selection.selectionStart()) != document()->findBlock(selection.selectionEnd());
+    const int blocks = document()->blockCount();
+    const QString before = document()->toRawText();
     input();
-    if (replaces)
-        selection.endEditBlock();
+    if (!spans && document()->blockCount() == blocks)
+        return;
+    const QString now = document()->toRawText();
+    auto [begin, same] = commonEnds(before, now);
+    qsizetype removedEnd = before.size() - same;
+    qsizetype insertedEnd = now.size() - same;
+    // The caret is right after what was typed (a break typed beside a stored one is found there).
+    const qsizetype caret = textCursor().position();
+    if (typedBeforeCaret(before, now, caret)) {
+        removedEnd = before.size() - (now.size() - caret);
+        insertedEnd = caret;
+        begin = std::min({begin, caret, removedEnd});
+    }
+    const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
+    const qsizetype kept = breaks(QStringView(before).left(begin));
+    const qsizetype removed = breaks(QStringView(before).mid(begin, removedEnd - begin));
+    QStringList after = kinds.mid(0, kept);
+    for (qsizetype typed = breaks(QStringView(now).mid(begin, insertedEnd - begin)); typed > 0; --typed)
+        after.append(QString());
+    after += kinds.mid(kept + removed);
+    keepStoredBreaks(document(), after);
 }
 
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    const QString text = event->text();
-    const bool inserts = !text.isEmpty() && (text.front().isPrint() || text.front() == u'\r' || text.front() == u'\n')
-                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    typeAsOwn(inserts, [&] {
-        if (m_cleansTyping && !m_typing && !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)
-            && typesMarkup(event))
+    // An undo or a redo restores the blocks as they were, their stored breaks with them.
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    typeAsOwn([&] {
+        if (m_cleansTyping && !m_typing && typesMarkup(event))
             typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
         else
             QPlainTextEdit::keyPressEvent(event);
@@ -321,7 +417,7 @@ void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 
 void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    typeAsOwn(!event->commitString().isEmpty(), [&] {
+    typeAsOwn([&] {
         if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
             typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
         else
@@ -331,7 +427,7 @@ void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 
 void TypedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    typeAsOwn(source && source->hasText(), [&] {
+    typeAsOwn([&] {
         if (m_cleansTyping)
             typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
         else

@@ -14,11 +14,11 @@ namespace quorvane {
 // The text of a plain-text editor as the user typed it: no-break spaces and line separators
 // kept, paragraphs joined by "\n" (toPlainText turns them into spaces and line feeds, which
 // would lose French typography). Every editor's text is read through this.
-// A line break stored as a character the editor does not break at (a vertical tab, a form
-// feed, a next line) or would turn into a paragraph (U+2029) is shown as a line separator that
-// remembers it, and read back as it was stored.
-// A stored CR LF shows as one line separator: a position of the document and of its typed
-// text differ by the CR LFs before it.
+// Every line break of a stored text (a line feed, a CR LF, a CR, a vertical tab, a form feed,
+// a next line, U+2028, U+2029) is shown as a break between blocks that remembers the characters
+// stored, and read back as it was stored; one typed is a line feed (Shift+Enter: U+2028).
+// A stored CR LF shows as one break: a position of the document and of its typed text differ
+// by the CR LFs before it.
 QString typedText(const QPlainTextEdit* editor);
 qsizetype typedPosition(const QTextDocument* document, int position);
 // Between a CR LF's two characters is after its break.
@@ -27,6 +27,11 @@ int documentPosition(const QTextDocument* document, qsizetype position);
 void insertStoredText(QTextCursor& cursor, const QString& text);
 // The editor shows a stored text and only it, in one change, with a new undo history.
 void setStoredText(QPlainTextEdit* editor, const QString& text);
+// The editor shows a stored text by replacing only the stretch of what it shows that differs;
+// a caret after the stretch moves with the text, one in it goes right after it (with the
+// focus). `answersInput`: the store's answer to what was just typed or pasted (its cut), which
+// one undo takes back with the input.
+void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answersInput);
 
 // A plain-text editor that can clean what the artist types into it where it was typed, when
 // it was typed: a keystroke, a paste, a drop or an input method's commit and its clean are one
@@ -56,9 +61,9 @@ private:
     bool typesMarkup(const QKeyEvent* event) const;
     // Runs `input` and the clean of what it typed as one step.
     void typeIn(const std::function<void()>& input);
-    // Runs `input` so that what it types (`inserts`), over a selection too, is the artist's
-    // own, not a stored line break.
-    void typeAsOwn(bool inserts, const std::function<void()>& input);
+    // Runs `input` so that a line break it types, over a selection too, is the artist's own
+    // and every stored break it leaves keeps its kind.
+    void typeAsOwn(const std::function<void()>& input);
 
     bool m_cleansTyping = false;
     bool m_typing = false;

@@ -31,9 +31,9 @@ constexpr int kBannerMaxWidth = 420;
 constexpr int kEditorMaxLines = 6;
 
 // A frameless plain-text field that grows with its text, one line at least.
-class GrowingEditor final : public QPlainTextEdit {
+class GrowingEditor final : public TypedTextEdit {
 public:
-    explicit GrowingEditor(QWidget* parent) : QPlainTextEdit(parent)
+    explicit GrowingEditor(QWidget* parent) : TypedTextEdit(parent)
     {
         setFrameShape(QFrame::NoFrame);
         setFont(kitFont(15));

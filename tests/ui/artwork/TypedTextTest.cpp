@@ -264,6 +264,125 @@ TEST_F(TypedText, EveryEditorOfSeveralLinesShowsAStoredBreakAsOneAndKeepsIt)
     }
 }
 
+// The section-title sheet's field copies and cuts the title as stored: a French title typed
+// with no-break spaces, saved, then copied, cut and pasted back in the sheet opened again, is
+// on the clipboard and stored again with its no-break spaces.
+TEST_F(TypedText, TheTitleSheetCopiesCutsAndPastesBackTheTitleAsStored)
+{
+    ExportOptions options = store->exportOptions();
+    options.exportLocale = QStringLiteral("fr");
+    store->setExportOptions(options);
+    const QString title = QStringLiteral("Biographie\u00A0:\u00A0courte <b>");
+    const auto open = [&] {
+        TextDocumentTitleCustomizationSheet::Config config;
+        config.section = SaveSection::bio;
+        config.onClose = [] {};
+        return showInWindow(new TextDocumentTitleCustomizationSheet(*store, config), {720, 700});
+    };
+    const auto save = [&](QWidget* sheet) {
+        QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("titleCustomization.save.bio.title")),
+                          Qt::LeftButton);
+        settle();
+    };
+    QWidget* sheet = open();
+    typeInto(sheet->findChild<QPlainTextEdit*>(QStringLiteral("titleCustomization.field.bio.title")), title);
+    save(sheet);
+    ASSERT_EQ(storedLabel(QStringLiteral("bio"), QStringLiteral("pdf.biography.title")), title);
+    sheet->window()->hide();
+
+    sheet = open();
+    QPlainTextEdit* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("titleCustomization.field.bio.title"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(typedText(field), title);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), title) << "the copy lost what is stored";
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(typedText(field), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), title) << "the cut lost what is stored";
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(typedText(field), title);
+    save(sheet);
+    EXPECT_EQ(storedLabel(QStringLiteral("bio"), QStringLiteral("pdf.biography.title")), title);
+}
+
+// A paste past the description's cap, at the end of a text stored with a CR LF: the field shows
+// and the store keeps the text cut at the cap, the caret stays where the input ended, and one
+// undo gives back the text as it was, in the inspector and in the artwork sheet's inline editor.
+TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTextBack)
+{
+    const QString before = QStringLiteral("one\r\ntwo");
+    const QString pasted = QStringLiteral(" word").repeated(1620);
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        for (Artwork& a : s.artworks.images)
+            a.artworkText = before;
+    }));
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    ArtworkBoardEditorSheet* sheet = nullptr;
+    struct Case {
+        const char* editor;
+        QString artwork;
+        std::function<QPlainTextEdit*()> open;
+        std::function<void()> commit;
+    };
+    const Case cases[] = {
+        {"works inspector", QStringLiteral("A"),
+         [&] {
+             store->setWorksInspectorArtworkID(QStringLiteral("A"));
+             auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
+             return section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+         },
+         [] { interfaceTime::advance(1000); }},
+        {"artwork sheet's inline editor", QStringLiteral("B"),
+         [&]() -> QPlainTextEdit* {
+             // As its owner does, the sheet is given the artwork the store holds after each edit.
+             const auto edit = [&](const std::function<void(Artwork&)>& change) {
+                 store->updateArtwork(QStringLiteral("B"), change);
+                 if (sheet)
+                     sheet->setArtwork(artwork("B"), 2, store->snapshot().artworks.unit, ArtworkLayoutMode::artworkText);
+             };
+             sheet = showInWindow(new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
+                                                              ArtworkLayoutMode::artworkText, {edit, [] {}, [] {}, [] {}}),
+                                  {700, 800});
+             auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+             if (!summary)
+                 return nullptr;
+             QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+             settle();
+             if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
+                 return nullptr;
+             sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
+             settle();
+             return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        QPlainTextEdit* editor = c.open();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(typedText(editor), before);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        c.commit();
+        settle();
+        const QString cut = typedText(editor);
+        EXPECT_EQ(cut.size(), 8001) << "not cut at 8,000 characters, the CR LF one";
+        EXPECT_TRUE(cut.startsWith(before + QStringLiteral(" word")));
+        EXPECT_EQ(storedArtworkText(c.artwork), cut);
+        EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1)
+            << "the caret left where the input ended";
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        c.commit();
+        settle();
+        EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), before.toUtf8().toHex(' ')) << "one undo does not give the text back";
+        EXPECT_EQ(storedArtworkText(c.artwork), before);
+    }
+}
+
 // A paragraph pasted over the start of an artwork's description and a tag typed at its end,
 // around a stored run that looks like markup: the field shows at once, and the store keeps,
 // the paragraph, the stored run as it was and what the tag left.
