@@ -1,4 +1,5 @@
 #include "store/AppStorePrivate.h"
+#include "store/CopyRemap.h"
 #include "store/Thumbnails.h"
 #include "store/RenderService.h"
 #include "store/SaveScheduler.h"
@@ -169,6 +170,7 @@ bool AppStore::duplicateCurrentProject()
         d.updatedAt = time;
         copied.documents.append(d);
     }
+    keepDocumentOrder(copied.documents);
     // Every copied link gets an id of its own and points at the copied document and
     // artwork, so the copy shares no link with the original project.
     copied.documentArtworkLinks.clear();

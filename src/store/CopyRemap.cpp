@@ -35,7 +35,17 @@ QList<Document> remapDocumentIDs(const QList<Document>& documents, QHash<QString
         d.projectId = newProjectId;
         out.append(d);
     }
+    keepDocumentOrder(out);
     return out;
+}
+
+void keepDocumentOrder(QList<Document>& documents)
+{
+    for (qsizetype i = 1; i < documents.size(); ++i) {
+        const std::int64_t before = documents[i - 1].createdAt.millisecondsSince1970();
+        for (std::int64_t ms = before + 1; documents[i].createdAt.millisecondsSince1970() <= before; ++ms)
+            documents[i].createdAt = Instant::fromMillisecondsSince1970(ms);  // stored in whole milliseconds
+    }
 }
 
 QList<DocumentArtworkLink> remapDocumentArtworkLinks(const QList<DocumentArtworkLink>& links,

@@ -22,6 +22,7 @@
 #include "workspace/WorkspacePanels.h"
 #include "workspace/WorkspaceState.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -169,8 +170,7 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
     });
     connect(&root, &RootTabView::tabExportRequested, this, &WorkspacePresenter::exportTabDocument);
     connect(&root, &RootTabView::portfolioExportRequested, this, &WorkspacePresenter::exportPortfolioDocument);
-    // The interface language: texts of open overlays follow it.
-    connect(&store, &AppStore::uiLanguageChanged, this, &WorkspacePresenter::syncPreview);
+    connect(&store, &AppStore::uiLanguageChanged, this, &WorkspacePresenter::followLanguage);
     syncInsetPanels();
 }
 
@@ -202,6 +202,24 @@ void WorkspacePresenter::syncPreview()
     m_preview->setTitle(uiText(m_store, m_root.state().inspectorPreviewTitleKey()));
     m_preview->setRendering(m_store.isPdfRendering());
     m_preview->setPdfData(m_store.pdfPreviewData());
+}
+
+void WorkspacePresenter::followLanguage()
+{
+    syncPreview();
+    // An open dialog is made again in the new language; the focus stays where it was (in the
+    // settings panel above it, say), or goes into the new dialog when it was in the old one.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    if (m_projectOpenDialog) {
+        dismiss(m_projectOpenDialog);
+        syncProjectOpenDialog();
+    }
+    if (m_cvAddDialog) {
+        dismiss(m_cvAddDialog);
+        syncCvAddDialog();
+    }
+    if (focus && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Project open dialog

@@ -62,6 +62,8 @@ private:
     };
 
     void syncPreview();
+    // The texts of what is shown over the workspace follow the interface language.
+    void followLanguage();
     void syncProjectOpenDialog();
     void syncCvAddDialog();
     void syncInsetPanels();

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "store/RenderService.h"
 #include "common/SnapshotEdits.h"
+#include "store/PackageExports.h"
 #include "store/PackageImports.h"
 
 #include "pdf/PdfRenders.h"
@@ -235,6 +236,62 @@ TEST_F(RealRenders, AStoredProjectWhoseOnlyDocumentLinksSomeArtworksPrintsEveryA
     for (const char* needle : {"Work number 0", "Work number 1", "Work number 2"})
         EXPECT_TRUE(pdf.text.contains(QLatin1String(needle))) << needle;
     EXPECT_LT(pdf.text.indexOf(QLatin1String("Work number 1")), pdf.text.indexOf(QLatin1String("Work number 2")));
+}
+
+// A project whose first document links the third and the first artwork and whose second links
+// the second prints its first document; so do its duplicate and its package imported and
+// reopened, whatever ids they were given. A copy that left the order of its documents to their
+// random ids would print the other one about every other time.
+TEST_F(RealRenders, ACopyWithTwoDocumentsPrintsTheDocumentItsOriginalPrints)
+{
+    AppStore& s = *f.store;
+    ASSERT_TRUE(test::openStoredSnapshot(s, *f.env.repository, [](StudioSnapshot& snap) {
+        Document second = snap.documents.constFirst();
+        second.id = QStringLiteral("document-second");
+        snap.documents.append(second);
+        const QString first = snap.documents.constFirst().id;
+        snap.documentArtworkLinks = {{QStringLiteral("l0"), first, QStringLiteral("art-2"), 0},
+                                     {QStringLiteral("l1"), first, QStringLiteral("art-0"), 1},
+                                     {QStringLiteral("l2"), second.id, QStringLiteral("art-1"), 0}};
+    }));
+    const QString original = s.project().id;
+    const auto expectPrintsTheFirstDocument = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const PdfFacts pdf = readPdf(await(s.renders().renderPortfolioForExport()).data);
+        ASSERT_TRUE(pdf.opened);
+        EXPECT_TRUE(pdf.text.contains(QLatin1String("Work number 2")));
+        EXPECT_TRUE(pdf.text.contains(QLatin1String("Work number 0")));
+        EXPECT_FALSE(pdf.text.contains(QLatin1String("Work number 1"))) << "it prints the other document";
+        EXPECT_LT(pdf.text.indexOf(QLatin1String("Work number 2")), pdf.text.indexOf(QLatin1String("Work number 0")));
+    };
+    expectPrintsTheFirstDocument("the original");
+    const std::optional<QByteArray> package = s.exports().exportProjectPackage();
+    ASSERT_TRUE(package);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(s.openProject(original));
+        QSet<QString> before;
+        for (const ProjectSummary& summary : s.projectSummaries())
+            before.insert(summary.id);
+        ASSERT_TRUE(s.duplicateCurrentProject());
+        QString copy;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ProjectSummary& summary : s.projectSummaries()) {
+                if (!before.contains(summary.id) && summary.id != original)
+                    copy = summary.id;
+            }
+            return !copy.isEmpty();
+        }));
+        ASSERT_TRUE(waitForSavesToSettle(s));
+        ASSERT_TRUE(s.openProject(copy));
+        expectPrintsTheFirstDocument("a duplicate, opened");
+
+        ASSERT_TRUE(await(s.imports().importProjectPackage(*package)));
+        const QString imported = s.project().id;
+        ASSERT_TRUE(waitForSavesToSettle(s));
+        ASSERT_TRUE(s.openProject(original));
+        ASSERT_TRUE(s.openProject(imported));
+        expectPrintsTheFirstDocument("an imported package, reopened");
+    }
 }
 
 TEST_F(RealRenders, ArtworkPagesAndSingleArtworkHaveNoOuterPages)

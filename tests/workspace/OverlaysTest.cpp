@@ -8,6 +8,7 @@
 #include "store/StoreTestSupport.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewOverlay.h"
+#include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
@@ -439,6 +440,57 @@ TEST_F(OverlaysTest, PanelsStackByZOrderAndTheBackdropTakesTheClicks)
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&root(), rowPoint));
     settle();
     EXPECT_EQ(root().state().selectedTab(), TabKey::studio);
+}
+
+// A dialog open under the settings panel takes the interface language chosen there, as the
+// rest of the window does: the project list and the CV's add dialog.
+TEST_F(OverlaysTest, AnOpenDialogFollowsTheInterfaceLanguage)
+{
+    const auto texts = [](QWidget* dialog) {
+        QStringList shown;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            shown.append(label->text());
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            shown.append(button->text() + QLatin1Char(' ') + button->accessibleName());
+        return shown.join(QLatin1Char('\n'));
+    };
+    const auto chooseLanguage = [&](const char* code) {
+        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        settle();
+        auto* selector = find<ExportLanguagePopoverSelector>(QStringLiteral("settings.interfaceLanguage"));
+        ASSERT_NE(selector, nullptr) << "Ctrl+, opened no settings";
+        ASSERT_TRUE(selector->isVisible());
+        selector->choose(QString::fromLatin1(code));
+        click(QStringLiteral("settings.close"));
+        settle();
+    };
+    ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+    ASSERT_TRUE(refreshProjectList(store()));
+    settle();
+    root().state().setShowProjectOpenDialog(true);
+    settle();
+    ASSERT_NE(presenter()->projectOpenDialog(), nullptr);
+    ASSERT_TRUE(texts(presenter()->projectOpenDialog()).contains(localizedString(QStringLiteral("common.cancel"), QStringLiteral("en"))));
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage("fr"));
+    ASSERT_NE(presenter()->projectOpenDialog(), nullptr);
+    for (const char* key : {"pro.shell.open_project", "common.cancel"}) {
+        EXPECT_TRUE(texts(presenter()->projectOpenDialog()).contains(localizedString(QString::fromLatin1(key), QStringLiteral("fr"))))
+            << key << ": " << texts(presenter()->projectOpenDialog()).toStdString();
+        EXPECT_FALSE(texts(presenter()->projectOpenDialog()).contains(localizedString(QString::fromLatin1(key), QStringLiteral("en"))));
+    }
+    root().state().setShowProjectOpenDialog(false);
+
+    root().selectTab(TabKey::cv);
+    store().setCvAddDialogMode(CVAddDialogMode::choices);
+    settle();
+    ASSERT_NE(presenter()->cvAddDialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage("de"));
+    ASSERT_NE(presenter()->cvAddDialog(), nullptr);
+    for (const char* key : {"cv.add_new", "textdoc.add_menu.reuse", "common.cancel"}) {
+        EXPECT_TRUE(texts(presenter()->cvAddDialog()).contains(localizedString(QString::fromLatin1(key), QStringLiteral("de"))))
+            << key << ": " << texts(presenter()->cvAddDialog()).toStdString();
+    }
+    store().setUiLanguage(QStringLiteral("en"));
 }
 
 TEST_F(OverlaysTest, CvAddDialogAddsOrReusesAndOnlyOnTheCvTab)

@@ -274,7 +274,8 @@ void PdfPreviewOverlay::refreshContent(bool animated)
 void PdfPreviewOverlay::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    resetPageState();
+    // Shown again (the window restored, its tab back) it stays on its page: only a new
+    // overlay or new bytes start at the first.
     refreshContent(false);
     raise();
 }

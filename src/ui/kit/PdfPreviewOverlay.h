@@ -23,11 +23,11 @@ class PdfPreviewOverlay : public QWidget {
     Q_OBJECT
 
 public:
-    // The preview's page state; reset when shown and whenever the bytes change.
+    // The preview's page state; it starts at the first page and is reset whenever the bytes change.
     struct PageState {
         int currentPageIndex = 0;
         int pageCount = 0;
-        std::optional<int> requestedPageIndex;
+        std::optional<int> requestedPageIndex = 0;  // a new overlay opens at the first page
         qint64 pdfDataFingerprint = 0;
     };
 

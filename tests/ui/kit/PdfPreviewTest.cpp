@@ -244,6 +244,24 @@ TEST_F(PdfPreviewOverlayTest, ARerenderWithTheSameFingerprintStillResetsThePage)
     EXPECT_EQ(overlay.preview()->currentPageIndex(), 0);
 }
 
+// The window minimised and restored (hidden and shown again) is no new presentation: the
+// preview stays on the page it was turned to.
+TEST_F(PdfPreviewOverlayTest, AWindowHiddenAndShownAgainKeepsThePage)
+{
+    PdfPreviewOverlay overlay(*store, &window);
+    overlay.setPdfData(pagesPdf(3));
+    overlay.show();
+    overlay.preview()->pdfView()->pageNavigator()->jump(2, {}, 0);
+    ASSERT_TRUE(waitUntil([&] { return overlay.pageState().currentPageIndex == 2; }));
+    window.hide();
+    window.showMinimized();
+    window.showNormal();
+    ASSERT_TRUE(overlay.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay.pageState().currentPageIndex, 2);
+    EXPECT_EQ(overlay.preview()->currentPageIndex(), 2);
+}
+
 TEST_F(PdfPreviewOverlayTest, CloseButtonAndEscapeAskThePresenterAndTheBackdropDoesNothing)
 {
     PdfPreviewOverlay overlay(*store, &window);
