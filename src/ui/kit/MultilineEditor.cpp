@@ -49,6 +49,12 @@ QStringList storedBreaks(const QTextDocument* document)
     return kinds;
 }
 
+// The length of the line break at `i` of a stored text: a CR LF is one break.
+qsizetype breakLength(QStringView text, qsizetype i)
+{
+    return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+}
+
 // The break before each block after the first of a stored text, as storedBreaks has them.
 QStringList storedBreaks(QStringView text)
 {
@@ -56,7 +62,7 @@ QStringList storedBreaks(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isLineBreak(text.at(i)))
             continue;
-        const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+        const qsizetype length = breakLength(text, i);
         kinds.append(text.at(i) == u'\n' ? QString() : text.mid(i, length).toString());
         i += length - 1;
     }
@@ -160,7 +166,7 @@ void insertStoredText(QTextCursor& cursor, const QString& text)
             cursor.insertText(text.mid(start, i - start), QTextCharFormat());
         if (i == text.size())
             break;
-        const qsizetype length = text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+        const qsizetype length = breakLength(text, i);
         QTextBlockFormat format;
         if (text.at(i) != u'\n')
             format.setProperty(kStoredBreakProperty, text.mid(i, length));
