@@ -113,6 +113,10 @@ inline void copyFolder(const QString& from, const QString& to)
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        // The user defaults' lock file comes and goes with every settings write: a start
+        // needs none.
+        if (file.endsWith(QLatin1String(".ini.lock")))
+            continue;
         const QString copy = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
         // A file gone meanwhile was a temporary one of a write under way (an image's, say).
