@@ -182,6 +182,27 @@ TEST_F(SavePipeline, ARetrysFailureIsSaidOnceAndItsMessageGoesWhenTheWriteGoesTh
     EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("kept, and edited"));
 }
 
+// An edit back to the value last written, made while the write of another value is on its
+// way (an undo and a redo, within the same millisecond of the clock): it is written after that
+// one, and the database ends with what the field shows.
+TEST_F(SavePipeline, AnEditBackToTheStoredValueWhileAnotherWriteRunsIsWrittenAfterIt)
+{
+    editBiography(QStringLiteral("first"));
+    store->flushPendingSaves(false);
+    store->saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.stored(projectId).second.biography, QStringLiteral("first"));
+    wrapper->hold();
+    editBiography(QStringLiteral("second"));
+    store->flushPendingSaves(false);
+    ASSERT_TRUE(waitUntil([&] { return probe(store->saves()).activeSaveOperations() == 1; }));
+    editBiography(QStringLiteral("first"));
+    wrapper->release();
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    EXPECT_EQ(store->snapshot().biography, QStringLiteral("first"));
+    EXPECT_EQ(env.stored(projectId).second.biography, QStringLiteral("first")) << "the older write came last";
+}
+
 TEST_F(SavePipeline, CompletionKeepsEditsMadeWhileTheWriteRan)
 {
     env.clock->advance(60);  // the edit comes after the project's creation
