@@ -492,11 +492,13 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QS
     change.generation = webCVSaveGenerations.value(projectId, 0);
     change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
     // A write of the section on its way stores another value than the last one written.
-    const bool sectionWriting = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
-        return c.writing && c.projectId == projectId && carries(c, section);
-    });
+    const auto sectionWriting = [&] {
+        return std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
+            return c.writing && c.projectId == projectId && carries(c, section);
+        });
+    };
     if (auto it = lastSavedSectionFingerprints.constFind(section);
-        it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint && !sectionWriting) {
+        it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint && !sectionWriting()) {
         // What is stored is what the artist sees again; but an edit of a row the project no
         // longer shows is not stored yet: it is written, then the removal.
         PendingChange* waiting = waitingChange(change);

@@ -268,6 +268,15 @@ bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor)
     return cursor >= 0 && tail >= 0 && tail <= before.size() && before.right(tail) == now.right(tail);
 }
 
+TypedStretch typedStretch(QStringView before, QStringView now, qsizetype cursor)
+{
+    const auto [common, same] = commonEnds(before, now);
+    if (!typedBeforeCaret(before, now, cursor))
+        return {common, before.size() - same, now.size() - same};
+    const qsizetype removedEnd = before.size() - (now.size() - cursor);
+    return {std::min({common, cursor, removedEnd}), removedEnd, cursor};
+}
+
 TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
                                     const std::function<bool(qsizetype)>& typedAt)
 {

@@ -66,6 +66,15 @@ std::pair<qsizetype, qsizetype> commonEnds(QStringView a, QStringView b);
 // Whether a field's caret at `cursor` of `now` stands right after what was just typed: what
 // follows it is the end of `before`, as it was.
 bool typedBeforeCaret(QStringView before, QStringView now, qsizetype cursor);
+// The stretch an input changed: [begin, removedEnd) of `before` became [begin, insertedEnd) of
+// `now`. The caret at `cursor`, when it stands right after what was typed, ends it: a paste
+// beside its twin is found there, not at the end of the longest common start.
+struct TypedStretch {
+    qsizetype begin = 0;
+    qsizetype removedEnd = 0;
+    qsizetype insertedEnd = 0;
+};
+TypedStretch typedStretch(QStringView before, QStringView now, qsizetype cursor);
 // What a field does with a stretch the artist just typed into it: [begin, end) of the field's
 // text is replaced by `cleaned`. The stretch typed is widened back to a "<" or "&" it may
 // close, when `typedAt` says the artist typed that one too (one the store holds or an entity

@@ -161,17 +161,7 @@ private:
         if (replacing == m_field)
             return;
         const Shown& before = current();
-        const auto [common, same] = commonEnds(before.text, now);
-        qsizetype begin = common;
-        qsizetype end = now.size() - same;
-        // The caret is right after what was typed: a paste beside its twin is found there,
-        // not at the end of the longest common start.
-        const qsizetype cursor = m_field->cursorPosition();
-        if (typedBeforeCaret(before.text, now, cursor)) {
-            end = cursor;
-            begin = std::min({qsizetype(common), cursor, before.text.size() - (now.size() - cursor)});
-        }
-        const qsizetype removedEnd = before.text.size() - (now.size() - end);
+        const auto [begin, removedEnd, end] = typedStretch(before.text, now, m_field->cursorPosition());
         QByteArray typed = marksAfter(before.typed, begin, removedEnd, end - begin, 1);
         const TypedStretchClean clean =
             typedStretchClean(now, begin, end, false, [&typed](qsizetype i) { return typed.at(i) != 0; });

@@ -301,16 +301,9 @@ void cleanTyped(QPlainTextEdit* editor, const QString& before)
     const QString now = documentText(document, false);
     if (now == before)
         return;
-    const auto [common, same] = commonEnds(before, now);
-    qsizetype begin = common;
-    qsizetype end = now.size() - same;
-    // The caret is right after what was typed: a paste beside its twin is found there, not at
-    // the end of the longest common start.
-    const qsizetype cursor = editor->textCursor().position();
-    if (typedBeforeCaret(before, now, cursor)) {
-        end = cursor;
-        begin = std::min({qsizetype(common), cursor, before.size() - (now.size() - cursor)});
-    }
+    const TypedStretch typed = typedStretch(before, now, editor->textCursor().position());
+    const qsizetype begin = typed.begin;
+    const qsizetype end = typed.insertedEnd;
     const TypedStretchClean clean = typedStretchClean(
         now, begin, end, true, [document](qsizetype at) { return typedAt(document, int(at)); });
     if (QStringView(now).mid(clean.begin, clean.end - clean.begin) == clean.cleaned) {
@@ -386,21 +379,13 @@ void TypedTextEdit::typeAsOwn(const std::function<void()>& input)
     if (!spans && document()->blockCount() == blocks)
         return;
     const QString now = document()->toRawText();
-    auto [begin, same] = commonEnds(before, now);
-    qsizetype removedEnd = before.size() - same;
-    qsizetype insertedEnd = now.size() - same;
-    // The caret is right after what was typed (a break typed beside a stored one is found there).
-    const qsizetype caret = textCursor().position();
-    if (typedBeforeCaret(before, now, caret)) {
-        removedEnd = before.size() - (now.size() - caret);
-        insertedEnd = caret;
-        begin = std::min({begin, caret, removedEnd});
-    }
+    // A break typed beside a stored one is found at the caret.
+    const TypedStretch typed = typedStretch(before, now, textCursor().position());
     const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
-    const qsizetype kept = breaks(QStringView(before).left(begin));
-    const qsizetype removed = breaks(QStringView(before).mid(begin, removedEnd - begin));
+    const qsizetype kept = breaks(QStringView(before).left(typed.begin));
+    const qsizetype removed = breaks(QStringView(before).mid(typed.begin, typed.removedEnd - typed.begin));
     QStringList after = kinds.mid(0, kept);
-    for (qsizetype typed = breaks(QStringView(now).mid(begin, insertedEnd - begin)); typed > 0; --typed)
+    for (qsizetype made = breaks(QStringView(now).mid(typed.begin, typed.insertedEnd - typed.begin)); made > 0; --made)
         after.append(QString());
     after += kinds.mid(kept + removed);
     keepStoredBreaks(document(), after);
