@@ -396,6 +396,13 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
     if (change.whole) {
         // What it does not carry (a text another project may have changed since) stays as stored.
         incremental->saveSections(change.links.keys(), change.project, change.snapshot);
+        // The texts it wrote into, as it found them linked: what it stored is known by text.
+        if (TextAssetStore* assets = change.repository->textAssets()) {
+            for (auto link = change.links.cbegin(); link != change.links.cend(); ++link) {
+                if (isText(link.key()))
+                    links.resolve(*assets, change.projectId, link.key(), link.value());
+            }
+        }
         if (media && writesArtworks)
             forgetPlacedOriginals(*media, change.snapshot);
         return;
@@ -491,18 +498,13 @@ void SaveScheduler::scheduleSave(SaveSection section, bool stamp, const QHash<QS
     change.repository = m_host.repository();
     change.generation = webCVSaveGenerations.value(projectId, 0);
     change.fingerprint = sectionFingerprint(section, change.snapshot, change.project);
-    // A write of the section on its way stores another value than the last one written.
-    const auto sectionWriting = [&] {
-        return std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) {
-            return c.writing && c.projectId == projectId && carries(c, section);
-        });
-    };
     if (auto it = lastSavedSectionFingerprints.constFind(section);
-        it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint && !sectionWriting()) {
-        // What is stored is what the artist sees again; but an edit of a row the project no
-        // longer shows is not stored yet: it is written, then the removal.
+        it != lastSavedSectionFingerprints.constEnd() && *it == change.fingerprint) {
+        // What is stored is what the artist sees again, unless another unwritten change lays
+        // something else over it; and an edit of a row the project no longer shows is not
+        // stored yet: it is written, then the removal.
         PendingChange* waiting = waitingChange(change);
-        if (!waiting || showsEditedRows(change.snapshot, *waiting)) {
+        if ((!waiting || showsEditedRows(change.snapshot, *waiting)) && !laidOverStored(change, waiting)) {
             if (waiting) {
                 m_changes.removeAt(waiting - m_changes.data());
                 m_keptStale = true;
@@ -587,6 +589,32 @@ QList<LabelOverrideEntry> SaveScheduler::unwrittenLabels() const
             labels += change.labels;
     }
     return labels;
+}
+
+bool SaveScheduler::laidOverStored(const PendingChange& edit, const PendingChange* replaced) const
+{
+    const SaveSection section = *edit.section;
+    const std::optional<QString> text =
+        isText(section) ? m_linkedAssets->known(LinkedAssets::key(edit.projectId, section, edit.linkOf(section)))
+                        : std::nullopt;
+    const auto laysOver = [&](const PendingChange& c) {
+        if (&c == replaced || isTitles(c))
+            return false;
+        // The project's own: a write of the section, waiting or on its way, or a link change of it.
+        if (c.projectId == edit.projectId)
+            return carries(c, section) || (c.relink && c.relink->section == section);
+        // Another project's edit of the text the section shows, or of an artwork row it shows.
+        if (!carries(c, section))
+            return false;
+        if (text)
+            return c.textStamps.value(section) > 0
+                && m_linkedAssets->known(LinkedAssets::key(c.projectId, section, c.linkOf(section))) == text;
+        return std::any_of(c.artworkStamps.keyValueBegin(), c.artworkStamps.keyValueEnd(), [&](const auto& row) {
+            return rowIn(edit.snapshot, row.first)
+                && std::any_of(row.second.cbegin(), row.second.cend(), [](qint64 age) { return age > 0; });
+        });
+    };
+    return std::any_of(m_changes.cbegin(), m_changes.cend(), laysOver);
 }
 
 PendingChange* SaveScheduler::waitingChange(const PendingChange& like)
@@ -688,6 +716,11 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
         qint64 link;
     };
     QList<Link> links;
+    // The texts it links now, which a change of another project may share.
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (isText(section))
+            links.append({projectId, section, linkOf(projectId, section)});
+    }
     QSet<QString> rows;
     // The texts of the project's reuses on their way, which its sections show.
     QHash<SaveSection, QString> reused;
@@ -1181,8 +1214,11 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     m_changes.erase(it);
     m_keptStale = true;
     m_failedSaveRetries = 0;
-    if (written.section && isText(*written.section) && !written.relink) {
-        const SaveSection section = *written.section;
+    // Every text it stored, a section's or a whole write's, a first try or a retry: a reuse from
+    // a list read before it shows it.
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (isTitles(written) || !carries(written, section) || !isText(section))
+            continue;
         const std::optional<QString> asset =
             m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
         const qint64 stamp = written.textStamps.value(section);

@@ -318,6 +318,11 @@ private:
 
     // The list's entry of the same change, not on its way yet; null when none.
     PendingChange* waitingChange(const PendingChange& like);
+    // Another unwritten change than `replaced` (the waiting one the section edit `edit` folds
+    // into) lays a value over what is stored of the record the section shows: a change of the
+    // section by its project, waiting or on its way, a link change of it, or another project's
+    // edit of the text or of an artwork row it shows.
+    bool laidOverStored(const PendingChange& edit, const PendingChange* replaced) const;
     // Appends `change` as the newest, replacing the waiting one it supersedes.
     void record(PendingChange change);
     // Queues the due changes in order: a project's changes never overtake each other, but

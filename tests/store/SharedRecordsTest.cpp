@@ -1870,6 +1870,143 @@ TEST(SharedRecordsEdits, AReuseShowsTheWordsStillWaitingForItsTextAndWhatIsTyped
     }
 }
 
+// `owner`'s text (or CV) as the open project's reuse picker lists it when read: what it shows
+// of it, and the reuse the picker makes of it.
+struct Listed {
+    SaveSection section = SaveSection::bio;
+    ReusableTextAsset text;
+    ReusableCVAsset cv;
+
+    QString value() const
+    {
+        return section == SaveSection::cv ? entryTitles(cv.cv.education).join(QLatin1Char('|')) : text.content;
+    }
+    bool reuse(AppStore& store) const
+    {
+        return section == SaveSection::cv ? store.reuseCVAsset(cv) : store.reuseTextAsset(section, text);
+    }
+};
+
+std::optional<Listed> listedNow(AppStore& store, SaveSection section, const QString& owner)
+{
+    std::optional<Listed> listed;
+    EXPECT_TRUE(waitUntil([&] {
+        if (section == SaveSection::cv) {
+            for (const ReusableCVAsset& asset : store.reusableCVAssets()) {
+                if (asset.sourceProjectId == owner)
+                    listed = Listed{section, {}, asset};
+            }
+        } else {
+            const QList<ReusableTextAsset> offered =
+                section == SaveSection::bio ? store.reusableBiographyAssets() : store.reusableStatementAssets();
+            for (const ReusableTextAsset& asset : offered) {
+                if (asset.sourceProjectId == owner)
+                    listed = Listed{section, asset, {}};
+            }
+        }
+        return listed.has_value();
+    }));
+    return listed;
+}
+
+// Beta's biography, statement or CV is "b0"; beside another program's lock Beta types "tokB" and
+// the window loses the focus, so Beta's edits wait as one write of the whole project. Alpha's
+// reuse picker lists "b0"; the lock goes and the retry stores Beta's words; the lock is taken
+// again and Beta's text is picked from the list still open. Alpha shows Beta's words at the
+// click, and what it types next is written on them: once the lock goes, and at the start after
+// a kill under it.
+TEST(SharedRecordsEdits, AReuseFromAListReadBeforeAnotherProjectsWholeWriteShowsAndKeepsItsWords)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::statement, SaveSection::cv}) {
+        for (const bool kill : {false, true}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (kill ? ", killed under the lock" : ", the lock let go"));
+            const bool cv = section == SaveSection::cv;
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+            const QString beta = studio.newProject(QStringLiteral("Beta"));
+            typeInto(store, section, QStringLiteral("b0"));
+            studio.settle();
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            typeInto(store, section, cv ? QStringLiteral("tokB") : QStringLiteral("b0 tokB"));
+            store.flushPendingSaves(false);  // another window clicked
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+            const std::optional<Listed> listed = listedNow(store, section, beta);
+            ASSERT_TRUE(listed);
+            ASSERT_EQ(listed->value(), QStringLiteral("b0"));
+            ASSERT_TRUE(writer->letGo());
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            const QString betas = cv ? QStringLiteral("b0|tokB") : QStringLiteral("b0 tokB");
+            ASSERT_EQ(sectionValue(studio.database().snapshot(beta), section), betas);
+
+            writer = studio.otherProgramWrites();
+            ASSERT_TRUE(listed->reuse(store));
+            EXPECT_EQ(sectionValue(store.snapshot(), section), betas) << "the reuse does not show Beta's stored words";
+            // Typed on what the section shows.
+            typeInto(store, section, cv ? QStringLiteral("tokA") : sectionValue(store.snapshot(), section) + QStringLiteral(" tokA"));
+            const QString expected = cv ? QStringLiteral("b0|tokB|tokA") : QStringLiteral("b0 tokB tokA");
+            ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+            std::unique_ptr<QTemporaryDir> started;
+            if (kill) {
+                started = studio.killAndStart(true);
+            } else {
+                ASSERT_TRUE(writer->letGo());
+                ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+                EXPECT_EQ(sectionValue(store.snapshot(), section), expected);
+                started = studio.killAndStart(false);
+            }
+            Database after(started->path());
+            EXPECT_EQ(sectionValue(after.snapshot(alpha), section), expected);
+            EXPECT_EQ(sectionValue(after.snapshot(beta), section), expected) << "Beta's stored words are gone";
+            EXPECT_EQ(after.textOwner(alpha, section), beta);
+            BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+            for (const QString& project : {alpha, beta}) {
+                ASSERT_TRUE(next.store->openProject(project));
+                EXPECT_EQ(sectionValue(next.store->snapshot(), section), expected);
+            }
+        }
+    }
+}
+
+// Alpha uses Beta's biography or statement and empties it; beside another program's lock Beta
+// types "y", which waits; Alpha, opened, shows it and empties the text again. Once the lock goes
+// the text is empty: on screen, in the database, and when Alpha is opened again.
+TEST(SharedRecordsEdits, EmptyingASharedTextOverAnotherProjectsWaitingEditIsStored)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::statement}) {
+        SCOPED_TRACE(toRaw(section).toStdString());
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        typeInto(store, section, QStringLiteral("b0"));
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        ASSERT_NO_FATAL_FAILURE(studio.reuseTextOf(section, beta, false));
+        typeInto(store, section, QString());
+        studio.settle();
+        ASSERT_EQ(sectionValue(studio.database().snapshot(beta), section), QString());
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+        typeInto(store, section, QStringLiteral("y"));
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        ASSERT_NO_FATAL_FAILURE(studio.openWhileRefused(alpha));
+        ASSERT_EQ(sectionValue(store.snapshot(), section), QStringLiteral("y")) << "Alpha does not show Beta's edit";
+        typeInto(store, section, QString());
+        studio.settle();
+        ASSERT_TRUE(writer->letGo());
+        ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+        EXPECT_EQ(sectionValue(store.snapshot(), section), QString());
+        Database after = studio.database();
+        EXPECT_EQ(sectionValue(after.snapshot(alpha), section), QString()) << "Beta's older edit was written over it";
+        EXPECT_EQ(sectionValue(after.snapshot(beta), section), QString());
+        ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+        ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+        EXPECT_EQ(sectionValue(store.snapshot(), section), QString()) << "Alpha opened again shows Beta's older edit";
+    }
+}
+
 // Beside another program's lock Alpha reuses Beta's text and then links another, equal to it
 // (its own copy by a Detach, or Gamma's copy of Beta's CV); then Beta types into its own text and
 // Alpha is opened again. The reuse's landing writes only its link: Beta's words stay in Beta's
