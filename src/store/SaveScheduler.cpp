@@ -600,9 +600,9 @@ bool SaveScheduler::laidOverStored(const PendingChange& edit, const PendingChang
     const auto laysOver = [&](const PendingChange& c) {
         if (&c == replaced || isTitles(c))
             return false;
-        // The project's own: a write of the section, waiting or on its way, or a link change of it.
+        // The project's own write of the section, waiting or on its way.
         if (c.projectId == edit.projectId)
-            return carries(c, section) || (c.relink && c.relink->section == section);
+            return carries(c, section);
         // Another project's edit of the text the section shows, or of an artwork row it shows.
         if (!carries(c, section))
             return false;

@@ -320,8 +320,8 @@ private:
     PendingChange* waitingChange(const PendingChange& like);
     // Another unwritten change than `replaced` (the waiting one the section edit `edit` folds
     // into) lays a value over what is stored of the record the section shows: a change of the
-    // section by its project, waiting or on its way, a link change of it, or another project's
-    // edit of the text or of an artwork row it shows.
+    // section by its project, waiting or on its way, or another project's edit of the text or of
+    // an artwork row it shows.
     bool laidOverStored(const PendingChange& edit, const PendingChange* replaced) const;
     // Appends `change` as the newest, replacing the waiting one it supersedes.
     void record(PendingChange change);
