@@ -606,13 +606,14 @@ bool SaveScheduler::laidOverStored(const PendingChange& edit, const PendingChang
         // Another project's edit of the text the section shows, or of an artwork row it shows.
         if (!carries(c, section))
             return false;
-        if (text)
-            return c.textStamps.value(section) > 0
+        if (isText(section))
+            return text && c.textStamps.value(section) > 0
                 && m_linkedAssets->known(LinkedAssets::key(c.projectId, section, c.linkOf(section))) == text;
-        return std::any_of(c.artworkStamps.keyValueBegin(), c.artworkStamps.keyValueEnd(), [&](const auto& row) {
-            return rowIn(edit.snapshot, row.first)
-                && std::any_of(row.second.cbegin(), row.second.cend(), [](qint64 age) { return age > 0; });
-        });
+        return section == SaveSection::artworks
+            && std::any_of(c.artworkStamps.keyValueBegin(), c.artworkStamps.keyValueEnd(), [&](const auto& row) {
+                   return rowIn(edit.snapshot, row.first)
+                       && std::any_of(row.second.cbegin(), row.second.cend(), [](qint64 age) { return age > 0; });
+               });
     };
     return std::any_of(m_changes.cbegin(), m_changes.cend(), laysOver);
 }
@@ -1217,7 +1218,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     // Every text it stored, a section's or a whole write's, a first try or a retry: a reuse from
     // a list read before it shows it.
     for (SaveSection section : allCases<SaveSection>()) {
-        if (isTitles(written) || !carries(written, section) || !isText(section))
+        if (!carries(written, section) || !isText(section))
             continue;
         const std::optional<QString> asset =
             m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
