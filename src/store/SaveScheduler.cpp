@@ -1218,13 +1218,9 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     // Every text it stored, a section's or a whole write's, a first try or a retry: a reuse from
     // a list read before it shows it.
     for (SaveSection section : allCases<SaveSection>()) {
-        if (!carries(written, section) || !isText(section))
-            continue;
-        const std::optional<QString> asset =
-            m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
-        const qint64 stamp = written.textStamps.value(section);
-        if (asset && !asset->isEmpty() && stamp > m_writtenTexts.value(*asset).second)
-            m_writtenTexts.insert(*asset, {sharedText(section, written.snapshot), stamp});
+        if (carries(written, section) && isText(section))
+            recordWrittenText(m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section))),
+                              sharedText(section, written.snapshot), written.textStamps.value(section));
     }
     if (m_failureShown
         && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
@@ -1279,6 +1275,12 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
             showLandedReuse(written, *landed);
         pump();
     }
+}
+
+void SaveScheduler::recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp)
+{
+    if (asset && !asset->isEmpty() && stamp > m_writtenTexts.value(*asset).second)
+        m_writtenTexts.insert(*asset, {text, stamp});
 }
 
 void SaveScheduler::showLandedReuse(const PendingChange& link, const LinkLanded& landed)
@@ -2037,7 +2039,9 @@ qint64 SaveScheduler::beginWebCVImportSaves(const QString& projectId)
     m_held.insert(projectId);
     beginSaveOperation();
     watchLockWaits(m_host.repository());
-    return nextWriteStamp();
+    const qint64 stamp = nextWriteStamp();
+    m_webCVImports[projectId].stamp = stamp;
+    return stamp;
 }
 
 void SaveScheduler::endWebCVImportSaves(const QString& projectId, const ImportedSections* imported)
@@ -2062,6 +2066,9 @@ void SaveScheduler::endWebCVImportSaves(const QString& projectId, const Imported
         }
         if (const auto latest = m_latest.find(projectId); latest != m_latest.end())
             rebase(*imported, latest->second, std::nullopt);
+        // What it stored into the CV's text: a reuse from a list read before it shows it.
+        if (imported->sections.contains(SaveSection::cv))
+            recordWrittenText(imported->cvAsset, sharedText(SaveSection::cv, imported->after), import.stamp);
         if (imported->sections.contains(SaveSection::cv) && !imported->cvCopied) {
             if (m_changes.removeIf(keptBack) > 0)
                 m_keptStale = true;

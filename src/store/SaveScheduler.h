@@ -124,6 +124,7 @@ struct ImportedSections {
     StudioSnapshot before;
     StudioSnapshot after;
     bool cvCopied = false;
+    QString cvAsset;  // the text the CV was stored into
 };
 
 class SaveScheduler {
@@ -343,6 +344,8 @@ private:
     void dispatch(PendingChange& change);
     void completeChange(const PendingChange& written, const std::exception_ptr& error,
                         const std::optional<LinkLanded>& landed = std::nullopt);
+    // A write stored `text` into the text `asset` at `stamp`.
+    void recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp);
     // A reuse landed on a text stored newer than the one the section shows since the click
     // (another program wrote it after the list was read): the section shows it, and writes
     // nothing. Not once anything was typed, another project opened or a later link changed it.
@@ -487,6 +490,7 @@ private:
     struct WebCVImport {
         qint64 startOrder = 0;
         bool replacesCV = false;
+        qint64 stamp = 0;  // of its write
     };
     QHash<QString, WebCVImport> m_webCVImports;
     // Expires with the scheduler (declared last: first to go): a write's report that comes

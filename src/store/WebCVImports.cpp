@@ -141,6 +141,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
         imported.after.detailsCreatedAt = result.detailsCreatedAt;
         imported.after.detailsUpdatedAt = result.detailsUpdatedAt;
         imported.after.cv = result.cv;
+        imported.after.cvTitle = result.cvTitle;
         imported.after.cvCreatedAt = result.cvCreatedAt;
         imported.after.cvUpdatedAt = result.cvUpdatedAt;
         if (selection.replacesIdentity)
@@ -148,6 +149,7 @@ void WebCVImports::applyWebCVImport(const WebCVPreparedImport& prepared, WebCVIm
         if (selection.replacesCV)
             imported.sections.append(SaveSection::cv);
         imported.cvCopied = selection.replacesCV && result.assetID != prepared.context.assetID;
+        imported.cvAsset = result.assetID;
         finishWebCVImport(projectId, &imported);
         // A superseded CV save may also have carried a new CV title, which the import
         // did not write: save the section again rather than lose it.

@@ -1970,6 +1970,58 @@ TEST(SharedRecordsEdits, AReuseFromAListReadBeforeAnotherProjectsWholeWriteShows
     }
 }
 
+// Beta's CV is listed in Alpha's reuse picker; a web CV import into Beta then writes it. Beside
+// another program's lock Beta's CV is picked from the list still open and an entry added: Alpha
+// shows the imported CV at the click, and what it adds is written on it, once the lock goes and
+// at the start after a kill under it.
+TEST(SharedRecordsEdits, AReuseFromAListReadBeforeAWebCVImportShowsAndKeepsTheImportedCV)
+{
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed under the lock" : "the lock let go");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        studio.addCvEntry(QStringLiteral("b0"));
+        studio.settle();
+        ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+        const std::optional<Listed> listed = listedNow(store, SaveSection::cv, beta);
+        ASSERT_TRUE(listed);
+        ASSERT_EQ(listed->value(), QStringLiteral("b0"));
+        ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+        ASSERT_FALSE(importWebCV(store, webCVWithExhibition(QStringLiteral("Imported show"))));
+        studio.settle();
+        const CVData imported = studio.database().snapshot(beta).cv;
+        ASSERT_EQ(entryTitles(imported.soloExhibitions), QStringList{QStringLiteral("Imported show")});
+
+        ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+        studio.refuseWritesSoon();
+        std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+        ASSERT_TRUE(listed->reuse(store));
+        EXPECT_EQ(entryTitles(store.snapshot().cv.soloExhibitions), QStringList{QStringLiteral("Imported show")})
+            << "the reuse does not show the imported CV";
+        typeInto(store, SaveSection::cv, QStringLiteral("tokA"));
+        const QStringList expected = entryTitles(imported.education) << QStringLiteral("tokA");
+        ASSERT_NO_FATAL_FAILURE(studio.waitForRefusal());
+        std::unique_ptr<QTemporaryDir> started;
+        if (kill) {
+            started = studio.killAndStart(true);
+        } else {
+            ASSERT_TRUE(writer->letGo());
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            started = studio.killAndStart(false);
+        }
+        Database after(started->path());
+        for (const QString& project : {alpha, beta}) {
+            const CVData cv = after.snapshot(project).cv;
+            EXPECT_EQ(entryTitles(cv.soloExhibitions), QStringList{QStringLiteral("Imported show")})
+                << "the imported entries are gone";
+            EXPECT_EQ(entryTitles(cv.education), expected);
+        }
+        EXPECT_EQ(after.textOwner(alpha, SaveSection::cv), beta);
+    }
+}
+
 // Alpha uses Beta's biography or statement and empties it; beside another program's lock Beta
 // types "y", which waits; Alpha, opened, shows it and empties the text again. Once the lock goes
 // the text is empty: on screen, in the database, and when Alpha is opened again.
