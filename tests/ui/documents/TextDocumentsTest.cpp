@@ -448,6 +448,9 @@ TEST_F(TextDocuments, EveryStoredBreakStaysAsStoredAndEveryEditIsTheArtistsOwn)
                 caretAt(two);
                 QTest::keyClick(editor, Qt::Key_Return);
                 expected.insert(two, QStringLiteral("\n"));
+                // A CR then the line feed typed would read back as one break: the CR takes an LF.
+                if (brk == QStringLiteral("\r"))
+                    expected.insert(firstBreak + 1, QStringLiteral("\n"));
                 break;
             case Edit::shiftEnterOverBreak:
                 caretAt(firstBreak, two);
