@@ -410,45 +410,56 @@ void TypedTextEdit::showStored(const std::function<void()>& show)
 
 void TypedTextEdit::takeChange(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     if (m_keeping)
         return;
     const QTextDocument* doc = document();
-    const int blocks = doc->blockCount();
-    // The breaks before the change stay, and so do those after it; the change's own are taken
-    // from the blocks when they show stored text, as typed (line feeds) otherwise.
-    const qsizetype kept = doc->findBlock(position).blockNumber();
-    QStringList made;
-    for (QTextBlock block = doc->findBlock(position); block.isValid() && block.next().isValid(); block = block.next()) {
-        const int separator = block.position() + block.length() - 1;
-        if (separator >= position + added)
-            break;
-        made.append(m_showingStored || m_restoring ? storedBreak(block.next()) : QString());
-    }
-    const qsizetype gone = made.size() + m_kinds.size() + 1 - blocks;
+    const QString before = std::exchange(m_raw, doc->toRawText());
+    const QString& now = m_raw;
     const bool restoring = std::exchange(m_restoring, false);
-    if (gone < 0 || kept + gone > m_kinds.size()) {
-        m_kinds = storedBreaks(doc);  // not a change of this text: read it as it is
+    if (m_showingStored || restoring || position + removed > before.size()) {
+        // The blocks hold the kinds stored (set from outside, brought back by an undo).
+        m_kinds = storedBreaks(doc);
+        m_unkept = m_marksStep = m_showingStored;
         return;
     }
-    if (made.isEmpty() && gone == 0)
+    // What changed: the notice's stretch (which may take in the rest of a block) less what
+    // stayed the same at its ends.
+    qsizetype begin = position;
+    qsizetype removedEnd = position + removed;
+    qsizetype addedEnd = position + added;
+    while (removedEnd > begin && addedEnd > begin && before.at(removedEnd - 1) == now.at(addedEnd - 1)) {
+        --removedEnd;
+        --addedEnd;
+    }
+    while (begin < removedEnd && begin < addedEnd && before.at(begin) == now.at(begin))
+        ++begin;
+    const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
+    const qsizetype gone = breaks(QStringView(before).mid(begin, removedEnd - begin));
+    const qsizetype made = breaks(QStringView(now).mid(begin, addedEnd - begin));
+    const qsizetype kept = doc->findBlock(int(begin)).blockNumber();
+    if (kept + gone > m_kinds.size() || m_kinds.size() - gone + made != doc->blockCount() - 1) {
+        m_kinds = storedBreaks(doc);  // not a change of the text taken: read it as it is
         return;
-    m_kinds = m_kinds.mid(0, kept) + made + m_kinds.mid(kept + gone);
-    // An undo or a redo brought the blocks back as they were: nothing to keep.
-    if (restoring)
-        return;
-    if (!m_showingStored) {
-        // A stored CR then a line feed read back as one break: where an empty line lies
-        // between them, its CR becomes a CR LF, so the text reads back as the lines shown.
-        const qsizetype last = std::min(kept + made.size(), m_kinds.size() - 2);
-        QTextBlock block = doc->findBlockByNumber(int(std::max<qsizetype>(kept - 1, 0)) + 1);
-        for (qsizetype i = std::max<qsizetype>(kept - 1, 0); i <= last; ++i, block = block.next()) {
-            if (m_kinds.at(i) == QStringLiteral("\r") && block.length() == 1 && m_kinds.at(i + 1).isEmpty())
-                m_kinds[i] = QStringLiteral("\r\n");
+    }
+    // The breaks before the change and after it stay as stored; the change's own are typed.
+    if (gone > 0 || made > 0) {
+        QStringList kinds = m_kinds.mid(0, kept);
+        for (qsizetype i = 0; i < made; ++i)
+            kinds.append(QString());
+        m_kinds = kinds + m_kinds.mid(kept + gone);
+        m_unkept = m_marksStep = true;
+    }
+    // A stored CR then a line feed read back as one break: where an empty line lies between
+    // them, its CR becomes a CR LF, so that the text reads back as the lines shown.
+    const qsizetype first = std::max<qsizetype>(kept - 1, 0);
+    const qsizetype last = std::min(kept + made, m_kinds.size() - 2);
+    QTextBlock block = doc->findBlockByNumber(int(first) + 1);
+    for (qsizetype i = first; i <= last; ++i, block = block.next()) {
+        if (m_kinds.at(i) == QStringLiteral("\r") && block.length() == 1 && m_kinds.at(i + 1).isEmpty()) {
+            m_kinds[i] = QStringLiteral("\r\n");
+            m_unkept = m_marksStep = true;
         }
     }
-    m_unkept = true;
-    m_marksStep = true;
 }
 
 void TypedTextEdit::keepBreaks()
@@ -546,10 +557,12 @@ void TypedTextEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // A delete across a break is a step of its own (the editor would make it a bare command),
-    // so that keeping the stored breaks joins it and one undo takes both back.
-    if (!cursor.hasSelection() && (cursor.atBlockStart() || cursor.atBlockEnd())
-        && (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete))) {
+    // A delete across a break, or of a line's last character, is a step of its own (the editor
+    // would make it a bare command), so that keeping the stored breaks joins it and one undo
+    // takes both back.
+    const bool back = event->key() == Qt::Key_Backspace;
+    if (!cursor.hasSelection() && (back || event->matches(QKeySequence::Delete))
+        && ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) || cursor.block().length() <= 2)) {
         QTextCursor step = cursor;
         step.beginEditBlock();
         QPlainTextEdit::keyPressEvent(event);

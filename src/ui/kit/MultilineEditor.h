@@ -86,6 +86,7 @@ private:
     bool m_typing = false;
     qint64 m_maxLength = 0;
     QStringList m_kinds;
+    QString m_raw;  // the document's text when the last change was taken
     // A change shows stored text (set from outside, an undo, a redo): its blocks hold their kinds.
     bool m_showingStored = false;
     bool m_restoring = false;
