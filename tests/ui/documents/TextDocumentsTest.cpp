@@ -688,8 +688,9 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
         PlatformTextEditor* editor = focusedEditor(view, toRaw(c.section));
         ASSERT_EQ(typedText(editor), stored);
         const qsizetype middle = stored.indexOf(QStringLiteral("Line"), stored.size() / 2);
+        const int place = int(middle - stored.left(middle).count(QStringLiteral("\r\n")));
         QTextCursor at(editor->document());
-        at.setPosition(int(middle - stored.left(middle).count(QStringLiteral("\r\n"))));
+        at.setPosition(place);
         editor->setTextCursor(at);
         if (c.input == Input::type) {
             QTest::keyClicks(editor, c.what);
@@ -702,7 +703,7 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
         EXPECT_EQ(typedText(editor), expected);
         EXPECT_EQ(storedNow(), expected);
         EXPECT_TRUE(storedNow().endsWith(stored.mid(middle))) << "text after the caret changed";
-        EXPECT_EQ(typedPosition(editor, editor->textCursor().position()), middle + c.kept.size());
+        EXPECT_EQ(editor->textCursor().position(), place + c.kept.size()) << "the caret left where the input ended";
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         turn();
         EXPECT_EQ(typedText(editor), stored) << "one undo does not give the text back";
