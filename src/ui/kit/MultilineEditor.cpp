@@ -612,7 +612,8 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
 {
     const QTextCursor dragged = textCursor();
     const QTextCursor target = cursorForPosition(event->position().toPoint());
-    if (event->source() != this || event->dropAction() != Qt::MoveAction || !dragged.hasSelection() || isReadOnly()
+    // The editor's viewport starts its drags.
+    if ((event->source() != this && event->source() != viewport()) || event->dropAction() != Qt::MoveAction || !dragged.hasSelection() || isReadOnly()
         || (target.position() >= dragged.selectionStart() && target.position() <= dragged.selectionEnd())) {
         QPlainTextEdit::dropEvent(event);
         return;
