@@ -167,6 +167,32 @@ QString multilineLayout(const QString& text, qint64 limit)
     return truncatedToGraphemes(out, limit);
 }
 
+// The layout of a field of several lines over the stretch of `text` an edit changed from
+// `stored`: what was stored around it stays as stored (a package keeps texts as they came).
+QString multilineEditLayout(const QString& stored, const QString& text, qint64 limit)
+{
+    const auto [common, same] = commonEnds(stored, text);
+    const qsizetype end = text.size() - same;
+    QStringList lines = text.mid(common, end - common).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = collapseRepeatedOccurrences(kSpace, lines.at(i));
+        // A line's ends are trimmed where the stretch holds them.
+        const bool holdsStart = i > 0 || common == 0 || text.at(common - 1) == u'\n';
+        const bool holdsEnd = i + 1 < lines.size() || end == text.size() || text.at(end) == u'\n';
+        qsizetype from = 0;
+        qsizetype to = line.size();
+        while (holdsStart && from < to && isHorizontalSpace(line.at(from)))
+            ++from;
+        while (holdsEnd && to > from && isHorizontalSpace(line.at(to - 1)))
+            --to;
+        lines[i] = line.mid(from, to - from);
+    }
+    QString out = lines.join(QLatin1Char('\n'));
+    while (out.contains(QStringLiteral("\n\n\n")))
+        out.replace(QStringLiteral("\n\n\n"), QStringLiteral("\n\n"));
+    return truncatedToGraphemes(text.left(common) + out + text.mid(end), limit);
+}
+
 QString websiteLayout(const QString& text)
 {
     QString out = singleLineLayout(text, 500);
@@ -375,7 +401,7 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
         else if (has("phone"))
             layOutEdited(it.value(), kept, lineLayout(80));
         else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
-            layOutEdited(it.value(), kept, linesLayout(2000));
+            layOutEdited(it.value(), kept, [&kept](const QString& t) { return multilineEditLayout(kept, t, 2000); });
         else
             layOutEdited(it.value(), kept, linesLayout(500));
     }
@@ -403,7 +429,7 @@ void normalizeArtworkFields(Artwork& a, const Artwork& s)
     layOutEdited(a.artworkWidth, s.artworkWidth, lineLayout(24));
     layOutEdited(a.artworkHeight, s.artworkHeight, lineLayout(24));
     layOutEdited(a.artworkDepth, s.artworkDepth, lineLayout(24));
-    layOutEdited(a.artworkText, s.artworkText, cut(8000));
+    layOutEdited(a.artworkText, s.artworkText, cut(kArtworkTextLimit));
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

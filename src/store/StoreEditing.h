@@ -104,6 +104,8 @@ struct CleanedLongText {
     bool wasCut = false;
 };
 CleanedLongText longTextAsStored(const QString& shown);
+// The longest artwork description, in characters.
+inline constexpr qint64 kArtworkTextLimit = 8000;
 // The seven text fields of an artwork an editor committed (as above).
 void normalizeArtworkFields(Artwork& artwork, const Artwork& stored);
 // Overwrites the fields the map names; the others keep their values.

@@ -2,6 +2,7 @@
 
 #include "platform/InterfaceTime.h"
 #include "store/AppStore.h"
+#include "store/StoreEditing.h"
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
@@ -343,6 +344,7 @@ void ArtworkInlineEditor::build()
     m_text->setMaximumHeight(120);
     m_text->setEditorHeight(88);
     m_text->cleanTyping();
+    m_text->setMaxLength(kArtworkTextLimit);
     m_text->editor()->installEventFilter(this);
     holderLayout->addWidget(m_text);
     m_textCaption = new RoleLabel(QString(), kitFont(11, QFont::Medium), AppPalette::Role::textSecondary, holder);

@@ -1,6 +1,7 @@
 #include "ui/artwork/WorksInspector.h"
 
 #include "store/AppStore.h"
+#include "store/StoreEditing.h"
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"
 #include "ui/artwork/ArtworkControls.h"
@@ -478,6 +479,7 @@ void WorksInspectorArtworkEditor::build()
     // At least 96 high; grows with the text up to seven lines (160 high), then scrolls.
     m_text->setGrowsWithText(7, 96);
     m_text->cleanTyping();
+    m_text->setMaxLength(kArtworkTextLimit);
     textBox->addWidget(m_text);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)

@@ -1,5 +1,6 @@
 #include "ui/documents/PlatformTextEditor.h"
 
+#include "store/StoreEditing.h"
 #include "ui/kit/Kit.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@ namespace quorvane {
 PlatformTextEditor::PlatformTextEditor(QWidget* parent) : TypedTextEdit(parent)
 {
     setCleansTyping(true);
+    setMaxLength(kLongTextLimit);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

@@ -7,13 +7,17 @@
 #include "ui/kit/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -96,56 +100,83 @@ void keepStoredBreaks(QTextDocument* document, const QStringList& kinds)
         fix.endEditBlock();
 }
 
-// The document's text with each break as the characters stored (`whole`), or as the first of
-// them, so that positions stay the document's.
-QString documentText(const QTextDocument* document, bool whole)
+// The document's raw text with each break as the characters of `kinds`.
+QString withStoredBreaks(const QString& raw, const QStringList& kinds)
 {
-    const QString raw = document->toRawText();
     QString text;
     text.reserve(raw.size() + 16);
     qsizetype done = 0;
-    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
-        const qsizetype at = block.position() - 1;
+    qsizetype index = 0;
+    for (qsizetype at = raw.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = raw.indexOf(QChar::ParagraphSeparator, at + 1)) {
         text += QStringView(raw).mid(done, at - done);
-        const QString stored = storedBreak(block);
-        if (stored.isEmpty())
-            text += QLatin1Char('\n');
-        else
-            text += whole ? QStringView(stored) : QStringView(stored).left(1);
+        const QString kind = kinds.value(index++);
+        text += kind.isEmpty() ? QStringView(u"\n") : QStringView(kind);
         done = at + 1;
     }
     text += QStringView(raw).mid(done);
     return text;
 }
 
-// The document positions of the stored breaks of two characters (CR LF), in order.
-QList<int> pairedBreaks(const QTextDocument* document)
+// The document's text, each break a line feed, position for position: what a clean reads.
+QString lineText(const QTextDocument* document)
 {
+    QString text = document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+const QStringList kindsOf(const QPlainTextEdit* editor)
+{
+    if (const auto* typed = qobject_cast<const TypedTextEdit*>(editor))
+        return typed->storedBreakKinds();
+    return storedBreaks(editor->document());
+}
+
+// The document positions of the stored breaks of two characters (CR LF), in order.
+QList<int> pairedBreaks(const QPlainTextEdit* editor)
+{
+    const QStringList kinds = kindsOf(editor);
     QList<int> pairs;
-    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
-        if (storedBreak(block).size() == 2)
+    qsizetype index = 0;
+    for (QTextBlock block = editor->document()->begin().next(); block.isValid(); block = block.next(), ++index) {
+        if (kinds.value(index).size() == 2)
             pairs.append(block.position() - 1);
     }
     return pairs;
 }
 
+// Marks a step of the undo history whose undo or redo brings blocks back with the stored
+// breaks they held.
+class RestoresStoredBreaks : public QAbstractUndoItem {
+public:
+    explicit RestoresStoredBreaks(bool* restoring) : m_restoring(restoring) {}
+    void undo() override { *m_restoring = true; }
+    void redo() override { *m_restoring = true; }
+
+private:
+    bool* m_restoring;
+};
+
 }  // namespace
 
 QString typedText(const QPlainTextEdit* editor)
 {
-    return documentText(editor->document(), true);
+    if (const auto* typed = qobject_cast<const TypedTextEdit*>(editor))
+        return typed->storedText();
+    return withStoredBreaks(editor->document()->toRawText(), storedBreaks(editor->document()));
 }
 
-qsizetype typedPosition(const QTextDocument* document, int position)
+qsizetype typedPosition(const QPlainTextEdit* editor, int position)
 {
-    const QList<int> pairs = pairedBreaks(document);
+    const QList<int> pairs = pairedBreaks(editor);
     return position + std::count_if(pairs.cbegin(), pairs.cend(), [&](int at) { return at < position; });
 }
 
-int documentPosition(const QTextDocument* document, qsizetype position)
+int documentPosition(const QPlainTextEdit* editor, qsizetype position)
 {
     int offset = 0;
-    for (const int at : pairedBreaks(document)) {
+    for (const int at : pairedBreaks(editor)) {
         const qsizetype typed = at + offset;
         if (position <= typed)
             break;
@@ -176,17 +207,32 @@ void insertStoredText(QTextCursor& cursor, const QString& text)
     }
 }
 
+namespace {
+
+// Runs `show` as a change that shows stored text, in whatever editor.
+void showingStored(QPlainTextEdit* editor, const std::function<void()>& show)
+{
+    if (auto* typed = qobject_cast<TypedTextEdit*>(editor))
+        typed->showStored(show);
+    else
+        show();
+}
+
+}  // namespace
+
 void setStoredText(QPlainTextEdit* editor, const QString& text)
 {
-    QTextCursor cursor(editor->document());
-    // One change, as setPlainText makes it.
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(QTextBlockFormat());
-    cursor.setCharFormat(QTextCharFormat());
-    insertStoredText(cursor, text);
-    cursor.endEditBlock();
+    showingStored(editor, [&] {
+        QTextCursor cursor(editor->document());
+        // One change, as setPlainText makes it.
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setCharFormat(QTextCharFormat());
+        insertStoredText(cursor, text);
+        cursor.endEditBlock();
+    });
     editor->document()->clearUndoRedoStacks();
     editor->moveCursor(QTextCursor::Start);
 }
@@ -196,7 +242,6 @@ void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answers
     const QString shown = typedText(editor);
     if (shown == text)
         return;
-    QTextDocument* document = editor->document();
     // Only the stretch that differs is replaced: the text around it, and a caret in it, stay.
     auto [common, same] = commonEnds(shown, text);
     // A stored CR LF shows as one break: the stretch never starts or ends between its two.
@@ -208,26 +253,30 @@ void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answers
     if (splitsPair(shown, shown.size() - same) || splitsPair(text, text.size() - same))
         --same;
     const qsizetype insertedEnd = text.size() - same;
-    const int start = documentPosition(document, common);
-    const int removedEnd = documentPosition(document, shown.size() - same);
+    const int start = documentPosition(editor, common);
+    const int removedEnd = documentPosition(editor, shown.size() - same);
     const int anchor = editor->textCursor().anchor();
     const int position = editor->textCursor().position();
-    QTextCursor part(document);
-    // The store's cut of what was just typed is undone with it, so an undo never shows what
-    // the store did not keep.
-    if (answersInput)
-        part.joinPreviousEditBlock();
-    else
-        part.beginEditBlock();
-    part.setPosition(start);
-    part.setPosition(removedEnd, QTextCursor::KeepAnchor);
-    part.removeSelectedText();
-    // What the store holds is text, whatever the artist typed beside it; each of its line
-    // breaks shows as one, of the kind stored.
-    insertStoredText(part, text.mid(common, insertedEnd - common));
-    const int shownEnd = part.position();
-    keepStoredBreaks(document, storedBreaks(text));
-    part.endEditBlock();
+    QTextDocument* document = editor->document();
+    int shownEnd = start;
+    showingStored(editor, [&] {
+        QTextCursor part(document);
+        // The store's answer to what was just typed is undone with it, so an undo never shows
+        // what the store did not keep.
+        if (answersInput)
+            part.joinPreviousEditBlock();
+        else
+            part.beginEditBlock();
+        part.setPosition(start);
+        part.setPosition(removedEnd, QTextCursor::KeepAnchor);
+        part.removeSelectedText();
+        // What the store holds is text, whatever the artist typed beside it; each of its line
+        // breaks shows as one, of the kind stored.
+        insertStoredText(part, text.mid(common, insertedEnd - common));
+        shownEnd = part.position();
+        keepStoredBreaks(document, storedBreaks(text));
+        part.endEditBlock();
+    });
     if (!editor->hasFocus())
         return;
     // A caret after the stretch moves with the text; one inside it (what the artist just typed,
@@ -298,10 +347,16 @@ void markTyped(QTextDocument* document, int from, int to, bool typed)
 void cleanTyped(QPlainTextEdit* editor, const QString& before)
 {
     QTextDocument* document = editor->document();
-    const QString now = documentText(document, false);
+    const QString now = lineText(document);
     if (now == before)
         return;
-    const TypedStretch typed = typedStretch(before, now, editor->textCursor().position());
+    TypedStretch typed = typedStretch(before, now, editor->textCursor().position());
+    // Only what changed: a caret after a break it did not type leaves the break out.
+    while (typed.removedEnd > typed.begin && typed.insertedEnd > typed.begin
+           && before.at(typed.removedEnd - 1) == now.at(typed.insertedEnd - 1)) {
+        --typed.removedEnd;
+        --typed.insertedEnd;
+    }
     const qsizetype begin = typed.begin;
     const qsizetype end = typed.insertedEnd;
     const TypedStretchClean clean = typedStretchClean(
@@ -318,23 +373,125 @@ void cleanTyped(QPlainTextEdit* editor, const QString& before)
     markTyped(document, int(clean.begin), int(clean.begin + clean.cleaned.size()), !clean.spelled);
 }
 
+// Whether a key's text types characters (not a move, a delete or a shortcut).
+bool typesCharacters(QStringView text)
+{
+    return !text.isEmpty() && (text.front().category() != QChar::Other_Control || text.front() == QLatin1Char('\t'));
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
 }  // namespace
 
-TypedTextEdit::TypedTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+TypedTextEdit::TypedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    connect(document(), &QTextDocument::contentsChange, this, &TypedTextEdit::takeChange);
+    connect(document(), &QTextDocument::contentsChanged, this, &TypedTextEdit::keepBreaks);
+}
+
+QString TypedTextEdit::storedText() const
+{
+    return withStoredBreaks(document()->toRawText(), m_kinds);
+}
+
+void TypedTextEdit::showStored(const std::function<void()>& show)
+{
+    const bool was = std::exchange(m_showingStored, true);
+    show();
+    m_showingStored = was;
+}
+
+void TypedTextEdit::takeChange(int position, int removed, int added)
+{
+    if (m_keeping)
+        return;
+    const QTextDocument* doc = document();
+    const QString before = std::exchange(m_raw, doc->toRawText());
+    const QString& now = m_raw;
+    const bool restoring = std::exchange(m_restoring, false);
+    if (m_showingStored || restoring || position + removed > before.size()) {
+        // The blocks hold the kinds stored (set from outside, brought back by an undo).
+        m_kinds = storedBreaks(doc);
+        m_unkept = m_marksStep = m_showingStored;
+        return;
+    }
+    // What changed: the notice's stretch (which may take in the rest of a block) less what
+    // stayed the same at its ends.
+    qsizetype begin = position;
+    qsizetype removedEnd = position + removed;
+    qsizetype addedEnd = position + added;
+    while (removedEnd > begin && addedEnd > begin && before.at(removedEnd - 1) == now.at(addedEnd - 1)) {
+        --removedEnd;
+        --addedEnd;
+    }
+    while (begin < removedEnd && begin < addedEnd && before.at(begin) == now.at(begin))
+        ++begin;
+    const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
+    const qsizetype gone = breaks(QStringView(before).mid(begin, removedEnd - begin));
+    const qsizetype made = breaks(QStringView(now).mid(begin, addedEnd - begin));
+    const qsizetype kept = doc->findBlock(int(begin)).blockNumber();
+    if (kept + gone > m_kinds.size() || m_kinds.size() - gone + made != doc->blockCount() - 1) {
+        m_kinds = storedBreaks(doc);  // not a change of the text taken: read it as it is
+        return;
+    }
+    // The breaks before the change and after it stay as stored; the change's own are typed.
+    if (gone > 0 || made > 0) {
+        QStringList kinds = m_kinds.mid(0, kept);
+        for (qsizetype i = 0; i < made; ++i)
+            kinds.append(QString());
+        m_kinds = kinds + m_kinds.mid(kept + gone);
+        m_unkept = m_marksStep = true;
+    }
+    // A stored CR then a line feed read back as one break: where an empty line lies between
+    // them, its CR becomes a CR LF, so that the text reads back as the lines shown.
+    const qsizetype first = std::max<qsizetype>(kept - 1, 0);
+    const qsizetype last = std::min(kept + made, m_kinds.size() - 2);
+    QTextBlock block = doc->findBlockByNumber(int(first) + 1);
+    for (qsizetype i = first; i <= last; ++i, block = block.next()) {
+        if (m_kinds.at(i) == QStringLiteral("\r") && block.length() == 1 && m_kinds.at(i + 1).isEmpty()) {
+            m_kinds[i] = QStringLiteral("\r\n");
+            m_unkept = m_marksStep = true;
+        }
+    }
+}
+
+void TypedTextEdit::keepBreaks()
+{
+    if (!std::exchange(m_unkept, false))
+        return;
+    QTextDocument* doc = document();
+    // Invisible to the owner: the text it reads is the same.
+    const QSignalBlocker quiet(doc);
+    m_keeping = true;
+    QTextCursor step(doc);
+    step.joinPreviousEditBlock();
+    keepStoredBreaks(doc, m_kinds);
+    if (std::exchange(m_marksStep, false))
+        doc->appendUndoItem(new RestoresStoredBreaks(&m_restoring));
+    step.endEditBlock();
+    m_keeping = false;
+}
 
 bool TypedTextEdit::typesMarkup(const QKeyEvent* event) const
 {
     // A key that types nothing (a move, a delete, a new line, a shortcut; a paste comes in as
     // a paste) is the editor's own; a run of plain keys stays the one step the editor makes of it.
     const QString text = event->text();
-    if (text.isEmpty() || (text.front().category() == QChar::Other_Control && text.front() != QLatin1Char('\t')))
+    if (!typesCharacters(text))
         return false;
     if (overwriteMode() || mayOpenMarkup(text)
         || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isPrint(); }))
         return true;
     const QTextCursor cursor = textCursor();
     const int begin = cursor.selectionStart();
-    QString after = documentText(document(), false);
+    QString after = lineText(document());
     after.replace(begin, cursor.selectionEnd() - begin, text);
     const TypedStretchClean clean = typedStretchClean(after, begin, begin + text.size(), true, [this](qsizetype at) {
         return typedAt(document(), int(at));
@@ -350,7 +507,7 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     }
     // Nothing reaches the owner, and no clean runs, while the editor is still making its change.
     m_typing = true;
-    const QString before = documentText(document(), false);
+    const QString before = lineText(document());
     // Begun at the caret, where an undo of the step puts it back.
     QTextCursor step = textCursor();
     step.beginEditBlock();
@@ -360,35 +517,18 @@ void TypedTextEdit::typeIn(const std::function<void()>& input)
     step.endEditBlock();
 }
 
-void TypedTextEdit::typeAsOwn(const std::function<void()>& input)
+QString TypedTextEdit::fitting(const QString& input, int from, int to) const
 {
-    // A break the input makes is the artist's own (a line feed), even where the editor gives
-    // its new block the format of the block it split; every stored break it leaves keeps its
-    // kind, even where the editor merges two blocks the other way round.
-    const QStringList kinds = storedBreaks(document());
-    if (std::all_of(kinds.cbegin(), kinds.cend(), [](const QString& kind) { return kind.isEmpty(); })) {
-        input();
-        return;
-    }
-    const QTextCursor selection = textCursor();
-    const bool spans = selection.hasSelection()
-                       && document()->findBlock(selection.selectionStart()) != document()->findBlock(selection.selectionEnd());
-    const int blocks = document()->blockCount();
-    const QString before = document()->toRawText();
-    input();
-    if (!spans && document()->blockCount() == blocks)
-        return;
-    const QString now = document()->toRawText();
-    // A break typed beside a stored one is found at the caret.
-    const TypedStretch typed = typedStretch(before, now, textCursor().position());
-    const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
-    const qsizetype kept = breaks(QStringView(before).left(typed.begin));
-    const qsizetype removed = breaks(QStringView(before).mid(typed.begin, typed.removedEnd - typed.begin));
-    QStringList after = kinds.mid(0, kept);
-    for (qsizetype made = breaks(QStringView(now).mid(typed.begin, typed.insertedEnd - typed.begin)); made > 0; --made)
-        after.append(QString());
-    after += kinds.mid(kept + removed);
-    keepStoredBreaks(document(), after);
+    if (m_maxLength <= 0)
+        return input;
+    QString after = storedText();
+    const qsizetype start = typedPosition(this, from);
+    after.replace(start, typedPosition(this, to) - start, input);
+    // A character is at least one code unit: most texts need no count.
+    if (after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength)
+        return input;
+    const qsizetype room = m_maxLength - graphemeCount(QString(after).remove(start, input.size()));
+    return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
 }
 
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
@@ -398,39 +538,108 @@ void TypedTextEdit::keyPressEvent(QKeyEvent* event)
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    typeAsOwn([&] {
-        if (m_cleansTyping && !m_typing && typesMarkup(event))
-            typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
-        else
-            QPlainTextEdit::keyPressEvent(event);
-    });
+    const bool newLine = event->matches(QKeySequence::InsertParagraphSeparator);
+    const QString typed = newLine                                                 ? QStringLiteral("\n")
+                          : event->matches(QKeySequence::InsertLineSeparator) ? QString(QChar::LineSeparator)
+                                                                                : event->text();
+    const QTextCursor cursor = textCursor();
+    if (!isReadOnly() && typesCharacters(typed)
+        && fitting(typed, cursor.selectionStart(), cursor.selectionEnd()) != typed) {
+        event->accept();  // at the cap
+        return;
+    }
+    // Enter splits the line, an empty one too (the editor would only clear its block's format).
+    if (newLine && !isReadOnly()) {
+        QTextCursor split = cursor;
+        split.insertBlock(QTextBlockFormat(), split.charFormat());
+        setTextCursor(split);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    // A delete across a break, or of a line's last character, is a step of its own (the editor
+    // would make it a bare command), so that keeping the stored breaks joins it and one undo
+    // takes both back.
+    const bool back = event->key() == Qt::Key_Backspace;
+    if (!cursor.hasSelection() && (back || event->matches(QKeySequence::Delete))
+        && ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) || cursor.block().length() <= 2)) {
+        QTextCursor step = cursor;
+        step.beginEditBlock();
+        QPlainTextEdit::keyPressEvent(event);
+        step.endEditBlock();
+        return;
+    }
+    if (m_cleansTyping && !m_typing && typesMarkup(event))
+        typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
+    else
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    typeAsOwn([&] {
-        if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
-            typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
-        else
-            QPlainTextEdit::inputMethodEvent(event);
-    });
+    QInputMethodEvent fitted(event->preeditString(), event->attributes());
+    if (m_maxLength > 0 && !event->commitString().isEmpty()) {
+        const QTextCursor cursor = textCursor();
+        const int from = cursor.hasSelection() ? cursor.selectionStart() : cursor.position() + event->replacementStart();
+        const int to = cursor.hasSelection() ? cursor.selectionEnd() : from + event->replacementLength();
+        fitted.setCommitString(fitting(event->commitString(), from, to), event->replacementStart(),
+                               event->replacementLength());
+        if (fitted.commitString() != event->commitString())
+            event = &fitted;
+    }
+    if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
+        typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
+    else
+        QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TypedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    typeAsOwn([&] {
-        if (m_cleansTyping)
-            typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
-        else
-            QPlainTextEdit::insertFromMimeData(source);
-    });
+    QMimeData fitted;
+    if (m_maxLength > 0 && source->hasText()) {
+        const QTextCursor cursor = textCursor();
+        fitted.setText(fitting(source->text(), cursor.selectionStart(), cursor.selectionEnd()));
+        if (fitted.text() != source->text())
+            source = &fitted;
+    }
+    if (m_cleansTyping)
+        typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
+    else
+        QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TypedTextEdit::dropEvent(QDropEvent* event)
+{
+    const QTextCursor dragged = textCursor();
+    const QTextCursor target = cursorForPosition(event->position().toPoint());
+    // The editor's viewport starts its drags.
+    if ((event->source() != this && event->source() != viewport()) || event->dropAction() != Qt::MoveAction || !dragged.hasSelection() || isReadOnly()
+        || (target.position() >= dragged.selectionStart() && target.position() <= dragged.selectionEnd())) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    // A move within the editor is a removal, then an insertion as a drop from elsewhere: each
+    // reaches the stored text as the change it is, and one undo takes both back.
+    QTextCursor removal = dragged;
+    removal.beginEditBlock();
+    removal.removeSelectedText();
+    removal.endEditBlock();
+    QTextCursor step(document());
+    step.joinPreviousEditBlock();
+    QDropEvent copy(QPointF(cursorRect(target).center()), Qt::CopyAction, event->mimeData(), event->buttons(),
+                    event->modifiers());
+    copy.setDropAction(Qt::CopyAction);
+    QPlainTextEdit::dropEvent(&copy);
+    step.endEditBlock();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 QMimeData* TypedTextEdit::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    const qsizetype from = typedPosition(document(), cursor.selectionStart());
-    const qsizetype to = typedPosition(document(), cursor.selectionEnd());
+    const qsizetype from = typedPosition(this, cursor.selectionStart());
+    const qsizetype to = typedPosition(this, cursor.selectionEnd());
     auto* data = new QMimeData;
     data->setText(typedText(this).mid(from, to - from));
     return data;

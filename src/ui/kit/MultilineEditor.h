@@ -20,9 +20,9 @@ namespace quorvane {
 // A stored CR LF shows as one break: a position of the document and of its typed text differ
 // by the CR LFs before it.
 QString typedText(const QPlainTextEdit* editor);
-qsizetype typedPosition(const QTextDocument* document, int position);
+qsizetype typedPosition(const QPlainTextEdit* editor, int position);
 // Between a CR LF's two characters is after its break.
-int documentPosition(const QTextDocument* document, qsizetype position);
+int documentPosition(const QPlainTextEdit* editor, qsizetype position);
 // Inserts a stored text at the cursor, as text, every line break of it shown as one.
 void insertStoredText(QTextCursor& cursor, const QString& text);
 // The editor shows a stored text and only it, in one change, with a new undo history.
@@ -41,6 +41,10 @@ void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answers
 // artist typed is a property of those characters' format, so every edit and undo of the
 // document moves it with them: one that an entity spelled or a text set from outside holds
 // is text, whatever is typed after it.
+// Every change of the document, whichever road it came by (a key, an input method, the context
+// menu, a drag and drop, an undo), reaches the stored text through the document's notice of
+// it: the stretch changed is stored as typed (its breaks as line feeds), every stored break
+// outside it as stored.
 class TypedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
@@ -48,11 +52,21 @@ public:
     explicit TypedTextEdit(QWidget* parent = nullptr);
 
     void setCleansTyping(bool on) { m_cleansTyping = on; }
+    // The longest text the editor takes, in user-perceived characters (0: any): an input is
+    // cut to fit at the caret before it reaches the document, so nothing after it goes.
+    void setMaxLength(qint64 length) { m_maxLength = length; }
+    // The text as stored, and the stored break before each block after the first (empty: a
+    // line feed).
+    QString storedText() const;
+    const QStringList& storedBreakKinds() const { return m_kinds; }
+    // Runs `show`, whose changes show stored text with its breaks' kinds rather than typing.
+    void showStored(const std::function<void()>& show);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
     // A copy, a cut or a drag carries the text as it reads back (no-break spaces, stored breaks).
     QMimeData* createMimeDataFromSelection() const override;
 
@@ -61,12 +75,24 @@ private:
     bool typesMarkup(const QKeyEvent* event) const;
     // Runs `input` and the clean of what it typed as one step.
     void typeIn(const std::function<void()>& input);
-    // Runs `input` so that a line break it types, over a selection too, is the artist's own
-    // and every stored break it leaves keeps its kind.
-    void typeAsOwn(const std::function<void()>& input);
+    // What of `input` fits the cap when it replaces [from, to) of the document.
+    QString fitting(const QString& input, int from, int to) const;
+    // The document's notice of a change, mapped to the stored breaks.
+    void takeChange(int position, int removed, int added);
+    // Gives the blocks the stored breaks taken, in the step just made.
+    void keepBreaks();
 
     bool m_cleansTyping = false;
     bool m_typing = false;
+    qint64 m_maxLength = 0;
+    QStringList m_kinds;
+    QString m_raw;  // the document's text when the last change was taken
+    // A change shows stored text (set from outside, an undo, a redo): its blocks hold their kinds.
+    bool m_showingStored = false;
+    bool m_restoring = false;
+    bool m_keeping = false;
+    bool m_unkept = false;
+    bool m_marksStep = false;
 };
 
 class StyledMultilineEdit : public QWidget {
@@ -83,6 +109,7 @@ public:
     void setGrowsWithText(int maxLines, int minHeight = 0);
     // What the artist types is cleaned where it was typed (see TypedTextEdit).
     void cleanTyping();
+    void setMaxLength(qint64 length) { m_editor->setMaxLength(length); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

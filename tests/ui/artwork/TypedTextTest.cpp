@@ -48,6 +48,51 @@ protected:
         settle();
     }
 
+    // The description's editors: the works inspector's and the artwork sheet's inline one,
+    // for the artworks "A" and "B", each opened and focused on the description.
+    struct DescriptionEditor {
+        const char* editor;
+        QString artwork;
+        std::function<QPlainTextEdit*()> open;
+        std::function<void()> commit;
+    };
+    QList<DescriptionEditor> descriptionEditors()
+    {
+        return {
+            {"works inspector", QStringLiteral("A"),
+             [this] {
+                 store->setWorksInspectorArtworkID(QStringLiteral("A"));
+                 auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
+                 return section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+             },
+             [] { interfaceTime::advance(1000); }},
+            {"artwork sheet's inline editor", QStringLiteral("B"),
+             [this]() -> QPlainTextEdit* {
+                 // As its owner does, the sheet is given the artwork the store holds after each edit.
+                 const auto edit = [this](const std::function<void(Artwork&)>& change) {
+                     store->updateArtwork(QStringLiteral("B"), change);
+                     if (sheet)
+                         sheet->setArtwork(artwork("B"), 2, store->snapshot().artworks.unit, ArtworkLayoutMode::artworkText);
+                 };
+                 sheet = showInWindow(new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
+                                                                  ArtworkLayoutMode::artworkText, {edit, [] {}, [] {}, [] {}}),
+                                      {700, 800});
+                 auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+                 if (!summary)
+                     return nullptr;
+                 QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+                 settle();
+                 if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
+                     return nullptr;
+                 sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
+                 settle();
+                 return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+             },
+             [] {}},
+        };
+    }
+    ArtworkBoardEditorSheet* sheet = nullptr;
+
     // What the database holds, read on a new connection.
     StudioSnapshot stored()
     {
@@ -319,46 +364,7 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
             a.artworkText = before;
     }));
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    ArtworkBoardEditorSheet* sheet = nullptr;
-    struct Case {
-        const char* editor;
-        QString artwork;
-        std::function<QPlainTextEdit*()> open;
-        std::function<void()> commit;
-    };
-    const Case cases[] = {
-        {"works inspector", QStringLiteral("A"),
-         [&] {
-             store->setWorksInspectorArtworkID(QStringLiteral("A"));
-             auto* section = showInWindow(new WorksInspectorArtworkSection(*store, {[] {}}));
-             return section->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
-         },
-         [] { interfaceTime::advance(1000); }},
-        {"artwork sheet's inline editor", QStringLiteral("B"),
-         [&]() -> QPlainTextEdit* {
-             // As its owner does, the sheet is given the artwork the store holds after each edit.
-             const auto edit = [&](const std::function<void(Artwork&)>& change) {
-                 store->updateArtwork(QStringLiteral("B"), change);
-                 if (sheet)
-                     sheet->setArtwork(artwork("B"), 2, store->snapshot().artworks.unit, ArtworkLayoutMode::artworkText);
-             };
-             sheet = showInWindow(new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
-                                                              ArtworkLayoutMode::artworkText, {edit, [] {}, [] {}, [] {}}),
-                                  {700, 800});
-             auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
-             if (!summary)
-                 return nullptr;
-             QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
-             settle();
-             if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
-                 return nullptr;
-             sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
-             settle();
-             return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
-         },
-         [] {}},
-    };
-    for (const Case& c : cases) {
+    for (const DescriptionEditor& c : descriptionEditors()) {
         SCOPED_TRACE(c.editor);
         QPlainTextEdit* editor = c.open();
         ASSERT_NE(editor, nullptr);
@@ -380,6 +386,68 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
         settle();
         EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), before.toUtf8().toHex(' ')) << "one undo does not give the text back";
         EXPECT_EQ(storedArtworkText(c.artwork), before);
+    }
+}
+
+// An input in the middle of a description at or near its cap of 8,000 characters (lines ending
+// in CR LF), in the inspector and in the artwork sheet's inline editor: a key at the cap is
+// refused, a key and a paste are cut to what fits at the caret; the text's end and everything
+// after the caret stay, and one undo gives the text back.
+TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGivesTheTextBack)
+{
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    // A text of `length` characters, a CR LF one of them, ending in "THE_END_XY".
+    const auto textOf = [](int length) {
+        const QString line = QStringLiteral("Line of words\r\n");  // 14 characters
+        return line.repeated((length - 10) / 14) + QString((length - 10) % 14, QLatin1Char('w'))
+               + QStringLiteral("THE_END_XY");
+    };
+    enum class Input { type, paste };
+    const struct {
+        int length;
+        Input input;
+        QString what;
+        QString kept;  // what of it fits
+    } rows[] = {
+        {int(kArtworkTextLimit), Input::type, QStringLiteral("yy"), QString()},
+        {int(kArtworkTextLimit) - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
+        {int(kArtworkTextLimit) - 3, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xxx")},
+    };
+    for (const auto& row : rows) {
+        const QString before = textOf(row.length);
+        for (const DescriptionEditor& c : descriptionEditors()) {
+            SCOPED_TRACE(std::string(c.editor) + " " + std::to_string(row.length) + " " + row.what.toStdString());
+            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+                for (Artwork& a : s.artworks.images)
+                    a.artworkText = before;
+            }));
+            QPlainTextEdit* editor = c.open();
+            ASSERT_NE(editor, nullptr);
+            ASSERT_EQ(typedText(editor), before);
+            editor->setFocus();
+            const qsizetype middle = before.indexOf(QStringLiteral("Line"), before.size() / 2);
+            QTextCursor at(editor->document());
+            at.setPosition(int(middle - before.left(middle).count(QStringLiteral("\r\n"))));
+            editor->setTextCursor(at);
+            if (row.input == Input::type) {
+                QTest::keyClicks(editor, row.what);
+            } else {
+                QApplication::clipboard()->setText(row.what);
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            }
+            c.commit();
+            settle();
+            const QString expected = QString(before).insert(middle, row.kept);
+            EXPECT_EQ(typedText(editor), expected);
+            const QString kept = storedArtworkText(c.artwork);
+            EXPECT_EQ(kept, expected);
+            EXPECT_TRUE(kept.endsWith(before.mid(middle))) << "text after the caret changed";
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            c.commit();
+            settle();
+            EXPECT_EQ(typedText(editor), before) << "one undo does not give the text back";
+            EXPECT_EQ(storedArtworkText(c.artwork), before);
+        }
     }
 }
 

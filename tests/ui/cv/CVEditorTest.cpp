@@ -220,6 +220,30 @@ TEST_F(CVEditing, DoneCleansEachTypedStretchAndKeepsWhatWasStoredBetweenThem)
     EXPECT_EQ(stored().cv.soloExhibitions.value(0).value("title"), QStringLiteral("The Tom & Jerry <b> 2"));
 }
 
+// One letter typed at the end of a role field stored with double spaces, trailing spaces and
+// three line feeds (a package keeps texts as they came): only the letter is added, in the store
+// and on a new connection; the field's layout is for what was typed.
+TEST_F(CVEditing, ALetterTypedInTheRoleFieldAddsOnlyTheLetter)
+{
+    const QString kept = QStringLiteral("Lead  designer  \n\n\nTeam of  four \t\nCurated shows");
+    ASSERT_TRUE(openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        s.cv.workExperiences = {{{"id", QStringLiteral("W1")}, {"roleResponsibilities", kept}}};
+    }));
+    openView();
+    view->expandSection(CVSectionKey::workExperiences);
+    settle();
+    const QString key = inlineFocusKey(CVSectionKey::workExperiences, 0, QStringLiteral("roleResponsibilities"));
+    click(QStringLiteral("cv.cell.") + key);
+    auto* field = find<QPlainTextEdit>(QStringLiteral("cv.inline.") + key);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("s"));
+    click(QStringLiteral("cv.entry.done"));
+    const QString expected = kept + QStringLiteral("s");
+    EXPECT_EQ(store->cvEntries(CVSectionKey::workExperiences).value(0).value("roleResponsibilities"), expected);
+    EXPECT_EQ(stored().cv.workExperiences.value(0).value("roleResponsibilities"), expected);
+}
+
 // Done stores what the field shows, whatever was typed around a stored run that looks like
 // markup: a long paragraph pasted and a word typed on either side of it, two words retyped
 // around a short one, an entity pasted beside its twin.

@@ -28,7 +28,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QInputMethodEvent>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -448,6 +450,9 @@ TEST_F(TextDocuments, EveryStoredBreakStaysAsStoredAndEveryEditIsTheArtistsOwn)
                 caretAt(two);
                 QTest::keyClick(editor, Qt::Key_Return);
                 expected.insert(two, QStringLiteral("\n"));
+                // A CR then the line feed typed would read back as one break: the CR takes an LF.
+                if (brk == QStringLiteral("\r"))
+                    expected.insert(firstBreak + 1, QStringLiteral("\n"));
                 break;
             case Edit::shiftEnterOverBreak:
                 caretAt(firstBreak, two);
@@ -485,6 +490,225 @@ TEST_F(TextDocuments, EveryStoredBreakStaysAsStoredAndEveryEditIsTheArtistsOwn)
             ASSERT_TRUE(waitForSavesToSettle(*store));
             EXPECT_EQ(env.reloadedSnapshot(projectId).biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
         }
+    }
+}
+
+// The lines an editor shows: its blocks, each split at the line separators it holds.
+QStringList linesShown(const QPlainTextEdit* editor)
+{
+    QStringList lines;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        lines += block.text().split(QChar::LineSeparator);
+    return lines;
+}
+
+// The lines a stored text reads back as, shown in an editor of its own (as after a restart).
+QStringList linesShownAfresh(const QString& stored)
+{
+    TypedTextEdit fresh;
+    setStoredText(&fresh, stored);
+    return linesShown(&fresh);
+}
+
+// Every road of an edit beside stored breaks of each kind, and of two kinds mixed: Enter on an
+// empty line and on an empty last line, Enter and a Backspace that leave a line feed right after
+// a stored CR, the context menu's Cut and Delete from an empty line, an input method's commit
+// before a break with the caret after it. The store holds, character by character, what was
+// typed and every stored break the edit did not touch, and reads back as the lines shown, on
+// the screen and from the database.
+TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
+{
+    struct Kinds {
+        std::string name;
+        QString first;
+        QString second;
+    };
+    QList<Kinds> kinds;
+    for (const auto& [name, brk] : test::storedBreaks()) {
+        if (brk != QStringLiteral("\n"))
+            kinds.append({name, brk, brk});
+    }
+    kinds.append({"mixed CR, PS", QStringLiteral("\r"), QString(QChar(0x2029))});
+    kinds.append({"mixed CR LF, VT", QStringLiteral("\r\n"), QStringLiteral("\v")});
+    kinds.append({"mixed NEL, CR", QString(QChar(0x0085)), QStringLiteral("\r")});
+    enum class Road { enterOnEmptyLine, enterOnEmptyLastLine, enterAfterBreak, backspaceBetweenBreaks, menuCut,
+                      menuDelete, inputMethodBeforeBreak };
+    const Road roads[] = {Road::enterOnEmptyLine, Road::enterOnEmptyLastLine, Road::enterAfterBreak,
+                          Road::backspaceBetweenBreaks, Road::menuCut, Road::menuDelete, Road::inputMethodBeforeBreak};
+    test::BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    PlatformTextEditor* editor = window.editor;
+    const auto caretAt = [&](int block, int offset, int toBlock = -1, int toOffset = 0) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(block));
+        cursor.setPosition(cursor.position() + offset);
+        if (toBlock >= 0)
+            cursor.setPosition(editor->document()->findBlockByNumber(toBlock).position() + toOffset,
+                               QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+    };
+    const auto menuAction = [&](const char* name) {
+        std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name)) {
+                EXPECT_TRUE(action->isEnabled()) << name;
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << name << " in the context menu";
+    };
+    for (const Kinds& k : kinds) {
+        const QString& a = k.first;
+        const QString& b = k.second;
+        // A stored CR then a typed line feed would read back as one break: the CR takes an LF.
+        const QString aThenLF = (a == QStringLiteral("\r") ? QStringLiteral("\r\n") : a) + QStringLiteral("\n");
+        for (const Road road : roads) {
+            SCOPED_TRACE(k.name + " road " + std::to_string(int(road)));
+            QString stored;
+            QString expected;
+            switch (road) {
+            case Road::enterOnEmptyLine:
+                stored = QStringLiteral("First line") + a + b + QStringLiteral("Second para");
+                expected = QStringLiteral("First line") + aThenLF + b + QStringLiteral("Second para");
+                break;
+            case Road::enterOnEmptyLastLine:
+                stored = QStringLiteral("one") + a;
+                expected = QStringLiteral("one") + aThenLF;
+                break;
+            case Road::enterAfterBreak:
+                stored = QStringLiteral("one") + a + QStringLiteral("two");
+                expected = QStringLiteral("one") + aThenLF + QStringLiteral("two");
+                break;
+            case Road::backspaceBetweenBreaks:
+                stored = QStringLiteral("one") + a + QStringLiteral("x\ntwo");
+                expected = QStringLiteral("one") + aThenLF + QStringLiteral("two");
+                break;
+            case Road::menuCut:
+            case Road::menuDelete:
+                stored = QStringLiteral("one") + a + b + QStringLiteral("two");
+                expected = QStringLiteral("one") + a + QStringLiteral("wo");
+                break;
+            case Road::inputMethodBeforeBreak:
+                stored = QStringLiteral("two") + a + QStringLiteral("three");
+                expected = QStringLiteral("twO") + a + QStringLiteral("three");
+                break;
+            }
+            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository,
+                                                 [&](StudioSnapshot& s) { s.biography = stored; }));
+            turn();
+            ASSERT_EQ(typedText(editor), stored);
+            editor->setFocus();
+            switch (road) {
+            case Road::enterOnEmptyLine:
+                caretAt(1, 0);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Road::enterOnEmptyLastLine:
+                editor->moveCursor(QTextCursor::End);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Road::enterAfterBreak:
+                caretAt(1, 0);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Road::backspaceBetweenBreaks:
+                caretAt(1, 1);
+                QTest::keyClick(editor, Qt::Key_Backspace);
+                break;
+            case Road::menuCut:
+                caretAt(1, 0, 2, 1);
+                menuAction("edit-cut");
+                break;
+            case Road::menuDelete:
+                caretAt(1, 0, 2, 1);
+                menuAction("edit-delete");
+                break;
+            case Road::inputMethodBeforeBreak: {
+                caretAt(1, 0);
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("O"), -2, 1);
+                QApplication::sendEvent(editor, &commit);
+                break;
+            }
+            }
+            turn();
+            EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(linesShown(editor), linesShownAfresh(expected));
+            ASSERT_TRUE(waitForSavesToSettle(*store));
+            const QString reloaded = env.reloadedSnapshot(projectId).biography;
+            EXPECT_EQ(reloaded.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(linesShownAfresh(reloaded), linesShown(editor));
+        }
+    }
+}
+
+// An input in the middle of a biography or a statement at or near its cap of 20,000 characters
+// (lines ending in CR LF): a key at the cap is refused, a key and a paste are cut to what fits,
+// at the caret; the text's end and everything after the caret stay, and one undo gives the
+// text back.
+TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
+{
+    BioView bio(*store);
+    StatementView statement(*store, false);
+    // A text of `length` characters, a CR LF one of them, ending in "THE_END_XY".
+    const auto textOf = [](int length) {
+        const QString line = QStringLiteral("Line of words\r\n");  // 14 characters
+        return line.repeated((length - 10) / 14) + QString((length - 10) % 14, QLatin1Char('w'))
+               + QStringLiteral("THE_END_XY");
+    };
+    enum class Input { type, paste };
+    const struct {
+        SaveSection section;
+        int length;
+        Input input;
+        QString what;
+        QString kept;  // what of it fits
+    } cases[] = {
+        {SaveSection::bio, kLongTextLimit, Input::type, QStringLiteral("yy"), QString()},
+        {SaveSection::bio, kLongTextLimit - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
+        {SaveSection::bio, kLongTextLimit - 3, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xxx")},
+        {SaveSection::statement, kLongTextLimit, Input::paste, QStringLiteral("xxxxx"), QString()},
+        {SaveSection::statement, kLongTextLimit - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
+        {SaveSection::statement, kLongTextLimit - 2, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(c.length) + " " + c.what.toStdString());
+        const QString stored = textOf(c.length);
+        ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+            if (c.section == SaveSection::bio)
+                s.biography = stored;
+            else
+                s.statement = stored;
+        }));
+        const auto storedNow = [&] {
+            return c.section == SaveSection::bio ? store->snapshot().biography : store->snapshot().statement;
+        };
+        QWidget& view = c.section == SaveSection::bio ? static_cast<QWidget&>(bio) : statement;
+        PlatformTextEditor* editor = focusedEditor(view, toRaw(c.section));
+        ASSERT_EQ(typedText(editor), stored);
+        const qsizetype middle = stored.indexOf(QStringLiteral("Line"), stored.size() / 2);
+        const int place = int(middle - stored.left(middle).count(QStringLiteral("\r\n")));
+        QTextCursor at(editor->document());
+        at.setPosition(place);
+        editor->setTextCursor(at);
+        if (c.input == Input::type) {
+            QTest::keyClicks(editor, c.what);
+        } else {
+            QApplication::clipboard()->setText(c.what);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        }
+        turn();
+        const QString expected = QString(stored).insert(middle, c.kept);
+        EXPECT_EQ(typedText(editor), expected);
+        EXPECT_EQ(storedNow(), expected);
+        EXPECT_TRUE(storedNow().endsWith(stored.mid(middle))) << "text after the caret changed";
+        EXPECT_EQ(editor->textCursor().position(), place + c.kept.size()) << "the caret left where the input ended";
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        turn();
+        EXPECT_EQ(typedText(editor), stored) << "one undo does not give the text back";
+        EXPECT_EQ(storedNow(), stored);
+        view.hide();
     }
 }
 
