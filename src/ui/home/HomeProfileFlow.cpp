@@ -428,8 +428,11 @@ QWidget* HomeView::buildDetailsWizardScreen()
     layout->addWidget(bar);
 
     WizardConfig config;
-    config.title = text(sectionTitleKey(ProfileSection::identity));
-    config.steps = identityWizardSteps(language);
+    config.localize = [this](WizardConfig& shown) {
+        shown.title = text(sectionTitleKey(ProfileSection::identity));
+        shown.steps = identityWizardSteps(m_store.currentUILanguage());
+    };
+    config.localize(config);
     config.autofocusOnAppear = true;
     config.onValuesChangeDebounceMs = 900;
     config.onValuesChange = guarded([this](const WizardValues& v) { applyDetailsToStore(v); });
