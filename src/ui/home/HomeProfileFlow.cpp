@@ -393,8 +393,11 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
             callbacks.onSubmitAndDismiss = guarded([this](const DetailsValues& v) { commitDetailsValues(v); });
             callbacks.dismiss = [this] { popPushedScreen(); };
         }
-        screen = new ProfileSectionWizardHost(m_store, title, wizardSteps(section, language), *m_values, callbacks,
-                                              this);
+        const auto localize = [this, section](WizardConfig& shown) {
+            shown.title = text(sectionTitleKey(section));
+            shown.steps = wizardSteps(section, m_store.currentUILanguage());
+        };
+        screen = new ProfileSectionWizardHost(m_store, localize, *m_values, callbacks, this);
     }
     screen->setProperty("profileSection", toRaw(section));
     return screen;

@@ -22,6 +22,7 @@ class AutosaveBadge;
 class HomeButton;
 class StudioTopBar;
 class WizardFlowView;
+struct WizardConfig;
 
 // The working copy: read and written by every editor; `changed` tells them it moved. A field
 // the artist typed into keeps what was typed; every other field shows what is stored.
@@ -245,8 +246,9 @@ public:
         std::function<void()> onDismiss;  // optional
         std::function<void()> dismiss;    // the environment's dismiss, used without onDismiss
     };
-    ProfileSectionWizardHost(AppStore& store, const QString& title, const QList<WizardStep>& steps,
-                             DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent = nullptr);
+    // `localize` sets the wizard's title and steps in the interface language (WizardConfig::localize).
+    ProfileSectionWizardHost(AppStore& store, std::function<void(WizardConfig&)> localize, DetailsValuesBinding& values,
+                             Callbacks callbacks, QWidget* parent = nullptr);
     ~ProfileSectionWizardHost() override;
     WizardFlowView* wizard() const { return m_wizard; }
     void back();

@@ -246,9 +246,8 @@ void followWorkingCopy(WizardFlowView* wizard, DetailsValuesBinding& values)
     QObject::connect(wizard, &WizardFlowView::valuesHandedOver, wizard, follow);
 }
 
-ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QString& title,
-                                                   const QList<WizardStep>& steps, DetailsValuesBinding& values,
-                                                   Callbacks callbacks, QWidget* parent)
+ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, std::function<void(WizardConfig&)> localize,
+                                                   DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent)
     : QWidget(parent)
     , m_callbacks(std::move(callbacks))
     , m_values(values)
@@ -263,9 +262,9 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
     m_topBar->row()->addStretch(1);
 
     WizardConfig config;
-    config.title = title;
+    config.localize = std::move(localize);
+    config.localize(config);
     config.theme = WizardTheme{};
-    config.steps = steps;
     config.autofocusOnAppear = true;
     config.onValuesChangeDebounceMs = 900;
     config.onValuesChange = [this](const WizardValues& v) {
