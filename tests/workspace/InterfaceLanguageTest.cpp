@@ -226,6 +226,66 @@ TEST_F(InterfaceLanguageTest, TheCvWizardFollowsTheLanguageKeepingWhatWasTyped)
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
+// The details editor of a section with content, its cards shown and then a field open with a
+// name typed and the caret inside it: its title, the cards' captions, a placeholder, the name
+// display choice and the next section's button take each new language; the field keeps what
+// was typed, the caret and the focus.
+TEST_F(InterfaceLanguageTest, TheDetailsEditorFollowsTheLanguageKeepingWhatWasTyped)
+{
+    store().updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ana")},
+                                 {QStringLiteral("lastName"), QStringLiteral("Berg")}});
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    click(QStringLiteral("sidebar.studio"));
+    click(QStringLiteral("studio.dashboard.identityAction"));
+    click(QStringLiteral("studio.profile.section.identity"));
+    QWidget* editor = find(QStringLiteral("profileSectionEditor"));
+    ASSERT_NE(editor, nullptr);
+    const auto expectShown = [&](const char* language, const char* before) {
+        const QString shown = shownTexts(editor);
+        for (const char* key : {"home.artist_profile.identity", "home.artist_profile.birth_details", "wizard.back",
+                                "home.details.placeholder.artist_name", "home.details.name_mode.legal"}) {
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language)))
+                << key << ": " << shown.toStdString();
+            EXPECT_FALSE(shown.contains(inLanguage(QString::fromLatin1(key), before))) << key;
+        }
+        for (const char* key : {"home.details.last_name", "home.details.name_display_mode"}) {
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language).toUpper())) << key;
+            EXPECT_FALSE(shown.contains(inLanguage(QString::fromLatin1(key), before).toUpper())) << key;
+        }
+    };
+    ASSERT_NE(find(QStringLiteral("profileSectionEditor.next")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage("fr"));
+    ASSERT_EQ(find(QStringLiteral("profileSectionEditor")), editor);
+    expectShown("fr", "en");
+
+    click(QStringLiteral("detailsCard.firstName"));
+    auto* field = find<QLineEdit>(QStringLiteral("detailsEditor.input.firstName"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return field->hasFocus();
+    }));
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("lia"));
+    QTest::keyClick(field, Qt::Key_Left);
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage("de"));
+    ASSERT_EQ(find<QLineEdit>(QStringLiteral("detailsEditor.input.firstName")), field);
+    const QString panel = shownTexts(find(QStringLiteral("detailsInlinePanel")));
+    EXPECT_TRUE(panel.contains(inLanguage(QStringLiteral("home.details.first_name"), "de").toUpper()))
+        << panel.toStdString();
+    EXPECT_TRUE(panel.contains(inLanguage(QStringLiteral("common.done"), "de"))) << panel.toStdString();
+    EXPECT_EQ(field->text(), QStringLiteral("Analia"));
+    EXPECT_EQ(field->cursorPosition(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Back to the cards: they, the title and the next section's button speak German too.
+    click(QStringLiteral("profileSectionEditor.back"));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return find(QStringLiteral("profileSectionEditor.next")) != nullptr;
+    }));
+    expectShown("de", "fr");
+}
+
 // The library panel's own texts follow the language while it is open.
 TEST_F(InterfaceLanguageTest, TheLibraryPanelFollowsTheLanguage)
 {

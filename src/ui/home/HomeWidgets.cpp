@@ -253,6 +253,7 @@ HomeButton* makeTopBarButton(AppStore& store, const QString& symbol, const QStri
     auto* button = new HomeButton(uiText(store, titleKey), topBarButtonLook(symbol), parent);
     QObject::connect(&store, &AppStore::uiLanguageChanged, button, [button, store = &store, titleKey] {
         button->setText(uiText(*store, titleKey));
+        button->setAccessibleName(button->text());
         button->updateGeometry();
     });
     return button;
