@@ -286,6 +286,28 @@ TEST_F(InterfaceLanguageTest, TheDetailsEditorFollowsTheLanguageKeepingWhatWasTy
     expectShown("de", "fr");
 }
 
+// The details wizard of an empty section, open while the language goes through all five, at the
+// window's smallest size and a large one: its close button shows its whole title each time.
+TEST_F(InterfaceLanguageTest, TheDetailsWizardsCloseButtonShowsItsWholeTitle)
+{
+    click(QStringLiteral("sidebar.studio"));
+    click(QStringLiteral("studio.dashboard.identityAction"));
+    click(QStringLiteral("studio.profile.section.postalAddress"));
+    auto* close = qobject_cast<QAbstractButton*>(shown(QStringLiteral("wizard.close")));
+    ASSERT_NE(close, nullptr);
+    for (const QSize size : {window->minimumSize(), QSize(1600, 1000)}) {
+        window->resize(size);
+        window->activateWindow();
+        settle();
+        for (const char* language : {"de", "fr", "it", "es", "en"}) {
+            ASSERT_NO_FATAL_FAILURE(chooseLanguage(language));
+            ASSERT_EQ(shown(QStringLiteral("wizard.close")), close);
+            EXPECT_EQ(close->text(), inLanguage(QStringLiteral("wizard.close"), language));
+            EXPECT_GE(close->width(), close->sizeHint().width()) << language << " at " << size.width();
+        }
+    }
+}
+
 // The library panel's own texts follow the language while it is open.
 TEST_F(InterfaceLanguageTest, TheLibraryPanelFollowsTheLanguage)
 {

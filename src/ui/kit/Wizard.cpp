@@ -59,7 +59,21 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { place(); }
+    // A button's new title (another interface language) asks for room: the ends are placed again.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), AppPalette::color(AppPalette::Role::border, 0.9));
+    }
+
+private:
+    void place()
     {
         const int y = (height() - 34) / 2;
         m_leading->setGeometry(8, y, m_leading->sizeHint().width(), 34);
@@ -68,12 +82,7 @@ protected:
         const int side = qMax(m_leading->isVisible() ? m_leading->width() : 0, trailingWidth) + 16;
         m_title->setGeometry(side, 0, qMax(0, width() - 2 * side), height());
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), AppPalette::color(AppPalette::Role::border, 0.9));
-    }
 
-private:
     QLabel* m_title;
     QWidget* m_leading;
     QWidget* m_trailing;
