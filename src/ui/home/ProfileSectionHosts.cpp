@@ -91,7 +91,8 @@ void ProfileSectionEditorHost::followLanguage()
     if (m_panel)
         m_panel->editor()->setFields(m_texts.fields);
     const auto retitle = [this](const QString& name, const std::optional<QString>& title) {
-        if (auto* button = findChild<HomeButton*>(name); button && title) {
+        auto* button = m_navRow ? m_navRow->findChild<HomeButton*>(name) : nullptr;
+        if (button && title) {
             button->setText(*title);
             button->setAccessibleName(*title);
         }
@@ -103,6 +104,7 @@ void ProfileSectionEditorHost::followLanguage()
 void ProfileSectionEditorHost::refreshNavigationRow()
 {
     if (m_navRow) {
+        m_navRow->hide();  // gone at once, not when the deletion comes round
         m_navRow->deleteLater();
         m_navRow = nullptr;
     }
