@@ -411,7 +411,6 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
 // First-run: the identity wizard (empty identity in the baseline) or the identity editor.
 QWidget* HomeView::buildDetailsWizardScreen()
 {
-    const QString language = m_store.currentUILanguage();
     if (sectionHasContent(ProfileSection::identity, m_baseline)) {
         ProfileSectionEditorHost::Callbacks callbacks;
         callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
