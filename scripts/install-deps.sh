@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
+  # Qt's own texts (the file dialogs') in the interface language
+  qt6-translations-l10n
   libsqlite3-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev fonts-inter fontconfig
   # emoji in the window and the PDFs (pango and Qt find it through fontconfig)

@@ -9,6 +9,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <limits>
 
 namespace quorvane {
 
@@ -205,6 +206,12 @@ QWidget* OverlayLayer::topPanel() const
 {
     OverlayEntry* top = topEntry(this);
     return top ? top->panel : nullptr;
+}
+
+int OverlayLayer::topZ() const
+{
+    OverlayEntry* top = topEntry(this);
+    return top ? top->z : std::numeric_limits<int>::min();
 }
 
 void OverlayLayer::keepAbove(QWidget* widget)

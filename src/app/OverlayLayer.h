@@ -33,6 +33,8 @@ public:
     int layerCount() const;
     // The panel that holds the keyboard (the topmost one), or null.
     QWidget* topPanel() const;
+    // The topmost panel's z (the lowest int while none is shown).
+    int topZ() const;
     // Keeps `widget`, a sibling of the layer, above every panel (the toasts). While it is
     // shown, Escape is its own: the panels' Escape shortcuts wait.
     void keepAbove(QWidget* widget);

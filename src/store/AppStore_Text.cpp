@@ -252,6 +252,7 @@ struct AppStore::Private::TextAssetLinks {
         link.section = section;
         link.assetId = assetId;
         link.shownStamp = stamp;
+        link.owner = trimmedText(ownerProjectId);
         d.m_saves->changeLink(link);
         d.m_saves->takeIn(stamp, [&] {
             if (section == SaveSection::projectStatement && changes)
@@ -263,8 +264,7 @@ struct AppStore::Private::TextAssetLinks {
             d.m_saves->scheduleSave(section, true);
         }, d.now());
         // Said once the link waits: a read of the store until it lands knows less.
-        const QString owner = trimmedText(ownerProjectId);
-        d.setTextShared(section, !owner.isEmpty() && owner != d.m_project.id);
+        d.setTextShared(section, !link.owner.isEmpty() && link.owner != d.m_project.id);
     }
 };
 
@@ -299,8 +299,12 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
     if (!hasDocumentThumbnail(section) || !d->m_repository->textAssets())
         return false;
     // A link change on its way says what the section will be: the store does not know yet.
-    if (d->m_saves->linkWaits(d->m_project.id, section))
-        return d->m_textSharedBySection.value(section, false);
+    if (const LinkChange* link = d->m_saves->waitingLinkChange(d->m_project.id, section)) {
+        // Kept as the answer shown until a read after the landing knows more.
+        const bool shared = !link->creates && !link->owner.isEmpty() && link->owner != d->m_project.id;
+        d->m_textSharedBySection.insert(section, shared);
+        return shared;
+    }
     const QString key = QStringLiteral("shared:") + toRaw(section);
     const qint64 ticket = ++d->m_screenReadTickets[key];
     const qint64 opened = d->m_projectOpenings;

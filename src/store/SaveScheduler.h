@@ -57,8 +57,10 @@ struct LinkChange {
     std::optional<QString> json;
     qint64 time = 0;
     SharedText shown;
-    // A reuse: the age of the text the section showed at the click.
+    // A reuse: the age of the text the section showed at the click, and the project whose
+    // text it is.
     qint64 shownStamp = 0;
+    QString owner;
 };
 
 // What a reuse found once it was stored: the linked text as stored, with its stamp.
@@ -251,6 +253,12 @@ public:
     void changeLink(const LinkChange& link);
     // A link change of the project's section is on its way.
     bool linkWaits(const QString& projectId, SaveSection section) const;
+    // The newest of them, or null.
+    const LinkChange* waitingLinkChange(const QString& projectId, SaveSection section) const
+    {
+        const PendingChange* change = waitingLink(projectId, section);
+        return change ? &*change->relink : nullptr;
+    }
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it

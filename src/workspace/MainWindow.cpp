@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QTranslator>
 
 namespace quorvane {
 
@@ -63,6 +66,9 @@ MainWindow::MainWindow(AppStore& store, CatalystUpdriftAdapter& updates, QWidget
     setMinimumSize(minimumWidth, minimumHeight);
     setWindowTitle(localizedString(QStringLiteral("app.name"), m_store.currentUILanguage()));
 
+    m_qtTexts = new QTranslator(this);
+    followLanguage();
+    connect(&m_store, &AppStore::uiLanguageChanged, this, &MainWindow::followLanguage);
     m_menus = new AppMenus(m_store, updates, menuBar(), this);
     applyTheme();
     m_root = new RootTabView(m_store, updates, this);
@@ -136,6 +142,15 @@ MainWindow::~MainWindow()
         for (QObject* receiver : std::as_const(receivers))
             disconnect(sender, nullptr, receiver, nullptr);
     }
+}
+
+void MainWindow::followLanguage()
+{
+    // Installing sends every widget a language change: an open file dialog retitles itself.
+    QCoreApplication::removeTranslator(m_qtTexts);
+    if (m_qtTexts->load(QLocale(m_store.currentUILanguage()), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTexts);
 }
 
 void MainWindow::applyTheme()

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QMessageBox;
+class QTranslator;
 
 namespace quorvane {
 
@@ -30,6 +31,8 @@ public:
     // Applies the store's theme, light or dark, to the whole application at once (also
     // called when it changes).
     void applyTheme();
+    // Qt's own texts (a file dialog's "Look in", "Cancel") in the interface language.
+    void followLanguage();
     // The window that says the quit waits for another program: Quit anyway. Built, not shown.
     WaitingAlert* makeSavingWaitsAlert();
 
@@ -41,6 +44,7 @@ private:
     AppStore& m_store;
     RootTabView* m_root = nullptr;
     AppMenus* m_menus = nullptr;
+    QTranslator* m_qtTexts = nullptr;
     bool m_bootstrapped = false;
     QPointer<QMessageBox> m_otherProgramAlert;  // while the quit waits for another program
 };

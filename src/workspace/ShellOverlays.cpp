@@ -93,6 +93,15 @@ DialogOverlay::DialogOverlay(Config config, QWidget* content, QWidget* parent)
     }
 }
 
+void DialogOverlay::setTitles(const QString& title, const QString& closeButtonTitle)
+{
+    m_config.title = title;
+    m_config.closeButtonTitle = closeButtonTitle;
+    m_title->setText(title);
+    if (m_close)
+        m_close->setAccessibleName(closeButtonTitle);
+}
+
 QRect DialogOverlay::cardRect(const QSize& size) const
 {
     const int width = std::max(0, std::min(m_config.width, size.width() - 48));

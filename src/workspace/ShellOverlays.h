@@ -39,6 +39,8 @@ public:
     // Takes `content` (reparented).
     DialogOverlay(Config config, QWidget* content, QWidget* parent = nullptr);
 
+    // Its title and the close button's name, in a new interface language.
+    void setTitles(const QString& title, const QString& closeButtonTitle);
     QWidget* card() const { return m_card; }
     IconButton* closeButton() const { return m_close; }
     QLabel* titleLabel() const { return m_title; }

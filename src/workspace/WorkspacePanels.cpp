@@ -80,15 +80,16 @@ QWidget* vaultPicker(RootTabView& root, const QList<ReusableArtworkAsset>& asset
 {
     RootTabView* r = &root;
     AppStore& store = root.store();
-    const QString documentId = store.snapshot().documents.first().id;
-    const auto onAdd = [r, assets, documentId](const QStringList& ids) {
+    const auto onAdd = [r, assets](const QStringList& ids) {
         QList<ReusableArtworkAsset> chosen;
         for (const ReusableArtworkAsset& asset : assets) {
             if (ids.contains(asset.artwork.id))
                 chosen.append(asset);
         }
         AppStore& store = r->store();
-        const qint64 added = chosen.isEmpty() ? 0 : store.addArtworksFromLibrary(chosen, documentId);
+        // Into the first document of the project open now, which an import may have replaced
+        // since the panel opened.
+        const qint64 added = chosen.isEmpty() ? 0 : store.addArtworksFromLibrary(chosen);
         r->state().setOpen(InsetPanel::vaultArtworks, false);
         if (added > 0)
             store.showSuccessToast(QStringLiteral("works.quorvane_picker.added"), std::nullopt, {QString::number(added)});
@@ -96,14 +97,18 @@ QWidget* vaultPicker(RootTabView& root, const QList<ReusableArtworkAsset>& asset
     auto* picker =
         new WorksFromQuorvanePicker(store, {[r] { r->state().setOpen(InsetPanel::vaultArtworks, false); }, onAdd});
     WorksFromQuorvanePicker::Content content;
-    content.title = uiText(store, QStringLiteral("works.quorvane_picker.title"));
     for (const ReusableArtworkAsset& asset : assets)
         content.artworks.append(asset.artwork);
     content.unit = store.snapshot().artworks.unit;
-    content.addLabel = uiText(store, QStringLiteral("works.quorvane_picker.add"));
-    content.cancelLabel = uiText(store, QStringLiteral("common.cancel"));
-    content.emptyLabel = uiText(store, QStringLiteral("works.quorvane_picker.empty"));
     picker->setContent(content);
+    const auto localize = [picker, store = &store] {
+        picker->setTexts(uiText(*store, QStringLiteral("works.quorvane_picker.title")),
+                         uiText(*store, QStringLiteral("works.quorvane_picker.add")),
+                         uiText(*store, QStringLiteral("common.cancel")),
+                         uiText(*store, QStringLiteral("works.quorvane_picker.empty")));
+    };
+    localize();
+    QObject::connect(&store, &AppStore::uiLanguageChanged, picker, localize);
     return picker;
 }
 

@@ -47,6 +47,12 @@ public:
         applyClickCursor(this);
         setMinimumHeight(sizeHint().height());
     }
+    void setSecond(const QString& second)
+    {
+        m_second = second;
+        setAccessibleDescription(second);
+        update();
+    }
     QSize sizeHint() const override
     {
         return {200, 9 + QFontMetrics(kitFont(15, QFont::DemiBold)).height() + 4
@@ -124,6 +130,12 @@ QLabel* emptyLine(const AppStore& store, QWidget* parent)
     return label;
 }
 
+// A project row's second line: when it was last changed.
+QString dateLine(const AppStore& store, const ProjectSummary& summary)
+{
+    return projectDateLine(summary.updatedAt.value_or(summary.createdAt.value_or(store.now())), store.currentUILanguage());
+}
+
 QRect fill(QSize size)
 {
     return QRect(QPoint(0, 0), size);
@@ -145,6 +157,8 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
     connect(&state, &WorkspaceState::previewOverlayChanged, this, &WorkspacePresenter::syncPreview);
     connect(&store, &AppStore::pdfPreviewDataChanged, this, &WorkspacePresenter::syncPreview);
     connect(&store, &AppStore::isPdfRenderingChanged, this, &WorkspacePresenter::syncPreview);
+    // The preview shows the open project only: another one (opened, made, imported) closes it.
+    connect(&store, &AppStore::currentProjectWillChange, this, [this] { m_root.state().closePreviewOverlay(); });
     connect(&state, &WorkspaceState::projectOpenDialogChanged, this, &WorkspacePresenter::syncProjectOpenDialog);
     connect(&store, &AppStore::projectSummariesChanged, this, [this] {
         if (m_projectOpenDialog) {
@@ -207,13 +221,21 @@ void WorkspacePresenter::syncPreview()
 void WorkspacePresenter::followLanguage()
 {
     syncPreview();
-    // An open dialog is made again in the new language; the focus stays where it was (in the
-    // settings panel above it, say), or goes into the new dialog when it was in the old one.
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    if (m_projectOpenDialog) {
-        dismiss(m_projectOpenDialog);
-        syncProjectOpenDialog();
+    // The project list takes the new texts in place: a row with the focus keeps it, also as
+    // the control the settings panel above it hands the focus back to.
+    if (auto* dialog = static_cast<DialogOverlay*>(m_projectOpenDialog.data())) {
+        dialog->setTitles(uiText(m_store, QStringLiteral("pro.shell.open_project")),
+                          uiText(m_store, QStringLiteral("common.cancel")));
+        for (const ProjectSummary& summary : m_store.projectSummaries()) {
+            if (auto* row = dialog->findChild<QAbstractButton*>(QStringLiteral("overlay.projectOpen.row.") + summary.id))
+                static_cast<RowCard*>(row)->setSecond(dateLine(m_store, summary));
+        }
+        if (auto* empty = dialog->findChild<QLabel*>(QStringLiteral("overlay.dialog.empty")))
+            empty->setText(uiText(m_store, QStringLiteral("cv.reuse_picker.empty")));
     }
+    // The CV add dialog is made again in the new language; the focus stays where it was (in
+    // the settings panel above it, say), or goes into the new dialog when it was in the old one.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     if (m_cvAddDialog) {
         dismiss(m_cvAddDialog);
         syncCvAddDialog();
@@ -232,14 +254,12 @@ QWidget* WorkspacePresenter::buildProjectOpenList()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const QString current = m_store.project().id;
-    const QString language = m_store.currentUILanguage();
     bool any = false;
     for (const ProjectSummary& summary : m_store.projectSummaries()) {
         if (summary.id == current)
             continue;
         any = true;
-        const Instant when = summary.updatedAt.value_or(summary.createdAt.value_or(m_store.now()));
-        auto* row = new RowCard(summary.displayName(), projectDateLine(when, language), list);
+        auto* row = new RowCard(summary.displayName(), dateLine(m_store, summary), list);
         row->setObjectName(QStringLiteral("overlay.projectOpen.row.") + summary.id);
         const QString id = summary.id;
         connect(row, &QAbstractButton::clicked, &m_root, [root = &m_root, id] { root->openProjectFromDialog(id); });
@@ -399,7 +419,10 @@ void WorkspacePresenter::presentInsetPanel(const InsetPanelSpec& spec, QWidget* 
     auto* panel = new CatalystInsetPanel(spec.maxWidth, spec.maxHeight, spec.margin, content);
     panel->setObjectName(spec.name);
     shown.panel = panel;
-    m_root.overlayLayer()->present(panel, spec.z, QColor(0, 0, 0, spec.backdropAlpha), {}, fill);
+    // The panel opened last is on top (Settings opened over the export sheet, say), above
+    // whatever its usual place is under.
+    OverlayLayer* layer = m_root.overlayLayer();
+    layer->present(panel, std::max(spec.z, layer->topZ() + 1), QColor(0, 0, 0, spec.backdropAlpha), {}, fill);
 }
 
 // --- Destructive confirmations

@@ -399,7 +399,7 @@ TEST_F(OverlaysTest, SettingsPanelHandsTheDeleteQuestionOnAfterItCloses)
     EXPECT_EQ(presenter()->destructiveAlert()->text(), QStringLiteral("Dev reset DB"));
 }
 
-TEST_F(OverlaysTest, PanelsStackByZOrderAndTheBackdropTakesTheClicks)
+TEST_F(OverlaysTest, PanelsStackInTheOrderOpenedAndTheBackdropTakesTheClicks)
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.post(notification::openPortfolioExportSheet);
@@ -415,15 +415,16 @@ TEST_F(OverlaysTest, PanelsStackByZOrderAndTheBackdropTakesTheClicks)
     QWidget* settings = presenter()->insetPanel(QStringLiteral("overlay.settingsPanel"));
     ASSERT_TRUE(sheet && title && settings);
     EXPECT_TRUE(root().state().titleCustomizationShowsExportLanguage());
-    // Children of the layer are stacked back to front: settings (73), sheet (90), title (100).
+    // Children of the layer are stacked back to front in the order they were opened: the
+    // sheet, its section titles, then settings.
     QList<QWidget*> order;
     for (QObject* child : overlay().children()) {
         if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
             order.append(w);
     }
     const auto position = [&](QWidget* panel) { return order.indexOf(panel->parentWidget()); };
-    EXPECT_LT(position(settings), position(sheet));
     EXPECT_LT(position(sheet), position(title));
+    EXPECT_LT(position(title), position(settings));
     EXPECT_EQ(overlay().childAt(QPoint(700, 450))->window(), window.get());
 
     // A click at the sidebar's place lands on the panels' backdrop, not on the row.

@@ -125,12 +125,17 @@ TEST_F(PanelKeyboardTest, OnlyTheTopmostOfTwoPanelsIsHeardAndHoldsTheKeyboard)
     ASSERT_NE(titles, nullptr);
     EXPECT_TRUE(isInside(titles, focus()));
     EXPECT_TRUE(hiddenFromScreenReaders(sheet->parentWidget()));
-    // The settings panel comes under both: the keyboard stays where it is.
+    // The settings panel, opened last, comes above both and takes the keyboard; closed, it
+    // hands it back.
     root().state().setOpen(InsetPanel::settings, true);
     settle();
-    EXPECT_TRUE(isInside(titles, focus()));
-    EXPECT_TRUE(hiddenFromScreenReaders(presenter()->insetPanel(QStringLiteral("overlay.settingsPanel"))->parentWidget()));
+    QWidget* settings = presenter()->insetPanel(QStringLiteral("overlay.settingsPanel"));
+    EXPECT_TRUE(isInside(settings, focus()));
+    EXPECT_FALSE(hiddenFromScreenReaders(settings->parentWidget()));
+    EXPECT_TRUE(hiddenFromScreenReaders(titles->parentWidget()));
     root().state().setOpen(InsetPanel::settings, false);
+    settle();
+    EXPECT_TRUE(isInside(titles, focus()));
 
     press(Qt::Key_Escape);
     EXPECT_FALSE(root().state().titleCustomizationSection().has_value());

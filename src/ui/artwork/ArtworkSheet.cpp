@@ -773,13 +773,16 @@ ArtworkWizardSheet::ArtworkWizardSheet(AppStore& store, ArtworkWizardPayload pay
 {
     setObjectName(QStringLiteral("artwork.wizard"));
     WizardConfig config;
-    config.title = uiText(store, QStringLiteral("works.wizard.title"));
+    config.localize = [store = &store, payload](WizardConfig& shown) {
+        shown.title = uiText(*store, QStringLiteral("works.wizard.title"));
+        shown.steps = steps(*store, payload);
+    };
+    config.localize(config);
     config.theme.accent = AppPalette::Role::accent;
     config.theme.background = AppPalette::Role::background;
     config.theme.cardBackground = AppPalette::Role::background;
     config.theme.text = AppPalette::Role::textPrimary;
     config.theme.secondaryText = AppPalette::Role::textSecondary;
-    config.steps = steps(store, payload);
     config.autofocusOnAppear = false;
     config.onValuesChangeDebounceMs = 900;
     config.onValuesChange = callbacks.onDraftChange;

@@ -393,23 +393,27 @@ void CVEditorView::refreshWizard()
     if (m_wizard && m_wizardShownFor)
         return;
     const CVWizardPayload payload = *m_activeDesktopWizardPayload;
-    const CVSectionConfig& config = CVSectionConfig::of(payload.section);
-    const QString sectionTitle = uiText(m_store, cvSectionTitleKey(payload.section));
     WizardConfig wizard;
-    wizard.title = payload.kind == CVWizardPayload::Kind::add
-                       ? sectionTitle
-                       : uiText(m_store, QStringLiteral("cv.wizard.edit_section"), {sectionTitle});
+    // The title and the captions in the interface language, now and at each change of it.
+    wizard.localize = [store = &m_store, payload](WizardConfig& shown) {
+        const QString sectionTitle = uiText(*store, cvSectionTitleKey(payload.section));
+        shown.title = payload.kind == CVWizardPayload::Kind::add
+                          ? sectionTitle
+                          : uiText(*store, QStringLiteral("cv.wizard.edit_section"), {sectionTitle});
+        shown.steps.clear();
+        for (const CVFieldConfig& field : CVSectionConfig::of(payload.section).fields) {
+            WizardStep step;
+            step.id = field.id;
+            step.label = uiText(*store, cvFieldLabelKey(field.id));
+            step.placeholder = uiText(*store, cvFieldPlaceholderKey(field.id));
+            step.kind = field.id == QLatin1String("roleResponsibilities") ? WizardFieldKind::multiline()
+                                                                           : WizardFieldKind::text();
+            step.multilineMinHeight = 180;
+            shown.steps.append(step);
+        }
+    };
+    wizard.localize(wizard);
     wizard.theme = WizardTheme{Role::accent, Role::background, Role::surface, Role::textPrimary, Role::textSecondary};
-    for (const CVFieldConfig& field : config.fields) {
-        WizardStep step;
-        step.id = field.id;
-        step.label = uiText(m_store, cvFieldLabelKey(field.id));
-        step.placeholder = uiText(m_store, cvFieldPlaceholderKey(field.id));
-        step.kind = field.id == QLatin1String("roleResponsibilities") ? WizardFieldKind::multiline()
-                                                                       : WizardFieldKind::text();
-        step.multilineMinHeight = 180;
-        wizard.steps.append(step);
-    }
     wizard.autofocusOnAppear = true;
     wizard.onValuesChangeDebounceMs = 900;
     wizard.onCancel = [this](const WizardValues&) { cancelWizard(); };

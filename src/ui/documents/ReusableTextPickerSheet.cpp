@@ -38,6 +38,15 @@ public:
         setAccessibleName(text);
     }
 
+    const QString& text() const { return m_text; }
+    void setText(const QString& text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -101,6 +110,11 @@ public:
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
+    void setSource(const QString& source)
+    {
+        m_source->setText(source);
+        setAccessibleName(m_title->text() + QStringLiteral(", ") + source);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -133,10 +147,9 @@ private:
 ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString& title,
                                                  const QList<ReusableTextAsset>& assets, const QString& cancelLabel,
                                                  const QString& sourceLabel, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_store(&store)
 {
     setObjectName(QStringLiteral("textDocument.reusePicker"));
-    setAccessibleName(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, kRadius);
     column->setSpacing(0);
@@ -146,15 +159,14 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     bar->setFixedHeight(52);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 16, 0);
-    m_title = new PlainLabel(title, bar);
+    m_title = new PlainLabel(bar);
     m_title->setFont(kitFont(17, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
-    m_cancel = new PlainTextButton(cancelLabel, 15, QFont::DemiBold, bar);
+    m_cancel = new PlainTextButton(QString(), 15, QFont::DemiBold, bar);
     m_cancel->setObjectName(QStringLiteral("textDocument.reusePicker.cancel"));
     m_cancel->setColorRole(AppPalette::Role::accent);
-    auto* balance = new QWidget(bar);  // keeps the title centred
-    balance->setFixedWidth(m_cancel->sizeHint().width());
-    barRow->addWidget(balance);
+    m_balance = new QWidget(bar);  // keeps the title centred
+    barRow->addWidget(m_balance);
     barRow->addWidget(m_title, 1);
     barRow->addWidget(m_cancel);
     column->addWidget(bar);
@@ -170,15 +182,34 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);  // setWidget turned it on: the card shows through
     column->addWidget(scroll, 1);
-    m_store = &store;
-    m_sourceLabel = sourceLabel;
+    setTexts(title, cancelLabel, sourceLabel);
     setAssets(assets);
 
     connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
 }
 
+void ReusableTextPickerSheet::setTexts(const QString& title, const QString& cancelLabel, const QString& sourceLabel)
+{
+    setAccessibleName(title);
+    m_title->setText(title);
+    m_cancel->setTitle(cancelLabel);
+    m_balance->setFixedWidth(m_cancel->sizeHint().width());
+    m_sourceLabel = sourceLabel;
+    // In place: the row with the focus keeps it.
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        static_cast<PickerRow*>(m_rows.at(i))->setSource(sourceLine(m_assets.at(i)));
+    if (auto* empty = m_list->findChild<QLabel*>(QStringLiteral("textDocument.reusePicker.empty")))
+        empty->setText(uiText(*m_store, QStringLiteral("text.reuse_picker.empty")));
+}
+
+QString ReusableTextPickerSheet::sourceLine(const ReusableTextAsset& asset) const
+{
+    return m_sourceLabel + QStringLiteral(": ") + asset.sourceProjectName;
+}
+
 void ReusableTextPickerSheet::setAssets(const QList<ReusableTextAsset>& assets)
 {
+    m_assets = assets;
     auto* rows = static_cast<QVBoxLayout*>(m_list->layout());
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -197,7 +228,7 @@ void ReusableTextPickerSheet::setAssets(const QList<ReusableTextAsset>& assets)
         rows->addWidget(empty);
     }
     for (const ReusableTextAsset& asset : assets) {
-        auto* row = new PickerRow(asset.title, m_sourceLabel + QStringLiteral(": ") + asset.sourceProjectName, m_list);
+        auto* row = new PickerRow(asset.title, sourceLine(asset), m_list);
         row->setObjectName(QStringLiteral("textDocument.reusePicker.row.") + asset.id);
         connect(row, &QAbstractButton::clicked, this, [this, asset] {
             Q_EMIT applied(asset);

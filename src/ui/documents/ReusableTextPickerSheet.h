@@ -26,6 +26,9 @@ public:
     ReusableTextPickerSheet(AppStore& store, const QString& title, const QList<ReusableTextAsset>& assets,
                             const QString& cancelLabel, const QString& sourceLabel, QWidget* parent = nullptr);
 
+    // The texts again, in a new interface language: the rows change in place.
+    void setTexts(const QString& title, const QString& cancelLabel, const QString& sourceLabel);
+
     // The row of asset `index` (rows are named "textDocument.reusePicker.row.<asset id>").
     QList<QAbstractButton*> rows() const { return m_rows; }
     QAbstractButton* cancelButton() const;
@@ -48,12 +51,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString sourceLine(const ReusableTextAsset& asset) const;
+
     QLabel* m_title;
     PlainTextButton* m_cancel;
+    QWidget* m_balance;
     QList<QAbstractButton*> m_rows;
     QWidget* m_list;
     AppStore* m_store = nullptr;
     QString m_sourceLabel;
+    QList<ReusableTextAsset> m_assets;
     bool m_busy = false;
 };
 

@@ -95,31 +95,39 @@ protected:
 // The add menu: its title over New, Reuse existing and Cancel, in a small card.
 class AddMenuPanel : public RoundedCard {
 public:
-    AddMenuPanel(const QString& title, const QString& create, const QString& reuse, const QString& cancel)
-        : RoundedCard(14, AppPalette::Role::cardBackground, AppPalette::Role::cardBorder)
+    AddMenuPanel() : RoundedCard(14, AppPalette::Role::cardBackground, AppPalette::Role::cardBorder)
     {
-        setAccessibleName(title);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(20, 18, 20, 20);
         column->setSpacing(10);
-        auto* heading = new PlainLabel(title, this);
-        heading->setFont(kitFont(15, QFont::DemiBold));
-        heading->setAlignment(Qt::AlignCenter);
-        QPalette p = heading->palette();
+        m_heading = new PlainLabel(this);
+        m_heading->setFont(kitFont(15, QFont::DemiBold));
+        m_heading->setAlignment(Qt::AlignCenter);
+        QPalette p = m_heading->palette();
         p.setColor(QPalette::WindowText, AppPalette::textSecondary());
-        heading->setPalette(p);
-        column->addWidget(heading);
+        m_heading->setPalette(p);
+        column->addWidget(m_heading);
         column->addSpacing(4);
-        const auto add = [&](const QString& text, KitButton::Style style, const QString& name) {
-            auto* button = new KitButton(text, style, this);
+        const auto add = [&](KitButton::Style style, const QString& name) {
+            auto* button = new KitButton(QString(), style, this);
             button->setObjectName(name);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             column->addWidget(button);
             return button;
         };
-        createButton = add(create, KitButton::Style::prominent, QStringLiteral("textDocument.addMenu.new"));
-        reuseButton = add(reuse, KitButton::Style::bordered, QStringLiteral("textDocument.addMenu.reuse"));
-        cancelButton = add(cancel, KitButton::Style::plain, QStringLiteral("textDocument.addMenu.cancel"));
+        createButton = add(KitButton::Style::prominent, QStringLiteral("textDocument.addMenu.new"));
+        reuseButton = add(KitButton::Style::bordered, QStringLiteral("textDocument.addMenu.reuse"));
+        cancelButton = add(KitButton::Style::plain, QStringLiteral("textDocument.addMenu.cancel"));
+    }
+
+    // Its texts, at the start and again in each new interface language.
+    void setTexts(const QString& title, const QString& create, const QString& reuse, const QString& cancel)
+    {
+        setAccessibleName(title);
+        m_heading->setText(title);
+        createButton->setText(create);
+        reuseButton->setText(reuse);
+        cancelButton->setText(cancel);
         setFixedSize(300, sizeHint().height());
     }
 
@@ -140,6 +148,9 @@ public:
         else
             QWidget::keyPressEvent(event);
     }
+
+private:
+    QLabel* m_heading;
 };
 
 void setTextColor(QLabel* label, const QColor& color)
@@ -367,6 +378,22 @@ void TextDocumentEditorScreen::retranslate()
     m_guidance->setText(html);
     m_guidance->setAccessibleName(guidance);
     layoutCard();
+    retranslateOverlays();
+}
+
+// The add menu and the reuse picker, when open: their texts change in place, so the focus and
+// what it is on stay.
+void TextDocumentEditorScreen::retranslateOverlays()
+{
+    if (m_addMenu) {
+        static_cast<AddMenuPanel*>(m_addMenu.data())
+            ->setTexts(text(QStringLiteral("textdoc.add_menu.title")), text(QStringLiteral("textdoc.add_menu.new")),
+                       text(QStringLiteral("textdoc.add_menu.reuse")), text(QStringLiteral("common.cancel")));
+    }
+    if (m_picker) {
+        m_picker->setTexts(text(m_config.reusePickerTitleKey), text(QStringLiteral("common.cancel")),
+                           text(m_config.reusePickerSourceKey));
+    }
 }
 
 void TextDocumentEditorScreen::recolor()
@@ -471,9 +498,9 @@ void TextDocumentEditorScreen::requestNewTextDocument()
 {
     if (m_addMenu)
         return;  // one menu, however many requests
-    auto* menu = new AddMenuPanel(text(QStringLiteral("textdoc.add_menu.title")),
-                                  text(QStringLiteral("textdoc.add_menu.new")),
-                                  text(QStringLiteral("textdoc.add_menu.reuse")), text(QStringLiteral("common.cancel")));
+    auto* menu = new AddMenuPanel;
+    m_addMenu = menu;
+    retranslateOverlays();
     menu->setObjectName(QStringLiteral("textDocument.addMenu.") + sectionSuffix());
     // Every choice closes the menu first.
     const auto choose = [this](std::function<void()> then) {
@@ -491,7 +518,6 @@ void TextDocumentEditorScreen::requestNewTextDocument()
             }));
     connect(menu->reuseButton, &QAbstractButton::clicked, this, choose([this] { showReusePicker(); }));
     connect(menu->cancelButton, &QAbstractButton::clicked, this, choose({}));
-    m_addMenu = menu;
     const QSize size = menu->size();
     m_dismissAddMenu = presentInWindowOverlay(
         this, menu, 60, [size](QSize offered) { return AddMenuPanel::placement(offered, size); },
@@ -507,6 +533,7 @@ void TextDocumentEditorScreen::showReusePicker()
     const QList<ReusableTextAsset> assets = m_binding.reusableAssets();
     auto* picker = new ReusableTextPickerSheet(m_store, text(m_config.reusePickerTitleKey), assets,
                                                text(QStringLiteral("common.cancel")), text(m_config.reusePickerSourceKey));
+    m_picker = picker;
     picker->setBusy(true);
     connect(&m_store, &AppStore::reusableAssetsChanged, picker, [this, picker](SaveSection section) {
         if (section != m_binding.reusableSection())
@@ -516,7 +543,6 @@ void TextDocumentEditorScreen::showReusePicker()
     });
     connect(picker, &ReusableTextPickerSheet::applied, this, &TextDocumentEditorScreen::applyReusedText);
     connect(picker, &ReusableTextPickerSheet::dismissed, this, &TextDocumentEditorScreen::closePicker);
-    m_picker = picker;
     m_dismissPicker = presentInWindowOverlay(this, picker, 60, [picker](QSize offered) { return picker->placement(offered); },
                                              [this] { closePicker(); });
 }

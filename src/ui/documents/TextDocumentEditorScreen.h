@@ -101,6 +101,7 @@ private:
     QString text(const QString& key) const;
     QString screenTitle() const;
     void retranslate();
+    void retranslateOverlays();
     void refreshSharedState();
     void layoutCard();
     void recolor();

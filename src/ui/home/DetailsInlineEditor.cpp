@@ -61,6 +61,37 @@ void DetailsInlineEditor::setForcedInitialFieldID(const std::optional<QString>& 
     rebuild();
 }
 
+void DetailsInlineEditor::setFields(const QList<DetailsEditorField>& fields)
+{
+    // The row stays: a field being typed into keeps its text, caret, undo steps and focus.
+    m_config.fields = fields;
+    const std::optional<QString> shownId = m_editingFieldID ? m_editingFieldID : m_config.forcedInitialFieldID;
+    const DetailsEditorField* f = shownId ? field(*shownId) : nullptr;
+    if (!f || !m_body)
+        return;
+    const auto retitle = [this](const QString& name, const QString& title) {
+        if (auto* button = m_body->findChild<HomeButton*>(name)) {
+            button->setText(title);
+            button->setAccessibleName(title);
+        }
+    };
+    retitle(QStringLiteral("field-") + f->id, f->label);
+    for (const DetailsEditorOption& o : f->options)
+        retitle(QStringLiteral("detailsEditor.option.") + o.id, o.title);
+    retitle(QStringLiteral("detailsEditor.closeKeyboard"), uiText(m_store, QStringLiteral("works.close_keyboard")));
+    retitle(QStringLiteral("detailsEditor.done"), uiText(m_store, QStringLiteral("common.done")));
+    if (m_caption)
+        m_caption->setText(f->label.toUpper());
+    if (m_valueLabel)
+        m_valueLabel->setText(detailsDisplayText(*f, m_values.values()));
+    if (m_textEdit)
+        m_textEdit->setAccessibleName(f->label);
+    if (m_numeric) {
+        m_numeric->lineEdit()->setAccessibleName(f->label);
+        m_numeric->setDoneTitle(uiText(m_store, QStringLiteral("common.ok")));
+    }
+}
+
 void DetailsInlineEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -188,6 +219,7 @@ void DetailsInlineEditor::rebuild()
         m_body->hide();
         m_body->deleteLater();
     }
+    m_caption = nullptr;
     m_textEdit = nullptr;
     m_numeric = nullptr;
     m_valueLabel = nullptr;
@@ -221,8 +253,9 @@ void DetailsInlineEditor::rebuild()
     auto* rowLayout = new QVBoxLayout(row);
     rowLayout->setContentsMargins(10, 8, 10, 8);
     rowLayout->setSpacing(4);
-    rowLayout->addWidget(makeLabel(f->label.toUpper(), isMode ? 13 : 11, isMode ? QFont::DemiBold : QFont::Normal,
-                                   AppPalette::Role::textSecondary, row));
+    m_caption = makeLabel(f->label.toUpper(), isMode ? 13 : 11, isMode ? QFont::DemiBold : QFont::Normal,
+                          AppPalette::Role::textSecondary, row);
+    rowLayout->addWidget(m_caption);
     const QString id = f->id;
     connect(row, &QAbstractButton::clicked, this, [this, id] { tapRow(id); });
     if (!editing) {

@@ -38,7 +38,9 @@ DetailsSectionSummaryList::DetailsSectionSummaryList(const QList<DetailsEditorFi
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(4);
-        layout->addWidget(makeElidedLabel(f.label.toUpper(), 11, QFont::Normal, AppPalette::Role::textSecondary, card));
+        auto* caption = makeElidedLabel(f.label.toUpper(), 11, QFont::Normal, AppPalette::Role::textSecondary, card);
+        layout->addWidget(caption);
+        m_captionLabels.append(caption);
         auto* value = makeElidedLabel(QString(), 15, QFont::Normal, AppPalette::Role::textPrimary, card);
         layout->addWidget(value);
         m_valueLabels.append(value);
@@ -75,6 +77,16 @@ void DetailsSectionSummaryList::setHoveredFieldID(const std::optional<QString>& 
         card->setProperty("hoverFilled", hovered);
         look.box.customFill = hovered ? std::optional(hoverFill()) : std::nullopt;
         card->setLook(look);
+    }
+}
+
+void DetailsSectionSummaryList::setFields(const QList<DetailsEditorField>& fields)
+{
+    m_fields = fields;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        m_cards.at(i)->setText(m_fields.at(i).label);
+        m_cards.at(i)->setAccessibleName(m_fields.at(i).label);
+        m_captionLabels.at(i)->setText(m_fields.at(i).label.toUpper());
     }
 }
 

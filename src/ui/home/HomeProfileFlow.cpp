@@ -360,28 +360,33 @@ void HomeView::refreshListMarks()
 // The screen of one section: its editor when the baseline fills it, else its wizard.
 QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
 {
-    const QString language = m_store.currentUILanguage();
-    const QString title = text(sectionTitleKey(section));
     QWidget* screen = nullptr;
     if (sectionHasContent(section, m_baseline)) {
         ProfileSectionEditorHost::Callbacks callbacks;
         callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
         callbacks.onCloseAll = guarded([this](const DetailsValues& v) { closeProfileFlow(v); });
+        const auto previous = pushed ? std::nullopt : previousProfileSection(section);
+        const auto next = pushed ? std::nullopt : nextProfileSection(section);
         if (!pushed) {
-            if (const auto previous = previousProfileSection(section)) {
-                callbacks.previousSectionTitle = text(sectionTitleKey(*previous));
+            if (previous)
                 callbacks.onPreviousSection = [this, p = *previous] { switchProfileSection(p); };
-            }
-            if (const auto next = nextProfileSection(section)) {
-                callbacks.nextSectionTitle = text(sectionTitleKey(*next));
+            if (next)
                 callbacks.onNextSection = [this, n = *next] { switchProfileSection(n); };
-            }
             callbacks.onBack = [this] { backToList(); };
         } else {
             callbacks.dismiss = [this] { popPushedScreen(); };
         }
-        screen = new ProfileSectionEditorHost(m_store, title, detailsFields(section, language), *m_values, callbacks,
-                                              this);
+        const auto localize = [this, section, previous, next] {
+            ProfileSectionEditorHost::Texts texts;
+            texts.title = text(sectionTitleKey(section));
+            texts.fields = detailsFields(section, m_store.currentUILanguage());
+            if (previous)
+                texts.previousSectionTitle = text(sectionTitleKey(*previous));
+            if (next)
+                texts.nextSectionTitle = text(sectionTitleKey(*next));
+            return texts;
+        };
+        screen = new ProfileSectionEditorHost(m_store, localize, *m_values, callbacks, this);
     } else {
         ProfileSectionWizardHost::Callbacks callbacks;
         callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
@@ -393,8 +398,11 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
             callbacks.onSubmitAndDismiss = guarded([this](const DetailsValues& v) { commitDetailsValues(v); });
             callbacks.dismiss = [this] { popPushedScreen(); };
         }
-        screen = new ProfileSectionWizardHost(m_store, title, wizardSteps(section, language), *m_values, callbacks,
-                                              this);
+        const auto localize = [this, section](WizardConfig& shown) {
+            shown.title = text(sectionTitleKey(section));
+            shown.steps = wizardSteps(section, m_store.currentUILanguage());
+        };
+        screen = new ProfileSectionWizardHost(m_store, localize, *m_values, callbacks, this);
     }
     screen->setProperty("profileSection", toRaw(section));
     return screen;
@@ -403,15 +411,18 @@ QWidget* HomeView::buildSectionScreen(ProfileSection section, bool pushed)
 // First-run: the identity wizard (empty identity in the baseline) or the identity editor.
 QWidget* HomeView::buildDetailsWizardScreen()
 {
-    const QString language = m_store.currentUILanguage();
     if (sectionHasContent(ProfileSection::identity, m_baseline)) {
         ProfileSectionEditorHost::Callbacks callbacks;
         callbacks.onApplyValues = guarded([this](const DetailsValues& v) { applyDetailsToStore(v); });
         callbacks.onCloseAll = guarded([this](const DetailsValues& v) { submitDetailsWizard(v); });
         callbacks.dismiss = guarded([this] { popPushedScreen(); });
-        return new ProfileSectionEditorHost(m_store, text(sectionTitleKey(ProfileSection::identity)),
-                                            detailsFields(ProfileSection::identity, language), *m_values, callbacks,
-                                            this);
+        const auto localize = [this] {
+            ProfileSectionEditorHost::Texts texts;
+            texts.title = text(sectionTitleKey(ProfileSection::identity));
+            texts.fields = detailsFields(ProfileSection::identity, m_store.currentUILanguage());
+            return texts;
+        };
+        return new ProfileSectionEditorHost(m_store, localize, *m_values, callbacks, this);
     }
     auto* screen = new BoxFrame(BoxStyle{AppPalette::Role::background}, this);
     screen->setObjectName(QStringLiteral("screen.onboardingWizard"));
@@ -428,8 +439,11 @@ QWidget* HomeView::buildDetailsWizardScreen()
     layout->addWidget(bar);
 
     WizardConfig config;
-    config.title = text(sectionTitleKey(ProfileSection::identity));
-    config.steps = identityWizardSteps(language);
+    config.localize = [this](WizardConfig& shown) {
+        shown.title = text(sectionTitleKey(ProfileSection::identity));
+        shown.steps = identityWizardSteps(m_store.currentUILanguage());
+    };
+    config.localize(config);
     config.autofocusOnAppear = true;
     config.onValuesChangeDebounceMs = 900;
     config.onValuesChange = guarded([this](const WizardValues& v) { applyDetailsToStore(v); });

@@ -1,5 +1,6 @@
 #include "ui/home/HomeWidgets.h"
 
+#include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PressFeedback.h"
 
@@ -249,7 +250,13 @@ HomeButton::Look topBarButtonLook(const QString& symbol)
 
 HomeButton* makeTopBarButton(AppStore& store, const QString& symbol, const QString& titleKey, QWidget* parent)
 {
-    return new HomeButton(uiText(store, titleKey), topBarButtonLook(symbol), parent);
+    auto* button = new HomeButton(uiText(store, titleKey), topBarButtonLook(symbol), parent);
+    QObject::connect(&store, &AppStore::uiLanguageChanged, button, [button, store = &store, titleKey] {
+        button->setText(uiText(*store, titleKey));
+        button->setAccessibleName(button->text());
+        button->updateGeometry();
+    });
+    return button;
 }
 
 StudioTopBar::StudioTopBar(QWidget* parent) : QWidget(parent)

@@ -22,6 +22,7 @@ class AutosaveBadge;
 class HomeButton;
 class StudioTopBar;
 class WizardFlowView;
+struct WizardConfig;
 
 // The working copy: read and written by every editor; `changed` tells them it moved. A field
 // the artist typed into keeps what was typed; every other field shows what is stored.
@@ -92,6 +93,8 @@ public:
     };
     DetailsInlineEditor(AppStore& store, DetailsValuesBinding& values, Config config, QWidget* parent = nullptr);
 
+    // The same fields in another language: the shown row takes their texts in place.
+    void setFields(const QList<DetailsEditorField>& fields);
     std::optional<QString> editingFieldID() const { return m_editingFieldID; }
     std::optional<QString> focusedFieldID() const { return m_focusedFieldID; }
     void setForcedInitialFieldID(const std::optional<QString>& id);
@@ -121,6 +124,7 @@ private:
     bool m_appeared = false;
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
+    QPointer<QLabel> m_caption;
     QPointer<QLineEdit> m_textEdit;
     bool m_textTyped = false;  // the text field showed what the artist typed
     QPointer<DetailsNumericAccessoryTextField> m_numeric;
@@ -158,6 +162,8 @@ class DetailsSectionSummaryList : public QWidget {
 public:
     DetailsSectionSummaryList(const QList<DetailsEditorField>& fields, std::function<void(const QString&)> onTapRow,
                               QWidget* parent = nullptr);
+    // The same fields in another language; the values' texts follow with setValues.
+    void setFields(const QList<DetailsEditorField>& fields);
     void setValues(const DetailsValues& values);
     std::optional<QString> hoveredFieldID() const { return m_hoveredFieldID; }
     void setHoveredFieldID(const std::optional<QString>& id);
@@ -178,6 +184,7 @@ private:
     std::function<void(const QString&)> m_onTapRow;
     std::optional<QString> m_hoveredFieldID;
     QList<HomeButton*> m_cards;
+    QList<QLabel*> m_captionLabels;
     QList<QLabel*> m_valueLabels;
 };
 
@@ -185,18 +192,23 @@ private:
 class ProfileSectionEditorHost : public QWidget {
     Q_OBJECT
 public:
+    // What the screen says in the interface language, asked again whenever that changes.
+    struct Texts {
+        QString title;
+        QList<DetailsEditorField> fields;  // the same ids and kinds in every language
+        std::optional<QString> previousSectionTitle;
+        std::optional<QString> nextSectionTitle;
+    };
     struct Callbacks {
         std::function<void(const DetailsValues&)> onApplyValues;
         std::function<void(const DetailsValues&)> onCloseAll;
-        std::optional<QString> previousSectionTitle;
         std::function<void()> onPreviousSection;
-        std::optional<QString> nextSectionTitle;
         std::function<void()> onNextSection;
         std::function<void()> onBack;
         std::function<void()> dismiss;  // the environment's dismiss, used without onBack
     };
-    ProfileSectionEditorHost(AppStore& store, const QString& title, const QList<DetailsEditorField>& fields,
-                             DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent = nullptr);
+    ProfileSectionEditorHost(AppStore& store, std::function<Texts()> localize, DetailsValuesBinding& values,
+                             Callbacks callbacks, QWidget* parent = nullptr);
     ~ProfileSectionEditorHost() override;
 
     bool showInlineEditor() const { return m_showInlineEditor; }
@@ -219,15 +231,19 @@ private:
     void setShowInlineEditor(bool show);
     void layoutPanel();
     void refreshNavigationRow();
+    void followLanguage();
+    void placeTitle();
 
     AppStore& m_store;
-    QString m_title;
-    QList<DetailsEditorField> m_fields;
+    std::function<Texts()> m_localize;
+    Texts m_texts;
     DetailsValuesBinding& m_values;
     Callbacks m_callbacks;
     bool m_showInlineEditor = false;
     std::optional<QString> m_activeInlineFieldID;
     StudioTopBar* m_topBar;
+    QLabel* m_title;
+    HomeButton* m_close;
     QWidget* m_column;
     DetailsSectionSummaryList* m_grid;
     QWidget* m_navRow = nullptr;
@@ -245,8 +261,9 @@ public:
         std::function<void()> onDismiss;  // optional
         std::function<void()> dismiss;    // the environment's dismiss, used without onDismiss
     };
-    ProfileSectionWizardHost(AppStore& store, const QString& title, const QList<WizardStep>& steps,
-                             DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent = nullptr);
+    // `localize` sets the wizard's title and steps in the interface language (WizardConfig::localize).
+    ProfileSectionWizardHost(AppStore& store, std::function<void(WizardConfig&)> localize, DetailsValuesBinding& values,
+                             Callbacks callbacks, QWidget* parent = nullptr);
     ~ProfileSectionWizardHost() override;
     WizardFlowView* wizard() const { return m_wizard; }
     void back();

@@ -21,13 +21,12 @@ using profile_editors::accentButtonLook;
 
 // --- Section editor host ------------------------------------------------------------------
 
-ProfileSectionEditorHost::ProfileSectionEditorHost(AppStore& store, const QString& title,
-                                                   const QList<DetailsEditorField>& fields,
+ProfileSectionEditorHost::ProfileSectionEditorHost(AppStore& store, std::function<Texts()> localize,
                                                    DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
-    , m_title(title)
-    , m_fields(fields)
+    , m_localize(std::move(localize))
+    , m_texts(m_localize())
     , m_values(values)
     , m_callbacks(std::move(callbacks))
 {
@@ -39,34 +38,34 @@ ProfileSectionEditorHost::ProfileSectionEditorHost(AppStore& store, const QStrin
     connect(back, &QAbstractButton::clicked, this, &ProfileSectionEditorHost::handleBack);
     HomeButton::Look closeLook = topBarButtonLook(QStringLiteral("xmark"));
     closeLook.alignLeading = false;
-    auto* close = new HomeButton(QString(), closeLook, m_topBar);
-    close->setFixedSize(28, 28);
-    close->setObjectName(QStringLiteral("profileSectionEditor.close"));
-    close->setAccessibleName(uiText(store, QStringLiteral("wizard.close")));
-    connect(close, &QAbstractButton::clicked, this, &ProfileSectionEditorHost::handleCloseAll);
+    m_close = new HomeButton(QString(), closeLook, m_topBar);
+    m_close->setFixedSize(28, 28);
+    m_close->setObjectName(QStringLiteral("profileSectionEditor.close"));
+    m_close->setAccessibleName(uiText(store, QStringLiteral("wizard.close")));
+    connect(m_close, &QAbstractButton::clicked, this, &ProfileSectionEditorHost::handleCloseAll);
     m_topBar->row()->addWidget(back);
     m_topBar->row()->addWidget(makeDetailsSavedBadge(store, m_topBar));
     m_topBar->row()->addStretch(1);
-    m_topBar->row()->addWidget(close);
+    m_topBar->row()->addWidget(m_close);
     // The title spreads over the bar and lets clicks through to the buttons.
-    auto* titleLabel = makeLabel(title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, m_topBar);
-    titleLabel->setObjectName(QStringLiteral("profileSectionEditor.title"));
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setProperty("fullTitle", title);
-    titleLabel->setGeometry(0, 0, 0, 40);
-    titleLabel->raise();
+    m_title = makeLabel(m_texts.title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, m_topBar);
+    m_title->setObjectName(QStringLiteral("profileSectionEditor.title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setGeometry(0, 0, 0, 40);
+    m_title->raise();
 
     m_column = new QWidget(this);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(0);
-    m_grid = new DetailsSectionSummaryList(fields, [this](const QString& id) { tapCard(id); }, m_column);
+    m_grid = new DetailsSectionSummaryList(m_texts.fields, [this](const QString& id) { tapCard(id); }, m_column);
     m_grid->setValues(m_values.values());
     column->addWidget(m_grid);
     column->addStretch(1);
     connect(&m_values, &DetailsValuesBinding::changed, this, [this] { m_grid->setValues(m_values.values()); });
     refreshNavigationRow();
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&store, &AppStore::uiLanguageChanged, this, &ProfileSectionEditorHost::followLanguage);
 }
 
 ProfileSectionEditorHost::~ProfileSectionEditorHost()
@@ -77,17 +76,40 @@ ProfileSectionEditorHost::~ProfileSectionEditorHost()
 
 QString ProfileSectionEditorHost::navigationTitle() const
 {
-    return m_showInlineEditor ? uiText(m_store, QStringLiteral("works.edit.title")) : m_title;
+    return m_showInlineEditor ? uiText(m_store, QStringLiteral("works.edit.title")) : m_texts.title;
+}
+
+void ProfileSectionEditorHost::followLanguage()
+{
+    // Texts only: the cards, the panel's field and the buttons stay, with what was typed,
+    // the caret and the focus.
+    m_texts = m_localize();
+    placeTitle();
+    m_close->setAccessibleName(uiText(m_store, QStringLiteral("wizard.close")));
+    m_grid->setFields(m_texts.fields);
+    m_grid->setValues(m_values.values());
+    if (m_panel)
+        m_panel->editor()->setFields(m_texts.fields);
+    const auto retitle = [this](const QString& name, const std::optional<QString>& title) {
+        auto* button = m_navRow ? m_navRow->findChild<HomeButton*>(name) : nullptr;
+        if (button && title) {
+            button->setText(*title);
+            button->setAccessibleName(*title);
+        }
+    };
+    retitle(QStringLiteral("profileSectionEditor.previous"), m_texts.previousSectionTitle);
+    retitle(QStringLiteral("profileSectionEditor.next"), m_texts.nextSectionTitle);
 }
 
 void ProfileSectionEditorHost::refreshNavigationRow()
 {
     if (m_navRow) {
+        m_navRow->hide();  // gone at once, not when the deletion comes round
         m_navRow->deleteLater();
         m_navRow = nullptr;
     }
-    const bool hasPrevious = m_callbacks.previousSectionTitle.has_value();
-    const bool hasNext = m_callbacks.nextSectionTitle.has_value();
+    const bool hasPrevious = m_texts.previousSectionTitle.has_value();
+    const bool hasNext = m_texts.nextSectionTitle.has_value();
     if (m_showInlineEditor || (!hasPrevious && !hasNext))
         return;
     m_navRow = new QWidget(m_column);
@@ -104,7 +126,8 @@ void ProfileSectionEditorHost::refreshNavigationRow()
         return l;
     };
     if (hasPrevious && m_callbacks.onPreviousSection) {
-        auto* previous = new HomeButton(*m_callbacks.previousSectionTitle, look(QStringLiteral("chevron.left"), {}), m_navRow);
+        auto* previous =
+            new HomeButton(*m_texts.previousSectionTitle, look(QStringLiteral("chevron.left"), {}), m_navRow);
         previous->setObjectName(QStringLiteral("profileSectionEditor.previous"));
         previous->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         connect(previous, &QAbstractButton::clicked, this, [this] {
@@ -115,7 +138,7 @@ void ProfileSectionEditorHost::refreshNavigationRow()
     }
     row->addStretch(1);
     if (hasNext && m_callbacks.onNextSection) {
-        auto* next = new HomeButton(*m_callbacks.nextSectionTitle, look({}, QStringLiteral("chevron.right")), m_navRow);
+        auto* next = new HomeButton(*m_texts.nextSectionTitle, look({}, QStringLiteral("chevron.right")), m_navRow);
         next->setObjectName(QStringLiteral("profileSectionEditor.next"));
         next->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         connect(next, &QAbstractButton::clicked, this, [this] {
@@ -146,7 +169,7 @@ void ProfileSectionEditorHost::setShowInlineEditor(bool show)
     m_showInlineEditor = show;
     if (show) {
         DetailsInlineSidePanel::Config config;
-        config.fields = m_fields;
+        config.fields = m_texts.fields;
         config.initialActiveFieldID = m_activeInlineFieldID;
         config.onCommitCurrentEdit = [this] { applyCurrentValues(); };
         config.onActiveFieldChange = [this](const std::optional<QString>& id) { handleActiveFieldChange(id); };
@@ -215,17 +238,19 @@ void ProfileSectionEditorHost::layoutPanel()
 void ProfileSectionEditorHost::resizeEvent(QResizeEvent*)
 {
     m_topBar->setGeometry(0, 0, width(), 40);
-    if (auto* title = m_topBar->findChild<QLabel*>(QStringLiteral("profileSectionEditor.title"))) {
-        // Centred over the whole bar, clear of the back and close buttons.
-        const int inset = 120;
-        const int w = std::max(0, std::min(width(), 1200) - 2 * inset);
-        title->setGeometry((width() - w) / 2, 0, w, 40);
-        const QString full = title->property("fullTitle").toString();
-        title->setText(QFontMetrics(title->font()).elidedText(full, Qt::ElideRight, w));
-    }
+    placeTitle();
     const int w = std::min(width(), 620);
     m_column->setGeometry((width() - w) / 2, 40, w, height() - 40);
     layoutPanel();
+}
+
+void ProfileSectionEditorHost::placeTitle()
+{
+    // Centred over the whole bar, clear of the back and close buttons.
+    const int inset = 120;
+    const int w = std::max(0, std::min(width(), 1200) - 2 * inset);
+    m_title->setGeometry((width() - w) / 2, 0, w, 40);
+    m_title->setText(QFontMetrics(m_title->font()).elidedText(m_texts.title, Qt::ElideRight, w));
 }
 
 void ProfileSectionEditorHost::paintEvent(QPaintEvent*)
@@ -246,9 +271,8 @@ void followWorkingCopy(WizardFlowView* wizard, DetailsValuesBinding& values)
     QObject::connect(wizard, &WizardFlowView::valuesHandedOver, wizard, follow);
 }
 
-ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QString& title,
-                                                   const QList<WizardStep>& steps, DetailsValuesBinding& values,
-                                                   Callbacks callbacks, QWidget* parent)
+ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, std::function<void(WizardConfig&)> localize,
+                                                   DetailsValuesBinding& values, Callbacks callbacks, QWidget* parent)
     : QWidget(parent)
     , m_callbacks(std::move(callbacks))
     , m_values(values)
@@ -263,9 +287,9 @@ ProfileSectionWizardHost::ProfileSectionWizardHost(AppStore& store, const QStrin
     m_topBar->row()->addStretch(1);
 
     WizardConfig config;
-    config.title = title;
+    config.localize = std::move(localize);
+    config.localize(config);
     config.theme = WizardTheme{};
-    config.steps = steps;
     config.autofocusOnAppear = true;
     config.onValuesChangeDebounceMs = 900;
     config.onValuesChange = [this](const WizardValues& v) {

@@ -207,6 +207,9 @@ void ProjectShellView::rebuild()
 void ProjectShellView::rebuildPanel()
 {
     const bool hadFocus = m_nameField && m_nameField->hasFocus();
+    // The name field outlives a rebuild (a new interface language, say): what was typed, its
+    // caret and its undo steps stay, and so does the focus a panel above hands back to it.
+    const QPointer<QLineEdit> keptField = m_mode == Mode::newName ? m_nameField : nullptr;
     if (m_panel) {
         m_panel->hide();
         m_panel->setParent(nullptr);
@@ -248,38 +251,46 @@ void ProjectShellView::rebuildPanel()
         break;
     }
     case Mode::newName: {
-        auto* card = new BoxFrame(BoxStyle{AppPalette::Role::cardBackground, 1.0, AppPalette::Role::cardBorder, 1.0, 0,
-                                           false, true},
-                                  panel);
-        card->setMinimumHeight(54);
-        auto* cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(10, 8, 10, 8);
-        cardLayout->setSpacing(4);
         const QString label = uiText(m_store, QStringLiteral("pro.shell.project_name_label"));
-        cardLayout->addWidget(makeLabel(label, 13, QFont::DemiBold, AppPalette::Role::textSecondary, card));
-        auto* field = new QLineEdit(card);
-        field->setObjectName(QStringLiteral("projectShell.name"));
+        QLineEdit* field = keptField;
+        QWidget* card = field ? field->parentWidget() : nullptr;
+        if (card) {
+            card->setParent(panel);
+            card->findChild<QLabel*>()->setText(label);
+            card->show();
+        } else {
+            card = new BoxFrame(BoxStyle{AppPalette::Role::cardBackground, 1.0, AppPalette::Role::cardBorder, 1.0, 0,
+                                         false, true},
+                                panel);
+            card->setMinimumHeight(54);
+            auto* cardLayout = new QVBoxLayout(card);
+            cardLayout->setContentsMargins(10, 8, 10, 8);
+            cardLayout->setSpacing(4);
+            cardLayout->addWidget(makeLabel(label, 13, QFont::DemiBold, AppPalette::Role::textSecondary, card));
+            field = new QLineEdit(card);
+            field->setObjectName(QStringLiteral("projectShell.name"));
+            field->setFrame(false);
+            field->setFont(kitFont(17));
+            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+            field->setText(m_newProjectName);
+            cardLayout->addWidget(field);
+            connectTypedEdits(field, this, [this](const QString& t) {
+                m_newProjectName = t;
+                if (m_createButton)
+                    m_createButton->setEnabled(!t.trimmed().isEmpty());
+            });
+            // Queued: creating waits for the storage with the event loop running, which may
+            // rebuild this panel, so the field or button must not be on the stack meanwhile.
+            connect(field, &QLineEdit::returnPressed, this, &ProjectShellView::create, Qt::QueuedConnection);
+        }
         field->setAccessibleName(label);
         field->setPlaceholderText(uiText(m_store, QStringLiteral("pro.shell.portfolio_name_placeholder")));
-        field->setFrame(false);
-        field->setFont(kitFont(17));
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-        field->setText(m_newProjectName);
-        cardLayout->addWidget(field);
         m_nameField = field;
         layout->addWidget(card);
         auto* createButton = primaryButton(QStringLiteral("pro.shell.create"), panel);
         createButton->setObjectName(QStringLiteral("projectShell.create"));
         createButton->setEnabled(!m_newProjectName.trimmed().isEmpty());
         m_createButton = createButton;
-        connectTypedEdits(field, this, [this](const QString& t) {
-            m_newProjectName = t;
-            if (m_createButton)
-                m_createButton->setEnabled(!t.trimmed().isEmpty());
-        });
-        // Queued: creating waits for the storage with the event loop running, which may
-        // rebuild this panel, so the field or button must not be on the stack meanwhile.
-        connect(field, &QLineEdit::returnPressed, this, &ProjectShellView::create, Qt::QueuedConnection);
         connect(createButton, &QAbstractButton::clicked, this, &ProjectShellView::create, Qt::QueuedConnection);
         layout->addWidget(createButton);
         if (m_isNameFieldFocused || hadFocus)

@@ -29,6 +29,12 @@ namespace quorvane {
 namespace {
 
 constexpr int kColumnMaxWidth = 720;
+
+// A field's caption: its label in capitals, cut to the column.
+QString captionText(const QString& label, const QFont& font)
+{
+    return QFontMetricsF(font).elidedText(label.toUpper(), Qt::ElideRight, kColumnMaxWidth);
+}
 constexpr int kInset = 24;
 constexpr int kTopBarHeight = 52;
 const QString kNameDisplayMode = QStringLiteral("nameDisplayMode");
@@ -53,7 +59,21 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { place(); }
+    // A button's new title (another interface language) asks for room: the ends are placed again.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), AppPalette::color(AppPalette::Role::border, 0.9));
+    }
+
+private:
+    void place()
     {
         const int y = (height() - 34) / 2;
         m_leading->setGeometry(8, y, m_leading->sizeHint().width(), 34);
@@ -62,12 +82,7 @@ protected:
         const int side = qMax(m_leading->isVisible() ? m_leading->width() : 0, trailingWidth) + 16;
         m_title->setGeometry(side, 0, qMax(0, width() - 2 * side), height());
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), AppPalette::color(AppPalette::Role::border, 0.9));
-    }
 
-private:
     QLabel* m_title;
     QWidget* m_leading;
     QWidget* m_trailing;
@@ -213,7 +228,7 @@ WizardFlowView::WizardFlowView(AppStore& store, WizardConfig config, const Wizar
     buildChrome();
     rebuildPage();
     refreshChrome();
-    connect(&store, &AppStore::uiLanguageChanged, this, &WizardFlowView::retranslate);
+    connect(&store, &AppStore::uiLanguageChanged, this, &WizardFlowView::followLanguage);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && (now == m_lineEdit || now == m_multilineEdit))
             m_focusedStepID = currentStep().id;
@@ -307,6 +322,16 @@ void WizardFlowView::retranslate()
     refreshChrome();
 }
 
+void WizardFlowView::followLanguage()
+{
+    if (m_config.localize) {
+        m_config.localize(m_config);
+        m_title->setText(m_config.title);
+        relabelPage();
+    }
+    retranslate();
+}
+
 void WizardFlowView::refreshChrome()
 {
     const std::optional<QString> counter = stepCounterText();
@@ -344,6 +369,8 @@ void WizardFlowView::rebuildPage()
     }
     m_optionRows.clear();
     m_multilineEdit = nullptr;
+    m_caption = nullptr;
+    m_help = nullptr;
     if (!keepLine) {
         m_lineEdit = nullptr;
         m_lineKeyboard.reset();
@@ -360,12 +387,14 @@ void WizardFlowView::rebuildPage()
         help->setText(*step.help);
         setTextRole(help, m_config.theme.secondaryText);
         m_pageLayout->addWidget(help);
+        m_help = help;
     }
 
     const auto caption = [&](QWidget* parent) {
         auto* label = makeLabel(parent, kitFont(13, QFont::DemiBold), false);
-        label->setText(QFontMetricsF(label->font()).elidedText(step.label.toUpper(), Qt::ElideRight, kColumnMaxWidth));
+        label->setText(captionText(step.label, label->font()));
         setTextRole(label, AppPalette::Role::textSecondary);
+        m_caption = label;
         return label;
     };
 
@@ -461,6 +490,30 @@ void WizardFlowView::rebuildPage()
         break;
     }
     }
+}
+
+void WizardFlowView::relabelPage()
+{
+    const WizardStep& step = currentStep();
+    QWidget* field = m_lineEdit ? static_cast<QWidget*>(m_lineEdit) : m_multilineEdit;
+    if (!field) {
+        // Choices hold nothing typed: the page is made again, the focus kept on its row.
+        const qsizetype focused = m_optionRows.indexOf(QApplication::focusWidget());
+        rebuildPage();
+        if (focused >= 0 && focused < m_optionRows.size())
+            m_optionRows.at(focused)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The field stays as it is, with what was typed, its caret and its undo history.
+    if (m_caption)
+        m_caption->setText(captionText(step.label, m_caption->font()));
+    if (m_help)
+        m_help->setText(step.help.value_or(QString()));
+    if (m_lineEdit)
+        m_lineEdit->setPlaceholderText(step.placeholder);
+    field->setAccessibleName(step.label);
+    field->setAccessibleDescription(step.help.value_or(QString()));
+    field->setToolTip(step.help.value_or(QString()));
 }
 
 void WizardFlowView::refreshOptionRows()

@@ -114,6 +114,9 @@ struct WizardConfig {
     // A step whose id names a web address is reduced to its host, as the artist's own
     // website is; a host whose addresses name a page (a CV entry's article) keeps them whole.
     bool reducesWebAddressesToHost = true;
+    // Sets the title and the steps' texts in the interface language, the steps' ids and kinds
+    // as they are: called again whenever that language changes (optional: fixed texts).
+    std::function<void(WizardConfig&)> localize;
     Resolver<QString> stepCounterTextResolver;
     Resolver<QString> primaryButtonTitleResolver;
     Resolver<WizardAdvanceDecision> advanceDecisionResolver;
@@ -175,6 +178,7 @@ protected:
 private:
     void buildChrome();
     void rebuildPage();
+    void relabelPage();
     void refreshChrome();
     void refreshOptionRows();
     void setStepIndex(int index);
@@ -186,6 +190,7 @@ private:
     void handOver();
     WizardValues reportedValues() const;
     void retranslate();
+    void followLanguage();
 
     AppStore& m_store;
     WizardConfig m_config;
@@ -203,6 +208,8 @@ private:
     QLabel* m_counter = nullptr;
     QWidget* m_page = nullptr;
     QVBoxLayout* m_pageLayout = nullptr;
+    QLabel* m_caption = nullptr;  // the field's caption on the current page, if any
+    QLabel* m_help = nullptr;
     KitButton* m_back = nullptr;
     KitButton* m_primary = nullptr;
     QLineEdit* m_lineEdit = nullptr;  // the current page's field, if any

@@ -11,12 +11,15 @@
 #include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/PopoverSelectors.h"
+#include "workspace/WorkspaceToolbar.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 
@@ -301,5 +304,120 @@ TEST(RefusedSave, ASaveRefusedWhileTheImportsResultIsShownIsSaidAtOnce)
     ASSERT_TRUE(writer.letGo());
     ASSERT_TRUE(settleSaves(env, *store, true));
 }
+
+// Alpha reuses Beta's biography or CV, chosen in the window while another program holds the
+// database, and Detach is offered; then Gamma is opened, and Alpha again, while the reuse still
+// waits: Alpha shows Beta's text and still offers Detach, and does after the landing too.
+class WaitingReuseAcrossASwitch : public ::testing::TestWithParam<SaveSection> {};
+
+TEST_P(WaitingReuseAcrossASwitch, DetachStaysOfferedWhileTheReuseWaits)
+{
+    const SaveSection section = GetParam();
+    const bool isCV = section == SaveSection::cv;
+    setReduceMotion(true);
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    ASSERT_TRUE(store->createProject(QStringLiteral("Beta")));
+    if (isCV)
+        store->addCvEntry(CVSectionKey::groupExhibitions, {{"year", "2019"}, {"title", "Group show"}});
+    else
+        store->setBiography(QStringLiteral("Beta's words"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Gamma")));
+    const QString gamma = store->project().id;
+    ASSERT_TRUE(store->createProject(QStringLiteral("Alpha")));
+    const QString alpha = store->project().id;
+    // A text of its own first: the toolbar offers another then.
+    if (isCV)
+        store->addCvEntry(CVSectionKey::education, {{"year", "2015"}, {"title", "MFA"}});
+    else
+        store->setBiography(QStringLiteral("Alpha's words"));
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+
+    BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    QWidget& root = window.root;
+    const TabKey tab = isCV ? TabKey::cv : TabKey::bio;
+    window.root.selectTab(tab);
+    QCoreApplication::processEvents();
+    const auto click = [](QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        QCoreApplication::processEvents();
+    };
+    const QString detachName = isCV ? QStringLiteral("cv.detach") : QStringLiteral("textDocument.detach.bio");
+    const auto offersDetach = [&] {
+        QCoreApplication::processEvents();
+        const QList<QWidget*> found = root.findChildren<QWidget*>(detachName);
+        return std::any_of(found.begin(), found.end(), [&](QWidget* w) { return w->isVisibleTo(&root); });
+    };
+    const auto shownText = [&] {
+        return isCV ? QString::number(store->cvEntries(CVSectionKey::groupExhibitions).size()) : window.editor->toPlainText();
+    };
+    const QString betas = isCV ? QStringLiteral("1") : QStringLiteral("Beta's words");
+    // Through the project menu of the toolbar and the list it opens.
+    const auto open = [&](const QString& id) {
+        ASSERT_TRUE(refreshProjectList(*store));
+        QCoreApplication::processEvents();
+        auto* toolbar = root.findChild<WorkspaceToolbar*>(QStringLiteral("toolbar.project"));
+        ASSERT_NE(toolbar, nullptr);
+        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
+        ASSERT_GE(items.size(), 2);
+        items[1].action();
+        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(click(root.findChild<QWidget*>(QStringLiteral("overlay.projectOpen.row.") + id)));
+        ASSERT_TRUE(waitUntil([&] { return store->project().id == id; }));
+        window.root.selectTab(tab);
+        QCoreApplication::processEvents();
+    };
+
+    // The choice of texts, read before the lock.
+    // The toolbar's "+", wide or compact.
+    const QList<QWidget*> plus = root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^toolbar\\.newDocument")));
+    const auto shownPlus = std::find_if(plus.begin(), plus.end(), [&](QWidget* w) { return w->isVisibleTo(&root); });
+    ASSERT_NE(shownPlus, plus.end());
+    ASSERT_NO_FATAL_FAILURE(click(*shownPlus));
+    const QString reuseName = isCV ? QStringLiteral("overlay.cvAdd.reuse") : QStringLiteral("textDocument.addMenu.reuse");
+    ASSERT_NO_FATAL_FAILURE(click(root.findChild<QWidget*>(reuseName)));
+    const QRegularExpression rowName(isCV ? QStringLiteral("^overlay\\.cvAdd\\.row\\.") : QStringLiteral("^textDocument\\.reusePicker\\.row\\."));
+    // Beta's row, once the list is read.
+    const auto betasRow = [&]() -> QAbstractButton* {
+        for (QAbstractButton* row : root.findChildren<QAbstractButton*>(rowName)) {
+            if ((row->accessibleName() + row->accessibleDescription()).contains(QStringLiteral("Beta")))
+                return row;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return betasRow() != nullptr;
+    }));
+
+    env.repository->limitWaitForOtherPrograms(200);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(click(betasRow()));
+    const QString waits = english("storage.database.busy");
+    ASSERT_TRUE(waitUntil([&] { return toastText(root).contains(waits); }, 10000)) << toastText(root).toStdString();
+    ASSERT_EQ(shownText(), betas);
+    EXPECT_TRUE(offersDetach()) << "the reuse that waits is not shown as shared";
+
+    ASSERT_NO_FATAL_FAILURE(open(gamma));
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    ASSERT_TRUE(store->saves().linkWaits(alpha, section));
+    EXPECT_EQ(shownText(), betas);
+    EXPECT_TRUE(offersDetach()) << "the reuse that still waits is not shown as shared after a switch";
+
+    ASSERT_TRUE(writer.letGo());
+    ASSERT_TRUE(settleSaves(env, *store, true));
+    store->saves().drainSaveQueue();
+    EXPECT_TRUE(waitUntil(offersDetach)) << "after the landing";
+    EXPECT_EQ(shownText(), betas);
+}
+
+INSTANTIATE_TEST_SUITE_P(BiographyAndCV, WaitingReuseAcrossASwitch, ::testing::Values(SaveSection::bio, SaveSection::cv),
+                         [](const ::testing::TestParamInfo<SaveSection>& info) {
+                             return std::string(info.param == SaveSection::bio ? "Biography" : "CV");
+                         });
 
 }  // namespace

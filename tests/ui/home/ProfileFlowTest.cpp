@@ -254,9 +254,14 @@ TEST_F(ProfileFlowTest, SectionEditorApplyRules)
     callbacks.onApplyValues = [&](const DetailsValues&) { calls << QStringLiteral("apply"); };
     callbacks.onCloseAll = [&](const DetailsValues& v) { calls << QStringLiteral("close:") + v.value(QStringLiteral("email")); };
     callbacks.onBack = [&] { calls << QStringLiteral("back"); };
-    callbacks.nextSectionTitle = QStringLiteral("Next");  // a title without an action shows no button
-    ProfileSectionEditorHost host(*store, QStringLiteral("Contact"), detailsFields(ProfileSection::contact, QStringLiteral("en")),
-                                  values, callbacks);
+    const auto texts = [] {
+        ProfileSectionEditorHost::Texts t;
+        t.title = QStringLiteral("Contact");
+        t.fields = detailsFields(ProfileSection::contact, QStringLiteral("en"));
+        t.nextSectionTitle = QStringLiteral("Next");  // a title without an action shows no button
+        return t;
+    };
+    ProfileSectionEditorHost host(*store, texts, values, callbacks);
     host.resize(800, 600);
     host.show();
     settle();

@@ -300,17 +300,27 @@ void WorksFromQuorvanePicker::setContent(const Content& content)
 {
     m_content = content;
     m_selected.clear();
-    m_title->setText(content.title);
-    m_cancel->setText(content.cancelLabel);
-    m_cancel->setAccessibleName(content.cancelLabel);
-    m_add->setText(content.addLabel);
-    m_add->setAccessibleName(content.addLabel);
-    m_emptyLabel->setText(content.emptyLabel);
+    setTexts(content.title, content.addLabel, content.cancelLabel, content.emptyLabel);
     m_rows->setArtworks(content.artworks, content.unit);
     const bool empty = content.artworks.isEmpty();
     m_list->setVisible(!empty);
     m_empty->setVisible(empty);
     refreshSelection();
+}
+
+void WorksFromQuorvanePicker::setTexts(const QString& title, const QString& addLabel, const QString& cancelLabel,
+                                       const QString& emptyLabel)
+{
+    m_content.title = title;
+    m_content.addLabel = addLabel;
+    m_content.cancelLabel = cancelLabel;
+    m_content.emptyLabel = emptyLabel;
+    m_title->setText(title);
+    m_cancel->setText(cancelLabel);
+    m_cancel->setAccessibleName(cancelLabel);
+    m_add->setText(addLabel);
+    m_add->setAccessibleName(addLabel);
+    m_emptyLabel->setText(emptyLabel);
 }
 
 void WorksFromQuorvanePicker::toggleSelection(const QString& id)

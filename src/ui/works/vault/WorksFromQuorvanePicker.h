@@ -43,6 +43,8 @@ public:
     WorksFromQuorvanePicker(AppStore& store, Callbacks callbacks, QWidget* parent = nullptr);
 
     void setContent(const Content& content);
+    // Its own texts, the artworks and the selection left as they are (a new interface language).
+    void setTexts(const QString& title, const QString& addLabel, const QString& cancelLabel, const QString& emptyLabel);
     const Content& content() const { return m_content; }
     const QSet<QString>& selectedIDs() const { return m_selected; }
     void toggleSelection(const QString& id);
