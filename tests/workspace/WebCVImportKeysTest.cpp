@@ -1,6 +1,7 @@
 // The web CV import sheet in the real window, by keyboard alone: every key goes to the focused
-// widget through the application, as a keyboard sends it. Return runs the import wherever the
-// focus is (and nothing while it cannot run), Space presses the focused button, Escape cancels.
+// widget through the application, as a keyboard sends it. Tab goes round the sheet's controls,
+// Return runs the import wherever the focus is (and nothing while it cannot run), Space presses
+// the focused button, Escape cancels.
 
 #include "ShellTestSupport.h"
 #include "store/StoreTestSupport.h"
@@ -53,11 +54,15 @@ protected:
         QTest::keyClick(focus, key);
         settle();
     }
-    // Tab until the focus is on `name` (no further than once round the window).
+    // Tab until the focus is on `name`, never leaving the sheet.
     void tabTo(const QString& name)
     {
-        for (int i = 0; i < 60 && focused() != name; ++i)
+        QWidget* sheet = shown(QStringLiteral("cv.import.sheet"));
+        ASSERT_NE(sheet, nullptr);
+        for (int i = 0; i < 12 && focused() != name; ++i) {
             ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Tab));
+            ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << focused().toStdString();
+        }
         ASSERT_EQ(focused(), name);
     }
     bool sheetShown() { return shown(QStringLiteral("cv.import.sheet")) != nullptr; }
