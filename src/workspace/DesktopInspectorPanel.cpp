@@ -577,7 +577,6 @@ void DesktopInspectorPanel::refreshProjectSection()
         button->setAccessibleName(title);
     }
     m_projectValue->setText(currentProjectName());
-    m_projectValue->setToolTip(currentProjectName());  // the whole name where two lines cut it
     const Project& project = m_store.project();
     m_creationValue->setText(formattedProjectDate(project.createdAt, language));
     m_modificationValue->setText(projectWasModified() ? formattedProjectDate(project.updatedAt, language)

@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 namespace quorvane {
 
@@ -511,7 +513,11 @@ TEST_F(ChromeTest, ALongProjectNameShowsTwoWholeLinesTheSecondElided)
         EXPECT_TRUE(lines.at(1).endsWith(QChar(0x2026))) << lines.at(1).toStdString();
         EXPECT_TRUE(longName.startsWith(lines.at(0) + QLatin1Char(' ') + lines.at(1).chopped(1)))
             << lines.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(value->toolTip(), longName);
+        // The tooltip shows the whole name as written.
+        QHelpEvent help(QEvent::ToolTip, value->rect().center(), value->mapToGlobal(value->rect().center()));
+        QApplication::sendEvent(value, &help);
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), longName);
+        QToolTip::hideText();
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(value);
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->text(QAccessible::Name), longName);

@@ -1,8 +1,10 @@
 #include "ui/kit/ElidedLinesLabel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -67,6 +69,24 @@ QSize ElidedLinesLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
     return {0, fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
+}
+
+bool ElidedLinesLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return PlainLabel::event(event);
+    const QStringList lines = shownLines();
+    if (lines.size() == m_maxLines && lines.constLast().endsWith(QChar(0x2026))) {
+        // Markup the program writes around the escaped text: the tip shows it as typed.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           QStringLiteral("<p style=\"white-space:pre-wrap\">") + text().toHtmlEscaped()
+                               + QStringLiteral("</p>"),
+                           this);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void ElidedLinesLabel::paintEvent(QPaintEvent*)

@@ -2,7 +2,8 @@
 
 // Text on at most a few lines: wrapped at the label's width and drawn from its top, the
 // last line ending in an ellipsis where the text goes on. The label's text stays whole,
-// and so does what screen readers read.
+// and so does what screen readers read; where the lines cut it, its tooltip shows it whole,
+// as written.
 
 #include "ui/kit/PlainLabel.h"
 
@@ -29,6 +30,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
