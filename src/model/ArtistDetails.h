@@ -52,8 +52,12 @@ struct ArtistDetails {
     QString displayName() const;
     // "City, Country" with empty parts left out.
     QString locationLine() const;
-    // Address-and-contact lines of the cover page, empty lines left out. Only the
-    // address's own line breaks stay; every other field is on one line.
+    // The postal address of the contact page: the street line (address, postal code and
+    // city), then the country, empty lines left out. Only the address's own line breaks
+    // stay; every other field is on one line.
+    QStringList postalLines() const;
+    // Address-and-contact lines of the cover page: the postal lines, then the e-mail,
+    // website and phone, each on one line, empty ones left out.
     QStringList postalAddressLines() const;
     // The name used for export file names, from names the caller has already cleaned.
     // Chooses by `nameDisplayMode` without falling back between modes.

@@ -135,18 +135,25 @@ QString ArtistDetails::locationLine() const
     return joinNonEmpty({oneLineValue(currentCity), oneLineValue(country)}, QStringLiteral(", "));
 }
 
-QStringList ArtistDetails::postalAddressLines() const
+QStringList ArtistDetails::postalLines() const
 {
     QStringList lines;
-    const auto add = [&lines](const QString& line) {
+    for (const QString& line : {joinNonEmpty({address.trimmed(), oneLineValue(zipcode), oneLineValue(currentCity)},
+                                             QStringLiteral(" ")),
+                                oneLineValue(country)}) {
         if (!line.isEmpty())
             lines.append(line);
-    };
-    add(joinNonEmpty({address.trimmed(), oneLineValue(zipcode), oneLineValue(currentCity)}, QStringLiteral(" ")));
-    add(oneLineValue(country));
-    add(oneLineValue(email));
-    add(oneLineValue(website));
-    add(oneLineValue(phone));
+    }
+    return lines;
+}
+
+QStringList ArtistDetails::postalAddressLines() const
+{
+    QStringList lines = postalLines();
+    for (const QString& line : {oneLineValue(email), oneLineValue(website), oneLineValue(phone)}) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
     return lines;
 }
 

@@ -230,7 +230,7 @@ void PortfolioPdfRenderer::drawContactPage(PdfCanvas& context, const ArtistDetai
         PdfFont font;
     };
     QList<Row> rows{{name, nameFont}};
-    for (const QString& line : details.postalAddressLines())
+    for (const QString& line : details.postalLines())
         rows.append({line, addressFont});
     QList<double> heights;
     for (const Row& row : rows)

@@ -4,6 +4,7 @@
 #include "ui/artwork/WorksInspector.h"
 #include "ui/kit/Confirmations.h"
 #include "ui/kit/ControlPieces.h"
+#include "ui/kit/ElidedLinesLabel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/LineFieldTyping.h"
@@ -78,15 +79,8 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QColor ink = AppPalette::color(textRole);
         if (m_destructive) {
-            // The system red, translucent over the inspector's card background.
-            const qreal alpha = isDown() ? 0.9 : 0.78;
-            const QColor red(255, 59, 48);
-            const QColor below = AppPalette::cardBackground();
-            const auto mix = [alpha](int top, int bottom) { return qRound(alpha * top + (1 - alpha) * bottom); };
-            const QColor fill(mix(red.red(), below.red()), mix(red.green(), below.green()),
-                              mix(red.blue(), below.blue()));
-            ink = AppPalette::labelOn(fill);
-            paintRoundedCard(p, box, fill, Qt::NoPen, 10);
+            ink = Qt::white;
+            paintRoundedCard(p, box, AppPalette::destructiveFill(), Qt::NoPen, 10);
         } else {
             paintRoundedCard(p, box, isDown() ? AppPalette::surfaceMuted() : QColor(Qt::transparent),
                              QPen(AppPalette::cardBorder(), 1), 10);
@@ -470,12 +464,9 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
         rowColumn->addWidget(caption(key, row));
         auto* valueRow = new QHBoxLayout;
         valueRow->setSpacing(6);
-        *value = new PlainLabel(row);
-        (*value)->setWordWrap(true);
+        *value = new ElidedLinesLabel(2, row);
         (*value)->setFont(kitFont(15, primary ? QFont::DemiBold : QFont::Normal));
         setTextRole(*value, primary ? AppPalette::Role::textPrimary : AppPalette::Role::textSecondary);
-        if (primary)  // at most two lines
-            (*value)->setMaximumHeight(2 * (*value)->fontMetrics().lineSpacing() + 2);
         valueRow->addWidget(*value, 1);
         if (primary) {
             auto* rename = new IconButton(QStringLiteral("square.and.pencil"), 15, 24, row);

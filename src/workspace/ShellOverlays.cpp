@@ -124,8 +124,11 @@ void DialogOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, int(255 * (m_config.isCritical ? 0.36 : 0.28))));
-    if (m_config.isCritical)
-        p.fillRect(rect(), QColor(255, 59, 48, int(255 * 0.1)));
+    if (m_config.isCritical) {
+        QColor wash = AppPalette::systemRed();
+        wash.setAlphaF(0.1f);
+        p.fillRect(rect(), wash);
+    }
 }
 
 void DialogOverlay::mousePressEvent(QMouseEvent* event)

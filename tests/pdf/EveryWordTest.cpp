@@ -237,7 +237,10 @@ TEST(EveryWord, IsOnThePageOfEveryDocumentWithEveryFieldAtItsCap)
              ASSERT_EQ(pdf.pageCount(), 2);
              expectEveryWord(pagesOf(pdf, 0, 0), p.nameFields() + p.addressFields() + QList<Field>{p.title}, 1,
                              QStringLiteral("cover"));
-             expectEveryWord(pagesOf(pdf, 1, 1), p.nameFields() + p.addressFields(), 1, QStringLiteral("contact"));
+             // The contact page: the name and the postal address, no contact lines.
+             expectEveryWord(pagesOf(pdf, 1, 1), p.nameFields() + QList<Field>{p.address, p.city, p.country}, 1,
+                             QStringLiteral("contact"));
+             expectEveryWord(pagesOf(pdf, 1, 1), {p.email, p.phone}, 0, QStringLiteral("contact"));
          }},
         {"biography with a long title",
          [&] {

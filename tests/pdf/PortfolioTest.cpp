@@ -265,6 +265,29 @@ TEST(PortfolioPdf, CoverGivesEachLineOfAMultiLineAddressItsOwnLine)
     EXPECT_LE(pdf.find(0, QStringLiteral("France")).value(0).bottom(), page.height() - 60 + 2.5);
 }
 
+// The cover shows the postal address and the contact lines; the contact page the name and
+// the postal address only.
+TEST(PortfolioPdf, TheContactPageShowsThePostalAddressAndTheCoverTheContactLinesToo)
+{
+    Fixture f;
+    f.artworks.images.clear();
+    f.details.address = QStringLiteral("4 Quay Street");
+    f.details.zipcode = QStringLiteral("69001");
+    f.details.currentCity = QStringLiteral("Lyon");
+    f.details.country = QStringLiteral("France");
+    f.details.email = QStringLiteral("ada@example.org");
+    f.details.website = QStringLiteral("adalind.example");
+    f.details.phone = QStringLiteral("+33 6 12 34 56 78");
+    const PdfRenderResult result = renderPortfolioPdf(
+        f.renderer(), true,
+        PortfolioContent{f.details, QStringLiteral("Works"), options(false, false, false, false, false), {}, {}, f.artworks});
+    OpenedPdf pdf(result.data);
+    ASSERT_EQ(pdf.pageCount(), 2);
+    EXPECT_EQ(pdf.lines(0), (QStringList{"Ada Lind", "Works", "4 Quay Street 69001 Lyon", "France", "ada@example.org",
+                                         "adalind.example", "+33 6 12 34 56 78"}));
+    EXPECT_EQ(pdf.lines(1), (QStringList{"Ada Lind", "4 Quay Street 69001 Lyon", "France"}));
+}
+
 TEST(PortfolioPdf, ArtworkPagesSkipImagesThatDoNotDecodeAndKeepJpegBytes)
 {
     Fixture f;

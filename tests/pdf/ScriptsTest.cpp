@@ -650,6 +650,7 @@ TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
         std::function<QByteArray(const ArtistDetails&)> render;
         int page;
         bool showsName;
+        bool showsPhone = true;
     };
     const auto portfolio = [](const ArtistDetails& details) {
         PortfolioContent content{details, {}, test::options(false, false, false, false, false), {}, {}, {}};
@@ -657,7 +658,7 @@ TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
     };
     const Block blocks[] = {
         {"the cover", portfolio, 0, true},
-        {"the contact page", portfolio, -1, true},
+        {"the contact page", portfolio, -1, true, false},
         {"the CV's contact block",
          [](const ArtistDetails& details) {
              CvPdfRenderer r;
@@ -674,7 +675,8 @@ TEST(Scripts, AOneLineDetailStoredWithALineBreakPrintsOnOneLine)
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.what);
         for (const Detail& detail : detailsShown) {
-            if (detail.field == &ArtistDetails::firstName && !block.showsName)
+            if ((detail.field == &ArtistDetails::firstName && !block.showsName)
+                || (detail.field == &ArtistDetails::phone && !block.showsPhone))
                 continue;
             SCOPED_TRACE(detail.what);
             for (const QString& lineBreak : breaks) {
@@ -940,7 +942,7 @@ TEST(Scripts, AStoredBreakIsASpaceInAValueOfOneLineAndABreakInAText)
         {"a representation's e-mail", cvField(false, "email"), true},
         {"a representation's phone", cvField(false, "phone"), true},
         {"a press entry's web address", cvField(true, "url"), true},
-        {"the contact page's phone", contactPage(&ArtistDetails::phone, QString()), true, true},
+        {"the contact page's postcode", contactPage(&ArtistDetails::zipcode, QString()), true, true},
         {"the contact page's right-to-left name", contactPage(&ArtistDetails::firstName, QStringLiteral("هنرمند ")),
          true, true},
         {"a biography",

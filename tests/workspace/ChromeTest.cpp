@@ -14,6 +14,7 @@
 #include "ui/kit/PopoverSelectors.h"
 #include "workspace/WorkspaceToolbar.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 namespace quorvane {
 
@@ -472,6 +475,82 @@ TEST_F(ChromeTest, ProjectSectionRenamesDuplicatesAndAsksBeforeDeleting)
     EXPECT_EQ(store().projectSummaries().size(), before);
     for (const ProjectSummary& summary : store().projectSummaries())
         EXPECT_NE(summary.id, current);
+}
+
+// A name three lines long shows on two whole lines from under the caption, the second
+// ending in an ellipsis, with the whole name in the tooltip and for screen readers; so
+// after a change of language and of appearance.
+TEST_F(ChromeTest, ALongProjectNameShowsTwoWholeLinesTheSecondElided)
+{
+    const QString longName = QStringLiteral("Retrospective of paintings and drawings made in Lisbon, Paris and Berlin "
+                                            "between 2010 and 2024, with notes");
+    click(QStringLiteral("studio.inspector.rename"));
+    auto* field = find<QLineEdit>(QStringLiteral("studio.inspector.nameField"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, longName);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(store().project().projectName, longName);
+
+    QWidget* row = find(QStringLiteral("studio.inspector.project"));
+    ASSERT_NE(row, nullptr);
+    QLabel* caption = nullptr;
+    QLabel* value = nullptr;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        (label->text() == longName ? value : caption) = label;
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(caption, nullptr);
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        settle();
+        // The name needs three lines at this width.
+        const QFontMetrics metrics(value->font());
+        ASSERT_GT(metrics.horizontalAdvance(longName), 2 * value->width());
+        const QStringList lines = value->property("shownLines").toStringList();
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.at(1).endsWith(QChar(0x2026))) << lines.at(1).toStdString();
+        EXPECT_TRUE(longName.startsWith(lines.at(0) + QLatin1Char(' ') + lines.at(1).chopped(1)))
+            << lines.join(QLatin1Char('|')).toStdString();
+        // The tooltip shows the whole name as written.
+        QHelpEvent help(QEvent::ToolTip, value->rect().center(), value->mapToGlobal(value->rect().center()));
+        QApplication::sendEvent(value, &help);
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), longName);
+        QToolTip::hideText();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), longName);
+
+        // What the window shows: the value starts under the caption, and its ink makes two
+        // whole lines, neither cut by the label's edges.
+        EXPECT_GE(value->mapTo(row, QPoint(0, 0)).y(), caption->mapTo(row, QPoint(0, caption->height())).y());
+        const QImage shot = window->grab(QRect(value->mapTo(window.get(), QPoint(0, 0)), value->size())).toImage();
+        const QColor background = AppPalette::cardBackground();
+        QList<std::pair<int, int>> bands;  // first and last row of each run of rows with ink
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < shot.width() && !ink; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                          + std::abs(c.blue() - background.blue()) > 60;
+            }
+            if (ink && (bands.isEmpty() || bands.last().second != y - 1))
+                bands.append({y, y});
+            else if (ink)
+                bands.last().second = y;
+        }
+        ASSERT_EQ(bands.size(), 2) << "lines of ink";
+        EXPECT_GT(bands.first().first, 0);
+        EXPECT_LT(bands.last().second, shot.height() - 1);
+        EXPECT_GE(bands.last().first - bands.first().first, metrics.lineSpacing() - 1);
+    };
+    check("English, light");
+    store().setUiLanguage(QStringLiteral("fr"));
+    check("French, light");
+    store().setThemeMode(ThemeMode::dark);
+    check("French, dark");
+    store().setThemeMode(ThemeMode::light);
 }
 
 }  // namespace

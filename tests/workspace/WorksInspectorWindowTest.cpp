@@ -249,4 +249,52 @@ TEST_F(WorksInspectorWindow, TheDescriptionFieldShowsTheLinesOfItsTextAtItsWidth
     check("after typing");
 }
 
+// The artwork's and the project's delete buttons, as the window shows them in both
+// appearances: a white label on the system red at 0.78 over what lies below, reading at
+// 4.5:1 or more.
+TEST_F(WorksInspectorWindow, EveryRedButtonHasAWhiteLabelOnTheSystemRedInBothAppearances)
+{
+    const QString id = addImages({makeImage(300, 200, ".png")}).value(0);
+    ASSERT_FALSE(id.isEmpty());
+    const auto checkButton = [&](const QString& name, Appearance appearance) {
+        SCOPED_TRACE(name.toStdString() + (appearance == Appearance::dark ? " dark" : " light"));
+        QWidget* button = shown(name);
+        ASSERT_NE(button, nullptr);
+        const QRect box(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        // What lies below: the card or panel beside the button.
+        const QImage shot = window->grab(box.adjusted(0, 0, 4, 0)).toImage();
+        const QColor below = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+        const QColor fill = shot.pixelColor(12, shot.height() / 2);
+        // The system red, darker in light, where white on the platform's #FF3B30 reads at 2.9:1.
+        const QColor red(appearance == Appearance::dark ? 0xFF453A : 0xC4000F);
+        const auto blend = [](int top, int bottom) { return qRound(0.78 * top + 0.22 * bottom); };
+        const QColor expected(blend(red.red(), below.red()), blend(red.green(), below.green()),
+                              blend(red.blue(), below.blue()));
+        EXPECT_LE(std::abs(fill.red() - expected.red()) + std::abs(fill.green() - expected.green())
+                      + std::abs(fill.blue() - expected.blue()),
+                  6)
+            << fill.name().toStdString() << " for " << expected.name().toStdString();
+        // The label: the pixel of the button that stands out most from the fill.
+        QColor label = fill;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (AppPalette::contrastRatio(c, fill) > AppPalette::contrastRatio(label, fill))
+                    label = c;
+            }
+        }
+        EXPECT_GE(std::min({label.red(), label.green(), label.blue()}), 235) << label.name().toStdString();
+        EXPECT_GE(AppPalette::contrastRatio(label, fill), 4.5) << label.name().toStdString() << " on "
+                                                              << fill.name().toStdString();
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        store().setThemeMode(appearance == Appearance::dark ? ThemeMode::dark : ThemeMode::light);
+        click(QStringLiteral("sidebar.works"));
+        ASSERT_NO_FATAL_FAILURE(clickCard(id));
+        checkButton(QStringLiteral("works.inspector.delete"), appearance);
+        click(QStringLiteral("sidebar.studio"));
+        checkButton(QStringLiteral("studio.inspector.delete"), appearance);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/ArtworkInlineEditor.h"
 #include "ui/kit/AutosaveBadge.h"
+#include "ui/kit/ElidedLinesLabel.h"
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Kit.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -124,28 +124,7 @@ protected:
 
 private:
     int lineHeight() const { return QFontMetrics(m_font).lineSpacing(); }
-    QStringList lines(int width) const
-    {
-        QStringList out;
-        const QFontMetrics metrics(m_font);
-        QTextLayout layout(text(), m_font);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, width));
-            if (out.size() == m_maxLines - 1) {
-                out.append(metrics.elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width));
-                break;
-            }
-            out.append(text().mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        if (out.isEmpty())
-            out.append(QString());
-        return out;
-    }
+    QStringList lines(int width) const { return elidedLines(text(), m_font, width, m_maxLines); }
 
     QFont m_font;
     int m_maxLines;

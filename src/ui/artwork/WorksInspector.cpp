@@ -44,14 +44,14 @@ QFont trackedFont(int size, QFont::Weight weight, qreal tracking)
 }
 
 // A full-width button on a filled rounded rectangle: a symbol (optional) and a text.
-PaintedButton* filledButton(QWidget* parent, const QString& symbol, const QFont& font, AppPalette::Role fill,
-                            qreal fillOpacity, AppPalette::Role ink, qreal radius, int verticalPadding)
+PaintedButton* filledButton(QWidget* parent, const QString& symbol, const QFont& font, QColor (*fill)(),
+                            QColor (*ink)(), qreal radius, int verticalPadding)
 {
     const int height = QFontMetrics(font).height() + 2 * verticalPadding;
     auto* button = new PaintedButton(
-        [symbol, font, fill, fillOpacity, ink, radius](QPainter& p, const PaintedButton& b) {
+        [symbol, font, fill, ink, radius](QPainter& p, const PaintedButton& b) {
             p.setOpacity(b.isEnabled() ? 1.0 : 0.55);
-            paintRoundedCard(p, QRectF(b.rect()), AppPalette::color(fill, fillOpacity), Qt::NoPen, radius);
+            paintRoundedCard(p, QRectF(b.rect()), fill(), Qt::NoPen, radius);
             p.setFont(font);
             const QString text = b.accessibleName();
             const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -60,9 +60,9 @@ PaintedButton* filledButton(QWidget* parent, const QString& symbol, const QFont&
             const int x = (b.width() - textWidth - symbolSize - gap) / 2;
             if (!symbol.isEmpty()) {
                 p.drawPixmap(QPoint(x, (b.height() - symbolSize) / 2),
-                             tintedIcon(symbol, AppPalette::color(ink), symbolSize, b.devicePixelRatioF()));
+                             tintedIcon(symbol, ink(), symbolSize, b.devicePixelRatioF()));
             }
-            p.setPen(AppPalette::color(ink));
+            p.setPen(ink());
             p.drawText(QRect(x + symbolSize + gap, 0, textWidth + 2, b.height()), Qt::AlignVCenter | Qt::AlignLeft,
                        text);
         },
@@ -127,8 +127,8 @@ WorksInspectorSettingsSection::WorksInspectorSettingsSection(AppStore& store, Wo
     divider->setFixedHeight(1);
     column->addWidget(divider);
     column->addSpacing(12);
-    m_preview = filledButton(this, QString(), kitFont(15, QFont::DemiBold), AppPalette::Role::accent, 1,
-                             AppPalette::Role::onAccent, 10, 9);
+    m_preview = filledButton(this, QString(), kitFont(15, QFont::DemiBold), &AppPalette::accent, &AppPalette::onAccent,
+                             10, 9);
     m_preview->setObjectName(QStringLiteral("works.inspector.settings.preview"));
     connect(m_preview, &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onRequestPreview)
@@ -411,8 +411,8 @@ void WorksInspectorArtworkEditor::build()
     m_preview->setFixedSize(int(std::round(inspectorPreviewHeight * inspectorPreviewAspect)), int(inspectorPreviewHeight));
     boxLayout->addWidget(m_preview, 0, Qt::AlignCenter);
     previewCard->addWidget(box);
-    m_previewButton = filledButton(this, QStringLiteral("eye"), kitFont(15, QFont::DemiBold), AppPalette::Role::accent,
-                                   1, AppPalette::Role::onAccent, 8, 10);
+    m_previewButton = filledButton(this, QStringLiteral("eye"), kitFont(15, QFont::DemiBold), &AppPalette::accent,
+                                   &AppPalette::onAccent, 8, 10);
     m_previewButton->setObjectName(QStringLiteral("works.inspector.preview.button"));
     connect(m_previewButton, &QAbstractButton::clicked, this, [this] {
         if (m_onRequestPreview)
@@ -522,9 +522,8 @@ void WorksInspectorArtworkEditor::build()
     connect(m_replace, &QAbstractButton::clicked, this, &WorksInspectorArtworkEditor::startReplace);
     actions->addWidget(m_replace, 1);
 
-    // The palette's red is softer than the platform's: at the platform's 0.78 the button
-    // reads as disabled on the light background, so it is drawn opaque.
-    m_delete = filledButton(body, QString(), buttonFont, AppPalette::Role::danger, 1.0, AppPalette::Role::onAccent, 8, 9);
+    m_delete = filledButton(body, QString(), buttonFont, &AppPalette::destructiveFill, [] { return QColor(Qt::white); },
+                            8, 9);
     m_delete->setObjectName(QStringLiteral("works.inspector.delete"));
     connect(m_delete, &QAbstractButton::clicked, this, &WorksInspectorArtworkEditor::showDeleteConfirm);
     actions->addWidget(m_delete, 1);

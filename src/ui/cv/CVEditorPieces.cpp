@@ -42,11 +42,6 @@ void drawElided(QPainter& p, const QRectF& rect, const QString& text, const QFon
 
 }  // namespace
 
-QColor systemRed()
-{
-    return AppPalette::appearance() == Appearance::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 // --- Import card -------------------------------------------------------------------------------
 
 CVImportCard::CVImportCard(CVEditorView& view, QWidget* parent)
@@ -463,13 +458,13 @@ QWidget* CVEntryRow::controls()
     auto* remove = new PaintedButton(
         [title, font](QPainter& p, const PaintedButton& b) {
             const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            QColor fill = systemRed();
+            QColor fill = AppPalette::systemRed();
             fill.setAlphaF(0.12);
-            QColor stroke = systemRed();
+            QColor stroke = AppPalette::systemRed();
             stroke.setAlphaF(0.28);
             paintRoundedCard(p, r, fill, QPen(stroke, 1), 10);
             p.setFont(font);
-            p.setPen(systemRed());
+            p.setPen(AppPalette::systemRed());
             p.drawText(b.rect(), Qt::AlignCenter, title);
             if (b.hasFocus())
                 paintFocusRing(p, r, 10);

@@ -124,7 +124,4 @@ private:
     QString m_editorField;
 };
 
-// The system red of destructive controls, in the current appearance.
-QColor systemRed();
-
 }  // namespace quorvane

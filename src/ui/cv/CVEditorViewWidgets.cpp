@@ -13,6 +13,7 @@
 #include "ui/kit/PlainLabel.h"
 #include "ui/kit/Wizard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -298,6 +299,23 @@ void CVEditorView::buildImportOverlay()
             p.fillRect(rect(), QColor(0, 0, 0, AppPalette::appearance() == Appearance::dark ? 170 : 70));
         }
         void mousePressEvent(QMouseEvent*) override {}  // takes the clicks below it
+        // Tab and Backtab go round the panel's controls while it is open.
+        bool focusNextPrevChild(bool next) override
+        {
+            QWidget* from = QApplication::focusWidget();
+            if (!from || !isAncestorOf(from))
+                return QWidget::focusNextPrevChild(next);
+            for (QWidget* w = from;;) {
+                w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+                if (w == from)
+                    return true;
+                if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+                    && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+            }
+        }
     };
     m_importOverlay = new Backdrop(this);
     m_importOverlay->setObjectName(QStringLiteral("cv.import.overlay"));

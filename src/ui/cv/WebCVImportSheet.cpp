@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "ui/cv/CVSections.h"
 #include "ui/cv/WebCVPreviewList.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/ControlPieces.h"
@@ -102,6 +103,8 @@ WebCVImportSheet::WebCVImportSheet(AppStore& store, WebCVImportSession& session,
 {
     setObjectName(QStringLiteral("cv.import.sheet"));
     setAutoFillBackground(false);
+    // Return imports wherever the focus is (Space presses the focused button).
+    setReturnRunsDefaultAction(this);
     auto* root = column(this, 0);
 
     auto* header = new QWidget(this);
@@ -172,12 +175,12 @@ void WebCVImportSheet::paintEvent(QPaintEvent*)
     paintRoundedCard(p, QRectF(rect()), AppPalette::background(), Qt::NoPen, 15);
 }
 
-void WebCVImportSheet::showEvent(QShowEvent*)
+void WebCVImportSheet::showEvent(QShowEvent* event)
 {
-    if (!m_shownOnce) {
-        m_shownOnce = true;
+    // Each time the sheet comes up the focus starts on Cancel; a window coming back from
+    // the dock keeps its focus.
+    if (!event->spontaneous())
         m_cancel->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void WebCVImportSheet::resizeEvent(QResizeEvent*)

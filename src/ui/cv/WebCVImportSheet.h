@@ -75,7 +75,6 @@ private:
     std::function<void()> m_close;
     bool m_showDetails = false;
     bool m_rebuildQueued = false;
-    bool m_shownOnce = false;
     bool m_previewPending = false;
     quint64 m_previewGeneration = 0;
     std::optional<QString> m_lastErrorKey;

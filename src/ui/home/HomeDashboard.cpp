@@ -9,6 +9,7 @@
 #include "ui/home/Onboarding.h"
 #include "ui/home/ProfileEditors.h"
 #include "ui/kit/DocumentControls.h"
+#include "ui/kit/ElidedLinesLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Wizard.h"
 
@@ -39,6 +40,17 @@ QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 QLabel* wrapped(QLabel* label)
 {
     label->setWordWrap(true);
+    return label;
+}
+
+// `makeLabel`'s label in the regular weight, on at most two lines (the second elided).
+QLabel* twoLineLabel(const QString& text, int size, AppPalette::Role role, QWidget* parent)
+{
+    auto* label = new ElidedLinesLabel(2, parent);
+    label->setText(text);
+    label->setFont(kitFont(size));
+    setTextRole(label, role);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
@@ -122,10 +134,9 @@ QWidget* HomeView::buildDashboard()
     if (!details.displayName().trimmed().isEmpty())
         detailParts.removeFirst();
     if (!detailParts.isEmpty()) {
-        auto* line = wrapped(makeLabel(detailParts.join(QStringLiteral(" \u00B7 ")), 16, QFont::Normal,
-                                       AppPalette::Role::textSecondary, identity));
+        auto* line = twoLineLabel(detailParts.join(QStringLiteral(" \u00B7 ")), 16, AppPalette::Role::textSecondary,
+                                  identity);
         line->setObjectName(QStringLiteral("studio.dashboard.identityDetails"));
-        line->setMaximumHeight(QFontMetrics(line->font()).lineSpacing() * 2 + 2);
         idLayout->addWidget(line);
     }
     HomeButton::Look bordered;
@@ -396,9 +407,8 @@ QWidget* summaryCardView(const StudioSummaryCard& card, QWidget* parent)
     auto* title = makeLabel(card.title, 16, QFont::DemiBold, AppPalette::Role::textPrimary, view);
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
-    auto* helper = wrapped(makeLabel(card.helper, 13, QFont::Normal, AppPalette::Role::textSecondary, view));
+    auto* helper = twoLineLabel(card.helper, 13, AppPalette::Role::textSecondary, view);
     helper->setObjectName(QStringLiteral("helper"));
-    helper->setMaximumHeight(QFontMetrics(helper->font()).lineSpacing() * 2 + 2);
     layout->addWidget(helper);
     layout->addStretch(1);
     return view;

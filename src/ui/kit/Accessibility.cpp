@@ -22,6 +22,7 @@ constexpr char kRoleProperty[] = "quorvaneAccessibleRole";
 constexpr char kGroupProperty[] = "quorvaneRadioGroup";
 constexpr qreal kRingRadius = 8;
 constexpr char kOwnRing[] = "quorvane.ownFocusRing";
+constexpr char kReturnRunsDefault[] = "quorvane.returnRunsDefaultAction";
 
 // The platform style draws the focus of its own buttons; the kit's painted ones get ours.
 bool isPaintedButton(const QObject* object)
@@ -127,7 +128,18 @@ QList<QAbstractButton*> radioGroupOf(const QAbstractButton* button)
     return members;
 }
 
-// Return and Enter press a focused painted button as Space does; arrow keys move the
+// Whether `widget` is inside a screen whose default action Return runs.
+bool returnRunsDefaultAction(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->property(kReturnRunsDefault).toBool())
+            return true;
+    }
+    return false;
+}
+
+// Return and Enter press a focused painted button as Space does (outside a screen whose
+// default action they run, where they go on to the screen); arrow keys move the
 // choice of a radio group; a focused button shows the ring; unnamed scroll areas take no
 // focus.
 class KeyboardAccess : public QObject {
@@ -169,7 +181,7 @@ private:
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !isPaintedButton(watched))
             return false;
         auto* button = static_cast<QAbstractButton*>(watched);
-        if (!button->hasFocus() || !button->isEnabled())
+        if (!button->hasFocus() || !button->isEnabled() || returnRunsDefaultAction(button))
             return false;
         if (!key->isAutoRepeat())
             button->click();
@@ -228,6 +240,11 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     if (iface && !dynamic_cast<KitAccessible*>(iface))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void setReturnRunsDefaultAction(QWidget* screen)
+{
+    screen->setProperty(kReturnRunsDefault, true);
 }
 
 void setPaintsOwnFocusRing(QAbstractButton* button)

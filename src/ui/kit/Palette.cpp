@@ -107,6 +107,18 @@ QColor AppPalette::labelOn(const QColor& fill)
     return QColor(Qt::black);
 }
 
+QColor AppPalette::systemRed(Appearance appearance)
+{
+    return appearance == Appearance::dark ? QColor(0xFF453A) : QColor(0xC4000F);
+}
+
+QColor AppPalette::destructiveFill()
+{
+    QColor fill = systemRed();
+    fill.setAlphaF(0.78f);
+    return fill;
+}
+
 QPalette AppPalette::qPalette(Appearance a)
 {
     const auto c = [a](Role r) { return color(r, a); };

@@ -65,6 +65,14 @@ public:
     // control takes its label from here.
     static QColor labelOn(const QColor& fill);
 
+    // The system red of destructive controls. In light it is darker than the platform's
+    // #FF3B30, on which a white label reads at 2.9:1 in a destructive button's fill.
+    static QColor systemRed(Appearance appearance);
+    static QColor systemRed() { return systemRed(appearance()); }
+    // A destructive button's fill: the system red at 0.78 opacity over what lies below. Its
+    // label is white, which reads at 4.5:1 or more on it in both appearances.
+    static QColor destructiveFill();
+
     // The QPalette of `appearance`: Window background, Base cardBackground, Text and
     // WindowText textPrimary, PlaceholderText textSecondary, Button and ButtonText the
     // secondary button's, Highlight and Link accent, HighlightedText onAccent, Mid border,

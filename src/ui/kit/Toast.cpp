@@ -42,19 +42,13 @@ QString symbolFor(ToastStyle style)
     return QStringLiteral("checkmark.circle.fill");
 }
 
-// The platform's system red, which the error banner is filled with.
-QColor systemRed()
-{
-    return AppPalette::appearance() == Appearance::dark ? QColor(0xFF453A) : QColor(0xFF3B30);
-}
-
 QColor fillFor(ToastStyle style)
 {
     switch (style) {
     case ToastStyle::info:
         return AppPalette::infoAccent();
     case ToastStyle::error:
-        return systemRed();
+        return AppPalette::systemRed();
     case ToastStyle::success:
         break;
     }

@@ -1,0 +1,129 @@
+// The web CV import sheet in the real window, by keyboard alone: every key goes to the focused
+// widget through the application, as a keyboard sends it. Tab goes round the sheet's controls,
+// Return runs the import wherever the focus is (and nothing while it cannot run), Space presses
+// the focused button, Escape cancels.
+
+#include "ShellTestSupport.h"
+#include "store/StoreTestSupport.h"
+#include "ui/cv/CVEditorView.h"
+#include "webcv/WebCVImportSession.h"
+#include "webcv/WebCVTestFiles.h"
+
+#include <QFile>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class WebCVImportKeys : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        path = dir.filePath(QStringLiteral("my-cv.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(webCVFile(QStringLiteral(R"({"firstName":"Anna","lastName":"Berg"})"),
+                             webCVObject({{"soloExhibitions", R"([{"year":"2021","title":"Solo show","venue":"Kunsthall"}])"}})));
+        click(QStringLiteral("sidebar.cv"));
+    }
+
+    // Opens the sheet on the file, as the CV tab's import button does.
+    void openSheet()
+    {
+        ScriptedFileDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
+        dialogs.answer(path);
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return shown(QStringLiteral("cv.import.cv.replace")) != nullptr;
+        }));
+    }
+    QString focused() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
+    void press(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        settle();
+    }
+    // Tab until the focus is on `name`, never leaving the sheet.
+    void tabTo(const QString& name)
+    {
+        QWidget* sheet = shown(QStringLiteral("cv.import.sheet"));
+        ASSERT_NE(sheet, nullptr);
+        for (int i = 0; i < 12 && focused() != name; ++i) {
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Tab));
+            ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << focused().toStdString();
+        }
+        ASSERT_EQ(focused(), name);
+    }
+    bool sheetShown() { return shown(QStringLiteral("cv.import.sheet")) != nullptr; }
+    const ArtistDetails& details() { return store().snapshot().details; }
+    qsizetype soloShows() { return store().cvEntries(CVSectionKey::soloExhibitions).size(); }
+
+    QString path;
+};
+
+TEST_F(WebCVImportKeys, ReturnImportsFromCancelAndFromAReplaceAndDoesNothingWhileImportIsDisabled)
+{
+    // The sheet puts the focus on Cancel; with both groups kept Return does nothing.
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
+    ASSERT_FALSE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    EXPECT_TRUE(sheetShown());
+
+    // On a Replace, with Import still disabled, Return changes nothing either.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cv.import.identity.replace")));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    EXPECT_TRUE(sheetShown());
+    EXPECT_FALSE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
+
+    // Space chooses it, and Return with the focus still there imports.
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    EXPECT_EQ(focused(), QStringLiteral("cv.import.identity.replace"));
+    ASSERT_TRUE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !sheetShown();
+    }));
+    EXPECT_EQ(details().firstName, QStringLiteral("Anna"));
+    EXPECT_EQ(soloShows(), 0);  // the CV was kept
+
+    // The focus where the sheet puts it, a replace chosen: Return imports, not cancels.
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
+    auto* cv = window->findChild<CVEditorView*>();
+    ASSERT_NE(cv, nullptr);
+    cv->importSession().setCV(WebCVImportChoice::replace);
+    settle();
+    EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !sheetShown();
+    }));
+    EXPECT_EQ(soloShows(), 1);
+
+    // Escape cancels from wherever the focus is.
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    store().updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ada")}});
+    settle();
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cv.import.identity.replace")));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+    EXPECT_FALSE(sheetShown());
+    EXPECT_EQ(details().firstName, QStringLiteral("Ada"));
+}
+
+}  // namespace
