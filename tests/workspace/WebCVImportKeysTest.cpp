@@ -36,6 +36,11 @@ protected:
     {
         ScriptedFileDialogs dialogs;
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
+        // The picker may open after the click has returned (a busy machine): answer it once open.
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !dialogs.open.isEmpty();
+        }));
         dialogs.answer(path);
         ASSERT_TRUE(waitUntil([&] {
             settle();
