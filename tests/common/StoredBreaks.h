@@ -17,4 +17,13 @@ inline QList<std::pair<const char*, QString>> storedBreaks()
             {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
 }
 
+// A text of `length` characters as the artist counts them (a CR LF is one), in lines ending in
+// CR LF, its last word "THE_END_XY": a text at or near a cap whose end can be looked for.
+inline QString crLfTextEndingInTheEnd(int length)
+{
+    const QString line = QStringLiteral("Line of words\r\n");  // 14 characters
+    return line.repeated((length - 10) / 14) + QString((length - 10) % 14, QLatin1Char('w'))
+           + QStringLiteral("THE_END_XY");
+}
+
 }  // namespace quorvane::test

@@ -396,12 +396,6 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
 TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGivesTheTextBack)
 {
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    // A text of `length` characters, a CR LF one of them, ending in "THE_END_XY".
-    const auto textOf = [](int length) {
-        const QString line = QStringLiteral("Line of words\r\n");  // 14 characters
-        return line.repeated((length - 10) / 14) + QString((length - 10) % 14, QLatin1Char('w'))
-               + QStringLiteral("THE_END_XY");
-    };
     enum class Input { type, paste };
     const struct {
         int length;
@@ -414,7 +408,7 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
         {int(kArtworkTextLimit) - 3, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xxx")},
     };
     for (const auto& row : rows) {
-        const QString before = textOf(row.length);
+        const QString before = test::crLfTextEndingInTheEnd(row.length);
         for (const DescriptionEditor& c : descriptionEditors()) {
             SCOPED_TRACE(std::string(c.editor) + " " + std::to_string(row.length) + " " + row.what.toStdString());
             ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {

@@ -651,12 +651,6 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
 {
     BioView bio(*store);
     StatementView statement(*store, false);
-    // A text of `length` characters, a CR LF one of them, ending in "THE_END_XY".
-    const auto textOf = [](int length) {
-        const QString line = QStringLiteral("Line of words\r\n");  // 14 characters
-        return line.repeated((length - 10) / 14) + QString((length - 10) % 14, QLatin1Char('w'))
-               + QStringLiteral("THE_END_XY");
-    };
     enum class Input { type, paste };
     const struct {
         SaveSection section;
@@ -674,7 +668,7 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(c.length) + " " + c.what.toStdString());
-        const QString stored = textOf(c.length);
+        const QString stored = test::crLfTextEndingInTheEnd(c.length);
         ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
             if (c.section == SaveSection::bio)
                 s.biography = stored;
