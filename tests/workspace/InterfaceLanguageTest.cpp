@@ -10,11 +10,9 @@
 #include "store/StoreTestSupport.h"
 #include "ui/cv/CVSections.h"
 #include "ui/documents/ReusableTextPickerSheet.h"
-#include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/Wizard.h"
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
 #include "workspace/WorkspacePresenter.h"
-#include "workspace/WorkspaceToolbar.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,35 +76,7 @@ protected:
     }
     WorkspacePresenter* presenter() { return root().findChild<WorkspacePresenter*>(); }
 
-    // Settings opened with Ctrl+, over whatever is open, `code` chosen there, Settings closed.
-    void chooseLanguage(const char* code)
-    {
-        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        settle();
-        auto* selector = find<ExportLanguagePopoverSelector>(QStringLiteral("settings.interfaceLanguage"));
-        ASSERT_NE(selector, nullptr) << "Ctrl+, opened no settings";
-        ASSERT_TRUE(selector->isVisible());
-        selector->choose(QString::fromLatin1(code));
-        click(QStringLiteral("settings.close"));
-        settle();
-        ASSERT_EQ(store().currentUILanguage(), QString::fromLatin1(code));
-    }
 
-    // Opens the project through the toolbar's project menu and its open dialog.
-    void open(const QString& id)
-    {
-        ASSERT_TRUE(refreshProjectList(store()));
-        settle();
-        auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
-        ASSERT_NE(toolbar, nullptr);
-        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
-        ASSERT_GE(items.size(), 2);
-        items[1].action();
-        settle();
-        click(QStringLiteral("overlay.projectOpen.row.") + id);
-        ASSERT_TRUE(waitUntil([&] { return store().project().id == id; }));
-        settle();
-    }
 
     // The open project written as a package into `name`, its path.
     QString exportPackage(const QString& name)

@@ -8,7 +8,6 @@
 #include "store/StoreTestSupport.h"
 #include "ui/export/ExportViewModel.h"
 #include "ui/kit/PdfPreviewOverlay.h"
-#include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/SavePanel.h"
 #include "ui/kit/Toast.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
@@ -454,16 +453,6 @@ TEST_F(OverlaysTest, AnOpenDialogFollowsTheInterfaceLanguage)
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             shown.append(button->text() + QLatin1Char(' ') + button->accessibleName());
         return shown.join(QLatin1Char('\n'));
-    };
-    const auto chooseLanguage = [&](const char* code) {
-        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        settle();
-        auto* selector = find<ExportLanguagePopoverSelector>(QStringLiteral("settings.interfaceLanguage"));
-        ASSERT_NE(selector, nullptr) << "Ctrl+, opened no settings";
-        ASSERT_TRUE(selector->isVisible());
-        selector->choose(QString::fromLatin1(code));
-        click(QStringLiteral("settings.close"));
-        settle();
     };
     ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
     ASSERT_TRUE(refreshProjectList(store()));

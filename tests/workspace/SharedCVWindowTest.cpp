@@ -5,8 +5,6 @@
 #include "ShellTestSupport.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVTestFiles.h"
-#include "ui/kit/PopoverSelectors.h"
-#include "workspace/WorkspaceToolbar.h"
 
 #include <QFile>
 
@@ -35,21 +33,6 @@ protected:
         settle();
     }
 
-    // Opens the project through the toolbar's project menu and its open dialog.
-    void open(const QString& id)
-    {
-        ASSERT_TRUE(refreshProjectList(store()));
-        settle();
-        auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
-        ASSERT_NE(toolbar, nullptr);
-        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
-        ASSERT_GE(items.size(), 2);
-        items[1].action();
-        settle();
-        click(QStringLiteral("overlay.projectOpen.row.") + id);
-        ASSERT_TRUE(waitUntil([&] { return store().project().id == id; }));
-        settle();
-    }
 
     // Imports a web CV file into the open project's CV through the CV tab.
     void importWebCV()

@@ -12,10 +12,12 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PopoverSelectors.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
 #include "workspace/WorkspacePanels.h"
 #include "workspace/WorkspaceState.h"
+#include "workspace/WorkspaceToolbar.h"
 #include "common/ServiceProbes.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,34 @@ protected:
     {
         interfaceTime::advance(ms);
         settle();
+    }
+    // Opens the project through the toolbar's project menu and its open dialog.
+    void open(const QString& id)
+    {
+        ASSERT_TRUE(refreshProjectList(store()));
+        settle();
+        auto* toolbar = find<WorkspaceToolbar>(QStringLiteral("toolbar.project"));
+        ASSERT_NE(toolbar, nullptr);
+        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
+        ASSERT_GE(items.size(), 2);
+        items[1].action();
+        settle();
+        click(QStringLiteral("overlay.projectOpen.row.") + id);
+        ASSERT_TRUE(waitUntil([&] { return store().project().id == id; }));
+        settle();
+    }
+    // Settings opened with Ctrl+, over whatever is open, `code` chosen there, Settings closed.
+    void chooseLanguage(const char* code)
+    {
+        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        settle();
+        auto* selector = find<ExportLanguagePopoverSelector>(QStringLiteral("settings.interfaceLanguage"));
+        ASSERT_NE(selector, nullptr) << "Ctrl+, opened no settings";
+        ASSERT_TRUE(selector->isVisible());
+        selector->choose(QString::fromLatin1(code));
+        click(QStringLiteral("settings.close"));
+        settle();
+        ASSERT_EQ(store().currentUILanguage(), QString::fromLatin1(code));
     }
 
     QTemporaryDir dir;
