@@ -120,9 +120,15 @@ private:
     bool m_secondary;
 };
 
+// What an open dialog's list says when it has no row.
+QString emptyListText(const AppStore& store)
+{
+    return uiText(store, QStringLiteral("cv.reuse_picker.empty"));
+}
+
 QLabel* emptyLine(const AppStore& store, QWidget* parent)
 {
-    auto* label = new PlainLabel(uiText(store, QStringLiteral("cv.reuse_picker.empty")), parent);
+    auto* label = new PlainLabel(emptyListText(store), parent);
     label->setObjectName(QStringLiteral("overlay.dialog.empty"));
     label->setFont(kitFont(14));
     label->setContentsMargins(0, 8, 0, 8);
@@ -231,7 +237,7 @@ void WorkspacePresenter::followLanguage()
                 static_cast<RowCard*>(row)->setSecond(dateLine(m_store, summary));
         }
         if (auto* empty = dialog->findChild<QLabel*>(QStringLiteral("overlay.dialog.empty")))
-            empty->setText(uiText(m_store, QStringLiteral("cv.reuse_picker.empty")));
+            empty->setText(emptyListText(m_store));
     }
     // The CV add dialog is made again in the new language; the focus stays where it was (in
     // the settings panel above it, say), or goes into the new dialog when it was in the old one.
