@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace quorvane::test {
 namespace {
@@ -275,6 +278,75 @@ TEST_F(InterfaceLanguageTest, TheDetailsWizardsCloseButtonShowsItsWholeTitle)
             EXPECT_EQ(close->text(), inLanguage(QStringLiteral("wizard.close"), language));
             EXPECT_GE(close->width(), close->sizeHint().width()) << language << " at " << size.width();
         }
+    }
+}
+
+// The dashboard at the window's smallest size, scrolled to its end with "Add my details"
+// focused: a new language changes its texts in place; the scroll, the button and the focus
+// stay, and Settings gives the focus back to that button.
+TEST_F(InterfaceLanguageTest, TheDashboardFollowsTheLanguageKeepingTheScrollAndTheFocus)
+{
+    window->resize(window->minimumSize());
+    window->activateWindow();
+    click(QStringLiteral("sidebar.studio"));
+    auto* scroll = find<QScrollArea>(QStringLiteral("studio.dashboard.scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* add = find(QStringLiteral("studio.dashboard.identityAction"));
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "nothing to scroll at the smallest window";
+    // The wheel over the page, to its end.
+    const QPoint at = scroll->viewport()->rect().center();
+    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), {}, {0, -120 * 50}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    settle();
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const int end = bar->value();
+    ASSERT_EQ(QApplication::focusWidget(), add);
+
+    // Every text, name and tip of the page.
+    const auto everything = [&] {
+        QStringList all;
+        for (const QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                all.append(label->text());
+            if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+                all.append(button->text());
+            all.append(w->accessibleName());
+            all.append(w->toolTip());
+        }
+        return all.join(QLatin1Char('\n'));
+    };
+    const auto expectShown = [&](const char* language, const char* before) {
+        const QString shown = everything();
+        for (const char* key : {"studio.add_artist_details", "studio.dashboard.readiness", "studio.dashboard.documents",
+                                "studio.dashboard.identity_missing", "studio.dashboard.action.identity.title",
+                                "studio.dashboard.action.identity.button", "studio.dashboard.status.todo",
+                                "screen.bio"}) {
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language)))
+                << key << ": " << shown.toStdString();
+            EXPECT_FALSE(shown.contains(inLanguage(QString::fromLatin1(key), before))) << key;
+        }
+        for (const char* key : {"studio.dashboard.identity", "studio.dashboard.next_action"})
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language).toUpper())) << key;
+        EXPECT_EQ(add->accessibleName(), inLanguage(QStringLiteral("studio.add_artist_details"), language));
+        EXPECT_EQ(find(QStringLiteral("studio.dashboard.document.bio"))->accessibleName(),
+                  inLanguage(QStringLiteral("screen.bio"), language) + QStringLiteral(", ")
+                      + inLanguage(QStringLiteral("studio.dashboard.status.todo"), language));
+    };
+    for (auto [language, before] : {std::pair{"de", "en"}, std::pair{"it", "de"}}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(chooseLanguage(language));
+        ASSERT_EQ(find<QScrollArea>(QStringLiteral("studio.dashboard.scroll")), scroll);
+        ASSERT_EQ(find(QStringLiteral("studio.dashboard.identityAction")), add);
+        EXPECT_EQ(QApplication::focusWidget(), add);
+        EXPECT_EQ(bar->value(), std::min(end, bar->maximum()));
+        EXPECT_GT(bar->value(), 0);
+        expectShown(language, before);
     }
 }
 
