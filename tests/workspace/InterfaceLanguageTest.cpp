@@ -350,6 +350,69 @@ TEST_F(InterfaceLanguageTest, TheDashboardFollowsTheLanguageKeepingTheScrollAndT
     }
 }
 
+// The export sheet at the window's smallest size and a large one, in each language for the
+// interface and the PDF: every text of its options, the section titles' links included, is
+// shown whole (on one line, or wrapped over the lines it needs), inside the options' column.
+TEST_F(InterfaceLanguageTest, TheExportSheetShowsEveryLabelWhole)
+{
+    NotificationCenter::defaultCenter().post(notification::openPortfolioExportSheet);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return presenter()->insetPanel(QStringLiteral("overlay.exportSheet")) != nullptr;
+    }));
+    QWidget* sheet = presenter()->insetPanel(QStringLiteral("overlay.exportSheet"));
+    QWidget* options = find<QScrollArea>(QStringLiteral("sheet.portfolioExport.options"))->viewport();
+    // Inside each of its parents, up to the sheet or the options' scrolled page (as wide as
+    // their column).
+    const auto withinParents = [&](const QWidget* w) {
+        for (; w != sheet && w->parentWidget() != options; w = w->parentWidget()) {
+            if (!w->parentWidget()->rect().contains(w->geometry()))
+                return false;
+        }
+        return w == sheet || w->width() <= options->width();
+    };
+    // The texts cut: a widget narrower than its one line, lower than its lines, or out of its
+    // parent's bounds.
+    const auto cut = [&] {
+        QStringList cut;
+        for (QWidget* w : sheet->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString text = label ? label->text() : button ? button->text() : QString();
+            if (!w->isVisible() || text.isEmpty())
+                continue;
+            const bool whole = w->hasHeightForWidth() ? w->height() >= w->heightForWidth(w->width())
+                                                      : w->width() >= w->sizeHint().width();
+            if (!whole || !withinParents(w))
+                cut.append(QStringLiteral("%1 \"%2\" %3x%4").arg(w->objectName(), text).arg(w->width()).arg(w->height()));
+        }
+        return cut;
+    };
+    for (const QSize size : {window->minimumSize(), QSize(1600, 1000)}) {
+        window->resize(size);
+        window->activateWindow();
+        settle();
+        for (const char* language : {"de", "it", "fr", "es", "en"}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()));
+            ASSERT_NO_FATAL_FAILURE(chooseLanguage(language));
+            find<ExportLanguagePopoverSelector>(QStringLiteral("export.language"))->choose(QString::fromLatin1(language));
+            settle();
+            ASSERT_EQ(presenter()->insetPanel(QStringLiteral("overlay.exportSheet")), sheet);
+            // Once the sheet is laid out for the new texts.
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return cut().isEmpty();
+            })) << cut().join(QLatin1Char('\n')).toStdString();
+            for (const char* page : {"projectStatement", "statement", "biography"}) {
+                auto* link = find<QAbstractButton>(QStringLiteral("portfolioExport.titles.%1.edit").arg(QLatin1String(page)));
+                ASSERT_NE(link, nullptr) << page;
+                EXPECT_FALSE(link->text().isEmpty()) << page;
+                EXPECT_GE(link->width(), link->sizeHint().width()) << page << " \"" << link->text().toStdString() << "\"";
+            }
+        }
+    }
+}
+
 // The library panel's own texts follow the language while it is open.
 TEST_F(InterfaceLanguageTest, TheLibraryPanelFollowsTheLanguage)
 {
