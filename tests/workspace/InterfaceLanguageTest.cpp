@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace quorvane::test {
 namespace {
@@ -274,6 +277,138 @@ TEST_F(InterfaceLanguageTest, TheDetailsWizardsCloseButtonShowsItsWholeTitle)
             ASSERT_EQ(shown(QStringLiteral("wizard.close")), close);
             EXPECT_EQ(close->text(), inLanguage(QStringLiteral("wizard.close"), language));
             EXPECT_GE(close->width(), close->sizeHint().width()) << language << " at " << size.width();
+        }
+    }
+}
+
+// The dashboard at the window's smallest size, scrolled to its end with "Add my details"
+// focused: a new language changes its texts in place; the scroll, the button and the focus
+// stay, and Settings gives the focus back to that button.
+TEST_F(InterfaceLanguageTest, TheDashboardFollowsTheLanguageKeepingTheScrollAndTheFocus)
+{
+    window->resize(window->minimumSize());
+    window->activateWindow();
+    click(QStringLiteral("sidebar.studio"));
+    auto* scroll = find<QScrollArea>(QStringLiteral("studio.dashboard.scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* add = find(QStringLiteral("studio.dashboard.identityAction"));
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "nothing to scroll at the smallest window";
+    // The wheel over the page, to its end.
+    const QPoint at = scroll->viewport()->rect().center();
+    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), {}, {0, -120 * 50}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    settle();
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const int end = bar->value();
+    ASSERT_EQ(QApplication::focusWidget(), add);
+
+    // Every text, name and tip of the page.
+    const auto everything = [&] {
+        QStringList all;
+        for (const QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                all.append(label->text());
+            if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+                all.append(button->text());
+            all.append(w->accessibleName());
+            all.append(w->toolTip());
+        }
+        return all.join(QLatin1Char('\n'));
+    };
+    const auto expectShown = [&](const char* language, const char* before) {
+        const QString shown = everything();
+        for (const char* key : {"studio.add_artist_details", "studio.dashboard.readiness", "studio.dashboard.documents",
+                                "studio.dashboard.identity_missing", "studio.dashboard.action.identity.title",
+                                "studio.dashboard.action.identity.button", "studio.dashboard.status.todo",
+                                "screen.bio"}) {
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language)))
+                << key << ": " << shown.toStdString();
+            EXPECT_FALSE(shown.contains(inLanguage(QString::fromLatin1(key), before))) << key;
+        }
+        for (const char* key : {"studio.dashboard.identity", "studio.dashboard.next_action"})
+            EXPECT_TRUE(shown.contains(inLanguage(QString::fromLatin1(key), language).toUpper())) << key;
+        EXPECT_EQ(add->accessibleName(), inLanguage(QStringLiteral("studio.add_artist_details"), language));
+        EXPECT_EQ(find(QStringLiteral("studio.dashboard.document.bio"))->accessibleName(),
+                  inLanguage(QStringLiteral("screen.bio"), language) + QStringLiteral(", ")
+                      + inLanguage(QStringLiteral("studio.dashboard.status.todo"), language));
+    };
+    for (auto [language, before] : {std::pair{"de", "en"}, std::pair{"it", "de"}}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(chooseLanguage(language));
+        ASSERT_EQ(find<QScrollArea>(QStringLiteral("studio.dashboard.scroll")), scroll);
+        ASSERT_EQ(find(QStringLiteral("studio.dashboard.identityAction")), add);
+        EXPECT_EQ(QApplication::focusWidget(), add);
+        EXPECT_EQ(bar->value(), std::min(end, bar->maximum()));
+        EXPECT_GT(bar->value(), 0);
+        expectShown(language, before);
+    }
+}
+
+// The export sheet at the window's smallest size and a large one, in each language for the
+// interface and the PDF: every text of its options, the section titles' links included, is
+// shown whole (on one line, or wrapped over the lines it needs), inside the options' column.
+TEST_F(InterfaceLanguageTest, TheExportSheetShowsEveryLabelWhole)
+{
+    NotificationCenter::defaultCenter().post(notification::openPortfolioExportSheet);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return presenter()->insetPanel(QStringLiteral("overlay.exportSheet")) != nullptr;
+    }));
+    QWidget* sheet = presenter()->insetPanel(QStringLiteral("overlay.exportSheet"));
+    QWidget* options = find<QScrollArea>(QStringLiteral("sheet.portfolioExport.options"))->viewport();
+    // Inside each of its parents, up to the sheet or the options' scrolled page (as wide as
+    // their column).
+    const auto withinParents = [&](const QWidget* w) {
+        for (; w != sheet && w->parentWidget() != options; w = w->parentWidget()) {
+            if (!w->parentWidget()->rect().contains(w->geometry()))
+                return false;
+        }
+        return w == sheet || w->width() <= options->width();
+    };
+    // The texts cut: a widget narrower than its one line, lower than its lines, or out of its
+    // parent's bounds.
+    const auto cut = [&] {
+        QStringList cut;
+        for (QWidget* w : sheet->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString text = label ? label->text() : button ? button->text() : QString();
+            if (!w->isVisible() || text.isEmpty())
+                continue;
+            const bool whole = w->hasHeightForWidth() ? w->height() >= w->heightForWidth(w->width())
+                                                      : w->width() >= w->sizeHint().width();
+            if (!whole || !withinParents(w))
+                cut.append(QStringLiteral("%1 \"%2\" %3x%4").arg(w->objectName(), text).arg(w->width()).arg(w->height()));
+        }
+        return cut;
+    };
+    for (const QSize size : {window->minimumSize(), QSize(1600, 1000)}) {
+        window->resize(size);
+        window->activateWindow();
+        settle();
+        for (const char* language : {"de", "it", "fr", "es", "en"}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()));
+            ASSERT_NO_FATAL_FAILURE(chooseLanguage(language));
+            find<ExportLanguagePopoverSelector>(QStringLiteral("export.language"))->choose(QString::fromLatin1(language));
+            settle();
+            ASSERT_EQ(presenter()->insetPanel(QStringLiteral("overlay.exportSheet")), sheet);
+            // Once the sheet is laid out for the new texts.
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return cut().isEmpty();
+            })) << cut().join(QLatin1Char('\n')).toStdString();
+            for (const char* page : {"projectStatement", "statement", "biography"}) {
+                auto* link = find<QAbstractButton>(QStringLiteral("portfolioExport.titles.%1.edit").arg(QLatin1String(page)));
+                ASSERT_NE(link, nullptr) << page;
+                EXPECT_FALSE(link->text().isEmpty()) << page;
+                EXPECT_GE(link->width(), link->sizeHint().width()) << page << " \"" << link->text().toStdString() << "\"";
+            }
         }
     }
 }

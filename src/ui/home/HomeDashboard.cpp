@@ -1,6 +1,7 @@
 // The studio's dashboard (or the welcome screen in onboarding mode), the artist column and
 // card, and the summary cards.
 
+#include "ui/home/HomeDashboard.h"
 #include "ui/home/HomeView.h"
 
 #include "store/AppStore.h"
@@ -24,9 +25,10 @@ namespace quorvane {
 
 namespace {
 
-QScrollArea* makeScroll(QWidget* content, QWidget* parent)
+// Sets up `scroll` as the studio's scrolled pages are: no frame, no horizontal bar, on the
+// background, holding `content`.
+void setUpScroll(QScrollArea* scroll, QWidget* content)
 {
-    auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -34,6 +36,12 @@ QScrollArea* makeScroll(QWidget* content, QWidget* parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
+}
+
+QScrollArea* makeScroll(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    setUpScroll(scroll, content);
     return scroll;
 }
 
@@ -54,91 +62,41 @@ QLabel* twoLineLabel(const QString& text, int size, AppPalette::Role role, QWidg
     return label;
 }
 
-// A row of a documents card: mark, title, space, status; one accessible element.
-QWidget* documentRow(const QString& id, bool complete, const QString& title, const QString& status, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    row->setObjectName(id);
-    row->setMinimumHeight(42);
-    row->setAccessibleName(title + QStringLiteral(", ") + status);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* mark = complete ? new SymbolView(QStringLiteral("checkmark.circle.fill"), AppPalette::Role::success, 17, row)
-                          : new SymbolView(QStringLiteral("circle"), AppPalette::Role::textSecondary, 17, row);
-    mark->setObjectName(id + QStringLiteral(".mark"));
-    layout->addWidget(mark);
-    auto* titleLabel = makeLabel(title, 16, QFont::Medium, AppPalette::Role::textPrimary, row);
-    titleLabel->setObjectName(id + QStringLiteral(".title"));
-    layout->addWidget(titleLabel);
-    layout->addStretch(1);
-    layout->addSpacing(12);
-    auto* statusLabel = makeLabel(status, 13, QFont::Normal, AppPalette::Role::textSecondary, row);
-    statusLabel->setObjectName(id + QStringLiteral(".status"));
-    layout->addWidget(statusLabel);
-    return row;
-}
-
 }  // namespace
 
-// The dashboard (studio mode) or the welcome screen (onboarding mode).
-QWidget* HomeView::buildDashboard()
-{
-    if (m_onboardingMode) {
-        OnboardingEmptyStateView::Config config;
-        config.isLargeLayout = onboardingIsLargeLayout(width());
-        config.kicker = text(QStringLiteral("onboarding.empty.kicker"));
-        config.headline = text(QStringLiteral("onboarding.empty.headline"));
-        config.subline = text(QStringLiteral("onboarding.empty.subline"));
-        config.cta = text(QStringLiteral("onboarding.empty.cta"));
-        config.skip = text(QStringLiteral("onboarding.empty.skip"));
-        config.helper = text(QStringLiteral("onboarding.empty.helper"));
-        config.forceFinalState = m_showDetailsWizard;
-        config.onAddDetails = [this] { addDetails(); };
-        config.onSkip = [this] { skipOnboarding(); };
-        auto* view = new OnboardingEmptyStateView(config, this);
-        m_emptyState = view;
-        return view;
-    }
-    const StudioDashboardSummary summary = dashboardSummary();
-    const ArtistDetails& details = m_store.snapshot().details;
-    const QString language = m_store.currentUILanguage();
+// --- Dashboard --------------------------------------------------------------------------------
 
+StudioDashboard::StudioDashboard(AppStore& store, Actions actions, QWidget* parent)
+    : QScrollArea(parent)
+    , m_store(store)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("studio.dashboard.scroll"));
     auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 20, 0, 28);
-    auto* column = new QWidget(content);
-    column->setObjectName(QStringLiteral("studio.dashboard"));
-    column->setFixedWidth(columnWidth(960));
-    outer->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_column = new QWidget(content);
+    m_column->setObjectName(QStringLiteral("studio.dashboard"));
+    outer->addWidget(m_column, 0, Qt::AlignLeft | Qt::AlignTop);
     outer->addStretch(1);
-    m_dashboardColumn = column;
-    auto* col = new QVBoxLayout(column);
+    auto* col = new QVBoxLayout(m_column);
     col->setContentsMargins(20, 0, 20, 0);
     col->setSpacing(28);
 
     // Identity card.
-    auto* identity = new QWidget(column);
+    auto* identity = new QWidget(m_column);
     identity->setObjectName(QStringLiteral("studio.dashboard.identity"));
     auto* idLayout = new QVBoxLayout(identity);
     idLayout->setContentsMargins(0, 0, 0, 0);
     idLayout->setSpacing(12);
-    idLayout->addWidget(makeLabel(text(QStringLiteral("studio.dashboard.identity")).toUpper(), 12, QFont::DemiBold,
-                                  AppPalette::Role::textSecondary, identity));
-    auto* name = wrapped(makeLabel(identityTitle(details, language), 28, QFont::DemiBold, AppPalette::Role::textPrimary,
-                                   identity));
-    name->setObjectName(QStringLiteral("studio.artistName"));
-    idLayout->addWidget(name);
-    const QStringList parts = identityParts(details);
-    QStringList detailParts = parts;
-    if (!details.displayName().trimmed().isEmpty())
-        detailParts.removeFirst();
-    if (!detailParts.isEmpty()) {
-        auto* line = twoLineLabel(detailParts.join(QStringLiteral(" \u00B7 ")), 16, AppPalette::Role::textSecondary,
-                                  identity);
-        line->setObjectName(QStringLiteral("studio.dashboard.identityDetails"));
-        idLayout->addWidget(line);
-    }
+    m_identityCaption = makeLabel(QString(), 12, QFont::DemiBold, AppPalette::Role::textSecondary, identity);
+    idLayout->addWidget(m_identityCaption);
+    m_name = wrapped(makeLabel(QString(), 28, QFont::DemiBold, AppPalette::Role::textPrimary, identity));
+    m_name->setObjectName(QStringLiteral("studio.artistName"));
+    idLayout->addWidget(m_name);
+    m_identityDetails = twoLineLabel(QString(), 16, AppPalette::Role::textSecondary, identity);
+    m_identityDetails->setObjectName(QStringLiteral("studio.dashboard.identityDetails"));
+    idLayout->addWidget(m_identityDetails);
     HomeButton::Look bordered;
     bordered.box = BoxStyle{AppPalette::Role::secondaryButtonBackground, 1.0, AppPalette::Role::secondaryButtonBorder,
                             1.0, 8};
@@ -146,127 +104,237 @@ QWidget* HomeView::buildDashboard()
     bordered.leadingSymbol = QStringLiteral("pencil");
     bordered.height = 34;
     bordered.bounce = false;
-    auto* profile = new HomeButton(text(summary.nextAction == StudioDashboardNextAction::addIdentity
-                                            ? QStringLiteral("studio.add_artist_details")
-                                            : QStringLiteral("studio.edit_artist_details")),
-                                   bordered, identity);
-    profile->setObjectName(QStringLiteral("studio.dashboard.identityAction"));
-    connect(profile, &QAbstractButton::clicked, this, &HomeView::openDetailsSectionPicker);
-    idLayout->addWidget(profile, 0, Qt::AlignLeft);
+    m_identityAction = new HomeButton(QString(), bordered, identity);
+    m_identityAction->setObjectName(QStringLiteral("studio.dashboard.identityAction"));
+    connect(m_identityAction, &QAbstractButton::clicked, this, [this] { m_actions.editDetails(); });
+    idLayout->addWidget(m_identityAction, 0, Qt::AlignLeft);
     col->addWidget(identity);
-    col->addWidget(makeDivider(column));
+    col->addWidget(makeDivider(m_column));
 
     // Readiness card.
-    auto* readiness = new QWidget(column);
+    auto* readiness = new QWidget(m_column);
     readiness->setObjectName(QStringLiteral("studio.dashboard.readiness"));
     auto* rLayout = new QVBoxLayout(readiness);
     rLayout->setContentsMargins(0, 0, 0, 0);
     rLayout->setSpacing(10);
-    rLayout->addWidget(makeLabel(text(QStringLiteral("studio.dashboard.readiness")), 18, QFont::DemiBold,
-                                 AppPalette::Role::textPrimary, readiness));
+    m_readinessCaption = makeLabel(QString(), 18, QFont::DemiBold, AppPalette::Role::textPrimary, readiness);
+    rLayout->addWidget(m_readinessCaption);
     auto* status = new QHBoxLayout;
     status->setSpacing(8);
-    const bool ready = summary.readiness == StudioDashboardReadiness::ready;
-    auto* mark = ready ? new SymbolView(QStringLiteral("checkmark.circle.fill"), AppPalette::Role::success, 18, readiness)
-                       : new SymbolView(QStringLiteral("circle.dotted"), AppPalette::Role::accent, 18, readiness);
-    mark->setObjectName(QStringLiteral("studio.dashboard.readiness.mark"));
-    status->addWidget(mark);
-    const QString stateKey = summary.readiness == StudioDashboardReadiness::empty ? QStringLiteral("studio.dashboard.state.empty")
-                             : ready ? QStringLiteral("studio.dashboard.state.ready")
-                                     : QStringLiteral("studio.dashboard.state.partial");
-    auto* stateLabel = makeLabel(text(stateKey), 16, QFont::DemiBold, AppPalette::Role::textPrimary, readiness);
-    stateLabel->setObjectName(QStringLiteral("studio.dashboard.readiness.state"));
-    status->addWidget(stateLabel);
+    m_readinessMark = new SymbolView(QStringLiteral("circle.dotted"), AppPalette::Role::accent, 18, readiness);
+    m_readinessMark->setObjectName(QStringLiteral("studio.dashboard.readiness.mark"));
+    status->addWidget(m_readinessMark);
+    m_readinessState = makeLabel(QString(), 16, QFont::DemiBold, AppPalette::Role::textPrimary, readiness);
+    m_readinessState->setObjectName(QStringLiteral("studio.dashboard.readiness.state"));
+    status->addWidget(m_readinessState);
     status->addStretch(1);
     status->addSpacing(12);
-    auto* progress = makeLabel(text(QStringLiteral("studio.dashboard.progress"), {summary.completedCount, 5}), 13,
-                               QFont::Normal, AppPalette::Role::textSecondary, readiness);
-    progress->setObjectName(QStringLiteral("studio.dashboard.readiness.progress"));
-    status->addWidget(progress);
+    m_progress = makeLabel(QString(), 13, QFont::Normal, AppPalette::Role::textSecondary, readiness);
+    m_progress->setObjectName(QStringLiteral("studio.dashboard.readiness.progress"));
+    status->addWidget(m_progress);
     rLayout->addLayout(status);
-    if (summary.artworkLimitReached && m_store.artworkLimit()) {
-        auto* pill = new BoxFrame(BoxStyle{AppPalette::Role::warningBackground, 1.0, AppPalette::Role::warningBorder,
-                                           1.0, 0, true},
-                                  readiness);
-        pill->setObjectName(QStringLiteral("studio.dashboard.artworkLimit"));
-        auto* pillLayout = new QHBoxLayout(pill);
-        pillLayout->setContentsMargins(9, 5, 9, 5);
-        auto* pillText = makeLabel(text(QStringLiteral("works.limit_reached"), {*m_store.artworkLimit()}), 13,
-                                   QFont::DemiBold, AppPalette::Role::warning, pill);
-        pillLayout->addWidget(pillText);
-        pill->setAccessibleName(pillText->text());
-        rLayout->addWidget(pill, 0, Qt::AlignLeft);
-    }
+    m_limit = new BoxFrame(BoxStyle{AppPalette::Role::warningBackground, 1.0, AppPalette::Role::warningBorder, 1.0, 0,
+                                    true},
+                           readiness);
+    m_limit->setObjectName(QStringLiteral("studio.dashboard.artworkLimit"));
+    auto* pillLayout = new QHBoxLayout(m_limit);
+    pillLayout->setContentsMargins(9, 5, 9, 5);
+    m_limitText = makeLabel(QString(), 13, QFont::DemiBold, AppPalette::Role::warning, m_limit);
+    pillLayout->addWidget(m_limitText);
+    rLayout->addWidget(m_limit, 0, Qt::AlignLeft);
     col->addWidget(readiness);
 
     // Next-action card: one button in a framed area.
     auto* nextFrame = new BoxFrame(BoxStyle{AppPalette::Role::surfaceMuted, 1.0, AppPalette::Role::border, 1.0, 0},
-                                   column);
+                                   m_column);
     auto* nextOuter = new QVBoxLayout(nextFrame);
     nextOuter->setContentsMargins(16, 16, 16, 16);
     HomeButton::Look plainCard;
     plainCard.height = 0;
     plainCard.bounce = false;
     plainCard.stretch = true;
-    const QString buttonText = text(nextActionTextKey(summary.nextAction, QStringLiteral(".button")));
-    auto* next = new HomeButton(buttonText, plainCard, nextFrame);
-    next->setObjectName(QStringLiteral("studio.dashboard.nextAction.button"));
-    next->setAccessibleName(buttonText);
-    auto* nLayout = new QVBoxLayout(next);
+    m_next = new HomeButton(QString(), plainCard, nextFrame);
+    m_next->setObjectName(QStringLiteral("studio.dashboard.nextAction.button"));
+    auto* nLayout = new QVBoxLayout(m_next);
     nLayout->setContentsMargins(0, 0, 0, 0);
     nLayout->setSpacing(10);
-    nLayout->addWidget(makeLabel(text(QStringLiteral("studio.dashboard.next_action")).toUpper(), 12, QFont::DemiBold,
-                                 AppPalette::Role::textSecondary, next));
-    auto* nextTitle = wrapped(makeLabel(text(nextActionTextKey(summary.nextAction, QStringLiteral(".title"))), 18,
-                                        QFont::DemiBold, AppPalette::Role::textPrimary, next));
-    nextTitle->setObjectName(QStringLiteral("studio.dashboard.nextAction.title"));
-    nLayout->addWidget(nextTitle);
-    nLayout->addWidget(wrapped(makeLabel(text(nextActionTextKey(summary.nextAction, QStringLiteral(".helper"))), 13,
-                                         QFont::Normal, AppPalette::Role::textSecondary, next)));
+    m_nextCaption = makeLabel(QString(), 12, QFont::DemiBold, AppPalette::Role::textSecondary, m_next);
+    nLayout->addWidget(m_nextCaption);
+    m_nextTitle = wrapped(makeLabel(QString(), 18, QFont::DemiBold, AppPalette::Role::textPrimary, m_next));
+    m_nextTitle->setObjectName(QStringLiteral("studio.dashboard.nextAction.title"));
+    nLayout->addWidget(m_nextTitle);
+    m_nextHelper = wrapped(makeLabel(QString(), 13, QFont::Normal, AppPalette::Role::textSecondary, m_next));
+    nLayout->addWidget(m_nextHelper);
     auto* actionRow = new QHBoxLayout;
     actionRow->setSpacing(6);
-    actionRow->addWidget(makeLabel(buttonText, 17, QFont::DemiBold, AppPalette::Role::accent, next));
-    actionRow->addWidget(new SymbolView(QStringLiteral("arrow.right"), AppPalette::Role::accent, 15, next));
+    m_nextButtonText = makeLabel(QString(), 17, QFont::DemiBold, AppPalette::Role::accent, m_next);
+    actionRow->addWidget(m_nextButtonText);
+    actionRow->addWidget(new SymbolView(QStringLiteral("arrow.right"), AppPalette::Role::accent, 15, m_next));
     actionRow->addStretch(1);
     nLayout->addLayout(actionRow);
-    const StudioDashboardNextAction action = summary.nextAction;
-    connect(next, &QAbstractButton::clicked, this, [this, action] { performNextAction(action); });
-    nextOuter->addWidget(next);
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_actions.nextAction(m_nextAction); });
+    nextOuter->addWidget(m_next);
     col->addWidget(nextFrame);
-    col->addWidget(makeDivider(column));
+    col->addWidget(makeDivider(m_column));
 
     // Documents card.
-    auto* documents = new QWidget(column);
+    auto* documents = new QWidget(m_column);
     documents->setObjectName(QStringLiteral("studio.dashboard.documents"));
     auto* dLayout = new QVBoxLayout(documents);
     dLayout->setContentsMargins(0, 0, 0, 0);
     dLayout->setSpacing(0);
-    dLayout->addWidget(makeLabel(text(QStringLiteral("studio.dashboard.documents")), 18, QFont::DemiBold,
-                                 AppPalette::Role::textPrimary, documents));
+    m_documentsCaption = makeLabel(QString(), 18, QFont::DemiBold, AppPalette::Role::textPrimary, documents);
+    dLayout->addWidget(m_documentsCaption);
     dLayout->addSpacing(8);
-    auto status3 = [this](bool complete) {
-        return text(complete ? QStringLiteral("studio.dashboard.status.complete") : QStringLiteral("studio.dashboard.status.todo"));
-    };
-    dLayout->addWidget(documentRow(QStringLiteral("studio.dashboard.document.artworks"), summary.completeArtworks > 0,
-                                   summaryLabel(QStringLiteral("artworks"), summary.totalArtworks, language),
-                                   text(QStringLiteral("studio.dashboard.artworks_progress"),
-                                        {summary.totalArtworks, summary.completeArtworks}),
-                                   documents));
+    m_artworks = addDocumentRow(QStringLiteral("studio.dashboard.document.artworks"), documents);
+    dLayout->addWidget(m_artworks.row);
     dLayout->addWidget(makeDivider(documents));
-    dLayout->addWidget(documentRow(QStringLiteral("studio.dashboard.document.bio"), summary.hasBiography,
-                                   text(QStringLiteral("screen.bio")), status3(summary.hasBiography), documents));
+    m_bio = addDocumentRow(QStringLiteral("studio.dashboard.document.bio"), documents);
+    dLayout->addWidget(m_bio.row);
     dLayout->addWidget(makeDivider(documents));
-    dLayout->addWidget(documentRow(QStringLiteral("studio.dashboard.document.statement"), summary.statementCount > 0,
-                                   summaryLabel(QStringLiteral("statement"), summary.statementCount, language),
-                                   status3(summary.statementCount > 0), documents));
+    m_statement = addDocumentRow(QStringLiteral("studio.dashboard.document.statement"), documents);
+    dLayout->addWidget(m_statement.row);
     dLayout->addWidget(makeDivider(documents));
-    dLayout->addWidget(documentRow(QStringLiteral("studio.dashboard.document.cv"), summary.hasCV,
-                                   text(QStringLiteral("screen.cv")), status3(summary.hasCV), documents));
+    m_cv = addDocumentRow(QStringLiteral("studio.dashboard.document.cv"), documents);
+    dLayout->addWidget(m_cv.row);
     col->addWidget(documents);
 
-    auto* scroll = makeScroll(content, this);
-    scroll->setObjectName(QStringLiteral("studio.dashboard.scroll"));
-    return scroll;
+    setUpScroll(this, content);
+}
+
+QString StudioDashboard::text(const QString& key, const QVariantList& args) const
+{
+    return uiText(m_store, key, args);
+}
+
+// A row of the documents card: mark, title, space, status; one accessible element.
+StudioDashboard::DocumentRow StudioDashboard::addDocumentRow(const QString& id, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(id);
+    row->setMinimumHeight(42);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* mark = new SymbolView(QStringLiteral("circle"), AppPalette::Role::textSecondary, 17, row);
+    mark->setObjectName(id + QStringLiteral(".mark"));
+    layout->addWidget(mark);
+    auto* title = makeLabel(QString(), 16, QFont::Medium, AppPalette::Role::textPrimary, row);
+    title->setObjectName(id + QStringLiteral(".title"));
+    layout->addWidget(title);
+    layout->addStretch(1);
+    layout->addSpacing(12);
+    auto* status = makeLabel(QString(), 13, QFont::Normal, AppPalette::Role::textSecondary, row);
+    status->setObjectName(id + QStringLiteral(".status"));
+    layout->addWidget(status);
+    return {row, mark, title, status};
+}
+
+void StudioDashboard::showDocumentRow(const DocumentRow& row, bool complete, const QString& title,
+                                      const QString& status)
+{
+    if (complete)
+        row.mark->setSymbol(QStringLiteral("checkmark.circle.fill"), AppPalette::Role::success);
+    else
+        row.mark->setSymbol(QStringLiteral("circle"), AppPalette::Role::textSecondary);
+    row.title->setText(title);
+    row.status->setText(status);
+    row.row->setAccessibleName(title + QStringLiteral(", ") + status);
+}
+
+void StudioDashboard::refresh(const StudioDashboardSummary& summary)
+{
+    const ArtistDetails& details = m_store.snapshot().details;
+    const QString language = m_store.currentUILanguage();
+    m_nextAction = summary.nextAction;
+
+    m_identityCaption->setText(text(QStringLiteral("studio.dashboard.identity")).toUpper());
+    m_name->setText(identityTitle(details, language));
+    QStringList detailParts = identityParts(details);
+    if (!details.displayName().trimmed().isEmpty())
+        detailParts.removeFirst();
+    m_identityDetails->setText(detailParts.join(QStringLiteral(" \u00B7 ")));
+    m_identityDetails->setVisible(!detailParts.isEmpty());
+    m_identityAction->setText(text(summary.nextAction == StudioDashboardNextAction::addIdentity
+                                       ? QStringLiteral("studio.add_artist_details")
+                                       : QStringLiteral("studio.edit_artist_details")));
+    m_identityAction->setAccessibleName(m_identityAction->text());
+
+    m_readinessCaption->setText(text(QStringLiteral("studio.dashboard.readiness")));
+    const bool ready = summary.readiness == StudioDashboardReadiness::ready;
+    if (ready)
+        m_readinessMark->setSymbol(QStringLiteral("checkmark.circle.fill"), AppPalette::Role::success);
+    else
+        m_readinessMark->setSymbol(QStringLiteral("circle.dotted"), AppPalette::Role::accent);
+    m_readinessState->setText(text(summary.readiness == StudioDashboardReadiness::empty
+                                       ? QStringLiteral("studio.dashboard.state.empty")
+                                   : ready ? QStringLiteral("studio.dashboard.state.ready")
+                                           : QStringLiteral("studio.dashboard.state.partial")));
+    m_progress->setText(text(QStringLiteral("studio.dashboard.progress"), {summary.completedCount, 5}));
+    const std::optional<qint64> limit = m_store.artworkLimit();
+    m_limit->setVisible(summary.artworkLimitReached && limit.has_value());
+    if (limit) {
+        m_limitText->setText(text(QStringLiteral("works.limit_reached"), {*limit}));
+        m_limit->setAccessibleName(m_limitText->text());
+    }
+
+    const QString buttonText = text(nextActionTextKey(summary.nextAction, QStringLiteral(".button")));
+    m_next->setText(buttonText);
+    m_next->setAccessibleName(buttonText);
+    m_nextCaption->setText(text(QStringLiteral("studio.dashboard.next_action")).toUpper());
+    m_nextTitle->setText(text(nextActionTextKey(summary.nextAction, QStringLiteral(".title"))));
+    m_nextHelper->setText(text(nextActionTextKey(summary.nextAction, QStringLiteral(".helper"))));
+    m_nextButtonText->setText(buttonText);
+
+    m_documentsCaption->setText(text(QStringLiteral("studio.dashboard.documents")));
+    const auto status = [this](bool complete) {
+        return text(complete ? QStringLiteral("studio.dashboard.status.complete")
+                             : QStringLiteral("studio.dashboard.status.todo"));
+    };
+    showDocumentRow(m_artworks, summary.completeArtworks > 0,
+                    summaryLabel(QStringLiteral("artworks"), summary.totalArtworks, language),
+                    text(QStringLiteral("studio.dashboard.artworks_progress"),
+                         {summary.totalArtworks, summary.completeArtworks}));
+    showDocumentRow(m_bio, summary.hasBiography, text(QStringLiteral("screen.bio")), status(summary.hasBiography));
+    showDocumentRow(m_statement, summary.statementCount > 0,
+                    summaryLabel(QStringLiteral("statement"), summary.statementCount, language),
+                    status(summary.statementCount > 0));
+    showDocumentRow(m_cv, summary.hasCV, text(QStringLiteral("screen.cv")), status(summary.hasCV));
+}
+
+// --- Studio pages -----------------------------------------------------------------------------
+
+// The dashboard (studio mode) or the welcome screen (onboarding mode), built once and then
+// refreshed in place.
+void HomeView::showDashboard()
+{
+    if (m_onboardingMode) {
+        if (m_pageKind != PageKind::onboardingEmpty || !m_emptyState) {
+            OnboardingEmptyStateView::Config config;
+            config.isLargeLayout = onboardingIsLargeLayout(width());
+            config.forceFinalState = m_showDetailsWizard;
+            config.onAddDetails = [this] { addDetails(); };
+            config.onSkip = [this] { skipOnboarding(); };
+            m_emptyState = new OnboardingEmptyStateView(config, this);
+            setPage(m_emptyState, PageKind::onboardingEmpty);
+        }
+        m_emptyState->setLargeLayout(onboardingIsLargeLayout(width()));
+        m_emptyState->setTexts({text(QStringLiteral("onboarding.empty.kicker")),
+                                text(QStringLiteral("onboarding.empty.headline")),
+                                text(QStringLiteral("onboarding.empty.subline")),
+                                text(QStringLiteral("onboarding.empty.cta")),
+                                text(QStringLiteral("onboarding.empty.skip")),
+                                text(QStringLiteral("onboarding.empty.helper"))});
+        return;
+    }
+    if (m_pageKind != PageKind::dashboard || !m_dashboard) {
+        m_dashboard = new StudioDashboard(m_store, {[this] { openDetailsSectionPicker(); },
+                                                    [this](StudioDashboardNextAction a) { performNextAction(a); }},
+                                          this);
+        m_dashboard->column()->setFixedWidth(columnWidth(960));
+        setPage(m_dashboard, PageKind::dashboard);
+    }
+    m_dashboard->refresh(dashboardSummary());
 }
 
 // Onboarding mode with identity content: the artist card and the figures.

@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "store/PackageImports.h"
 #include "store/StoreTypes.h"
+#include "ui/home/HomeDashboard.h"
 #include "ui/home/HomeWidgets.h"
 #include "ui/home/Onboarding.h"
 #include "ui/home/ProfileEditors.h"
@@ -217,15 +218,13 @@ void HomeView::refresh()
         const bool artist = hasIdentityContent(m_store.snapshot().details);
         if (artist)
             setPage(buildArtistColumn(), PageKind::onboardingArtist);
-        else if (m_pageKind != PageKind::onboardingEmpty || !m_emptyState)
-            setPage(buildDashboard(), PageKind::onboardingEmpty);
         else
-            m_emptyState->setLargeLayout(onboardingIsLargeLayout(width()));
+            showDashboard();
         syncPushedScreens();
         return;
     }
     if (!m_showDetailsSectionPicker) {
-        setPage(buildDashboard(), PageKind::dashboard);
+        showDashboard();
     } else if (!m_desktopProfileSection) {
         if (m_pageKind != PageKind::list)
             setPage(buildSectionList(false), PageKind::list);
@@ -257,8 +256,8 @@ void HomeView::layoutChildren()
         if (p.widget)
             p.widget->setGeometry(rect());
     }
-    if (m_dashboardColumn)
-        m_dashboardColumn->setFixedWidth(columnWidth(960));
+    if (m_dashboard)
+        m_dashboard->column()->setFixedWidth(columnWidth(960));
     if (m_listColumn)
         m_listColumn->setFixedWidth(columnWidth(m_onboardingMode ? 560 : 960));
     if (m_emptyState)

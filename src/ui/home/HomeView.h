@@ -16,6 +16,7 @@ class AppStore;
 class AutosaveBadge;
 class DetailsValuesBinding;
 class OnboardingEmptyStateView;
+class StudioDashboard;
 class StudioTopBar;
 
 class HomeView : public QWidget {
@@ -93,7 +94,7 @@ private:
     void seedWorkingCopy();
     bool writeTypedDetails(const DetailsValues& values);
     void handleProjectChange();
-    QWidget* buildDashboard();
+    void showDashboard();
     QWidget* buildSectionList(bool pushed);
     QWidget* buildSectionScreen(ProfileSection section, bool pushed);
     QWidget* buildArtistColumn();
@@ -137,7 +138,7 @@ private:
     QPointer<QWidget> m_page;
     PageKind m_pageKind = PageKind::none;
     std::optional<ProfileSection> m_pageSection;
-    QPointer<QWidget> m_dashboardColumn;
+    QPointer<StudioDashboard> m_dashboard;
     QPointer<QWidget> m_listColumn;
     QPointer<QWidget> m_artistColumn;
     QPointer<OnboardingEmptyStateView> m_emptyState;

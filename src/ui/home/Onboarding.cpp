@@ -228,10 +228,10 @@ OnboardingEmptyStateView::OnboardingEmptyStateView(Config config, QWidget* paren
 {
     setObjectName(QStringLiteral("onboarding.emptyState"));
     m_animation = new OnboardingDocumentsAnimationView([this](double t) { m_animationElapsed = t; }, this);
-    m_kicker = makeLabel(m_config.kicker, 15, QFont::DemiBold, AppPalette::Role::textSecondary, this);
-    m_headline = makeLabel(m_config.headline, 28, QFont::DemiBold, AppPalette::Role::textPrimary, this);
-    m_subline = makeLabel(m_config.subline, 19, QFont::Normal, AppPalette::Role::textSecondary, this);
-    m_helper = makeLabel(m_config.helper, 15, QFont::Normal, AppPalette::Role::textSecondary, this, 0.86);
+    m_kicker = makeLabel(QString(), 15, QFont::DemiBold, AppPalette::Role::textSecondary, this);
+    m_headline = makeLabel(QString(), 28, QFont::DemiBold, AppPalette::Role::textPrimary, this);
+    m_subline = makeLabel(QString(), 19, QFont::Normal, AppPalette::Role::textSecondary, this);
+    m_helper = makeLabel(QString(), 15, QFont::Normal, AppPalette::Role::textSecondary, this, 0.86);
     for (QLabel* label : {m_kicker, m_headline, m_subline, m_helper}) {
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
@@ -242,7 +242,7 @@ OnboardingEmptyStateView::OnboardingEmptyStateView(Config config, QWidget* paren
     ctaLook.fontSize = 17;
     ctaLook.height = 50;
     ctaLook.stretch = true;
-    m_cta = new HomeButton(m_config.cta, ctaLook, this);
+    m_cta = new HomeButton(QString(), ctaLook, this);
     m_cta->setObjectName(QStringLiteral("onboarding.addDetails"));
     connect(m_cta, &QAbstractButton::clicked, this, [this] {
         stopAnimation();
@@ -255,7 +255,7 @@ OnboardingEmptyStateView::OnboardingEmptyStateView(Config config, QWidget* paren
     skipLook.symbolSize = 12;
     skipLook.padding = 0;
     skipLook.height = 28;
-    m_skip = new HomeButton(m_config.skip, skipLook, this);
+    m_skip = new HomeButton(QString(), skipLook, this);
     m_skip->setObjectName(QStringLiteral("onboarding.skip"));
     connect(m_skip, &QAbstractButton::clicked, this, [this] {
         if (m_config.onSkip)
@@ -283,6 +283,19 @@ void OnboardingEmptyStateView::stopAnimation()
 void OnboardingEmptyStateView::refreshAnimating()
 {
     m_animation->setAnimating(!m_animationStopped && !reduceMotion());
+}
+
+void OnboardingEmptyStateView::setTexts(const Texts& texts)
+{
+    m_kicker->setText(texts.kicker);
+    m_headline->setText(texts.headline);
+    m_subline->setText(texts.subline);
+    m_helper->setText(texts.helper);
+    for (auto [button, title] : {std::pair{m_cta, texts.cta}, std::pair{m_skip, texts.skip}}) {
+        button->setText(title);
+        button->setAccessibleName(title);
+    }
+    relayout();
 }
 
 void OnboardingEmptyStateView::setLargeLayout(bool large)

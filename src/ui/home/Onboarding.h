@@ -69,13 +69,17 @@ class OnboardingEmptyStateView : public QWidget {
 public:
     struct Config {
         bool isLargeLayout = false;
-        QString kicker, headline, subline, cta, skip, helper;
         bool forceFinalState = false;
         std::function<void()> onAddDetails;
         std::function<void()> onSkip;
     };
+    struct Texts {
+        QString kicker, headline, subline, cta, skip, helper;
+    };
     explicit OnboardingEmptyStateView(Config config, QWidget* parent = nullptr);
 
+    // The words shown, set in place: the buttons and the focus stay.
+    void setTexts(const Texts& texts);
     void setLargeLayout(bool large);
     void setForceFinalState(bool force);
     bool animationStopped() const { return m_animationStopped; }

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -51,7 +52,8 @@ QLabel* caption(QWidget* parent)
     return makeTextLabel(kitFont(14, QFont::DemiBold), AppPalette::Role::textSecondary, parent);
 }
 
-// The edit-title link: the effective title and a pencil, in the accent colour.
+// The edit-title link: the effective title and a pencil, in the accent colour. A title
+// longer than the link's width goes on over further lines, right-aligned.
 class TitleLinkButton final : public QAbstractButton {
 public:
     explicit TitleLinkButton(QWidget* parent) : QAbstractButton(parent)
@@ -61,8 +63,17 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         applyClickCursor(this);
     }
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 6 + 11 + 4, 24}; }
-    QSize minimumSizeHint() const override { return {40, 24}; }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 2 + kTextGap + kIconSize + 2, kLineHeight};
+    }
+    QSize minimumSizeHint() const override { return {40, kLineHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return std::max(kLineHeight, lay(layout, width) + 6);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -72,18 +83,112 @@ protected:
         if (!isEnabled())
             p.setOpacity(0.55);
         const QColor ink = AppPalette::accent();
-        const int iconX = width() - 11 - 2;
-        const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, iconX - 6);
+        QTextLayout layout;
+        const int textHeight = lay(layout, width());
         p.setPen(ink);
-        p.setFont(font());
-        p.drawText(QRect(0, 0, iconX - 6, height()), Qt::AlignRight | Qt::AlignVCenter, shown);
-        p.drawPixmap(QPointF(iconX, (height() - 11) / 2.0), tintedIcon(QStringLiteral("pencil"), ink, 11,
-                                                                       devicePixelRatioF()));
+        layout.draw(&p, QPointF(0, (height() - textHeight) / 2.0));
+        p.drawPixmap(QPointF(width() - kIconSize - 2, (height() - kIconSize) / 2.0),
+                     tintedIcon(QStringLiteral("pencil"), ink, kIconSize, devicePixelRatioF()));
         if (hasFocus()) {
             paintRoundedCard(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Qt::NoBrush,
                              QPen(AppPalette::color(AppPalette::Role::accent, 0.6), 1.5), 4);
         }
     }
+
+private:
+    static constexpr int kIconSize = 11;
+    static constexpr int kTextGap = 6;
+    static constexpr int kLineHeight = 24;
+
+    // The title's lines at the link's `width`, right-aligned before the pencil; their height.
+    int lay(QTextLayout& layout, int width) const
+    {
+        const int textWidth = std::max(1, width - kIconSize - 2 - kTextGap);
+        layout.setText(text());
+        layout.setFont(font());
+        QTextOption option(Qt::AlignRight);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(textWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return qCeil(y);
+    }
+};
+
+// A titled section's sub-row: the show-title switch and the edit-title link on one line when
+// both fit whole, else the link on its own line under the switch.
+class TitleRow final : public QWidget {
+public:
+    explicit TitleRow(QWidget* parent)
+        : QWidget(parent), m_show(new SwitchRow(kitFont(13, QFont::DemiBold), this)), m_edit(new TitleLinkButton(this))
+    {
+        m_show->setCompact(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    SwitchRow* showSwitch() const { return m_show; }
+    TitleLinkButton* editLink() const { return m_edit; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override
+    {
+        const int width = kIndent + m_show->sizeHint().width() + kSpacing + m_edit->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, kLineHeight}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A title changed: the parts are placed again, and the sheet asks the new height.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place(width(), true);
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    static constexpr int kIndent = 2;
+    static constexpr int kSpacing = 12;
+    static constexpr int kLineGap = 4;
+    static constexpr int kLineHeight = 24;
+
+    int place(int width, bool apply) const
+    {
+        const int room = std::max(1, width - kIndent);
+        const QSize show = m_show->sizeHint();
+        const int edit = m_edit->sizeHint().width();
+        if (show.width() + kSpacing + edit <= room) {
+            const int editHeight = m_edit->heightForWidth(edit);
+            const int height = std::max(show.height(), editHeight);
+            if (apply) {
+                m_show->setGeometry(kIndent, (height - show.height()) / 2, show.width(), show.height());
+                m_edit->setGeometry(width - edit, (height - editHeight) / 2, edit, editHeight);
+            }
+            return height;
+        }
+        const int showWidth = std::min(show.width(), room);
+        const int showHeight = m_show->heightForWidth(showWidth);
+        const int editWidth = std::min(edit, room);
+        const int editHeight = m_edit->heightForWidth(editWidth);
+        if (apply) {
+            m_show->setGeometry(kIndent, 0, showWidth, showHeight);
+            m_edit->setGeometry(width - editWidth, showHeight + kLineGap, editWidth, editHeight);
+        }
+        return showHeight + kLineGap + editHeight;
+    }
+
+    SwitchRow* m_show;
+    TitleLinkButton* m_edit;
 };
 
 // A bordered square with a chevron (page navigation).
@@ -392,26 +497,19 @@ QWidget* PortfolioExportSheetView::buildPagesSection(QWidget* parent)
                 [this, page](bool on) { setPageIncluded(page, on); });
         rowColumn->addWidget(row.toggle);
         if (titledSection(page)) {
-            row.titleRow = new QWidget(rowWidget);
-            auto* sub = new QHBoxLayout(row.titleRow);
-            sub->setContentsMargins(2, 0, 0, 0);
-            sub->setSpacing(12);
-            row.showTitle = new SwitchRow(kitFont(13, QFont::DemiBold), row.titleRow);
-            row.showTitle->setCompact(true);
-            row.showTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            auto* titleRow = new TitleRow(rowWidget);
+            row.titleRow = titleRow;
+            row.showTitle = titleRow->showSwitch();
             row.showTitle->setObjectName(QStringLiteral("portfolioExport.titles.") + toRaw(page)
                                          + QStringLiteral(".show"));
             connect(row.showTitle, &QAbstractButton::clicked, this,
                     [this, page](bool on) { setShowSectionTitle(page, on); });
-            row.editTitle = new TitleLinkButton(row.titleRow);
+            row.editTitle = titleRow->editLink();
             row.editTitle->setObjectName(QStringLiteral("portfolioExport.titles.") + toRaw(page)
                                          + QStringLiteral(".edit"));
             connect(row.editTitle, &QAbstractButton::clicked, this, [this, page] {
                 requestTitleCustomization(titledSection(page)->section);
             });
-            sub->addWidget(row.showTitle);
-            sub->addStretch();
-            sub->addWidget(row.editTitle, 1, Qt::AlignRight);
             rowColumn->addWidget(row.titleRow);
         }
         list->addWidget(rowWidget);

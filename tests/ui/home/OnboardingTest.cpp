@@ -4,6 +4,7 @@
 
 #include "HomeTestSupport.h"
 
+#include "model/LocalizedStrings.h"
 #include "ui/home/Onboarding.h"
 #include "ui/kit/Wizard.h"
 
@@ -176,6 +177,59 @@ TEST_F(OnboardingTest, FirstRunWizardStepsShowWhatWasStored)
         EXPECT_EQ(details.firstName, QStringLiteral("Ada Lee"));
         EXPECT_EQ(details.lastName, QStringLiteral("Lind"));
     }
+}
+
+// The welcome screen with "Add my details" focused, then its wizard with a name typed and the
+// caret inside it: each takes a new interface language in place, keeping the button, what was
+// typed, the caret and the focus.
+TEST_F(OnboardingTest, TheWelcomeScreenFollowsTheLanguageKeepingTheFocusAndWhatWasTyped)
+{
+    openHome(true);
+    QApplication::setActiveWindow(home.get());
+    QWidget* welcome = find(QStringLiteral("onboarding.emptyState"));
+    QWidget* add = find(QStringLiteral("onboarding.addDetails"));
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), add);
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QLabel* label : welcome->findChildren<QLabel*>())
+            texts.append(label->text());
+        for (const QAbstractButton* button : welcome->findChildren<QAbstractButton*>())
+            texts.append(button->text() + QLatin1Char('\n') + button->accessibleName());
+        return texts.join(QLatin1Char('\n'));
+    };
+    for (auto [language, before] : {std::pair{"de", "en"}, std::pair{"es", "de"}}) {
+        SCOPED_TRACE(language);
+        store->setUiLanguage(QString::fromLatin1(language));
+        settle();
+        ASSERT_EQ(find(QStringLiteral("onboarding.emptyState")), welcome);
+        ASSERT_EQ(find(QStringLiteral("onboarding.addDetails")), add);
+        EXPECT_EQ(QApplication::focusWidget(), add);
+        for (const char* key : {"onboarding.empty.headline", "onboarding.empty.subline", "onboarding.empty.cta",
+                                "onboarding.empty.skip", "onboarding.empty.helper"}) {
+            const QString key16 = QString::fromLatin1(key);
+            EXPECT_TRUE(shown().contains(localizedString(key16, QString::fromLatin1(language))))
+                << key << ": " << shown().toStdString();
+            EXPECT_FALSE(shown().contains(localizedString(key16, QString::fromLatin1(before)))) << key;
+        }
+    }
+
+    click(QStringLiteral("onboarding.addDetails"));
+    auto* wizard = home->findChild<WizardFlowView*>();
+    ASSERT_NE(wizard, nullptr);
+    QLineEdit* field = wizard->lineField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Ada"));
+    QTest::keyClick(field, Qt::Key_Left);
+    store->setUiLanguage(QStringLiteral("fr"));
+    settle();
+    ASSERT_EQ(wizard->lineField(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("Ada"));
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(wizard->stepCounterText(), firstRunStepCounter(QStringLiteral("firstName"), QStringLiteral("fr")));
 }
 
 TEST_F(OnboardingTest, ArtistNameStepAndSkip)
