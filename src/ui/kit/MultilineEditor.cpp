@@ -511,8 +511,7 @@ int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool join
         step.beginEditBlock();
     step.setPosition(from);
     step.setPosition(to, QTextCursor::KeepAnchor);
-    const QStringList breaks = storedBreaks(QStringView(kept));
-    m_edit = {from, to - from, int(kept.size() - kept.count(QStringLiteral("\r\n"))), breaks};
+    m_edit = {from, to - from, int(kept.size() - kept.count(QStringLiteral("\r\n"))), storedBreaks(QStringView(kept))};
     step.removeSelectedText();
     insertStoredText(step, kept, format);
     step.endEditBlock();
@@ -520,15 +519,16 @@ int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool join
     return step.position();
 }
 
-void TypedTextEdit::typeIn(int from, int to, const QString& text)
+bool TypedTextEdit::typeIn(int from, int to, const QString& text)
 {
     const int end = replaceTyped(from, to, text);
     if (end < 0)
-        return;
+        return false;
     QTextCursor caret(document());
     caret.setPosition(end);
     setTextCursor(caret);
     ensureCursorVisible();
+    return true;
 }
 
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
@@ -616,8 +616,11 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
     const bool within = (event->source() == this || event->source() == viewport())
                         && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
     if (!within) {
-        typeIn(target.position(), target.position(), text);
-        event->acceptProposedAction();
+        // A move from elsewhere takes the text away there only when it came in.
+        if (typeIn(target.position(), target.position(), text))
+            event->acceptProposedAction();
+        else
+            event->ignore();
         return;
     }
     event->setDropAction(Qt::MoveAction);
@@ -626,8 +629,7 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
         return;  // dropped onto itself
     // A move within the editor is a removal, then an insertion as a drop from elsewhere: each
     // reaches the stored text as the change it is, and one undo takes both back.
-    if (replaceTyped(dragged.selectionStart(), dragged.selectionEnd(), QString()) < 0)
-        return;
+    replaceTyped(dragged.selectionStart(), dragged.selectionEnd(), QString());
     const int end = replaceTyped(target.position(), target.position(), text, true);
     target.setPosition(end < 0 ? target.position() : end);
     setTextCursor(target);

@@ -82,8 +82,8 @@ private:
     // and cut to the room left, in one edit block (joined to the step before when `joined`).
     // Where what it typed ends, or -1 when nothing changed (the cap leaves no room for it).
     int replaceTyped(int from, int to, const QString& text, bool joined = false);
-    // replaceTyped, then the caret right after what was typed, in sight.
-    void typeIn(int from, int to, const QString& text);
+    // replaceTyped, then the caret right after what was typed, in sight; false when nothing changed.
+    bool typeIn(int from, int to, const QString& text);
     // The document's notice of a change, mapped to the stored breaks.
     void takeChange(int position, int removed, int added);
     // Gives the blocks the stored breaks taken, in the step just made.

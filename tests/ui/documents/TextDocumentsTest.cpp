@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -518,7 +519,8 @@ QStringList linesShownAfresh(const QString& stored)
 // a stored CR, the context menu's Cut and Delete from an empty line, an input method's commit
 // before a break with the caret after it; Enter over a selection that starts or ends on a break
 // and a paste of a break over one (the break typed replaces the stored one); an input method's
-// commit over a selection across breaks, and over a typed break and the stored one before it.
+// commit over a selection across breaks, and over a typed break and the stored one before it;
+// lines dropped from another program after a break.
 // The store holds, character by character, what was typed and every stored break the edit did
 // not touch, and reads back as the lines shown, on the screen and from the database; one undo
 // gives back the text as it was before the edit, every stored break with it.
@@ -540,11 +542,12 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
     kinds.append({"mixed PS, CR", QString(QChar(0x2029)), QStringLiteral("\r")});
     enum class Road { enterOnEmptyLine, enterOnEmptyLastLine, enterAfterBreak, backspaceBetweenBreaks, menuCut,
                       menuDelete, inputMethodBeforeBreak, enterOverBreakAndWord, enterOverWordAndBreak,
-                      pasteBreakOverBreak, inputMethodOverBreaks, inputMethodOverTypedBreak };
+                      pasteBreakOverBreak, inputMethodOverBreaks, inputMethodOverTypedBreak, dropAfterBreak };
     const Road roads[] = {Road::enterOnEmptyLine,      Road::enterOnEmptyLastLine,  Road::enterAfterBreak,
                           Road::backspaceBetweenBreaks, Road::menuCut,               Road::menuDelete,
                           Road::inputMethodBeforeBreak, Road::enterOverBreakAndWord, Road::enterOverWordAndBreak,
-                          Road::pasteBreakOverBreak,   Road::inputMethodOverBreaks, Road::inputMethodOverTypedBreak};
+                          Road::pasteBreakOverBreak,   Road::inputMethodOverBreaks, Road::inputMethodOverTypedBreak,
+                          Road::dropAfterBreak};
     test::BioWorkspace window(*store);
     ASSERT_TRUE(window.isReady());
     PlatformTextEditor* editor = window.editor;
@@ -621,6 +624,10 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
                 expected = QStringLiteral("\u00A0: ink oil alpha") + a + QStringLiteral("東京絵画 oil ink");
                 undone = QStringLiteral("\u00A0: ink oil alpha") + a + thenLF(b) + QStringLiteral("ink絵画 oil ink");
                 break;
+            case Road::dropAfterBreak:
+                stored = QStringLiteral("one") + a + QStringLiteral("two");
+                expected = QStringLiteral("one") + a + QStringLiteral("d\nqtwo");
+                break;
             }
             ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository,
                                                  [&](StudioSnapshot& s) { s.biography = stored; }));
@@ -681,6 +688,19 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
                     QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
                 commit(QStringLiteral("東京"));
                 break;
+            case Road::dropAfterBreak: {
+                const QPoint point = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(1))).center();
+                QMimeData lines;
+                lines.setText(QStringLiteral("d\nq"));
+                QDragEnterEvent enter(point, Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &enter);
+                QDragMoveEvent move(point, Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &move);
+                QDropEvent drop(QPointF(point), Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &drop);
+                EXPECT_TRUE(drop.isAccepted());
+                break;
+            }
             }
             turn();
             EXPECT_EQ(hex(typedText(editor)), hex(expected));
