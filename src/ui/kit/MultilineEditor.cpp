@@ -187,14 +187,14 @@ int documentPosition(const QPlainTextEdit* editor, qsizetype position)
     return int(position - offset);
 }
 
-void insertStoredText(QTextCursor& cursor, const QString& text)
+void insertStoredText(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isLineBreak(text.at(i)))
             continue;
         if (i > start)
-            cursor.insertText(text.mid(start, i - start), QTextCharFormat());
+            cursor.insertText(text.mid(start, i - start), format);
         if (i == text.size())
             break;
         const qsizetype length = breakLength(text, i);
@@ -318,65 +318,25 @@ bool typedAt(const QTextDocument* document, int position)
     return false;
 }
 
-// Marks the "<" and "&" of [from, to) as typed or as text, in the step being made.
-void markTyped(QTextDocument* document, int from, int to, bool typed)
+// What a key types, as the editor takes it: Enter a line feed, Shift+Enter a line separator, a
+// key of text its text; a move, a delete or a shortcut types nothing.
+QString typedBy(const QKeyEvent* event)
 {
-    bool differs = false;
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to && !differs;
-         block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd() && !differs; ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int begin = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            differs = begin < end && fragment.charFormat().boolProperty(kTypedProperty) != typed
-                      && mayOpenMarkup(QStringView(fragment.text()).mid(begin - fragment.position(), end - begin));
-        }
-    }
-    if (!differs)
-        return;
-    QTextCharFormat format;
-    format.setProperty(kTypedProperty, typed);
-    QTextCursor part(document);
-    part.setPosition(from);
-    part.setPosition(to, QTextCursor::KeepAnchor);
-    part.mergeCharFormat(format);
-}
-
-// Cleans what changed from `before` to what the document holds now, as typed, and marks it.
-// Both texts are the document's, position for position.
-void cleanTyped(QPlainTextEdit* editor, const QString& before)
-{
-    QTextDocument* document = editor->document();
-    const QString now = lineText(document);
-    if (now == before)
-        return;
-    TypedStretch typed = typedStretch(before, now, editor->textCursor().position());
-    // Only what changed: a caret after a break it did not type leaves the break out.
-    while (typed.removedEnd > typed.begin && typed.insertedEnd > typed.begin
-           && before.at(typed.removedEnd - 1) == now.at(typed.insertedEnd - 1)) {
-        --typed.removedEnd;
-        --typed.insertedEnd;
-    }
-    const qsizetype begin = typed.begin;
-    const qsizetype end = typed.insertedEnd;
-    const TypedStretchClean clean = typedStretchClean(
-        now, begin, end, true, [document](qsizetype at) { return typedAt(document, int(at)); });
-    if (QStringView(now).mid(clean.begin, clean.end - clean.begin) == clean.cleaned) {
-        markTyped(document, int(begin), int(end), true);
-        return;
-    }
-    // The caret, right after what was typed, moves on after what replaced it.
-    QTextCursor part(document);
-    part.setPosition(int(clean.begin));
-    part.setPosition(int(clean.end), QTextCursor::KeepAnchor);
-    part.insertText(clean.cleaned);
-    markTyped(document, int(clean.begin), int(clean.begin + clean.cleaned.size()), !clean.spelled);
-}
-
-// Whether a key's text types characters (not a move, a delete or a shortcut).
-bool typesCharacters(QStringView text)
-{
-    return !text.isEmpty() && (text.front().category() != QChar::Other_Control || text.front() == QLatin1Char('\t'));
+    if (event->matches(QKeySequence::InsertParagraphSeparator))
+        return QStringLiteral("\n");
+    if (event->matches(QKeySequence::InsertLineSeparator))
+        return QString(QChar::LineSeparator);
+    const QString text = event->text();
+    if (text.isEmpty())
+        return {};
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return text;
+    if (event->modifiers() == Qt::ControlModifier || event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+        return {};
+    const bool types = c.isPrint() || c == u'\t' || c.category() == QChar::Other_PrivateUse
+                       || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+    return types ? text : QString();
 }
 
 qsizetype graphemeCount(const QString& text)
@@ -416,24 +376,40 @@ void TypedTextEdit::takeChange(int position, int removed, int added)
     const QString before = std::exchange(m_raw, doc->toRawText());
     const QString& now = m_raw;
     const bool restoring = std::exchange(m_restoring, false);
-    if (m_showingStored || restoring || position + removed > before.size()) {
+    const OwnEdit own = std::exchange(m_edit, {});
+    if (m_showingStored || restoring) {
         // The blocks hold the kinds stored (set from outside, brought back by an undo).
         m_kinds = storedBreaks(doc);
         m_unkept = m_marksStep = m_showingStored;
         return;
     }
-    // What changed: the notice's stretch (which may take in the rest of a block) less what
-    // stayed the same at its ends.
+    // A notice may take in the rest of a block, the document's last separator too.
     qsizetype begin = position;
-    qsizetype removedEnd = position + removed;
-    qsizetype addedEnd = position + added;
-    while (removedEnd > begin && addedEnd > begin && before.at(removedEnd - 1) == now.at(addedEnd - 1)) {
-        --removedEnd;
-        --addedEnd;
+    qsizetype removedEnd = std::min<qsizetype>(position + removed, before.size());
+    qsizetype addedEnd = std::min<qsizetype>(position + added, now.size());
+    if (begin > removedEnd || begin > addedEnd || before.size() - removedEnd != now.size() - addedEnd) {
+        m_kinds = storedBreaks(doc);  // not a change of the text taken: read it as it is
+        return;
     }
-    while (begin < removedEnd && begin < addedEnd && before.at(begin) == now.at(begin))
-        ++begin;
     const auto breaks = [](QStringView text) { return text.count(QChar::ParagraphSeparator); };
+    QStringList typed;
+    if (own.from >= begin && own.from + own.removed <= removedEnd && own.from + own.added <= addedEnd
+        && before.size() - own.removed + own.added == now.size()) {
+        // The editor's own edit: all it replaced and all it typed, a break typed over a stored
+        // one included.
+        begin = own.from;
+        removedEnd = own.from + own.removed;
+        addedEnd = own.from + own.added;
+        typed = own.breaks;
+    } else {
+        // What changed: the notice's stretch less what stayed the same at its ends.
+        while (removedEnd > begin && addedEnd > begin && before.at(removedEnd - 1) == now.at(addedEnd - 1)) {
+            --removedEnd;
+            --addedEnd;
+        }
+        while (begin < removedEnd && begin < addedEnd && before.at(begin) == now.at(begin))
+            ++begin;
+    }
     const qsizetype gone = breaks(QStringView(before).mid(begin, removedEnd - begin));
     const qsizetype made = breaks(QStringView(now).mid(begin, addedEnd - begin));
     const qsizetype kept = doc->findBlock(int(begin)).blockNumber();
@@ -443,10 +419,9 @@ void TypedTextEdit::takeChange(int position, int removed, int added)
     }
     // The breaks before the change and after it stay as stored; the change's own are typed.
     if (gone > 0 || made > 0) {
-        QStringList kinds = m_kinds.mid(0, kept);
-        for (qsizetype i = 0; i < made; ++i)
-            kinds.append(QString());
-        m_kinds = kinds + m_kinds.mid(kept + gone);
+        if (typed.size() != made)
+            typed = QStringList(made, QString());
+        m_kinds = m_kinds.mid(0, kept) + typed + m_kinds.mid(kept + gone);
         m_unkept = m_marksStep = true;
     }
     // A stored CR then a line feed read back as one break: where an empty line lies between
@@ -479,42 +454,19 @@ void TypedTextEdit::keepBreaks()
     m_keeping = false;
 }
 
-bool TypedTextEdit::typesMarkup(const QKeyEvent* event) const
+bool TypedTextEdit::typesMarkup(const QString& typed) const
 {
-    // A key that types nothing (a move, a delete, a new line, a shortcut; a paste comes in as
-    // a paste) is the editor's own; a run of plain keys stays the one step the editor makes of it.
-    const QString text = event->text();
-    if (!typesCharacters(text))
-        return false;
-    if (overwriteMode() || mayOpenMarkup(text)
-        || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isPrint(); }))
+    if (overwriteMode() || mayOpenMarkup(typed)
+        || std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return !c.isPrint(); }))
         return true;
     const QTextCursor cursor = textCursor();
     const int begin = cursor.selectionStart();
     QString after = lineText(document());
-    after.replace(begin, cursor.selectionEnd() - begin, text);
-    const TypedStretchClean clean = typedStretchClean(after, begin, begin + text.size(), true, [this](qsizetype at) {
+    after.replace(begin, cursor.selectionEnd() - begin, typed);
+    const TypedStretchClean clean = typedStretchClean(after, begin, begin + typed.size(), true, [this](qsizetype at) {
         return typedAt(document(), int(at));
     });
     return QStringView(after).mid(clean.begin, clean.end - clean.begin) != clean.cleaned;
-}
-
-void TypedTextEdit::typeIn(const std::function<void()>& input)
-{
-    if (m_typing) {
-        input();
-        return;
-    }
-    // Nothing reaches the owner, and no clean runs, while the editor is still making its change.
-    m_typing = true;
-    const QString before = lineText(document());
-    // Begun at the caret, where an undo of the step puts it back.
-    QTextCursor step = textCursor();
-    step.beginEditBlock();
-    input();
-    cleanTyped(this, before);
-    m_typing = false;
-    step.endEditBlock();
 }
 
 QString TypedTextEdit::fitting(const QString& input, int from, int to) const
@@ -531,108 +483,157 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
     return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
 }
 
+int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined)
+{
+    // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
+    // left, so that the cap keeps all of the clean input that fits.
+    QString typed = text;
+    QTextCharFormat format;
+    if (m_cleansTyping && !text.isEmpty()) {
+        QString after = lineText(document());
+        after.replace(from, to - from, text);
+        const TypedStretchClean clean = typedStretchClean(
+            after, from, from + text.size(), true, [this](qsizetype at) { return typedAt(document(), int(at)); });
+        to += int(clean.end - (from + text.size()));
+        from = int(clean.begin);
+        typed = clean.cleaned;
+        if (mayOpenMarkup(typed))
+            format.setProperty(kTypedProperty, !clean.spelled);
+    }
+    const QString kept = fitting(typed, from, to);
+    if (kept.isEmpty() && (from == to || !typed.isEmpty()))
+        return -1;
+    // Begun at the caret, where an undo of the step puts it back.
+    QTextCursor step = textCursor();
+    if (joined)
+        step.joinPreviousEditBlock();
+    else
+        step.beginEditBlock();
+    step.setPosition(from);
+    step.setPosition(to, QTextCursor::KeepAnchor);
+    m_edit = {from, to - from, int(kept.size() - kept.count(QStringLiteral("\r\n"))), storedBreaks(QStringView(kept))};
+    step.removeSelectedText();
+    insertStoredText(step, kept, format);
+    step.endEditBlock();
+    m_edit = {};
+    return step.position();
+}
+
+bool TypedTextEdit::typeIn(int from, int to, const QString& text)
+{
+    const int end = replaceTyped(from, to, text);
+    if (end < 0)
+        return false;
+    QTextCursor caret(document());
+    caret.setPosition(end);
+    setTextCursor(caret);
+    ensureCursorVisible();
+    return true;
+}
+
 void TypedTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    // An undo or a redo restores the blocks as they were, their stored breaks with them.
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
-    }
-    const bool newLine = event->matches(QKeySequence::InsertParagraphSeparator);
-    const QString typed = newLine                                                 ? QStringLiteral("\n")
-                          : event->matches(QKeySequence::InsertLineSeparator) ? QString(QChar::LineSeparator)
-                                                                                : event->text();
     const QTextCursor cursor = textCursor();
-    if (!isReadOnly() && typesCharacters(typed)
-        && fitting(typed, cursor.selectionStart(), cursor.selectionEnd()) != typed) {
-        event->accept();  // at the cap
-        return;
+    const QString typed = isReadOnly() ? QString() : typedBy(event);
+    if (!typed.isEmpty()) {
+        // A break, a key the cap cuts and one its clean changes are typed by the editor; a run
+        // of plain keys stays the one step Qt makes of it.
+        const bool newLine = typed.size() == 1 && isLineBreak(typed.front());
+        if (newLine || fitting(typed, cursor.selectionStart(), cursor.selectionEnd()) != typed
+            || (m_cleansTyping && typesMarkup(typed))) {
+            QTextCursor replaced = cursor;
+            if (!newLine && overwriteMode() && !replaced.hasSelection() && !replaced.atBlockEnd())
+                replaced.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            typeIn(replaced.selectionStart(), replaced.selectionEnd(), typed);
+            event->accept();
+            return;
+        }
+    } else if (!isReadOnly() && !cursor.hasSelection()) {
+        // A delete across a break, or of a line's last character, changes the stored breaks:
+        // the editor's own, so that keeping them is one step with it.
+        const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+        const int from = back ? cursor.position() - 1 : cursor.position();
+        if ((back || event->matches(QKeySequence::Delete))
+            && ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) || cursor.block().length() <= 2) && from >= 0
+            && from + 1 < document()->characterCount()) {
+            typeIn(from, from + 1, QString());
+            event->accept();
+            return;
+        }
     }
-    // Enter splits the line, an empty one too (the editor would only clear its block's format).
-    if (newLine && !isReadOnly()) {
-        QTextCursor split = cursor;
-        split.insertBlock(QTextBlockFormat(), split.charFormat());
-        setTextCursor(split);
-        ensureCursorVisible();
-        event->accept();
-        return;
-    }
-    // A delete across a break, or of a line's last character, is a step of its own (the editor
-    // would make it a bare command), so that keeping the stored breaks joins it and one undo
-    // takes both back.
-    const bool back = event->key() == Qt::Key_Backspace;
-    if (!cursor.hasSelection() && (back || event->matches(QKeySequence::Delete))
-        && ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) || cursor.block().length() <= 2)) {
-        QTextCursor step = cursor;
-        step.beginEditBlock();
-        QPlainTextEdit::keyPressEvent(event);
-        step.endEditBlock();
-        return;
-    }
-    if (m_cleansTyping && !m_typing && typesMarkup(event))
-        typeIn([&] { QPlainTextEdit::keyPressEvent(event); });
-    else
-        QPlainTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void TypedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    QInputMethodEvent fitted(event->preeditString(), event->attributes());
-    if (m_maxLength > 0 && !event->commitString().isEmpty()) {
-        const QTextCursor cursor = textCursor();
-        const int from = cursor.hasSelection() ? cursor.selectionStart() : cursor.position() + event->replacementStart();
-        const int to = cursor.hasSelection() ? cursor.selectionEnd() : from + event->replacementLength();
-        fitted.setCommitString(fitting(event->commitString(), from, to), event->replacementStart(),
-                               event->replacementLength());
-        if (fitted.commitString() != event->commitString())
-            event = &fitted;
-    }
-    if (m_cleansTyping && (!event->commitString().isEmpty() || event->replacementLength() > 0))
-        typeIn([&] { QPlainTextEdit::inputMethodEvent(event); });
-    else
+    const QTextCursor cursor = textCursor();
+    // Qt takes away the selection when a commit, a stretch to replace or a new composition comes.
+    const bool replaces = !event->commitString().isEmpty() || event->replacementLength() > 0
+                          || (cursor.hasSelection() && event->preeditString() != cursor.block().layout()->preeditAreaText());
+    if (isReadOnly() || !replaces) {
         QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // The editor makes the commit (the selection, or the stretch named beside the caret, replaced),
+    // and Qt shows the composition that goes on after it.
+    int from = cursor.selectionStart();
+    int to = cursor.selectionEnd();
+    if (!cursor.hasSelection()) {
+        const int last = document()->characterCount() - 1;
+        from = std::clamp(cursor.position() + event->replacementStart(), 0, last);
+        to = std::clamp(from + event->replacementLength(), from, last);
+    }
+    typeIn(from, to, event->commitString());
+    QInputMethodEvent composition(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&composition);
+    event->accept();
 }
 
 void TypedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    QMimeData fitted;
-    if (m_maxLength > 0 && source->hasText()) {
-        const QTextCursor cursor = textCursor();
-        fitted.setText(fitting(source->text(), cursor.selectionStart(), cursor.selectionEnd()));
-        if (fitted.text() != source->text())
-            source = &fitted;
-    }
-    if (m_cleansTyping)
-        typeIn([&] { QPlainTextEdit::insertFromMimeData(source); });
-    else
-        QPlainTextEdit::insertFromMimeData(source);
+    // Read once: another program's clipboard is asked anew at each question, and what `source`
+    // points at may be replaced meanwhile.
+    const QString text = source->text();
+    if (isReadOnly() || text.isEmpty())
+        return;
+    const QTextCursor cursor = textCursor();
+    typeIn(cursor.selectionStart(), cursor.selectionEnd(), text);
 }
 
 void TypedTextEdit::dropEvent(QDropEvent* event)
 {
-    const QTextCursor dragged = textCursor();
-    const QTextCursor target = cursorForPosition(event->position().toPoint());
-    // The editor's viewport starts its drags.
-    if ((event->source() != this && event->source() != viewport()) || event->dropAction() != Qt::MoveAction || !dragged.hasSelection() || isReadOnly()
-        || (target.position() >= dragged.selectionStart() && target.position() <= dragged.selectionEnd())) {
-        QPlainTextEdit::dropEvent(event);
+    const QString text = event->mimeData()->text();  // read once, as a paste
+    // The drag's marks go as at any drop; the editor makes the change itself.
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    if (isReadOnly() || text.isEmpty()) {
+        event->ignore();
         return;
     }
-    // A move within the editor is a removal, then an insertion as a drop from elsewhere: each
-    // reaches the stored text as the change it is, and one undo takes both back.
-    QTextCursor removal = dragged;
-    removal.beginEditBlock();
-    removal.removeSelectedText();
-    removal.endEditBlock();
-    QTextCursor step(document());
-    step.joinPreviousEditBlock();
-    QDropEvent copy(QPointF(cursorRect(target).center()), Qt::CopyAction, event->mimeData(), event->buttons(),
-                    event->modifiers());
-    copy.setDropAction(Qt::CopyAction);
-    QPlainTextEdit::dropEvent(&copy);
-    step.endEditBlock();
+    const QTextCursor dragged = textCursor();
+    QTextCursor target = cursorForPosition(event->position().toPoint());
+    // The editor's viewport starts its drags.
+    const bool within = (event->source() == this || event->source() == viewport())
+                        && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
+    if (!within) {
+        // A move from elsewhere takes the text away there only when it came in.
+        if (typeIn(target.position(), target.position(), text))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    if (target.position() >= dragged.selectionStart() && target.position() <= dragged.selectionEnd())
+        return;  // dropped onto itself
+    // A move within the editor is a removal, then an insertion as a drop from elsewhere: each
+    // reaches the stored text as the change it is, and one undo takes both back.
+    replaceTyped(dragged.selectionStart(), dragged.selectionEnd(), QString());
+    const int end = replaceTyped(target.position(), target.position(), text, true);
+    target.setPosition(end < 0 ? target.position() : end);
+    setTextCursor(target);
+    ensureCursorVisible();
 }
 
 QMimeData* TypedTextEdit::createMimeDataFromSelection() const

@@ -23,8 +23,8 @@ QString typedText(const QPlainTextEdit* editor);
 qsizetype typedPosition(const QPlainTextEdit* editor, int position);
 // Between a CR LF's two characters is after its break.
 int documentPosition(const QPlainTextEdit* editor, qsizetype position);
-// Inserts a stored text at the cursor, as text, every line break of it shown as one.
-void insertStoredText(QTextCursor& cursor, const QString& text);
+// Inserts a stored text at the cursor, as text in `format`, every line break of it shown as one.
+void insertStoredText(QTextCursor& cursor, const QString& text, const QTextCharFormat& format = QTextCharFormat());
 // The editor shows a stored text and only it, in one change, with a new undo history.
 void setStoredText(QPlainTextEdit* editor, const QString& text);
 // The editor shows a stored text by replacing only the stretch of what it shows that differs;
@@ -43,8 +43,10 @@ void replaceStoredText(QPlainTextEdit* editor, const QString& text, bool answers
 // is text, whatever is typed after it.
 // Every change of the document, whichever road it came by (a key, an input method, the context
 // menu, a drag and drop, an undo), reaches the stored text through the document's notice of
-// it: the stretch changed is stored as typed (its breaks as line feeds), every stored break
-// outside it as stored.
+// it: the stretch changed is stored as typed, every stored break outside it as stored.
+// Either Qt makes an edit (a plain key, a cut, a delete within a line, an undo) or the editor
+// makes it with a cursor of its own (a paste, a drop, Enter, a key its clean or the cap
+// changes, an input method's commit, a delete across a break), never both in one edit block.
 class TypedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
@@ -71,22 +73,36 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    // Whether the key may type what its clean changes or what may open markup.
-    bool typesMarkup(const QKeyEvent* event) const;
-    // Runs `input` and the clean of what it typed as one step.
-    void typeIn(const std::function<void()>& input);
+    // Whether typing `typed` over the selection may type what its clean changes or what may
+    // open markup.
+    bool typesMarkup(const QString& typed) const;
     // What of `input` fits the cap when it replaces [from, to) of the document.
     QString fitting(const QString& input, int from, int to) const;
+    // The editor's own edit: `text` replaces [from, to) of the document, cleaned as typed there
+    // and cut to the room left, in one edit block (joined to the step before when `joined`).
+    // Where what it typed ends, or -1 when nothing changed (the cap leaves no room for it).
+    int replaceTyped(int from, int to, const QString& text, bool joined = false);
+    // replaceTyped, then the caret right after what was typed, in sight; false when nothing changed.
+    bool typeIn(int from, int to, const QString& text);
     // The document's notice of a change, mapped to the stored breaks.
     void takeChange(int position, int removed, int added);
     // Gives the blocks the stored breaks taken, in the step just made.
     void keepBreaks();
 
+    // The edit the editor is making: [from, from + removed) of the document becomes `added`
+    // characters, whose breaks are of the kinds of `breaks`.
+    struct OwnEdit {
+        int from = -1;
+        int removed = 0;
+        int added = 0;
+        QStringList breaks;
+    };
+
     bool m_cleansTyping = false;
-    bool m_typing = false;
     qint64 m_maxLength = 0;
     QStringList m_kinds;
     QString m_raw;  // the document's text when the last change was taken
+    OwnEdit m_edit;
     // A change shows stored text (set from outside, an undo, a redo): its blocks hold their kinds.
     bool m_showingStored = false;
     bool m_restoring = false;

@@ -1,6 +1,7 @@
 // Every plain-text editor of the program stores its text as typed: no-break spaces and
 // line separators reach the database unchanged, whichever editor they were typed in.
 
+#include "common/EditorMenu.h"
 #include "common/StoredBreaks.h"
 #include "ArtworkTestSupport.h"
 
@@ -390,13 +391,14 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
 }
 
 // An input in the middle of a description at or near its cap of 8,000 characters (lines ending
-// in CR LF), in the inspector and in the artwork sheet's inline editor: a key at the cap is
-// refused, a key and a paste are cut to what fits at the caret; the text's end and everything
-// after the caret stay, and one undo gives the text back.
+// in CR LF), in the inspector and in the artwork sheet's inline editor: a key, Enter or
+// Shift+Enter at the cap is refused, a key and a paste are cut to what fits at the caret, a
+// paste after its clean; the text's end and everything after the caret stay, and one undo gives
+// the text back.
 TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGivesTheTextBack)
 {
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    enum class Input { type, paste };
+    enum class Input { type, enter, shiftEnter, paste };
     const struct {
         int length;
         Input input;
@@ -404,13 +406,18 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
         QString kept;  // what of it fits
     } rows[] = {
         {int(kArtworkTextLimit), Input::type, QStringLiteral("yy"), QString()},
+        {int(kArtworkTextLimit), Input::enter, QString(), QString()},
+        {int(kArtworkTextLimit), Input::shiftEnter, QString(), QString()},
         {int(kArtworkTextLimit) - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
         {int(kArtworkTextLimit) - 3, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xxx")},
+        {int(kArtworkTextLimit) - 10, Input::paste, QStringLiteral("<b>new</b> &amp; words ").repeated(3),
+         QStringLiteral("new & word")},
     };
     for (const auto& row : rows) {
         const QString before = test::crLfTextEndingInTheEnd(row.length);
         for (const DescriptionEditor& c : descriptionEditors()) {
-            SCOPED_TRACE(std::string(c.editor) + " " + std::to_string(row.length) + " " + row.what.toStdString());
+            SCOPED_TRACE(std::string(c.editor) + " " + std::to_string(row.length) + " input "
+                         + std::to_string(int(row.input)) + " " + row.what.toStdString());
             ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
                 for (Artwork& a : s.artworks.images)
                     a.artworkText = before;
@@ -423,11 +430,20 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
             QTextCursor at(editor->document());
             at.setPosition(int(middle - before.left(middle).count(QStringLiteral("\r\n"))));
             editor->setTextCursor(at);
-            if (row.input == Input::type) {
+            switch (row.input) {
+            case Input::type:
                 QTest::keyClicks(editor, row.what);
-            } else {
+                break;
+            case Input::enter:
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Input::shiftEnter:
+                QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+                break;
+            case Input::paste:
                 QApplication::clipboard()->setText(row.what);
                 QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+                break;
             }
             c.commit();
             settle();
@@ -442,6 +458,66 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
             EXPECT_EQ(typedText(editor), before) << "one undo does not give the text back";
             EXPECT_EQ(storedArtworkText(c.artwork), before);
         }
+    }
+}
+
+// A description and a CV role stored with CR LFs, no-break spaces and scripts of both
+// directions: Enter twice on its empty line, the context menu's Paste of lines holding a next
+// line, then Delete at the end of what was pasted. Each editor of several lines (the inspector,
+// the artwork sheet's inline editor, the CV's field) shows and stores what was typed, the pasted
+// next line a line feed as its clean makes it, and every stored break the edit did not touch.
+TEST_F(TypedText, EnterTwiceAMenuPasteAndADeleteKeepWhatWasTypedInEveryEditorOfSeveralLines)
+{
+    const QString value = QStringLiteral("絵画\u00A0Paris \u00A0עולם oil\r\n\r\n\u00A0עולם\n\ncafé 東京\u202Fbronze");
+    const QString typed = QStringLiteral("絵画\u00A0Paris \u00A0עולם oil\r\n\n\nx\nx \u00A0:\nink\u00A0עולם\n\ncafé 東京\u202Fbronze");
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+        for (Artwork& a : s.artworks.images)
+            a.artworkText = value;
+        s.cv.workExperiences = {{{QStringLiteral("id"), QStringLiteral("W1")},
+                                 {QStringLiteral("positionTitle"), QStringLiteral("Curator")},
+                                 {kResponsibilities, value}}};
+    }));
+    struct Case {
+        std::string editor;
+        std::function<QPlainTextEdit*()> open;
+        std::function<void()> commit;
+        std::function<QString()> stored;
+    };
+    QList<Case> cases;
+    for (const DescriptionEditor& d : descriptionEditors())
+        cases.append({d.editor, d.open, d.commit, [this, id = d.artwork] { return storedArtworkText(id); }});
+    CVEditorView* cv = nullptr;
+    cases.append({"CV inline responsibilities",
+                  [&] {
+                      cv = openCV();
+                      cv->expandSection(kWork);
+                      cv->beginInlineEditing(kWork, 0, kResponsibilities, store->cvEntries(kWork).at(0));
+                      cv->refreshNow();
+                      return cv->findChild<QPlainTextEdit*>(QStringLiteral("cv.inline.")
+                                                            + inlineFocusKey(kWork, 0, kResponsibilities));
+                  },
+                  [&] { cv->finishInlineEditing(); },
+                  [&] { return stored().cv.workExperiences.at(0).value(kResponsibilities); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        QPlainTextEdit* editor = c.open();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(typedText(editor), value);
+        editor->setFocus();
+        QTextCursor at(editor->document());
+        at.setPosition(19);  // the empty line between the CR LFs
+        editor->setTextCursor(at);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::clipboard()->setText(QStringLiteral("x\nx \u00A0:\u0085ink"));
+        test::triggerMenuAction(editor, "edit-paste");
+        QTest::keyClick(editor, Qt::Key_Delete);
+        settle();
+        EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), typed.toUtf8().toHex(' '));
+        c.commit();
+        settle();
+        EXPECT_EQ(c.stored().toUtf8().toHex(' '), typed.toUtf8().toHex(' '));
     }
 }
 

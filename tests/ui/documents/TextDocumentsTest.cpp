@@ -1,3 +1,4 @@
+#include "common/EditorMenu.h"
 #include "common/StoredBreaks.h"
 #include "store/StoreTestSupport.h"
 
@@ -28,9 +29,12 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
+
+#include <optional>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -513,9 +517,13 @@ QStringList linesShownAfresh(const QString& stored)
 // Every road of an edit beside stored breaks of each kind, and of two kinds mixed: Enter on an
 // empty line and on an empty last line, Enter and a Backspace that leave a line feed right after
 // a stored CR, the context menu's Cut and Delete from an empty line, an input method's commit
-// before a break with the caret after it. The store holds, character by character, what was
-// typed and every stored break the edit did not touch, and reads back as the lines shown, on
-// the screen and from the database.
+// before a break with the caret after it; Enter over a selection that starts or ends on a break
+// and a paste of a break over one (the break typed replaces the stored one); an input method's
+// commit over a selection across breaks, and over a typed break and the stored one before it;
+// lines dropped from another program after a break.
+// The store holds, character by character, what was typed and every stored break the edit did
+// not touch, and reads back as the lines shown, on the screen and from the database; one undo
+// gives back the text as it was before the edit, every stored break with it.
 TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
 {
     struct Kinds {
@@ -531,10 +539,15 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
     kinds.append({"mixed CR, PS", QStringLiteral("\r"), QString(QChar(0x2029))});
     kinds.append({"mixed CR LF, VT", QStringLiteral("\r\n"), QStringLiteral("\v")});
     kinds.append({"mixed NEL, CR", QString(QChar(0x0085)), QStringLiteral("\r")});
+    kinds.append({"mixed PS, CR", QString(QChar(0x2029)), QStringLiteral("\r")});
     enum class Road { enterOnEmptyLine, enterOnEmptyLastLine, enterAfterBreak, backspaceBetweenBreaks, menuCut,
-                      menuDelete, inputMethodBeforeBreak };
-    const Road roads[] = {Road::enterOnEmptyLine, Road::enterOnEmptyLastLine, Road::enterAfterBreak,
-                          Road::backspaceBetweenBreaks, Road::menuCut, Road::menuDelete, Road::inputMethodBeforeBreak};
+                      menuDelete, inputMethodBeforeBreak, enterOverBreakAndWord, enterOverWordAndBreak,
+                      pasteBreakOverBreak, inputMethodOverBreaks, inputMethodOverTypedBreak, dropAfterBreak };
+    const Road roads[] = {Road::enterOnEmptyLine,      Road::enterOnEmptyLastLine,  Road::enterAfterBreak,
+                          Road::backspaceBetweenBreaks, Road::menuCut,               Road::menuDelete,
+                          Road::inputMethodBeforeBreak, Road::enterOverBreakAndWord, Road::enterOverWordAndBreak,
+                          Road::pasteBreakOverBreak,   Road::inputMethodOverBreaks, Road::inputMethodOverTypedBreak,
+                          Road::dropAfterBreak};
     test::BioWorkspace window(*store);
     ASSERT_TRUE(window.isReady());
     PlatformTextEditor* editor = window.editor;
@@ -546,42 +559,40 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
                                QTextCursor::KeepAnchor);
         editor->setTextCursor(cursor);
     };
-    const auto menuAction = [&](const char* name) {
-        std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String(name)) {
-                EXPECT_TRUE(action->isEnabled()) << name;
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no " << name << " in the context menu";
+    const auto commit = [&](const QString& text, int from = 0, int length = 0) {
+        QInputMethodEvent event;
+        event.setCommitString(text, from, length);
+        QApplication::sendEvent(editor, &event);
     };
+    const auto hex = [](const QString& text) { return text.toUtf8().toHex(' '); };
     for (const Kinds& k : kinds) {
         const QString& a = k.first;
         const QString& b = k.second;
         // A stored CR then a typed line feed would read back as one break: the CR takes an LF.
-        const QString aThenLF = (a == QStringLiteral("\r") ? QStringLiteral("\r\n") : a) + QStringLiteral("\n");
+        const auto thenLF = [](const QString& brk) {
+            return (brk == QStringLiteral("\r") ? QStringLiteral("\r\n") : brk) + QStringLiteral("\n");
+        };
         for (const Road road : roads) {
             SCOPED_TRACE(k.name + " road " + std::to_string(int(road)));
             QString stored;
             QString expected;
+            std::optional<QString> undone;  // the text one undo gives back, when not the stored one
             switch (road) {
             case Road::enterOnEmptyLine:
                 stored = QStringLiteral("First line") + a + b + QStringLiteral("Second para");
-                expected = QStringLiteral("First line") + aThenLF + b + QStringLiteral("Second para");
+                expected = QStringLiteral("First line") + thenLF(a) + b + QStringLiteral("Second para");
                 break;
             case Road::enterOnEmptyLastLine:
                 stored = QStringLiteral("one") + a;
-                expected = QStringLiteral("one") + aThenLF;
+                expected = QStringLiteral("one") + thenLF(a);
                 break;
             case Road::enterAfterBreak:
                 stored = QStringLiteral("one") + a + QStringLiteral("two");
-                expected = QStringLiteral("one") + aThenLF + QStringLiteral("two");
+                expected = QStringLiteral("one") + thenLF(a) + QStringLiteral("two");
                 break;
             case Road::backspaceBetweenBreaks:
                 stored = QStringLiteral("one") + a + QStringLiteral("x\ntwo");
-                expected = QStringLiteral("one") + aThenLF + QStringLiteral("two");
+                expected = QStringLiteral("one") + thenLF(a) + QStringLiteral("two");
                 break;
             case Road::menuCut:
             case Road::menuDelete:
@@ -591,6 +602,31 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
             case Road::inputMethodBeforeBreak:
                 stored = QStringLiteral("two") + a + QStringLiteral("three");
                 expected = QStringLiteral("twO") + a + QStringLiteral("three");
+                break;
+            case Road::enterOverBreakAndWord:
+                stored = QStringLiteral("one") + a + QStringLiteral("two three");
+                expected = QStringLiteral("one\no three");
+                break;
+            case Road::enterOverWordAndBreak:
+                stored = QStringLiteral("one") + a + QStringLiteral("two");
+                expected = QStringLiteral("on\ntwo");
+                break;
+            case Road::pasteBreakOverBreak:
+                stored = QStringLiteral("one") + a + QStringLiteral("two");
+                expected = QStringLiteral("one\nqo");
+                break;
+            case Road::inputMethodOverBreaks:
+                stored = a + QStringLiteral("oil") + b + QStringLiteral("café Paris") + a + QStringLiteral("alpha");
+                expected = a + QStringLiteral("oxha");
+                break;
+            case Road::inputMethodOverTypedBreak:
+                stored = QStringLiteral("\u00A0: ink oil alpha") + a + b + QStringLiteral("絵画 oil ink");
+                expected = QStringLiteral("\u00A0: ink oil alpha") + a + QStringLiteral("東京絵画 oil ink");
+                undone = QStringLiteral("\u00A0: ink oil alpha") + a + thenLF(b) + QStringLiteral("ink絵画 oil ink");
+                break;
+            case Road::dropAfterBreak:
+                stored = QStringLiteral("one") + a + QStringLiteral("two");
+                expected = QStringLiteral("one") + a + QStringLiteral("d\nqtwo");
                 break;
             }
             ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository,
@@ -617,41 +653,83 @@ TEST_F(TextDocuments, EveryRoadOfAnEditKeepsTheStoredBreaksItDidNotTouch)
                 break;
             case Road::menuCut:
                 caretAt(1, 0, 2, 1);
-                menuAction("edit-cut");
+                test::triggerMenuAction(editor, "edit-cut");
                 break;
             case Road::menuDelete:
                 caretAt(1, 0, 2, 1);
-                menuAction("edit-delete");
+                test::triggerMenuAction(editor, "edit-delete");
                 break;
-            case Road::inputMethodBeforeBreak: {
+            case Road::inputMethodBeforeBreak:
                 caretAt(1, 0);
-                QInputMethodEvent commit;
-                commit.setCommitString(QStringLiteral("O"), -2, 1);
-                QApplication::sendEvent(editor, &commit);
+                commit(QStringLiteral("O"), -2, 1);
+                break;
+            case Road::enterOverBreakAndWord:
+                caretAt(0, 3, 1, 2);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Road::enterOverWordAndBreak:
+                caretAt(0, 2, 1, 0);
+                QTest::keyClick(editor, Qt::Key_Return);
+                break;
+            case Road::pasteBreakOverBreak:
+                caretAt(0, 3, 1, 2);
+                QGuiApplication::clipboard()->setText(QStringLiteral("\nq"));
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case Road::inputMethodOverBreaks:
+                caretAt(1, 1, 3, 3);
+                commit(QStringLiteral("x"));
+                break;
+            case Road::inputMethodOverTypedBreak:
+                caretAt(2, 0);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTest::keyClicks(editor, QStringLiteral("ink"));
+                for (int i = 0; i < 5; ++i)
+                    QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+                commit(QStringLiteral("東京"));
+                break;
+            case Road::dropAfterBreak: {
+                const QPoint point = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(1))).center();
+                QMimeData lines;
+                lines.setText(QStringLiteral("d\nq"));
+                QDragEnterEvent enter(point, Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &enter);
+                QDragMoveEvent move(point, Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &move);
+                QDropEvent drop(QPointF(point), Qt::CopyAction, &lines, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &drop);
+                EXPECT_TRUE(drop.isAccepted());
                 break;
             }
             }
             turn();
-            EXPECT_EQ(typedText(editor).toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
-            EXPECT_EQ(store->snapshot().biography.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(hex(typedText(editor)), hex(expected));
+            EXPECT_EQ(hex(store->snapshot().biography), hex(expected));
             EXPECT_EQ(linesShown(editor), linesShownAfresh(expected));
             ASSERT_TRUE(waitForSavesToSettle(*store));
             const QString reloaded = env.reloadedSnapshot(projectId).biography;
-            EXPECT_EQ(reloaded.toUtf8().toHex(' '), expected.toUtf8().toHex(' '));
+            EXPECT_EQ(hex(reloaded), hex(expected));
             EXPECT_EQ(linesShownAfresh(reloaded), linesShown(editor));
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            turn();
+            EXPECT_EQ(hex(typedText(editor)), hex(undone.value_or(stored))) << "the undo";
+            EXPECT_EQ(hex(store->snapshot().biography), hex(undone.value_or(stored))) << "the undo";
+            EXPECT_EQ(linesShown(editor), linesShownAfresh(undone.value_or(stored))) << "the undo";
         }
     }
 }
 
 // An input in the middle of a biography or a statement at or near its cap of 20,000 characters
-// (lines ending in CR LF): a key at the cap is refused, a key and a paste are cut to what fits,
-// at the caret; the text's end and everything after the caret stay, and one undo gives the
-// text back.
+// (lines ending in CR LF): a key, Enter or Shift+Enter at the cap is refused, a key and a paste
+// are cut to what fits, at the caret, a paste after its clean (the cap filled with the clean
+// words); the text's end and everything after the caret stay, and one undo gives the text back.
 TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
 {
     BioView bio(*store);
     StatementView statement(*store, false);
-    enum class Input { type, paste };
+    StatementView projectStatement(*store, true);
+    enum class Input { type, enter, shiftEnter, paste };
+    const QString markup = QStringLiteral("<b>new</b> &amp; words ").repeated(3);
     const struct {
         SaveSection section;
         int length;
@@ -660,25 +738,43 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
         QString kept;  // what of it fits
     } cases[] = {
         {SaveSection::bio, kLongTextLimit, Input::type, QStringLiteral("yy"), QString()},
+        {SaveSection::bio, kLongTextLimit, Input::enter, QString(), QString()},
+        {SaveSection::bio, kLongTextLimit, Input::shiftEnter, QString(), QString()},
+        {SaveSection::bio, kLongTextLimit - 1, Input::enter, QString(), QStringLiteral("\n")},
         {SaveSection::bio, kLongTextLimit - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
         {SaveSection::bio, kLongTextLimit - 3, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xxx")},
+        {SaveSection::bio, kLongTextLimit - 10, Input::paste, markup, QStringLiteral("new & word")},
         {SaveSection::statement, kLongTextLimit, Input::paste, QStringLiteral("xxxxx"), QString()},
+        {SaveSection::statement, kLongTextLimit, Input::enter, QString(), QString()},
         {SaveSection::statement, kLongTextLimit - 1, Input::type, QStringLiteral("yy"), QStringLiteral("y")},
         {SaveSection::statement, kLongTextLimit - 2, Input::paste, QStringLiteral("xxxxx"), QStringLiteral("xx")},
+        {SaveSection::statement, kLongTextLimit - 10, Input::paste, markup, QStringLiteral("new & word")},
+        {SaveSection::projectStatement, kLongTextLimit, Input::shiftEnter, QString(), QString()},
+        {SaveSection::projectStatement, kLongTextLimit - 10, Input::paste, markup, QStringLiteral("new & word")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(c.length) + " " + c.what.toStdString());
+        SCOPED_TRACE(toRaw(c.section).toStdString() + " " + std::to_string(c.length) + " input "
+                     + std::to_string(int(c.input)) + " " + c.what.toStdString());
         const QString stored = test::crLfTextEndingInTheEnd(c.length);
         ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
             if (c.section == SaveSection::bio)
                 s.biography = stored;
-            else
+            else if (c.section == SaveSection::statement)
                 s.statement = stored;
+            else
+                s.projectStatement = stored;
         }));
         const auto storedNow = [&] {
-            return c.section == SaveSection::bio ? store->snapshot().biography : store->snapshot().statement;
+            const StudioSnapshot& now = store->snapshot();
+            return c.section == SaveSection::bio         ? now.biography
+                   : c.section == SaveSection::statement ? now.statement
+                                                          : now.projectStatement;
         };
-        QWidget& view = c.section == SaveSection::bio ? static_cast<QWidget&>(bio) : statement;
+        QWidget& view = c.section == SaveSection::bio         ? static_cast<QWidget&>(bio)
+                        : c.section == SaveSection::statement ? static_cast<QWidget&>(statement)
+                                                              : projectStatement;
+        if (c.section == SaveSection::projectStatement)
+            projectStatement.selectStatementKind(false);
         PlatformTextEditor* editor = focusedEditor(view, toRaw(c.section));
         ASSERT_EQ(typedText(editor), stored);
         const qsizetype middle = stored.indexOf(QStringLiteral("Line"), stored.size() / 2);
@@ -686,11 +782,20 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
         QTextCursor at(editor->document());
         at.setPosition(place);
         editor->setTextCursor(at);
-        if (c.input == Input::type) {
+        switch (c.input) {
+        case Input::type:
             QTest::keyClicks(editor, c.what);
-        } else {
+            break;
+        case Input::enter:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case Input::shiftEnter:
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+            break;
+        case Input::paste:
             QApplication::clipboard()->setText(c.what);
             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            break;
         }
         turn();
         const QString expected = QString(stored).insert(middle, c.kept);
