@@ -157,4 +157,63 @@ QString localizedFormat(const QString& key, const QString& language, const QVari
     return fillPlaceholders(localizedString(key, language), args, language);
 }
 
+InterfaceText InterfaceText::fromKey(const QString& key, const QVariantList& arguments)
+{
+    InterfaceText text;
+    text.m_kind = Kind::key;
+    text.m_text = key;
+    text.m_arguments = arguments;
+    return text;
+}
+
+InterfaceText InterfaceText::verbatim(const QString& words)
+{
+    InterfaceText text;
+    text.m_text = words;
+    return text;
+}
+
+InterfaceText InterfaceText::number(qint64 value)
+{
+    InterfaceText text;
+    text.m_kind = Kind::number;
+    text.m_arguments = {value};
+    return text;
+}
+
+InterfaceText InterfaceText::lines(const QList<InterfaceText>& lines)
+{
+    InterfaceText text;
+    text.m_kind = Kind::lines;
+    for (const InterfaceText& line : lines)
+        text.m_arguments.append(QVariant::fromValue(line));
+    return text;
+}
+
+QString InterfaceText::in(const QString& language) const
+{
+    // Each argument that is a text of its own, in the same language.
+    QVariantList made = m_arguments;
+    for (QVariant& argument : made) {
+        if (argument.metaType() == QMetaType::fromType<InterfaceText>())
+            argument = argument.value<InterfaceText>().in(language);
+    }
+    switch (m_kind) {
+    case Kind::key:
+        // Without arguments a percent sign stays literal.
+        return made.isEmpty() ? localizedString(m_text, language) : localizedFormat(m_text, language, made);
+    case Kind::number:
+        return QLocale(language).toString(made.value(0).toLongLong());
+    case Kind::lines: {
+        QStringList lines;
+        for (const QVariant& line : std::as_const(made))
+            lines.append(line.toString());
+        return lines.join(QLatin1Char('\n'));
+    }
+    case Kind::words:
+        break;
+    }
+    return m_text;
+}
+
 }  // namespace quorvane

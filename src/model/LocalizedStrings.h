@@ -21,4 +21,28 @@ QString fillPlaceholders(const QString& text, const QVariantList& args, const QS
 // localizedString followed by fillPlaceholders.
 QString localizedFormat(const QString& key, const QString& language, const QVariantList& args);
 
+// An interface text kept as what it is made of, so that a screen makes it in the language of
+// the moment rather than in the one it was posted in.
+class InterfaceText {
+public:
+    InterfaceText() = default;
+    // A table's text; an argument may be an InterfaceText, made in the same language.
+    static InterfaceText fromKey(const QString& key, const QVariantList& arguments = {});
+    // Words no table holds (another program's message), shown as they are.
+    static InterfaceText verbatim(const QString& words);
+    // A count as the language writes it ("20,000", "20.000").
+    static InterfaceText number(qint64 value);
+    // Several texts, a line each.
+    static InterfaceText lines(const QList<InterfaceText>& lines);
+
+    QString in(const QString& language) const;
+    bool operator==(const InterfaceText&) const = default;
+
+private:
+    enum class Kind { key, words, number, lines };
+    Kind m_kind = Kind::words;
+    QString m_text;  // the key or the words
+    QVariantList m_arguments;  // the key's arguments, the number, or the lines
+};
+
 }  // namespace quorvane

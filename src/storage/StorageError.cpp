@@ -106,37 +106,41 @@ bool StorageError::isBusyError(const std::exception_ptr& error)
     }
 }
 
-QString describeError(const std::exception_ptr& error, const QString& language, bool retried)
+InterfaceText errorText(const std::exception_ptr& error, bool retried)
 {
     try {
         std::rethrow_exception(error);
     } catch (const StorageError& e) {
         if (e.isDatabaseDamaged())
-            return localizedString(QStringLiteral("storage.database.damaged"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.database.damaged"));
         if (e.isDatabaseBusy())
-            return localizedString(retried ? QStringLiteral("storage.database.busy")
-                                           : QStringLiteral("storage.database.busy.refused"),
-                                   language);
+            return InterfaceText::fromKey(retried ? QStringLiteral("storage.database.busy")
+                                                  : QStringLiteral("storage.database.busy.refused"));
         switch (e.writeFailure()) {
         case StorageError::WriteFailure::diskFull:
-            return localizedString(QStringLiteral("storage.write.disk_full"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.write.disk_full"));
         case StorageError::WriteFailure::fileTooLarge:
-            return localizedString(QStringLiteral("storage.write.file_too_large"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.write.file_too_large"));
         case StorageError::WriteFailure::notWritable:
-            return localizedString(QStringLiteral("storage.write.not_writable"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.write.not_writable"));
         case StorageError::WriteFailure::refused:
-            return localizedString(QStringLiteral("storage.write.refused"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.write.refused"));
         case StorageError::WriteFailure::folderMissing:
-            return localizedString(QStringLiteral("storage.write.folder_missing"), language);
+            return InterfaceText::fromKey(QStringLiteral("storage.write.folder_missing"));
         case StorageError::WriteFailure::none:
             break;
         }
-        return e.description();
+        return InterfaceText::verbatim(e.description());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return InterfaceText::verbatim(QString::fromUtf8(e.what()));
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return InterfaceText::verbatim(QStringLiteral("Unknown error"));
     }
+}
+
+QString describeError(const std::exception_ptr& error, const QString& language, bool retried)
+{
+    return errorText(error, retried).in(language);
 }
 
 }  // namespace quorvane

@@ -8,6 +8,8 @@
 
 namespace quorvane {
 
+class InterfaceText;  // model/LocalizedStrings.h
+
 // The errors of a web-CV import, without payload.
 enum class WebCVPersistenceError {
     unsupportedRepository,
@@ -87,12 +89,14 @@ private:
     WriteFailure m_writeFailure = WriteFailure::none;
 };
 
-// The text a person reads for a failure: a damaged database's explanation in `language`, or
-// the cause of a write the system refused (a full disk, a file too large, a folder that cannot
-// be written or made, a row the database turned down), else a storage error's description or
-// another exception's message, else "Unknown error".
+// The text a person reads for a failure: a damaged database's explanation, or the cause of a
+// write the system refused (a full disk, a file too large, a folder that cannot be written or
+// made, a row the database turned down), else a storage error's description or another
+// exception's message, else "Unknown error".
 // `retried`: the program writes it again on its own, which a busy database's message says;
 // otherwise it says that nothing was changed.
+InterfaceText errorText(const std::exception_ptr& error, bool retried = true);
+// errorText in `language`.
 QString describeError(const std::exception_ptr& error, const QString& language, bool retried = true);
 
 }  // namespace quorvane

@@ -27,7 +27,7 @@ BootedAppStore bootAppStore(const StorageLocations& locations, UserDefaults& def
     if (const std::optional<QString>& aside = booted.storage.keptSavesSetAside) {
         if (booted.storage.keptSavesFailure)
             booted.store->showErrorToast(QStringLiteral("storage.kept.not_written"),
-                                         {booted.store->describeError(booted.storage.keptSavesFailure), *aside});
+                                         {QVariant::fromValue(errorText(booted.storage.keptSavesFailure)), *aside});
         else
             booted.store->showErrorToast(QStringLiteral("storage.kept.unreadable"), {*aside});
     }

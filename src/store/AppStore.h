@@ -217,10 +217,10 @@ public:
     void showErrorToast(const QString& key, const QVariantList& arguments = {});
     void showSuccessToast(const QString& key, std::optional<ToastAction> action = std::nullopt,
                           const QVariantList& arguments = {});
-    void showErrorMessage(const QString& text);
+    void showErrorMessage(const InterfaceText& text);
     // The answer to what the artist asked, when it was refused: it stays on screen until
     // dismissed, and the messages of background work that come meanwhile wait behind it.
-    void showRefusal(const QString& text);
+    void showRefusal(const InterfaceText& text);
     // The user-facing description of a caught error (repository, web-CV, JSON, ...).
     // The error's description; for a damaged database, the plain interface text saying so.
     QString describeError(const std::exception_ptr& error) const;

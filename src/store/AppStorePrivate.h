@@ -311,7 +311,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     // waits for a package import's write under way; false when the project it was asked
     // for went with a failed import.
     bool afterImportWrite();
-    void showSuccessMessage(const QString& text, std::optional<ToastAction> action = std::nullopt);
+    void showSuccessMessage(const InterfaceText& text, std::optional<ToastAction> action = std::nullopt);
 
     // The change batch: depth, and what it holds back until the outermost one ends.
     int batchDepth = 0;
@@ -354,9 +354,9 @@ struct AppStore::Private final : SaveScheduler::Host,
         followUnwrittenSections();
     }
     QString describeError(const std::exception_ptr& error) const override { return q.describeError(error); }
-    QString describeRefusal(const std::exception_ptr& error) const override;
-    void showErrorMessage(const QString& text) override { q.showErrorMessage(text); }
-    void showRefusal(const QString& text) override { q.showRefusal(text); }
+    InterfaceText describeRefusal(const std::exception_ptr& error) const override;
+    void showErrorMessage(const InterfaceText& text) override { q.showErrorMessage(text); }
+    void showRefusal(const InterfaceText& text) override { q.showRefusal(text); }
     void showRefusalToast(const QString& key) override;
     void showErrorToast(const QString& key) override { q.showErrorToast(key); }
 
@@ -392,7 +392,7 @@ struct AppStore::Private final : SaveScheduler::Host,
         m_isImportWaitingForOtherProgram = waiting && forImport;
         Q_EMIT q.isWaitingForOtherProgramChanged();
     }
-    void withdrawErrorMessage(const QString& text) override
+    void withdrawErrorMessage(const InterfaceText& text) override
     {
         m_toastsWaiting.removeIf([&](const ToastMessage& waiting) { return waiting.text == text; });
         if (m_errorToast && !m_errorToastAnswers && m_errorToast->text == text)

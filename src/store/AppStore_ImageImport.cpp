@@ -151,7 +151,7 @@ void showImageFailure(AppStore& store, const std::exception_ptr& failure)
             std::rethrow_exception(failure);
         } catch (const StorageError& error) {
             if (error.writeFailure() != StorageError::WriteFailure::none)
-                return store.showErrorMessage(store.describeError(failure));
+                return store.showErrorMessage(errorText(failure));
         } catch (...) {
         }
     }

@@ -277,7 +277,7 @@ bool AppStore::deleteCurrentProject()
     const QString kindKey = deleted.kind == ProjectKind::catalogue ? QStringLiteral("inspector.project.type.catalogue")
                                                                    : QStringLiteral("inspector.project.type.portfolio");
     showSuccessToast(QStringLiteral("inspector.project.delete.done"), std::nullopt,
-                     {localizedString(kindKey, currentUILanguage()), projectDisplayName(deleted)});
+                     {QVariant::fromValue(InterfaceText::fromKey(kindKey)), projectDisplayName(deleted)});
     return true;
 }
 

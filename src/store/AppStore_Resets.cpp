@@ -62,7 +62,7 @@ void clearPreviewAndSavedMarks(AppStore& store, SaveScheduler::Host& saveState)
 
 }  // namespace
 
-void AppStore::Private::showSuccessMessage(const QString& text, std::optional<ToastAction> action)
+void AppStore::Private::showSuccessMessage(const InterfaceText& text, std::optional<ToastAction> action)
 {
     q.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text, ToastStyle::success, action, ToastPlacement::top});
 }
@@ -251,7 +251,7 @@ void AppStore::deleteAllData()
 void AppStore::developerReset()
 {
     if (d->resetAllDataAndSettings())
-        d->showSuccessMessage(QStringLiteral("Dev reset DB done"));
+        d->showSuccessMessage(InterfaceText::verbatim(QStringLiteral("Dev reset DB done")));
 }
 
 }  // namespace quorvane

@@ -9,15 +9,7 @@ namespace quorvane {
 
 namespace {
 
-QString localizedToastText(const QString& key, const QVariantList& arguments, const QString& language)
-{
-    const QString text = localizedString(key, language);
-    if (arguments.isEmpty())
-        return text;  // a percent sign stays literal
-    return fillPlaceholders(text, arguments, language);
-}
-
-ToastMessage makeToast(const QString& text, ToastStyle style, std::optional<ToastAction> action)
+ToastMessage makeToast(const InterfaceText& text, ToastStyle style, std::optional<ToastAction> action)
 {
     return ToastMessage{QUuid::createUuid(), std::nullopt, text, style, action, ToastPlacement::top};
 }
@@ -32,32 +24,31 @@ void AppStore::showErrorToast(const QString& key, const QVariantList& arguments)
 void AppStore::Private::showErrorToastWithAction(const QString& key, std::optional<ToastAction> action,
                                         const QVariantList& arguments)
 {
-    const QString text = localizedToastText(key, arguments, currentUILanguage());
-    m_lastErrorMessage = text;
+    const InterfaceText text = InterfaceText::fromKey(key, arguments);
+    m_lastErrorMessage = text.in(currentUILanguage());
     postToast(makeToast(text, ToastStyle::error, action), false);
 }
 
 void AppStore::showSuccessToast(const QString& key, std::optional<ToastAction> action, const QVariantList& arguments)
 {
-    const QString text = localizedToastText(key, arguments, currentUILanguage());
-    d->postToast(makeToast(text, ToastStyle::success, action), false);
+    d->postToast(makeToast(InterfaceText::fromKey(key, arguments), ToastStyle::success, action), false);
 }
 
-void AppStore::showErrorMessage(const QString& text)
+void AppStore::showErrorMessage(const InterfaceText& text)
 {
-    d->m_lastErrorMessage = text;
+    d->m_lastErrorMessage = text.in(currentUILanguage());
     d->postToast(makeToast(text, ToastStyle::error, std::nullopt), false);
 }
 
-void AppStore::showRefusal(const QString& text)
+void AppStore::showRefusal(const InterfaceText& text)
 {
-    d->m_lastErrorMessage = text;
+    d->m_lastErrorMessage = text.in(currentUILanguage());
     d->postToast(makeToast(text, ToastStyle::error, std::nullopt), true);
 }
 
 void AppStore::Private::showRefusalToast(const QString& key)
 {
-    q.showRefusal(localizedToastText(key, {}, currentUILanguage()));
+    q.showRefusal(InterfaceText::fromKey(key));
 }
 
 void AppStore::Private::postToast(const ToastMessage& toast, bool answer)
@@ -95,9 +86,9 @@ QString AppStore::describeError(const std::exception_ptr& error) const
     return quorvane::describeError(error, currentUILanguage());
 }
 
-QString AppStore::Private::describeRefusal(const std::exception_ptr& error) const
+InterfaceText AppStore::Private::describeRefusal(const std::exception_ptr& error) const
 {
-    return quorvane::describeError(error, q.currentUILanguage(), false);
+    return errorText(error, false);
 }
 
 }  // namespace quorvane

@@ -100,7 +100,7 @@ void CurrentProject::sayListUnread(const std::exception_ptr& error)
     // said once until a read goes through: the reads that follow change nothing either,
     // and nothing retries them.
     if (!StorageError::isBusyError(error))
-        m_host.showErrorMessage(m_host.describeError(error));
+        m_host.showErrorMessage(errorText(error));
     else if (!std::exchange(m_listBusySaid, true))
         m_host.showErrorToast(QStringLiteral("storage.database.busy.list"));
 }

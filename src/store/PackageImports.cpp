@@ -169,26 +169,23 @@ struct PackageImportRoad {
             return;
         }
         const ImportedProjectPackage& package = *outcome->package;
-        const QString language = imports.m_host.currentUILanguage();
-
         const qint64 cvCount = cvHasEntries(package.snapshot.cv) ? 1 : 0;
         const qint64 bioCount = isBlank(package.snapshot.biography) ? 0 : 1;
         const qint64 artworkCount = package.snapshot.artworks.images.size();
-        imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
-                                      localizedString(QStringLiteral("import.toast.step.hydrating"), language));
+        imports.showImportProgressToast(cvCount, bioCount, artworkCount, false, QStringLiteral("import.toast.step.hydrating"));
 
         // What is stored of the package's artworks is read behind the queued saves, off the
         // main thread; then the project is prepared.
         imports.readStoredImportFacts(package.snapshot, package.mediaByArtworkId)
-            .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, cvCount, bioCount, artworkCount,
-                                             language](const StoredImportFacts& facts) {
-                prepareAndApply(imports, road, outcome, releaseImages, facts, cvCount, bioCount, artworkCount, language);
+            .then(imports.m_host.context(), [&imports, road, outcome, releaseImages, cvCount, bioCount,
+                                             artworkCount](const StoredImportFacts& facts) {
+                prepareAndApply(imports, road, outcome, releaseImages, facts, cvCount, bioCount, artworkCount);
             });
     }
 
     static void prepareAndApply(PackageImports& imports, const ImportRoad& road, const std::shared_ptr<ParseOutcome>& outcome,
                                 const std::function<void()>& releaseImages, const StoredImportFacts& facts,
-                                qint64 cvCount, qint64 bioCount, qint64 artworkCount, const QString& language)
+                                qint64 cvCount, qint64 bioCount, qint64 artworkCount)
     {
         // All data was deleted while the stored artworks were read.
         if (imports.m_host.editingEpoch() != road.epoch) {
@@ -231,7 +228,7 @@ struct PackageImportRoad {
                              })
             .then(imports.m_host.context(),
                   whenNoWipeWaits<Hydration>(imports, [&imports, road, outcome, releaseImages, project = prepared.project,
-                                                       cvCount, bioCount, artworkCount, language](const Hydration& h) {
+                                                       cvCount, bioCount, artworkCount](const Hydration& h) {
                 // All data was deleted while the originals were placed: they go, nothing is
                 // applied, and a placing that the deletion cut short is no failure to report.
                 if (imports.m_host.editingEpoch() != road.epoch) {
@@ -247,7 +244,7 @@ struct PackageImportRoad {
                     return;
                 }
                 imports.showImportProgressToast(cvCount, bioCount, artworkCount, false,
-                                              localizedString(QStringLiteral("import.toast.step.applying"), language));
+                                                QStringLiteral("import.toast.step.applying"));
                 const HydratedImportMedia hydrated = h.hydrated;
                 imports.applyImportedProject(project, h.snapshot, outcome->package->labelOverrides)
                     .then(imports.m_host.context(),
@@ -295,8 +292,7 @@ struct PackageImportRoad {
         }
 
         imports.m_host.setIsImportingProjectPackage(true);
-        imports.showImportProgressToast(0, 0, 0, true, localizedString(QStringLiteral("import.toast.step.parsing"),
-                                                                     imports.m_host.currentUILanguage()));
+        imports.showImportProgressToast(0, 0, 0, true, QStringLiteral("import.toast.step.parsing"));
         road.epoch = imports.m_host.editingEpoch();
         if (shared) {
             road.key = PackageImports::importPackageKey(*shared);
@@ -386,15 +382,14 @@ Task<bool> PackageImports::importProjectPackageFile(const QString& path)
     return done;
 }
 
-QStringList PackageImports::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const
+QList<InterfaceText> PackageImports::importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount,
+                                                       bool imported)
 {
-    const QString language = m_host.currentUILanguage();
-    QStringList lines;
+    QList<InterfaceText> lines;
     const auto add = [&](qint64 count, const char* foundKey, const char* importedKey) {
         if (count < 1)
             return;
-        const QString key = QString::fromLatin1(imported ? importedKey : foundKey);
-        lines.append(fillPlaceholders(localizedString(key, language), {QString::number(count)}, language));
+        lines.append(InterfaceText::fromKey(QString::fromLatin1(imported ? importedKey : foundKey), {QString::number(count)}));
     };
     add(cvCount, "import.toast.found.cv", "import.toast.imported.cv");
     add(bioCount, "import.toast.found.bio", "import.toast.imported.bio");
@@ -403,40 +398,37 @@ QStringList PackageImports::importSummaryLines(qint64 cvCount, qint64 bioCount, 
 }
 
 void PackageImports::showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
-                                       const QString& stepText)
+                                       const QString& stepKey)
 {
-    QStringList lines;
+    QList<InterfaceText> lines;
     if (!skipSummary)
         lines = importSummaryLines(cvCount, bioCount, artworkCount, false);
-    lines.append(stepText);
-    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.info_title"), m_host.currentUILanguage()),
-                               lines.join(QLatin1Char('\n')), ToastStyle::info, std::nullopt, ToastPlacement::top});
+    lines.append(InterfaceText::fromKey(stepKey));
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("toast.info_title")),
+                                      InterfaceText::lines(lines), ToastStyle::info, std::nullopt, ToastPlacement::top});
 }
 
 void PackageImports::showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount)
 {
-    const QString language = m_host.currentUILanguage();
-    QStringList lines = importSummaryLines(cvCount, bioCount, artworkCount, true);
-    lines.append(localizedString(QStringLiteral("import.toast.step.done"), language));
-    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.success_title"), language),
-                               lines.join(QLatin1Char('\n')), ToastStyle::success, std::nullopt,
-                               ToastPlacement::center});
+    QList<InterfaceText> lines = importSummaryLines(cvCount, bioCount, artworkCount, true);
+    lines.append(InterfaceText::fromKey(QStringLiteral("import.toast.step.done")));
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("toast.success_title")),
+                                      InterfaceText::lines(lines), ToastStyle::success, std::nullopt,
+                                      ToastPlacement::center});
 }
 
 void PackageImports::showImportErrorToast(const std::exception_ptr& error)
 {
-    const QString language = m_host.currentUILanguage();
     // A good file that could not be imported here (another program holds the data, the disk
     // is full) is not called invalid: it says the cause.
     const std::optional<QString> invalid = invalidPackageDescription(error);
-    QString text = localizedString(invalid ? QStringLiteral("error.import_invalid_project")
-                                           : QStringLiteral("error.import_failed"),
-                                   language);
-    const QString trimmed = (invalid ? *invalid : describeError(error, language, false)).trimmed();
-    if (!trimmed.isEmpty())
-        text += QLatin1Char('\n') + trimmed;
-    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), localizedString(QStringLiteral("toast.error_title"), language), text,
-                               ToastStyle::error, std::nullopt, ToastPlacement::top});
+    QList<InterfaceText> lines = {InterfaceText::fromKey(invalid ? QStringLiteral("error.import_invalid_project")
+                                                                 : QStringLiteral("error.import_failed"))};
+    const InterfaceText cause = invalid ? InterfaceText::verbatim(invalid->trimmed()) : errorText(error, false);
+    if (!cause.in(m_host.currentUILanguage()).trimmed().isEmpty())
+        lines.append(cause);
+    m_host.setErrorToast(ToastMessage{QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("toast.error_title")),
+                                      InterfaceText::lines(lines), ToastStyle::error, std::nullopt, ToastPlacement::top});
 }
 
 }  // namespace quorvane

@@ -116,11 +116,11 @@ public:
 
     // --- The import road's toasts
     void showImportProgressToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool skipSummary,
-                                 const QString& stepText);
+                                 const QString& stepKey);
     void showImportSuccessToast(qint64 cvCount, qint64 bioCount, qint64 artworkCount);
     // The invalid-file text for a package that is not one, otherwise the cause of the failure.
     void showImportErrorToast(const std::exception_ptr& error);
-    QStringList importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported) const;
+    static QList<InterfaceText> importSummaryLines(qint64 cvCount, qint64 bioCount, qint64 artworkCount, bool imported);
     // Key of `inFlightImportPackages`: 64 bits of the SHA-256 of the bytes.
     static qint64 importPackageKey(const QByteArray& packageData);
 

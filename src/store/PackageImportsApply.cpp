@@ -179,8 +179,8 @@ Task<std::exception_ptr> PackageImports::applyImportedProject(const Project& pro
                 m_host.defaults().setString(settings_keys::currentProjectId, importedId);
             m_host.clearAutosaveBadgePrimedSections(importedId);
             m_host.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
-                                       localizedString(QStringLiteral("success.project_imported"), m_host.currentUILanguage()),
-                                       ToastStyle::success, std::nullopt, ToastPlacement::center});
+                                              InterfaceText::fromKey(QStringLiteral("success.project_imported")),
+                                              ToastStyle::success, std::nullopt, ToastPlacement::center});
             done.resolve(std::exception_ptr());
         });
     return done;

@@ -1193,7 +1193,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         // Shown also when the artist has moved on to another project; a retry's failure only
         // when it says something new. Said, and the write over, once the file holds the
         // change: from the moment the artist reads it, a kill loses nothing.
-        const QString message = m_host.describeError(error);
+        const InterfaceText message = errorText(error);
         const bool says = !written.retried || m_failureShown != message;
         if (says)
             m_failureShown = message;

@@ -153,7 +153,7 @@ public:
         virtual bool isImportingProjectPackage() const = 0;
         virtual void refreshDocumentThumbnail(SaveSection section, const QString& reason) = 0;
         // Takes back an error message still shown: what it said is over.
-        virtual void withdrawErrorMessage(const QString& text) = 0;
+        virtual void withdrawErrorMessage(const InterfaceText& text) = 0;
     };
 
     explicit SaveScheduler(Host& host);
@@ -439,7 +439,7 @@ private:
     // Why the last write that failed was refused.
     std::exception_ptr m_lastFailure;
     // The message of the failures under way, said once until a write goes through again.
-    std::optional<QString> m_failureShown;
+    std::optional<InterfaceText> m_failureShown;
     bool m_stopWaitingForOtherProgram = false;
     bool m_quitting = false;
     std::exception_ptr m_keepFailure;

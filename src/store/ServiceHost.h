@@ -70,11 +70,11 @@ public:
     // Feedback.
     virtual QString describeError(const std::exception_ptr& error) const = 0;
     // The message of work that failed and is not tried again.
-    virtual QString describeRefusal(const std::exception_ptr& error) const = 0;
-    virtual void showErrorMessage(const QString& text) = 0;
+    virtual InterfaceText describeRefusal(const std::exception_ptr& error) const = 0;
+    virtual void showErrorMessage(const InterfaceText& text) = 0;
     // The refusal of what the artist asked (an open, a create, a duplicate, a delete): it
     // stays said until dismissed, whatever other message comes.
-    virtual void showRefusal(const QString& text) = 0;
+    virtual void showRefusal(const InterfaceText& text) = 0;
     virtual void showRefusalToast(const QString& key) = 0;
     virtual void showErrorToast(const QString& key) = 0;
 };

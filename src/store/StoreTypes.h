@@ -4,6 +4,7 @@
 // hashed and used by the other subsystems) and are also reachable as AppStore::<Name>.
 
 #include "model/ArtistDetails.h"
+#include "model/LocalizedStrings.h"
 #include "model/RawValue.h"
 #include "model/SaveSection.h"
 #include "platform/Instant.h"
@@ -62,10 +63,11 @@ enum class ToastStyle { info, error, success };
 enum class ToastAction { openExportView, showOversizedImages };
 enum class ToastPlacement { top, center };
 
+// Its texts are made in the language of the moment each time it is shown.
 struct ToastMessage {
     QUuid id;
-    std::optional<QString> title;
-    QString text;
+    std::optional<InterfaceText> title;  // none: its style's title
+    InterfaceText text;
     ToastStyle style = ToastStyle::info;
     std::optional<ToastAction> action;
     ToastPlacement placement = ToastPlacement::top;

@@ -330,8 +330,8 @@ TEST_P(RefusedOnTheLaunchScreen, GivesBackTheProjectThatWasOpenWithItsEdit)
     bool saidSave = false;
     QObject watch;
     QObject::connect(&store(), &AppStore::errorToastChanged, &watch, [&] {
-        saidRefused = saidRefused || (store().errorToast() && store().errorToast()->text == refused);
-        saidSave = saidSave || (store().errorToast() && store().errorToast()->text == saveWaits);
+        saidRefused = saidRefused || (store().errorToast() && store().errorToast()->text.in(QStringLiteral("en")) == refused);
+        saidSave = saidSave || (store().errorToast() && store().errorToast()->text.in(QStringLiteral("en")) == saveWaits);
     });
 
     NotificationCenter::defaultCenter().post(notification::appCommand, QStringLiteral("newProject"));

@@ -218,6 +218,31 @@ TEST(LocalizedStrings, FillPlaceholdersInOrderWithoutPrintf)
     EXPECT_EQ(fillPlaceholders(QStringLiteral("%@ and %s %n 100%%"), {}), QStringLiteral(" and %s %n 100%"));
 }
 
+// A text kept by its key is made whole in the language asked for: its arguments that are texts
+// of their own and its counts too, not only the sentence around them.
+TEST(LocalizedStrings, AnInterfaceTextIsMadeWholeInTheLanguageAskedFor)
+{
+    const InterfaceText deleted = InterfaceText::fromKey(
+        QStringLiteral("inspector.project.delete.done"),
+        {QVariant::fromValue(InterfaceText::fromKey(QStringLiteral("inspector.project.type.catalogue"))),
+         QStringLiteral("Tides")});
+    const InterfaceText shortened = InterfaceText::fromKey(QStringLiteral("textdoc.truncated"),
+                                                           {QVariant::fromValue(InterfaceText::number(20000))});
+    const InterfaceText both = InterfaceText::lines({deleted, InterfaceText::verbatim(QStringLiteral("50% & more"))});
+    EXPECT_EQ(deleted.in(QStringLiteral("en")), QStringLiteral("The Catalogue \"Tides\" was deleted."));
+    EXPECT_EQ(deleted.in(QStringLiteral("de")), QStringLiteral("Katalog \u201ETides\u201C wurde gel\u00F6scht."));
+    EXPECT_TRUE(shortened.in(QStringLiteral("en")).contains(QStringLiteral(" 20,000 ")));
+    EXPECT_TRUE(shortened.in(QStringLiteral("de")).contains(QStringLiteral(" 20.000 ")));
+    EXPECT_EQ(both.in(QStringLiteral("de")), deleted.in(QStringLiteral("de")) + QStringLiteral("\n50% & more"));
+    // Texts are told apart by what they are made of, not by their words in one language.
+    EXPECT_EQ(deleted, InterfaceText::fromKey(QStringLiteral("inspector.project.delete.done"),
+                                              {QVariant::fromValue(InterfaceText::fromKey(
+                                                   QStringLiteral("inspector.project.type.catalogue"))),
+                                               QStringLiteral("Tides")}));
+    EXPECT_NE(InterfaceText::fromKey(QStringLiteral("storage.database.busy")),
+              InterfaceText::verbatim(localizedString(QStringLiteral("storage.database.busy"), QStringLiteral("en"))));
+}
+
 TEST(LocalizedStrings, StartUpAndDamageTextsInEveryLanguage)
 {
     for (const char* language : {"en", "fr", "it", "de", "es"}) {

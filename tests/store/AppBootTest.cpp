@@ -104,7 +104,7 @@ TEST(AppBoot, ShowsTheRecoveryToastOnTheNewStore)
                                               booted.storage.toastArguments, QStringLiteral("en"));
     ASSERT_EQ(booted.storage.toastArguments.size(), 1);
     EXPECT_TRUE(booted.storage.recoveryArchivePath);
-    EXPECT_EQ(booted.store->errorToast()->text, expected);
+    EXPECT_EQ(booted.store->errorToast()->text.in(QStringLiteral("en")), expected);
     EXPECT_EQ(booted.store->lastErrorMessage(), expected);
 }
 

@@ -45,7 +45,7 @@ TEST(BusyDatabaseSaves, AFailedSaveIsWrittenOnItsOwnOnceTheOtherProgramLetsGo)
             env.clock->advanceToNext();
         return store->errorToast().has_value() && probe(store->saves()).activeSaveOperations() == 0;
     }, 120000));
-    EXPECT_EQ(store->errorToast()->text,
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")),
               localizedString(QStringLiteral("storage.database.busy"), QStringLiteral("en")));
     const QString kept = unwrittenSavesPath(env.media->directory());
     const QList<UnwrittenSave> saves = readUnwrittenSaves(kept);
@@ -79,7 +79,7 @@ TEST(BusyDatabaseSaves, WhatTheOtherProgramRefusesOutrightIsSaidAsNotDone)
     const auto said = [&](const std::function<void()>& act) {
         store->setErrorToast(std::nullopt);
         act();
-        return waitUntil([&] { return store->errorToast().has_value(); }, 30000) ? store->errorToast()->text
+        return waitUntil([&] { return store->errorToast().has_value(); }, 30000) ? store->errorToast()->text.in(QStringLiteral("en"))
                                                                                  : QString();
     };
     const QString notDone = localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en"));
@@ -156,7 +156,7 @@ TEST_P(ActionsBesideAnotherProgram, AnswerWithinTheActionsLockWaitAndChangeNothi
     const auto lockWaits = [&] { return env.repository->database().lockWaits(); };
     std::optional<int> waitsUntilRefused;
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        if (!waitsUntilRefused && store->errorToast() && store->errorToast()->text == refused)
+        if (!waitsUntilRefused && store->errorToast() && store->errorToast()->text.in(QStringLiteral("en")) == refused)
             waitsUntilRefused = lockWaits();
     });
     const int waitsBefore = lockWaits();

@@ -60,7 +60,7 @@ TEST_F(ProjectCopies, DuplicateIsIndependentOfTheOriginal)
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->project().id, original);  // the open project stays
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
-    EXPECT_TRUE(store->errorToast()->text.contains(QStringLiteral("Original")));
+    EXPECT_TRUE(store->errorToast()->text.in(QStringLiteral("en")).contains(QStringLiteral("Original")));
     QStringList ids = env.storedProjectIds();
     ids.removeAll(original);
     ASSERT_EQ(ids.size(), 1);
@@ -125,7 +125,7 @@ TEST_F(ProjectCopies, ACopyThatCannotBeStoredLeavesNoImageAndSaysWhy)
     ASSERT_TRUE(store->duplicateCurrentProject());
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_EQ(store->errorToast()->text,
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")),
               localizedString(QStringLiteral("storage.database.busy.refused"), QStringLiteral("en")));
     EXPECT_EQ(mediaFiles(env), before);
     EXPECT_TRUE(writer.letGo());
@@ -236,7 +236,7 @@ TEST_F(Resets, DeleteAllDataEmptiesOnlyWhatIsOurs)
     store->setThemeMode(ThemeMode::light);
 
     store->deleteAllData();
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Your data has been deleted."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("Your data has been deleted."));
     EXPECT_EQ(store->project().id, QStringLiteral("single"));
     EXPECT_EQ(store->project().unit, UnitSystem::cm);
     EXPECT_EQ(store->themeMode(), ThemeMode::dark);
@@ -264,7 +264,7 @@ TEST_F(Resets, AWipeDropsADuplicateWhoseCopyHadNotStarted)
     open.set_value();
     pool.waitForDone();
     QCoreApplication::processEvents();  // the copy's outcome
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Your data has been deleted."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("Your data has been deleted."));
     EXPECT_TRUE(env.storedProjectIds().isEmpty());
     EXPECT_TRUE(QDir(env.media->directory()).entryList(QDir::Files).isEmpty());
 }
@@ -444,16 +444,16 @@ TEST_F(Resets, DeleteAllDataMakesAMissingMediaFolderAgainOrSaysWhyItCannot)
     store->deleteAllData();
     ASSERT_TRUE(store->errorToast());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_TRUE(store->errorToast()->text.contains(
+    EXPECT_TRUE(store->errorToast()->text.in(QStringLiteral("en")).contains(
         localizedString(QStringLiteral("storage.write.folder_missing"), QStringLiteral("en"))))
-        << store->errorToast()->text.toStdString();
+        << store->errorToast()->text.in(QStringLiteral("en")).toStdString();
     EXPECT_EQ(store->project().id, original);
     EXPECT_EQ(env.storedProjectIds(), QStringList{original});
 
     ASSERT_TRUE(QFile::remove(folder));
     store->deleteAllData();
     ASSERT_TRUE(store->errorToast());
-    EXPECT_EQ(store->errorToast()->text, localizedString(QStringLiteral("settings.desktop.delete_done"), QStringLiteral("en")));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), localizedString(QStringLiteral("settings.desktop.delete_done"), QStringLiteral("en")));
     EXPECT_TRUE(env.storedProjectIds().isEmpty());
     EXPECT_EQ(store->project().id, QStringLiteral("single"));
     EXPECT_TRUE(QFileInfo(folder).isDir());

@@ -286,7 +286,7 @@ TEST_F(KeptSaves, AKeptFileTheStartCannotUseIsSetAsideSaidAndNeverWrittenLater)
                 ? QVariantList{localizedString(QStringLiteral("storage.write.refused"), language), aside}
                 : QVariantList{aside};
             ASSERT_TRUE(booted.store->errorToast());
-            EXPECT_EQ(booted.store->errorToast()->text,
+            EXPECT_EQ(booted.store->errorToast()->text.in(QStringLiteral("en")),
                       fillPlaceholders(localizedString(QString::fromLatin1(c.key), language), arguments, language));
             if (c.refused)
                 refuseSectionWrites(false);

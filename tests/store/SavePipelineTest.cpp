@@ -127,8 +127,8 @@ TEST_F(SavePipeline, FailedWriteIsShownAndTheEditStaysToBeWrittenAgain)
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
-    EXPECT_EQ(store->lastErrorMessage(), store->errorToast()->text);
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("SQLite statement failed with code 5"));
+    EXPECT_EQ(store->lastErrorMessage(), store->errorToast()->text.in(QStringLiteral("en")));
     ASSERT_TRUE(waitForSavesToSettle(*store));
     EXPECT_EQ(store->snapshot().biography, QStringLiteral("kept"));
     // Not marked saved; its badge shows while the change waits to be written again.
@@ -160,7 +160,7 @@ TEST_F(SavePipeline, ARetrysFailureIsSaidOnceAndItsMessageGoesWhenTheWriteGoesTh
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil(settledAsFailed));
     ASSERT_TRUE(store->errorToast().has_value());
-    const QString said = store->errorToast()->text;
+    const QString said = store->errorToast()->text.in(QStringLiteral("en"));
 
     store->setErrorToast(std::nullopt);  // the artist closed it
     env.clock->advance(5);  // the first retry
@@ -172,7 +172,7 @@ TEST_F(SavePipeline, ARetrysFailureIsSaidOnceAndItsMessageGoesWhenTheWriteGoesTh
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil(settledAsFailed));
     ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_EQ(store->errorToast()->text, said);
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), said);
 
     wrapper->failWrites = false;
     env.clock->advance(60);
@@ -247,7 +247,7 @@ TEST_F(SavePipeline, SwitchingProjectsStillWritesTheCapturedContentAndShowsItsFa
     ASSERT_TRUE(store->openProject(beta));
     env.clock->advance(0.9);
     ASSERT_TRUE(waitUntil([&] { return store->errorToast().has_value(); }));
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("SQLite statement failed with code 5"));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("SQLite statement failed with code 5"));
 }
 
 TEST_F(SavePipeline, DetailsSaveRefreshesTheFourDocumentThumbnailsAndArtworksNone)

@@ -916,7 +916,7 @@ TEST(SharedRecordsAges, ADeleteWhoseProjectsEditCouldNotBeWrittenIsRefusedAndThe
             EXPECT_FALSE(store.deleteCurrentProject()) << "the delete went through without the edit";
             EXPECT_EQ(store.project().id, user);
             ASSERT_TRUE(store.errorToast());
-            EXPECT_EQ(store.errorToast()->text, localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
+            EXPECT_EQ(store.errorToast()->text.in(QStringLiteral("en")), localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
             ASSERT_TRUE(writer->letGo());
             writer.reset();
             studio.settle();
@@ -981,7 +981,7 @@ TEST(SharedRecordsAges, ADeletesRefusalIsSaidOnceTheKeptFileHoldsTheEdit)
         release();
         EXPECT_FALSE(deleted);
         ASSERT_TRUE(store.errorToast());
-        EXPECT_EQ(store.errorToast()->text, localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
+        EXPECT_EQ(store.errorToast()->text.in(QStringLiteral("en")), localizedString(QStringLiteral("storage.database.busy.refused"), kEnglish));
         EXPECT_TRUE(releasedInTime) << "the refusal was said while the kept file's write was stalled";
 
         BootedAppStore next = bootAppStore(locationsIn(killed.path()), *studio.env.defaults);
@@ -1743,7 +1743,7 @@ TEST(SharedRecordsEdits, ALinkChangeBesideALockWaitsAndWhatIsTypedAfterItLandsIn
         QStringList said;
         QObject::connect(&store, &AppStore::errorToastChanged, &store, [&] {
             if (store.errorToast())
-                said.append(store.errorToast()->text);
+                said.append(store.errorToast()->text.in(QStringLiteral("en")));
         });
 
         studio.refuseWritesSoon();

@@ -174,7 +174,7 @@ TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
 
     store->showErrorToast(QStringLiteral("no.such.key"));
     const ToastMessage first = *store->errorToast();
-    EXPECT_EQ(first.text, QStringLiteral("no.such.key"));
+    EXPECT_EQ(first.text.in(QStringLiteral("en")), QStringLiteral("no.such.key"));
     EXPECT_EQ(first.style, ToastStyle::error);
     EXPECT_EQ(first.placement, ToastPlacement::top);
     EXPECT_FALSE(first.title);
@@ -185,15 +185,15 @@ TEST(StoreToasts, BuildersLocalizeFormatAndReplace)
     const QString raw = localizedString(QStringLiteral("import.toast.found.cv"), QStringLiteral("en"));
     ASSERT_TRUE(raw.contains(QStringLiteral("%@")));
     store->showSuccessToast(QStringLiteral("import.toast.found.cv"));
-    EXPECT_EQ(store->errorToast()->text, raw);  // placeholder kept without arguments
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), raw);  // placeholder kept without arguments
     EXPECT_EQ(store->lastErrorMessage(), QStringLiteral("no.such.key"));
     store->showSuccessToast(QStringLiteral("import.toast.found.cv"), ToastAction::openExportView, {3});
-    EXPECT_EQ(store->errorToast()->text, QString(raw).replace(QStringLiteral("%@"), QStringLiteral("3")));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QString(raw).replace(QStringLiteral("%@"), QStringLiteral("3")));
     EXPECT_EQ(store->errorToast()->action, ToastAction::openExportView);
 
-    store->showErrorMessage(QString());
+    store->showErrorMessage(InterfaceText::verbatim(QString()));
     EXPECT_EQ(store->lastErrorMessage(), QString());
-    EXPECT_EQ(store->errorToast()->text, QString());
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QString());
 }
 
 TEST(StoreLimits, PortfolioHoldsFifteenArtworks)

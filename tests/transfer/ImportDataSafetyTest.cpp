@@ -135,7 +135,7 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
         const std::optional<ToastMessage> toast = store->errorToast();
         const bool placed =
             !QDir(env.media->directory()).entryList({QStringLiteral("*_orig.*")}, QDir::Files).isEmpty();
-        if (held && (!store->isImportingProjectPackage() || placed || (toast && toast->text.contains(applying))))
+        if (held && (!store->isImportingProjectPackage() || placed || (toast && toast->text.in(QStringLiteral("en")).contains(applying))))
             held.reset();
     };
     QTimer watch;
@@ -143,7 +143,7 @@ TEST(ImportDataSafety, AWipeWaitingBehindTheSavesDropsAnImportThatReachesItsAppl
     watch.start(1);
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
         const std::optional<ToastMessage> toast = store->errorToast();
-        if (!reset && toast && toast->text.contains(placing)) {
+        if (!reset && toast && toast->text.in(QStringLiteral("en")).contains(placing)) {
             reset = true;
             // Queued after the step's read of the stored artworks, which the hold must not stop.
             QTimer::singleShot(0, store.get(), [&] {

@@ -117,7 +117,7 @@ void onceTheImportShows(AppStore& store, const QString& stepKey, std::function<v
     auto done = std::make_shared<bool>(false);
     QObject::connect(&store, &AppStore::errorToastChanged, &store, [&store, step, act = std::move(act), done] {
         const std::optional<ToastMessage> toast = store.errorToast();
-        if (!*done && toast && toast->text.contains(step)) {
+        if (!*done && toast && toast->text.in(QStringLiteral("en")).contains(step)) {
             *done = true;
             act();
         }

@@ -201,7 +201,7 @@ TEST(StorePackageRoundTrip, ImportingItsOwnExportReusesTheStoredArtworks)
     EXPECT_NE(images[3].id, QStringLiteral("artwork-3"));
     EXPECT_EQ(env.media->originalFileURL(images[3].id).size(), 1);
     EXPECT_EQ(store->project().projectName, QStringLiteral("Spring show (2)"));
-    EXPECT_EQ(log.toasts.last().text, QStringLiteral("1 CV imported\n1 biography imported\n1 artworks imported\nImport complete."));
+    EXPECT_EQ(log.toasts.last().text.in(QStringLiteral("en")), QStringLiteral("1 CV imported\n1 biography imported\n1 artworks imported\nImport complete."));
     EXPECT_EQ(storedProjectNames(env).size(), 2);
     setAppActive(true);
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
@@ -269,14 +269,16 @@ TEST(StorePackageImport, ToastsFollowTheStagesWithFoundAndImportedCounts)
     ASSERT_TRUE(awaitTask(store->imports().importProjectPackage(summaryPackage())));
     ASSERT_GE(log.toasts.size(), 4);
     const ToastMessage& parsing = log.toasts[0];
-    EXPECT_EQ(parsing.title, QStringLiteral("Import in progress"));
-    EXPECT_EQ(parsing.text, QStringLiteral("Reading package..."));
+    ASSERT_TRUE(parsing.title.has_value());
+    EXPECT_EQ(parsing.title->in(QStringLiteral("en")), QStringLiteral("Import in progress"));
+    EXPECT_EQ(parsing.text.in(QStringLiteral("en")), QStringLiteral("Reading package..."));
     EXPECT_EQ(parsing.style, ToastStyle::info);
-    EXPECT_EQ(log.toasts[1].text, QStringLiteral("1 CV found\n3 artworks found\nImporting artworks in progress..."));
-    EXPECT_EQ(log.toasts[2].text, QStringLiteral("1 CV found\n3 artworks found\nImporting CV/Bio in progress..."));
+    EXPECT_EQ(log.toasts[1].text.in(QStringLiteral("en")), QStringLiteral("1 CV found\n3 artworks found\nImporting artworks in progress..."));
+    EXPECT_EQ(log.toasts[2].text.in(QStringLiteral("en")), QStringLiteral("1 CV found\n3 artworks found\nImporting CV/Bio in progress..."));
     const ToastMessage& done = log.toasts.last();
-    EXPECT_EQ(done.title, QStringLiteral("Done"));
-    EXPECT_EQ(done.text, QStringLiteral("1 CV imported\n2 artworks imported\nImport complete."));
+    ASSERT_TRUE(done.title.has_value());
+    EXPECT_EQ(done.title->in(QStringLiteral("en")), QStringLiteral("Done"));
+    EXPECT_EQ(done.text.in(QStringLiteral("en")), QStringLiteral("1 CV imported\n2 artworks imported\nImport complete."));
     EXPECT_EQ(done.placement, ToastPlacement::center);
     EXPECT_EQ(log.count(ToastStyle::error), 0);
     EXPECT_FALSE(store->lastErrorMessage().has_value());
@@ -430,8 +432,8 @@ TEST_P(RefusedImport, EndsInOneErrorToastWithDatabaseAndMediaUnchanged)
     EXPECT_EQ(log.count(ToastStyle::error), 1);
     ASSERT_FALSE(log.toasts.isEmpty());
     EXPECT_EQ(log.toasts.last().style, ToastStyle::error);
-    EXPECT_TRUE(log.toasts.last().text.startsWith(QString::fromUtf8(GetParam().expectedText)))
-        << log.toasts.last().text.toStdString();
+    EXPECT_TRUE(log.toasts.last().text.in(QStringLiteral("en")).startsWith(QString::fromUtf8(GetParam().expectedText)))
+        << log.toasts.last().text.in(QStringLiteral("en")).toStdString();
     EXPECT_FALSE(store->isImportingProjectPackage());
     EXPECT_TRUE(probe(store->imports()).inFlightImportPackages().isEmpty());
 
@@ -522,7 +524,7 @@ TEST_P(ImportMeetingACause, SaysTheCauseAndChangesNothing)
     ASSERT_TRUE(awaitTask(road));
     EXPECT_FALSE(*road.result());
     ASSERT_EQ(log.count(ToastStyle::error), 1);
-    EXPECT_EQ(log.toasts.last().text, QStringLiteral("This file could not be imported.\n")
+    EXPECT_EQ(log.toasts.last().text.in(QStringLiteral("en")), QStringLiteral("This file could not be imported.\n")
                                           + localizedString(QString::fromLatin1(GetParam().causeKey), QStringLiteral("en")));
     EXPECT_EQ(folderListing(env.media->directory()), mediaBefore);
     if (otherProgram) {
@@ -607,7 +609,7 @@ TEST(StorePackageImport, AFailedWriteRemovesThePlacedImagesAndRestoresTheCurrent
 
     bool imagesWerePlaced = false;
     QObject::connect(store.get(), &AppStore::errorToastChanged, [&] {
-        if (store->errorToast() && store->errorToast()->text.contains(QStringLiteral("Importing CV/Bio")))
+        if (store->errorToast() && store->errorToast()->text.in(QStringLiteral("en")).contains(QStringLiteral("Importing CV/Bio")))
             imagesWerePlaced = !env.media->originalFileURL(QStringLiteral("artwork-0")).isEmpty();
     });
     ToastLog log(*store);
@@ -734,7 +736,7 @@ TEST(StorePackageImport, AQuitWhileTheImportPlacesItsImagesStoresIt)
     auto store = env.makeStore();
     const QString placing = localizedString(QStringLiteral("import.toast.step.hydrating"), store->currentUILanguage());
     const Task<bool> road = store->imports().importProjectPackage(fullSampleProject().write());
-    ASSERT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->text.contains(placing); }));
+    ASSERT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->text.in(QStringLiteral("en")).contains(placing); }));
     EXPECT_EQ(quitAnswering(*store, [] {}), 0);
     store.reset();  // the program ends
     QThreadPool::globalInstance()->waitForDone();
@@ -918,7 +920,7 @@ TEST(StorePackageImport, ThePreparationReadsTheStorageOffTheInterfaceThread)
     auto holding = std::make_shared<std::atomic<bool>>(false);
     bool ranWhileHeld = false;
     QObject::connect(store.get(), &AppStore::errorToastChanged, store.get(), [&] {
-        if (holding->load() || !store->errorToast() || !store->errorToast()->text.contains(QStringLiteral("Importing artworks")))
+        if (holding->load() || !store->errorToast() || !store->errorToast()->text.in(QStringLiteral("en")).contains(QStringLiteral("Importing artworks")))
             return;
         // The preparation comes next: the database is held from now on.
         holding->store(true);
@@ -958,7 +960,7 @@ TEST(StorePackageExport, AFailedExportIsShownAndDoesNotCountAsABackup)
     EXPECT_FALSE(store->exports().exportProjectPackage().has_value());
     ASSERT_EQ(log.toasts.size(), 1);
     EXPECT_EQ(log.toasts[0].style, ToastStyle::error);
-    EXPECT_EQ(log.toasts[0].text, QStringLiteral("Round-trip failed: could not export package."));
+    EXPECT_EQ(log.toasts[0].text.in(QStringLiteral("en")), QStringLiteral("Round-trip failed: could not export package."));
     EXPECT_EQ(store->backupReminderState(), reminderBefore);
     EXPECT_EQ(store->lastProjectDataExportAt(), exportedBefore);
     EXPECT_FALSE(env.defaults->contains(QStringLiteral("quorvane.projectData.lastExportAt")));
@@ -1054,7 +1056,7 @@ TEST(StorePackageExport, TheBackupStreamsIntoItsFileWithProgressAndAnyOtherEndLe
     const StudioSnapshot snapshotBefore = store->snapshot();
     EXPECT_EQ(write({}), PackageWriteOutcome::failed);
     ASSERT_EQ(log.toasts.size(), 1);
-    EXPECT_EQ(log.toasts[0].text, QStringLiteral("Round-trip failed: could not export package."));
+    EXPECT_EQ(log.toasts[0].text.in(QStringLiteral("en")), QStringLiteral("Round-trip failed: could not export package."));
     EXPECT_EQ(readFile(path), written);
     EXPECT_EQ(backupFolder(), QStringList{QStringLiteral("backup.quorvane")});
     EXPECT_EQ(store->snapshot(), snapshotBefore);

@@ -148,7 +148,7 @@ TEST(WipeKillChild, DeletesAllDataDuringAnImportUntilKilled)
                                          store.currentUILanguage());
     QObject::connect(&store, &AppStore::errorToastChanged, &store, [&] {
         const std::optional<ToastMessage> toast = store.errorToast();
-        if (stage != QLatin1String("thumbnails") && toast && toast->text.contains(step))
+        if (stage != QLatin1String("thumbnails") && toast && toast->text.in(QStringLiteral("en")).contains(step))
             wipe();
     });
     QObject::connect(&store, &AppStore::importFinalizationStatusChanged, &store, [&] {

@@ -336,7 +336,7 @@ TEST_F(OverlaysTest, UnreadableImportShowsTheInvalidProjectError)
         settle();
         return store().errorToast().has_value();
     }));
-    EXPECT_EQ(store().errorToast()->text,
+    EXPECT_EQ(store().errorToast()->text.in(QStringLiteral("en")),
               localizedString(QStringLiteral("error.import_invalid_project"), QStringLiteral("en")));
     EXPECT_FALSE(store().lastProjectDataImportAt().has_value());
 }
@@ -377,7 +377,7 @@ TEST_F(OverlaysTest, DeleteAllDataAsksTwiceWithAPauseBetween)
     ASSERT_TRUE(refreshProjectList(store()));
     EXPECT_TRUE(store().projectSummaries().isEmpty());
     ASSERT_TRUE(store().errorToast().has_value());
-    EXPECT_EQ(store().errorToast()->text,
+    EXPECT_EQ(store().errorToast()->text.in(QStringLiteral("en")),
               localizedString(QStringLiteral("settings.desktop.delete_done"), QStringLiteral("en")));
     EXPECT_EQ(root().state().selectedTab(), TabKey::bio);
 }

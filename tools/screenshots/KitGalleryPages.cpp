@@ -211,7 +211,8 @@ ShotPage toastPage(const char* name, ToastStyle style, std::optional<ToastAction
             [style, action, key](ShotContext& c) {
                 // The window's own toast host shows it, where the artist sees it.
                 shown().toast = true;
-                c.store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt, text(c.store, key), style, action,
+                c.store.setErrorToast(ToastMessage{QUuid::createUuid(), std::nullopt,
+                                                   InterfaceText::fromKey(QString::fromLatin1(key)), style, action,
                                                    ToastPlacement::top});
             },
             {}, finish};
@@ -225,7 +226,7 @@ ShotPage toastAfterShorterPage()
                 shown().toast = true;
                 c.store.showSuccessToast(QStringLiteral("success.pdflabels_saved"));
                 QCoreApplication::processEvents();
-                c.store.showErrorMessage(text(c.store, "storage.database.busy.refused"));
+                c.store.showErrorMessage(InterfaceText::fromKey(QStringLiteral("storage.database.busy.refused")));
             },
             {}, finish};
 }

@@ -10,7 +10,6 @@
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/SavePanel.h"
 
-#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QUuid>
@@ -22,11 +21,11 @@ namespace quorvane {
 
 void showTextShortenedToast(AppStore& store)
 {
-    const QString limit = QLocale(store.currentUILanguage()).toString(kLongTextLimit);
     // Titled on its own: the info style's default title speaks of an import.
-    store.setErrorToast(ToastMessage{QUuid::createUuid(), uiText(store, QStringLiteral("textdoc.truncated_title")),
-                                     uiText(store, QStringLiteral("textdoc.truncated"), {limit}), ToastStyle::info,
-                                     std::nullopt, ToastPlacement::top});
+    store.setErrorToast(ToastMessage{
+        QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("textdoc.truncated_title")),
+        InterfaceText::fromKey(QStringLiteral("textdoc.truncated"), {QVariant::fromValue(InterfaceText::number(kLongTextLimit))}),
+        ToastStyle::info, std::nullopt, ToastPlacement::top});
 }
 
 void setBiographyText(AppStore& store, const QString& typed)

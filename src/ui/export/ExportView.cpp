@@ -320,10 +320,10 @@ QStringList ExportView::sortedExportLocales()
     return sortedByExportLanguageDisplayName(exportLocales);
 }
 
-QString ExportView::charactersWithoutFontNote(const AppStore& store)
+std::optional<InterfaceText> ExportView::charactersWithoutFontNote(const AppStore& store)
 {
     if (!store.pdfWarnings().contains(PdfWarning::charactersWithoutFont))
-        return {};
+        return std::nullopt;
     // "U+18B00, U+18B01": the first few, then an ellipsis.
     constexpr int kShown = 8;
     QStringList names;
@@ -335,8 +335,8 @@ QString ExportView::charactersWithoutFontNote(const AppStore& store)
         names.append(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
     }
     if (names.isEmpty())
-        return {};
-    return uiText(store, QStringLiteral("export.characters_without_font"), {names.join(QStringLiteral(", "))});
+        return std::nullopt;
+    return InterfaceText::fromKey(QStringLiteral("export.characters_without_font"), {names.join(QStringLiteral(", "))});
 }
 
 ExportView::ExportView(ExportViewModel* viewModel, QWidget* parent)
@@ -630,9 +630,9 @@ void ExportView::refresh()
     const bool hasProjectStatement = ArtworkValidationPolicy{}.textStats(m_store.snapshot().projectStatement).characters > 0;
     m_projectStatementDivider->setVisible(hasProjectStatement);
     m_includeProjectStatement->setVisible(hasProjectStatement);
-    const QString note = charactersWithoutFontNote(m_store);
-    m_charactersWithoutFont->setText(note);
-    m_charactersWithoutFont->setVisible(!note.isEmpty());
+    const std::optional<InterfaceText> note = charactersWithoutFontNote(m_store);
+    m_charactersWithoutFont->setText(note ? note->in(m_store.currentUILanguage()) : QString());
+    m_charactersWithoutFont->setVisible(note.has_value());
     const bool rendering = m_store.isPdfRendering();
     m_previewButton->setEnabled(!rendering);
     m_saveButton->setEnabled(!rendering);

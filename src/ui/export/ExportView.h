@@ -45,8 +45,8 @@ public:
     // `exportLocales` in the order the language selector shows them.
     static QStringList sortedExportLocales();
     // The note that names the characters of the last render no installed font has, by
-    // their code points (the window has no glyph for them either); empty when none.
-    static QString charactersWithoutFontNote(const AppStore& store);
+    // their code points (the window has no glyph for them either); none when none.
+    static std::optional<InterfaceText> charactersWithoutFontNote(const AppStore& store);
 
     // The screen keeps `viewModel` (reparented to it).
     ExportView(ExportViewModel* viewModel, QWidget* parent = nullptr);

@@ -62,10 +62,9 @@ bool offerExportForSaving(AppStore& store, const ExportFilePayload& payload)
 
 bool offerExportForSavingWithNote(AppStore& store, const ExportFilePayload& payload)
 {
-    const QString note = ExportView::charactersWithoutFontNote(store);
-    if (!note.isEmpty())
-        store.setErrorToast(ToastMessage{QUuid::createUuid(), uiText(store, QStringLiteral("menu.export_pdf")), note,
-                                         ToastStyle::info, std::nullopt, ToastPlacement::top});
+    if (const std::optional<InterfaceText> note = ExportView::charactersWithoutFontNote(store))
+        store.setErrorToast(ToastMessage{QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("menu.export_pdf")),
+                                         *note, ToastStyle::info, std::nullopt, ToastPlacement::top});
     return offerExportForSaving(store, payload);
 }
 

@@ -18,7 +18,6 @@ RoleLabel::RoleLabel(const QString& text, const QFont& font, AppPalette::Role ro
     , m_opacity(opacity)
 {
     setFont(font);
-    setAccessibleName(text);
     applyColor();
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { applyColor(); });
 }
@@ -60,7 +59,6 @@ SymbolLabel::SymbolLabel(const QString& symbol, int symbolSize, const QString& t
     row->addWidget(m_text, wraps ? 1 : 0);
     if (!wraps)
         row->addStretch(1);
-    setAccessibleName(text);
     applyIcon();
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] { applyIcon(); });
 }

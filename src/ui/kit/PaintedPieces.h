@@ -19,7 +19,8 @@ class QVariantAnimation;
 
 namespace quorvane {
 
-// A label in one font and palette role, optionally translucent.
+// A label in one font and palette role, optionally translucent. Screen readers read its text,
+// whatever it is changed to (no name is given that would outlive it).
 class RoleLabel : public PlainLabel {
     Q_OBJECT
 

@@ -28,7 +28,7 @@ constexpr int kCleanupDelayMs = 30'000;
 void reportSaveFailure(AppStore* store, const QString& name)
 {
     if (store)
-        store->showErrorMessage(uiText(*store, QStringLiteral("export.save_failed"), {name}));
+        store->showErrorMessage(InterfaceText::fromKey(QStringLiteral("export.save_failed"), {name}));
 }
 
 // From the first step of a save until its file is in place or dropped.
@@ -202,7 +202,7 @@ bool FileSavePanel::save(AppStore& store, const QByteArray& data, const QString&
         return false;
     QWidget* parent = presenter();
     if (!parent) {
-        store.showErrorMessage(uiText(store, QStringLiteral("export.save_no_window")));
+        store.showErrorMessage(InterfaceText::fromKey(QStringLiteral("export.save_no_window")));
         return false;
     }
     g_saving = true;
@@ -302,7 +302,8 @@ bool ShareSheet::openWithDefaultApplication(AppStore& store)
         return false;
     if (FileDialogs::current().openWithDefaultApplication(paths.first()))
         return true;
-    store.showErrorMessage(uiText(store, QStringLiteral("export.open_failed"), {QFileInfo(paths.first()).fileName()}));
+    store.showErrorMessage(
+        InterfaceText::fromKey(QStringLiteral("export.open_failed"), {QFileInfo(paths.first()).fileName()}));
     return false;
 }
 

@@ -197,8 +197,11 @@ AppToastHost::AppToastHost(QWidget* host, AppStore& store, std::function<void(To
     connect(m_banner, &AppToastBanner::dismissed, this, [this] { m_store.setErrorToast(std::nullopt); });
     connect(&store, &AppStore::errorToastChanged, this, &AppToastHost::sync);
     connect(&store, &AppStore::uiLanguageChanged, this, [this] {
-        m_shownId.reset();  // rebuild the texts in the new language
-        sync();
+        // The message on screen stays where it is, in the new language.
+        if (m_shownId && !m_leaving && m_store.errorToast()) {
+            fill(*m_store.errorToast());
+            place();
+        }
     });
     connect(&AppPalette::instance(), &AppPalette::appearanceChanged, this, [this] {
         if (m_shownId)
@@ -235,19 +238,7 @@ void AppToastHost::sync()
     if (m_shownId == message->id && !m_leaving)
         return;
 
-    AppToastBanner::Content content;
-    content.title = message->title ? *message->title : defaultTitle(m_store, message->style);
-    content.message = message->text;
-    content.style = message->style;
-    content.isTappable = message->action.has_value() && bool(m_onAction);
-    if (message->action)
-        content.actionAccessibilityLabel =
-            uiText(m_store, *message->action == ToastAction::showOversizedImages
-                                ? QStringLiteral("works.oversized_images.title")
-                                : QStringLiteral("backup.reminder.soft.cta_export"));
-    content.closeAccessibilityLabel = uiText(m_store, QStringLiteral("common.close"));
-    m_banner->setContent(content);
-
+    fill(*message);
     const bool wasShown = m_shownId.has_value() && !m_leaving;
     m_shownId = message->id;
     m_shownAction = message->action;
@@ -255,6 +246,23 @@ void AppToastHost::sync()
     if (!wasShown)
         animate(true);
     m_banner->announce();
+}
+
+void AppToastHost::fill(const ToastMessage& message)
+{
+    AppToastBanner::Content content;
+    const QString language = m_store.currentUILanguage();
+    content.title = message.title ? message.title->in(language) : defaultTitle(m_store, message.style);
+    content.message = message.text.in(language);
+    content.style = message.style;
+    content.isTappable = message.action.has_value() && bool(m_onAction);
+    if (message.action)
+        content.actionAccessibilityLabel =
+            uiText(m_store, *message.action == ToastAction::showOversizedImages
+                                ? QStringLiteral("works.oversized_images.title")
+                                : QStringLiteral("backup.reminder.soft.cta_export"));
+    content.closeAccessibilityLabel = uiText(m_store, QStringLiteral("common.close"));
+    m_banner->setContent(content);
 }
 
 void AppToastHost::keepBelow(QWidget* bar)

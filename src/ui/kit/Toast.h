@@ -19,6 +19,7 @@ class AppStore;
 class IconButton;
 enum class ToastStyle;   // store/StoreTypes.h
 enum class ToastAction;
+struct ToastMessage;
 
 class AppToastBanner : public QWidget {
     Q_OBJECT
@@ -91,6 +92,8 @@ protected:
 private:
     AppToastHost(QWidget* host, AppStore& store, std::function<void(ToastAction)> onAction);
     void sync();
+    // The banner's texts for `message`, in the language of the moment.
+    void fill(const ToastMessage& message);
     void place();
     void animate(bool in);
     void tap();

@@ -763,9 +763,9 @@ void PortfolioExportSheetView::renderPreview(const QString& signature)
             if (previewSignature() != signature)
                 return;  // outdated: a newer run follows
             m_store.showPreviewWarnings(result);
-            const QString note = ExportView::charactersWithoutFontNote(m_store);
-            m_charactersWithoutFont->setText(note);
-            m_charactersWithoutFont->setVisible(!note.isEmpty());
+            const std::optional<InterfaceText> note = ExportView::charactersWithoutFontNote(m_store);
+            m_charactersWithoutFont->setText(note ? note->in(m_store.currentUILanguage()) : QString());
+            m_charactersWithoutFont->setVisible(note.has_value());
             int pages = 0;
             if (!result.data.isEmpty()) {
                 const PdfReader reader(result.data);

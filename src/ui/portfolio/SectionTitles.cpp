@@ -52,7 +52,7 @@ QStringList sortedByExportLanguageDisplayName(QStringList codes)
 QList<EditableTitleField> editableTitleFields(const AppStore& store, SaveSection section)
 {
     const auto field = [&](const QString& id, const QString& titleKey, QList<LabelTarget> targets) {
-        return EditableTitleField{id, uiText(store, titleKey), std::move(targets)};
+        return EditableTitleField{id, uiText(store, titleKey), titleKey, std::move(targets)};
     };
     if (section == SaveSection::cv) {
         QList<EditableTitleField> fields;

@@ -34,6 +34,7 @@ struct LabelTarget {
 struct EditableTitleField {
     QString id;
     QString title;  // in the interface language
+    QString titleKey;  // of `title`
     QList<LabelTarget> targets;
 };
 

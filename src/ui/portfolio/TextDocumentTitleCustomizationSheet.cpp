@@ -209,7 +209,7 @@ bool TextDocumentTitleCustomizationSheet::saveField(const QString& fieldID)
     if (!m_drafts.isTyped(fieldID)) {
         for (const EditableTitleField& field : editableFields()) {
             if (field.id == fieldID) {
-                finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.saved")));
+                finishWrite(fieldID, InterfaceText::fromKey(QStringLiteral("edit_titles.toast.saved")));
                 return true;
             }
         }
@@ -226,7 +226,7 @@ bool TextDocumentTitleCustomizationSheet::saveTitle(const QString& value, const 
         // A failed write keeps the draft unsaved; the store shows the error.
         if (!writeTitle(m_store, value, field.targets))
             return false;
-        finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.saved")));
+        finishWrite(fieldID, InterfaceText::fromKey(QStringLiteral("edit_titles.toast.saved")));
         return true;
     }
     return false;
@@ -239,13 +239,14 @@ bool TextDocumentTitleCustomizationSheet::resetField(const QString& fieldID)
             continue;
         if (!writeTitle(m_store, QString(), field.targets))
             return false;
-        finishWrite(fieldID, text(QStringLiteral("edit_titles.toast.reset"), {field.title}));
+        finishWrite(fieldID, InterfaceText::fromKey(QStringLiteral("edit_titles.toast.reset"),
+                                                    {QVariant::fromValue(InterfaceText::fromKey(field.titleKey))}));
         return true;
     }
     return false;
 }
 
-void TextDocumentTitleCustomizationSheet::finishWrite(const QString& fieldID, const QString& bannerText)
+void TextDocumentTitleCustomizationSheet::finishWrite(const QString& fieldID, const InterfaceText& bannerText)
 {
     // The field shows what was stored.
     m_drafts.showStored(fieldID, storedTitles().value(fieldID));
@@ -330,19 +331,31 @@ void TextDocumentTitleCustomizationSheet::clearToast()
     m_banner->hide();
 }
 
+std::optional<QString> TextDocumentTitleCustomizationSheet::toastMessage() const
+{
+    if (!m_toastMessage)
+        return std::nullopt;
+    return m_toastMessage->in(m_store.currentUILanguage());
+}
+
 void TextDocumentTitleCustomizationSheet::showBanner()
 {
-    AppToastBanner::Content content;
-    content.title = text(QStringLiteral("toast.success_title"));
-    content.message = m_toastMessage.value_or(QString());
-    content.style = ToastStyle::success;
-    content.isTappable = false;
-    content.closeAccessibilityLabel = text(QStringLiteral("common.close"));
-    m_banner->setContent(content);
+    fillBanner();
     m_banner->show();
     m_banner->raise();
     placeBanner();
     m_banner->announce();
+}
+
+void TextDocumentTitleCustomizationSheet::fillBanner()
+{
+    AppToastBanner::Content content;
+    content.title = text(QStringLiteral("toast.success_title"));
+    content.message = toastMessage().value_or(QString());
+    content.style = ToastStyle::success;
+    content.isTappable = false;
+    content.closeAccessibilityLabel = text(QStringLiteral("common.close"));
+    m_banner->setContent(content);
 }
 
 void TextDocumentTitleCustomizationSheet::placeBanner()
@@ -409,10 +422,9 @@ void TextDocumentTitleCustomizationSheet::refresh()
         card.save->updateGeometry();
     }
     syncEditors();
-    if (m_toastMessage && m_banner->isVisible()) {
-        AppToastBanner::Content content = m_banner->content();
-        content.title = text(QStringLiteral("toast.success_title"));
-        m_banner->setContent(content);
+    if (m_toastMessage) {
+        fillBanner();
+        placeBanner();  // the new words may take another height
     }
 }
 

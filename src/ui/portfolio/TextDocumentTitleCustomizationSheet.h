@@ -56,7 +56,8 @@ public:
     bool isDirty(const QString& fieldID) const;
     QString draft(const QString& fieldID) const { return m_drafts.value(fieldID); }
     const QSet<QString>& highlightedDirtyFieldIDs() const { return m_highlighted; }
-    const std::optional<QString>& toastMessage() const { return m_toastMessage; }
+    // The saved banner's message, in the language of the moment.
+    std::optional<QString> toastMessage() const;
     bool isUnsavedChangesAlertShown() const;
     QMessageBox* unsavedChangesAlert() const { return m_alert; }
     AppToastBanner* banner() const { return m_banner; }
@@ -96,17 +97,19 @@ private:
     void rebuildCards(const QList<EditableTitleField>& fields);
     void syncEditors();
     bool saveTitle(const QString& value, const QString& fieldID);
-    void finishWrite(const QString& fieldID, const QString& bannerText);
+    void finishWrite(const QString& fieldID, const InterfaceText& bannerText);
     QMap<QString, QString> storedTitles() const;
     void closeSheet();
     void showBanner();
+    // The banner's texts for its message, in the language of the moment.
+    void fillBanner();
     void placeBanner();
     QString text(const QString& key, const QVariantList& args = {}) const;
 
     AppStore& m_store;
     Config m_config;
     TypedDrafts m_drafts;
-    std::optional<QString> m_toastMessage;
+    std::optional<InterfaceText> m_toastMessage;
     QSet<QString> m_highlighted;
     QString m_loadedLocale;
     bool m_refreshQueued = false;

@@ -867,8 +867,9 @@ TEST_F(TextDocuments, TypedAngleBracketsStayMarkupGoesAndACutPasteSaysSo)
     EXPECT_EQ(editor->toPlainText(), store->snapshot().biography);
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::info);
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("The text was shortened to its limit of 20,000 characters."));
-    EXPECT_EQ(store->errorToast()->title, std::optional(QStringLiteral("Text shortened")));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("The text was shortened to its limit of 20,000 characters."));
+    ASSERT_TRUE(store->errorToast()->title.has_value());
+    EXPECT_EQ(store->errorToast()->title->in(QStringLiteral("en")), QStringLiteral("Text shortened"));
 
     // The project statement goes through the store's own cleaning, with the same notice.
     store->setErrorToast(std::nullopt);

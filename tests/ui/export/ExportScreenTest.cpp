@@ -140,7 +140,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     EXPECT_TRUE(dialogs.open.isEmpty());
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::error);
-    EXPECT_EQ(store->errorToast()->text, uiText(*store, QStringLiteral("export.pdf_invalid")));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), uiText(*store, QStringLiteral("export.pdf_invalid")));
     EXPECT_FALSE(isUsablePdf(QByteArray()));
 
     // A real PDF, a place that cannot be written: an error toast names the file.
@@ -152,7 +152,7 @@ TEST_F(ExportScreen, AnUnusablePdfIsNotOfferedAndSaveFailuresAreShown)
     dialogs.answer(folder.filePath(QStringLiteral("missing/folder/x.pdf")));
     ASSERT_TRUE(waitUntil([] { return !FileSavePanel::hasActiveSession(); }));
     ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("The file \u201Cx.pdf\u201D could not be saved."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("The file \u201Cx.pdf\u201D could not be saved."));
 
     // Cancel stays silent and leaves nothing.
     store->setErrorToast(std::nullopt);

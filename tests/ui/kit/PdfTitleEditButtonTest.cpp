@@ -152,7 +152,7 @@ TEST_F(PdfTitleEditButtonTest, ResetWritesTheEmptyTitleConfirmsAndWritesItOnceMo
     EXPECT_EQ(writesOf(QString()).size(), 2);
     ASSERT_TRUE(store->errorToast().has_value());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
-    EXPECT_EQ(store->errorToast()->text, localizedString(QStringLiteral("success.pdflabels_saved"), QStringLiteral("en")));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), localizedString(QStringLiteral("success.pdflabels_saved"), QStringLiteral("en")));
     interfaceTime::advance(250);
     EXPECT_EQ(writesOf(QString()).size(), 4);
 }

@@ -42,7 +42,7 @@ protected:
         });
         KitTest::TearDown();
     }
-    QString errorText() const { return store->errorToast() ? store->errorToast()->text : QString(); }
+    QString errorText() const { return store->errorToast() ? store->errorToast()->text.in(QStringLiteral("en")) : QString(); }
     // The item is written off the interface thread before the dialog opens.
     bool awaitDialog() { return waitUntil([&] { return !dialogs.open.isEmpty(); }); }
     // The file is moved or copied off the interface thread after the answer.

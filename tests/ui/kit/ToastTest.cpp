@@ -26,7 +26,9 @@ protected:
     void post(ToastStyle style, std::optional<QString> title, const QString& text,
               std::optional<ToastAction> action = std::nullopt)
     {
-        store->setErrorToast(ToastMessage{QUuid::createUuid(), std::move(title), text, style, action, ToastPlacement::top});
+        store->setErrorToast(ToastMessage{QUuid::createUuid(),
+                                          title ? std::optional(InterfaceText::verbatim(*title)) : std::nullopt,
+                                          InterfaceText::verbatim(text), style, action, ToastPlacement::top});
     }
 
     // A point inside the card, clear of the text, and its colour in the painted host.
@@ -84,7 +86,7 @@ TEST_F(ToastTest, ActionRunsTheHandlerAfterClearingSoItsOwnMessageStays)
     QList<ToastAction> handled;
     AppToastHost* toastHost = AppToastHost::attach(&host, *store, [&](ToastAction a) {
         handled.append(a);
-        store->showErrorMessage(QStringLiteral("The handler's own message"));
+        store->showErrorMessage(InterfaceText::verbatim(QStringLiteral("The handler's own message")));
     });
     post(ToastStyle::error, std::nullopt, QStringLiteral("Some images are large"), ToastAction::showOversizedImages);
     auto* action = toastHost->banner()->findChild<IconButton*>(QStringLiteral("toast.action"));
@@ -93,7 +95,7 @@ TEST_F(ToastTest, ActionRunsTheHandlerAfterClearingSoItsOwnMessageStays)
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_EQ(handled, QList<ToastAction>{ToastAction::showOversizedImages});
     ASSERT_TRUE(store->errorToast().has_value());
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("The handler's own message"));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("The handler's own message"));
     EXPECT_TRUE(toastHost->banner()->isVisible());
 
     // Close only clears.

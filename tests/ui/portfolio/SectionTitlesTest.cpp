@@ -149,7 +149,7 @@ TEST_F(TitleSheet, AFailedWriteStoresNothingIsShownAndGoesAgainWithTheFlush)
     EXPECT_EQ(storedOverride("statement", "en", "pdf.statement.title"), std::nullopt);
     EXPECT_EQ(storedOverride("portfolio", "en", "pdf.portfolio.section.statement_title"), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return store->errorToast() && store->errorToast()->style == ToastStyle::error; }));
-    EXPECT_FALSE(store->errorToast()->text.isEmpty());
+    EXPECT_FALSE(store->errorToast()->text.in(QStringLiteral("en")).isEmpty());
     // The title stays as typed, and the flush writes it once the database takes it.
     EXPECT_EQ(store->labelOverride("statement", "en", "pdf.statement.title"), QStringLiteral("Approche"));
     allowLabelWrites(QStringLiteral("portfolio"));

@@ -68,7 +68,7 @@ TEST_F(ReminderSheet, ExportRecordsTheBackupOnlyOnceTheFileIsWritten)
     EXPECT_EQ(persistedReminderState().lastExportAt, std::optional<Instant>(*clock.current));
     EXPECT_FALSE(store->showBackupReminderSheet());
     EXPECT_EQ(dismissals, 1);
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Backup exported successfully."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("Backup exported successfully."));
 }
 
 TEST_F(ReminderSheet, CancelClosesWithoutRecordingAndAFailedWriteKeepsTheSheet)

@@ -171,7 +171,7 @@ TEST_F(MoreMenu, ProjectExportRecordsTheBackupOnlyAfterTheFileIsWritten)
     ASSERT_TRUE(waitUntil([&] { return store->lastProjectDataExportAt().has_value(); }));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(store->lastProjectDataExportAt(), std::optional<Instant>(*clock.current));
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Backup exported successfully."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("Backup exported successfully."));
     EXPECT_EQ(sheet->panel(), Panel::project);
 
     click(sheet, QStringLiteral("moreMenu.project.import"));

@@ -351,7 +351,7 @@ TEST_F(SettingsPage, AboutVersionMailAndLinks)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), supportContactEmailAddress);
     ASSERT_TRUE(store->errorToast());
     EXPECT_EQ(store->errorToast()->style, ToastStyle::success);
-    EXPECT_EQ(store->errorToast()->text, QStringLiteral("Email address saved."));
+    EXPECT_EQ(store->errorToast()->text.in(QStringLiteral("en")), QStringLiteral("Email address saved."));
 }
 
 TEST_F(SettingsPage, TheColumnStaysAtMost900WideAndCentred)
