@@ -1289,8 +1289,9 @@ void SaveScheduler::showLandedReuse(const PendingChange& link, const LinkLanded&
     const auto shown = m_shownTexts.constFind(section);
     if (m_host.project().id != link.projectId || m_shownProject != link.projectId
         || linkOf(link.projectId, section) != link.linkOf(section) + 1 || shown == m_shownTexts.cend()
-        || shown->second != link.relink->shownStamp || landed.stamp <= shown->second)
+        || shown->second != link.relink->shownStamp || landed.stamp < shown->second)
         return;
+    // Also at the stamp shown: another program that stored other words moved no stamp.
     const SharedText stored = storedText(section, *landed.stored, shown->first);
     m_shownTexts.insert(section, {stored, landed.stamp});
     m_host.editSnapshot([&](StudioSnapshot& snapshot) { putSharedText(section, stored, snapshot); });

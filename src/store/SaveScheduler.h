@@ -354,9 +354,10 @@ private:
                         const std::optional<LinkLanded>& landed = std::nullopt);
     // A write stored `text` into the text `asset` at `stamp`.
     void recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp);
-    // A reuse landed on a text stored newer than the one the section shows since the click
-    // (another program wrote it after the list was read): the section shows it, and writes
-    // nothing. Not once anything was typed, another project opened or a later link changed it.
+    // A reuse landed on a text stored otherwise than the section shows since the click (a write
+    // of this program's, or another program's, after the list was read), and no older than it:
+    // the section shows it, and writes nothing. Not once anything was typed, another project
+    // opened or a later link changed it.
     void showLandedReuse(const PendingChange& link, const LinkLanded& landed);
     // The newest link change of the project's section still on its way; null when none.
     const PendingChange* waitingLink(const QString& projectId, SaveSection section) const;

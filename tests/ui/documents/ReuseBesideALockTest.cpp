@@ -420,4 +420,66 @@ INSTANTIATE_TEST_SUITE_P(BiographyAndCV, WaitingReuseAcrossASwitch, ::testing::V
                              return std::string(info.param == SaveSection::bio ? "Biography" : "CV");
                          });
 
+// Beta opens the reuse picker; then another program stores other words into Alpha's biography:
+// at once, or in a transaction it holds across the pick and commits after it. Beta picks Alpha's
+// biography: once the reuse lands, with nothing typed, the editor shows the words stored, and
+// what Beta types next is written on them, for both projects and at the next start.
+class ReuseOfWordsAnotherProgramStored : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReuseOfWordsAnotherProgramStored, ShowsThemAndWhatIsTypedGoesOnThem)
+{
+    const bool lockedAcrossThePick = GetParam();
+    setReduceMotion(true);
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    const auto [alpha, beta] = twoProjects(*store, SaveSection::bio);
+    const QString stored = QStringLiteral("syncword");
+    const QString typed = QStringLiteral("syncword, typed in Beta");
+    {
+        BioWorkspace window(*store);
+        ASSERT_TRUE(window.isReady());
+        ReusableTextPickerSheet* picker = openReusePicker(window.root);
+        ASSERT_NE(picker, nullptr);
+
+        const QString update = QStringLiteral("UPDATE text_assets SET content = '%1' WHERE id = (SELECT assetId FROM "
+                                              "project_text_asset_links WHERE projectId = '%2' AND type = 'bio');")
+                                   .arg(stored, alpha);
+        env.repository->limitWaitForOtherPrograms(200);
+        DatabaseHolder other(env.dir.filePath(QStringLiteral("quorvane.sqlite")),
+                             lockedAcrossThePick ? QStringLiteral("BEGIN IMMEDIATE;") + update : update,
+                             QStringLiteral("COMMIT;"));
+        ASSERT_TRUE(other.holds()) << other.failure().toStdString();
+        if (!lockedAcrossThePick)
+            ASSERT_TRUE(other.letGo());
+        picker->rows().first()->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(other.letGo());
+        ASSERT_TRUE(settleSaves(env, *store, true));
+        store->saves().drainSaveQueue();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.editor->toPlainText(), stored) << "the listed words shown over those stored";
+        EXPECT_EQ(env.reloadedSnapshot(beta).biography, stored);
+
+        window.editor->setFocus();
+        window.editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.editor, QStringLiteral(", typed in Beta"));
+        ASSERT_TRUE(settleSaves(env, *store, true));
+        EXPECT_EQ(window.editor->toPlainText(), typed);
+        EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+        EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+    }
+    store.reset();
+    env.reopenRepository();
+    std::unique_ptr<AppStore> next = env.makeStore();
+    for (const QString& id : {alpha, beta}) {
+        ASSERT_TRUE(next->openProject(id));
+        EXPECT_EQ(next->snapshot().biography, typed) << "at the next start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndLockedAcrossThePick, ReuseOfWordsAnotherProgramStored, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LockedAcrossThePick" : "StoredAtOnce");
+                         });
+
 }  // namespace
