@@ -363,6 +363,12 @@ bool SQLiteSnapshotRepository::linkedAssetHasOtherUsers(const QString& projectId
     return onQueue([&] { return linkedAssetHasOtherUsersBody(projectId, normalized); });
 }
 
+std::optional<TextAssetStore::Link> SQLiteSnapshotRepository::linkedAsset(const QString& projectId, const QString& type)
+{
+    const QString normalized = normalizedTextAssetType(type);
+    return onQueue([&] { return linkedAssetBody(projectId, normalized); });
+}
+
 void SQLiteSnapshotRepository::linkTextAsset(const QString& projectId, const QString& type, const QString& assetId)
 {
     const QString normalized = normalizedTextAssetType(type);
@@ -447,6 +453,29 @@ bool SQLiteSnapshotRepository::linkedAssetHasOtherUsersBody(const QString& proje
     } catch (const StorageError&) {
         return false;
     }
+}
+
+std::optional<TextAssetStore::Link> SQLiteSnapshotRepository::linkedAssetBody(const QString& projectId,
+                                                                             const QString& type)
+{
+    assertOnQueue();
+    SQLiteStatement linked = m_db->prepare(QStringLiteral("SELECT l.assetId, a.ownerProjectId\n"
+                                                          "FROM project_text_asset_links l\n"
+                                                          "LEFT JOIN text_assets a ON a.id = l.assetId\n"
+                                                          "WHERE l.projectId = ? AND l.type = ?\n"
+                                                          "LIMIT 1"));
+    linked.bindText(1, projectId).bindText(2, type);
+    if (!linked.next())
+        return std::nullopt;
+    Link link{linked.text(0), linked.text(1), {}};
+    SQLiteStatement users = m_db->prepare(QStringLiteral("SELECT l.projectId\n"
+                                                         "FROM project_text_asset_links l\n"
+                                                         "INNER JOIN projects p ON p.id = l.projectId AND p.archivedAt IS NULL\n"
+                                                         "WHERE l.assetId = ? AND l.projectId <> ?"));
+    users.bindText(1, link.assetId).bindText(2, projectId);
+    while (users.next())
+        link.otherUsers.append(users.text(0));
+    return link;
 }
 
 void SQLiteSnapshotRepository::linkTextAssetBody(const QString& projectId, const QString& rawType,
