@@ -357,12 +357,6 @@ std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectID(const
     return onQueue([&] { return linkedAssetOwnerProjectIDBody(projectId, normalized); });
 }
 
-bool SQLiteSnapshotRepository::linkedAssetHasOtherUsers(const QString& projectId, const QString& type)
-{
-    const QString normalized = normalizedTextAssetType(type);
-    return onQueue([&] { return linkedAssetHasOtherUsersBody(projectId, normalized); });
-}
-
 std::optional<TextAssetStore::Link> SQLiteSnapshotRepository::linkedAsset(const QString& projectId, const QString& type)
 {
     const QString normalized = normalizedTextAssetType(type);
@@ -436,22 +430,6 @@ std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectIDBody(c
                                {projectId, type});
     } catch (const StorageError&) {
         return std::nullopt;
-    }
-}
-
-bool SQLiteSnapshotRepository::linkedAssetHasOtherUsersBody(const QString& projectId, const QString& type)
-{
-    try {
-        return fetchSingleText(QStringLiteral("SELECT o.projectId\n"
-                                              "FROM project_text_asset_links l\n"
-                                              "INNER JOIN project_text_asset_links o ON o.assetId = l.assetId AND o.projectId <> l.projectId\n"
-                                              "INNER JOIN projects p ON p.id = o.projectId AND p.archivedAt IS NULL\n"
-                                              "WHERE l.projectId = ? AND l.type = ?\n"
-                                              "LIMIT 1"),
-                               {projectId, type})
-            .has_value();
-    } catch (const StorageError&) {
-        return false;
     }
 }
 

@@ -29,9 +29,6 @@ public:
     // The type is normalized.
     virtual std::optional<QString> linkedAssetID(const QString& projectId, const QString& type) = 0;
     virtual std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) = 0;
-    // Whether another project, not deleted, links the asset that the project links; false
-    // when there is no link or the read fails. The type is normalized.
-    virtual bool linkedAssetHasOtherUsers(const QString& projectId, const QString& type) = 0;
     // The asset the project links, its owner and the other projects, not deleted, that link it
     // too; none when there is no link. A read that fails throws. The type is normalized.
     struct Link {
