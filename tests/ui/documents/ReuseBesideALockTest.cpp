@@ -459,8 +459,7 @@ TEST_P(ReuseOfWordsAnotherProgramStored, ShowsThemAndWhatIsTypedGoesOnThem)
         ASSERT_TRUE(other.holds()) << other.failure().toStdString();
         if (!lockedAcrossThePick)
             ASSERT_TRUE(other.letGo());
-        picker->rows().first()->click();
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(press(picker->rows().first()));
         ASSERT_TRUE(other.letGo());
         ASSERT_TRUE(settleSaves(env, *store, true));
         store->saves().drainSaveQueue();
@@ -505,7 +504,7 @@ TEST(ReuseBesideALock, DetachIsOfferedAtOnceWhileAnotherProjectsWriteWaits)
     QWidget& root = window.root;
     ReusableTextPickerSheet* picker = openReusePicker(root);
     ASSERT_NE(picker, nullptr);
-    picker->rows().first()->click();
+    ASSERT_NO_FATAL_FAILURE(press(picker->rows().first()));
     ASSERT_TRUE(settleSaves(env, *store, true));
     auto* detach = root.findChild<QAbstractButton*>(QStringLiteral("textDocument.detach.bio"));
     ASSERT_NE(detach, nullptr);
