@@ -357,10 +357,10 @@ std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectID(const
     return onQueue([&] { return linkedAssetOwnerProjectIDBody(projectId, normalized); });
 }
 
-bool SQLiteSnapshotRepository::linkedAssetHasOtherUsers(const QString& projectId, const QString& type)
+std::optional<TextAssetStore::Link> SQLiteSnapshotRepository::linkedAsset(const QString& projectId, const QString& type)
 {
     const QString normalized = normalizedTextAssetType(type);
-    return onQueue([&] { return linkedAssetHasOtherUsersBody(projectId, normalized); });
+    return onQueue([&] { return linkedAssetBody(projectId, normalized); });
 }
 
 void SQLiteSnapshotRepository::linkTextAsset(const QString& projectId, const QString& type, const QString& assetId)
@@ -433,20 +433,27 @@ std::optional<QString> SQLiteSnapshotRepository::linkedAssetOwnerProjectIDBody(c
     }
 }
 
-bool SQLiteSnapshotRepository::linkedAssetHasOtherUsersBody(const QString& projectId, const QString& type)
+std::optional<TextAssetStore::Link> SQLiteSnapshotRepository::linkedAssetBody(const QString& projectId,
+                                                                             const QString& type)
 {
-    try {
-        return fetchSingleText(QStringLiteral("SELECT o.projectId\n"
-                                              "FROM project_text_asset_links l\n"
-                                              "INNER JOIN project_text_asset_links o ON o.assetId = l.assetId AND o.projectId <> l.projectId\n"
-                                              "INNER JOIN projects p ON p.id = o.projectId AND p.archivedAt IS NULL\n"
-                                              "WHERE l.projectId = ? AND l.type = ?\n"
-                                              "LIMIT 1"),
-                               {projectId, type})
-            .has_value();
-    } catch (const StorageError&) {
-        return false;
-    }
+    assertOnQueue();
+    SQLiteStatement linked = m_db->prepare(QStringLiteral("SELECT l.assetId, a.ownerProjectId\n"
+                                                          "FROM project_text_asset_links l\n"
+                                                          "LEFT JOIN text_assets a ON a.id = l.assetId\n"
+                                                          "WHERE l.projectId = ? AND l.type = ?\n"
+                                                          "LIMIT 1"));
+    linked.bindText(1, projectId).bindText(2, type);
+    if (!linked.next())
+        return std::nullopt;
+    Link link{linked.text(0), linked.text(1), {}};
+    SQLiteStatement users = m_db->prepare(QStringLiteral("SELECT l.projectId\n"
+                                                         "FROM project_text_asset_links l\n"
+                                                         "INNER JOIN projects p ON p.id = l.projectId AND p.archivedAt IS NULL\n"
+                                                         "WHERE l.assetId = ? AND l.projectId <> ?"));
+    users.bindText(1, link.assetId).bindText(2, projectId);
+    while (users.next())
+        link.otherUsers.append(users.text(0));
+    return link;
 }
 
 void SQLiteSnapshotRepository::linkTextAssetBody(const QString& projectId, const QString& rawType,

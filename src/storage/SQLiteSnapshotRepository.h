@@ -130,7 +130,7 @@ public:
     // --- TextAssetStore (the naming rules are its static members)
     std::optional<QString> linkedAssetID(const QString& projectId, const QString& type) override;
     std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) override;
-    bool linkedAssetHasOtherUsers(const QString& projectId, const QString& type) override;
+    std::optional<Link> linkedAsset(const QString& projectId, const QString& type) override;
     void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId) override;
     std::optional<StoredText> textAsset(const QString& id) override;
     void insertTextAsset(const QString& id, const QString& type, const QString& ownerProjectId, const QString& title,
@@ -243,7 +243,7 @@ private:
     LibraryKPIOverview libraryKPIOverviewBody();
     std::optional<QString> linkedAssetIDBody(const QString& projectId, const QString& type);
     std::optional<QString> linkedAssetOwnerProjectIDBody(const QString& projectId, const QString& type);
-    bool linkedAssetHasOtherUsersBody(const QString& projectId, const QString& type);
+    std::optional<Link> linkedAssetBody(const QString& projectId, const QString& type);
     void linkTextAssetBody(const QString& projectId, const QString& type, const QString& assetId);
     void insertTextAssetBody(const QString& id, const QString& type, const QString& ownerProjectId,
                              const QString& title, const QString& content, const std::optional<QString>& json,

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,9 +29,14 @@ public:
     // The type is normalized.
     virtual std::optional<QString> linkedAssetID(const QString& projectId, const QString& type) = 0;
     virtual std::optional<QString> linkedAssetOwnerProjectID(const QString& projectId, const QString& type) = 0;
-    // Whether another project, not deleted, links the asset that the project links; false
-    // when there is no link or the read fails. The type is normalized.
-    virtual bool linkedAssetHasOtherUsers(const QString& projectId, const QString& type) = 0;
+    // The asset the project links, its owner and the other projects, not deleted, that link it
+    // too; none when there is no link. A read that fails throws. The type is normalized.
+    struct Link {
+        QString assetId;
+        QString ownerProjectId;
+        QStringList otherUsers;
+    };
+    virtual std::optional<Link> linkedAsset(const QString& projectId, const QString& type) = 0;
     // Links the project to the asset (its own one for a blank id), creating a missing asset.
     virtual void linkTextAsset(const QString& projectId, const QString& type, const QString& assetId) = 0;
     // What an asset holds now (title, text, CV JSON); none when no row has the id.

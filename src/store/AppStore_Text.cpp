@@ -298,35 +298,38 @@ bool AppStore::isTextSharedFromAnotherProject(SaveSection section)
 {
     if (!hasDocumentThumbnail(section) || !d->m_repository->textAssets())
         return false;
-    // A link change on its way says what the section will be: the store does not know yet.
-    if (const LinkChange* link = d->m_saves->waitingLinkChange(d->m_project.id, section)) {
-        // Kept as the answer shown until a read after the landing knows more.
-        const bool shared = !link->creates && !link->owner.isEmpty() && link->owner != d->m_project.id;
+    const QString projectId = d->m_project.id;
+    // A link change on its way says what the section will be: kept as the answer shown until
+    // a read after the landing knows more.
+    if (d->m_saves->linkWaits(projectId, section)) {
+        const bool shared = d->m_saves->sharesText(projectId, section);
         d->m_textSharedBySection.insert(section, shared);
         return shared;
     }
     const QString key = QStringLiteral("shared:") + toRaw(section);
     const qint64 ticket = ++d->m_screenReadTickets[key];
     const qint64 opened = d->m_projectOpenings;
-    d->readBehindSaves<std::optional<bool>>(
-        [repository = d->m_repository, projectId = d->m_project.id, section]() -> std::optional<bool> {
+    d->readBehindSaves<std::optional<TextAssetStore::Link>>(
+        [repository = d->m_repository, projectId, section]() -> std::optional<TextAssetStore::Link> {
             try {
-                TextAssetStore* assets = repository->textAssets();
-                const std::optional<QString> owner = assets->linkedAssetOwnerProjectID(projectId, toRaw(section));
-                // Another project's text that no other project uses any more (its owner took
-                // a copy of its own) is this project's alone.
-                return owner && !trimmedText(*owner).isEmpty() && trimmedText(*owner) != projectId
-                    && assets->linkedAssetHasOtherUsers(projectId, toRaw(section));
+                // No link: the project's own text.
+                return repository->textAssets()->linkedAsset(projectId, toRaw(section)).value_or(TextAssetStore::Link{});
             } catch (...) {
-                return std::nullopt;
+                return std::nullopt;  // nothing learnt
             }
         },
-        [this, key, ticket, opened, section](const std::optional<bool>& shared) {
+        [this, key, ticket, opened, projectId, section](const std::optional<TextAssetStore::Link>& link) {
+            if (!link)
+                return;
+            d->m_saves->learnLink(projectId, section, *link);
             // Unless another project opened, or a later read or link change knows more.
-            if (shared && opened == d->m_projectOpenings && ticket == d->m_screenReadTickets.value(key))
-                d->setTextShared(section, *shared);
+            if (opened == d->m_projectOpenings && ticket == d->m_screenReadTickets.value(key))
+                d->setTextShared(section, d->m_saves->sharesText(projectId, section));
         });
-    return d->m_textSharedBySection.value(section, false);
+    // Until then, as the store knows the links: the read waits behind every queued write.
+    if (!d->m_textSharedBySection.contains(section))
+        d->m_textSharedBySection.insert(section, d->m_saves->sharesText(projectId, section));
+    return d->m_textSharedBySection.value(section);
 }
 
 void AppStore::Private::publishCVLinkChange(SaveSection section)

@@ -13,6 +13,7 @@
 #include "storage/UnwrittenSaves.h"
 #include "storage/WriteStamps.h"
 #include "store/SettingsKeys.h"
+#include "store/StoreEditing.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -754,11 +755,12 @@ std::function<StoredValues(SnapshotRepository&, const StudioSnapshot&)> SaveSche
                 }
             }
             for (SaveSection section : allCases<SaveSection>()) {
-                const std::optional<QString> asset = isText(section) ? texts->linkedAssetID(projectId, toRaw(section)) : std::nullopt;
-                if (!asset)
+                const std::optional<TextAssetStore::Link> link =
+                    isText(section) ? texts->linkedAsset(projectId, toRaw(section)) : std::nullopt;
+                if (!link)
                     continue;
-                stored.assets.insert(section, *asset);
-                stored.textStamps.insert(section, repository.storedWriteStamp({write_stamps::text(*asset)}).value_or(0));
+                stored.links.insert(section, *link);
+                stored.textStamps.insert(section, repository.storedWriteStamp({write_stamps::text(link->assetId)}).value_or(0));
             }
         }
         QSet<QString> missing = rows;
@@ -793,13 +795,14 @@ void SaveScheduler::overlayUnwrittenChanges(Project& project, StudioSnapshot& sn
         }
     }
 
+    m_knownLinks.insert(project.id, stored.links);
     // Of each shared value, the newest: stored, or of an unwritten change of any project.
     forgetShownValues(project.id);
     for (SaveSection section : allCases<SaveSection>()) {
         if (!isText(section))
             continue;
         qint64 newest = stored.textStamps.value(section, 0);
-        QString asset = stored.assets.value(section);
+        QString asset = stored.links.value(section).assetId;
         SharedText shown = sharedText(section, loaded);
         // A link change on its way: the section shows the text it links.
         if (const PendingChange* link = waitingLink(project.id, section)) {
@@ -1289,8 +1292,9 @@ void SaveScheduler::showLandedReuse(const PendingChange& link, const LinkLanded&
     const auto shown = m_shownTexts.constFind(section);
     if (m_host.project().id != link.projectId || m_shownProject != link.projectId
         || linkOf(link.projectId, section) != link.linkOf(section) + 1 || shown == m_shownTexts.cend()
-        || shown->second != link.relink->shownStamp || landed.stamp <= shown->second)
+        || shown->second != link.relink->shownStamp || landed.stamp < shown->second)
         return;
+    // Also at the stamp shown: another program that stored other words moved no stamp.
     const SharedText stored = storedText(section, *landed.stored, shown->first);
     m_shownTexts.insert(section, {stored, landed.stamp});
     m_host.editSnapshot([&](StudioSnapshot& snapshot) { putSharedText(section, stored, snapshot); });
@@ -1463,6 +1467,7 @@ void SaveScheduler::writeImportedProject(const QString& projectId, std::function
 {
     m_importProjectID = projectId;
     m_importStartOrder = m_nextOrder;
+    m_knownLinks.remove(projectId);  // the import writes its links
     m_held.insert(projectId);
     const auto job = std::make_shared<ImportWrite>();
     // Newer than every change made before it, older than those made while it runs.
@@ -1642,6 +1647,38 @@ const PendingChange* SaveScheduler::waitingLink(const QString& projectId, SaveSe
         return c.relink && c.projectId == projectId && c.relink->section == section;
     });
     return it == m_changes.crend() ? nullptr : &*it;
+}
+
+bool SaveScheduler::sharesText(const QString& projectId, SaveSection section) const
+{
+    if (const PendingChange* change = waitingLink(projectId, section)) {
+        const LinkChange& link = *change->relink;
+        return !link.creates && !link.owner.isEmpty() && link.owner != projectId;
+    }
+    const auto known = m_knownLinks.value(projectId);
+    const auto link = known.constFind(section);
+    if (link == known.cend())
+        return false;
+    const QString owner = trimmedText(link->ownerProjectId);
+    if (owner.isEmpty() || owner == projectId)
+        return false;
+    // Another project's text that no other project uses any more (its owner took a copy of
+    // its own) is this project's alone.
+    QSet<QString> users(link->otherUsers.cbegin(), link->otherUsers.cend());
+    for (const PendingChange& change : m_changes) {
+        if (!change.relink || change.relink->section != section || change.projectId == projectId)
+            continue;
+        if (change.relink->assetId == link->assetId)
+            users.insert(change.projectId);
+        else
+            users.remove(change.projectId);
+    }
+    return !users.isEmpty();
+}
+
+void SaveScheduler::learnLink(const QString& projectId, SaveSection section, const TextAssetStore::Link& link)
+{
+    m_knownLinks[projectId].insert(section, link);
 }
 
 // --- Flush and quit ------------------------------------------------------------------------------
@@ -2097,6 +2134,7 @@ void SaveScheduler::discardAllSaves(bool titles)
     m_changes.removeIf([&](const PendingChange& c) { return titles || !isTitles(c); });
     m_latest.clear();
     m_writtenTexts.clear();
+    m_knownLinks.clear();
     m_keptStale = true;
     followList();
     if (m_failedSaveRetry) {

@@ -110,7 +110,7 @@ struct PendingChange {
 // text asset each text section links, the stamps stored for it and for each field of each
 // artwork row the project may show, and the stored rows it does not show yet.
 struct StoredValues {
-    QHash<SaveSection, QString> assets;
+    QHash<SaveSection, TextAssetStore::Link> links;
     QHash<SaveSection, qint64> textStamps;
     // The stored text of each section whose reuse is still on its way, with its stamp.
     QHash<SaveSection, std::pair<SharedText, qint64>> reusedTexts;
@@ -253,12 +253,14 @@ public:
     void changeLink(const LinkChange& link);
     // A link change of the project's section is on its way.
     bool linkWaits(const QString& projectId, SaveSection section) const;
-    // The newest of them, or null.
-    const LinkChange* waitingLinkChange(const QString& projectId, SaveSection section) const
-    {
-        const PendingChange* change = waitingLink(projectId, section);
-        return change ? &*change->relink : nullptr;
-    }
+    // Whether the project's section shows another project's text that another project uses
+    // too, from what the store knows, never from a read that may wait behind writes: as its
+    // link change on its way makes it, else as the section's link was read last (opened, or
+    // `learnLink`), with the other projects' link changes on their way laid over. False when
+    // nothing was read.
+    bool sharesText(const QString& projectId, SaveSection section) const;
+    // A read behind the queued saves found the section's link so.
+    void learnLink(const QString& projectId, SaveSection section, const TextAssetStore::Link& link);
     // Blocks until the save queue has run everything submitted before.
     void drainSaveQueue();
     // Runs `work` on the save queue, behind every write queued before, and waits for it
@@ -354,9 +356,10 @@ private:
                         const std::optional<LinkLanded>& landed = std::nullopt);
     // A write stored `text` into the text `asset` at `stamp`.
     void recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp);
-    // A reuse landed on a text stored newer than the one the section shows since the click
-    // (another program wrote it after the list was read): the section shows it, and writes
-    // nothing. Not once anything was typed, another project opened or a later link changed it.
+    // A reuse landed on a text stored otherwise than the section shows since the click (a write
+    // of this program's, or another program's, after the list was read), and no older than it:
+    // the section shows it, and writes nothing. Not once anything was typed, another project
+    // opened or a later link changed it.
     void showLandedReuse(const PendingChange& link, const LinkLanded& landed);
     // The newest link change of the project's section still on its way; null when none.
     const PendingChange* waitingLink(const QString& projectId, SaveSection section) const;
@@ -470,6 +473,8 @@ private:
     QHash<QString, FieldStamps> shownRowAges(const StudioSnapshot& snapshot) const;
     // Link changes of each project's text sections so far.
     QHash<QString, qint64> m_links;
+    // The link of each text section of each project read so far, by project.
+    QHash<QString, QHash<SaveSection, TextAssetStore::Link>> m_knownLinks;
     // The newest text this run stored into each asset, with its stamp: newer than a list of
     // texts read before the write.
     QHash<QString, std::pair<SharedText, qint64>> m_writtenTexts;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kPathVariable = "QUORVANE_TEST_HOLD_DATABASE";
 constexpr const char* kSqlVariable = "QUORVANE_TEST_HOLD_SQL";
+constexpr const char* kReleaseVariable = "QUORVANE_TEST_HOLD_RELEASE_SQL";
 // Only a hang reaches it.
 constexpr int kCeilingMs = 120000;
 
@@ -30,7 +31,8 @@ int runDatabaseHolderIfAsked()
 {
     const char* path = std::getenv(kPathVariable);
     const char* sql = std::getenv(kSqlVariable);
-    if (!path || !sql)
+    const char* release = std::getenv(kReleaseVariable);
+    if (!path || !sql || !release)
         return -1;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -51,17 +53,18 @@ int runDatabaseHolderIfAsked()
         if (line[0] == 'g')
             break;
     }
-    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, release, nullptr, nullptr, nullptr);
     sqlite3_close(db);
     say("RELEASED");
     return 0;
 }
 
-DatabaseHolder::DatabaseHolder(const QString& databasePath, const QString& sql)
+DatabaseHolder::DatabaseHolder(const QString& databasePath, const QString& sql, const QString& release)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kPathVariable), databasePath);
     environment.insert(QString::fromLatin1(kSqlVariable), sql);
+    environment.insert(QString::fromLatin1(kReleaseVariable), release);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QCoreApplication::applicationFilePath(), {});

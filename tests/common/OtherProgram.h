@@ -9,11 +9,12 @@ namespace quorvane::test {
 // Another program holding the database, as the sqlite3 shell, a database browser or a backup
 // tool would: this test executable started again, which opens the file on a connection of its
 // own, runs `sql` ("BEGIN; SELECT count(*) FROM projects;" holds a read, "BEGIN EXCLUSIVE;"
-// keeps everyone out) and keeps what it took until told to let go. Each step is awaited on
-// the child's own report.
+// keeps everyone out) and keeps what it took until told to let go, then runs `release` (its
+// transaction rolled back, or "COMMIT;" to store what it wrote). Each step is awaited on the
+// child's own report.
 class DatabaseHolder {
 public:
-    DatabaseHolder(const QString& databasePath, const QString& sql);
+    DatabaseHolder(const QString& databasePath, const QString& sql, const QString& release = QStringLiteral("ROLLBACK;"));
     ~DatabaseHolder();
     DatabaseHolder(const DatabaseHolder&) = delete;
     DatabaseHolder& operator=(const DatabaseHolder&) = delete;

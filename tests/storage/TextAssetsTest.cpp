@@ -95,25 +95,34 @@ TEST_F(LibraryTest, LinkingPointsAtOwnOrGivenAssetAndCreatesMissingOnes)
     EXPECT_EQ(repo.linkedAssetOwnerProjectID("P9", "bio"), std::nullopt);
 }
 
-// Another project uses the linked asset while it links it too and is not deleted.
+// A project's link names its asset, the asset's owner and the other projects that link it
+// too and are not deleted.
 TEST_F(LibraryTest, OtherUsersOfTheLinkedAssetAreTheOtherLiveProjectsThatLinkIt)
 {
     addProject("P1", "One", 10);
     addProject("P2", "Two", 20);
     addProject("P3", "Three", 30, true);
+    const auto otherUsers = [&](const char* projectId, const char* type) {
+        const std::optional<TextAssetStore::Link> link = repo.linkedAsset(projectId, type);
+        return link ? link->otherUsers : QStringList{QStringLiteral("(no link)")};
+    };
     repo.linkTextAsset("P1", "cv", "");
-    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P1", "cv")) << "its own, alone";
+    EXPECT_EQ(otherUsers("P1", "cv"), QStringList{}) << "its own, alone";
     repo.linkTextAsset("P2", "cv", "asset:cv:P1");
-    EXPECT_TRUE(repo.linkedAssetHasOtherUsers("P1", "cv")) << "the owner, beside P2";
-    EXPECT_TRUE(repo.linkedAssetHasOtherUsers("P2", "cv")) << "P2, beside the owner";
-    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "bio")) << "another type";
+    EXPECT_EQ(otherUsers("P1", "cv"), QStringList{"P2"}) << "the owner, beside P2";
+    EXPECT_EQ(otherUsers("P2", "cv"), QStringList{"P1"}) << "P2, beside the owner";
+    const std::optional<TextAssetStore::Link> shared = repo.linkedAsset("P2", "cv");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->assetId, QStringLiteral("asset:cv:P1"));
+    EXPECT_EQ(shared->ownerProjectId, QStringLiteral("P1"));
+    EXPECT_EQ(otherUsers("P2", "bio"), QStringList{"(no link)"}) << "another type";
 
     // The owner takes another asset: P2 is left alone with it; a deleted project is no user.
     repo.insertTextAsset("asset:cv:new", "cv", "P1", "CV", "", QStringLiteral("{}"), 100);
-    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "cv"));
+    EXPECT_EQ(otherUsers("P2", "cv"), QStringList{});
     repo.linkTextAsset("P3", "cv", "asset:cv:P1");
-    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P2", "cv"));
-    EXPECT_FALSE(repo.linkedAssetHasOtherUsers("P9", "cv")) << "no link";
+    EXPECT_EQ(otherUsers("P2", "cv"), QStringList{});
+    EXPECT_EQ(otherUsers("P9", "cv"), QStringList{"(no link)"});
 }
 
 TEST_F(LibraryTest, InsertKeepsExistingRowAndRelinksOwner)

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
-
 namespace quorvane {
 namespace {
 
@@ -789,8 +787,9 @@ TEST_F(EditingStore, EditWaitingForItsSaveStaysWithTheAssetItWasMadeIn)
     }
 }
 
-// What the text screens read arrives later, off the interface thread; an answer that
-// arrives after another project opened is dropped.
+// Whether a text is shared is known at once from the links read with the project; what the
+// text screens read arrives later, off the interface thread, and an answer that arrives after
+// another project opened is dropped.
 TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
 {
     store->setBiography(QStringLiteral("Alpha bio"));
@@ -806,11 +805,14 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     int sharing = 0;
     QObject::connect(store.get(), &AppStore::textSharingChanged, [&] { ++sharing; });
 
-    // Opened again, the store knows nothing of the sharing until the read arrives.
+    // Opened again, the store knows the sharing from the links it read with the project; the
+    // read the question starts agrees.
     ASSERT_TRUE(store->openProject(alpha.id));
     ASSERT_TRUE(store->openProject(beta));
-    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
-    ASSERT_TRUE(waitUntil([&] { return sharing == 1; }));
+    EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    store->saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sharing, 0);
     EXPECT_TRUE(store->isTextSharedFromAnotherProject(SaveSection::bio));
 
     // The library's counts are known at once: they are read with the project opened.
@@ -822,11 +824,10 @@ TEST_F(EditingStore, ScreenReadsArriveLaterAndNotAfterAProjectSwitch)
     const int before = sharing;
     store->isTextSharedFromAnotherProject(SaveSection::bio);
     probe(*store).setProject(alpha);  // no event loop ran in between
-    store->isTextSharedFromAnotherProject(SaveSection::cv);  // Alpha's own read, to wait on
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(waitUntil([&] { return sharing > before; }));
+    EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
+    store->saves().drainSaveQueue();
     QCoreApplication::processEvents();
-    EXPECT_EQ(sharing, before + 1);
+    EXPECT_EQ(sharing, before);
     EXPECT_FALSE(store->isTextSharedFromAnotherProject(SaveSection::bio));
 }
 

@@ -91,6 +91,29 @@ void showSection(BioWorkspace& window, AppStore& store, SaveSection section)
     window.editor = window.root.findChild<PlatformTextEditor*>(QStringLiteral("textDocument.editor.project_statement"));
 }
 
+// Presses `widget` as the artist does.
+void press(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+// Opens the project through the project menu of the toolbar and the list it opens.
+void openThroughToolbar(QWidget& root, AppStore& store, const QString& id)
+{
+    ASSERT_TRUE(refreshProjectList(store));
+    QCoreApplication::processEvents();
+    auto* toolbar = root.findChild<WorkspaceToolbar*>(QStringLiteral("toolbar.project"));
+    ASSERT_NE(toolbar, nullptr);
+    const QList<PopoverActionItem> items = toolbar->projectMenuActions();
+    ASSERT_GE(items.size(), 2);
+    items[1].action();
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(press(root.findChild<QWidget*>(QStringLiteral("overlay.projectOpen.row.") + id)));
+    ASSERT_TRUE(waitUntil([&] { return store.project().id == id; }));
+}
+
 // Time moves on to each save that comes due (and, `untilWritten`, to each retry); true once
 // none runs or waits (and everything is written).
 bool settleSaves(StoreEnvironment& env, AppStore& store, bool untilWritten = false)
@@ -340,11 +363,6 @@ TEST_P(WaitingReuseAcrossASwitch, DetachStaysOfferedWhileTheReuseWaits)
     const TabKey tab = isCV ? TabKey::cv : TabKey::bio;
     window.root.selectTab(tab);
     QCoreApplication::processEvents();
-    const auto click = [](QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        QCoreApplication::processEvents();
-    };
     const QString detachName = isCV ? QStringLiteral("cv.detach") : QStringLiteral("textDocument.detach.bio");
     const auto offersDetach = [&] {
         QCoreApplication::processEvents();
@@ -355,18 +373,8 @@ TEST_P(WaitingReuseAcrossASwitch, DetachStaysOfferedWhileTheReuseWaits)
         return isCV ? QString::number(store->cvEntries(CVSectionKey::groupExhibitions).size()) : window.editor->toPlainText();
     };
     const QString betas = isCV ? QStringLiteral("1") : QStringLiteral("Beta's words");
-    // Through the project menu of the toolbar and the list it opens.
     const auto open = [&](const QString& id) {
-        ASSERT_TRUE(refreshProjectList(*store));
-        QCoreApplication::processEvents();
-        auto* toolbar = root.findChild<WorkspaceToolbar*>(QStringLiteral("toolbar.project"));
-        ASSERT_NE(toolbar, nullptr);
-        const QList<PopoverActionItem> items = toolbar->projectMenuActions();
-        ASSERT_GE(items.size(), 2);
-        items[1].action();
-        QCoreApplication::processEvents();
-        ASSERT_NO_FATAL_FAILURE(click(root.findChild<QWidget*>(QStringLiteral("overlay.projectOpen.row.") + id)));
-        ASSERT_TRUE(waitUntil([&] { return store->project().id == id; }));
+        ASSERT_NO_FATAL_FAILURE(openThroughToolbar(root, *store, id));
         window.root.selectTab(tab);
         QCoreApplication::processEvents();
     };
@@ -376,9 +384,9 @@ TEST_P(WaitingReuseAcrossASwitch, DetachStaysOfferedWhileTheReuseWaits)
     const QList<QWidget*> plus = root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^toolbar\\.newDocument")));
     const auto shownPlus = std::find_if(plus.begin(), plus.end(), [&](QWidget* w) { return w->isVisibleTo(&root); });
     ASSERT_NE(shownPlus, plus.end());
-    ASSERT_NO_FATAL_FAILURE(click(*shownPlus));
+    ASSERT_NO_FATAL_FAILURE(press(*shownPlus));
     const QString reuseName = isCV ? QStringLiteral("overlay.cvAdd.reuse") : QStringLiteral("textDocument.addMenu.reuse");
-    ASSERT_NO_FATAL_FAILURE(click(root.findChild<QWidget*>(reuseName)));
+    ASSERT_NO_FATAL_FAILURE(press(root.findChild<QWidget*>(reuseName)));
     const QRegularExpression rowName(isCV ? QStringLiteral("^overlay\\.cvAdd\\.row\\.") : QStringLiteral("^textDocument\\.reusePicker\\.row\\."));
     // Beta's row, once the list is read.
     const auto betasRow = [&]() -> QAbstractButton* {
@@ -396,7 +404,7 @@ TEST_P(WaitingReuseAcrossASwitch, DetachStaysOfferedWhileTheReuseWaits)
     env.repository->limitWaitForOtherPrograms(200);
     DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
     ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
-    ASSERT_NO_FATAL_FAILURE(click(betasRow()));
+    ASSERT_NO_FATAL_FAILURE(press(betasRow()));
     const QString waits = english("storage.database.busy");
     ASSERT_TRUE(waitUntil([&] { return toastText(root).contains(waits); }, 10000)) << toastText(root).toStdString();
     ASSERT_EQ(shownText(), betas);
@@ -419,5 +427,135 @@ INSTANTIATE_TEST_SUITE_P(BiographyAndCV, WaitingReuseAcrossASwitch, ::testing::V
                          [](const ::testing::TestParamInfo<SaveSection>& info) {
                              return std::string(info.param == SaveSection::bio ? "Biography" : "CV");
                          });
+
+// Beta opens the reuse picker; then another program stores other words into Alpha's biography:
+// at once, or in a transaction it holds across the pick and commits after it. Beta picks Alpha's
+// biography: once the reuse lands, with nothing typed, the editor shows the words stored, and
+// what Beta types next is written on them, for both projects and at the next start.
+class ReuseOfWordsAnotherProgramStored : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReuseOfWordsAnotherProgramStored, ShowsThemAndWhatIsTypedGoesOnThem)
+{
+    const bool lockedAcrossThePick = GetParam();
+    setReduceMotion(true);
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    const auto [alpha, beta] = twoProjects(*store, SaveSection::bio);
+    const QString stored = QStringLiteral("syncword");
+    const QString typed = QStringLiteral("syncword, typed in Beta");
+    {
+        BioWorkspace window(*store);
+        ASSERT_TRUE(window.isReady());
+        ReusableTextPickerSheet* picker = openReusePicker(window.root);
+        ASSERT_NE(picker, nullptr);
+
+        const QString update = QStringLiteral("UPDATE text_assets SET content = '%1' WHERE id = (SELECT assetId FROM "
+                                              "project_text_asset_links WHERE projectId = '%2' AND type = 'bio');")
+                                   .arg(stored, alpha);
+        env.repository->limitWaitForOtherPrograms(200);
+        DatabaseHolder other(env.dir.filePath(QStringLiteral("quorvane.sqlite")),
+                             lockedAcrossThePick ? QStringLiteral("BEGIN IMMEDIATE;") + update : update,
+                             QStringLiteral("COMMIT;"));
+        ASSERT_TRUE(other.holds()) << other.failure().toStdString();
+        if (!lockedAcrossThePick)
+            ASSERT_TRUE(other.letGo());
+        ASSERT_NO_FATAL_FAILURE(press(picker->rows().first()));
+        ASSERT_TRUE(other.letGo());
+        ASSERT_TRUE(settleSaves(env, *store, true));
+        store->saves().drainSaveQueue();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.editor->toPlainText(), stored) << "the listed words shown over those stored";
+        EXPECT_EQ(env.reloadedSnapshot(beta).biography, stored);
+
+        window.editor->setFocus();
+        window.editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.editor, QStringLiteral(", typed in Beta"));
+        ASSERT_TRUE(settleSaves(env, *store, true));
+        EXPECT_EQ(window.editor->toPlainText(), typed);
+        EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+        EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+    }
+    store.reset();
+    env.reopenRepository();
+    std::unique_ptr<AppStore> next = env.makeStore();
+    for (const QString& id : {alpha, beta}) {
+        ASSERT_TRUE(next->openProject(id));
+        EXPECT_EQ(next->snapshot().biography, typed) << "at the next start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndLockedAcrossThePick, ReuseOfWordsAnotherProgramStored, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LockedAcrossThePick" : "StoredAtOnce");
+                         });
+
+// Beta shares Alpha's biography. Alpha, open, types into it while another program holds the
+// database: its write waits for the lock. Beta is opened, and then its biography while Alpha's
+// write waits again: Detach is offered at once, not once a read of the link behind that write
+// comes back; and once the lock goes, what Alpha typed is the text the two share.
+TEST(ReuseBesideALock, DetachIsOfferedAtOnceWhileAnotherProjectsWriteWaits)
+{
+    setReduceMotion(true);
+    StoreEnvironment env;
+    std::unique_ptr<AppStore> store = env.makeStore();
+    const auto [alpha, beta] = twoProjects(*store, SaveSection::bio);
+    BioWorkspace window(*store);
+    ASSERT_TRUE(window.isReady());
+    QWidget& root = window.root;
+    ReusableTextPickerSheet* picker = openReusePicker(root);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(press(picker->rows().first()));
+    ASSERT_TRUE(settleSaves(env, *store, true));
+    auto* detach = root.findChild<QAbstractButton*>(QStringLiteral("textDocument.detach.bio"));
+    ASSERT_NE(detach, nullptr);
+    const auto offersDetach = [&] {
+        QCoreApplication::processEvents();
+        return detach->isVisibleTo(&root);
+    };
+    ASSERT_TRUE(waitUntil(offersDetach));
+    ASSERT_NO_FATAL_FAILURE(openThroughToolbar(root, *store, alpha));
+    ASSERT_FALSE(offersDetach()) << "Alpha's own text";
+
+    env.repository->limitWaitForOtherPrograms(200);
+    DatabaseHolder writer(env.dir.filePath(QStringLiteral("quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    window.editor->setFocus();
+    window.editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window.editor, QStringLiteral(", typed in Alpha"));
+    const QString typed = QStringLiteral("Alpha's words, typed in Alpha");
+    ASSERT_TRUE(settleSaves(env, *store));
+    ASSERT_EQ(store->lastErrorMessage(), english("storage.database.busy"));
+    ASSERT_NO_FATAL_FAILURE(press(root.findChild<QWidget*>(QStringLiteral("sidebar.studio"))));
+
+    // The open waits a little for Alpha's write; once it shows Beta, Alpha's write goes again
+    // and waits for as long as the lock is held, and a read behind it with it.
+    QObject opened;
+    QObject::connect(store.get(), &AppStore::projectChanged, &opened, [&] {
+        if (store->project().id == beta)
+            env.repository->limitWaitForOtherPrograms(120000);
+    });
+    ASSERT_NO_FATAL_FAILURE(openThroughToolbar(root, *store, beta));
+    const auto writing = [&] {
+        const QList<PendingChange>& changes = probe(store->saves()).unwrittenChanges();
+        return std::any_of(changes.cbegin(), changes.cend(), [](const PendingChange& c) { return c.writing; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (!writing())
+            env.clock->advanceToNext();
+        return writing();
+    }));
+    ASSERT_NO_FATAL_FAILURE(press(root.findChild<QWidget*>(QStringLiteral("sidebar.bio"))));
+    ASSERT_EQ(window.editor->toPlainText(), typed);
+    EXPECT_TRUE(offersDetach()) << "Detach waits for a read behind a write that waits for another program";
+    ASSERT_TRUE(writing());
+
+    ASSERT_TRUE(writer.letGo());
+    ASSERT_TRUE(settleSaves(env, *store, true));
+    store->saves().drainSaveQueue();
+    EXPECT_TRUE(offersDetach());
+    EXPECT_EQ(window.editor->toPlainText(), typed);
+    EXPECT_EQ(env.reloadedSnapshot(alpha).biography, typed);
+    EXPECT_EQ(env.reloadedSnapshot(beta).biography, typed);
+}
 
 }  // namespace
