@@ -32,10 +32,15 @@ protected:
     }
 
     // Opens the sheet on the file, as the CV tab's import button does, and waits until it
-    // shows the file read and gives the focus. Each step may come late on a busy machine.
+    // shows the file read and gives the focus. Each step may come late on a busy machine:
+    // the button itself is enabled again only on the turn after an import ends.
     void openSheet()
     {
         ScriptedFileDialogs dialogs;
+        ASSERT_TRUE(until([&] {
+            QWidget* action = shown(QStringLiteral("cv.import.action"));
+            return action && action->isEnabled();
+        })) << "no import button to press";
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
         ASSERT_TRUE(until([&] { return !dialogs.open.isEmpty(); })) << "no file picker";
         dialogs.answer(path);
