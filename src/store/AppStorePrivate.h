@@ -173,6 +173,9 @@ struct AppStore::Private final : SaveScheduler::Host,
     bool m_libraryReadRunning = false;
     bool m_libraryReadAgain = false;
     void readLibraryStatistics();
+    // The wipe (editing epoch) under which the library last listed each artwork: one listed
+    // before a "Delete all data" is gone, whatever a list read then still shows of it.
+    QHash<QString, qint64> m_listedArtworkEpochs;
 
     // AppStore_Links.cpp: document-artwork links and artwork order.
     qint64 linkArtworksToDocument(const QStringList& artworkIds, const std::optional<QString>& documentId);

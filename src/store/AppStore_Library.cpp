@@ -20,6 +20,7 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
         shown.insert(artwork.id);
     // A row with an edit still waiting, in any project, is listed with it.
     const QSet<QString> waiting = d->m_saves->artworksWithWaitingEdits();
+    const qint64 epoch = d->m_editingEpoch;
     using Listed = std::pair<QList<ReusableArtworkAsset>, QHash<QString, FieldStamps>>;
     const auto listed = Task<QList<ReusableArtworkAsset>>::pending();
     // The repository outlives the store for as long as the read holds it.
@@ -51,10 +52,11 @@ Task<QList<ReusableArtworkAsset>> AppStore::libraryArtworks()
             // Listed as stored.
         }
         return out;
-    }).then(nullptr, [self = QPointer<AppStore>(this), listed](const Listed& read) {
+    }).then(nullptr, [self = QPointer<AppStore>(this), listed, epoch](const Listed& read) {
         QList<ReusableArtworkAsset> rows = read.first;
         if (self) {
             for (ReusableArtworkAsset& row : rows) {
+                self->d->m_listedArtworkEpochs.insert(row.artwork.id, epoch);
                 if (FieldStamps ages = read.second.value(row.artwork.id); !ages.isEmpty())
                     self->d->m_saves->layNewestUnwrittenArtwork(row.artwork, ages);
             }

@@ -61,9 +61,17 @@ qint64 AppStore::Private::linkArtworksToDocument(const QStringList& artworkIds, 
 qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& assets, const std::optional<QString>& documentId)
 {
     const ChangeBatch batch(*this);
+    QStringList ids;
     QStringList added;
     bool refusedByLimit = false;
+    bool gone = false;
     for (const ReusableArtworkAsset& asset : assets) {
+        // Listed before a wipe: its record and its image went with it.
+        if (d->m_listedArtworkEpochs.value(asset.artwork.id, d->m_editingEpoch) != d->m_editingEpoch) {
+            gone = true;
+            continue;
+        }
+        ids.append(asset.artwork.id);
         const auto& images = d->m_snapshot.artworks.images;
         if (std::any_of(images.begin(), images.end(), [&](const Artwork& a) { return a.id == asset.artwork.id; }))
             continue;
@@ -84,9 +92,6 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
         setImageSizeWarning(localizedString(QStringLiteral("warn.artworks_limit"), currentUILanguage()));
     if (!added.isEmpty())
         refreshArtworkLinks();
-    QStringList ids;
-    for (const ReusableArtworkAsset& asset : assets)
-        ids.append(asset.artwork.id);
     const qint64 linked = d->linkArtworksToDocument(ids, documentId);
     if (!added.isEmpty() || linked > 0) {
         d->recordSignificantChanges(linked < 2 ? 1 : linked);
@@ -94,7 +99,12 @@ qint64 AppStore::addArtworksFromLibrary(const QList<ReusableArtworkAsset>& asset
             d->m_saves->scheduleSave(SaveSection::artworks, true);
     }
     // A single-document project links by rebuilding, so the added artworks count too.
-    return std::max<qint64>(added.size(), linked);
+    const qint64 placed = std::max<qint64>(added.size(), linked);
+    // Nothing placed is said, with why (the limit's warning says it for the limit).
+    if (placed == 0 && !assets.isEmpty() && !refusedByLimit)
+        d->showRefusalToast(gone ? QStringLiteral("works.quorvane_picker.gone")
+                                 : QStringLiteral("works.quorvane_picker.already_added"));
+    return placed;
 }
 
 void AppStore::moveArtworks(const QList<int>& sources, int destination)

@@ -163,8 +163,15 @@ WorkspacePresenter::WorkspacePresenter(RootTabView& root, AppStore& store)
     connect(&state, &WorkspaceState::previewOverlayChanged, this, &WorkspacePresenter::syncPreview);
     connect(&store, &AppStore::pdfPreviewDataChanged, this, &WorkspacePresenter::syncPreview);
     connect(&store, &AppStore::isPdfRenderingChanged, this, &WorkspacePresenter::syncPreview);
-    // The preview shows the open project only: another one (opened, made, imported) closes it.
-    connect(&store, &AppStore::currentProjectWillChange, this, [this] { m_root.state().closePreviewOverlay(); });
+    // The preview and the lists of what the project can take in (the library's artworks,
+    // the CVs to reuse) show the open project only: another one (opened, made, imported, or
+    // the empty one a reset leaves) closes them.
+    connect(&store, &AppStore::currentProjectWillChange, this, [this] {
+        WorkspaceState& state = m_root.state();
+        state.closePreviewOverlay();
+        state.setOpen(InsetPanel::vaultArtworks, false);
+        m_store.setCvAddDialogMode(std::nullopt);
+    });
     connect(&state, &WorkspaceState::projectOpenDialogChanged, this, &WorkspacePresenter::syncProjectOpenDialog);
     connect(&store, &AppStore::projectSummariesChanged, this, [this] {
         if (m_projectOpenDialog) {

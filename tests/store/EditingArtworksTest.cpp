@@ -1,4 +1,5 @@
 #include "common/SnapshotEdits.h"
+#include "model/LocalizedStrings.h"
 #include "store/RenderService.h"
 #include "store/Thumbnails.h"
 #include "store/EditingTestSupport.h"
@@ -99,6 +100,32 @@ TEST_F(ArtworkImages, PortfolioLimitClampsTheSelection)
     EXPECT_EQ(store->addArtworksFromLibrary({asset, second}), 1);
     EXPECT_EQ(store->snapshot().artworks.images.size(), 15);
     EXPECT_EQ(store->imageSizeWarning(), QStringLiteral("Limit reached: 15 artworks."));
+}
+
+TEST_F(ArtworkImages, ALibraryAddThatAddsNothingSaysWhy)
+{
+    add({makeImage(8, 8, ".png")});
+    const QString id = store->snapshot().artworks.images.first().id;
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    ASSERT_TRUE(store->createProject(QStringLiteral("Other")));
+    Task<QList<ReusableArtworkAsset>> library = store->libraryArtworks();
+    ASSERT_TRUE(test::waitUntil([&] { return library.isFinished(); }));
+    const QList<ReusableArtworkAsset> listed = library.result().value_or(QList<ReusableArtworkAsset>{});
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_EQ(listed.first().artwork.id, id);
+    const auto said = [&] { return store->errorToast() ? store->errorToast()->text : QString(); };
+    const auto text = [&](const char* key) { return localizedString(QString::fromLatin1(key), store->currentUILanguage()); };
+
+    ASSERT_EQ(store->addArtworksFromLibrary(listed), 1);
+    EXPECT_EQ(store->addArtworksFromLibrary(listed), 0);
+    EXPECT_EQ(said(), text("works.quorvane_picker.already_added"));
+
+    // Listed before "Delete all data": it went with everything else.
+    store->deleteAllData();
+    ASSERT_TRUE(store->snapshot().artworks.images.isEmpty());
+    EXPECT_EQ(store->addArtworksFromLibrary(listed), 0);
+    EXPECT_TRUE(store->snapshot().artworks.images.isEmpty());
+    EXPECT_EQ(said(), text("works.quorvane_picker.gone"));
 }
 
 TEST_F(ArtworkImages, ReplacementSwapsTheFilesOnlyWhenTheNewImageIsGood)

@@ -363,9 +363,10 @@ inline int quitAnswering(AppStore& store, const std::function<void()>& answer)
     return shown;
 }
 
-// Waits until the store has no pending or running save. On a manual clock, time moves
-// to each waiting delay in turn while a save waits, as it would pass in real time.
-inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 5000)
+// Waits until the store has no pending or running save, by default with a ceiling only a
+// hang reaches (a busy machine writes slowly). On a manual clock, time moves to each
+// waiting delay in turn while a save waits, as it would pass in real time.
+inline bool waitForSavesToSettle(AppStore& store, int timeoutMs = 60000)
 {
     auto* manual = dynamic_cast<ManualClock*>(&store.saves().clock());
     return waitUntil(

@@ -121,7 +121,7 @@ TEST_F(AdapterFixture, LoadsTheRealPluginAndMirrorsItsState)
     adapter.plugin()->checkForUpdates();
     ASSERT_TRUE(test::waitUntil([&] {
         return adapter.updateState() == CatalystUpdriftUpdateState{3, false, true};
-    }, 5000));
+    }));
     EXPECT_GE(published.count, 2);
 }
 

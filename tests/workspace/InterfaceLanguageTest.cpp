@@ -528,8 +528,8 @@ TEST_F(InterfaceLanguageTest, ThePreviewShowsNoProjectThatIsNotOpen)
 }
 
 // The library panel opened in one project and left open while a package of a project with two
-// documents is imported: the artwork added goes into the imported project's first document,
-// so what Works shows the portfolio prints.
+// documents is imported closes with the project it listed for; opened again, the artwork added
+// goes into the imported project's first document, so what Works shows the portfolio prints.
 TEST_F(InterfaceLanguageTest, ALibraryAddAfterAnImportGoesIntoTheOpenProjectsFirstDocument)
 {
     store().addArtworkImageData({png(Qt::red)});
@@ -558,11 +558,17 @@ TEST_F(InterfaceLanguageTest, ALibraryAddAfterAnImportGoesIntoTheOpenProjectsFir
     }));
     ASSERT_NO_FATAL_FAILURE(importPackage(package));
     ASSERT_EQ(store().snapshot().documents.size(), 2);
-    auto* picker = find<WorksFromQuorvanePicker>(QStringLiteral("works.vaultPicker"));
-    ASSERT_NE(picker, nullptr) << "the panel was closed by the import";
+    settle();
+    EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr) << "the panel outlived the import";
+    NotificationCenter::defaultCenter().post(notification::openVaultArtworkPanel);
+    WorksFromQuorvanePicker* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        picker = find<WorksFromQuorvanePicker>(QStringLiteral("works.vaultPicker"));
+        return picker && !picker->rowRect(artwork).isEmpty();
+    }));
     auto* list = picker->findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
     ASSERT_NE(list, nullptr);
-    ASSERT_FALSE(picker->rowRect(artwork).isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, picker->rowRect(artwork).center());
     settle();
     click(QStringLiteral("works.vaultPicker.add"));

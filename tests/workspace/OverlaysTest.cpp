@@ -59,6 +59,62 @@ protected:
         return reader.isOpen() ? reader.pageCount() : -1;
     }
     QString target(const QString& name) const { return out.filePath(name); }
+    // `count` new artworks of the open project, their ids in order (none: not added).
+    QStringList addArtworks(int count)
+    {
+        QList<QByteArray> images;
+        for (int i = 0; i < count; ++i) {
+            QImage image(24, 16, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 97 % 360, 200, 200));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            images.append(bytes);
+        }
+        const qsizetype before = store().snapshot().artworks.images.size();
+        store().addArtworkImageData(images);
+        if (!waitUntil([&] {
+                settle();
+                return store().snapshot().artworks.images.size() == before + count;
+            }))
+            return {};
+        QStringList ids;
+        for (const Artwork& artwork : store().snapshot().artworks.images.mid(before))
+            ids.append(artwork.id);
+        return ids;
+    }
+    // The library panel opened from the works tab, once it offers `artworkId`.
+    WorksFromQuorvanePicker* openLibraryPanel(const QString& artworkId)
+    {
+        click(QStringLiteral("sidebar.works"));
+        clickShown(QStringLiteral("works.addFromLibrary"));
+        WorksFromQuorvanePicker* picker = nullptr;
+        waitUntil([&] {
+            settle();
+            picker = find<WorksFromQuorvanePicker>(QStringLiteral("works.vaultPicker"));
+            return picker && picker->isVisible() && !picker->rowRect(artworkId).isEmpty();
+        });
+        return picker && !picker->rowRect(artworkId).isEmpty() ? picker : nullptr;
+    }
+    // Settings opened with Ctrl+, over whatever is open, "Delete all data" pressed there and
+    // both questions confirmed, each once it is asked.
+    void deleteAllDataFromSettings()
+    {
+        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        settle();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("settings.deleteData")));
+        for (int pause : {RootTabView::settingsHandOffDelayMs, RootTabView::destructiveStepDelayMs}) {
+            advance(pause);
+            QMessageBox* alert = presenter()->destructiveAlert();
+            ASSERT_NE(alert, nullptr);
+            QTest::mouseClick(alert->findChild<QAbstractButton*>(QStringLiteral("alert.confirm")), Qt::LeftButton);
+            settle();
+        }
+        // The window takes the keyboard back from the closed alert, as a window manager gives it.
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
 
     ScriptedFileDialogs dialogs;
     QTemporaryDir out;
@@ -512,23 +568,8 @@ TEST_F(OverlaysTest, CvAddDialogAddsOrReusesAndOnlyOnTheCvTab)
 
 TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWorkspaceFromScreenReaders)
 {
-    auto png = [](QColor colour) {
-        QImage image(24, 16, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
-    store().addArtworkImageData({png(Qt::red), png(Qt::green), png(Qt::blue)});
-    ASSERT_TRUE(waitUntil([&] {
-        settle();
-        return store().snapshot().artworks.images.size() == 3;
-    }));
-    QStringList alpha;
-    for (const Artwork& artwork : store().snapshot().artworks.images)
-        alpha.append(artwork.id);
+    const QStringList alpha = addArtworks(3);
+    ASSERT_EQ(alpha.size(), 3);
     store().flushPendingSaves(true);
     ASSERT_TRUE(waitForSavesToSettle(store()));
     ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
@@ -559,6 +600,103 @@ TEST_F(OverlaysTest, VaultPanelAddsTheTickedArtworksOfOtherProjectsAndHidesTheWo
     const QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(workspace);
     EXPECT_FALSE(shown->state().invisible);
     EXPECT_GT(shown->childCount(), 0);
+}
+
+TEST_F(OverlaysTest, AnAddFromTheLibraryThatAddsNothingSaysSo)
+{
+    const QStringList alpha = addArtworks(1);
+    ASSERT_EQ(alpha.size(), 1);
+    store().flushPendingSaves(true);
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+    settle();
+    WorksFromQuorvanePicker* picker = openLibraryPanel(alpha.first());
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, picker->rowRect(alpha.first()).center());
+    settle();
+
+    // The artwork came into Beta by another road while the panel was open.
+    Task<QList<ReusableArtworkAsset>> library = store().libraryArtworks();
+    ASSERT_TRUE(waitUntil([&] { return library.isFinished(); }));
+    ASSERT_EQ(store().addArtworksFromLibrary(library.result().value_or(QList<ReusableArtworkAsset>{})), 1);
+    store().setErrorToast(std::nullopt);
+    settle();
+
+    click(QStringLiteral("works.vaultPicker.add"));
+    EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr);
+    EXPECT_EQ(store().snapshot().artworks.images.size(), 1);
+    ASSERT_TRUE(store().errorToast().has_value());
+    EXPECT_EQ(store().errorToast()->text,
+              localizedString(QStringLiteral("works.quorvane_picker.already_added"), QStringLiteral("en")));
+}
+
+TEST_F(OverlaysTest, DeleteAllDataClosesEveryListOfWhatTheProjectCouldTakeIn)
+{
+    // Each list opened in Beta as the artist opens it, offering Alpha's text, CV or artwork.
+    struct Case {
+        const char* tab;
+        const char* opener;  // pressed after the tab's "+"; none: the library button
+        const char* list;
+        const char* rowPrefix;  // none: the library panel's rows
+    };
+    const Case cases[] = {
+        {"works", nullptr, "works.vaultPicker", nullptr},
+        {"bio", "textDocument.addMenu.reuse", "textDocument.reusePicker", "textDocument.reusePicker.row."},
+        {"cv", "overlay.cvAdd.reuse", "overlay.cvAdd.list", "overlay.cvAdd.row."},
+    };
+    // A project with a biography and a CV of its own (the "+" that offers a reuse needs them).
+    const auto create = [&](const QString& name) {
+        if (!store().createProject(name))
+            return false;
+        store().setBiography(name + QStringLiteral(" was born in Bergen."));
+        store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), name}, {QStringLiteral("year"), QStringLiteral("2015")}});
+        settle();
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_TRUE(create(QStringLiteral("Alpha")));
+        const QStringList alpha = addArtworks(1);
+        ASSERT_EQ(alpha.size(), 1);
+        store().flushPendingSaves(true);
+        ASSERT_TRUE(waitForSavesToSettle(store()));
+        ASSERT_TRUE(create(QStringLiteral("Beta")));
+
+        const auto offersAlpha = [&] {
+            QWidget* list = shown(QString::fromLatin1(c.list));
+            if (!list)
+                return false;
+            if (!c.rowPrefix)
+                return !static_cast<WorksFromQuorvanePicker*>(list)->rowRect(alpha.first()).isEmpty();
+            for (QWidget* row : list->findChildren<QWidget*>()) {
+                if (row->isVisible() && row->objectName().startsWith(QLatin1String(c.rowPrefix)))
+                    return true;
+            }
+            return false;
+        };
+        if (c.opener) {
+            ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.") + QLatin1String(c.tab)));
+            // The toolbar's "+", whole or compact as the window's width has it.
+            ASSERT_NO_FATAL_FAILURE(clickShown(shown(QStringLiteral("toolbar.newDocument"))
+                                                   ? QStringLiteral("toolbar.newDocument")
+                                                   : QStringLiteral("toolbar.newDocumentCompact")));
+            ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(c.opener)));
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return offersAlpha();
+            }));
+        } else {
+            ASSERT_NE(openLibraryPanel(alpha.first()), nullptr);
+        }
+
+        ASSERT_NO_FATAL_FAILURE(deleteAllDataFromSettings());
+        ASSERT_TRUE(refreshProjectList(store()));
+        ASSERT_TRUE(store().projectSummaries().isEmpty());
+        EXPECT_FALSE(offersAlpha());
+        EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.vaultPanel")), nullptr);
+    }
 }
 
 }  // namespace

@@ -31,22 +31,34 @@ protected:
         click(QStringLiteral("sidebar.cv"));
     }
 
-    // Opens the sheet on the file, as the CV tab's import button does.
+    // Opens the sheet on the file, as the CV tab's import button does, and waits until it
+    // shows the file read and gives the focus. Each step may come late on a busy machine:
+    // the button itself is enabled again only on the turn after an import ends.
     void openSheet()
     {
         ScriptedFileDialogs dialogs;
+        ASSERT_TRUE(until([&] {
+            QWidget* action = shown(QStringLiteral("cv.import.action"));
+            return action && action->isEnabled();
+        })) << "no import button to press";
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
-        // The picker may open after the click has returned (a busy machine): answer it once open.
-        ASSERT_TRUE(waitUntil([&] {
-            settle();
-            return !dialogs.open.isEmpty();
-        }));
+        ASSERT_TRUE(until([&] { return !dialogs.open.isEmpty(); })) << "no file picker";
         dialogs.answer(path);
-        ASSERT_TRUE(waitUntil([&] {
-            settle();
-            return shown(QStringLiteral("cv.import.cv.replace")) != nullptr;
-        }));
+        ASSERT_TRUE(until([&] {
+            return !session().isLoading() && session().prepared() && shown(QStringLiteral("cv.import.cv.replace"));
+        })) << "the file never showed";
+        ASSERT_TRUE(until([&] { return focused() == QStringLiteral("cv.import.cancel"); })) << focused().toStdString();
     }
+    // Whether `done` holds, waiting for it with a ceiling only a hang reaches.
+    bool until(const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            settle();
+            return done();
+        });
+    }
+    WebCVImportSession& session() { return window->findChild<CVEditorView*>()->importSession(); }
+    bool confirmEnabled() { return shown(QStringLiteral("cv.import.confirm"))->isEnabled(); }
     QString focused() const
     {
         QWidget* focus = QApplication::focusWidget();
@@ -79,10 +91,10 @@ protected:
 
 TEST_F(WebCVImportKeys, ReturnImportsFromCancelAndFromAReplaceAndDoesNothingWhileImportIsDisabled)
 {
-    // The sheet puts the focus on Cancel; with both groups kept Return does nothing.
+    // The sheet puts the focus on Cancel (openSheet waits for it); with both groups kept
+    // Return does nothing.
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
-    ASSERT_FALSE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
+    ASSERT_FALSE(confirmEnabled());
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
     EXPECT_TRUE(sheetShown());
 
@@ -90,33 +102,24 @@ TEST_F(WebCVImportKeys, ReturnImportsFromCancelAndFromAReplaceAndDoesNothingWhil
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cv.import.identity.replace")));
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
     EXPECT_TRUE(sheetShown());
-    EXPECT_FALSE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
+    EXPECT_FALSE(confirmEnabled());
 
     // Space chooses it, and Return with the focus still there imports.
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    ASSERT_TRUE(until([&] { return confirmEnabled(); }));
     EXPECT_EQ(focused(), QStringLiteral("cv.import.identity.replace"));
-    ASSERT_TRUE(shown(QStringLiteral("cv.import.confirm"))->isEnabled());
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
-    ASSERT_TRUE(waitUntil([&] {
-        settle();
-        return !sheetShown();
-    }));
+    ASSERT_TRUE(until([&] { return !sheetShown(); }));
     EXPECT_EQ(details().firstName, QStringLiteral("Anna"));
     EXPECT_EQ(soloShows(), 0);  // the CV was kept
 
     // The focus where the sheet puts it, a replace chosen: Return imports, not cancels.
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
-    auto* cv = window->findChild<CVEditorView*>();
-    ASSERT_NE(cv, nullptr);
-    cv->importSession().setCV(WebCVImportChoice::replace);
-    settle();
+    session().setCV(WebCVImportChoice::replace);
+    ASSERT_TRUE(until([&] { return confirmEnabled(); }));
     EXPECT_EQ(focused(), QStringLiteral("cv.import.cancel"));
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
-    ASSERT_TRUE(waitUntil([&] {
-        settle();
-        return !sheetShown();
-    }));
+    ASSERT_TRUE(until([&] { return !sheetShown(); }));
     EXPECT_EQ(soloShows(), 1);
 
     // Escape cancels from wherever the focus is.
@@ -126,8 +129,9 @@ TEST_F(WebCVImportKeys, ReturnImportsFromCancelAndFromAReplaceAndDoesNothingWhil
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cv.import.identity.replace")));
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    ASSERT_TRUE(until([&] { return confirmEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
-    EXPECT_FALSE(sheetShown());
+    ASSERT_TRUE(until([&] { return !sheetShown(); }));
     EXPECT_EQ(details().firstName, QStringLiteral("Ada"));
 }
 

@@ -80,7 +80,7 @@ protected:
                 return false;
             const QImage file = thumbnailFile(id);
             return !file.isNull() && preview()->image() == file;
-        }, 30000);
+        });
     }
 
     QByteArray m_decodedBytes;
@@ -160,7 +160,7 @@ TEST_F(WorksInspectorWindow, TheGridCardShowsEachNewPageThumbnailOfItsArtwork)
             const QRect onScreen(card->mapTo(window.get(), QPoint(0, 0)), card->size());
             const QImage shown = window->screen()->grabWindow(window->winId()).toImage().copy(onScreen);
             return picture(shown) == picture(card->grab().toImage());
-        }, 30000);
+        });
     };
     EXPECT_TRUE(showsThumbnailNewerThan(0)) << "the first page thumbnail";
 

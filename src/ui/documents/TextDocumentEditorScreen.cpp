@@ -301,6 +301,8 @@ TextDocumentEditorScreen::TextDocumentEditorScreen(AppStore& store, const Config
         refresh();
         refreshSharedState();
     });
+    // The texts to reuse are the open project's: another one (a reset's too) closes the list.
+    connect(&m_store, &AppStore::currentProjectWillChange, this, &TextDocumentEditorScreen::closePicker);
     connect(&m_store, &AppStore::textSharingChanged, this, &TextDocumentEditorScreen::refreshSharedState);
     // Queued: the window restyles its menus right after the palette, and that restyling
     // puts back the palettes it saw; ours come after it.
