@@ -1,0 +1,889 @@
+// A seeded script of random edits through the real widgets of every editor of several lines
+// (the biography, both statements, an artwork's description in the inspector and in the
+// artwork sheet's inline editor, a CV entry's responsibilities), over stored texts of several
+// scripts and every line break kind: keys, the context menu, Ctrl+X/C/V, drops, input
+// methods, undo and redo. After every step the editor's stored text is held to a model of
+// what was typed, and at the end the database on a connection of its own. A few seeds run
+// always; QUORVANE_EDIT_SCRIPT_SEEDS=N runs seeds 1 to N, QUORVANE_EDIT_SCRIPT_SEED=S seed S
+// alone. A failure names the seed, the steps and the first character that differs; a crash
+// writes the script under way to stderr.
+
+#include "ShellTestSupport.h"
+#include "common/StoredBreaks.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
+#include "store/StoreEditing.h"
+#include "store/StoreTestSupport.h"
+#include "ui/artwork/ArtworkInlineEditor.h"
+#include "ui/artwork/ArtworkInlineEditorState.h"
+#include "ui/artwork/ArtworkSheet.h"
+#include "ui/artwork/WorksInspector.h"
+#include "ui/cv/CVEditorView.h"
+#include "ui/cv/CVSections.h"
+#include "ui/kit/MultilineEditor.h"
+#include "ui/works/WorksView.h"
+#include "ui/works/grid/WorksDesktopGrid.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVANE_EDIT_SCRIPT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_EDIT_SCRIPT_ASAN 1
+#endif
+#endif
+#ifdef QUORVANE_EDIT_SCRIPT_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace quorvane::test {
+namespace {
+
+// --- What a script writes out when the process dies in it ----------------------------------
+
+std::string g_scriptUnderWay;
+
+void writeScriptUnderWay()
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, g_scriptUnderWay.data(), g_scriptUnderWay.size());
+}
+
+#ifndef QUORVANE_EDIT_SCRIPT_ASAN
+void diedInScript(int signal)
+{
+    writeScriptUnderWay();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+void writeScriptWhenDying()
+{
+#ifdef QUORVANE_EDIT_SCRIPT_ASAN
+    __sanitizer_set_death_callback(writeScriptUnderWay);
+#else
+    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE})
+        std::signal(signal, diedInScript);
+#endif
+}
+
+// --- Texts -----------------------------------------------------------------------------------
+
+// A text spelled out: printable ASCII as itself, every other character by its code point.
+QString spelled(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\n')
+            out += QStringLiteral("\\n");
+        else if (c == U'\r')
+            out += QStringLiteral("\\r");
+        else if (c == U'\v')
+            out += QStringLiteral("\\v");
+        else if (c == U'\f')
+            out += QStringLiteral("\\f");
+        else if (c >= 0x20 && c < 0x7F && c != U'"' && c != U'\\')
+            out += QChar(char16_t(c));
+        else
+            out += QStringLiteral("\\u{") + QString::number(uint(c), 16).toUpper() + QLatin1Char('}');
+    }
+    return out + QLatin1Char('"');
+}
+
+// A long text spelled by its ends and its length.
+QString spelledShort(const QString& text)
+{
+    if (text.size() <= 400)
+        return spelled(text);
+    return spelled(text.left(160)) + QStringLiteral(" ... ") + spelled(text.right(80))
+           + QStringLiteral(" (%1 code units)").arg(text.size());
+}
+
+qsizetype graphemes(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// The lines a text reads as: a break of any kind ends one, a CR LF too.
+QStringList linesOf(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text.at(i)))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
+// The lines an editor shows: its blocks, each split at the line separators it holds.
+QStringList linesShown(const QPlainTextEdit* editor)
+{
+    QStringList lines;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        lines += block.text().split(QChar::LineSeparator);
+    return lines;
+}
+
+// Words of several scripts, and the spaces between them. Nothing the clean takes out of
+// typed text besides the breaks: no "<", "&", tab or control character.
+const QStringList& words()
+{
+    static const QStringList list = {
+        QStringLiteral("oil"),  QStringLiteral("ink"),  QStringLiteral("alpha"),          QStringLiteral("caf\u00E9"),
+        QStringLiteral("Paris"), QStringLiteral("bronze"), QStringLiteral("\u7D75\u753B"), QStringLiteral("\u6771\u4EAC"),
+        QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),         QStringLiteral("\u05E9\u05DC\u05D5\u05DD"),
+        QStringLiteral("\U0001F3A8"), QStringLiteral("\U0001F469\u200D\U0001F3A8"), QStringLiteral("2024"), QStringLiteral(":")};
+    return list;
+}
+
+const QStringList& spaces()
+{
+    static const QStringList list = {QStringLiteral(" "), QStringLiteral(" "), QString(QChar(0x00A0)), QString(QChar(0x202F))};
+    return list;
+}
+
+class Random {
+public:
+    explicit Random(unsigned seed) : m_engine(seed) {}
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_engine); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T>
+    const T& pick(const QList<T>& list) { return list.at(below(int(list.size()))); }
+
+    // `tokens` words, spaces and (when `breaks`) line breaks of every kind.
+    QString text(int tokens, bool breaks)
+    {
+        QString out;
+        for (int i = 0; i < tokens; ++i) {
+            const int kind = below(100);
+            out += breaks && kind < 18 ? pick(m_breaks).second : kind < 45 ? pick(spaces()) : pick(words());
+        }
+        return out;
+    }
+
+private:
+    std::mt19937 m_engine;
+    const QList<std::pair<const char*, QString>> m_breaks = storedBreaks();
+};
+
+// Each user-perceived character of `text`.
+QStringList graphemesOf(const QString& text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype from = 0, to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary())
+        out.append(text.mid(from, to - from));
+    return out;
+}
+
+// --- The model of what was typed ---------------------------------------------------------------
+//
+// The stored text and the selection, in positions of the stored text (never between the two
+// characters of a CR LF). Its rules:
+// - An input (a key, Enter, Shift+Enter, a paste, a drop, an input method's commit) replaces
+//   the selection, a drop from elsewhere goes where it is dropped and leaves the selection
+//   alone; the caret ends right after the input. A removal leaves the caret where it began.
+// - An input is typed text: Enter types a line feed, Shift+Enter U+2028; a pasted, dropped or
+//   committed text is stored as the clean makes it, which turns the breaks that are control
+//   characters (CR LF, CR, VT, FF, NEL) into line feeds and keeps U+2028 and U+2029 (the
+//   inputs hold no markup, tab or other control character: that is all it does to them).
+// - The cap, in user-perceived characters: an input goes in whole where the text it makes
+//   holds no more than the cap (an emoji may join the one before it); else the cleaned input
+//   is cut to the room left, the selection it replaces counted out. A key that does not fit
+//   is refused, Enter too.
+// - Backspace removes the code point before the caret, Delete the user-perceived character
+//   after it, a CR LF whole either way; with a selection either removes the selection.
+// - Copy and Cut put the selection on the clipboard as stored.
+// - Every break outside the stretch an edit changed keeps its stored kind; a lone CR that the
+//   edit leaves right before a line feed becomes a CR LF (the two would read back as one).
+// - Moves are the widget's: after a key that moves, the model takes the editor's selection.
+// - Undo and redo: an undo shows a state the model went through before (one undo may take
+//   back several, a run of typing), a redo goes back exactly to where its undo came from,
+//   and undoing everything gives back the stored text.
+struct Model {
+    QString text;
+    qsizetype anchor = 0;
+    qsizetype caret = 0;
+
+    qsizetype from() const { return std::min(anchor, caret); }
+    qsizetype to() const { return std::max(anchor, caret); }
+    bool hasSelection() const { return anchor != caret; }
+    QString selected() const { return text.mid(from(), to() - from()); }
+
+    // [from, to) replaced by `input`, the caret after it.
+    void replace(qsizetype from, qsizetype to, const QString& input)
+    {
+        text.replace(from, to - from, input);
+        caret = from + input.size();
+        if (from > 0 && text.at(from - 1) == u'\r' && from < text.size() && text.at(from) == u'\n') {
+            text.insert(from, QLatin1Char('\n'));
+            ++caret;
+        }
+        anchor = caret;
+    }
+};
+
+QString cleaned(QString input)
+{
+    input.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : input) {
+        if (isLineBreak(c) && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+    }
+    return input;
+}
+
+// What of `input` fits the cap in place of [from, to) of `model`'s text (0: no cap).
+QString fitting(const Model& model, qsizetype from, qsizetype to, const QString& input, qint64 cap)
+{
+    if (cap <= 0)
+        return input;
+    Model after = model;
+    after.replace(from, to, input);
+    if (graphemes(after.text) <= cap)
+        return input;
+    const qsizetype room = cap - graphemes(QString(model.text).remove(from, to - from));
+    return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
+}
+
+// --- The editors -----------------------------------------------------------------------------
+
+const CVSectionKey kWork = CVSectionKey::workExperiences;
+const QString kResponsibilities = QStringLiteral("roleResponsibilities");
+const QString kArtwork = QStringLiteral("first");
+
+struct Editor {
+    const char* name;
+    qint64 cap;                                                      // 0: none
+    std::function<void(StudioSnapshot&, const QString&)> store;      // the text stored
+    std::function<QPlainTextEdit*()> open;                           // shown, on the stored text
+    std::function<QString()> holds;                                  // the store's value while typing (null: none)
+    std::function<void()> commit;
+    std::function<QString(const StudioSnapshot&)> read;
+    std::function<QString(const QString& stored, const QString& typed)> kept;  // what the commit keeps
+};
+
+class EditScriptTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(openStoredSnapshot(store(), *booted.storage.repository, [](StudioSnapshot& s) {
+            s.artworks.images.append(makeArtwork(kArtwork, QStringLiteral("Alpha")));
+        }));
+        store().setArtworksLayoutMode(ArtworkLayoutMode::artworkText);  // the description shows
+        window->activateWindow();
+        root().state().setDesktopInspectorPresented(true);
+        settle();
+        writeScriptWhenDying();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        g_scriptUnderWay.clear();
+        ShellTest::TearDown();
+    }
+
+    Artwork artwork()
+    {
+        for (const Artwork& a : store().snapshot().artworks.images) {
+            if (a.id == kArtwork)
+                return a;
+        }
+        return {};
+    }
+
+    StudioSnapshot reopened()
+    {
+        store().flushPendingSaves(true);
+        EXPECT_TRUE(waitForSavesToSettle(store()));
+        SQLiteSnapshotRepository repository(
+            std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+            booted.storage.mediaStore->directory());
+        return repository.load(store().project().id).second;
+    }
+
+    QPlainTextEdit* textTab(SaveSection section)
+    {
+        if (section != SaveSection::bio)
+            store().setActiveStatementSection(section);
+        root().selectTab(section == SaveSection::bio ? TabKey::bio : TabKey::statement);
+        settle();
+        return qobject_cast<QPlainTextEdit*>(shown(QStringLiteral("textDocument.editor.") + toRaw(section)));
+    }
+
+    QPlainTextEdit* inspector()
+    {
+        root().selectTab(TabKey::works);
+        settle();
+        auto* works = find<WorksView>(QStringLiteral("screen.works"));
+        if (!works)
+            return nullptr;
+        works->refreshNow();
+        settle();
+        QWidget* card = works->grid()->card(kArtwork);
+        if (!card)
+            return nullptr;
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+        settle();
+        QWidget* editor = shown(QStringLiteral("works.inspector.editor.") + kArtwork);
+        return editor ? editor->findChild<QPlainTextEdit*>(QStringLiteral("artworkText")) : nullptr;
+    }
+
+    // The artwork sheet's inline editor, given the artwork the store holds after each edit as
+    // its owner does.
+    QPlainTextEdit* inlineEditor()
+    {
+        root().selectTab(TabKey::bio);  // the window behind it shows no artwork
+        settle();
+        const auto edit = [this](const std::function<void(Artwork&)>& change) {
+            store().updateArtwork(kArtwork, change);
+            if (sheet)
+                sheet->setArtwork(artwork(), 1, store().snapshot().artworks.unit, ArtworkLayoutMode::artworkText);
+        };
+        sheet = std::make_unique<ArtworkBoardEditorSheet>(store(), artwork(), 1, store().snapshot().artworks.unit,
+                                                          ArtworkLayoutMode::artworkText,
+                                                          ArtworkBoardEditorSheet::Callbacks{edit, [] {}, [] {}, [] {}});
+        sheet->resize(700, 800);
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        settle();
+        auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
+        if (!summary)
+            return nullptr;
+        QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
+        settle();
+        if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
+            return nullptr;
+        sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
+        settle();
+        return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+    }
+
+    QPlainTextEdit* cvResponsibilities()
+    {
+        root().selectTab(TabKey::cv);
+        settle();
+        auto* view = window->findChild<CVEditorView*>();
+        if (!view)
+            return nullptr;
+        view->expandSection(kWork);
+        view->beginInlineEditing(kWork, 0, kResponsibilities, store().cvEntries(kWork).at(0));
+        view->refreshNow();
+        settle();
+        return qobject_cast<QPlainTextEdit*>(
+            shown(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, kResponsibilities)));
+    }
+
+    QList<Editor> editors()
+    {
+        const auto asTyped = [](const QString&, const QString& typed) { return typed; };
+        const auto section = [&](const char* name, SaveSection which, QString StudioSnapshot::*member) {
+            return Editor{name,
+                          kLongTextLimit,
+                          [member](StudioSnapshot& s, const QString& text) { s.*member = text; },
+                          [this, which] { return textTab(which); },
+                          [this, member] { return store().snapshot().*member; },
+                          [this] { settle(); },
+                          [member](const StudioSnapshot& s) { return s.*member; },
+                          asTyped};
+        };
+        const auto description = [](StudioSnapshot& s, const QString& text) {
+            for (Artwork& a : s.artworks.images)
+                a.artworkText = text;
+        };
+        const auto storedDescription = [](const StudioSnapshot& s) {
+            for (const Artwork& a : s.artworks.images) {
+                if (a.id == kArtwork)
+                    return a.artworkText;
+            }
+            return QStringLiteral("<no artwork>");
+        };
+        const auto entry = [](const QString& text) {
+            return CVEntry{{QStringLiteral("id"), QStringLiteral("W1")},
+                           {QStringLiteral("positionTitle"), QStringLiteral("Curator")},
+                           {kResponsibilities, text}};
+        };
+        return {
+            section("biography", SaveSection::bio, &StudioSnapshot::biography),
+            section("artist statement", SaveSection::statement, &StudioSnapshot::statement),
+            section("project statement", SaveSection::projectStatement, &StudioSnapshot::projectStatement),
+            {"artwork description, inspector", kArtworkTextLimit, description, [this] { return inspector(); }, nullptr,
+             [this] { advance(WorksInspectorArtworkEditor::metaCommitDebounceMs); }, storedDescription, asTyped},
+            {"artwork description, inline editor", kArtworkTextLimit, description, [this] { return inlineEditor(); },
+             [this] { return artwork().artworkText; }, [this] { sheet.reset(); }, storedDescription, asTyped},
+            // Done lays out the lines the edit changed.
+            {"CV responsibilities", 0,
+             [entry](StudioSnapshot& s, const QString& text) { s.cv.workExperiences = {entry(text)}; },
+             [this] { return cvResponsibilities(); }, nullptr,
+             [this] {
+                 if (QWidget* done = shown(QStringLiteral("cv.entry.done")))
+                     QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+             },
+             [](const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(kResponsibilities); },
+             [entry](const QString& stored, const QString& typed) {
+                 return normalizeCVEntry(entry(typed), entry(stored)).value(kResponsibilities);
+             }},
+        };
+    }
+
+    // Runs the script of `seed` in `editor`; the first divergence from the model, empty when none.
+    QString runScript(int seed, const Editor& editor, int editorIndex);
+
+    std::unique_ptr<ArtworkBoardEditorSheet> sheet;
+};
+
+// --- A script -----------------------------------------------------------------------------------
+
+constexpr int kStepsPerScript = 20;
+
+// Where the first difference of two texts is, and what each holds there.
+QString firstDifference(const QString& expected, const QString& found)
+{
+    qsizetype at = 0;
+    while (at < expected.size() && at < found.size() && expected.at(at) == found.at(at))
+        ++at;
+    const auto charAt = [](const QString& text, qsizetype i) {
+        return i < text.size() ? QStringLiteral("U+%1").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0')).toUpper()
+                               : QStringLiteral("the end");
+    };
+    const qsizetype from = std::max<qsizetype>(0, at - 30);
+    return QStringLiteral("first difference at %1 (expected %2, found %3)\n  expected: %4%5\n  found:    %6%7")
+        .arg(at)
+        .arg(charAt(expected, at), charAt(found, at), from > 0 ? QStringLiteral("...") : QString(),
+             spelledShort(expected.mid(from, 80)), from > 0 ? QStringLiteral("...") : QString(),
+             spelledShort(found.mid(from, 80)));
+}
+
+QString EditScriptTest::runScript(int seed, const Editor& editor, int editorIndex)
+{
+    Random random(unsigned(seed) * 7919u + unsigned(editorIndex));
+    // Now and then a text at the cap or a few characters short of it.
+    QString stored;
+    if (editor.cap > 0 && random.below(4) == 0) {
+        const qint64 length = editor.cap - random.below(4);
+        while (graphemes(stored) < length)
+            stored += random.text(400, true);
+        stored = truncatedToGraphemes(stored, length);
+    } else {
+        stored = random.text(random.below(40), true);
+    }
+    QStringList steps;
+    const QString header = QStringLiteral("seed %1, %2\nstored at the start: %3\n")
+                               .arg(seed)
+                               .arg(QString::fromLatin1(editor.name), spelledShort(stored));
+    const auto underWay = [&] {
+        g_scriptUnderWay = (QStringLiteral("\n[ edit script under way ] ") + header + QStringLiteral("steps:\n  ")
+                            + steps.join(QStringLiteral("\n  ")) + QLatin1Char('\n'))
+                               .toStdString();
+    };
+    const auto diverged = [&](const QString& what) {
+        return header + QStringLiteral("steps:\n  ") + steps.join(QStringLiteral("\n  ")) + QStringLiteral("\n") + what;
+    };
+    underWay();
+
+    if (!openStoredSnapshot(store(), *booted.storage.repository, [&](StudioSnapshot& s) { editor.store(s, stored); }))
+        return diverged(QStringLiteral("the project did not open again"));
+    settle();
+    QPointer<QPlainTextEdit> field = editor.open();
+    if (!field)
+        return diverged(QStringLiteral("no editor shown"));
+    if (typedText(field) != stored)
+        return diverged(QStringLiteral("shown: ") + firstDifference(stored, typedText(field)));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    Model model{stored, 0, 0};
+    const auto takeSelection = [&] {
+        const QTextCursor cursor = field->textCursor();
+        model.anchor = typedPosition(field, cursor.anchor());
+        model.caret = typedPosition(field, cursor.position());
+    };
+    takeSelection();
+    QList<Model> history{model};  // each state the model went through; `at` is the current one
+    qsizetype at = 0;
+    QList<qsizetype> undone;      // where each undo not yet redone came from
+    const auto edited = [&] {
+        history.resize(at + 1);
+        history.append(model);
+        ++at;
+        undone.clear();
+    };
+    const auto selection = [&] {
+        return model.hasSelection() ? QStringLiteral("[%1,%2) ").arg(model.from()).arg(model.to())
+                                    : QStringLiteral("at %1 ").arg(model.caret);
+    };
+    const auto step = [&](const QString& what) {
+        steps.append(QStringLiteral("%1. %2%3").arg(steps.size() + 1).arg(selection(), what));
+        underWay();
+    };
+    // The editor against the model: its stored text, the lines it shows, the caret after an edit.
+    const auto check = [&](bool caretToo) -> QString {
+        if (!field)
+            return diverged(QStringLiteral("the editor is gone"));
+        const QString text = typedText(field);
+        if (text != model.text)
+            return diverged(QStringLiteral("stored text: ") + firstDifference(model.text, text));
+        const QStringList shownLines = linesShown(field);
+        const QStringList lines = linesOf(model.text);
+        if (shownLines != lines) {
+            qsizetype line = 0;
+            while (line < lines.size() && line < shownLines.size() && lines.at(line) == shownLines.at(line))
+                ++line;
+            return diverged(QStringLiteral("lines shown (the text reads back right): line %1 is %2, expected %3")
+                                .arg(line)
+                                .arg(spelledShort(shownLines.value(line)), spelledShort(lines.value(line))));
+        }
+        if (editor.holds && editor.holds() != model.text)
+            return diverged(QStringLiteral("the store: ") + firstDifference(model.text, editor.holds()));
+        const QTextCursor cursor = field->textCursor();
+        if (caretToo && (cursor.hasSelection() || typedPosition(field, cursor.position()) != model.caret))
+            return diverged(QStringLiteral("caret at %1%2, expected at %3")
+                                .arg(typedPosition(field, cursor.position()))
+                                .arg(cursor.hasSelection() ? QStringLiteral(" with a selection") : QString())
+                                .arg(model.caret));
+        return {};
+    };
+    const auto fits = [&](const QString& input) {
+        return fitting(model, model.from(), model.to(), input, editor.cap);
+    };
+    const auto menuAction = [&](const char* name) {
+        const QPoint point = field->cursorRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, point, field->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(field->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        bool triggered = false;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name) && action->isEnabled()) {
+                action->trigger();
+                triggered = true;
+            }
+        }
+        menu->close();
+        return triggered;
+    };
+    const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(field, Qt::Key(code), modifiers);
+    };
+    const auto typeKey = [&](const QString& grapheme) {
+        const char16_t c = grapheme.at(0).unicode();
+        if (grapheme.size() == 1 && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u':'))
+            QTest::keyClick(field, char(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, grapheme, Qt::NoModifier);
+    };
+    // A key that types a character: refused at the cap.
+    const auto typeOne = [&](const QString& name, const QString& typed, const std::function<void()>& press) -> QString {
+        step(name);
+        const bool takes = fits(typed) == typed;
+        press();
+        settle();
+        if (takes) {
+            model.replace(model.from(), model.to(), typed);
+            edited();
+        }
+        return check(takes);
+    };
+    const auto removal = [&](qsizetype from, qsizetype to) {
+        if (from == to)
+            return false;
+        model.replace(from, to, QString());
+        edited();
+        return true;
+    };
+    const auto insertion = [&](const QString& input) {
+        const QString fitted = fits(cleaned(input));
+        if (fitted.isEmpty() && !model.hasSelection())
+            return false;
+        model.replace(model.from(), model.to(), fitted);
+        edited();
+        return true;
+    };
+    const auto copied = [&](const QString& expected) -> QString {
+        const QString onClipboard = QApplication::clipboard()->text();
+        return onClipboard == expected ? QString() : diverged(QStringLiteral("clipboard: ") + firstDifference(expected, onClipboard));
+    };
+    const auto undo = [&]() -> QString {
+        step(QStringLiteral("Ctrl+Z"));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        const QString text = field ? typedText(field) : QString();
+        qsizetype to = at - 1;
+        while (to >= 0 && history.at(to).text != text)
+            --to;
+        if (to < 0 && text == model.text)
+            return at == 0 ? check(false)
+                           : diverged(QStringLiteral("Ctrl+Z took nothing back; %1 steps were typed").arg(at));
+        if (to < 0)
+            return diverged(QStringLiteral("undo shows a text never shown before: ")
+                            + firstDifference(history.at(std::max<qsizetype>(at - 1, 0)).text, text));
+        undone.append(at);
+        at = to;
+        model = history.at(at);
+        takeSelection();
+        return check(false);
+    };
+    const auto redo = [&]() -> QString {
+        step(QStringLiteral("Ctrl+Shift+Z"));
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+        if (!undone.isEmpty()) {
+            at = undone.takeLast();
+            model = history.at(at);
+        }
+        if (field)
+            takeSelection();
+        return check(false);
+    };
+
+    for (int n = 0; n < kStepsPerScript; ++n) {
+        QString failure;
+        const int roll = random.below(100);
+        if (roll < 18) {
+            const QStringList typed = graphemesOf(random.chance(30) ? random.pick(spaces()) : random.pick(words()));
+            for (const QString& one : typed) {
+                failure = typeOne(QStringLiteral("type ") + spelled(one), one, [&] { typeKey(one); });
+                if (!failure.isEmpty())
+                    break;
+            }
+        } else if (roll < 24) {
+            failure = typeOne(QStringLiteral("Enter"), QStringLiteral("\n"), [&] { key(Qt::Key_Return); });
+        } else if (roll < 28) {
+            failure = typeOne(QStringLiteral("Shift+Enter"), QString(QChar::LineSeparator),
+                              [&] { key(Qt::Key_Return, Qt::ShiftModifier); });
+        } else if (roll < 34) {
+            step(QStringLiteral("Backspace"));
+            qsizetype from = model.from();
+            if (!model.hasSelection() && from > 0) {
+                const QChar before = model.text.at(from - 1);
+                const bool pair = from >= 2 && ((before == u'\n' && model.text.at(from - 2) == u'\r')
+                                                || (before.isLowSurrogate() && model.text.at(from - 2).isHighSurrogate()));
+                from -= pair ? 2 : 1;
+            }
+            key(Qt::Key_Backspace);
+            settle();
+            removal(from, model.to());
+            failure = check(true);
+        } else if (roll < 40) {
+            step(QStringLiteral("Delete"));
+            qsizetype to = model.to();
+            if (!model.hasSelection() && to < model.text.size()) {
+                if (model.text.mid(to, 2) == QStringLiteral("\r\n")) {
+                    to += 2;
+                } else if (isLineBreak(model.text.at(to))) {
+                    ++to;
+                } else {
+                    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, model.text);
+                    finder.setPosition(to);
+                    to = finder.toNextBoundary();
+                }
+            }
+            key(Qt::Key_Delete);
+            settle();
+            removal(model.from(), to);
+            failure = check(true);
+        } else if (roll < 58) {
+            static const QList<std::pair<int, Qt::KeyboardModifiers>> moves = {
+                {Qt::Key_Left, {}},  {Qt::Key_Right, {}}, {Qt::Key_Up, {}},   {Qt::Key_Down, {}},
+                {Qt::Key_Home, {}},  {Qt::Key_End, {}},   {Qt::Key_Left, Qt::ControlModifier},
+                {Qt::Key_Right, Qt::ControlModifier},     {Qt::Key_Home, Qt::ControlModifier},
+                {Qt::Key_End, Qt::ControlModifier}};
+            static const QStringList names = {QStringLiteral("Left"),      QStringLiteral("Right"),
+                                              QStringLiteral("Up"),        QStringLiteral("Down"),
+                                              QStringLiteral("Home"),      QStringLiteral("End"),
+                                              QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+Right"),
+                                              QStringLiteral("Ctrl+Home"), QStringLiteral("Ctrl+End")};
+            const int which = random.below(int(moves.size()));
+            const bool shift = random.chance(50);
+            const int times = 1 + random.below(5);
+            step(QStringLiteral("%1%2 x%3").arg(shift ? QStringLiteral("Shift+") : QString(), names.at(which)).arg(times));
+            for (int i = 0; i < times; ++i)
+                key(moves.at(which).first, moves.at(which).second | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+            settle();
+            takeSelection();
+            failure = check(false);
+        } else if (roll < 59) {
+            step(QStringLiteral("Ctrl+A"));
+            key(Qt::Key_A, Qt::ControlModifier);
+            settle();
+            takeSelection();
+            failure = check(false);
+        } else if (roll < 67) {
+            // Cut, copy or delete the selection, by keys or the context menu.
+            if (!model.hasSelection())
+                continue;
+            const int how = random.below(5);
+            static const QStringList names = {QStringLiteral("Ctrl+X"), QStringLiteral("Ctrl+C"),
+                                              QStringLiteral("menu Cut"), QStringLiteral("menu Copy"),
+                                              QStringLiteral("menu Delete")};
+            step(names.at(how));
+            const QString selected = model.selected();
+            if (how == 0)
+                key(Qt::Key_X, Qt::ControlModifier);
+            else if (how == 1)
+                key(Qt::Key_C, Qt::ControlModifier);
+            else if (!menuAction(how == 2 ? "edit-cut" : how == 3 ? "edit-copy" : "edit-delete"))
+                failure = diverged(QStringLiteral("no such entry enabled in the context menu"));
+            settle();
+            if (failure.isEmpty() && how != 4)
+                failure = copied(selected);
+            if (failure.isEmpty() && how != 1 && how != 3)
+                removal(model.from(), model.to());
+            if (failure.isEmpty())
+                failure = check(how != 1 && how != 3);
+        } else if (roll < 77) {
+            // A paste of what was copied, or of a text copied in another program.
+            if (QApplication::clipboard()->text().isEmpty() || random.chance(60))
+                QApplication::clipboard()->setText(random.text(1 + random.below(6), true));
+            const QString pasted = QApplication::clipboard()->text();
+            const bool byMenu = random.chance(40);
+            step((byMenu ? QStringLiteral("menu Paste ") : QStringLiteral("Ctrl+V ")) + spelled(pasted));
+            if (byMenu) {
+                if (!menuAction("edit-paste"))
+                    failure = diverged(QStringLiteral("no Paste enabled in the context menu"));
+            } else {
+                key(Qt::Key_V, Qt::ControlModifier);
+            }
+            settle();
+            if (failure.isEmpty())
+                failure = check(insertion(pasted));
+        } else if (roll < 81) {
+            // A text dragged in from another program, dropped at a place in view.
+            const QString dropped = random.text(1 + random.below(4), true);
+            QPoint point = field->cursorRect().center();
+            for (int i = 0; i < 10; ++i) {
+                QTextCursor place(field->document());
+                place.setPosition(random.below(field->document()->characterCount()));
+                if (field->viewport()->rect().contains(field->cursorRect(place).center())) {
+                    point = field->cursorRect(place).center();
+                    break;
+                }
+            }
+            const qsizetype target = typedPosition(field, field->cursorForPosition(point).position());
+            step(QStringLiteral("drop at %1 ").arg(target) + spelled(dropped));
+            QMimeData mime;
+            mime.setText(dropped);
+            QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field->viewport(), &enter);
+            QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field->viewport(), &move);
+            QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field->viewport(), &drop);
+            settle();
+            const QString fitted = fitting(model, target, target, cleaned(dropped), editor.cap);
+            if (!fitted.isEmpty()) {
+                model.replace(target, target, fitted);
+                edited();
+            }
+            failure = check(!fitted.isEmpty());
+        } else if (roll < 88) {
+            // An input method's word: its preedit first (which takes the selection away), then
+            // its commit.
+            const QString word = random.text(1 + random.below(2), false);
+            step(QStringLiteral("input method ") + spelled(word));
+            QInputMethodEvent preedit(word.left(1), {});
+            QApplication::sendEvent(field, &preedit);
+            settle();
+            if (removal(model.from(), model.to()))
+                failure = check(true);
+            if (failure.isEmpty()) {
+                QInputMethodEvent commit;
+                commit.setCommitString(word);
+                QApplication::sendEvent(field, &commit);
+                settle();
+                failure = check(insertion(word));
+            }
+        } else if (roll < 95) {
+            failure = undo();
+        } else {
+            failure = redo();
+        }
+        if (!failure.isEmpty())
+            return failure;
+    }
+    // Everything undone gives the stored text back; everything redone, the last text typed.
+    for (int i = 0; field && field->document()->isUndoAvailable() && i < 4 * kStepsPerScript; ++i) {
+        if (const QString failure = undo(); !failure.isEmpty())
+            return failure;
+    }
+    if (field && typedText(field) != stored)
+        return diverged(QStringLiteral("everything undone: ") + firstDifference(stored, typedText(field)));
+    for (int i = 0; field && field->document()->isRedoAvailable() && i < 4 * kStepsPerScript; ++i) {
+        if (const QString failure = redo(); !failure.isEmpty())
+            return failure;
+    }
+    step(QStringLiteral("commit"));
+    editor.commit();
+    settle();
+    const QString kept = editor.kept(stored, model.text);
+    const QString inDatabase = editor.read(reopened());
+    if (inDatabase != kept)
+        return diverged(QStringLiteral("the database: ") + firstDifference(kept, inDatabase));
+    g_scriptUnderWay.clear();
+    return {};
+}
+
+// The seeds of the suite; 1 to QUORVANE_EDIT_SCRIPT_SEEDS; or the one QUORVANE_EDIT_SCRIPT_SEED
+// names, to run a failure again.
+QList<int> seeds()
+{
+    if (const int one = qEnvironmentVariableIntValue("QUORVANE_EDIT_SCRIPT_SEED"); one > 0)
+        return {one};
+    const int asked = qEnvironmentVariableIntValue("QUORVANE_EDIT_SCRIPT_SEEDS");
+    QList<int> list;
+    for (int seed = 1; seed <= (asked > 0 ? asked : 4); ++seed)
+        list.append(seed);
+    return list;
+}
+
+TEST_F(EditScriptTest, RandomEditsInEveryEditorStoreWhatWasTyped)
+{
+    const QList<Editor> all = editors();
+    int runs = 0;
+    int diverged = 0;
+    for (const int seed : seeds()) {
+        for (int i = 0; i < all.size(); ++i) {
+            ++runs;
+            const QString failure = runScript(seed, all.at(i), i);
+            if (!failure.isEmpty()) {
+                ++diverged;
+                ADD_FAILURE() << failure.toStdString();
+                // What was typed is let go of, so that it goes nowhere when the next script
+                // opens the project again.
+                all.at(i).commit();
+                settle();
+            }
+            sheet.reset();
+        }
+    }
+    if (diverged > 0)
+        std::printf("[ figures  ] %d of %d scripts diverged\n", diverged, runs);
+}
+
+}  // namespace
+}  // namespace quorvane::test
