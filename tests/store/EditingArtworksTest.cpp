@@ -114,7 +114,9 @@ TEST_F(ArtworkImages, ALibraryAddThatAddsNothingSaysWhy)
     ASSERT_EQ(listed.size(), 1);
     ASSERT_EQ(listed.first().artwork.id, id);
     const auto said = [&] { return store->errorToast() ? store->errorToast()->text : QString(); };
-    const auto text = [&](const char* key) { return localizedString(QString::fromLatin1(key), store->currentUILanguage()); };
+    const auto text = [&](const char* key) {
+        return localizedString(QString::fromLatin1(key), store->currentUILanguage());
+    };
 
     ASSERT_EQ(store->addArtworksFromLibrary(listed), 1);
     EXPECT_EQ(store->addArtworksFromLibrary(listed), 0);

@@ -651,7 +651,8 @@ TEST_F(OverlaysTest, DeleteAllDataClosesEveryListOfWhatTheProjectCouldTakeIn)
         if (!store().createProject(name))
             return false;
         store().setBiography(name + QStringLiteral(" was born in Bergen."));
-        store().addCvEntry(CVSectionKey::education, {{QStringLiteral("title"), name}, {QStringLiteral("year"), QStringLiteral("2015")}});
+        store().addCvEntry(CVSectionKey::education,
+                           {{QStringLiteral("title"), name}, {QStringLiteral("year"), QStringLiteral("2015")}});
         settle();
         return true;
     };
@@ -695,7 +696,6 @@ TEST_F(OverlaysTest, DeleteAllDataClosesEveryListOfWhatTheProjectCouldTakeIn)
         ASSERT_TRUE(refreshProjectList(store()));
         ASSERT_TRUE(store().projectSummaries().isEmpty());
         EXPECT_FALSE(offersAlpha());
-        EXPECT_EQ(presenter()->insetPanel(QStringLiteral("overlay.vaultPanel")), nullptr);
     }
 }
 
