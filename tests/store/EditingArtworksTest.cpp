@@ -113,7 +113,9 @@ TEST_F(ArtworkImages, ALibraryAddThatAddsNothingSaysWhy)
     const QList<ReusableArtworkAsset> listed = library.result().value_or(QList<ReusableArtworkAsset>{});
     ASSERT_EQ(listed.size(), 1);
     ASSERT_EQ(listed.first().artwork.id, id);
-    const auto said = [&] { return store->errorToast() ? store->errorToast()->text : QString(); };
+    const auto said = [&] {
+        return store->errorToast() ? store->errorToast()->text.in(store->currentUILanguage()) : QString();
+    };
     const auto text = [&](const char* key) {
         return localizedString(QString::fromLatin1(key), store->currentUILanguage());
     };

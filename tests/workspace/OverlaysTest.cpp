@@ -628,7 +628,7 @@ TEST_F(OverlaysTest, AnAddFromTheLibraryThatAddsNothingSaysSo)
     EXPECT_EQ(find(QStringLiteral("overlay.vaultPanel")), nullptr);
     EXPECT_EQ(store().snapshot().artworks.images.size(), 1);
     ASSERT_TRUE(store().errorToast().has_value());
-    EXPECT_EQ(store().errorToast()->text,
+    EXPECT_EQ(store().errorToast()->text.in(QStringLiteral("en")),
               localizedString(QStringLiteral("works.quorvane_picker.already_added"), QStringLiteral("en")));
 }
 
