@@ -858,6 +858,9 @@ QList<int> seeds()
     QList<int> list;
     for (int seed = 1; seed <= (asked > 0 ? asked : 4); ++seed)
         list.append(seed);
+    // Found by a long run: Enter at the cap right after a stored lone CR.
+    if (asked <= 0)
+        list.append(57);
     return list;
 }
 

@@ -476,10 +476,15 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
     QString after = storedText();
     const qsizetype start = typedPosition(this, from);
     after.replace(start, typedPosition(this, to) - start, input);
+    // A line feed typed right after a stored lone CR keeps the line between them: the CR is
+    // stored as a CR LF, so the two do not count as one character.
+    const qsizetype kept = input.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r' ? 1 : 0;
+    if (kept > 0)
+        after.insert(start, u'\n');
     // A character is at least one code unit: most texts need no count.
     if (after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength)
         return input;
-    const qsizetype room = m_maxLength - graphemeCount(QString(after).remove(start, input.size()));
+    const qsizetype room = m_maxLength - graphemeCount(QString(after).remove(start, input.size() + kept));
     return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
 }
 
@@ -668,6 +673,9 @@ StyledMultilineEdit::StyledMultilineEdit(QWidget* parent) : QWidget(parent), m_e
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_editor->document()->setDocumentMargin(0);
+    // The margin is a format change of the document, which would be an undo step the artist
+    // never made.
+    m_editor->document()->clearUndoRedoStacks();
     setFocusProxy(m_editor);
     m_editor->installEventFilter(this);
 }
