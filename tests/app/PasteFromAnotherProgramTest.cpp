@@ -128,7 +128,9 @@ TEST(PasteFromAnotherProgram, SixPastesInARowIntoTheBiographyAreEachStored)
         EXPECT_EQ(QByteArray::fromHex(stored.mid(7)).toStdString(), expected.toStdString());
         // The other program took the clipboard again when it was read.
         owner.process.write("sync\n");
-        ASSERT_TRUE(program.changedHands(ownerships(owner.nextLine(), "owned"))) << program.errors();
+        const int ownedAgain = ownerships(owner.nextLine(), "owned");
+        ASSERT_GE(ownedAgain, owned);
+        ASSERT_TRUE(program.changedHands(ownedAgain)) << program.errors();
     }
     program.process.write("quit\n");
     ASSERT_TRUE(program.process.waitForFinished(kHangCeilingMs));

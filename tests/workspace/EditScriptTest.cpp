@@ -275,6 +275,15 @@ const CVSectionKey kWork = CVSectionKey::workExperiences;
 const QString kResponsibilities = QStringLiteral("roleResponsibilities");
 const QString kArtwork = QStringLiteral("first");
 
+Artwork artworkIn(const StudioSnapshot& snapshot)
+{
+    for (const Artwork& a : snapshot.artworks.images) {
+        if (a.id == kArtwork)
+            return a;
+    }
+    return {};
+}
+
 struct Editor {
     const char* name;
     qint64 cap;                                                      // 0: none
@@ -307,14 +316,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    Artwork artwork()
-    {
-        for (const Artwork& a : store().snapshot().artworks.images) {
-            if (a.id == kArtwork)
-                return a;
-        }
-        return {};
-    }
+    Artwork artwork() { return artworkIn(store().snapshot()); }
 
     StudioSnapshot reopened()
     {
@@ -415,13 +417,7 @@ protected:
             for (Artwork& a : s.artworks.images)
                 a.artworkText = text;
         };
-        const auto storedDescription = [](const StudioSnapshot& s) {
-            for (const Artwork& a : s.artworks.images) {
-                if (a.id == kArtwork)
-                    return a.artworkText;
-            }
-            return QStringLiteral("<no artwork>");
-        };
+        const auto storedDescription = [](const StudioSnapshot& s) { return artworkIn(s).artworkText; };
         const auto entry = [](const QString& text) {
             return CVEntry{{QStringLiteral("id"), QStringLiteral("W1")},
                            {QStringLiteral("positionTitle"), QStringLiteral("Curator")},
@@ -495,14 +491,9 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
     const QString header = QStringLiteral("seed %1, %2\nstored at the start: %3\n")
                                .arg(seed)
                                .arg(QString::fromLatin1(editor.name), spelledShort(stored));
-    const auto underWay = [&] {
-        g_scriptUnderWay = (QStringLiteral("\n[ edit script under way ] ") + header + QStringLiteral("steps:\n  ")
-                            + steps.join(QStringLiteral("\n  ")) + QLatin1Char('\n'))
-                               .toStdString();
-    };
-    const auto diverged = [&](const QString& what) {
-        return header + QStringLiteral("steps:\n  ") + steps.join(QStringLiteral("\n  ")) + QStringLiteral("\n") + what;
-    };
+    const auto script = [&] { return header + QStringLiteral("steps:\n  ") + steps.join(QStringLiteral("\n  ")) + '\n'; };
+    const auto underWay = [&] { g_scriptUnderWay = (QStringLiteral("\n[ edit script under way ] ") + script()).toStdString(); };
+    const auto diverged = [&](const QString& what) { return script() + what; };
     underWay();
 
     if (!openStoredSnapshot(store(), *booted.storage.repository, [&](StudioSnapshot& s) { editor.store(s, stored); }))
@@ -708,22 +699,27 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
             removal(model.from(), to);
             failure = check(true);
         } else if (roll < 58) {
-            static const QList<std::pair<int, Qt::KeyboardModifiers>> moves = {
-                {Qt::Key_Left, {}},  {Qt::Key_Right, {}}, {Qt::Key_Up, {}},   {Qt::Key_Down, {}},
-                {Qt::Key_Home, {}},  {Qt::Key_End, {}},   {Qt::Key_Left, Qt::ControlModifier},
-                {Qt::Key_Right, Qt::ControlModifier},     {Qt::Key_Home, Qt::ControlModifier},
-                {Qt::Key_End, Qt::ControlModifier}};
-            static const QStringList names = {QStringLiteral("Left"),      QStringLiteral("Right"),
-                                              QStringLiteral("Up"),        QStringLiteral("Down"),
-                                              QStringLiteral("Home"),      QStringLiteral("End"),
-                                              QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+Right"),
-                                              QStringLiteral("Ctrl+Home"), QStringLiteral("Ctrl+End")};
-            const int which = random.below(int(moves.size()));
+            struct Move {
+                const char* name;
+                int key;
+                Qt::KeyboardModifiers modifiers;
+            };
+            static const Move moves[] = {{"Left", Qt::Key_Left, {}},
+                                         {"Right", Qt::Key_Right, {}},
+                                         {"Up", Qt::Key_Up, {}},
+                                         {"Down", Qt::Key_Down, {}},
+                                         {"Home", Qt::Key_Home, {}},
+                                         {"End", Qt::Key_End, {}},
+                                         {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier},
+                                         {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+                                         {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+                                         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier}};
+            const Move& move = moves[random.below(int(std::size(moves)))];
             const bool shift = random.chance(50);
             const int times = 1 + random.below(5);
-            step(QStringLiteral("%1%2 x%3").arg(shift ? QStringLiteral("Shift+") : QString(), names.at(which)).arg(times));
+            step(QStringLiteral("%1%2 x%3").arg(shift ? QStringLiteral("Shift+") : QString(), QString::fromLatin1(move.name)).arg(times));
             for (int i = 0; i < times; ++i)
-                key(moves.at(which).first, moves.at(which).second | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+                key(move.key, move.modifiers | (shift ? Qt::ShiftModifier : Qt::NoModifier));
             settle();
             takeSelection();
             failure = check(false);
@@ -737,25 +733,32 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
             // Cut, copy or delete the selection, by keys or the context menu.
             if (!model.hasSelection())
                 continue;
-            const int how = random.below(5);
-            static const QStringList names = {QStringLiteral("Ctrl+X"), QStringLiteral("Ctrl+C"),
-                                              QStringLiteral("menu Cut"), QStringLiteral("menu Copy"),
-                                              QStringLiteral("menu Delete")};
-            step(names.at(how));
+            struct Road {
+                const char* name;
+                int key;           // with Ctrl
+                const char* menu;  // else the context menu's entry
+                bool copies;
+                bool removes;
+            };
+            static const Road roads[] = {{"Ctrl+X", Qt::Key_X, nullptr, true, true},
+                                         {"Ctrl+C", Qt::Key_C, nullptr, true, false},
+                                         {"menu Cut", 0, "edit-cut", true, true},
+                                         {"menu Copy", 0, "edit-copy", true, false},
+                                         {"menu Delete", 0, "edit-delete", false, true}};
+            const Road& road = roads[random.below(int(std::size(roads)))];
+            step(QString::fromLatin1(road.name));
             const QString selected = model.selected();
-            if (how == 0)
-                key(Qt::Key_X, Qt::ControlModifier);
-            else if (how == 1)
-                key(Qt::Key_C, Qt::ControlModifier);
-            else if (!menuAction(how == 2 ? "edit-cut" : how == 3 ? "edit-copy" : "edit-delete"))
+            if (!road.menu)
+                key(road.key, Qt::ControlModifier);
+            else if (!menuAction(road.menu))
                 failure = diverged(QStringLiteral("no such entry enabled in the context menu"));
             settle();
-            if (failure.isEmpty() && how != 4)
+            if (failure.isEmpty() && road.copies)
                 failure = copied(selected);
-            if (failure.isEmpty() && how != 1 && how != 3)
+            if (failure.isEmpty() && road.removes)
                 removal(model.from(), model.to());
             if (failure.isEmpty())
-                failure = check(how != 1 && how != 3);
+                failure = check(road.removes);
         } else if (roll < 77) {
             // A paste of what was copied, or of a text copied in another program.
             if (QApplication::clipboard()->text().isEmpty() || random.chance(60))
