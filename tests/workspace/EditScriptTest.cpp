@@ -9,6 +9,7 @@
 // writes the script under way to stderr.
 
 #include "ShellTestSupport.h"
+#include "common/ArtworkSheetEditor.h"
 #include "common/StoredBreaks.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -373,16 +374,7 @@ protected:
         sheet->show();
         QApplication::setActiveWindow(sheet.get());
         settle();
-        auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
-        if (!summary)
-            return nullptr;
-        QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
-        settle();
-        if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
-            return nullptr;
-        sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
-        settle();
-        return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+        return openInlineDescription(*sheet, [this] { settle(); });
     }
 
     QPlainTextEdit* cvResponsibilities()

@@ -2,6 +2,7 @@
 // line separators reach the database unchanged, whichever editor they were typed in.
 
 #include "common/EditorMenu.h"
+#include "common/ArtworkSheetEditor.h"
 #include "common/StoredBreaks.h"
 #include "ArtworkTestSupport.h"
 
@@ -78,16 +79,7 @@ protected:
                  sheet = showInWindow(new ArtworkBoardEditorSheet(*store, artwork("B"), 2, store->snapshot().artworks.unit,
                                                                   ArtworkLayoutMode::artworkText, {edit, [] {}, [] {}, [] {}}),
                                       {700, 800});
-                 auto* summary = sheet->findChild<ArtworkQuickSummaryList*>();
-                 if (!summary)
-                     return nullptr;
-                 QTest::mouseClick(summary->row(ArtworkQuickEditTarget::text), Qt::LeftButton);
-                 settle();
-                 if (!sheet->sidePanel() || !sheet->sidePanel()->editor())
-                     return nullptr;
-                 sheet->sidePanel()->editor()->tapField(QStringLiteral("artworkText"));
-                 settle();
-                 return sheet->sidePanel()->editor()->findChild<QPlainTextEdit*>(QStringLiteral("artworkText"));
+                 return openInlineDescription(*sheet, [this] { settle(); });
              },
              [] {}},
         };
@@ -398,7 +390,7 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
 TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGivesTheTextBack)
 {
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
-    enum class Input { type, enter, shiftEnter, paste };
+    using Input = test::CapInput;
     const struct {
         int length;
         Input input;
@@ -430,21 +422,7 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
             QTextCursor at(editor->document());
             at.setPosition(int(middle - before.left(middle).count(QStringLiteral("\r\n"))));
             editor->setTextCursor(at);
-            switch (row.input) {
-            case Input::type:
-                QTest::keyClicks(editor, row.what);
-                break;
-            case Input::enter:
-                QTest::keyClick(editor, Qt::Key_Return);
-                break;
-            case Input::shiftEnter:
-                QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
-                break;
-            case Input::paste:
-                QApplication::clipboard()->setText(row.what);
-                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-                break;
-            }
+            test::pressInput(editor, row.input, row.what);
             c.commit();
             settle();
             const QString expected = QString(before).insert(middle, row.kept);

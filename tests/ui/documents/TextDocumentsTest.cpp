@@ -728,7 +728,7 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
     BioView bio(*store);
     StatementView statement(*store, false);
     StatementView projectStatement(*store, true);
-    enum class Input { type, enter, shiftEnter, paste };
+    using Input = test::CapInput;
     const QString markup = QStringLiteral("<b>new</b> &amp; words ").repeated(3);
     const struct {
         SaveSection section;
@@ -782,21 +782,7 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
         QTextCursor at(editor->document());
         at.setPosition(place);
         editor->setTextCursor(at);
-        switch (c.input) {
-        case Input::type:
-            QTest::keyClicks(editor, c.what);
-            break;
-        case Input::enter:
-            QTest::keyClick(editor, Qt::Key_Return);
-            break;
-        case Input::shiftEnter:
-            QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
-            break;
-        case Input::paste:
-            QApplication::clipboard()->setText(c.what);
-            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-            break;
-        }
+        test::pressInput(editor, c.input, c.what);
         turn();
         const QString expected = QString(stored).insert(middle, c.kept);
         EXPECT_EQ(typedText(editor), expected);
