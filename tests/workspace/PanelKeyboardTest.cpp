@@ -153,6 +153,7 @@ TEST_F(PanelKeyboardTest, NoClosedPanelHoldsOrTakesBackTheFocus)
     const Case cases[] = {
         {"web CV import, Cancel", TabKey::cv, openWebCVImport, [&] { clickShown(QStringLiteral("cv.import.cancel")); }},
         {"web CV import, Escape", TabKey::cv, openWebCVImport, escape},
+        {"web CV import, another tab", TabKey::cv, openWebCVImport, [&] { click(QStringLiteral("sidebar.bio")); }},
         {"CV entry wizard", TabKey::cv,
          [&] {
              window->findChild<CVEditorView*>()->openAddEntryWizard(CVSectionKey::collections);
@@ -203,6 +204,10 @@ TEST_F(PanelKeyboardTest, NoClosedPanelHoldsOrTakesBackTheFocus)
         }
         EXPECT_EQ(focus(), editor) << (focus() ? focus()->objectName().toStdString() : "none");
         EXPECT_EQ(store().snapshot().biography, typed);
+
+        // Back on the CV from the editor, the keyboard lands on nothing hidden.
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.cv")));
+        EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->objectName().toStdString();
     }
 }
 

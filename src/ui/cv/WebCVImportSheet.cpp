@@ -318,9 +318,8 @@ void WebCVImportSheet::rebuild()
 
     m_scroll->setWidget(content);  // deletes the previous content
     m_scroll->verticalScrollBar()->setValue(scrollValue);
-    if (!focusedName.isEmpty()) {
+    if (!focusedName.isEmpty())
         focusIfShown(findChild<QWidget*>(focusedName));
-    }
 
     // Assistive technologies move to an error that appears while the sheet is shown.
     if (m_session.errorKey() != m_lastErrorKey) {

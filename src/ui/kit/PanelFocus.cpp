@@ -8,8 +8,7 @@ namespace quorvane {
 
 namespace {
 
-// On screen, or shown a turn later: nothing up to its window was hidden on purpose (a
-// control just added to a shown layout appears on the next turn).
+// Nothing up to its shown window was hidden on purpose.
 bool isShownOrComing(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -8,9 +8,10 @@
 
 namespace quorvane {
 
-// Gives `widget` the focus only while it is on screen, and says whether it did. Every focus
-// move a screen or panel makes on its own (as it comes up, after a rebuild, a turn later)
-// goes through here, so a hidden one never takes the keyboard from where the artist types.
+// Gives `widget` the focus only when it is on screen (or shows on the next turn, as a control
+// just added to a shown layout does), and says whether it did. Every focus move a screen or
+// panel makes on its own (as it comes up, after a rebuild, a turn later) goes through here,
+// so a hidden one never takes the keyboard from where the artist types.
 bool focusIfShown(QWidget* widget, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 // The keyboard of a panel that a screen shows over itself (the window's overlay layer does
