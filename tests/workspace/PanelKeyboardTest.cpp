@@ -3,13 +3,18 @@
 
 #include "ShellTestSupport.h"
 
+#include "ui/cv/CVEditorView.h"
 #include "ui/home/HomeView.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/Toast.h"
 #include "ui/works/WorksView.h"
+#include "webcv/WebCVTestFiles.h"
 #include "workspace/WorkspacePresenter.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -107,6 +112,102 @@ TEST_F(PanelKeyboardTest, EveryPanelHoldsTheKeyboardAndHidesWhatItCovers)
         EXPECT_EQ(overlay().layerCount(), 0);
         EXPECT_EQ(focus(), covered);
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(root().workspaceArea())->state().invisible);
+    }
+}
+
+// Every sheet and panel shown and closed: none keeps the focus once hidden, nor takes it
+// back at the next change of the project, so the editor clicked next gets every key.
+TEST_F(PanelKeyboardTest, NoClosedPanelHoldsOrTakesBackTheFocus)
+{
+    const QString cvFile = dir.filePath(QStringLiteral("my-cv.json"));
+    {
+        QFile file(cvFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(webCVFile(QStringLiteral(R"({"firstName":"Anna"})")));
+    }
+    ScriptedFileDialogs dialogs;
+    const auto until = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            settle();
+            return done();
+        });
+    };
+    const auto openWebCVImport = [&] {
+        ASSERT_TRUE(until([&] {
+            QWidget* action = shown(QStringLiteral("cv.import.action"));
+            return action && action->isEnabled();
+        }));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.action")));
+        ASSERT_TRUE(until([&] { return !dialogs.open.isEmpty(); }));
+        dialogs.answer(cvFile);
+        ASSERT_TRUE(until([&] { return shown(QStringLiteral("cv.import.identity.replace")) != nullptr; }));
+    };
+    const auto escape = [&] { press(Qt::Key_Escape); };
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    struct Case {
+        const char* name;
+        TabKey tab;
+        std::function<void()> open;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"web CV import, Cancel", TabKey::cv, openWebCVImport, [&] { clickShown(QStringLiteral("cv.import.cancel")); }},
+        {"web CV import, Escape", TabKey::cv, openWebCVImport, escape},
+        {"web CV import, another tab", TabKey::cv, openWebCVImport, [&] { click(QStringLiteral("sidebar.bio")); }},
+        {"CV entry wizard", TabKey::cv,
+         [&] {
+             window->findChild<CVEditorView*>()->openAddEntryWizard(CVSectionKey::collections);
+             ASSERT_TRUE(until([&] { return shown(QStringLiteral("wizard.field.collectionName")) != nullptr; }));
+         },
+         [&] { clickShown(QStringLiteral("wizard.close")); }},
+        {"settings", TabKey::studio, [&] { root().state().setOpen(InsetPanel::settings, true); }, escape},
+        {"export sheet", TabKey::works, [&] { center.post(notification::openPortfolioExportSheet); }, escape},
+        {"section titles", TabKey::bio,
+         [&] { center.post(notification::openTitleCustomizationPanel, QVariant::fromValue(SaveSection::bio)); }, escape},
+        {"artworks of other projects", TabKey::works,
+         [&] {
+             center.post(notification::openVaultArtworkPanel);
+             ASSERT_TRUE(until([&] { return overlay().topPanel() != nullptr; }));
+         },
+         escape},
+        {"backup reminder", TabKey::studio,
+         [&] {
+             store().setActiveBackupReminderLevel(BackupReminderLevel::soft);
+             store().setShowBackupReminderSheet(true);
+         },
+         escape},
+        {"CV add dialog", TabKey::cv, [&] { store().setCvAddDialogMode(CVAddDialogMode::choices); }, escape},
+    };
+    const QString typed = QStringLiteral("Xyz abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().setBiography(QString());
+        root().selectTab(c.tab);
+        settle();
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        settle();
+        ASSERT_NE(focus(), nullptr);
+        EXPECT_TRUE(focus()->isVisible());
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        settle();
+        EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->objectName().toStdString();
+
+        // An empty biography clicked and typed into: its first key makes a new text.
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.bio")));
+        auto* editor = find<QPlainTextEdit>(QStringLiteral("textDocument.editor.bio"));
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        settle();
+        for (const QChar ch : typed) {
+            QTest::keyClick(focus() ? focus() : window.get(), ch.toLatin1());
+            settle();
+        }
+        EXPECT_EQ(focus(), editor) << (focus() ? focus()->objectName().toStdString() : "none");
+        EXPECT_EQ(store().snapshot().biography, typed);
+
+        // Back on the CV from the editor, the keyboard lands on nothing hidden.
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.cv")));
+        EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->objectName().toStdString();
     }
 }
 

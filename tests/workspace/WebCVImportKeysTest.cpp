@@ -4,12 +4,17 @@
 // the focused button, Escape cancels.
 
 #include "ShellTestSupport.h"
+#include "storage/SQLiteDatabase.h"
+#include "storage/SQLiteSnapshotRepository.h"
 #include "store/StoreTestSupport.h"
 #include "ui/cv/CVEditorView.h"
+#include "ui/kit/MultilineEditor.h"
+#include "ui/kit/Wizard.h"
 #include "webcv/WebCVImportSession.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -133,6 +138,87 @@ TEST_F(WebCVImportKeys, ReturnImportsFromCancelAndFromAReplaceAndDoesNothingWhil
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
     ASSERT_TRUE(until([&] { return !sheetShown(); }));
     EXPECT_EQ(details().firstName, QStringLiteral("Ada"));
+}
+
+// The sheet opened on a file and cancelled, then an empty biography, statement and CV field
+// typed into: every key goes into the editor clicked, and every character is stored. The
+// cancelled sheet kept a claim on the focus that it took back at the first change of the
+// project, so only the first key arrived.
+TEST_F(WebCVImportKeys, AfterTheSheetIsCancelledEveryKeyGoesIntoTheEditorClicked)
+{
+    const QString typed = QStringLiteral("Xyz abc");
+    // Each key to where the focus is, as a keyboard sends it.
+    const auto type = [&] {
+        for (const QChar c : typed) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+            QTest::keyClick(target, c.toLatin1());
+            settle();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.import.cancel")));
+    ASSERT_TRUE(until([&] { return !sheetShown(); }));
+    // The keyboard is back where it was, not on the hidden sheet.
+    EXPECT_EQ(focused(), QStringLiteral("cv.import.action"));
+
+    const struct {
+        SaveSection section;
+        const char* name;
+        QStringList rows;  // clicked in the sidebar
+    } texts[] = {
+        {SaveSection::bio, "bio", {QStringLiteral("sidebar.bio")}},
+        {SaveSection::statement, "statement", {QStringLiteral("sidebar.statement"), QStringLiteral("sidebar.statement.artist")}},
+    };
+    for (const auto& [section, name, rows] : texts) {
+        SCOPED_TRACE(name);
+        for (const QString& row : rows)
+            ASSERT_NO_FATAL_FAILURE(click(row));
+        auto* editor = find<QPlainTextEdit>(QStringLiteral("textDocument.editor.") + QString::fromLatin1(name));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        ASSERT_TRUE(typedText(editor).isEmpty());
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        settle();
+        type();
+        EXPECT_EQ(QApplication::focusWidget(), editor) << focused().toStdString();
+        EXPECT_EQ(typedText(editor), typed);
+        const StudioSnapshot& snapshot = store().snapshot();
+        EXPECT_EQ(section == SaveSection::bio ? snapshot.biography : snapshot.statement, typed);
+    }
+
+    // A CV field: the first step of a new entry.
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.cv")));
+    auto* view = window->findChild<CVEditorView*>();
+    view->openAddEntryWizard(CVSectionKey::collections);
+    settle();
+    ASSERT_NE(view->wizard(), nullptr);
+    QLineEdit* field = view->wizard()->lineField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(until([&] { return field->isVisible(); }));
+    const QString step = view->wizard()->currentStep().id;
+    QTest::mouseClick(field, Qt::LeftButton);
+    settle();
+    type();
+    EXPECT_EQ(QApplication::focusWidget(), field) << focused().toStdString();
+    EXPECT_EQ(field->text(), typed);
+    // Return through the remaining steps adds the entry.
+    for (int i = 0; i < 10 && view->wizard() && view->wizard()->isVisible(); ++i)
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    ASSERT_TRUE(until([&] {
+        const QList<CVEntry> entries = store().cvEntries(CVSectionKey::collections);
+        return !entries.isEmpty() && entries.last().value(step) == typed;
+    })) << step.toStdString();
+
+    // All of it on disk, read on a connection of its own.
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    SQLiteSnapshotRepository repository(
+        std::make_shared<SQLiteDatabase>(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite"))),
+        booted.storage.mediaStore->directory());
+    const StudioSnapshot stored = repository.load(store().project().id).second;
+    EXPECT_EQ(stored.biography, typed);
+    EXPECT_EQ(stored.statement, typed);
+    ASSERT_FALSE(stored.cv.collections.isEmpty());
+    EXPECT_EQ(stored.cv.collections.last().value(step), typed);
 }
 
 }  // namespace

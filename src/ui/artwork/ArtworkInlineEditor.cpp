@@ -10,6 +10,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ void NumericAccessoryTextField::update(const QString& text, Qt::Alignment alignm
             this,
             [self] {
                 if (self && self->m_wantsFocus && !self->m_field->hasFocus())
-                    self->m_field->setFocus(Qt::OtherFocusReason);
+                    focusIfShown(self->m_field);
             },
             Qt::QueuedConnection);
     }
@@ -437,7 +438,7 @@ void ArtworkInlineEditor::sync()
                 line->setText(m_state.value(id));
             line->setAlignment(alignment | Qt::AlignVCenter);
             if (editing && m_state.focusedFieldID == id && !line->hasFocus())
-                line->setFocus(Qt::OtherFocusReason);
+                focusIfShown(line);
         }
         if (NumericAccessoryTextField* numeric = m_numerics.value(id)) {
             numeric->setVisible(editing);
@@ -458,7 +459,7 @@ void ArtworkInlineEditor::sync()
             setStoredText(m_text->editor(), text);
     }
     if (m_state.isArtworkTextFocused && m_textSection->isVisible() && !m_text->editor()->hasFocus())
-        m_text->editor()->setFocus(Qt::OtherFocusReason);
+        focusIfShown(m_text->editor());
     m_closeKeyboard->setVisible(m_state.editingFieldID &&
                                 !(m_state.isNumericFieldActive() && !m_state.isArtworkTextFocused));
     m_syncing = false;

@@ -8,6 +8,7 @@
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <QEvent>
@@ -479,8 +480,7 @@ QWidget* CVEntryRow::controls()
 
 void CVEntryRow::focusEditor()
 {
-    if (m_editorWidget)
-        m_editorWidget->setFocus(Qt::OtherFocusReason);
+    focusIfShown(m_editorWidget);
 }
 
 bool CVEntryRow::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
 #include "ui/cv/WebCVBackgroundPlanning.h"
+#include "ui/cv/WebCVImportSheet.h"
 #include "ui/cv/WebCVJSONFilePicker.h"
 #include "ui/kit/Confirmations.h"
 #include "ui/kit/Delay.h"
@@ -417,7 +418,10 @@ void CVEditorView::setShowJSONImport(bool show)
     if (m_showJSONImport == show)
         return;
     m_showJSONImport = show;
+    QWidget* opener = QApplication::focusWidget();
     refreshImportOverlay();
+    if (show)
+        m_importFocus.take(m_importOverlay, m_importSheet->firstControl(), opener);
 }
 
 void CVEditorView::commitBeforeCVChange()

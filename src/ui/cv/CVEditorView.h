@@ -8,6 +8,7 @@
 
 #include "ui/cv/CVInlineEditorState.h"
 #include "ui/cv/CVSections.h"
+#include "ui/kit/PanelFocus.h"
 #include "ui/kit/Wizard.h"
 #include "webcv/WebCVImportSession.h"
 
@@ -197,6 +198,7 @@ private:
     QWidget* m_importOverlay = nullptr;
     QWidget* m_importPanel = nullptr;
     WebCVImportSheet* m_importSheet = nullptr;
+    PanelFocus m_importFocus;
     QPointer<QMessageBox> m_deleteDialog;
 };
 

@@ -508,12 +508,14 @@ void CVEditorView::refreshImportOverlay()
 {
     m_importOverlay->setGeometry(rect());
     placeImportPanel();
-    m_importOverlay->setVisible(m_showJSONImport);
-    if (m_showJSONImport)
-        m_importOverlay->raise();
     // While the panel shows, the editor below takes no clicks and is hidden from accessibility.
     m_bar->setEnabled(!m_showJSONImport);
     m_main->setEnabled(!m_showJSONImport);
+    if (!m_showJSONImport)
+        m_importFocus.giveBack(m_importOverlay);  // to the editor enabled again, before it hides
+    m_importOverlay->setVisible(m_showJSONImport);
+    if (m_showJSONImport)
+        m_importOverlay->raise();
 }
 
 }  // namespace quorvane

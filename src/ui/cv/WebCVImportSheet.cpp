@@ -10,9 +10,11 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/ControlPieces.h"
 #include "ui/kit/PaintedPieces.h"
+#include "ui/kit/PanelFocus.h"
 #include "webcv/WebCVImportSession.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -175,12 +177,9 @@ void WebCVImportSheet::paintEvent(QPaintEvent*)
     paintRoundedCard(p, QRectF(rect()), AppPalette::background(), Qt::NoPen, 15);
 }
 
-void WebCVImportSheet::showEvent(QShowEvent* event)
+QWidget* WebCVImportSheet::firstControl() const
 {
-    // Each time the sheet comes up the focus starts on Cancel; a window coming back from
-    // the dock keeps its focus.
-    if (!event->spontaneous())
-        m_cancel->setFocus(Qt::OtherFocusReason);
+    return m_cancel;
 }
 
 void WebCVImportSheet::resizeEvent(QResizeEvent*)
@@ -265,7 +264,9 @@ void WebCVImportSheet::rebuild()
 {
     refreshFooter();
 
-    const QString focusedName = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget()->objectName() : QString();
+    // Only the keyboard the sheet holds comes back to the control rebuilt.
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
 
     // The preview list outlives the content around it: it keeps its rows, measures and
@@ -317,10 +318,8 @@ void WebCVImportSheet::rebuild()
 
     m_scroll->setWidget(content);  // deletes the previous content
     m_scroll->verticalScrollBar()->setValue(scrollValue);
-    if (!focusedName.isEmpty()) {
-        if (auto* again = findChild<QWidget*>(focusedName))
-            again->setFocus(Qt::OtherFocusReason);
-    }
+    if (!focusedName.isEmpty())
+        focusIfShown(findChild<QWidget*>(focusedName));
 
     // Assistive technologies move to an error that appears while the sheet is shown.
     if (m_session.errorKey() != m_lastErrorKey) {

@@ -36,6 +36,8 @@ public:
 
     void cancel();
     void confirm();
+    // The control that takes the focus when the sheet comes up: Cancel.
+    QWidget* firstControl() const;
 
     // The line an issue shows: the details label of its field, ": ", the issue's text.
     QString issueText(const WebCVImportIssue& issue) const;
@@ -52,7 +54,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "store/AppStore.h"
 #include "ui/home/ProfileEditorStyle.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -136,7 +137,7 @@ void DetailsInlineEditor::setFocusedFieldID(const std::optional<QString>& id)
 {
     m_focusedFieldID = id;
     if (id && m_textEdit && m_editingFieldID == id) {
-        m_textEdit->setFocus(Qt::OtherFocusReason);
+        focusIfShown(m_textEdit);
     } else if (!id && m_textEdit && m_textEdit->hasFocus()) {
         m_textEdit->clearFocus();
     }

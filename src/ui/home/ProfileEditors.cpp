@@ -5,6 +5,7 @@
 #include "ui/home/ProfileEditorStyle.h"
 #include "ui/kit/AutosaveBadge.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ void DetailsNumericAccessoryTextField::setShouldBecomeFirstResponder(bool become
         QPointer<QLineEdit> edit = m_edit;
         interfaceTime::singleShot(0, this, [edit] {
             if (edit && !edit->hasFocus())
-                edit->setFocus(Qt::OtherFocusReason);
+                focusIfShown(edit);
         });
     } else if (!become && m_edit->hasFocus()) {
         m_edit->clearFocus();

@@ -7,6 +7,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 
 #include <QLabel>
 #include <QHideEvent>
@@ -115,7 +116,7 @@ void ProjectShellView::setNameFieldFocused(bool focused)
     if (!m_nameField)
         return;
     if (focused)
-        m_nameField->setFocus(Qt::OtherFocusReason);
+        focusIfShown(m_nameField);
     else if (m_nameField->hasFocus())
         m_nameField->clearFocus();
 }
@@ -294,7 +295,7 @@ void ProjectShellView::rebuildPanel()
         connect(createButton, &QAbstractButton::clicked, this, &ProjectShellView::create, Qt::QueuedConnection);
         layout->addWidget(createButton);
         if (m_isNameFieldFocused || hadFocus)
-            field->setFocus(Qt::OtherFocusReason);
+            focusIfShown(field);
         break;
     }
     case Mode::openExisting: {

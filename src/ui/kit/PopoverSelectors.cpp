@@ -21,9 +21,13 @@ QMenu* makeMenu(QWidget* trigger, QPointer<QWidget>& slot)
     return menu;
 }
 
-void popUnder(QWidget* trigger, QMenu* menu)
+// Opens `menu` under the trigger with `current` (the choice it shows) highlighted, so Up
+// and Down move from it and Return keeps it.
+void popUnder(QWidget* trigger, QMenu* menu, QAction* current = nullptr)
 {
     menu->popup(trigger->mapToGlobal(QPoint(0, trigger->height() + 4)));
+    if (current)
+        menu->setActiveAction(current);
 }
 
 }  // namespace
@@ -87,6 +91,7 @@ void PopoverValueSelector::refreshTitle()
 QMenu* PopoverValueSelector::openMenu()
 {
     QMenu* menu = makeMenu(this, m_menu);
+    QAction* current = nullptr;
     for (const QVariant& value : m_options) {
         const bool selected = value == m_selection;
         // Taken when the row is built, as the row shows it.
@@ -98,6 +103,7 @@ QMenu* PopoverValueSelector::openMenu()
             // Checked for assistive technologies; the check mark is the row's symbol.
             row->setCheckable(true);
             row->setChecked(true);
+            current = row;
             row->setIcon(QIcon(tintedIcon(QStringLiteral("checkmark"), AppPalette::textPrimary(), 16, devicePixelRatioF())));
         }
         connect(row, &QAction::triggered, this, [this, value, enabled] {
@@ -105,7 +111,7 @@ QMenu* PopoverValueSelector::openMenu()
                 choose(value);
         });
     }
-    popUnder(this, menu);
+    popUnder(this, menu, current);
     return menu;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/kit/PlainLabel.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/LineFieldTyping.h"
+#include "ui/kit/PanelFocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -680,9 +681,9 @@ void WizardFlowView::focusCurrentStep()
             return;
         self->m_focusedStepID = id;
         if (self->m_lineEdit)
-            self->m_lineEdit->setFocus(Qt::OtherFocusReason);
+            focusIfShown(self->m_lineEdit);
         else if (self->m_multilineEdit)
-            self->m_multilineEdit->setFocus(Qt::OtherFocusReason);
+            focusIfShown(self->m_multilineEdit);
     };
     QTimer::singleShot(0, this, focus);
     QTimer::singleShot(10, this, focus);

@@ -268,6 +268,7 @@ QWidget* GlobalMenuDesktopSheet::buildBackup()
     frameRow->setContentsMargins(0, 0, 0, 0);
     frameRow->addStretch(1);
     m_frequencySelector = new PopoverValueSelector(frame);
+    m_frequencySelector->setObjectName(QStringLiteral("settings.backupFrequency"));
     m_frequencySelector->setContentFit(true);
     m_frequencySelector->setUppercaseLabel(false);
     QVariantList options;

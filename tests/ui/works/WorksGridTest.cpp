@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -255,6 +258,62 @@ TEST_F(WorksViewTest, CardsAreOneTabStopArrowsMoveTheFocusAndSpaceOrReturnSelect
     EXPECT_EQ(view->selectedArtworkIDs(), QSet<QString>{QStringLiteral("plain4")});
     settle();
     EXPECT_TRUE(fifth->state().selected);
+}
+
+// A screen reader reads the cards in the order the grid shows them, after renames, a move
+// and a card hovered (raised above its neighbours), each with its own position.
+TEST_F(WorksViewTest, AScreenReaderReadsTheCardsInTheGridsOrder)
+{
+    putArtworks(5);
+    openView();
+    WorksDesktopGrid* grid = view->grid();
+    // What the screen reader reads: the grid's items, in its order.
+    const auto heard = [&] {
+        QStringList names;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            if (item->role() != QAccessible::ListItem)
+                continue;
+            // Its position, without the warning read after it.
+            const QString position = item->text(QAccessible::Description).section(QStringLiteral(", "), 0, 0);
+            names.append(item->text(QAccessible::Name) + QStringLiteral(" (") + position + QStringLiteral(")"));
+            EXPECT_EQ(list->indexOfChild(item), i);
+        }
+        return names;
+    };
+    // What is shown: the cards row by row, each row from the left.
+    const auto seen = [&] {
+        QList<WorksDesktopGridCard*> cards = grid->findChildren<WorksDesktopGridCard*>();
+        std::sort(cards.begin(), cards.end(), [](const QWidget* a, const QWidget* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QStringList names;
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            names.append(cards[i]->artwork().title + QStringLiteral(" (%1 of %2)").arg(i + 1).arg(cards.size()));
+        return names;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"renamed", [&] {
+             store->updateArtwork(QStringLiteral("plain1"), [](Artwork& a) { a.title = QStringLiteral("Nebel"); });
+             store->updateArtwork(QStringLiteral("plain4"), [](Artwork& a) { a.title = QStringLiteral("Quadrat"); });
+         }},
+        {"the last moved second", [&] { store->moveArtworks({4}, 1); }},
+        {"a card hovered", [&] {
+             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+             QCoreApplication::sendEvent(grid->card(QStringLiteral("plain0")), &enter);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(heard(), seen());
+    }
+    EXPECT_EQ(seen().value(1), QStringLiteral("Quadrat (2 of 5)"));
 }
 
 TEST_F(WorksViewTest, TheEmptyPagesAddButtonsTakeTheirWidthOnTheFirstShow)

@@ -222,12 +222,49 @@ private:
     WorksDesktopGridCard* card() const { return static_cast<WorksDesktopGridCard*>(widget()); }
 };
 
+// The grid is read in the order it shows its cards. Its widgets' own order follows their
+// stacking and their making instead (a hovered card is raised, a moved one keeps its place).
+class GridAccessible final : public QAccessibleWidget {
+public:
+    explicit GridAccessible(WorksDesktopGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+
+    int childCount() const override { return int(items().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> list = items();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(items().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    // The cards in the grid's order, then what is drawn over them (the insertion bar, the
+    // hover card).
+    QList<QWidget*> items() const
+    {
+        const auto* grid = static_cast<const WorksDesktopGrid*>(widget());
+        QList<QWidget*> list;
+        for (const QString& id : grid->ids()) {
+            if (WorksDesktopGridCard* card = grid->card(id))
+                list.append(card);
+        }
+        for (QObject* child : grid->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && !w->isWindow() && !qobject_cast<WorksDesktopGridCard*>(w))
+                list.append(w);
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object)
 {
     if (auto* card = qobject_cast<WorksDesktopGridCard*>(object))
         return new GridCardAccessible(card);
     if (auto* grid = qobject_cast<WorksDesktopGrid*>(object))
-        return new QAccessibleWidget(grid, QAccessible::List);
+        return new GridAccessible(grid);
     return nullptr;
 }
 
@@ -565,6 +602,8 @@ void WorksDesktopGrid::setArtworks(const QList<Artwork>& artworks, ArtworkLayout
     if (diff.orderChanged) {
         relayout();
         refreshStates();
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
     } else if (!diff.changedIDs.isEmpty()) {
         refreshOverlays();
     }
