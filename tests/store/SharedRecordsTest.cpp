@@ -12,8 +12,8 @@
 
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
-#include "storage/WriteStamps.h"
 #include "storage/UnwrittenSaves.h"
+#include "storage/WriteStamps.h"
 #include "store/AppBoot.h"
 #include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
@@ -2312,7 +2312,7 @@ bool sharingShown(AppStore& store, SaveSection section)
 // project uses it. Beside another program's lock Alpha reuses it: Detach is not offered while
 // the reuse waits, nor once it landed, nor after a reopen. A text another project uses is
 // shared at once and stays so.
-TEST(SharedRecordsAhead, ATextItsOwnerLeftIsNotSharedWhileItsReuseWaitsNorOnceItLanded)
+TEST(SharedRecordsEdits, ATextItsOwnerLeftIsNotSharedWhileItsReuseWaitsNorOnceItLanded)
 {
     for (const SaveSection section : {SaveSection::bio, SaveSection::cv}) {
         for (const bool left : {true, false}) {
