@@ -110,9 +110,11 @@ struct ReusableTextAsset {
     QString content;
     // The write stamp stored with the text when the list was read: how old it is (0: unknown).
     qint64 stamp = 0;
+    // The projects, not deleted, that linked it when the list was read.
+    QStringList users;
 
     // Every field, in declared order.
-    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, content, stamp); }
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, content, stamp, users); }
     bool operator==(const ReusableTextAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 
@@ -122,10 +124,11 @@ struct ReusableCVAsset {
     QString sourceProjectName;
     QString title;
     CVData cv;
-    qint64 stamp = 0;  // as a text's
+    qint64 stamp = 0;     // as a text's
+    QStringList users;  // as a text's
 
     // Every field, in declared order.
-    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, cv, stamp); }
+    auto fields() const { return std::tie(id, sourceProjectId, sourceProjectName, title, cv, stamp, users); }
     bool operator==(const ReusableCVAsset& other) const { return detail::recordEquals(fields(), other.fields()); }
 };
 

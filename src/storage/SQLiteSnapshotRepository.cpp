@@ -96,6 +96,8 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     if (!m_transactionStamp)
         m_transactionStamp = nextWriteStamp();
     m_valueStamps = ValueStampsScope::current();
+    if (m_valueStamps && m_valueStamps->keptStored)
+        m_valueStamps->keptStored->clear();  // of an attempt that did not go through
     try {
         body();
         // A committed row stands for its file too (the originals of an import are found by
@@ -164,8 +166,12 @@ QHash<QString, qint64> SQLiteSnapshotRepository::stampsOf(const QStringList& sub
     for (const QString& subject : subjects) {
         row.reset();
         row.bindText(1, subject);
-        if (row.next())
+        if (row.next()) {
+            // What is stamped from now on is newer than every stamp seen, whichever program
+            // (or machine, its clock ahead) stored it.
+            noteWriteStamp(row.int64(0));
             stamps.insert(subject, row.int64(0));
+        }
     }
     return stamps;
 }

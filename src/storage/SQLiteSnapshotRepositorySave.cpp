@@ -265,6 +265,8 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
             storeWriteStamp(write_stamps::text(assetId), stamp);
             if (text.owner != project.id)
                 changedOwners.insert(text.owner);
+        } else if (stamp && *stamp > 0 && m_valueStamps && m_valueStamps->keptStored) {
+            m_valueStamps->keptStored->insert(assetId, newestStampOf({write_stamps::text(assetId)}));
         }
     }
     // The owner of a shared text this write changed changed with it; a text left as stored

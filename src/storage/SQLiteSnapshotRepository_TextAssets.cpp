@@ -5,6 +5,20 @@
 
 namespace quorvane {
 
+namespace {
+
+// The projects, not deleted, that link the asset `a`, separated by U+001F.
+const QString kUsersColumn = QStringLiteral(
+    "(SELECT group_concat(l.projectId, char(31)) FROM project_text_asset_links l\n"
+    "   INNER JOIN projects u ON u.id = l.projectId AND u.archivedAt IS NULL WHERE l.assetId = a.id)");
+
+QStringList users(const QString& column)
+{
+    return column.split(QChar(0x1f), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
 void SQLiteSnapshotRepository::insertTextAssetBody(const QString& id, const QString& type,
                                                    const QString& ownerProjectId, const QString& title,
                                                    const QString& content, const std::optional<QString>& json,
@@ -34,13 +48,13 @@ QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableTextAssetsBody(const 
     assertOnQueue();
     const QString defaultTitle = defaultTextAssetTitle(type);
     QString sql = QStringLiteral(
-                      "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.title, a.content\n"
+                      "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.title, a.content, %2\n"
                       "FROM text_assets a\n"
                       "INNER JOIN projects p ON p.id = a.ownerProjectId\n"
                       "WHERE a.type = '%1'\n"
                       "  AND a.archivedAt IS NULL\n"
                       "  AND TRIM(a.content) <> ''")
-                      .arg(type);
+                      .arg(type, kUsersColumn);
     if (excludingProjectId) {
         sql += QStringLiteral(" AND p.id <> ?");
     }
@@ -56,7 +70,7 @@ QList<ReusableTextAsset> SQLiteSnapshotRepository::reusableTextAssetsBody(const 
             continue;
         }
         assets.append(ReusableTextAsset{row.text(0), row.text(1), row.text(2),
-                                        row.optionalText(3).value_or(defaultTitle), row.text(4)});
+                                        row.optionalText(3).value_or(defaultTitle), row.text(4), 0, users(row.text(5))});
     }
     return assets;
 }
@@ -65,11 +79,11 @@ QList<ReusableCVAsset> SQLiteSnapshotRepository::reusableCVAssetsBody(const std:
 {
     assertOnQueue();
     QString sql = QStringLiteral(
-        "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.json, a.title\n"
+        "SELECT a.id, p.id, COALESCE(p.projectName, ''), a.json, a.title, %1\n"
         "FROM text_assets a\n"
         "INNER JOIN projects p ON p.id = a.ownerProjectId\n"
         "WHERE a.type = 'cv'\n"
-        "  AND a.archivedAt IS NULL");
+        "  AND a.archivedAt IS NULL").arg(kUsersColumn);
     if (excludingProjectId) {
         sql += QStringLiteral(" AND p.id <> ?");
     }
@@ -91,7 +105,7 @@ QList<ReusableCVAsset> SQLiteSnapshotRepository::reusableCVAssetsBody(const std:
             continue;
         }
         assets.append(ReusableCVAsset{row.text(0), row.text(1), row.text(2),
-                                      row.optionalText(4).value_or(QStringLiteral("CV")), cv});
+                                      row.optionalText(4).value_or(QStringLiteral("CV")), cv, 0, users(row.text(5))});
     }
     return assets;
 }

@@ -127,6 +127,8 @@ InterfaceText errorText(const std::exception_ptr& error, bool retried)
             return InterfaceText::fromKey(QStringLiteral("storage.write.refused"));
         case StorageError::WriteFailure::folderMissing:
             return InterfaceText::fromKey(QStringLiteral("storage.write.folder_missing"));
+        case StorageError::WriteFailure::newerStored:
+            return InterfaceText::fromKey(QStringLiteral("storage.write.newer_stored"));
         case StorageError::WriteFailure::none:
             break;
         }

@@ -9,13 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace quorvane {
 
 // A stamp newer than every one handed out or noted before in this process.
 qint64 nextWriteStamp();
-// Stamps handed out from now on are newer than `seen` (one stored by an earlier run).
+// Stamps handed out from now on are newer than `seen`: one stored by an earlier run, or one
+// read while this one runs, whichever program stored it and however far ahead its clock was
+// (an edit made after a value was seen is newer than that value, as with a logical clock).
 void noteWriteStamp(qint64 seen);
 
 // The stamp the writes made on this thread store while it lives (none: each write takes a
@@ -48,6 +51,9 @@ struct ValueStamps {
     QHash<QString, qint64> texts;
     QHash<QString, qint64> artworks;
     QHash<QString, FieldStamps> artworkFields;
+    // Filled by the write when given: each text asset it left as stored, a newer one being
+    // there than the value it carried, with the stamp stored for it.
+    std::shared_ptr<QHash<QString, qint64>> keptStored;
 };
 
 // The value stamps of the writes made on this thread while it lives. The repository carries

@@ -239,7 +239,7 @@ SectionText shownText(SaveSection section, const SectionText& text)
 // program stored since, while nothing was typed).
 struct AppStore::Private::TextAssetLinks {
     static void reuse(AppStore& store, SaveSection section, const QString& assetId, const QString& ownerProjectId,
-                      const SectionText& listed, qint64 listedStamp)
+                      const QStringList& users, const SectionText& listed, qint64 listedStamp)
     {
         Private& d = *store.d;
         d.announceLinkChange(section);
@@ -253,6 +253,7 @@ struct AppStore::Private::TextAssetLinks {
         link.assetId = assetId;
         link.shownStamp = stamp;
         link.owner = trimmedText(ownerProjectId);
+        link.users = users;
         d.m_saves->changeLink(link);
         d.m_saves->takeIn(stamp, [&] {
             if (section == SaveSection::projectStatement && changes)
@@ -264,7 +265,7 @@ struct AppStore::Private::TextAssetLinks {
             d.m_saves->scheduleSave(section, true);
         }, d.now());
         // Said once the link waits: a read of the store until it lands knows less.
-        d.setTextShared(section, !link.owner.isEmpty() && link.owner != d.m_project.id);
+        d.setTextShared(section, d.m_saves->sharesText(d.m_project.id, section));
     }
 };
 
@@ -278,7 +279,7 @@ bool AppStore::reuseTextAsset(SaveSection section, const ReusableTextAsset& asse
     const ChangeBatch batch(*this);
     // A reused text is taken as stored: cleaning it again would change it.
     const SectionText listed{trimmedTitleOrDefault(asset.title, described.defaultTitle()), asset.content, {}};
-    Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, listed, asset.stamp);
+    Private::TextAssetLinks::reuse(*this, section, asset.id, asset.sourceProjectId, asset.users, listed, asset.stamp);
     return true;
 }
 
@@ -290,7 +291,7 @@ bool AppStore::reuseCVAsset(const ReusableCVAsset& asset)
         return false;
     const ChangeBatch batch(*this);
     const SectionText listed{trimmedTitleOrDefault(asset.title, StudioSnapshot::defaultCVTitle()), QString(), asset.cv};
-    Private::TextAssetLinks::reuse(*this, SaveSection::cv, asset.id, asset.sourceProjectId, listed, asset.stamp);
+    Private::TextAssetLinks::reuse(*this, SaveSection::cv, asset.id, asset.sourceProjectId, asset.users, listed, asset.stamp);
     return true;
 }
 

@@ -376,9 +376,10 @@ struct LinkedAssets {
 
 namespace {
 
-// Writes one change, as composed for the write, on the save queue.
+// Writes one change, as composed for the write, on the save queue. `kept`: each text it left
+// as stored, a newer one being there, with the stamp stored for it.
 void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverrideRepository* labels,
-                 FilesMediaStore* media)
+                 FilesMediaStore* media, const std::shared_ptr<QHash<QString, qint64>>& kept)
 {
     if (isTitles(change)) {
         if (labels)
@@ -387,7 +388,9 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
     }
     IncrementalSnapshotRepository* incremental = change.repository->incremental();
     const bool writesArtworks = carries(change, SaveSection::artworks);
-    const ValueStampsScope values(change.valueStamps());
+    ValueStamps stamps = change.valueStamps();
+    stamps.keptStored = kept;
+    const ValueStampsScope values(std::move(stamps));
     if (!incremental) {
         change.repository->save(change.project, change.snapshot);
         if (media)
@@ -1012,7 +1015,13 @@ void SaveScheduler::stampShownTexts(PendingChange& change)
     if (m_shownProject != change.projectId)
         forgetShownValues(change.projectId);
     qint64 now = 0;
-    const auto edited = [&] { return m_takingIn ? *m_takingIn : now ? now : (now = nextWriteStamp()); };
+    const auto edited = [&] {
+        if (m_takingIn)
+            return *m_takingIn;
+        if (!now)
+            m_editStamps.insert(now = nextWriteStamp());
+        return now;
+    };
     for (SaveSection section : allCases<SaveSection>()) {
         if (!carries(change, section) || !isText(section))
             continue;
@@ -1141,18 +1150,19 @@ void SaveScheduler::dispatch(PendingChange& change)
             kept->waitUntilWritten(number);
         std::exception_ptr failure;
         std::optional<LinkLanded> landed;
+        const auto keptStored = std::make_shared<QHash<QString, qint64>>();
         try {
             const WriteStampScope stamp(written.stamp);
             if (written.relink)
                 landLink(written, *links, *kept, landed.emplace());
             else
-                writeChange(written, *links, labels.get(), media.get());
+                writeChange(written, *links, labels.get(), media.get(), keptStored);
         } catch (...) {
             failure = std::current_exception();
         }
-        runOnMainThread([this, alive, failure, written, landed] {
+        runOnMainThread([this, alive, failure, written, landed, keptStored] {
             if (!alive.expired())
-                completeChange(written, failure, landed);
+                completeChange(written, failure ? failure : keptOverEdit(written, *keptStored), landed);
         });
     });
 }
@@ -1216,6 +1226,7 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     }
 
     m_changes.erase(it);
+    forgetEditStamps();
     m_keptStale = true;
     m_failedSaveRetries = 0;
     // Every text it stored, a section's or a whole write's, a first try or a retry: a reuse from
@@ -1278,6 +1289,37 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
             showLandedReuse(written, *landed);
         pump();
     }
+}
+
+std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept) const
+{
+    if (kept.isEmpty() || isTitles(written))
+        return {};
+    for (SaveSection section : allCases<SaveSection>()) {
+        if (!isText(section) || !carries(written, section) || !m_editStamps.contains(written.textStamps.value(section)))
+            continue;
+        const std::optional<QString> asset =
+            m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
+        // Newer than the edit, and not a text this run stored (a later edit of it in another
+        // project): another program's, not seen when the edit was made.
+        if (asset && kept.contains(*asset) && m_writtenTexts.value(*asset).second < kept.value(*asset)) {
+            StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version of the text is stored"));
+            error.markWriteFailure(StorageError::WriteFailure::newerStored);
+            return std::make_exception_ptr(error);
+        }
+    }
+    return {};
+}
+
+void SaveScheduler::forgetEditStamps()
+{
+    m_editStamps.removeIf([&](qint64 stamp) {
+        const auto carries = [&](const QHash<SaveSection, qint64>& stamps) {
+            return std::find(stamps.cbegin(), stamps.cend(), stamp) != stamps.cend();
+        };
+        return std::none_of(m_changes.cbegin(), m_changes.cend(), [&](const PendingChange& c) { return carries(c.textStamps); })
+            && std::none_of(m_shownTexts.cbegin(), m_shownTexts.cend(), [&](const auto& shown) { return shown.second == stamp; });
+    });
 }
 
 void SaveScheduler::recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp)
@@ -1651,24 +1693,30 @@ const PendingChange* SaveScheduler::waitingLink(const QString& projectId, SaveSe
 
 bool SaveScheduler::sharesText(const QString& projectId, SaveSection section) const
 {
+    // The text the section links: as its link change on its way makes it, else as last read.
+    TextAssetStore::Link link;
     if (const PendingChange* change = waitingLink(projectId, section)) {
-        const LinkChange& link = *change->relink;
-        return !link.creates && !link.owner.isEmpty() && link.owner != projectId;
+        if (change->relink->creates)
+            return false;
+        link = {change->relink->assetId, change->relink->owner, change->relink->users};
+    } else {
+        const auto known = m_knownLinks.value(projectId);
+        const auto read = known.constFind(section);
+        if (read == known.cend())
+            return false;
+        link = *read;
     }
-    const auto known = m_knownLinks.value(projectId);
-    const auto link = known.constFind(section);
-    if (link == known.cend())
-        return false;
-    const QString owner = trimmedText(link->ownerProjectId);
+    const QString owner = trimmedText(link.ownerProjectId);
     if (owner.isEmpty() || owner == projectId)
         return false;
     // Another project's text that no other project uses any more (its owner took a copy of
     // its own) is this project's alone.
-    QSet<QString> users(link->otherUsers.cbegin(), link->otherUsers.cend());
+    QSet<QString> users(link.otherUsers.cbegin(), link.otherUsers.cend());
+    users.remove(projectId);
     for (const PendingChange& change : m_changes) {
         if (!change.relink || change.relink->section != section || change.projectId == projectId)
             continue;
-        if (change.relink->assetId == link->assetId)
+        if (change.relink->assetId == link.assetId)
             users.insert(change.projectId);
         else
             users.remove(change.projectId);

@@ -57,10 +57,11 @@ struct LinkChange {
     std::optional<QString> json;
     qint64 time = 0;
     SharedText shown;
-    // A reuse: the age of the text the section showed at the click, and the project whose
-    // text it is.
+    // A reuse: the age of the text the section showed at the click, the project whose text it
+    // is, and the projects that linked it when the list was read.
     qint64 shownStamp = 0;
     QString owner;
+    QStringList users;
 };
 
 // What a reuse found once it was stored: the linked text as stored, with its stamp.
@@ -354,6 +355,12 @@ private:
     void dispatch(PendingChange& change);
     void completeChange(const PendingChange& written, const std::exception_ptr& error,
                         const std::optional<LinkLanded>& landed = std::nullopt);
+    // The failure of a write that left a text as stored over the artist's edit it carried
+    // (`kept`: each text left so, by asset, with its stored stamp); none when it stored them.
+    std::exception_ptr keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept) const;
+    // The stamps given to the artist's edits of the texts that no change carries nor any
+    // section shows any more go.
+    void forgetEditStamps();
     // A write stored `text` into the text `asset` at `stamp`.
     void recordWrittenText(const std::optional<QString>& asset, const SharedText& text, qint64 stamp);
     // A reuse landed on a text stored otherwise than the section shows since the click (a write
@@ -478,6 +485,9 @@ private:
     // The newest text this run stored into each asset, with its stamp: newer than a list of
     // texts read before the write.
     QHash<QString, std::pair<SharedText, qint64>> m_writtenTexts;
+    // The stamps of the artist's edits of the texts (not of a value taken in), while a change
+    // carries one or a section shows it.
+    QSet<qint64> m_editStamps;
     // The asset each link names, learnt on the save queue in queue order.
     const std::shared_ptr<LinkedAssets> m_linkedAssets;
     // Projects whose changes wait: an import writing them, a removal of them (an empty id:

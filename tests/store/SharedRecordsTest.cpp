@@ -13,6 +13,7 @@
 #include "common/OtherProgram.h"
 #include "model/LocalizedStrings.h"
 #include "storage/UnwrittenSaves.h"
+#include "storage/WriteStamps.h"
 #include "store/AppBoot.h"
 #include "store/ChildProcess.h"
 #include "store/EditingTestSupport.h"
@@ -2168,15 +2169,215 @@ TEST(SharedRecordsEdits, ADeleteRightAfterTheLockWentWritesWhatWasTypedAfterALin
     }
 }
 
+// --- Stamps another program stored ahead of this machine's clock --------------------------------
+
+// Another program, on a machine whose clock is `seconds` ahead of this one, stores the project's
+// text of the section (`words` into a biography or statement; a CV as it is) and commits.
+void storeAhead(Studio& studio, const QString& projectId, SaveSection section, int seconds, const QString& words)
+{
+    const std::optional<QString> asset = studio.database().linkedAsset(projectId, section);
+    ASSERT_TRUE(asset);
+    const qint64 stamp = nextWriteStamp() + qint64(seconds) * 1'000'000;
+    QString sql = QStringLiteral("BEGIN IMMEDIATE; INSERT INTO write_stamps(subject, stamp) VALUES('text' || char(31) || '%1', %2)"
+                                 " ON CONFLICT(subject) DO UPDATE SET stamp = excluded.stamp;")
+                      .arg(*asset)
+                      .arg(stamp);
+    if (section != SaveSection::cv)
+        sql += QStringLiteral(" UPDATE text_assets SET content = '%1' WHERE id = '%2';").arg(words, *asset);
+    DatabaseHolder writer(studio.databasePath(), sql, QStringLiteral("COMMIT;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.letGo());
+}
+
+// Types " handtyped" at the end of what the open project's section shows (a CV: an entry);
+// what the section then shows.
+QString typeHandtyped(AppStore& store, SaveSection section)
+{
+    const QString shown = sectionValue(store.snapshot(), section);
+    if (section == SaveSection::cv) {
+        typeInto(store, section, QStringLiteral("handtyped"));
+        return shown + QStringLiteral("|handtyped");
+    }
+    typeInto(store, section, shown + QStringLiteral(" handtyped"));
+    return shown + QStringLiteral(" handtyped");
+}
+
+// Another program stored Alpha's biography, statement or CV with a stamp 3 s, 60 s or 1,000 s
+// ahead of this machine's clock; then Alpha is opened, or Beta reuses the text from a list read
+// before (the other program holding the database through the click, so that the reuse lands
+// later). What is typed next is stored: the badge says "Saved" only once it is, a reopen shows
+// it, and so does the start after a quit.
+TEST(SharedRecordsAhead, WhatIsTypedAfterSeeingATextStampedAheadIsStored)
+{
+    enum class Road { opened, reused };
+    const struct {
+        Road road;
+        SaveSection section;
+        int seconds;
+    } cases[] = {
+        {Road::opened, SaveSection::bio, 3},        {Road::opened, SaveSection::statement, 60},
+        {Road::opened, SaveSection::cv, 1000},      {Road::opened, SaveSection::bio, 1000},
+        {Road::reused, SaveSection::bio, 1000},     {Road::reused, SaveSection::statement, 3},
+        {Road::reused, SaveSection::cv, 60},        {Road::reused, SaveSection::bio, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toRaw(c.section).toStdString() + (c.road == Road::opened ? ", opened" : ", reused") + ", "
+                     + std::to_string(c.seconds) + " s ahead");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+        typeInto(store, c.section, QStringLiteral("a0"));
+        const QString beta = studio.newProject(QStringLiteral("Beta"));
+        typeInto(store, c.section, QStringLiteral("b0"));
+        studio.settle();
+        const QString ahead = QStringLiteral("Stored ahead");
+        const QString shownAhead = c.section == SaveSection::cv ? QStringLiteral("a0") : ahead;
+        QString typedIn;
+        if (c.road == Road::opened) {
+            ASSERT_NO_FATAL_FAILURE(storeAhead(studio, alpha, c.section, c.seconds, ahead));
+            ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+            typedIn = alpha;
+        } else {
+            const std::optional<Listed> listed = listedNow(store, c.section, alpha);
+            ASSERT_TRUE(listed);
+            ASSERT_NO_FATAL_FAILURE(storeAhead(studio, alpha, c.section, c.seconds, ahead));
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            ASSERT_TRUE(listed->reuse(store));
+            ASSERT_TRUE(writer->letGo());
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            ASSERT_EQ(studio.database().textOwner(beta, c.section), alpha) << "the reuse did not land";
+            typedIn = beta;
+        }
+        ASSERT_EQ(sectionValue(store.snapshot(), c.section), shownAhead) << "the stored text is not shown";
+        const QString expected = typeHandtyped(store, c.section);
+        studio.settle();
+        const QString stored = sectionValue(studio.database().snapshot(typedIn), c.section);
+        EXPECT_EQ(stored, expected) << "what was typed was not stored";
+        // The badge says "Saving" for a section whose change is not stored yet, else "Saved".
+        EXPECT_TRUE(stored == expected || store.saves().unwrittenSections(typedIn).contains(c.section))
+            << "the badge says Saved for what was not stored";
+        EXPECT_EQ(sectionValue(studio.database().snapshot(alpha), c.section), expected);
+
+        ASSERT_NO_FATAL_FAILURE(studio.open(typedIn == alpha ? beta : alpha));
+        ASSERT_NO_FATAL_FAILURE(studio.open(typedIn));
+        EXPECT_EQ(sectionValue(store.snapshot(), c.section), expected) << "a reopen does not show what was typed";
+
+        store.saves().flushOnExit();
+        const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+        BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+        ASSERT_TRUE(next.store->openProject(typedIn));
+        EXPECT_EQ(sectionValue(next.store->snapshot(), c.section), expected) << "the start after a quit does not show it";
+    }
+}
+
+// Alpha is open when another program stores its biography with a stamp a minute ahead: what
+// is typed into the older words Alpha still shows is older than the stored text. The write that
+// keeps the stored text over it is a failure said in words, never "Saved"; what is typed next,
+// after the stored stamp was seen, is stored.
+TEST(SharedRecordsAhead, AnEditKeptOutByANewerTextStoredMeanwhileIsSaidAndTheNextEditIsStored)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+    store.setBiography(QStringLiteral("a0"));
+    studio.settle();
+    ASSERT_NO_FATAL_FAILURE(storeAhead(studio, alpha, SaveSection::bio, 60, QStringLiteral("Stored meanwhile")));
+    store.setBiography(QStringLiteral("a0 handtyped"));
+    studio.settle();
+    ASSERT_EQ(studio.database().snapshot(alpha).biography, QStringLiteral("Stored meanwhile"));
+    EXPECT_TRUE(store.saves().unwrittenSections(alpha).contains(SaveSection::bio))
+        << "the badge says Saved for what was not stored";
+    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "the failure is not said";
+    EXPECT_EQ(store.errorToast()->text.in(kEnglish), localizedString(QStringLiteral("storage.write.newer_stored"), kEnglish));
+    EXPECT_EQ(store.snapshot().biography, QStringLiteral("a0 handtyped"));
+
+    store.setBiography(QStringLiteral("a0 handtyped again"));
+    studio.settle();
+    EXPECT_EQ(studio.database().snapshot(alpha).biography, QStringLiteral("a0 handtyped again"));
+    EXPECT_FALSE(store.saves().unwrittenSections(alpha).contains(SaveSection::bio));
+    EXPECT_FALSE(store.errorToast()) << "the failure is still said";
+}
+
+// The open project's sharing of the section as the screen shows it (Detach offered or not),
+// once the reads that answer it have come back.
+bool sharingShown(AppStore& store, SaveSection section)
+{
+    store.isTextSharedFromAnotherProject(section);
+    store.saves().drainSaveQueue();
+    QCoreApplication::processEvents();
+    return store.isTextSharedFromAnotherProject(section);
+}
+
+// Beta detaches its biography or CV: the text it leaves is still offered for reuse, and no
+// project uses it. Beside another program's lock Alpha reuses it: Detach is not offered while
+// the reuse waits, nor once it landed, nor after a reopen. A text another project uses is
+// shared at once and stays so.
+TEST(SharedRecordsEdits, ATextItsOwnerLeftIsNotSharedWhileItsReuseWaitsNorOnceItLanded)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::cv}) {
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (left ? ", left by its owner" : ", used by its owner"));
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+            typeInto(store, section, QStringLiteral("a0"));
+            const QString beta = studio.newProject(QStringLiteral("Beta"));
+            typeInto(store, section, QStringLiteral("b0"));
+            studio.settle();
+            const std::optional<QString> old = studio.database().linkedAsset(beta, section);
+            ASSERT_TRUE(old);
+            if (left) {
+                ASSERT_TRUE(store.detachSharedText(section));
+                studio.settle();
+                ASSERT_NE(studio.database().linkedAsset(beta, section), old);
+            }
+            ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+            std::optional<Listed> listed;
+            ASSERT_TRUE(waitUntil([&] {
+                store.reusableBiographyAssets();
+                store.reusableCVAssets();
+                QCoreApplication::processEvents();
+                if (section == SaveSection::cv) {
+                    for (const ReusableCVAsset& asset : store.knownReusableCVAssets()) {
+                        if (asset.id == *old)
+                            listed = Listed{section, {}, asset};
+                    }
+                } else {
+                    for (const ReusableTextAsset& asset : store.knownReusableTextAssets(section)) {
+                        if (asset.id == *old)
+                            listed = Listed{section, asset, {}};
+                    }
+                }
+                return listed.has_value();
+            })) << "the text Beta left is not offered";
+            const bool shared = !left;
+            studio.refuseWritesSoon();
+            std::unique_ptr<DatabaseHolder> writer = studio.otherProgramWrites();
+            ASSERT_TRUE(listed->reuse(store));
+            ASSERT_TRUE(store.saves().linkWaits(alpha, section));
+            EXPECT_EQ(sharingShown(store, section), shared) << "while the reuse waits";
+            ASSERT_TRUE(writer->letGo());
+            ASSERT_NO_FATAL_FAILURE(studio.retryUntilWritten());
+            ASSERT_EQ(studio.database().linkedAsset(alpha, section), old) << "the reuse did not land";
+            EXPECT_EQ(sharingShown(store, section), shared) << "once the reuse landed";
+            ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+            ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+            EXPECT_EQ(sharingShown(store, section), shared) << "after a reopen";
+        }
+    }
+}
+
 // A seeded script over four projects' biographies: typing that leaves a unique word, reuses of
 // listed texts, new texts, Detach copies, another program's lock taken and let go, kills (the
 // next start run on a copy of the data folder), switches and deletes. After every step the open
 // project shows the text it links with every word typed into it; at rest the database, and
 // after every kill the next start, hold in each project's biography exactly the words typed into
 // the text it links, and in no other. QUORVANE_LINK_SCRIPT_SEEDS="first-last" runs other seeds.
+// With `aheadSeconds`, another program now and then stores every text's stamp that far ahead of
+// this machine's clock, and the open project is opened again.
 class LinkScript {
 public:
-    explicit LinkScript(unsigned seed) : m_random(seed) {}
+    explicit LinkScript(unsigned seed, int aheadSeconds = 0) : m_random(seed), m_aheadSeconds(aheadSeconds) {}
 
     void run(int steps)
     {
@@ -2204,6 +2405,8 @@ public:
                 ASSERT_NO_FATAL_FAILURE(toggleLock());
             else if (action < 84)
                 ASSERT_NO_FATAL_FAILURE(kill());
+            else if (action < 94 && m_aheadSeconds > 0 && action >= 90)
+                ASSERT_NO_FATAL_FAILURE(storeStampsAhead());
             else if (action < 94)
                 ASSERT_NO_FATAL_FAILURE(open(m_projects.at(pick(m_projects.size()))));
             else
@@ -2290,6 +2493,26 @@ private:
         ASSERT_NO_FATAL_FAILURE(m_studio.retryUntilWritten());
         ASSERT_NO_FATAL_FAILURE(checkAtRest());
     }
+    // Beside no lock of the script's own: what is typed next is typed on what was opened since.
+    void storeStampsAhead()
+    {
+        if (m_writer)
+            return;
+        SCOPED_TRACE(trace("stamps stored ahead").toStdString());
+        m_studio.settle();
+        const qint64 stamp = nextWriteStamp() + qint64(m_aheadSeconds) * 1'000'000;
+        DatabaseHolder other(m_studio.databasePath(),
+                             QStringLiteral("BEGIN IMMEDIATE; UPDATE write_stamps SET stamp = %1 WHERE subject LIKE 'text%';").arg(stamp),
+                             QStringLiteral("COMMIT;"));
+        ASSERT_TRUE(other.holds()) << other.failure().toStdString();
+        ASSERT_TRUE(other.letGo());
+        const QString shown = store().project().id;
+        if (!m_projects.contains(shown))
+            return;
+        for (const QString& project : {m_projects.at(m_projects.first() == shown ? 1 : 0), shown})
+            ASSERT_NO_FATAL_FAILURE(m_studio.open(project));
+        m_studio.settle();
+    }
     void kill()
     {
         SCOPED_TRACE(trace("kill").toStdString());
@@ -2334,6 +2557,7 @@ private:
 
     Studio m_studio;
     std::mt19937 m_random;
+    const int m_aheadSeconds;
     QStringList m_projects;            // alive
     QStringList m_texts;               // the words of each text, by its number
     QHash<QString, int> m_links;       // the text each project links
@@ -2355,6 +2579,19 @@ TEST(SharedRecordsLinkScript, EveryWordTypedStaysInTheTextItWasTypedIntoAndNoOth
     for (unsigned seed = first; seed <= last; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         LinkScript script(seed);
+        ASSERT_NO_FATAL_FAILURE(script.run(30));
+    }
+}
+
+TEST(SharedRecordsLinkScript, EveryWordTypedIsStoredBesideTextsStampedAheadOfTheClock)
+{
+    const struct {
+        unsigned seed;
+        int aheadSeconds;
+    } runs[] = {{1, 3}, {2, 60}, {3, 1000}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE("seed " + std::to_string(run.seed) + ", " + std::to_string(run.aheadSeconds) + " s ahead");
+        LinkScript script(run.seed, run.aheadSeconds);
         ASSERT_NO_FATAL_FAILURE(script.run(30));
     }
 }

@@ -3,10 +3,13 @@
 // project still uses.
 
 #include "ShellTestSupport.h"
+#include "common/OtherProgram.h"
+#include "storage/UnwrittenSaves.h"
 #include "store/StoreTestSupport.h"
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -97,6 +100,45 @@ TEST_F(SharedCVWindow, AfterTheOtherProjectTookItsOwnCopyNeitherOffersDetach)
     ASSERT_NO_FATAL_FAILURE(open(alpha));
     EXPECT_FALSE(offersDetach()) << "Alpha owns its CV";
     EXPECT_EQ(store().cvEntries(CVSectionKey::soloExhibitions).size(), 0);  // not imported here
+}
+
+// Beta takes a copy (Detach), then Alpha a new CV: the CV Alpha made is used by no project and
+// still offered for reuse. Beside another program's lock Beta reuses it: Detach is not offered
+// while the reuse waits, nor once it landed, nor after a reopen.
+TEST_F(SharedCVWindow, ACVItsOwnerLeftIsNotOfferedForDetachWhileItsReuseWaitsNorAfter)
+{
+    ASSERT_TRUE(offersDetach()) << "Beta uses Alpha's CV";
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cv.detach")));
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    const QString left = store().cvLabelScope();
+    ASSERT_TRUE(store().createTextDocument(SaveSection::cv));
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_NO_FATAL_FAILURE(open(beta));
+    std::optional<ReusableCVAsset> offered;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ReusableCVAsset& asset : store().reusableCVAssets()) {
+            if (QStringLiteral("cv-asset:") + asset.id == left)
+                offered = asset;
+        }
+        return offered.has_value();
+    })) << "the CV Alpha left is not offered";
+
+    booted.storage.repository->limitWaitForOtherPrograms(200);
+    DatabaseHolder other(dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite")), QStringLiteral("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(other.holds()) << other.failure().toStdString();
+    ASSERT_TRUE(store().reuseCVAsset(*offered));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(unwrittenSavesPath(booted.storage.mediaStore->directory())); }))
+        << "the reuse did not wait for the lock";
+    EXPECT_FALSE(offersDetach()) << "while the reuse waits";
+    ASSERT_TRUE(store().saves().linkWaits(beta, SaveSection::cv));
+    ASSERT_TRUE(other.letGo());
+    ASSERT_TRUE(waitUntil([&] { return !store().saves().linkWaits(beta, SaveSection::cv); }));
+    EXPECT_EQ(store().cvLabelScope(), left) << "the reuse did not land";
+    EXPECT_FALSE(offersDetach()) << "once the reuse landed";
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    ASSERT_NO_FATAL_FAILURE(open(beta));
+    EXPECT_FALSE(offersDetach()) << "after a reopen";
 }
 
 }  // namespace
