@@ -4,13 +4,11 @@
 #include "ShellTestSupport.h"
 
 #include "ui/portfolio/PortfolioExportSheetView.h"
-#include "workspace/WorkspacePresenter.h"
 #include "workspace/WorkspaceSidebarView.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QMessageBox>
 
 namespace quorvane::test {
 namespace {
@@ -22,8 +20,7 @@ protected:
         store().setUiLanguage(QStringLiteral("en"));
         ShellTest::TearDown();
     }
-    WorkspacePresenter* presenter() { return root().findChild<WorkspacePresenter*>(); }
-    // The top of `widget` and the bottom of `above` in the window.
+    // A widget's top and bottom edges in the window.
     int topOf(const QWidget* widget) { return widget->mapTo(window.get(), QPoint(0, 0)).y(); }
     int bottomOf(const QWidget* widget) { return widget->mapTo(window.get(), QPoint(0, widget->height())).y(); }
 };
