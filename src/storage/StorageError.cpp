@@ -1,6 +1,8 @@
 #include "storage/StorageError.h"
 
+#include "model/Json.h"
 #include "model/LocalizedStrings.h"
+#include "storage/FilesMediaStore.h"
 
 #include <cerrno>
 
@@ -132,7 +134,13 @@ InterfaceText errorText(const std::exception_ptr& error, bool retried)
         case StorageError::WriteFailure::none:
             break;
         }
+        if (const auto* file = dynamic_cast<const FileSystemError*>(&e);
+            file && file->kind() == FileSystemError::Kind::invalidName)
+            return InterfaceText::fromKey(QStringLiteral("error.file_name_invalid"));
         return InterfaceText::verbatim(e.description());
+    } catch (const JsonDecodingError&) {
+        // The platform's own description of data that cannot be decoded, in the artist's language.
+        return InterfaceText::fromKey(QStringLiteral("error.data_unreadable"));
     } catch (const std::exception& e) {
         return InterfaceText::verbatim(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -92,8 +92,9 @@ private:
 
 // The text a person reads for a failure: a damaged database's explanation, or the cause of a
 // write the system refused (a full disk, a file too large, a folder that cannot be written or
-// made, a row the database turned down), else a storage error's description or another
-// exception's message, else "Unknown error".
+// made, a row the database turned down), data that cannot be decoded or a file name that cannot
+// be used (the tables' descriptions), else a storage error's description or another exception's
+// message, else "Unknown error".
 // `retried`: the program writes it again on its own, which a busy database's message says;
 // otherwise it says that nothing was changed.
 InterfaceText errorText(const std::exception_ptr& error, bool retried = true);

@@ -43,17 +43,17 @@ Task<std::shared_ptr<void>> startParse(PackageRead read)
 
 // What a package the reader refused (or whose names could not become media files) is
 // called: only then is the file itself at fault.
-std::optional<QString> invalidPackageDescription(const std::exception_ptr& error)
+std::optional<InterfaceText> invalidPackageDescription(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const QuorvaneTransferException& e) {
         return e.description();
     } catch (const JsonDecodingError&) {
-        return QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+        return errorText(error);
     } catch (const FileSystemError& e) {
         if (e.kind() == FileSystemError::Kind::invalidName)
-            return e.description();
+            return errorText(error);
     } catch (...) {
     }
     return std::nullopt;
@@ -421,10 +421,10 @@ void PackageImports::showImportErrorToast(const std::exception_ptr& error)
 {
     // A good file that could not be imported here (another program holds the data, the disk
     // is full) is not called invalid: it says the cause.
-    const std::optional<QString> invalid = invalidPackageDescription(error);
+    const std::optional<InterfaceText> invalid = invalidPackageDescription(error);
     QList<InterfaceText> lines = {InterfaceText::fromKey(invalid ? QStringLiteral("error.import_invalid_project")
                                                                  : QStringLiteral("error.import_failed"))};
-    const InterfaceText cause = invalid ? InterfaceText::verbatim(invalid->trimmed()) : errorText(error, false);
+    const InterfaceText cause = invalid ? *invalid : errorText(error, false);
     if (!cause.in(m_host.currentUILanguage()).trimmed().isEmpty())
         lines.append(cause);
     m_host.setErrorToast(ToastMessage{QUuid::createUuid(), InterfaceText::fromKey(QStringLiteral("toast.error_title")),

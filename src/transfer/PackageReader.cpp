@@ -1,5 +1,6 @@
 #include "transfer/PackageReader.h"
 
+#include "model/LocalizedStrings.h"
 #include "rendering/ImageOptimizer.h"
 #include "transfer/PackageArchive.h"
 #include "transfer/PackageChecks.h"
@@ -42,9 +43,9 @@ QuorvaneTransferException::QuorvaneTransferException(QuorvaneTransferError error
 {
 }
 
-QString QuorvaneTransferException::description() const
+InterfaceText QuorvaneTransferException::description() const
 {
-    return QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)").arg(domain()).arg(code());
+    return InterfaceText::fromKey(QStringLiteral("error.operation_failed"));
 }
 
 namespace {

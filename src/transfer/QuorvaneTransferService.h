@@ -22,6 +22,8 @@
 
 namespace quorvane {
 
+class InterfaceText;
+
 // The one error type of the package writer and reader, in this order.
 enum class QuorvaneTransferError {
     invalidPackage,
@@ -47,7 +49,7 @@ enum class QuorvaneTransferError {
 QString toString(QuorvaneTransferError error);
 
 // Thrown by the writer and the reader. Domain "QuorvaneTransferError", code = case index;
-// the description is the generic one of an error without text of its own.
+// the description is the generic one of an error without text of its own, from the tables.
 class QuorvaneTransferException : public std::runtime_error {
 public:
     explicit QuorvaneTransferException(QuorvaneTransferError error);
@@ -55,7 +57,7 @@ public:
     QuorvaneTransferError error() const { return m_error; }
     QString domain() const { return QStringLiteral("QuorvaneTransferError"); }
     int code() const { return static_cast<int>(m_error); }
-    QString description() const;
+    InterfaceText description() const;
 
 private:
     QuorvaneTransferError m_error;

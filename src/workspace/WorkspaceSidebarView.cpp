@@ -4,6 +4,7 @@
 #include "workspace/CatalystUpdriftAdapter.h"
 #include "store/AppStore.h"
 #include "ui/kit/Accessibility.h"
+#include "ui/kit/ElidedLinesLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PaintedPieces.h"
 #include "ui/kit/Palette.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <utility>
 
 namespace quorvane {
@@ -25,6 +27,7 @@ namespace quorvane {
 namespace {
 
 constexpr int kUpdateAvailable = 1;
+constexpr int kRowHeight = 34;  // a row of one line
 
 // Whether the last press was a key rather than a mouse button. Qt hands the focus on "by
 // Tab" also when it hides the widget that had it; only a real Tab may draw a keyboard ring.
@@ -111,8 +114,11 @@ SidebarRow::SidebarRow(QString symbol, int indent, QWidget* parent)
 
 void SidebarRow::setChevron(std::optional<bool> expanded)
 {
+    const bool hadChevron = m_chevron.has_value();
     if (std::exchange(m_chevron, expanded) != expanded)
         update();
+    if (hadChevron != expanded.has_value())
+        updateGeometry();  // the chevron takes room from the title
 }
 
 void SidebarRow::setSecondaryTitle(bool secondary)
@@ -123,7 +129,41 @@ void SidebarRow::setSecondaryTitle(bool secondary)
 
 QSize SidebarRow::sizeHint() const
 {
-    return QSize(190, 34);
+    return QSize(190, heightForWidth(width() > 0 ? width() : 190));
+}
+
+int SidebarRow::heightForWidth(int width) const
+{
+    return std::max(kRowHeight, int(linesAt(width).size()) * fontMetrics().lineSpacing() + 16);
+}
+
+qreal SidebarRow::titleLeft() const
+{
+    return 10 + 10 + m_indent + 28;  // the highlight's inset, the symbol's inset and the symbol
+}
+
+qreal SidebarRow::titleRight(int width) const
+{
+    return width - 10 - 8 - (m_chevron ? 18 : 0);
+}
+
+QStringList SidebarRow::linesAt(int width) const
+{
+    // Broken where the selected (semibold) title breaks, so selecting a row never moves its lines.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    return elidedLines(text(), bold, int(titleRight(width) - titleLeft()), std::numeric_limits<int>::max());
+}
+
+QStringList SidebarRow::shownLines() const
+{
+    return linesAt(width());
+}
+
+QRectF SidebarRow::titleRect() const
+{
+    const qreal lines = qreal(shownLines().size()) * fontMetrics().lineSpacing();
+    return QRectF(titleLeft(), (height() - lines) / 2.0, titleRight(width()) - titleLeft(), lines);
 }
 
 void SidebarRow::focusInEvent(QFocusEvent* event)
@@ -161,11 +201,11 @@ void SidebarRow::paintEvent(QPaintEvent*)
     }
     if (showsFocusRing())
         paintFocusRing(p, box, 8);
-    const qreal left = box.left() + 10 + m_indent;
+    const qreal left = titleLeft() - 28;
     const QColor iconColor = isChecked() ? AppPalette::accent() : AppPalette::textSecondary();
     p.drawPixmap(QPointF(left, (height() - 18) / 2.0), tintedIcon(m_symbol, iconColor, 18, devicePixelRatioF()));
-    qreal right = box.right() - 8;
     if (m_chevron) {
+        const qreal right = box.right() - 8;
         const QPixmap chevron = tintedIcon(QStringLiteral("chevron.right"), AppPalette::textSecondary(), 11,
                                              devicePixelRatioF());
         p.save();
@@ -174,15 +214,17 @@ void SidebarRow::paintEvent(QPaintEvent*)
             p.rotate(90);
         p.drawPixmap(QPointF(-5.5, -5.5), chevron);
         p.restore();
-        right -= 18;
     }
     QFont f = font();
     f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);
     p.setPen(m_secondaryTitle ? AppPalette::textSecondary() : AppPalette::textPrimary());
-    const QRectF textRect(left + 28, 0, right - left - 28, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    QRectF line = titleRect();
+    line.setHeight(fontMetrics().lineSpacing());
+    for (const QString& shown : shownLines()) {
+        p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        line.translate(0, line.height());
+    }
 }
 
 // --- SidebarUpdateCard

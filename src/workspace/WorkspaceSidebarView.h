@@ -20,10 +20,12 @@ class AppStore;
 class CatalystUpdriftAdapter;
 class RootTabView;
 
-// One row of the sidebar: a symbol (indented by `indent` inside a group) and a title;
-// checked while its section is shown.
+// One row of the sidebar: a symbol (indented by `indent` inside a group) and a title, shown
+// whole on the lines it needs (the row grows with them); checked while its section is shown.
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(QStringList shownLines READ shownLines)
+    Q_PROPERTY(QRectF titleRect READ titleRect)
 public:
     SidebarRow(QString symbol, int indent = 0, QWidget* parent = nullptr);
     // A group header's chevron: none for a plain row, else its expansion.
@@ -33,6 +35,11 @@ public:
     // The keyboard focus ring is drawn (focus that came by a Tab key press).
     bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // The title's lines as drawn at the row's width, and where they are drawn.
+    QStringList shownLines() const;
+    QRectF titleRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +48,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    qreal titleLeft() const;
+    qreal titleRight(int width) const;
+    QStringList linesAt(int width) const;
+
     QString m_symbol;
     int m_indent;
     std::optional<bool> m_chevron;

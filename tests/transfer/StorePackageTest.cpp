@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"IdentifierTooLongForAFileName",
                     [] { return packageWithArtworkId(QString(100, QChar(0x5B57))); },
                     "This file could not be imported. Please make sure it is a valid .quorvane file exported from "
-                    "Quorvane.\nFile name too long"},
+                    "Quorvane.\nThe file name is not valid."},
         RefusalCase{"PortfolioOverTheLimit", [] { return sixteenArtworkPortfolio(); }, "Limit reached: 15 artworks."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

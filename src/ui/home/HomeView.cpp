@@ -199,7 +199,11 @@ void HomeView::updateTopBar()
 {
     if (!m_topBar || !m_shown)
         return;
-    m_topBar->setVisible(!m_showDetailsSectionPicker && !m_showDetailsWizard);
+    const bool bar = !m_showDetailsSectionPicker && !m_showDetailsWizard;
+    if (m_topBar->isHidden() == bar) {
+        m_topBar->setVisible(bar);
+        layoutChildren();
+    }
     m_topBadge->setVisible(m_store.isSaveWaiting() || m_store.isSaving()
                            || m_store.showsAutosaveBadge(SaveSection::details));
 }
@@ -245,8 +249,10 @@ int HomeView::columnWidth(int maximum) const
 
 void HomeView::layoutChildren()
 {
+    // Laid out while the screen is hidden too (a width change on another tab): the bar's own
+    // state decides, not the screen's visibility.
     int top = 0;
-    if (m_topBar && m_topBar->isVisible()) {
+    if (m_topBar && !m_topBar->isHidden()) {
         m_topBar->setGeometry(0, 0, width(), 40);
         top = 40;
     }

@@ -80,7 +80,7 @@ private:
         m_leading->setGeometry(8, y, m_leading->sizeHint().width(), 34);
         const int trailingWidth = m_trailing->sizeHint().width();
         m_trailing->setGeometry(width() - 8 - trailingWidth, y, trailingWidth, 34);
-        const int side = qMax(m_leading->isVisible() ? m_leading->width() : 0, trailingWidth) + 16;
+        const int side = qMax(m_leading->isHidden() ? 0 : m_leading->width(), trailingWidth) + 16;
         m_title->setGeometry(side, 0, qMax(0, width() - 2 * side), height());
     }
 

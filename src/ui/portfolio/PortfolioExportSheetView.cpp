@@ -392,6 +392,9 @@ void PortfolioExportSheetView::build()
     m_charactersWithoutFont->setObjectName(QStringLiteral("portfolioExport.charactersWithoutFont"));
     m_charactersWithoutFont->hide();
     footer->addWidget(m_charactersWithoutFont, 1);
+    // Save PDF stays at the trailing end: the room is this space's while the note is hidden,
+    // and the note's (the stretch) while it shows.
+    footer->addStretch(0);
     footer->addSpacing(12);
     auto* exportButton = new ExportButton(this);
     exportButton->setObjectName(QStringLiteral("portfolioExport.export"));

@@ -352,6 +352,9 @@ TEST_F(ExportSheet, ACharacterWithoutAFontIsNamedBesideSavePdf)
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(),
               uiText(*store, QStringLiteral("export.characters_without_font"), {QStringLiteral("U+18B00")}));
+    // Save PDF keeps its place at the trailing end.
+    auto* save = child("portfolioExport.export");
+    EXPECT_EQ(save->mapTo(sheet.get(), QPoint(save->width(), 0)).x(), sheet->width() - 24);
 
     store->setBiography(QStringLiteral("Born in Lyon"));
     ASSERT_TRUE(waitUntil([&] {
