@@ -6,17 +6,17 @@
 // moves and its release as the artist's.
 
 #include <QCoreApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCursor>
-#include <QStyleHints>
 #include <QTimer>
-#include <QDrag>
-#include <QPointer>
 #include <QWindow>
 
 #include <gtest/gtest.h>

@@ -498,7 +498,8 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
     // The room the rest leaves is where to start looking; the input's ends may join or split
     // what is beside them.
     const qsizetype whole = graphemeCount(input);
-    qsizetype kept = std::clamp<qsizetype>(m_maxLength - graphemeCount(QString(stored).remove(start, end - start)), 0, whole);
+    const qsizetype rest = graphemeCount(QString(stored).remove(start, end - start));
+    qsizetype kept = std::clamp<qsizetype>(m_maxLength - rest, 0, whole);
     while (kept > 0 && !fits(truncatedToGraphemes(input, kept)))
         --kept;
     while (kept + 1 < whole && fits(truncatedToGraphemes(input, kept + 1)))
