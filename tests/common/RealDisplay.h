@@ -89,7 +89,6 @@ inline bool dragSelection(QPlainTextEdit* editor, int position)
     QPointer<QWidget> viewport = editor->viewport();
     const QPoint pressed = editor->cursorRect(inside).center();
     const QPoint from = viewport->mapTo(top, pressed);
-    const QPoint to = viewport->mapTo(top, editor->cursorRect(place).center());
     // The move that starts the drag stays in the viewport: one out of it starts the editor's
     // scrolling, whose timer would start another drag.
     const int distance = 3 * QGuiApplication::styleHints()->startDragDistance();
@@ -111,6 +110,8 @@ inline bool dragSelection(QPlainTextEdit* editor, int position)
             return;
         }
         *dragged = true;
+        // Where the place shows once the drag runs (a field in a scrolled panel may have moved).
+        const QPoint to = viewport->mapTo(top, editor->cursorRect(place).center());
         QTest::mouseMove(window, to);
         QTimer::singleShot(0, window, [window, to] {
             QTest::mouseMove(window, to);

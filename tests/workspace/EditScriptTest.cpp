@@ -655,8 +655,9 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
     Random dragging(unsigned(seed) * 104729u + unsigned(editorIndex));
     const auto moveWithin = [&]() -> QString {
         QTextDocument* document = field->document();
-        // A place in view (not under another widget) that the mouse finds again where its caret
-        // shows, on a line of one direction (where it changes, one point is two places).
+        // A place in view (not under another widget, nor by the edge where a drag scrolls the
+        // editor) that the mouse finds again where its caret shows, on a line of one direction
+        // (where it changes, one point is two places).
         const auto valid = [&](int position) {
             const QTextBlock block = document->findBlock(position);
             const QString line = block.text();
@@ -669,7 +670,8 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
             place.setPosition(position);
             const QPoint point = field->cursorRect(place).center();
             QWidget* top = field->window();
-            return top->childAt(field->viewport()->mapTo(top, point)) == field->viewport()
+            return field->viewport()->rect().adjusted(20, 20, -20, -20).contains(point)
+                   && top->childAt(field->viewport()->mapTo(top, point)) == field->viewport()
                    && field->cursorForPosition(point).position() == position;
         };
         for (int tries = 0; tries < 20; ++tries) {
