@@ -2,14 +2,16 @@
 // (the biography, both statements, an artwork's description in the inspector and in the
 // artwork sheet's inline editor, a CV entry's responsibilities), over stored texts of several
 // scripts and every line break kind: keys, the context menu, Ctrl+X/C/V, drops, input
-// methods, undo and redo. After every step the editor's stored text is held to a model of
-// what was typed, and at the end the database on a connection of its own. A few seeds run
-// always; QUORVANE_EDIT_SCRIPT_SEEDS=N runs seeds 1 to N, QUORVANE_EDIT_SCRIPT_SEED=S seed S
-// alone. A failure names the seed, the steps and the first character that differs; a crash
-// writes the script under way to stderr.
+// methods, moves within the editor by a drag of the mouse (on an X server of their own, in a
+// child of this executable), undo and redo. After every step the editor's stored text is held
+// to a model of what was typed, and at the end the database on a connection of its own. A few
+// seeds run always; QUORVANE_EDIT_SCRIPT_SEEDS=N runs seeds 1 to N, QUORVANE_EDIT_SCRIPT_SEED=S
+// seed S alone. A failure names the seed, the steps and the first character that differs; a
+// crash writes the script under way to stderr.
 
 #include "ShellTestSupport.h"
 #include "common/ArtworkSheetEditor.h"
+#include "common/RealDisplay.h"
 #include "common/StoredBreaks.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
@@ -56,6 +58,7 @@ namespace {
 // --- What a script writes out when the process dies in it ----------------------------------
 
 std::string g_scriptUnderWay;
+int g_moves = 0;  // moves within an editor made by the scripts
 
 void writeScriptUnderWay()
 {
@@ -211,15 +214,17 @@ QStringList graphemesOf(const QString& text)
 //   committed text is stored as the clean makes it, which turns the breaks that are control
 //   characters (CR LF, CR, VT, FF, NEL) into line feeds and keeps U+2028 and U+2029 (the
 //   inputs hold no markup, tab or other control character: that is all it does to them).
-// - The cap, in user-perceived characters: an input goes in whole where the text it makes
-//   holds no more than the cap (an emoji may join the one before it); else the cleaned input
-//   is cut to the room left, the selection it replaces counted out. A key that does not fit
-//   is refused, Enter too.
+// - The cap, in user-perceived characters, counted on the text the input makes (an emoji may
+//   join the one before it, a key inside a joined emoji splits it): the cleaned input is cut
+//   to its longest start that leaves the text within the cap. A key that does not fit is
+//   refused, Enter too.
 // - Backspace removes the code point before the caret, Delete the user-perceived character
 //   after it, a CR LF whole either way; with a selection either removes the selection.
 // - Copy and Cut put the selection on the clipboard as stored.
 // - Every break outside the stretch an edit changed keeps its stored kind; a lone CR that the
 //   edit leaves right before a line feed becomes a CR LF (the two would read back as one).
+// - A move within the editor (a stretch dragged with the mouse) is a removal, then an input
+//   where it was dropped, in one step: the dragged text as stored, cleaned and cut to the cap.
 // - Moves are the widget's: after a key that moves, the model takes the editor's selection.
 // - Undo and redo: an undo shows a state the model went through before (one undo may take
 //   back several, a run of typing), a redo goes back exactly to where its undo came from,
@@ -262,12 +267,13 @@ QString fitting(const Model& model, qsizetype from, qsizetype to, const QString&
 {
     if (cap <= 0)
         return input;
-    Model after = model;
-    after.replace(from, to, input);
-    if (graphemes(after.text) <= cap)
-        return input;
-    const qsizetype room = cap - graphemes(QString(model.text).remove(from, to - from));
-    return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
+    for (qsizetype kept = graphemes(input); kept > 0; --kept) {
+        Model after = model;
+        after.replace(from, to, truncatedToGraphemes(input, kept));
+        if (graphemes(after.text) <= cap)
+            return truncatedToGraphemes(input, kept);
+    }
+    return {};
 }
 
 // --- The editors -----------------------------------------------------------------------------
@@ -644,8 +650,82 @@ QString EditScriptTest::runScript(int seed, const Editor& editor, int editorInde
         return check(false);
     };
 
+    // A stretch of a line dragged with the mouse to a place in view outside it, where a drag
+    // runs; nothing when none is found.
+    Random dragging(unsigned(seed) * 104729u + unsigned(editorIndex));
+    const auto moveWithin = [&]() -> QString {
+        QTextDocument* document = field->document();
+        // A place in view (not under another widget, nor by the edge where a drag scrolls the
+        // editor) that the mouse finds again where its caret shows, on a line of one direction
+        // (where it changes, one point is two places).
+        const auto valid = [&](int position) {
+            const QTextBlock block = document->findBlock(position);
+            const QString line = block.text();
+            if (!block.layout()->isValidCursorPosition(position - block.position())
+                || std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+                       return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+                   }))
+                return false;
+            QTextCursor place(document);
+            place.setPosition(position);
+            const QPoint point = field->cursorRect(place).center();
+            QWidget* top = field->window();
+            return field->viewport()->rect().adjusted(20, 20, -20, -20).contains(point)
+                   && top->childAt(field->viewport()->mapTo(top, point)) == field->viewport()
+                   && field->cursorForPosition(point).position() == position;
+        };
+        for (int tries = 0; tries < 20; ++tries) {
+            const int from = dragging.below(document->characterCount());
+            const QTextBlock block = document->findBlock(from);
+            const int to = std::min(from + 1 + dragging.below(12), block.position() + block.length() - 1);
+            QTextCursor place(document);
+            place.setPosition(dragging.below(document->characterCount()));
+            const int drop = field->cursorForPosition(field->cursorRect(place).center()).position();
+            // The mouse is pressed on the selection's middle (dragSelection).
+            if (to <= from || (drop >= from && drop <= to) || !valid(from) || !valid(to) || !valid((from + to + 1) / 2)
+                || !valid(drop))
+                continue;
+            QTextCursor selection(document);
+            selection.setPosition(from);
+            selection.setPosition(to, QTextCursor::KeepAnchor);
+            field->setTextCursor(selection);
+            takeSelection();
+            const qsizetype target = typedPosition(field, drop);
+            step(QStringLiteral("drag to %1").arg(target));
+            if (!dragSelection(field, drop))
+                return diverged(QStringLiteral("the drag did not start"));
+            ++g_moves;
+            settle();
+            const QString dragged = model.selected();
+            const qsizetype start = model.from();
+            const qsizetype end = model.to();
+            const qsizetype before = model.text.size();
+            model.replace(start, end, QString());
+            // The removal may have made a lone CR before a line feed a CR LF.
+            const qsizetype there = target < start ? target : target - (before - model.text.size());
+            const QString fitted = fitting(model, there, there, cleaned(dragged), editor.cap);
+            if (fitted.isEmpty())
+                model.anchor = model.caret = there;
+            else
+                model.replace(there, there, fitted);
+            edited();
+            return check(true);
+        }
+        return {};
+    };
+
     for (int n = 0; n < kStepsPerScript; ++n) {
         QString failure;
+        // Drawn from an engine of their own, so that each seed's other steps are drawn as before.
+        if (dragsRunHere() && dragging.chance(10)) {
+            failure = moveWithin();
+            if (failure.isEmpty() && dragging.chance(60))
+                failure = undo();
+            if (failure.isEmpty() && dragging.chance(60))
+                failure = redo();
+            if (!failure.isEmpty())
+                return failure;
+        }
         const int roll = random.below(100);
         if (roll < 18) {
             const QStringList typed = graphemesOf(random.chance(30) ? random.pick(spaces()) : random.pick(words()));
@@ -861,6 +941,14 @@ QList<int> seeds()
 
 TEST_F(EditScriptTest, RandomEditsInEveryEditorStoreWhatWasTyped)
 {
+    // Its moves within an editor need a drag of the window system's own; without an X server
+    // it runs here, without them.
+    if (!dragsRunHere()) {
+        if (const std::optional<QString> failure = failureOnAnXServer()) {
+            EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
+            return;
+        }
+    }
     const QList<Editor> all = editors();
     int runs = 0;
     int diverged = 0;
@@ -879,8 +967,63 @@ TEST_F(EditScriptTest, RandomEditsInEveryEditorStoreWhatWasTyped)
             sheet.reset();
         }
     }
-    if (diverged > 0)
-        std::printf("[ figures  ] %d of %d scripts diverged\n", diverged, runs);
+    std::printf("[ figures  ] %d of %d scripts diverged, %d moves within an editor\n", diverged, runs, g_moves);
+}
+
+// A word dragged with the mouse over stored breaks of every kind, in the biography and a CV
+// entry's responsibilities, then Ctrl+Z and Ctrl+Shift+Z: the move, its undo and its redo each
+// give the text exactly, every stored break as stored, in the editor, the store and the database.
+TEST_F(EditScriptTest, AWordDraggedOverStoredBreaksUndoneAndRedoneKeepsEveryBreak)
+{
+    if (!dragsRunHere()) {
+        const std::optional<QString> failure = failureOnAnXServer();
+        if (!failure)
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
+        return;
+    }
+    QList<std::pair<const char*, QStringList>> rows;
+    for (const auto& [name, brk] : storedBreaks())
+        rows.append({name, QStringList(4, brk)});
+    rows.append({"CR, NEL, LS, PS", {QStringLiteral("\r"), QString(QChar(0x0085)), QString(QChar(0x2028)), QString(QChar(0x2029))}});
+    for (const Editor& editor : editors()) {
+        if (QLatin1String(editor.name) != QLatin1String("biography")
+            && QLatin1String(editor.name) != QLatin1String("CV responsibilities"))
+            continue;
+        for (const auto& [name, breaks] : rows) {
+            SCOPED_TRACE(std::string(editor.name) + ", " + name);
+            const QString stored = QStringLiteral("alpha oil") + breaks.at(0) + QStringLiteral("ink") + breaks.at(1)
+                                   + QStringLiteral("Paris") + breaks.at(2) + QStringLiteral("caf\u00E9") + breaks.at(3)
+                                   + QStringLiteral("bronze word");
+            const QString moved = QString(stored).remove(stored.size() - 4, 4).insert(5, QStringLiteral("word"));
+            ASSERT_TRUE(openStoredSnapshot(store(), *booted.storage.repository, [&](StudioSnapshot& s) { editor.store(s, stored); }));
+            settle();
+            QPlainTextEdit* field = editor.open();
+            ASSERT_NE(field, nullptr);
+            ASSERT_EQ(spelled(typedText(field)), spelled(stored));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+            ASSERT_EQ(field->textCursor().selectedText(), QStringLiteral("word"));
+            const auto holds = [&](const QString& expected, const char* after) {
+                EXPECT_EQ(spelled(typedText(field)), spelled(expected)) << "the editor after " << after;
+                if (editor.holds)
+                    EXPECT_EQ(spelled(editor.holds()), spelled(expected)) << "the store after " << after;
+            };
+            ASSERT_TRUE(dragSelection(field, 5));
+            settle();
+            holds(moved, "the move");
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            settle();
+            holds(stored, "Ctrl+Z");
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            settle();
+            holds(moved, "Ctrl+Shift+Z");
+            editor.commit();
+            settle();
+            EXPECT_EQ(spelled(editor.read(reopened())), spelled(editor.kept(stored, moved))) << "the database";
+        }
+    }
 }
 
 }  // namespace

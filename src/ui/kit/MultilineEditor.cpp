@@ -383,6 +383,11 @@ void TypedTextEdit::takeChange(int position, int removed, int added)
         m_unkept = m_marksStep = m_showingStored;
         return;
     }
+    // Every step the editor makes carries the stored breaks it replaced: its undo and redo
+    // read them back from the blocks, whatever stretch Qt's notice of them covers (a move is
+    // two stretches in one step, and the notice spans all between them).
+    if (own.from >= 0)
+        m_unkept = m_marksStep = true;
     // A notice may take in the rest of a block, the document's last separator too.
     qsizetype begin = position;
     qsizetype removedEnd = std::min<qsizetype>(position + removed, before.size());
@@ -473,19 +478,33 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
 {
     if (m_maxLength <= 0)
         return input;
-    QString after = storedText();
+    const QString stored = storedText();
     const qsizetype start = typedPosition(this, from);
-    after.replace(start, typedPosition(this, to) - start, input);
-    // A line feed typed right after a stored lone CR keeps the line between them: the CR is
-    // stored as a CR LF, so the two do not count as one character.
-    const qsizetype kept = input.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r' ? 1 : 0;
-    if (kept > 0)
-        after.insert(start, u'\n');
-    // A character is at least one code unit: most texts need no count.
-    if (after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength)
+    const qsizetype end = typedPosition(this, to);
+    // Counted on the text the input makes: a key typed inside a joined emoji splits it, one
+    // after a joiner joins, so the room left is not the cap less the rest.
+    const auto fits = [&](const QString& part) {
+        QString after = stored;
+        after.replace(start, end - start, part);
+        // A line feed typed right after a stored lone CR keeps the line between them: the CR
+        // is stored as a CR LF, so the two do not count as one character.
+        if (part.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r')
+            after.insert(start, u'\n');
+        // A character is at least one code unit: most texts need no count.
+        return after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength;
+    };
+    if (fits(input))
         return input;
-    const qsizetype room = m_maxLength - graphemeCount(QString(after).remove(start, input.size() + kept));
-    return truncatedToGraphemes(input, std::max<qsizetype>(room, 0));
+    // The room the rest leaves is where to start looking; the input's ends may join or split
+    // what is beside them.
+    const qsizetype whole = graphemeCount(input);
+    const qsizetype rest = graphemeCount(QString(stored).remove(start, end - start));
+    qsizetype kept = std::clamp<qsizetype>(m_maxLength - rest, 0, whole);
+    while (kept > 0 && !fits(truncatedToGraphemes(input, kept)))
+        --kept;
+    while (kept + 1 < whole && fits(truncatedToGraphemes(input, kept + 1)))
+        ++kept;
+    return truncatedToGraphemes(input, kept);
 }
 
 int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined)

@@ -439,6 +439,45 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
     }
 }
 
+// A description at its cap ending in a joined emoji, another emoji and "x", in the inspector and
+// the artwork sheet's inline editor: Backspace right after the joined one takes its last emoji,
+// and the joiner left joins the next. A letter, Shift+Enter or a paste there would split that
+// emoji in two and make the text one over the cap: each is refused, and the text's end stays.
+TEST_F(TypedText, AnInputThatWouldSplitAJoinedEmojiAtTheDescriptionsCapIsRefused)
+{
+    store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
+    const QString start = test::crLfTextEndingInTheEnd(int(kArtworkTextLimit) - 3) + QStringLiteral("\U0001F469\u200D");
+    const QString stored = start + QStringLiteral("\U0001F3A8\U0001F3A8x");
+    const QString backspaced = start + QStringLiteral("\U0001F3A8x");
+    using Input = test::CapInput;
+    for (const auto& [input, what] : {std::pair{Input::type, QStringLiteral("y")}, std::pair{Input::shiftEnter, QString()},
+                                      std::pair{Input::paste, QStringLiteral("y")}}) {
+        for (const DescriptionEditor& c : descriptionEditors()) {
+            SCOPED_TRACE(std::string(c.editor) + " input " + std::to_string(int(input)));
+            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+                for (Artwork& a : s.artworks.images)
+                    a.artworkText = stored;
+            }));
+            QPlainTextEdit* editor = c.open();
+            ASSERT_NE(editor, nullptr);
+            ASSERT_EQ(typedText(editor), stored);
+            editor->setFocus();
+            QTextCursor at(editor->document());
+            at.setPosition(documentPosition(editor, stored.size() - 3));
+            editor->setTextCursor(at);
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            c.commit();
+            settle();
+            ASSERT_EQ(storedArtworkText(c.artwork), backspaced);
+            test::pressInput(editor, input, what);
+            c.commit();
+            settle();
+            EXPECT_EQ(typedText(editor), backspaced);
+            EXPECT_EQ(storedArtworkText(c.artwork), backspaced);
+        }
+    }
+}
+
 // A description and a CV role stored with CR LFs, no-break spaces and scripts of both
 // directions: Enter twice on its empty line, the context menu's Paste of lines holding a next
 // line, then Delete at the end of what was pasted. Each editor of several lines (the inspector,

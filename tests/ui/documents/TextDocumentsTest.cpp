@@ -797,6 +797,38 @@ TEST_F(TextDocuments, AnInputAtTheCapIsCutAtTheCaretAndOneUndoGivesTheTextBack)
     }
 }
 
+// A biography at its cap ending in a joined emoji, another emoji and "x": Backspace right after
+// the joined one takes its last emoji, and the joiner left joins the next. A letter, Shift+Enter
+// or a paste there would split that emoji in two and make the text one over the cap: each is
+// refused, and the text's end stays, shown and stored.
+TEST_F(TextDocuments, AnInputThatWouldSplitAJoinedEmojiAtTheCapIsRefused)
+{
+    BioView view(*store);
+    const QString start = test::crLfTextEndingInTheEnd(kLongTextLimit - 3) + QStringLiteral("\U0001F469\u200D");
+    const QString stored = start + QStringLiteral("\U0001F3A8\U0001F3A8x");
+    const QString backspaced = start + QStringLiteral("\U0001F3A8x");
+    using Input = test::CapInput;
+    for (const auto& [input, what] : {std::pair{Input::type, QStringLiteral("y")}, std::pair{Input::shiftEnter, QString()},
+                                      std::pair{Input::paste, QStringLiteral("y")}}) {
+        SCOPED_TRACE("input " + std::to_string(int(input)));
+        ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) { s.biography = stored; }));
+        PlatformTextEditor* editor = focusedEditor(view, QStringLiteral("bio"));
+        ASSERT_EQ(typedText(editor), stored);
+        QTextCursor at(editor->document());
+        at.setPosition(documentPosition(editor, stored.size() - 3));
+        editor->setTextCursor(at);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        turn();
+        ASSERT_EQ(store->snapshot().biography, backspaced);
+        test::pressInput(editor, input, what);
+        turn();
+        EXPECT_EQ(typedText(editor), backspaced);
+        EXPECT_EQ(store->snapshot().biography, backspaced);
+        EXPECT_EQ(typedPosition(editor, editor->textCursor().position()), start.size()) << "the caret moved";
+        view.hide();
+    }
+}
+
 // A copy or a cut carries the text as the editor stores it: a paragraph moved by cut and
 // paste keeps its no-break spaces (French "Paris :") and its stored breaks.
 TEST_F(TextDocuments, ACopyCarriesNoBreakSpacesAndStoredBreaks)
