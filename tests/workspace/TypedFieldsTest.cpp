@@ -943,10 +943,12 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
         EXPECT_EQ(textOf(field), kept);
         f.commit(field);
         const QString stored = f.read(store().project(), store().snapshot());
-        if (f.keptAsShown)
+        if (f.keptAsShown) {
             EXPECT_EQ(stored, kept);
-        if (field->isVisible())
+        }
+        if (field->isVisible()) {
             EXPECT_EQ(textOf(field), stored);
+        }
         const auto [project, snapshot] = reopened();
         EXPECT_EQ(f.read(project, snapshot), stored);
     }
