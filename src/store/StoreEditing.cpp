@@ -391,10 +391,10 @@ qint64 artistDetailLimit(QStringView id)
     // The website is laid out as a line of 500 before it is reduced to its host; the birth
     // year keeps four digits of whatever was typed.
     static const QHash<QString, qint64> limits = {
-        {QStringLiteral("firstName"), 120},   {QStringLiteral("lastName"), 120},    {QStringLiteral("artistName"), 160},
-        {QStringLiteral("address"), 500},     {QStringLiteral("zipcode"), 40},      {QStringLiteral("currentCity"), 120},
-        {QStringLiteral("country"), 120},     {QStringLiteral("website"), 500},     {QStringLiteral("email"), 200},
-        {QStringLiteral("phone"), 80},        {QStringLiteral("birthPlace"), 120},  {QStringLiteral("birthCountry"), 120},
+        {QStringLiteral("firstName"), 120}, {QStringLiteral("lastName"), 120},  {QStringLiteral("artistName"), 160},
+        {QStringLiteral("address"), 500},   {QStringLiteral("zipcode"), 40},    {QStringLiteral("currentCity"), 120},
+        {QStringLiteral("country"), 120},   {QStringLiteral("website"), 500},   {QStringLiteral("email"), 200},
+        {QStringLiteral("phone"), 80},      {QStringLiteral("birthPlace"), 120}, {QStringLiteral("birthCountry"), 120},
     };
     return limits.value(id.toString(), 0);
 }

@@ -225,6 +225,32 @@ TEST_F(InlineEditorWidget, StackedRowsNumericDoneAndTheForcedField)
     EXPECT_EQ(editor->state().editingFieldID, std::nullopt);
 }
 
+// Each one-line field of the sheet's editor takes no more than the store keeps of it: a paste
+// past the limit over the whole text keeps what fits, " END" typed after it is refused, and
+// what reaches the host is what the field shows.
+TEST_F(InlineEditorWidget, EachFieldTakesNoMoreThanTheStoreKeeps)
+{
+    auto* editor = make(ArtworkInlineEditor::LayoutStyle::wrapped);
+    const auto charactersOf = [](qint64 count) {
+        return truncatedToGraphemes(QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-").repeated(int(count)), count);
+    };
+    for (const QString id : {"title", "medium", "year", "artworkWidth", "artworkHeight", "artworkDepth"}) {
+        SCOPED_TRACE(id.toStdString());
+        QTest::mouseClick(editor->cell(id), Qt::LeftButton);
+        settle();
+        auto* field = editor->findChild<QLineEdit*>(id);
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(charactersOf(artworkFieldLimit(id) + 25));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" END"));
+        EXPECT_EQ(field->text(), charactersOf(artworkFieldLimit(id)));
+        EXPECT_EQ(changes.value(changes.size() - 1), id + '=' + field->text());
+        QTest::keyClick(field, Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(InlineEditorWidget, WrappedTilesCloseOnASecondTapAndEscapeClosesTheKeyboard)
 {
     auto* editor = make(ArtworkInlineEditor::LayoutStyle::wrapped);
