@@ -370,20 +370,61 @@ QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qin
 
 void normalizeArtistDetails(ArtistDetails& d, const ArtistDetails& s)
 {
-    layOutEdited(d.firstName, s.firstName, lineLayout(120));
-    layOutEdited(d.lastName, s.lastName, lineLayout(120));
-    layOutEdited(d.artistName, s.artistName, lineLayout(160));
-    layOutEdited(d.address, s.address, linesLayout(500));
-    layOutEdited(d.zipcode, s.zipcode, lineLayout(40));
-    layOutEdited(d.currentCity, s.currentCity, lineLayout(120));
-    layOutEdited(d.country, s.country, lineLayout(120));
+    const auto line = [](QStringView id) { return lineLayout(artistDetailLimit(id)); };
+    layOutEdited(d.firstName, s.firstName, line(u"firstName"));
+    layOutEdited(d.lastName, s.lastName, line(u"lastName"));
+    layOutEdited(d.artistName, s.artistName, line(u"artistName"));
+    layOutEdited(d.address, s.address, linesLayout(artistDetailLimit(u"address")));
+    layOutEdited(d.zipcode, s.zipcode, line(u"zipcode"));
+    layOutEdited(d.currentCity, s.currentCity, line(u"currentCity"));
+    layOutEdited(d.country, s.country, line(u"country"));
     layOutEdited(d.website, s.website, websiteLayout);
-    layOutEdited(d.email, s.email, lineLayout(200));
-    layOutEdited(d.phone, s.phone, lineLayout(80));
+    layOutEdited(d.email, s.email, line(u"email"));
+    layOutEdited(d.phone, s.phone, line(u"phone"));
     layOutEdited(d.birthYear, s.birthYear, birthYearLayout);
-    layOutEdited(d.birthPlace, s.birthPlace, lineLayout(120));
-    layOutEdited(d.birthCountry, s.birthCountry, lineLayout(120));
+    layOutEdited(d.birthPlace, s.birthPlace, line(u"birthPlace"));
+    layOutEdited(d.birthCountry, s.birthCountry, line(u"birthCountry"));
 }
+
+qint64 artistDetailLimit(QStringView id)
+{
+    // The website is laid out as a line of 500 before it is reduced to its host; the birth
+    // year keeps four digits of whatever was typed.
+    static const QHash<QString, qint64> limits = {
+        {QStringLiteral("firstName"), 120}, {QStringLiteral("lastName"), 120},  {QStringLiteral("artistName"), 160},
+        {QStringLiteral("address"), 500},   {QStringLiteral("zipcode"), 40},    {QStringLiteral("currentCity"), 120},
+        {QStringLiteral("country"), 120},   {QStringLiteral("website"), 500},   {QStringLiteral("email"), 200},
+        {QStringLiteral("phone"), 80},      {QStringLiteral("birthPlace"), 120}, {QStringLiteral("birthCountry"), 120},
+    };
+    return limits.value(id.toString(), 0);
+}
+
+namespace {
+
+// How the store lays out a CV entry's field, chosen by its key: one line, paragraphs kept as
+// stored around what was typed, or lines.
+enum class CVFieldLayout { line, paragraphs, lines };
+struct CVFieldRule {
+    CVFieldLayout layout;
+    qint64 limit;
+};
+
+CVFieldRule cvFieldRule(QStringView key)
+{
+    const QString lower = key.toString().toLower();
+    const auto has = [&lower](const char* part) { return lower.contains(QLatin1String(part)); };
+    if (has("url") || has("website"))
+        return {CVFieldLayout::line, 500};
+    if (has("email"))
+        return {CVFieldLayout::line, 200};
+    if (has("phone"))
+        return {CVFieldLayout::line, 80};
+    if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
+        return {CVFieldLayout::paragraphs, 2000};
+    return {CVFieldLayout::lines, 500};
+}
+
+}  // namespace
 
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
 {
@@ -391,21 +432,27 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored)
     for (auto it = out.begin(); it != out.end(); ++it) {
         if (it.key() == QLatin1String("id"))
             continue;
-        const QString key = it.key().toLower();
-        auto has = [&](const char* part) { return key.contains(QLatin1String(part)); };
         const QString kept = stored.value(it.key());
-        if (has("url") || has("website"))
-            layOutEdited(it.value(), kept, lineLayout(500));
-        else if (has("email"))
-            layOutEdited(it.value(), kept, lineLayout(200));
-        else if (has("phone"))
-            layOutEdited(it.value(), kept, lineLayout(80));
-        else if (has("responsibilit") || has("achievement") || has("materials") || has("address"))
-            layOutEdited(it.value(), kept, [&kept](const QString& t) { return multilineEditLayout(kept, t, 2000); });
-        else
-            layOutEdited(it.value(), kept, linesLayout(500));
+        const CVFieldRule rule = cvFieldRule(it.key());
+        switch (rule.layout) {
+        case CVFieldLayout::line:
+            layOutEdited(it.value(), kept, lineLayout(rule.limit));
+            break;
+        case CVFieldLayout::paragraphs:
+            layOutEdited(it.value(), kept,
+                         [&kept, &rule](const QString& t) { return multilineEditLayout(kept, t, rule.limit); });
+            break;
+        case CVFieldLayout::lines:
+            layOutEdited(it.value(), kept, linesLayout(rule.limit));
+            break;
+        }
     }
     return out;
+}
+
+qint64 cvFieldLimit(QStringView key)
+{
+    return key == u"id" ? 0 : cvFieldRule(key).limit;
 }
 
 CleanedLongText longTextAsStored(const QString& shown)
@@ -423,13 +470,26 @@ void normalizeArtworkFields(Artwork& a, const Artwork& s)
     const auto line = [](qint64 limit) {
         return [limit](const QString& t) { return truncatedToGraphemes(foldedLineBreaks(t), limit); };
     };
-    layOutEdited(a.title, s.title, line(200));
-    layOutEdited(a.medium, s.medium, line(500));
-    layOutEdited(a.year, s.year, lineLayout(16));
-    layOutEdited(a.artworkWidth, s.artworkWidth, lineLayout(24));
-    layOutEdited(a.artworkHeight, s.artworkHeight, lineLayout(24));
-    layOutEdited(a.artworkDepth, s.artworkDepth, lineLayout(24));
-    layOutEdited(a.artworkText, s.artworkText, cut(kArtworkTextLimit));
+    layOutEdited(a.title, s.title, line(artworkFieldLimit(u"title")));
+    layOutEdited(a.medium, s.medium, line(artworkFieldLimit(u"medium")));
+    layOutEdited(a.year, s.year, lineLayout(artworkFieldLimit(u"year")));
+    layOutEdited(a.artworkWidth, s.artworkWidth, lineLayout(artworkFieldLimit(u"artworkWidth")));
+    layOutEdited(a.artworkHeight, s.artworkHeight, lineLayout(artworkFieldLimit(u"artworkHeight")));
+    layOutEdited(a.artworkDepth, s.artworkDepth, lineLayout(artworkFieldLimit(u"artworkDepth")));
+    layOutEdited(a.artworkText, s.artworkText, cut(artworkFieldLimit(u"artworkText")));
+}
+
+qint64 artworkFieldLimit(QStringView id)
+{
+    if (id == u"title")
+        return 200;
+    if (id == u"medium")
+        return 500;
+    if (id == u"year")
+        return 16;
+    if (id == u"artworkWidth" || id == u"artworkHeight" || id == u"artworkDepth")
+        return 24;
+    return id == u"artworkText" ? kArtworkTextLimit : 0;
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

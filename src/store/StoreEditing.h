@@ -95,6 +95,12 @@ TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizet
 QString normalizeSingleLineEdit(const QString& stored, const QString& typed, qint64 limit);
 void normalizeArtistDetails(ArtistDetails& details, const ArtistDetails& stored = {});
 CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
+// The longest value the store keeps of a field, in user-perceived characters (0: no limit):
+// an artist's detail or an artwork's field by its id, a CV entry's field by its key. Its
+// editor takes no more, so that what it shows is what is kept.
+qint64 artistDetailLimit(QStringView id);
+qint64 cvFieldLimit(QStringView key);
+qint64 artworkFieldLimit(QStringView id);
 // Texts longer than this many characters are cut when stored.
 inline constexpr qint64 kLongTextLimit = 20000;
 // A long text as its editor shows it (what was typed there already cleaned), as the store

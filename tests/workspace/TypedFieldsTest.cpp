@@ -848,3 +848,111 @@ TEST_F(TypedFieldsTest, AnInspectorFieldUndoneToItsValueFollowsTheStore)
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// Every field of the studio inspector and the artwork inspector whose store holds it to a
+// limit: a paste past the limit over the whole text keeps what fits (whole characters as the
+// store counts them), " END" typed after it is refused, and once committed the field shows
+// what the store and the database hold: all it showed, or what the store made of a dimension.
+TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
+{
+    struct Field {
+        const char* name;
+        std::function<QWidget*()> open;
+        qint64 limit;
+        std::function<QString(const Project&, const StudioSnapshot&)> read;
+        std::function<void(QWidget*)> commit;
+        bool keptAsShown = true;  // a dimension is finalized as a number
+    };
+    const auto pressReturn = [this](QWidget* field) {
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+    // Left for the next field, or a pause in typing (a tab is text in a description).
+    const auto leave = [this](QWidget* field) {
+        if (qobject_cast<QLineEdit*>(field))
+            QTest::keyClick(field, Qt::Key_Tab);
+        advance(WorksInspectorArtworkEditor::metaCommitDebounceMs);
+    };
+    const auto focused = [this](QWidget* field) -> QWidget* {
+        EXPECT_NE(field, nullptr);
+        if (field) {
+            field->setFocus();
+            settle();
+        }
+        return field;
+    };
+    const auto studioField = [&](const char* name, bool rename) {
+        return [&, name, rename]() -> QWidget* {
+            root().selectTab(TabKey::studio);
+            settle();
+            if (rename)
+                clickShown(QStringLiteral("studio.inspector.rename"));
+            return focused(shown(QString::fromLatin1(name)));
+        };
+    };
+    const auto inspectorField = [&](const char* id) {
+        return [&, id]() -> QWidget* {
+            openArtwork();
+            QWidget* editor = shown(QStringLiteral("works.inspector.editor.") + artwork().id);
+            EXPECT_NE(editor, nullptr);
+            return editor ? focused(editor->findChild<QWidget*>(QString::fromLatin1(id))) : nullptr;
+        };
+    };
+    const auto artworkRead = [](QString Artwork::*member) {
+        return [member](const Project&, const StudioSnapshot& s) {
+            return s.artworks.images.isEmpty() ? QString() : s.artworks.images.first().*member;
+        };
+    };
+    const auto artworkRow = [&](const char* id, QString Artwork::*member, bool keptAsShown = true) {
+        return Field{id, inspectorField(id), artworkFieldLimit(QString::fromLatin1(id)), artworkRead(member), leave,
+                     keptAsShown};
+    };
+    const Field fields[] = {
+        {"portfolio title", studioField("studio.inspector.portfolioTitle", false), kProjectNameLimit,
+         [](const Project& p, const StudioSnapshot&) { return p.projectTitle; }, pressReturn},
+        {"project name", studioField("studio.inspector.nameField", true), kProjectNameLimit,
+         [](const Project& p, const StudioSnapshot&) { return p.projectName; }, pressReturn},
+        artworkRow("title", &Artwork::title),
+        artworkRow("medium", &Artwork::medium),
+        artworkRow("year", &Artwork::year),
+        artworkRow("artworkWidth", &Artwork::artworkWidth, false),
+        artworkRow("artworkHeight", &Artwork::artworkHeight, false),
+        artworkRow("artworkDepth", &Artwork::artworkDepth, false),
+        artworkRow("artworkText", &Artwork::artworkText),
+    };
+    // Characters of more than one code unit, with no space for the store to tidy; digits
+    // and a point for a dimension.
+    const auto charactersOf = [](const Field& f, qint64 count) {
+        const QString unit = f.keptAsShown ? QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-")
+                                           : QStringLiteral("4.5");
+        return truncatedToGraphemes(unit.repeated(int(count)), count);
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        ASSERT_GT(f.limit, 0);
+        QWidget* field = f.open();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(charactersOf(f, f.limit + 25));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" END"));
+        const QString kept = charactersOf(f, f.limit);
+        EXPECT_EQ(textOf(field), kept);
+        f.commit(field);
+        const QString stored = f.read(store().project(), store().snapshot());
+        if (f.keptAsShown) {
+            EXPECT_EQ(stored, kept);
+        }
+        if (field->isVisible()) {
+            EXPECT_EQ(textOf(field), stored);
+        }
+        const auto [project, snapshot] = reopened();
+        EXPECT_EQ(f.read(project, snapshot), stored);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -269,6 +269,7 @@ QWidget* ArtworkInlineEditor::makeCell(const QString& id)
             cell);
         numeric->setObjectName(QStringLiteral("inline.") + id);
         numeric->field()->setObjectName(id);
+        setTypedMaxLength(numeric->field(), artworkFieldLimit(id));
         column->addWidget(numeric);
         m_numerics.insert(id, numeric);
     } else {
@@ -279,6 +280,7 @@ QWidget* ArtworkInlineEditor::makeCell(const QString& id)
         line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         line->installEventFilter(this);
         connectTypedEdits(line, this, [this, id](const QString& text) { m_state.write(id, text); });
+        setTypedMaxLength(line, artworkFieldLimit(id));
         connect(line, &QLineEdit::returnPressed, this, [this, id] { commitField(id); });
         column->addWidget(line);
         m_lines.insert(id, line);

@@ -446,6 +446,7 @@ void WorksInspectorArtworkEditor::build()
             m_drafts.type(id, text);
             scheduleCommit(id);
         });
+        setTypedMaxLength(edit, artworkFieldLimit(id));
         connect(edit, &QLineEdit::returnPressed, this, [this, id] { commitField(id, true); });
         return row;
     };

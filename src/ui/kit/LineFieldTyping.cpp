@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <utility>
@@ -57,6 +58,33 @@ QByteArray marksAfter(const QByteArray& before, qsizetype begin, qsizetype remov
     return marks;
 }
 
+// Where [from, to) of `text`, just typed, ends once cut so that the text holds at most `limit`
+// user-perceived characters: `to` when it fits, else at a boundary between two characters of
+// the text, `from` when nothing of it fits.
+qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, qint64 limit)
+{
+    const auto fits = [&](qsizetype end) {
+        const QString made = text.left(end) + text.mid(to);
+        return truncatedToGraphemes(made, limit).size() == made.size();
+    };
+    if (limit <= 0 || fits(to))
+        return to;
+    QList<qsizetype> ends{from};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(int(from));
+    for (qsizetype at = finder.toNextBoundary(); at > from && at < to; at = finder.toNextBoundary())
+        ends.append(at);
+    // The count need not grow with the start kept (a joiner kept joins two characters into
+    // one): an end that fits whose next does not will do.
+    qsizetype low = 0;
+    qsizetype high = ends.size();
+    while (high - low > 1) {
+        const qsizetype middle = (low + high) / 2;
+        (fits(ends.at(middle)) ? low : high) = middle;
+    }
+    return ends.at(low);
+}
+
 // A field's history: each state it showed after a whole input, with what it knows of it.
 class LineTyping : public QObject {
 public:
@@ -85,6 +113,8 @@ public:
         replaceDiffering(m_field, value);
         startHistory();
     }
+
+    void setMaxLength(qint64 length) { m_maxLength = length; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -166,12 +196,33 @@ private:
         const TypedStretchClean clean =
             typedStretchClean(now, begin, end, false, [&typed](qsizetype i) { return typed.at(i) != 0; });
         const bool cleans = QStringView(now).mid(clean.begin, clean.end - clean.begin) != clean.cleaned;
+        qsizetype typedBegin = begin;
+        qsizetype typedEnd = end;
         if (cleans) {
             replaceStretch(m_field, clean.begin, clean.end, clean.cleaned);
             typed = marksAfter(typed, clean.begin, clean.end, clean.cleaned.size(), clean.spelled ? 0 : 1);
+            typedBegin = clean.begin;
+            typedEnd = clean.begin + clean.cleaned.size();
+        }
+        // The cap, on the clean text: what does not fit goes from the end of what was typed.
+        const qsizetype fitEnd = fittingEnd(m_field->text(), typedBegin, typedEnd, m_maxLength);
+        if (fitEnd < typedEnd) {
+            if (fitEnd == typedBegin) {
+                // Nothing of it fits: the input is refused, the selection it replaced kept.
+                replaceDiffering(m_field, before.text);
+                if (removedEnd > begin)
+                    m_field->setSelection(int(begin), int(removedEnd - begin));
+                else
+                    m_field->setCursorPosition(int(begin));
+                record({m_field->text(), before.typed});
+                return;
+            }
+            replaceStretch(m_field, fitEnd, typedEnd, QString());
+            typed.remove(fitEnd, typedEnd - fitEnd);
         }
         // Plain typing goes on in the step it began, as in any line edit.
-        const bool plain = !cleans && removedEnd == begin && !mayOpenMarkup(QStringView(now).mid(begin, end - begin));
+        const bool plain = !cleans && fitEnd == typedEnd && removedEnd == begin
+                           && !mayOpenMarkup(QStringView(now).mid(begin, end - begin));
         record({m_field->text(), typed}, plain && m_runEnd == begin);
         m_runEnd = plain ? end : -1;
         if (m_edited)
@@ -234,6 +285,7 @@ private:
 
     QLineEdit* m_field;
     std::function<void(const QString&)> m_edited;
+    qint64 m_maxLength = 0;
     QList<Shown> m_history;
     qsizetype m_at = 0;
     qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it
@@ -252,6 +304,12 @@ void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(co
     auto* typing = new LineTyping(field, std::move(edited));
     // The owner's callback goes with the owner.
     QObject::connect(context, &QObject::destroyed, typing, [typing] { delete typing; });
+}
+
+void setTypedMaxLength(QLineEdit* field, qint64 length)
+{
+    if (LineTyping* typing = typingOf(field))
+        typing->setMaxLength(length);
 }
 
 void showStoredText(QLineEdit* field, const QString& stored)

@@ -76,6 +76,9 @@ struct WizardStep {
     WizardFieldKind kind;
     WizardKeyboard keyboard = WizardKeyboard::standard;
     int multilineMinHeight = 120;  // the editor's exact height
+    // The longest value the store keeps, in user-perceived characters (0: no limit): the
+    // field takes no more.
+    qint64 maxLength = 0;
 };
 
 // Colours chosen by the host, as palette roles (they follow the appearance).

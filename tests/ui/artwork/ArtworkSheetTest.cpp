@@ -6,7 +6,9 @@
 #include "ui/artwork/ArtworkInlineEditor.h"
 #include "ui/artwork/ArtworkSheet.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/MultilineEditor.h"
 
+#include <QClipboard>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +225,32 @@ TEST_F(InlineEditorWidget, StackedRowsNumericDoneAndTheForcedField)
     EXPECT_EQ(editor->state().editingFieldID, std::nullopt);
 }
 
+// Each one-line field of the sheet's editor takes no more than the store keeps of it: a paste
+// past the limit over the whole text keeps what fits, " END" typed after it is refused, and
+// what reaches the host is what the field shows.
+TEST_F(InlineEditorWidget, EachFieldTakesNoMoreThanTheStoreKeeps)
+{
+    auto* editor = make(ArtworkInlineEditor::LayoutStyle::wrapped);
+    const auto charactersOf = [](qint64 count) {
+        return truncatedToGraphemes(QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-").repeated(int(count)), count);
+    };
+    for (const QString id : {"title", "medium", "year", "artworkWidth", "artworkHeight", "artworkDepth"}) {
+        SCOPED_TRACE(id.toStdString());
+        QTest::mouseClick(editor->cell(id), Qt::LeftButton);
+        settle();
+        auto* field = editor->findChild<QLineEdit*>(id);
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(charactersOf(artworkFieldLimit(id) + 25));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" END"));
+        EXPECT_EQ(field->text(), charactersOf(artworkFieldLimit(id)));
+        EXPECT_EQ(changes.value(changes.size() - 1), id + '=' + field->text());
+        QTest::keyClick(field, Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(InlineEditorWidget, WrappedTilesCloseOnASecondTapAndEscapeClosesTheKeyboard)
 {
     auto* editor = make(ArtworkInlineEditor::LayoutStyle::wrapped);
@@ -291,6 +319,43 @@ TEST_F(WizardSheet, StepsFollowTheLayoutAndUnitAndEveryMoveReportsTheValues)
     EXPECT_EQ(calls, (QStringList{"draft", "draft", "cancel"}));
     EXPECT_EQ(last.value("artworkText"), QStringLiteral("kept"));
     widgets.clear();  // the wizard reports once more as it goes, while `calls` still exists
+}
+
+// Each step of the artwork wizard takes no more than the store keeps of its field: a paste
+// past the limit over the whole text keeps what fits, " END" typed after it is refused, and
+// Save hands over what the steps showed.
+TEST_F(WizardSheet, EveryStepTakesNoMoreThanTheStoreKeeps)
+{
+    const auto charactersOf = [](qint64 count) {
+        return truncatedToGraphemes(QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-").repeated(int(count)), count);
+    };
+    WizardValues submitted;
+    auto* sheet = showInWindow(new ArtworkWizardSheet(
+        *store, {artwork("A"), UnitSystem::cm, ArtworkLayoutMode::artworkText}, {{"title", "Alpha"}},
+        {[&](const WizardValues& v) { submitted = v; }, [](const WizardValues&) {}, [](const WizardValues&) {}}));
+    WizardFlowView* wizard = sheet->wizard();
+    QStringList ids;
+    for (int i = 0; i < 7 && submitted.isEmpty(); ++i) {
+        const QString id = wizard->currentStep().id;
+        SCOPED_TRACE(id.toStdString());
+        ids.append(id);
+        const qint64 limit = artworkFieldLimit(id);
+        ASSERT_GT(limit, 0);
+        QWidget* field = wizard->lineField() ? static_cast<QWidget*>(wizard->lineField()) : wizard->multilineField();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(charactersOf(limit + 25));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" END"));
+        const QString shown = wizard->lineField() ? wizard->lineField()->text() : typedText(wizard->multilineField());
+        EXPECT_EQ(shown, charactersOf(limit));
+        wizard->advance();
+        settle();
+    }
+    EXPECT_EQ(ids.size(), 7);
+    for (const QString& id : ids)
+        EXPECT_EQ(submitted.value(id), charactersOf(artworkFieldLimit(id))) << id.toStdString();
+    widgets.clear();
 }
 
 }  // namespace

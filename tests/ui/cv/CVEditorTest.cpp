@@ -8,6 +8,7 @@
 
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PressFeedback.h"
 #include "ui/kit/Wizard.h"
 
@@ -644,3 +645,148 @@ TEST_F(CVEditorTest, TheLongCVBadgeShowsForACVOverTwoPagesAndNotForAShortOne)
 }
 
 }  // namespace
+
+namespace {
+
+// `count` characters as the artist sees them, several of them more than one code unit (a
+// joined emoji, an accent after its letter), with no space for the store to tidy.
+QString charactersOf(qint64 count)
+{
+    return truncatedToGraphemes(QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-").repeated(int(count)), count);
+}
+
+QString shownText(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    return typedText(static_cast<QPlainTextEdit*>(field));
+}
+
+// Everything selected, `pasted` pasted over it, then " END" typed.
+void pasteOverAllThenType(QWidget* field, const QString& pasted)
+{
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral(" END"));
+}
+
+}  // namespace
+
+// A work experience's responsibilities show what Done keeps: 2,500 characters of several
+// lines pasted over the whole text, then " END" typed, in the inline editor and in the
+// wizard's step: the field keeps the first 2,000 and refuses the rest, the store and the
+// database hold exactly what it showed.
+TEST_F(CVEditorTest, TheResponsibilitiesShowWhatTheyKeepAfterAPastePastTheirCap)
+{
+    const CVSectionKey work = CVSectionKey::workExperiences;
+    const QString id = QStringLiteral("roleResponsibilities");
+    QString pasted;
+    while (pasted.size() < 2500)
+        pasted += QStringLiteral("Led the print studio's team of four \U0001F469\u200D\U0001F3A8, curated shows.\n");
+    pasted = pasted.left(2500);
+    ASSERT_EQ(cvFieldLimit(id), 2000);
+    const QString kept = truncatedToGraphemes(pasted, 2000);
+    // What the store's layout leaves as it is, so that only the cap decides.
+    ASSERT_EQ(normalizeCVEntry({{id, kept}}).value(id), kept);
+    addEntries(work, {{{"positionTitle", "Printer"}, {id, "Old"}}});
+    openView();
+    view->expandSection(work);
+    settle();
+    for (const bool wizardRoad : {false, true}) {
+        SCOPED_TRACE(wizardRoad ? "wizard" : "inline editor");
+        QPlainTextEdit* field = nullptr;
+        if (wizardRoad) {
+            view->openAddEntryWizard(work);
+            settle();
+            WizardFlowView* wizard = view->wizard();
+            ASSERT_NE(wizard, nullptr);
+            for (int i = 0; i < 10 && wizard->currentStep().id != id; ++i)
+                wizard->advance();
+            settle();
+            field = wizard->multilineField();
+        } else {
+            const QString key = inlineFocusKey(work, 0, id);
+            click(QStringLiteral("cv.cell.") + key);
+            field = find<QPlainTextEdit>(QStringLiteral("cv.inline.") + key);
+        }
+        ASSERT_NE(field, nullptr);
+        pasteOverAllThenType(field, pasted);
+        EXPECT_EQ(typedText(field), kept);
+        if (wizardRoad) {
+            for (int i = 0; i < 10 && view->wizard(); ++i) {
+                view->wizard()->advance();
+                settle();
+            }
+            ASSERT_EQ(view->wizard(), nullptr);
+        } else {
+            click(QStringLiteral("cv.entry.done"));
+        }
+        const QList<CVEntry> entries = store->cvEntries(work);
+        EXPECT_EQ(entries.value(wizardRoad ? 1 : 0).value(id), kept);
+        EXPECT_EQ(stored().cv.workExperiences.value(wizardRoad ? 1 : 0).value(id), kept);
+    }
+}
+
+// Every field of every section, in the inline editor and in the wizard: a paste past the
+// store's limit over the whole text keeps what fits, " END" typed after it is refused, and
+// the store and the database hold what the field showed.
+TEST_F(CVEditorTest, EveryFieldTakesNoMoreThanTheStoreKeeps)
+{
+    for (const CVSectionConfig& section : CVSectionConfig::all()) {
+        CVEntry entry;
+        for (const CVFieldConfig& field : section.fields)
+            entry.insert(field.id, QStringLiteral("x"));
+        addEntries(section.id, {entry});
+    }
+    openView();
+    const auto keptOf = [](const QString& id) {
+        const qint64 limit = cvFieldLimit(id);
+        EXPECT_GT(limit, 0) << id.toStdString();
+        return charactersOf(limit);
+    };
+    for (const CVSectionConfig& section : CVSectionConfig::all()) {
+        SCOPED_TRACE(toRaw(section.id).toStdString());
+        view->expandSection(section.id);
+        settle();
+        for (const CVFieldConfig& field : section.fields) {
+            SCOPED_TRACE(field.id.toStdString());
+            const QString key = inlineFocusKey(section.id, 0, field.id);
+            click(QStringLiteral("cv.cell.") + key);
+            QWidget* editor = find(QStringLiteral("cv.inline.") + key);
+            ASSERT_NE(editor, nullptr);
+            pasteOverAllThenType(editor, charactersOf(cvFieldLimit(field.id) + 25));
+            EXPECT_EQ(shownText(editor), keptOf(field.id));
+            click(QStringLiteral("cv.entry.done"));
+            EXPECT_EQ(store->cvEntries(section.id).value(0).value(field.id), keptOf(field.id));
+        }
+        view->openAddEntryWizard(section.id);
+        settle();
+        WizardFlowView* wizard = view->wizard();
+        ASSERT_NE(wizard, nullptr);
+        for (const CVFieldConfig& field : section.fields) {
+            SCOPED_TRACE("wizard " + field.id.toStdString());
+            ASSERT_EQ(view->wizard(), wizard);
+            ASSERT_EQ(wizard->currentStep().id, field.id);
+            QWidget* editor = wizard->lineField() ? static_cast<QWidget*>(wizard->lineField()) : wizard->multilineField();
+            ASSERT_NE(editor, nullptr);
+            pasteOverAllThenType(editor, charactersOf(cvFieldLimit(field.id) + 25));
+            EXPECT_EQ(shownText(editor), keptOf(field.id));
+            wizard->advance();
+            settle();
+        }
+        EXPECT_EQ(view->wizard(), nullptr);
+        EXPECT_EQ(store->cvEntries(section.id).size(), 2);
+        for (const CVFieldConfig& field : section.fields)
+            EXPECT_EQ(store->cvEntries(section.id).value(1).value(field.id), keptOf(field.id)) << field.id.toStdString();
+    }
+    const StudioSnapshot reopened = stored();
+    for (const CVSectionConfig& section : CVSectionConfig::all()) {
+        const QList<CVEntry>& entries = cvSection(reopened.cv, section.id);
+        ASSERT_EQ(entries.size(), 2) << toRaw(section.id).toStdString();
+        for (const CVEntry& entry : entries) {
+            for (const CVFieldConfig& field : section.fields)
+                EXPECT_EQ(entry.value(field.id), keptOf(field.id)) << field.id.toStdString();
+        }
+    }
+}

@@ -4,7 +4,11 @@
 
 #include "HomeTestSupport.h"
 
+#include "ui/home/HomeModel.h"
+#include "ui/kit/LineFieldTyping.h"
 #include "ui/kit/Wizard.h"
+
+#include <QClipboard>
 
 #include <QLineEdit>
 
@@ -469,6 +473,85 @@ TEST_F(ProfileFlowTest, ListMarksAreReadAndAWizardShowsOneBackThatStepsBackThenL
     shownBacks().first()->click();
     flush();
     EXPECT_EQ(wizard(), nullptr);
+}
+
+// Every detail the store holds to a limit, in each section's wizard and then in its inline
+// editor: a paste past the limit over the whole text keeps what fits, " END" typed after it
+// is refused, and the store and the database hold what the field showed.
+TEST_F(ProfileFlowTest, EveryDetailTakesNoMoreThanTheStoreKeeps)
+{
+    // Characters of more than one code unit, with no space or slash for the store to tidy.
+    const auto charactersOf = [](qint64 count) {
+        return truncatedToGraphemes(QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-").repeated(int(count)), count);
+    };
+    const auto pasteOverAllThenType = [](QLineEdit* field, const QString& pasted) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" END"));
+    };
+    QStringList capped;
+    for (const QString& id : detailKeys()) {
+        if (artistDetailLimit(id) > 0)
+            capped.append(id);
+    }
+    EXPECT_EQ(capped.size(), 12);
+    const auto kept = [&](const QString& id) { return charactersOf(artistDetailLimit(id)); };
+    const auto expectStored = [&](const ArtistDetails& details, const QString& id) {
+        EXPECT_EQ(detailsValues(details).value(id), kept(id)) << id.toStdString();
+    };
+    openHome();
+    for (const bool wizardRoad : {true, false}) {
+        SCOPED_TRACE(wizardRoad ? "wizard" : "inline editor");
+        for (const ProfileSection section : allProfileSections()) {
+            home->openDetailsSectionPicker();
+            home->chooseSection(section);
+            flush();
+            const QList<DetailsEditorField> fields = detailsFields(section, QStringLiteral("en"));
+            if (wizardRoad) {
+                ASSERT_NE(wizard(), nullptr);
+                WizardFlowView* flow = wizard()->wizard();
+                for (const DetailsEditorField& field : fields) {
+                    ASSERT_EQ(flow->currentStep().id, field.id);
+                    if (capped.contains(field.id)) {
+                        SCOPED_TRACE(field.id.toStdString());
+                        ASSERT_NE(flow->lineField(), nullptr);
+                        pasteOverAllThenType(flow->lineField(), charactersOf(artistDetailLimit(field.id) + 25));
+                        EXPECT_EQ(flow->lineField()->text(), kept(field.id));
+                    }
+                    flow->advance();
+                    flush();
+                }
+            } else {
+                ASSERT_NE(editor(), nullptr);
+                for (const DetailsEditorField& field : fields) {
+                    if (!capped.contains(field.id))
+                        continue;
+                    SCOPED_TRACE(field.id.toStdString());
+                    click(QStringLiteral("detailsCard.") + field.id);
+                    QLineEdit* input = find<QLineEdit>(QStringLiteral("detailsEditor.input.") + field.id);
+                    if (!input)
+                        input = find<QLineEdit>(QStringLiteral("detailsEditor.numeric.") + field.id);
+                    ASSERT_NE(input, nullptr);
+                    // From a value of its own: the paste is an edit.
+                    giveFieldText(input, QStringLiteral("x"));
+                    pasteOverAllThenType(input, charactersOf(artistDetailLimit(field.id) + 25));
+                    EXPECT_EQ(input->text(), kept(field.id));
+                    click(QStringLiteral("detailsEditor.done"));
+                    flush();
+                }
+                click(QStringLiteral("profileSectionEditor.close"));
+                flush();
+            }
+            for (const DetailsEditorField& field : fields) {
+                if (capped.contains(field.id))
+                    expectStored(store->snapshot().details, field.id);
+            }
+        }
+        const StudioSnapshot reopened = stored();
+        for (const QString& id : capped)
+            expectStored(reopened.details, id);
+    }
 }
 
 }  // namespace

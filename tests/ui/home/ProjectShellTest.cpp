@@ -6,6 +6,7 @@
 #include "ui/home/ProjectShellView.h"
 #include "ui/kit/PopoverSelectors.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -105,6 +106,31 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
     EXPECT_EQ(store->project().projectName, QStringLiteral("Tides <b>"));
     EXPECT_FALSE(store->isProjectShellActive());
     EXPECT_TRUE(shell->newProjectName().isEmpty());
+}
+
+// A new project's name takes no more than the store keeps: a paste past the limit keeps what
+// fits, " END" typed after it is refused, and the project is created with the name shown.
+TEST_F(ProjectShellTest, TheNewNameTakesNoMoreThanTheStoreKeeps)
+{
+    openShell();
+    press(QStringLiteral("projectShell.newProject"));
+    press(QStringLiteral("projectShell.portfolio"));
+    auto* name = shown<QLineEdit>(QStringLiteral("projectShell.name"));
+    ASSERT_NE(name, nullptr);
+    const QString unit = QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-");
+    QApplication::clipboard()->setText(truncatedToGraphemes(unit.repeated(40), kProjectNameLimit + 25));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral(" END"));
+    const QString kept = truncatedToGraphemes(unit.repeated(40), kProjectNameLimit);
+    EXPECT_EQ(name->text(), kept);
+    probe(*store).setIsProjectShellActive(true);
+    press(QStringLiteral("projectShell.create"));
+    EXPECT_EQ(store->project().projectName, kept);
+    EXPECT_EQ(store->project().projectTitle, kept);
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    SQLiteSnapshotRepository reopened(std::make_shared<SQLiteDatabase>(env.dir.filePath(QStringLiteral("quorvane.sqlite"))),
+                                      env.media->directory());
+    EXPECT_EQ(reopened.load(store->project().id).first.projectName, kept);
 }
 
 // Return twice (or a double click) queues two Creates, and the second runs inside the

@@ -95,5 +95,56 @@ TEST_F(LineFieldTyping, WhatAnEntityDecodesToIsNotCleanedAgainByLaterKeys)
     EXPECT_EQ(field.text(), QStringLiteral("<b>x"));
 }
 
+// At its cap the field takes what fits of an input at the caret, whole characters as the store
+// counts them (a joined emoji is one, a joiner or an accent that joins what is there adds
+// none), counted on the text the input makes; what follows the caret stays, and one undo
+// gives the text back.
+TEST_F(LineFieldTyping, AtItsCapAnInputIsCutToFitAtTheCaret)
+{
+    setTypedMaxLength(&field, 10);
+    const QString artist = QStringLiteral("👩‍🎨");
+    const QString woman = QStringLiteral("👩");
+    const QString palette = QStringLiteral("🎨");
+    const struct {
+        const char* name;
+        QString shown;
+        int selectionStart, selectionLength;
+        QString pasted;  // typed when one character
+        QString kept;
+    } cases[] = {
+        {"a paste over all, cut after a joined emoji", QStringLiteral("old"), 0, 3,
+         QStringLiteral("abcdefghi") + artist + QStringLiteral("xyz"), QStringLiteral("abcdefghi") + artist},
+        {"a paste in the middle", QStringLiteral("abcdef"), 3, 0, QStringLiteral("1234567"), QStringLiteral("abc1234def")},
+        {"a paste over a selection", QStringLiteral("abcdefghij"), 2, 2, QStringLiteral("WXYZ"), QStringLiteral("abWXefghij")},
+        {"a letter at the cap", QStringLiteral("abcdefghij"), 5, 0, QStringLiteral("X"), QStringLiteral("abcdefghij")},
+        {"an emoji after nine", QStringLiteral("abcdefghi"), 9, 0, artist + artist, QStringLiteral("abcdefghi") + artist},
+        {"an accent that joins the last letter", QStringLiteral("abcdefghij"), 10, 0, QStringLiteral("\u0301"),
+         QStringLiteral("abcdefghij\u0301")},
+        {"a joiner that joins two emoji", QStringLiteral("abcdefgh") + woman + palette, 10, 0, QStringLiteral("\u200D"),
+         QStringLiteral("abcdefgh") + artist},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        giveFieldText(&field, c.shown);
+        field.setSelection(c.selectionStart, c.selectionLength);
+        if (c.pasted.size() == 1) {
+            QTest::sendKeyEvent(QTest::Click, &field, Qt::Key_unknown, c.pasted, Qt::NoModifier);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(field.text(), c.kept);
+        if (c.kept != c.shown) {
+            // The caret right after what was kept; what followed it is there.
+            const qsizetype after = c.kept.size() - (c.shown.size() - c.selectionStart - c.selectionLength);
+            EXPECT_EQ(field.cursorPosition(), after);
+            EXPECT_EQ(edits.last(), c.kept);
+            QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(field.text(), c.shown);
+            EXPECT_EQ(edits.last(), c.shown);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane
