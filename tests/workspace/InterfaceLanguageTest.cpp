@@ -14,9 +14,7 @@
 #include "ui/works/vault/WorksFromQuorvanePicker.h"
 #include "workspace/WorkspacePresenter.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -46,17 +44,6 @@ QString shownTexts(const QWidget* screen)
             shown.append(button->text() + QLatin1Char(' ') + button->accessibleName());
     }
     return shown.join(QLatin1Char('\n'));
-}
-
-QByteArray png(QColor colour)
-{
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class InterfaceLanguageTest : public ShellTest {

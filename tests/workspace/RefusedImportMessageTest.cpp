@@ -9,9 +9,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Toast.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QRandomGenerator>
 
@@ -21,17 +19,6 @@ namespace {
 QString inLanguage(const char* key, const QString& language)
 {
     return localizedString(QString::fromLatin1(key), language);
-}
-
-QByteArray png()
-{
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class RefusedImportMessage : public ShellTest {

@@ -24,12 +24,26 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace quorvane::test {
+
+// A small PNG of one colour, as an image file the artist adds.
+inline QByteArray png(QColor colour = Qt::darkCyan)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The real window with the interface layer's chrome over a real store on a temporary data
 // folder, in English, with immediate transitions and the interface clock in the test's hands.
