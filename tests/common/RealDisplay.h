@@ -110,12 +110,13 @@ inline bool dragSelection(QPlainTextEdit* editor, int position)
             return;
         }
         *dragged = true;
-        // Where the place shows once the drag runs (a field in a scrolled panel may have moved).
-        const QPoint to = viewport->mapTo(top, editor->cursorRect(place).center());
-        QTest::mouseMove(window, to);
+        // Where the place shows at each step of the drag: a field in a panel may move while
+        // it runs (a layout put off until then), and the drop is where the mouse is released.
+        const auto to = [=] { return viewport->mapTo(top, editor->cursorRect(place).center()); };
+        QTest::mouseMove(window, to());
         QTimer::singleShot(0, window, [window, to] {
-            QTest::mouseMove(window, to);
-            QTimer::singleShot(0, window, [window, to] { QTest::mouseRelease(window, Qt::LeftButton, {}, to); });
+            QTest::mouseMove(window, to());
+            QTimer::singleShot(0, window, [window, to] { QTest::mouseRelease(window, Qt::LeftButton, {}, to()); });
         });
     };
     QTest::mousePress(window, Qt::LeftButton, {}, from);
