@@ -85,13 +85,7 @@ protected:
     void importPackage(const QString& path)
     {
         const std::optional<Instant> before = store().lastProjectDataImportAt();
-        QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-        advance(RootTabView::importPickerDelayMs);
-        ASSERT_TRUE(waitUntil([&] {
-            settle();
-            return !dialogs.open.isEmpty();
-        }));
-        dialogs.answer(path);
+        choosePackage(dialogs, path);
         ASSERT_TRUE(waitUntil([&] {
             settle();
             return store().lastProjectDataImportAt() != before && !store().isImportingProjectPackage();

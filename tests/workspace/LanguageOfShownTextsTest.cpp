@@ -73,11 +73,6 @@ protected:
         store().setUiLanguage(QStringLiteral("en"));
         ShellTest::TearDown();
     }
-    AppToastBanner* toastBanner()
-    {
-        auto* host = window->findChild<AppToastHost*>();
-        return host ? host->banner() : nullptr;
-    }
     QString databasePath() const { return dir.filePath(QStringLiteral("Quorvane/quorvane.sqlite")); }
 };
 

@@ -28,17 +28,12 @@ protected:
         store().setUiLanguage(QStringLiteral("en"));
         ShellTest::TearDown();
     }
-    AppToastBanner* banner()
-    {
-        auto* host = window->findChild<AppToastHost*>();
-        return host ? host->banner() : nullptr;
-    }
     // The banner's texts as shown: its title, then its message.
     QStringList bannerTexts()
     {
         QStringList shown;
-        for (const QLabel* label : banner()->findChildren<QLabel*>()) {
-            if (label->isVisibleTo(banner()) && !label->text().isEmpty())
+        for (const QLabel* label : toastBanner()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(toastBanner()) && !label->text().isEmpty())
                 shown.append(label->text());
         }
         return shown;
@@ -75,17 +70,11 @@ protected:
     // Ctrl+Shift+I, the file chosen in the dialog, until the import has ended in an error.
     void importRefused(const QString& path)
     {
-        QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-        advance(RootTabView::importPickerDelayMs);
-        ASSERT_TRUE(waitUntil([&] {
-            settle();
-            return !dialogs.open.isEmpty();
-        }));
-        dialogs.answer(path);
+        choosePackage(dialogs, path);
         ASSERT_TRUE(waitUntil([&] {
             settle();
             return !store().isImportingProjectPackage() && store().errorToast()
-                   && store().errorToast()->style == ToastStyle::error && banner() && banner()->isVisible();
+                   && store().errorToast()->style == ToastStyle::error && toastBanner() && toastBanner()->isVisible();
         }));
     }
 
@@ -127,10 +116,11 @@ TEST_F(RefusedImportMessage, SaysWhyInTheInterfaceLanguage)
             EXPECT_EQ(bannerTexts(), expected(c, language)) << message.toStdString();
             EXPECT_FALSE(message.contains(QStringLiteral("error 0")));
             EXPECT_FALSE(message.contains(QStringLiteral("QuorvaneTransferError")));
-            if (language != QLatin1String("en"))
+            if (language != QLatin1String("en")) {
                 EXPECT_FALSE(message.contains(inLanguage(c.descriptionKey, QStringLiteral("en"))));
+            }
             EXPECT_EQ(store().project().id, project);
-            QTest::mouseClick(banner()->findChild<IconButton*>(QStringLiteral("toast.close")), Qt::LeftButton);
+            QTest::mouseClick(toastBanner()->findChild<IconButton*>(QStringLiteral("toast.close")), Qt::LeftButton);
             settle();
         }
     }
@@ -138,7 +128,7 @@ TEST_F(RefusedImportMessage, SaysWhyInTheInterfaceLanguage)
     // A message on screen follows a change of language.
     ASSERT_NO_FATAL_FAILURE(importRefused(cases[1].path));
     ASSERT_NO_FATAL_FAILURE(chooseLanguage("it"));
-    ASSERT_TRUE(banner()->isVisible());
+    ASSERT_TRUE(toastBanner()->isVisible());
     EXPECT_EQ(bannerTexts(), expected(cases[1], QStringLiteral("it")));
 }
 

@@ -12,6 +12,7 @@
 #include "ui/kit/FileDialogs.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/Toast.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "workspace/MainWindow.h"
 #include "workspace/RootTabView.h"
@@ -120,6 +121,22 @@ protected:
     {
         interfaceTime::advance(ms);
         settle();
+    }
+    // Ctrl+Shift+I over whatever is open, `path` chosen in its file dialog.
+    void choosePackage(ScriptedFileDialogs& dialogs, const QString& path)
+    {
+        QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        advance(RootTabView::importPickerDelayMs);
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !dialogs.open.isEmpty();
+        }));
+        dialogs.answer(path);
+    }
+    AppToastBanner* toastBanner()
+    {
+        auto* host = window->findChild<AppToastHost*>();
+        return host ? host->banner() : nullptr;
     }
     // Opens the project through the toolbar's project menu and its open dialog.
     void open(const QString& id)
