@@ -113,9 +113,12 @@ Task<std::optional<QByteArray>> ThumbnailRuns::readThumbnailFile(
     auto read = Task<Result>::run(TaskPriority::utility,
                                   [path](const CancellationFlag&) { return FilesMediaStore::readFileData(path); });
     inFlight.insert(key, read);
-    read.then(context, [&inFlight, key, read, cache, done](const Result& data) {
+    // Its own continuation must not hold `read`: a read the process ends before it lands
+    // would keep itself alive. Its flag names it while it runs.
+    const CancellationFlag* readFlag = read.flag();
+    read.then(context, [&inFlight, key, readFlag, cache, done](const Result& data) {
         // An invalidation or reset may have replaced or removed the entry meanwhile.
-        if (auto it = inFlight.constFind(key); it != inFlight.cend() && *it == read)
+        if (auto it = inFlight.constFind(key); it != inFlight.cend() && it->flag() == readFlag)
             inFlight.erase(it);
         cache(data);
         done.resolve(data);

@@ -13,6 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -558,6 +563,30 @@ TEST(ThumbnailLoading, DocumentLoaderShowsOnlyConfirmedThumbnails)
     EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
     EXPECT_EQ(probe(s.thumbnails()).thumbnailRefreshLog()->documents,
               (Requests{{SaveSection::cv, QStringLiteral("signature_mismatch_on_load")}}));
+}
+
+// A thumbnail read whose result the ending process never delivers holds nothing once its
+// queued result is dropped with the event loop and the store has gone.
+TEST(ThumbnailLoading, AReadTheProcessEndsBeforeItLandsHoldsNothing)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "needs the leak checker of the sanitizer build";
+#else
+    RenderFixture f;
+    populate(f, 0);
+    AppStore& s = *f.store;
+    EXPECT_FALSE(await(s.thumbnails().loadDocumentThumbnailData(SaveSection::cv)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return documentVersion(s, SaveSection::cv) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return probe(s.thumbnails()).standaloneDocumentPdfThumbTasks().isEmpty(); }));
+    const qint64 reads = probe(s.thumbnails()).debugThumbnailFileReadCount();
+    s.thumbnails().loadDocumentThumbnailData(SaveSection::cv);
+    ASSERT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
+
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::removePostedEvents(nullptr);  // as an ending process drops them
+    f.store.reset();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST(ThumbnailPermits, TheStoreMayGoWhileJobsWaitRunAndSleep)
