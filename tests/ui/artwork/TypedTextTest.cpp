@@ -50,6 +50,15 @@ protected:
         settle();
     }
 
+    // Every artwork's description stored as `text`, the project opened again.
+    bool storeDescriptions(const QString& text)
+    {
+        return test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
+            for (Artwork& a : s.artworks.images)
+                a.artworkText = text;
+        });
+    }
+
     // The description's editors: the works inspector's and the artwork sheet's inline one,
     // for the artworks "A" and "B", each opened and focused on the description.
     struct DescriptionEditor {
@@ -352,10 +361,7 @@ TEST_F(TypedText, APastePastTheDescriptionsCapKeepsTheCaretAndOneUndoGivesTheTex
 {
     const QString before = QStringLiteral("one\r\ntwo");
     const QString pasted = QStringLiteral(" word").repeated(1620);
-    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
-        for (Artwork& a : s.artworks.images)
-            a.artworkText = before;
-    }));
+    ASSERT_TRUE(storeDescriptions(before));
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     for (const DescriptionEditor& c : descriptionEditors()) {
         SCOPED_TRACE(c.editor);
@@ -410,10 +416,7 @@ TEST_F(TypedText, AnInputInTheMiddleAtTheDescriptionsCapKeepsTheEndAndOneUndoGiv
         for (const DescriptionEditor& c : descriptionEditors()) {
             SCOPED_TRACE(std::string(c.editor) + " " + std::to_string(row.length) + " input "
                          + std::to_string(int(row.input)) + " " + row.what.toStdString());
-            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
-                for (Artwork& a : s.artworks.images)
-                    a.artworkText = before;
-            }));
+            ASSERT_TRUE(storeDescriptions(before));
             QPlainTextEdit* editor = c.open();
             ASSERT_NE(editor, nullptr);
             ASSERT_EQ(typedText(editor), before);
@@ -454,10 +457,7 @@ TEST_F(TypedText, AnInputThatWouldSplitAJoinedEmojiAtTheDescriptionsCapIsRefused
                                       std::pair{Input::paste, QStringLiteral("y")}}) {
         for (const DescriptionEditor& c : descriptionEditors()) {
             SCOPED_TRACE(std::string(c.editor) + " input " + std::to_string(int(input)));
-            ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
-                for (Artwork& a : s.artworks.images)
-                    a.artworkText = stored;
-            }));
+            ASSERT_TRUE(storeDescriptions(stored));
             QPlainTextEdit* editor = c.open();
             ASSERT_NE(editor, nullptr);
             ASSERT_EQ(typedText(editor), stored);
@@ -546,10 +546,7 @@ TEST_F(TypedText, AnArtworkDescriptionKeepsStoredMarkupBesideALongPasteAndATyped
     const QString kept = QStringLiteral(" Use <b> tags &amp; more");
     const QString paragraph = QStringLiteral("Bronze, steel and glass; ").repeated(36).trimmed();
     const QString expected = paragraph + kept + QStringLiteral(" 2");
-    ASSERT_TRUE(test::openStoredSnapshot(*store, *env.repository, [&](StudioSnapshot& s) {
-        for (Artwork& a : s.artworks.images)
-            a.artworkText = QStringLiteral("Old words.") + kept;
-    }));
+    ASSERT_TRUE(storeDescriptions(QStringLiteral("Old words.") + kept));
     store->setArtworksLayoutMode(ArtworkLayoutMode::artworkText);
     auto edit = [&](QPlainTextEdit* editor) {
         ASSERT_NE(editor, nullptr);
