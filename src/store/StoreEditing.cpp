@@ -60,6 +60,24 @@ QString truncatedToGraphemes(const QString& text, qint64 limit)
     return text.left(position);
 }
 
+qsizetype fittingInputLength(const QString& input, const std::function<bool(qsizetype length)>& fits)
+{
+    if (fits(input.size()))
+        return input.size();
+    QList<qsizetype> ends{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, input);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < input.size(); at = finder.toNextBoundary())
+        ends.append(at);
+    // A start that fits whose next does not will do.
+    qsizetype low = 0;
+    qsizetype high = ends.size();
+    while (high - low > 1) {
+        const qsizetype middle = (low + high) / 2;
+        (fits(ends.at(middle)) ? low : high) = middle;
+    }
+    return ends.at(low);
+}
+
 QString trimmedText(const QString& text)
 {
     return text.trimmed();

@@ -89,6 +89,11 @@ struct TypedStretchClean {
 };
 TypedStretchClean typedStretchClean(const QString& text, qsizetype begin, qsizetype end, bool multiline,
                                     const std::function<bool(qsizetype)>& typedAt);
+// How much of `input` a capped field takes, cut between two of its user-perceived characters:
+// all of it when `fits(input.size())`, else the longest start whose length `fits` (0 when none
+// does). `fits` counts on the text the start would make: a key typed inside a joined emoji
+// splits it and one after a joiner joins, so the count need not grow with the start kept.
+qsizetype fittingInputLength(const QString& input, const std::function<bool(qsizetype length)>& fits);
 // The values an editor commits, where what was typed is cleaned already: a field left as
 // stored stays as stored, and an edited one gets its spaces, ends and limit as a whole.
 // A one-line value of at most `limit` characters that showed `stored`.

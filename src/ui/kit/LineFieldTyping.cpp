@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <utility>
@@ -59,30 +58,15 @@ QByteArray marksAfter(const QByteArray& before, qsizetype begin, qsizetype remov
 }
 
 // Where [from, to) of `text`, just typed, ends once cut so that the text holds at most `limit`
-// user-perceived characters: `to` when it fits, else at a boundary between two characters of
-// the text, `from` when nothing of it fits.
+// user-perceived characters.
 qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, qint64 limit)
 {
-    const auto fits = [&](qsizetype end) {
-        const QString made = text.left(end) + text.mid(to);
-        return truncatedToGraphemes(made, limit).size() == made.size();
-    };
-    if (limit <= 0 || fits(to))
+    if (limit <= 0)
         return to;
-    QList<qsizetype> ends{from};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(int(from));
-    for (qsizetype at = finder.toNextBoundary(); at > from && at < to; at = finder.toNextBoundary())
-        ends.append(at);
-    // The count need not grow with the start kept (a joiner kept joins two characters into
-    // one): an end that fits whose next does not will do.
-    qsizetype low = 0;
-    qsizetype high = ends.size();
-    while (high - low > 1) {
-        const qsizetype middle = (low + high) / 2;
-        (fits(ends.at(middle)) ? low : high) = middle;
-    }
-    return ends.at(low);
+    return from + fittingInputLength(text.mid(from, to - from), [&](qsizetype length) {
+        const QString made = text.left(from + length) + text.mid(to);
+        return truncatedToGraphemes(made, limit).size() == made.size();
+    });
 }
 
 // A field's history: each state it showed after a whole input, with what it knows of it.

@@ -481,30 +481,17 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
     const QString stored = storedText();
     const qsizetype start = typedPosition(this, from);
     const qsizetype end = typedPosition(this, to);
-    // Counted on the text the input makes: a key typed inside a joined emoji splits it, one
-    // after a joiner joins, so the room left is not the cap less the rest.
-    const auto fits = [&](const QString& part) {
+    const auto fits = [&](qsizetype length) {
         QString after = stored;
-        after.replace(start, end - start, part);
+        after.replace(start, end - start, input.left(length));
         // A line feed typed right after a stored lone CR keeps the line between them: the CR
         // is stored as a CR LF, so the two do not count as one character.
-        if (part.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r')
+        if (length > 0 && input.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r')
             after.insert(start, u'\n');
         // A character is at least one code unit: most texts need no count.
         return after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength;
     };
-    if (fits(input))
-        return input;
-    // The room the rest leaves is where to start looking; the input's ends may join or split
-    // what is beside them.
-    const qsizetype whole = graphemeCount(input);
-    const qsizetype rest = graphemeCount(QString(stored).remove(start, end - start));
-    qsizetype kept = std::clamp<qsizetype>(m_maxLength - rest, 0, whole);
-    while (kept > 0 && !fits(truncatedToGraphemes(input, kept)))
-        --kept;
-    while (kept + 1 < whole && fits(truncatedToGraphemes(input, kept + 1)))
-        ++kept;
-    return truncatedToGraphemes(input, kept);
+    return input.left(fittingInputLength(input, fits));
 }
 
 int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined)
