@@ -62,7 +62,9 @@ std::optional<InterfaceText> invalidPackageDescription(const std::exception_ptr&
 struct ImportRoad {
     std::optional<qint64> key;  // none for a road that shares its parse with no other
     qint64 epoch = 0;  // the store's editing epoch when the road began
-    Task<std::shared_ptr<void>> parse;
+    // The parse's outcome once it landed, never the parse itself: the parse's continuation
+    // holds the road, and would keep itself alive if the process ended before it landed.
+    std::shared_ptr<void> parsed;
     Task<bool> done;
 };
 
@@ -132,13 +134,13 @@ struct PackageImportRoad {
         // Only this road's parse: a later parse of the same bytes may already be registered.
         if (road.key) {
             const auto it = imports.inFlightImportPackages.constFind(*road.key);
-            if (it != imports.inFlightImportPackages.constEnd() && *it == road.parse) {
+            if (it != imports.inFlightImportPackages.constEnd() && it->result() == road.parsed) {
                 imports.inFlightImportPackages.remove(*road.key);
                 releaseOffMainThread(imports.inFlightImportPackageData.take(*road.key));
             }
         }
         // No road joins it any more, and every road that did holds its own copy.
-        const auto shared = std::static_pointer_cast<ParseOutcome>(*road.parse.result());
+        const auto shared = std::static_pointer_cast<ParseOutcome>(road.parsed);
         releaseOffMainThread(std::exchange(shared->package, std::nullopt));
     }
 
@@ -294,23 +296,24 @@ struct PackageImportRoad {
         imports.m_host.setIsImportingProjectPackage(true);
         imports.showImportProgressToast(0, 0, 0, true, QStringLiteral("import.toast.step.parsing"));
         road.epoch = imports.m_host.editingEpoch();
+        Task<std::shared_ptr<void>> parse;
         if (shared) {
             road.key = PackageImports::importPackageKey(*shared);
             const auto running = imports.inFlightImportPackages.constFind(*road.key);
             if (running != imports.inFlightImportPackages.constEnd()
                 && imports.inFlightImportPackageData.value(*road.key) == *shared) {
-                road.parse = *running;
+                parse = *running;
             } else {
-                road.parse = startParse(read);
+                parse = startParse(read);
                 // Two different packages never share a parse: a key already taken by other
                 // bytes keeps its parse, and this one runs on its own.
                 if (running == imports.inFlightImportPackages.constEnd()) {
-                    imports.inFlightImportPackages.insert(*road.key, road.parse);
+                    imports.inFlightImportPackages.insert(*road.key, parse);
                     imports.inFlightImportPackageData.insert(*road.key, *shared);
                 }
             }
         } else {
-            road.parse = startParse(read);
+            parse = startParse(read);
         }
         ImportRoadChain& chain = roadChain(imports.m_host.context());
         const Task<bool> before = chain.last.isValid() ? chain.last : Task<bool>::ready(true);
@@ -321,13 +324,15 @@ struct PackageImportRoad {
         // images are shared, not copied) as soon as it is read, for the steps it runs after
         // the roads before it have ended, whatever those did with theirs.
         const auto go = [self, context, road, before](const std::shared_ptr<void>& raw) {
+            ImportRoad landed = road;
+            landed.parsed = raw;
             const auto outcome = std::make_shared<ParseOutcome>(*std::static_pointer_cast<ParseOutcome>(raw));
-            before.then(context, [self, road, outcome](bool) { continueImport(*self, road, outcome); });
+            before.then(context, [self, landed, outcome](bool) { continueImport(*self, landed, outcome); });
         };
-        if (road.parse.isFinished())
-            go(*road.parse.result());
+        if (parse.isFinished())
+            go(*parse.result());
         else
-            road.parse.then(context, go);
+            parse.then(context, go);
         return road.done;
     }
 };

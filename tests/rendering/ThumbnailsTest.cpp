@@ -583,7 +583,7 @@ TEST(ThumbnailLoading, AReadTheProcessEndsBeforeItLandsHoldsNothing)
     ASSERT_EQ(probe(s.thumbnails()).debugThumbnailFileReadCount(), reads + 1);
 
     QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::removePostedEvents(nullptr);  // as an ending process drops them
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);  // as an ending process drops them
     f.store.reset();
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -358,6 +362,27 @@ TEST(StorePackageImport, TheSameBytesImportedTwiceAtOnceShareOneParseAndMakeTwoP
     EXPECT_EQ(names, (QStringList{QStringLiteral("Spring show"), QStringLiteral("Spring show (2)")}));
     ASSERT_TRUE(waitUntil([&] { return !store->importFinalizationStatus().has_value(); }));
     ASSERT_TRUE(waitForSavesToSettle(*store));
+}
+
+// Two imports of one package the process ends during their shared parse hold nothing once
+// the parse's queued result is dropped with the event loop and the store has gone.
+TEST(StorePackageImport, ImportsTheProcessEndsDuringTheirParseHoldNothing)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "needs the leak checker of the sanitizer build";
+#else
+    StoreEnvironment env;
+    auto store = env.makeStore();
+    const QByteArray package = fullSampleProject().write();
+    store->imports().importProjectPackage(package);
+    store->imports().importProjectPackage(package);
+    ASSERT_EQ(probe(store->imports()).inFlightImportPackages().size(), 1);
+
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);  // as an ending process drops them
+    store.reset();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 // --- Refused imports: one error toast, nothing changed --------------------------------
