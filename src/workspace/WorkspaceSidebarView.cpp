@@ -162,7 +162,12 @@ QStringList SidebarRow::shownLines() const
 
 QRectF SidebarRow::titleRect() const
 {
-    const qreal lines = qreal(shownLines().size()) * fontMetrics().lineSpacing();
+    return titleRect(shownLines().size());
+}
+
+QRectF SidebarRow::titleRect(qsizetype lineCount) const
+{
+    const qreal lines = qreal(lineCount) * fontMetrics().lineSpacing();
     return QRectF(titleLeft(), (height() - lines) / 2.0, titleRight(width()) - titleLeft(), lines);
 }
 
@@ -219,9 +224,10 @@ void SidebarRow::paintEvent(QPaintEvent*)
     f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);
     p.setPen(m_secondaryTitle ? AppPalette::textSecondary() : AppPalette::textPrimary());
-    QRectF line = titleRect();
+    const QStringList lines = shownLines();
+    QRectF line = titleRect(lines.size());
     line.setHeight(fontMetrics().lineSpacing());
-    for (const QString& shown : shownLines()) {
+    for (const QString& shown : lines) {
         p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, shown);
         line.translate(0, line.height());
     }

@@ -51,6 +51,7 @@ private:
     qreal titleLeft() const;
     qreal titleRight(int width) const;
     QStringList linesAt(int width) const;
+    QRectF titleRect(qsizetype lineCount) const;
 
     QString m_symbol;
     int m_indent;
