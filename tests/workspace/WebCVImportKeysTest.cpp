@@ -237,9 +237,16 @@ TEST_F(WebCVImportKeys, TheSheetOpenedFromTheRealFileDialogGivesTheFocusBackToIm
         EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
         return;
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Asked again until it has the keyboard: a window not yet shown on the display takes no
+    // activation.
+    const auto activate = [&] {
+        return until([&] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            return window->isActiveWindow();
+        });
+    };
+    ASSERT_TRUE(activate());
     const struct {
         const char* name;
         std::function<void()> close;
@@ -271,8 +278,7 @@ TEST_F(WebCVImportKeys, TheSheetOpenedFromTheRealFileDialogGivesTheFocusBackToIm
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
         ASSERT_TRUE(until([&] { return !dialog || !dialog->isVisible(); }));
         // As a window manager does, the window under the dialog has the keyboard again.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(activate());
         ASSERT_TRUE(until([&] {
             return !session().isLoading() && session().prepared() && shown(QStringLiteral("cv.import.cv.replace"));
         })) << "the file never showed";

@@ -362,7 +362,7 @@ TEST_F(WorksViewTest, ACardDraggedWithTheMouseStraightOntoAnotherReorders)
     }
     putArtworks(4);  // plain0 plain1 plain2 plain3
     openView();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(waitUntil([&] { return view->windowHandle()->isExposed(); }));
     WorksDesktopGrid* grid = view->grid();
     // The cards as the screen shows them, row by row.
     const auto onScreen = [&] {
