@@ -35,7 +35,7 @@ public:
 
     QWidget* panel;
     const int z;
-    QPointer<QWidget> opener = QApplication::focusWidget();  // had the focus when the panel came
+    QPointer<QWidget> opener = panelOpener(parentWidget());  // had the focus when the panel came
     bool leaving = false;
 
     // The control after (or before) `from` in the window's Tab order that lies inside this
@@ -133,6 +133,12 @@ void blockShortcut(QShortcut* shortcut, bool block)
 }
 
 }  // namespace
+
+QWidget* panelOpener(const QWidget* over)
+{
+    // The window keeps the widget that has its focus while another window has the keyboard.
+    return over->window()->focusWidget();
+}
 
 OverlayLayer::OverlayLayer(QWidget* parent)
     : QWidget(parent)

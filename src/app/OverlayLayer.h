@@ -8,6 +8,11 @@
 
 namespace quorvane {
 
+// The control that opens a panel over `over`'s window: the one with the focus there, also
+// while a dialog of the window holds the keyboard (a panel that comes up as a file dialog
+// closes opens for the control the artist used before it).
+QWidget* panelOpener(const QWidget* over);
+
 // The layer above the window's content that holds in-window panels, sheets, dialogs,
 // previews and toasts. It always has the window's size; each presented panel sits on a
 // backdrop of its own that takes the clicks below it; panels are stacked by z-order.

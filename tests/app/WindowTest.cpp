@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -548,16 +549,30 @@ TEST_F(WindowFixture, ClosingAPanelGivesTheFocusBackInsteadOfTabbingOn)
     struct Case {
         const char* name;
         bool openerHasFocus;
+        bool dialogHasKeyboard;  // as the panel comes (a file dialog answered, still closing)
     };
-    for (const Case& c : {Case{"back to the opener", true}, Case{"nowhere without one", false}}) {
+    for (const Case& c : {Case{"back to the opener", true, false}, Case{"nowhere without one", false, false},
+                          Case{"to the opener a dialog took the keyboard from", true, true}}) {
         SCOPED_TRACE(c.name);
         if (c.openerHasFocus)
             opener->setFocus(Qt::OtherFocusReason);
         else if (QWidget* focus = QApplication::focusWidget())
             focus->clearFocus();
+        QDialog dialog(window.get());
+        auto* inDialog = new QLineEdit(&dialog);
+        if (c.dialogHasKeyboard) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            inDialog->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), inDialog);
+        }
         auto* panel = new QWidget;
         auto* field = new QLineEdit(panel);
         layer->present(panel, 10);
+        if (c.dialogHasKeyboard) {
+            dialog.hide();
+            QApplication::setActiveWindow(window.get());
+        }
         field->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), field);
         layer->dismiss(panel);

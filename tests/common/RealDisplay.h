@@ -73,10 +73,54 @@ inline std::optional<QString> failureOnAnXServer(int ceilingMs = 30 * 60 * 1000)
     return ended ? printed : QStringLiteral("the child hung:\n") + printed;
 }
 
-// Drags the editor's selection with the mouse and drops it at `position` of its document, through
-// its window as the window system delivers the mouse: a press on the selection's middle, a move
-// that starts the drag, then, once the drag's own loop runs, moves to the place and the release
-// there. False when no drag started.
+// Drags with the mouse through `widget`'s window as the window system delivers the mouse: a
+// press at `from` (in `widget`), a move to `start` (in `widget`) that starts a drag of `owner`,
+// then, once the drag's own loop runs, moves to where `to` says (in the window) and the release
+// there. `to` is asked at each step: what is dragged over may move while the drag runs (a layout
+// put off until then), and the drop is where the mouse is released. False when no drag started.
+inline bool dragWithMouse(QWidget* widget, QPoint from, QPoint start, QObject* owner, std::function<QPoint()> to)
+{
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    // A drag that ended before may wait to be deleted: only a new one is this drag's.
+    QList<QPointer<QDrag>> before;
+    for (QDrag* old : owner->findChildren<QDrag*>())
+        before.append(old);
+    const QPointer<QObject> source(owner);
+    auto dragged = std::make_shared<bool>(false);
+    auto drop = std::make_shared<std::function<void()>>();
+    *drop = [=] {
+        if (!source || *dragged)
+            return;
+        bool running = false;
+        for (QDrag* d : source->findChildren<QDrag*>())
+            running = running || !before.contains(d);
+        if (!running) {
+            QTimer::singleShot(0, window, *drop);
+            return;
+        }
+        *dragged = true;
+        QTest::mouseMove(window, to());
+        QTimer::singleShot(0, window, [window, to] {
+            QTest::mouseMove(window, to());
+            QTimer::singleShot(0, window, [window, to] { QTest::mouseRelease(window, Qt::LeftButton, {}, to()); });
+        });
+    };
+    const QPoint pressed = widget->mapTo(top, from);
+    QTest::mousePress(window, Qt::LeftButton, {}, pressed);
+    QTimer::singleShot(0, window, *drop);
+    // Returns once the drag has ended.
+    QTest::mouseMove(window, widget->mapTo(top, start));
+    *drop = nullptr;  // what waits for the drag holds it
+    if (*dragged)
+        return true;
+    *dragged = true;  // no more waiting for it
+    QTest::mouseRelease(window, Qt::LeftButton, {}, pressed);
+    return false;
+}
+
+// Drags the editor's selection with the mouse and drops it at `position` of its document: a
+// press on the selection's middle, a move that starts the drag, the release on the place.
 inline bool dragSelection(QPlainTextEdit* editor, int position)
 {
     const QTextCursor selection = editor->textCursor();
@@ -84,51 +128,22 @@ inline bool dragSelection(QPlainTextEdit* editor, int position)
     inside.setPosition((selection.selectionStart() + selection.selectionEnd() + 1) / 2);
     QTextCursor place(editor->document());
     place.setPosition(position);
-    QWidget* top = editor->window();
-    QWindow* window = top->windowHandle();
     QPointer<QWidget> viewport = editor->viewport();
     const QPoint pressed = editor->cursorRect(inside).center();
-    const QPoint from = viewport->mapTo(top, pressed);
     // The move that starts the drag stays in the viewport: one out of it starts the editor's
     // scrolling, whose timer would start another drag.
     const int distance = 3 * QGuiApplication::styleHints()->startDragDistance();
-    QPoint start = from;
+    QPoint start = pressed;
     for (const QPoint step : {QPoint(distance, 0), QPoint(-distance, 0), QPoint(0, distance), QPoint(0, -distance)}) {
         if (viewport->rect().contains(pressed + step)) {
-            start = from + step;
+            start = pressed + step;
             break;
         }
     }
-    auto dragged = std::make_shared<bool>(false);
-    auto drop = std::make_shared<std::function<void()>>();
-    *drop = [=] {
-        if (!viewport || *dragged)
-            return;
-        // The drag's object is the viewport's while it runs.
-        if (!viewport->findChild<QDrag*>()) {
-            QTimer::singleShot(0, window, *drop);
-            return;
-        }
-        *dragged = true;
-        // Where the place shows at each step of the drag: a field in a panel may move while
-        // it runs (a layout put off until then), and the drop is where the mouse is released.
-        const auto to = [=] { return viewport->mapTo(top, editor->cursorRect(place).center()); };
-        QTest::mouseMove(window, to());
-        QTimer::singleShot(0, window, [window, to] {
-            QTest::mouseMove(window, to());
-            QTimer::singleShot(0, window, [window, to] { QTest::mouseRelease(window, Qt::LeftButton, {}, to()); });
-        });
-    };
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    QTimer::singleShot(0, window, *drop);
-    // Returns once the drag has ended.
-    QTest::mouseMove(window, start);
-    *drop = nullptr;  // what waits for the drag holds it
-    if (*dragged)
-        return true;
-    *dragged = true;  // no more waiting for it
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from);
-    return false;
+    // The drag's object is the viewport's while it runs.
+    return dragWithMouse(viewport, pressed, start, viewport, [=] {
+        return viewport ? viewport->mapTo(viewport->window(), editor->cursorRect(place).center()) : QPoint();
+    });
 }
 
 }  // namespace quorvane::test

@@ -3,7 +3,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "store/StoreTestSupport.h"
 #include "ui/cv/CVEditorView.h"
+#include "ui/documents/ReusableTextPickerSheet.h"
 #include "ui/home/HomeView.h"
 #include "ui/kit/MultilineEditor.h"
 #include "ui/kit/Toast.h"
@@ -208,6 +210,52 @@ TEST_F(PanelKeyboardTest, NoClosedPanelHoldsOrTakesBackTheFocus)
         // Back on the CV from the editor, the keyboard lands on nothing hidden.
         ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("sidebar.cv")));
         EXPECT_TRUE(!focus() || focus()->isVisible()) << focus()->objectName().toStdString();
+    }
+}
+
+// The biography's reuse picker, reached by its "+" menu: Escape closes it with the focus on
+// the sheet itself, on Cancel and on a row, reuses nothing and hands the keyboard back to "+".
+TEST_F(PanelKeyboardTest, EscapeClosesTheReusePickerFromAnywhereInside)
+{
+    const QString alpha = store().project().id;
+    ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
+    store().setBiography(QStringLiteral("Beta's words"));
+    ASSERT_TRUE(waitForSavesToSettle(store()));
+    ASSERT_NO_FATAL_FAILURE(open(alpha));
+    store().setBiography(QStringLiteral("Alpha's words"));
+    click(QStringLiteral("sidebar.bio"));
+    const QString plus = shown(QStringLiteral("toolbar.newDocument")) ? QStringLiteral("toolbar.newDocument")
+                                                                       : QStringLiteral("toolbar.newDocumentCompact");
+    const auto picker = [&] { return find<ReusableTextPickerSheet>(QStringLiteral("textDocument.reusePicker")); };
+    const struct {
+        const char* name;
+        std::function<QWidget*(ReusableTextPickerSheet*)> focused;
+    } places[] = {
+        {"the sheet", [](ReusableTextPickerSheet* sheet) { return sheet; }},
+        {"Cancel", [](ReusableTextPickerSheet* sheet) { return sheet->cancelButton(); }},
+        {"a row", [](ReusableTextPickerSheet* sheet) { return sheet->rows().first(); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        ASSERT_NE(shown(plus), nullptr);
+        shown(plus)->setFocus(Qt::TabFocusReason);  // as if reached by Tab
+        press(Qt::Key_Space);
+        ASSERT_NE(find(QStringLiteral("textDocument.addMenu.bio")), nullptr);
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("textDocument.addMenu.reuse")));
+        ASSERT_NE(picker(), nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return picker()->rows().size() == 1;
+        }));
+        place.focused(picker())->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(picker(), nullptr);
+        EXPECT_EQ(overlay().layerCount(), 0);
+        EXPECT_EQ(focus(), shown(plus)) << (focus() ? focus()->objectName().toStdString() : "none");
+        EXPECT_EQ(store().snapshot().biography, QStringLiteral("Alpha's words"));
+        if (picker())  // the next place starts without it
+            picker()->cancelButton()->click();
+        settle();
     }
 }
 

@@ -4,6 +4,7 @@
 // the focused button, Escape cancels.
 
 #include "ShellTestSupport.h"
+#include "common/RealDisplay.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SQLiteSnapshotRepository.h"
 #include "store/StoreTestSupport.h"
@@ -14,6 +15,8 @@
 #include "webcv/WebCVTestFiles.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace quorvane;
@@ -219,6 +222,81 @@ TEST_F(WebCVImportKeys, AfterTheSheetIsCancelledEveryKeyGoesIntoTheEditorClicked
     EXPECT_EQ(stored.statement, typed);
     ASSERT_FALSE(stored.cv.collections.isEmpty());
     EXPECT_EQ(stored.cv.collections.last().value(step), typed);
+}
+
+// "Import my CV" by keyboard, the file chosen with Return in the real file dialog: the sheet
+// comes up as the dialog closes, when the window's keyboard is still away in it. Closed with
+// Cancel or with Escape, the sheet gives the focus back to "Import my CV", and Escape closes
+// the panel opened next.
+TEST_F(WebCVImportKeys, TheSheetOpenedFromTheRealFileDialogGivesTheFocusBackToImport)
+{
+    if (!dragsRunHere()) {
+        const std::optional<QString> failure = failureOnAnXServer();
+        if (!failure)
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
+        return;
+    }
+    // Asked again until it has the keyboard: a window not yet shown on the display takes no
+    // activation.
+    const auto activate = [&] {
+        return until([&] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            return window->isActiveWindow();
+        });
+    };
+    ASSERT_TRUE(activate());
+    const struct {
+        const char* name;
+        std::function<void()> close;
+    } closes[] = {
+        {"Cancel", [&] { clickShown(QStringLiteral("cv.import.cancel")); }},
+        {"Escape", [&] { press(Qt::Key_Escape); }},
+    };
+    for (const auto& close : closes) {
+        SCOPED_TRACE(close.name);
+        ASSERT_TRUE(until([&] {
+            QWidget* action = shown(QStringLiteral("cv.import.action"));
+            return action && action->isEnabled();
+        }));
+        shown(QStringLiteral("cv.import.action"))->setFocus(Qt::TabFocusReason);
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+        QPointer<QFileDialog> dialog;
+        ASSERT_TRUE(until([&] {
+            dialog = window->findChild<QFileDialog*>();
+            return dialog && dialog->isVisible() && QApplication::focusWidget()
+                   && dialog->isAncestorOf(QApplication::focusWidget());
+        })) << "no file dialog with the keyboard";
+        // In the file's folder, its name typed and Return, through the dialog's window as the
+        // keyboard sends them (a completion shown takes the keys first).
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        for (const QChar c : QFileInfo(path).fileName()) {
+            QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            settle();
+        }
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return !dialog || !dialog->isVisible(); }));
+        // As a window manager does, the window under the dialog has the keyboard again.
+        ASSERT_TRUE(activate());
+        ASSERT_TRUE(until([&] {
+            return !session().isLoading() && session().prepared() && shown(QStringLiteral("cv.import.cv.replace"));
+        })) << "the file never showed";
+        ASSERT_TRUE(until([&] { return focused() == QStringLiteral("cv.import.cancel"); })) << focused().toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(close.close());
+        ASSERT_TRUE(until([&] { return !sheetShown(); }));
+        EXPECT_EQ(focused(), QStringLiteral("cv.import.action"));
+
+        // The next panel closes on Escape.
+        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        settle();
+        ASSERT_TRUE(root().state().isOpen(InsetPanel::settings));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(root().state().isOpen(InsetPanel::settings));
+        EXPECT_EQ(focused(), QStringLiteral("cv.import.action"));
+    }
 }
 
 }  // namespace

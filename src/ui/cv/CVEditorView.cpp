@@ -3,6 +3,7 @@
 
 #include "ui/cv/CVEditorView.h"
 
+#include "app/OverlayLayer.h"
 #include "store/AppStore.h"
 #include "ui/cv/CVEditorPieces.h"
 #include "ui/cv/CVEditorViewModel.h"
@@ -418,7 +419,7 @@ void CVEditorView::setShowJSONImport(bool show)
     if (m_showJSONImport == show)
         return;
     m_showJSONImport = show;
-    QWidget* opener = QApplication::focusWidget();
+    QWidget* opener = panelOpener(this);
     refreshImportOverlay();
     if (show)
         m_importFocus.take(m_importOverlay, m_importSheet->firstControl(), opener);

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTextLayout>
 #include <QtMath>
 #include <QVBoxLayout>
@@ -186,6 +187,9 @@ ReusableTextPickerSheet::ReusableTextPickerSheet(AppStore& store, const QString&
     setAssets(assets);
 
     connect(m_cancel, &QAbstractButton::clicked, this, &ReusableTextPickerSheet::dismissed);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ReusableTextPickerSheet::dismissed);
 }
 
 void ReusableTextPickerSheet::setTexts(const QString& title, const QString& cancelLabel, const QString& sourceLabel)

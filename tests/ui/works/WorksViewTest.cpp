@@ -5,6 +5,8 @@
 
 #include "WorksTestSupport.h"
 
+#include "common/RealDisplay.h"
+
 #include "platform/RegularFile.h"
 #include "rendering/ImageOptimizer.h"
 #include "ui/works/ArtworkThumbnailCache.h"
@@ -344,6 +346,67 @@ TEST_F(WorksViewTest, ReorderByDragEventsAndNoStaleDragAfterADragThatEndedOutsid
     grid->endReorderDrag();
     delete other;
     EXPECT_EQ(order(), (QStringList{"plain1", "plain2", "plain0"}));
+}
+
+// A card dragged with the mouse straight onto another, never leaving the grid: the drag enters
+// the grid over the dragged card itself, where no drop can be, and still reorders, forward and
+// back, on screen and in the database.
+TEST_F(WorksViewTest, ACardDraggedWithTheMouseStraightOntoAnotherReorders)
+{
+    if (!dragsRunHere()) {
+        const std::optional<QString> failure = failureOnAnXServer();
+        if (!failure)
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
+        return;
+    }
+    putArtworks(4);  // plain0 plain1 plain2 plain3
+    openView();
+    ASSERT_TRUE(waitUntil([&] { return view->windowHandle()->isExposed(); }));
+    WorksDesktopGrid* grid = view->grid();
+    // The cards as the screen shows them, row by row.
+    const auto onScreen = [&] {
+        QStringList ids = order();
+        std::sort(ids.begin(), ids.end(), [&](const QString& a, const QString& b) {
+            const QRect ga = grid->card(a)->geometry();
+            const QRect gb = grid->card(b)->geometry();
+            return std::pair(ga.top(), ga.left()) < std::pair(gb.top(), gb.left());
+        });
+        return ids;
+    };
+    // From the middle of `dragged` to a quarter (or three quarters) across `target`.
+    const auto drag = [&](const QString& dragged, const QString& target, double across) {
+        const QPoint from = grid->card(dragged)->geometry().center();
+        const QPoint start = from + QPoint(3 * QApplication::startDragDistance(), 0);
+        return dragWithMouse(grid, from, start, grid, [=] {
+            const QRect g = grid->card(target)->geometry();
+            return grid->mapTo(grid->window(), QPoint(g.left() + int(g.width() * across), g.center().y()));
+        });
+    };
+    const struct {
+        const char* name;
+        QString dragged;
+        QString target;
+        double across;
+        QStringList expected;
+    } moves[] = {
+        {"the last before the first", QStringLiteral("plain3"), QStringLiteral("plain0"), 0.25,
+         {"plain3", "plain0", "plain1", "plain2"}},
+        {"the first after the last", QStringLiteral("plain3"), QStringLiteral("plain2"), 0.75,
+         {"plain0", "plain1", "plain2", "plain3"}},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(drag(move.dragged, move.target, move.across)) << "no drag started";
+        settle();
+        EXPECT_EQ(order(), move.expected);
+        EXPECT_EQ(onScreen(), move.expected);
+        QStringList kept;
+        for (const Artwork& a : stored(projectId).artworks.images)
+            kept.append(a.id);
+        EXPECT_EQ(kept, move.expected);
+        EXPECT_FALSE(grid->reorderState().draggingArtworkID.has_value());
+    }
 }
 
 TEST_F(WorksViewTest, ClicksSelectForTheInspectorOrToggleInSelectionModeAndDeletionsAskFirst)

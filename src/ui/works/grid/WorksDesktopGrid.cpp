@@ -993,9 +993,11 @@ void WorksDesktopGrid::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!acceptsReorderPayload(event->mimeData()))
         return event->ignore();
+    dragMoveEvent(event);
+    // Taken wherever it comes in, over the dragged card itself too: the drag may still end on
+    // another card, and Qt sends no moves to a widget that ignored the enter.
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    dragMoveEvent(event);
 }
 
 void WorksDesktopGrid::dragMoveEvent(QDragMoveEvent* event)
