@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QVBoxLayout>
@@ -105,6 +106,8 @@ TEST_F(WorksViewTest, AWheelScrollUnderAStillPointerHoversTheCardNowUnderIt)
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
     WorksDesktopGridCard* first = grid->card(QStringLiteral("plain0"));
     const QPoint pointer = first->mapToGlobal(first->rect().center());
+    // The pointer leaves no window of a later test under it.
+    const auto away = qScopeGuard([] { QCursor::setPos(-10000, -10000); });
     QTest::mouseMove(first, first->rect().center());
     settle();
     ASSERT_EQ(grid->hoveredArtworkID(), QStringLiteral("plain0"));
