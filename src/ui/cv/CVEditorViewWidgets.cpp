@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -380,8 +382,8 @@ void CVEditorView::refresh()
     for (CVImportCard* card : std::as_const(m_importCards))
         card->refresh();
     refreshImportOverlay();
-    if (wizardGoesWithFocus && !focusIfShown(std::exchange(m_wizardOpener, nullptr), Qt::OtherFocusReason))
-        setFocus(Qt::OtherFocusReason);
+    if (wizardGoesWithFocus && !focusIfShown(std::exchange(m_wizardOpener, nullptr)))
+        focusIfShown(this);
 }
 
 void CVEditorView::refreshBar()
