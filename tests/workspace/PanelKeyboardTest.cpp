@@ -11,6 +11,7 @@
 #include "ui/kit/Toast.h"
 #include "ui/works/WorksView.h"
 #include "webcv/WebCVTestFiles.h"
+#include "workspace/DesktopInspectorPanel.h"
 #include "workspace/WorkspacePresenter.h"
 
 #include <QAccessible>
@@ -402,6 +403,73 @@ TEST_F(PanelKeyboardTest, ADeleteQuestionClosedWithoutAButtonIsAnsweredNo)
     ASSERT_NE(presenter()->destructiveAlert(), nullptr);
     EXPECT_EQ(root().state().settingsDestructiveConfirmation(), SettingsDestructiveConfirmation::deleteData);
     EXPECT_FALSE(store().project().id.isEmpty());
+}
+
+// By the keyboard alone, the keyboard comes back where the artist was: to the CV tile whose
+// wizard was saved with Return, to Delete after Escape on its question, and onto the first
+// action of the project screen that New project in the project menu brings up.
+TEST_F(PanelKeyboardTest, TheKeyboardComesBackWhereTheArtistWasAfterAWizardAQuestionOrNewProject)
+{
+    const auto until = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            settle();
+            return done();
+        });
+    };
+    const auto name = [](QWidget* w) { return w ? w->objectName().toStdString() : std::string("none"); };
+    {
+        SCOPED_TRACE("CV wizard saved with Return");
+        click(QStringLiteral("sidebar.cv"));
+        auto* cv = window->findChild<CVEditorView*>();
+        cv->dismissEmptyState();
+        settle();
+        QWidget* tile = shown(QStringLiteral("cv.section.collections"));
+        ASSERT_NE(tile, nullptr);
+        tile->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(cv->activeDesktopWizardPayload().has_value());
+        for (const char* answer : {"Kunsthalle", "Bern", "Switzerland"}) {
+            ASSERT_TRUE(until([&] { return focus() && cv->wizard() && cv->wizard()->isAncestorOf(focus()); }))
+                << answer << " " << name(focus());
+            QTest::keyClicks(focus(), QString::fromLatin1(answer));
+            press(Qt::Key_Return);
+        }
+        ASSERT_TRUE(until([&] { return !cv->activeDesktopWizardPayload(); }));
+        EXPECT_EQ(store().cvEntries(CVSectionKey::collections).size(), 1);
+        EXPECT_EQ(focus(), tile) << name(focus());
+    }
+    {
+        SCOPED_TRACE("Escape on the Delete project question");
+        click(QStringLiteral("sidebar.studio"));
+        QWidget* remove = shown(QStringLiteral("studio.inspector.delete"));
+        ASSERT_NE(remove, nullptr);
+        remove->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        auto* inspector = find<DesktopInspectorPanel>(QStringLiteral("workspace.inspector"));
+        ASSERT_TRUE(until([&] { return inspector->deleteConfirmation() && inspector->deleteConfirmation()->isVisible(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return !inspector->deleteConfirmation(); }));
+        EXPECT_FALSE(store().project().id.isEmpty());
+        EXPECT_EQ(focus(), remove) << name(focus());
+    }
+    {
+        SCOPED_TRACE("New project from the project menu");
+        QWidget* menu = shown(QStringLiteral("toolbar.projectMenu"));
+        ASSERT_NE(menu, nullptr);
+        menu->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(until([&] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return store().isProjectShellActive(); }));
+        settle();
+        EXPECT_EQ(focus(), shown(QStringLiteral("projectShell.newProject"))) << name(focus());
+        // The screen made again (in another interface language): the keyboard stays on its
+        // action.
+        store().setUiLanguage(QStringLiteral("fr"));
+        settle();
+        EXPECT_EQ(focus(), shown(QStringLiteral("projectShell.newProject"))) << name(focus());
+    }
 }
 
 // Leaving a tab and coming back shows its screen as it starts: the studio's dashboard

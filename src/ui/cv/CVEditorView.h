@@ -179,6 +179,7 @@ private:
     QStackedWidget* m_main = nullptr;
     QWidget* m_wizardPage = nullptr;
     QPointer<WizardFlowView> m_wizard;
+    QPointer<QWidget> m_wizardOpener;  // where the keyboard was when the wizard came up
     std::optional<CVWizardPayload> m_wizardShownFor;
     QScrollArea* m_overviewScroll = nullptr;
     QList<CVImportCard*> m_importCards;

@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -355,6 +357,12 @@ void CVEditorView::refreshNow()
 
 void CVEditorView::refresh()
 {
+    // A wizard that goes with the keyboard in it (or on the bar's Back) gives it back once
+    // the page under it shows: hiding it alone would send the focus on to the next control of
+    // the window.
+    QWidget* focused = QApplication::focusWidget();
+    const bool wizardGoesWithFocus = m_wizard && !m_activeDesktopWizardPayload && focused
+        && (m_wizard->isAncestorOf(focused) || focused == m_back);
     refreshBar();
     refreshWizard();
     if (m_activeDesktopWizardPayload) {
@@ -374,6 +382,8 @@ void CVEditorView::refresh()
     for (CVImportCard* card : std::as_const(m_importCards))
         card->refresh();
     refreshImportOverlay();
+    if (wizardGoesWithFocus && !focusIfShown(std::exchange(m_wizardOpener, nullptr)))
+        focusIfShown(this);
 }
 
 void CVEditorView::refreshBar()

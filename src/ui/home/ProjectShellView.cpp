@@ -9,6 +9,7 @@
 #include "ui/kit/LineFieldTyping.h"
 #include "ui/kit/PanelFocus.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -78,6 +79,10 @@ void ProjectShellView::showEvent(QShowEvent* event)
     m_selectedProjectId = list.isEmpty() ? std::nullopt : std::optional(list.first().id);
     m_selectionChosen = false;
     rebuild();
+    // The shell stands in for the screen that had the keyboard: with the keyboard nowhere,
+    // its first action takes it.
+    if (!QApplication::focusWidget())
+        focusIfShown(m_actions->findChild<QWidget*>(QStringLiteral("projectShell.newProject")));
 }
 
 void ProjectShellView::repairSelection()
@@ -175,6 +180,10 @@ void ProjectShellView::rebuild()
     // Every showing rebuilds; a shell out of sight waits for it.
     if (!isVisible())
         return;
+    // The controls are made anew (the list read behind the saves returns, the language
+    // changes): the keyboard stays on the one of the same name.
+    const QWidget* focused = QApplication::focusWidget();
+    const QString keptFocus = focused && m_column->isAncestorOf(focused) ? focused->objectName() : QString();
     if (m_actions) {
         m_actions->hide();
         m_actions->setParent(nullptr);
@@ -203,6 +212,9 @@ void ProjectShellView::rebuild()
     m_actions->show();
     rebuildPanel();
     resizeEvent(nullptr);
+    focused = QApplication::focusWidget();
+    if (!keptFocus.isEmpty() && !(focused && m_column->isAncestorOf(focused)))
+        focusIfShown(m_column->findChild<QWidget*>(keptFocus));
 }
 
 void ProjectShellView::rebuildPanel()

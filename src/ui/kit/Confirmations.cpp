@@ -1,11 +1,14 @@
 #include "ui/kit/Confirmations.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/PanelFocus.h"
 #include "ui/kit/Palette.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace quorvane {
@@ -42,6 +45,16 @@ Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec)
     box->setDefaultButton(made.cancel);
     box->setEscapeButton(made.cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // However it ends, the keyboard goes back to the control that asked: the window below is
+    // not always given back its focus when a dialog goes, and then it lands on its first
+    // control or nowhere.
+    QObject::connect(box, &QDialog::finished, box, [box, opener = QPointer<QWidget>(QApplication::focusWidget())] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!opener || (focus && focus->isVisible() && focus->window() != box))
+            return;
+        opener->window()->activateWindow();
+        focusIfShown(opener);
+    });
     return made;
 }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace quorvane {
 
 namespace {
@@ -60,9 +62,13 @@ SettingsSectionCard::SettingsSectionCard(QWidget* parent) : QWidget(parent)
     setTextRole(m_title, AppPalette::Role::textSecondary);
     column->addWidget(m_title);
     // The card behind the rows.
-    m_card = new CardFrame({AppPalette::Role::surface, 1.0, AppPalette::Role::border, 0.75, 14}, this);
+    const CardFrame::Look look{AppPalette::Role::surface, 1.0, AppPalette::Role::border, 0.75, 14};
+    m_card = new CardFrame(look, this);
     m_rows = new QVBoxLayout(m_card);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    // The rows inside the card's edge: the last one's divider is a line of its own above it,
+    // not drawn over the edge.
+    const int edge = int(std::ceil(look.strokeWidth));
+    m_rows->setContentsMargins(edge, edge, edge, edge);
     m_rows->setSpacing(0);
     column->addWidget(m_card);
 }

@@ -414,6 +414,38 @@ namespace quorvane::test {
 
 namespace {
 
+// Every row of every card draws its divider as a line of its own, the last row too: above the
+// card's edge, not over it.
+TEST_F(SettingsPage, EveryRowDrawsItsDividerTheLastOfACardAboveTheCardsEdge)
+{
+    GlobalMenuDesktopSheet* sheet = page();
+    const QList<SettingsSectionCard*> cards = sheet->findChildren<SettingsSectionCard*>();
+    ASSERT_EQ(cards.size(), 4);
+    for (SettingsSectionCard* section : cards) {
+        SCOPED_TRACE(section->objectName().toStdString());
+        QWidget* card = section->card();
+        const QList<SettingsRow*> rows = card->findChildren<SettingsRow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(rows.isEmpty());
+        const QImage face = card->grab().toImage();
+        const int x = face.width() / 2;
+        const QColor surface = face.pixelColor(x, 4);  // inside the first row's top padding
+        const auto drawn = [&](int y) { return face.pixelColor(x, y) != surface; };
+        for (SettingsRow* row : rows) {
+            if (!row->isVisible())
+                continue;
+            const int divider = row->geometry().bottom();
+            EXPECT_TRUE(drawn(divider)) << divider;
+            EXPECT_FALSE(drawn(divider - 1)) << divider;
+        }
+        // The card's own edge below the last row's divider.
+        const int last = std::max_element(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) {
+                             return a->geometry().bottom() < b->geometry().bottom();
+                         })[0]->geometry().bottom();
+        EXPECT_LT(last, face.height() - 1);
+        EXPECT_TRUE(drawn(face.height() - 1));
+    }
+}
+
 TEST_F(SettingsPage, ALongRowTitleStaysOnOneLineAndKeepsItsDistanceToTheControl)
 {
     auto* row = new SettingsRow(QStringLiteral("globe"), new SettingsSwitch);

@@ -11,6 +11,9 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,6 +92,59 @@ TEST_F(WorksViewTest, TheHoverCardKeepsItsSizeAndItsRowsThroughPressesResizesAnd
     settle();
     expectWhole({"A much longer title for the hovered artwork", "Oil on linen", "20 x 10 cm", "2020",
                  "One\nTwo\nThree\nFour"});
+}
+
+// A wheel scroll moves the cards under a still pointer: the hover card goes with the card that
+// left the pointer, and the card now under it is the hovered one, before the mouse moves.
+TEST_F(WorksViewTest, AWheelScrollUnderAStillPointerHoversTheCardNowUnderIt)
+{
+    putArtworks(12);
+    openView(QSize(900, 420));
+    WorksDesktopGrid* grid = view->grid();
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(grid->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+    WorksDesktopGridCard* first = grid->card(QStringLiteral("plain0"));
+    const QPoint pointer = first->mapToGlobal(first->rect().center());
+    // The pointer leaves no window of a later test under it.
+    const auto away = qScopeGuard([] { QCursor::setPos(-10000, -10000); });
+    QTest::mouseMove(first, first->rect().center());
+    settle();
+    ASSERT_EQ(grid->hoveredArtworkID(), QStringLiteral("plain0"));
+    ASSERT_TRUE(grid->hoverMetaCard()->isVisible());
+
+    // Notch by notch to the end of the page, the pointer still: after each, the card under the
+    // pointer is the hovered one, with the hover card below it, or none.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bool left = false;
+    for (int notch = 0; notch < 40 && bar->value() < bar->maximum(); ++notch) {
+        SCOPED_TRACE(notch);
+        QWidget* at = QApplication::widgetAt(pointer);
+        QWheelEvent wheel(at->mapFromGlobal(pointer), pointer, {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it: to the widget under the pointer, which passes it
+        // up to the scroll area.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(at, &wheel);
+        settle();
+        WorksDesktopGridCard* under = nullptr;
+        for (QWidget* w = QApplication::widgetAt(pointer); w && !under; w = w->parentWidget())
+            under = qobject_cast<WorksDesktopGridCard*>(w);
+        left = left || under != first;
+        for (const QString& id : grid->ids())
+            EXPECT_EQ(grid->card(id)->isHovering(), grid->card(id) == under) << id.toStdString();
+        if (!under) {
+            EXPECT_FALSE(grid->hoveredArtworkID().has_value());
+            EXPECT_FALSE(grid->hoverMetaCard()->isVisible());
+            continue;
+        }
+        EXPECT_EQ(grid->hoveredArtworkID(), under->artwork().id);
+        ASSERT_TRUE(grid->hoverMetaCard()->isVisible());
+        EXPECT_EQ(grid->hoverMetaCard()->findChildren<QLabel*>().value(0)->text(), under->artwork().title);
+        EXPECT_GE(grid->hoverMetaCard()->geometry().top(), under->geometry().bottom());
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(left) << "the first card never left the pointer";
 }
 
 TEST_F(WorksViewTest, ACardsThumbnailHasAVisibleEdgeInBothAppearances)

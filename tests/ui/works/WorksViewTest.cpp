@@ -16,6 +16,7 @@
 #include "ui/kit/PopoverSelectors.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QListView>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -583,6 +584,41 @@ TEST_F(WorksViewTest, TheVaultPickerOffersTheArtworksOfOtherProjectsAndReportsTh
 
     QTest::keyClick(&picker, Qt::Key_Escape);
     EXPECT_TRUE(cancelled);
+}
+
+// A screen reader reads each row of the vault picker as the row shows it: an untitled artwork
+// by its other lines, never by its id, and one that shows no text at all as the grid names an
+// untitled card, in the interface language.
+TEST_F(WorksViewTest, TheVaultPickerReadsEachRowAsItShowsIt)
+{
+    store->setUiLanguage(QStringLiteral("fr"));
+    const auto artwork = [](const char* id, const char* title, const char* medium, const char* year) {
+        Artwork a;
+        a.id = QString::fromLatin1(id);
+        a.title = QString::fromUtf8(title);
+        a.medium = QString::fromUtf8(medium);
+        a.year = QString::fromUtf8(year);
+        return a;
+    };
+    WorksFromQuorvanePicker::Content content;
+    content.artworks = {artwork("AD8F15AC-1", "Nocturne", "Huile sur toile", "2021"),
+                        artwork("AD8F15AC-2", "  ", "Encre", "2019"), artwork("AD8F15AC-3", "", " ", "")};
+    content.artworks[1].artworkHeight = QStringLiteral("50");
+    content.artworks[1].artworkWidth = QStringLiteral("40");
+    WorksFromQuorvanePicker picker(*store, {[] {}, [](const QStringList&) {}});
+    picker.setContent(content);
+    picker.resize(700, 500);
+    picker.show();
+    QCoreApplication::processEvents();
+    auto* list = picker.findChild<QListView*>(QStringLiteral("works.vaultPicker.list"));
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->childCount(), 3);
+    const QStringList expected{QStringLiteral("Nocturne, Huile sur toile, 2021"),
+                               QStringLiteral("Encre, 50 x 40 cm, 2019"), QStringLiteral("Œuvre 3")};
+    for (int i = 0; i < rows->childCount(); ++i)
+        EXPECT_EQ(rows->child(i)->text(QAccessible::Name), expected.at(i)) << i;
 }
 
 TEST_F(WorksViewTest, TheAddMenuOffersTheVaultWithADocumentAndTheUnitSelectorWritesTheStore)

@@ -15,6 +15,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QLabel>
 #include <QMenu>
@@ -432,17 +433,20 @@ void WorksDesktopGridCard::focusOutEvent(QFocusEvent* event)
 void WorksDesktopGridCard::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    m_hovering = true;
-    if (onHoverChanged)
-        onHoverChanged(!m_state.isSelectionMode && works::hasHoverMetadata(artwork(), m_layout));
+    setPointerOver(true);
 }
 
 void WorksDesktopGridCard::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    m_hovering = false;
+    setPointerOver(false);
+}
+
+void WorksDesktopGridCard::setPointerOver(bool over)
+{
+    m_hovering = over;
     if (onHoverChanged)
-        onHoverChanged(false);
+        onHoverChanged(over && !m_state.isSelectionMode && works::hasHoverMetadata(artwork(), m_layout));
 }
 
 void WorksDesktopGridCard::mousePressEvent(QMouseEvent* event)
@@ -864,6 +868,28 @@ void WorksDesktopGrid::focusCard(const QString& id)
     m_tabStop = id;
     refreshTabStop();
     card->setFocus(Qt::OtherFocusReason);
+}
+
+void WorksDesktopGrid::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    followPointer();
+}
+
+void WorksDesktopGrid::followPointer()
+{
+    // A scroll moves the cards under a still pointer, and the window system says so only at
+    // the next move of the mouse: the card now under the pointer is the hovered one at once.
+    // A drag keeps its own hover.
+    if (!underMouse() || isReorderDragActive())
+        return;
+    WorksDesktopGridCard* under = nullptr;
+    for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w && w != this && !under; w = w->parentWidget())
+        under = qobject_cast<WorksDesktopGridCard*>(w);
+    for (WorksDesktopGridCard* card : std::as_const(m_cards)) {
+        if (card->isHovering() != (card == under))
+            card->setPointerOver(card == under);
+    }
 }
 
 void WorksDesktopGrid::handleCardHover(const QString& id, bool hovering)

@@ -49,6 +49,9 @@ public:
     void retranslate();
     const State& state() const { return m_state; }
     bool isHovering() const { return m_hovering; }
+    // The pointer came onto the card or left it, by a mouse event or by the card moving
+    // under a still pointer.
+    void setPointerOver(bool over);
     // The context menu, or null in selection mode (no menu then).
     QMenu* buildContextMenu();
     CoverThumbSource& thumb() { return *m_thumb; }
@@ -140,6 +143,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -151,6 +155,7 @@ private:
     void refreshStates();
     void refreshOverlays();
     void refreshTabStop();
+    void followPointer();
     bool handleCardKey(const QString& id, const QKeyEvent& event);
     void focusCard(const QString& id);
     void handleCardPress(const QString& id, bool pressed);

@@ -20,6 +20,33 @@
 
 namespace quorvane {
 
+namespace {
+
+// The up to four lines of a row: text, font, colour and the most lines it takes.
+struct RowLine {
+    QString text;
+    QFont font;
+    AppPalette::Role role;
+    int lines;
+};
+
+QList<RowLine> rowLines(const Artwork& artwork, UnitSystem unit)
+{
+    QList<RowLine> lines;
+    const auto add = [&](const std::optional<QString>& text, int size, QFont::Weight weight, AppPalette::Role role,
+                         int most) {
+        if (text && !works::trimmed(*text).isEmpty())
+            lines.append({works::trimmed(*text), kitFont(size, weight), role, most});
+    };
+    add(artwork.title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, 1);
+    add(artwork.medium, 13, QFont::Normal, AppPalette::Role::textPrimary, 2);
+    add(works::dimensionsLine(artwork, unit), 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
+    add(artwork.year, 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
+    return lines;
+}
+
+}  // namespace
+
 // One row per artwork; the thumbnail sources exist only for the rows painted so far.
 class PickerRows : public QAbstractListModel {
 public:
@@ -46,10 +73,15 @@ public:
             return {};
         const Artwork& artwork = m_artworks.at(index.row());
         switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DisplayRole: return works::trimmed(artwork.title);
         case Qt::AccessibleTextRole: {
-            const QString title = works::trimmed(artwork.title);
-            return title.isEmpty() ? artwork.id : title;
+            // Read as the row shows it; a row that shows no text is named as the grid names
+            // an untitled card.
+            QStringList shown;
+            for (const RowLine& line : rowLines(artwork, m_unit))
+                shown.append(line.text);
+            return shown.isEmpty() ? uiText(m_store, QStringLiteral("works.section_artwork"), {QString::number(index.row() + 1)})
+                                   : shown.join(QStringLiteral(", "));
         }
         case Qt::CheckStateRole: return m_selected.contains(artwork.id) ? Qt::Checked : Qt::Unchecked;
         case identifierRole: return QStringLiteral("works.vaultPicker.artwork.") + artwork.id;
@@ -102,29 +134,6 @@ constexpr int kRowsPerLayoutTurn = 50;
 constexpr int kTickSide = 22;
 constexpr int kLineSpacing = 3;
 const QMargins kRowMargins(12, 10, 12, 10);
-
-// The up to four lines of a row: text, font, colour and the most lines it takes.
-struct RowLine {
-    QString text;
-    QFont font;
-    AppPalette::Role role;
-    int lines;
-};
-
-QList<RowLine> rowLines(const Artwork& artwork, UnitSystem unit)
-{
-    QList<RowLine> lines;
-    const auto add = [&](const std::optional<QString>& text, int size, QFont::Weight weight, AppPalette::Role role,
-                         int most) {
-        if (text && !works::trimmed(*text).isEmpty())
-            lines.append({works::trimmed(*text), kitFont(size, weight), role, most});
-    };
-    add(artwork.title, 15, QFont::DemiBold, AppPalette::Role::textPrimary, 1);
-    add(artwork.medium, 13, QFont::Normal, AppPalette::Role::textPrimary, 2);
-    add(works::dimensionsLine(artwork, unit), 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
-    add(artwork.year, 12, QFont::Normal, AppPalette::Role::textSecondary, 1);
-    return lines;
-}
 
 int lineHeight(const RowLine& line, int width)
 {
