@@ -287,7 +287,7 @@ void CVEditorView::openWizard(const CVWizardPayload& payload)
 {
     m_activeDesktopWizardPayload = payload;
     m_wizardProjectID = m_store.project().id;
-    m_wizardOpener = QApplication::focusWidget();
+    m_wizardOpener = panelOpener(this);
     scheduleRefresh();
 }
 
