@@ -90,6 +90,7 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     }
     m_inTransaction = true;
     m_pendingMedia.clear();
+    m_pendingOwnStamps.clear();
     m_filesToSync.reset();
     // The stamp of the change it writes; a write no change asked for is newer than all before.
     m_transactionStamp = WriteStampScope::current();
@@ -119,6 +120,8 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     }
     m_inTransaction = false;
     m_filesToSync.reset();
+    m_ownStamps.insert(m_pendingOwnStamps);
+    m_pendingOwnStamps.clear();
     for (auto it = m_pendingMedia.cbegin(); it != m_pendingMedia.cend(); ++it) {
         if (it->path.isEmpty())
             m_writtenMedia.remove(it.key());
@@ -149,8 +152,16 @@ void SQLiteSnapshotRepository::storeWriteStamp(const QString& subject, std::opti
     // A stamp never goes back: a late write of something older leaves the newer one standing.
     SQLiteStatement row = m_db->prepare(QStringLiteral("INSERT INTO write_stamps(subject, stamp) VALUES(?,?)\n"
                                                        "ON CONFLICT(subject) DO UPDATE SET stamp = max(stamp, excluded.stamp)"));
-    row.bindText(1, subject).bindInt64(2, valueStamp.value_or(m_transactionStamp.value_or(0)));
+    const qint64 stamp = valueStamp.value_or(m_transactionStamp.value_or(0));
+    row.bindText(1, subject).bindInt64(2, stamp);
     row.stepExpectingDone();
+    m_pendingOwnStamps.insert(subject, stamp);
+}
+
+bool SQLiteSnapshotRepository::storedByThisRun(const QString& subject, qint64 stamp) const
+{
+    const auto pending = m_pendingOwnStamps.constFind(subject);
+    return stamp == (pending != m_pendingOwnStamps.cend() ? *pending : m_ownStamps.value(subject, -1));
 }
 
 void SQLiteSnapshotRepository::storeSectionStamp(const QString& projectId, const QString& rawSection)

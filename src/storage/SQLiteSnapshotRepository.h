@@ -322,8 +322,14 @@ private:
     // carries, when the write names it (see ValueStamps).
     std::optional<qint64> textValueStamp(const QString& rawSection) const;
     std::optional<FieldStamps> artworkFieldStamps(const QString& id) const;
+    // Whether `stamp`, stored for `subject`, is one this run stored there (in a transaction
+    // that went through, or in the one under way): a value of its own, whatever made it.
+    bool storedByThisRun(const QString& subject, qint64 stamp) const;
     std::optional<qint64> m_transactionStamp;
     std::optional<ValueStamps> m_valueStamps;
+    // The stamp this run stored for each subject, and those of the transaction under way.
+    QHash<QString, qint64> m_ownStamps;
+    QHash<QString, qint64> m_pendingOwnStamps;
     bool m_lastTransactionMetBusy = false;
 
 public:

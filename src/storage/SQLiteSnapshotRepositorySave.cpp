@@ -266,7 +266,11 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
             if (text.owner != project.id)
                 changedOwners.insert(text.owner);
         } else if (stamp && *stamp > 0 && m_valueStamps && m_valueStamps->keptStored) {
-            m_valueStamps->keptStored->insert(assetId, newestStampOf({write_stamps::text(assetId)}));
+            // Kept over by another program's or an earlier run's value only: the value this write
+            // carries, stored already, and one this run stored since (a copy it made) are its own.
+            const qint64 stored = newestStampOf({write_stamps::text(assetId)});
+            if (stored != *stamp && !storedByThisRun(write_stamps::text(assetId), stored))
+                m_valueStamps->keptStored->insert(assetId, stored);
         }
     }
     // The owner of a shared text this write changed changed with it; a text left as stored

@@ -51,8 +51,8 @@ struct ValueStamps {
     QHash<QString, qint64> texts;
     QHash<QString, qint64> artworks;
     QHash<QString, FieldStamps> artworkFields;
-    // Filled by the write when given: each text asset it left as stored, a newer one being
-    // there than the value it carried, with the stamp stored for it.
+    // Filled by the write when given: each text asset it left as stored, a newer one that
+    // another program or an earlier run stored being there, with the stamp stored for it.
     std::shared_ptr<QHash<QString, qint64>> keptStored;
 };
 

@@ -10,6 +10,7 @@
 #include "storage/LibraryStore.h"
 #include "storage/MediaBlobStore.h"
 #include "storage/SnapshotRepository.h"
+#include "storage/WriteStamps.h"
 #include "store/SettingsKeys.h"
 
 #include <QFile>
@@ -187,8 +188,8 @@ bool AppStore::duplicateCurrentProject()
     Task<std::optional<std::exception_ptr>>::run(
         TaskPriority::userInitiated,
         [copy, copied, originals = snapshot.artworks.images, repository = d->m_repository, media = d->m_media,
-         copies = d->m_copies, wipes = d->m_copies->wipes.load(), wait = std::move(wait)](const CancellationFlag&) mutable
-            -> std::optional<std::exception_ptr> {
+         copies = d->m_copies, wipes = d->m_copies->wipes.load(), wait = std::move(wait),
+         stamp = nextWriteStamp()](const CancellationFlag&) mutable -> std::optional<std::exception_ptr> {
             const std::lock_guard lock(copies->mutex);
             if (copies->wipes != wipes)
                 return std::nullopt;
@@ -197,6 +198,8 @@ bool AppStore::duplicateCurrentProject()
             try {
                 if (media)
                     copyArtworkImages(originals, copied.artworks.images, *repository, *media, placed);
+                // As old as the values it copied: an edit made after the click is newer.
+                const WriteStampScope stamped(stamp);
                 repository->save(copy, copied);
             } catch (...) {
                 failure = std::current_exception();

@@ -6,6 +6,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SnapshotRepository.h"
 #include "storage/StorageError.h"
+#include "storage/WriteStamps.h"
 #include "store/SaveScheduler.h"
 #include "store/SettingsKeys.h"
 #include "store/StoreEditing.h"
@@ -385,8 +386,11 @@ bool CurrentProject::storeAndOpen()
     try {
         const Project project = m_host.project();
         const StudioSnapshot snapshot = m_host.snapshot();
+        // Stamped now, as it is shown: what is typed while the write waits is newer than it.
+        const qint64 stamp = nextWriteStamp();
         // The figures are read after the write: the new project's own content counts at once.
         onStorage([&] {
+            const WriteStampScope stamped(stamp);
             m_host.repository()->save(project, snapshot);
             labels = readLabelOverrides();
             figures = libraryFigures(*m_host.repository());

@@ -188,11 +188,14 @@ void verifyAfterKill(const StorageLocations& locations, const Expectations& expe
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(locations.databasePath()).constData(), &db), SQLITE_OK);
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), QStringLiteral("ok"));
-    const QSet<QString> storedIds = storedArtworkIds(db);
     sqlite3_close(db);
 
     BootedStorage storage = StorageStartup::boot(locations);
     ASSERT_EQ(storage.outcome, BootedStorage::Outcome::persistent);
+    // The records of the originals as the start left them: its replay of what was kept writes some.
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(locations.databasePath()).constData(), &db), SQLITE_OK);
+    const QSet<QString> storedIds = storedArtworkIds(db);
+    sqlite3_close(db);
     auto repository = storage.repository;
     const FilesMediaStore& media = *storage.mediaStore;
 

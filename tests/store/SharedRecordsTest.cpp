@@ -2298,6 +2298,89 @@ TEST(SharedRecordsAhead, AnEditKeptOutByANewerTextStoredMeanwhileIsSaidAndTheNex
     EXPECT_FALSE(store.errorToast()) << "the failure is still said";
 }
 
+// --- The store's own writes ----------------------------------------------------------------------
+
+// No other program wrote: no failure is said (a toast the store shows for its own work may be).
+bool saysNoFailure(AppStore& store)
+{
+    return !store.errorToast() || store.errorToast()->style != ToastStyle::error;
+}
+
+// A biography typed while the store writes a new project (the write waiting behind another
+// program's lock, or behind the writes queued before it) is newer than that write: it is stored
+// within its save delay, nothing is said, and a kill and the next start keep it.
+TEST(SharedRecordsOwnWrites, ABiographyTypedWhileANewProjectIsWrittenIsStored)
+{
+    for (const bool besideALock : {true, false}) {
+        SCOPED_TRACE(besideALock ? "beside another program's lock" : "behind the queued writes");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString first = studio.newProject(QStringLiteral("First"));
+        std::unique_ptr<DatabaseHolder> writer = besideALock ? studio.otherProgramWrites() : nullptr;
+        std::promise<void> release;
+        if (!besideALock)
+            probe(store.saves()).saveQueue().async([held = release.get_future().share()] { held.wait(); });
+        const QString typed = QStringLiteral("typed while the project was written");
+        QString typedInto;
+        // Runs in the wait of the creation's write, which goes once it is done.
+        QTimer::singleShot(0, [&] {
+            typedInto = store.project().id;
+            store.setBiography(typed);
+            if (writer)
+                EXPECT_TRUE(writer->letGo());
+            else
+                release.set_value();
+        });
+        ASSERT_TRUE(store.createProject(QStringLiteral("New")));
+        const QString created = store.project().id;
+        ASSERT_NE(created, first);
+        ASSERT_EQ(typedInto, created) << "the biography was not typed while the creation's write waited";
+
+        studio.env.clock->advanceMs(2000);  // the longest save delay, short of a retry
+        store.saves().drainSaveQueue();
+        ASSERT_TRUE(waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; }));
+        EXPECT_EQ(studio.database().snapshot(created).biography, typed) << "not stored within its save delay";
+        EXPECT_FALSE(store.saves().unwrittenSections(created).contains(SaveSection::bio));
+        EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
+
+        const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+        EXPECT_EQ(Database(started->path()).snapshot(created).biography, typed) << "gone after a kill and the next start";
+    }
+}
+
+// The open project's biography, statement or CV is typed (stored, or still within its save
+// delay), the project is duplicated, and the original reuses the copy's text, which this run
+// copied: nothing is said of another program, and the badge comes back to "Saved".
+TEST(SharedRecordsOwnWrites, AReuseOfTheTextOfADuplicateIsSavedWithoutWordOfAnotherProgram)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::statement, SaveSection::cv}) {
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (stored ? ", stored before" : ", within its save delay"));
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString original = studio.newProject(QStringLiteral("Original"));
+            typeInto(store, section, QStringLiteral("typed"));
+            if (stored)
+                studio.settle();
+            ASSERT_TRUE(store.duplicateCurrentProject());
+            ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); }));  // the copy is there
+            ASSERT_EQ(store.errorToast()->style, ToastStyle::success);
+            ASSERT_EQ(store.project().id, original);
+            QStringList copies = studio.database().projectIds();
+            copies.removeAll(original);
+            ASSERT_EQ(copies.size(), 1);
+            const std::optional<Listed> listed = listedNow(store, section, copies.first());
+            ASSERT_TRUE(listed);
+            ASSERT_TRUE(listed->reuse(store));
+            studio.settle();
+            EXPECT_EQ(studio.database().textOwner(original, section), copies.first()) << "the reuse did not land";
+            EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
+            EXPECT_FALSE(store.saves().unwrittenSections(original).contains(section)) << "the badge stays Saving";
+            EXPECT_EQ(sectionValue(studio.database().snapshot(original), section), QStringLiteral("typed"));
+        }
+    }
+}
+
 // The open project's sharing of the section as the screen shows it (Detach offered or not),
 // once the reads that answer it have come back.
 bool sharingShown(AppStore& store, SaveSection section)
