@@ -3,6 +3,8 @@
 #include "store/StoreEditing.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,15 +59,13 @@ QByteArray marksAfter(const QByteArray& before, qsizetype begin, qsizetype remov
     return marks;
 }
 
-// Where [from, to) of `text`, just typed, ends once cut so that the text holds at most `limit`
-// user-perceived characters.
-qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, qint64 limit)
+// Where [from, to) of `text`, just typed, ends once cut so that the store keeps all of the text.
+qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, const TextCap& cap)
 {
-    if (limit <= 0)
+    if (cap.limit <= 0)
         return to;
     return from + fittingInputLength(text.mid(from, to - from), [&](qsizetype length) {
-        const QString made = text.left(from + length) + text.mid(to);
-        return truncatedToGraphemes(made, limit).size() == made.size();
+        return cap.fits(text.left(from + length) + text.mid(to));
     });
 }
 
@@ -98,7 +98,7 @@ public:
         startHistory();
     }
 
-    void setMaxLength(qint64 length) { m_maxLength = length; }
+    void setCap(TextCap cap) { m_cap = std::move(cap); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -126,8 +126,19 @@ protected:
             syncWithField();
             showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
+        case QEvent::Drop: {
+            syncWithField();
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (m_drop || drop->source() == m_field)
+                return false;  // a move within the field is the line edit's own
+            // The line edit accepts the proposed move before its text is cut or refused: the
+            // answer waits for what the input kept.
+            m_drop = drop;
+            QCoreApplication::sendEvent(m_field, drop);
+            m_drop = nullptr;
+            return true;
+        }
         case QEvent::InputMethod:
-        case QEvent::Drop:
         case QEvent::MouseButtonRelease:
             syncWithField();
             return false;
@@ -189,7 +200,7 @@ private:
             typedEnd = clean.begin + clean.cleaned.size();
         }
         // The cap, on the clean text: what does not fit goes from the end of what was typed.
-        const qsizetype fitEnd = fittingEnd(m_field->text(), typedBegin, typedEnd, m_maxLength);
+        const qsizetype fitEnd = fittingEnd(m_field->text(), typedBegin, typedEnd, m_cap);
         if (fitEnd < typedEnd) {
             if (fitEnd == typedBegin) {
                 // Nothing of it fits: the input is refused, the selection it replaced kept.
@@ -199,10 +210,12 @@ private:
                 else
                     m_field->setCursorPosition(int(begin));
                 record({m_field->text(), before.typed});
+                answerDrop(Qt::IgnoreAction);
                 return;
             }
             replaceStretch(m_field, fitEnd, typedEnd, QString());
             typed.remove(fitEnd, typedEnd - fitEnd);
+            answerDrop(Qt::CopyAction);
         }
         // Plain typing goes on in the step it began, as in any line edit.
         const bool plain = !cleans && fitEnd == typedEnd && removedEnd == begin
@@ -211,6 +224,15 @@ private:
         m_runEnd = plain ? end : -1;
         if (m_edited)
             m_edited(current().text);
+    }
+
+    // A drop from elsewhere that did not all come in is no move, so that its source keeps the text.
+    void answerDrop(Qt::DropAction action)
+    {
+        if (!m_drop)
+            return;
+        m_drop->setDropAction(action);
+        m_drop->setAccepted(action != Qt::IgnoreAction);
     }
 
     // The state shown now, as the next step or as the end of the last one.
@@ -269,7 +291,8 @@ private:
 
     QLineEdit* m_field;
     std::function<void(const QString&)> m_edited;
-    qint64 m_maxLength = 0;
+    TextCap m_cap;
+    QDropEvent* m_drop = nullptr;  // a drop from elsewhere while the line edit takes it
     QList<Shown> m_history;
     qsizetype m_at = 0;
     qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it
@@ -290,10 +313,10 @@ void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(co
     QObject::connect(context, &QObject::destroyed, typing, [typing] { delete typing; });
 }
 
-void setTypedMaxLength(QLineEdit* field, qint64 length)
+void setTypedCap(QLineEdit* field, const TextCap& cap)
 {
     if (LineTyping* typing = typingOf(field))
-        typing->setMaxLength(length);
+        typing->setCap(cap);
 }
 
 void showStoredText(QLineEdit* field, const QString& stored)

@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -339,15 +338,6 @@ QString typedBy(const QKeyEvent* event)
     return types ? text : QString();
 }
 
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 TypedTextEdit::TypedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
@@ -476,7 +466,7 @@ bool TypedTextEdit::typesMarkup(const QString& typed) const
 
 QString TypedTextEdit::fitting(const QString& input, int from, int to) const
 {
-    if (m_maxLength <= 0)
+    if (m_cap.limit <= 0)
         return input;
     const QString stored = storedText();
     const qsizetype start = typedPosition(this, from);
@@ -488,13 +478,12 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
         // is stored as a CR LF, so the two do not count as one character.
         if (length > 0 && input.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r')
             after.insert(start, u'\n');
-        // A character is at least one code unit: most texts need no count.
-        return after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength;
+        return m_cap.fits(after);
     };
     return input.left(fittingInputLength(input, fits));
 }
 
-int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined)
+int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined, bool* whole)
 {
     // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
     // left, so that the cap keeps all of the clean input that fits.
@@ -512,6 +501,8 @@ int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool join
             format.setProperty(kTypedProperty, !clean.spelled);
     }
     const QString kept = fitting(typed, from, to);
+    if (whole)
+        *whole = kept.size() == typed.size();
     if (kept.isEmpty() && (from == to || !typed.isEmpty()))
         return -1;
     // Begun at the caret, where an undo of the step puts it back.
@@ -530,9 +521,9 @@ int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool join
     return step.position();
 }
 
-bool TypedTextEdit::typeIn(int from, int to, const QString& text)
+bool TypedTextEdit::typeIn(int from, int to, const QString& text, bool* whole)
 {
-    const int end = replaceTyped(from, to, text);
+    const int end = replaceTyped(from, to, text, false, whole);
     if (end < 0)
         return false;
     QTextCursor caret(document());
@@ -627,11 +618,17 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
     const bool within = (event->source() == this || event->source() == viewport())
                         && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
     if (!within) {
-        // A move from elsewhere takes the text away there only when it came in.
-        if (typeIn(target.position(), target.position(), text))
-            event->acceptProposedAction();
-        else
+        // A move from elsewhere takes the text away there only when all of it came in: a
+        // part kept by the cap is a copy, and the source keeps its text.
+        bool whole = false;
+        if (!typeIn(target.position(), target.position(), text, &whole)) {
             event->ignore();
+        } else if (whole) {
+            event->acceptProposedAction();
+        } else {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        }
         return;
     }
     event->setDropAction(Qt::MoveAction);
