@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 namespace quorvane::test {
 namespace {
@@ -962,7 +963,7 @@ QList<CappedField> TypedFieldsTest::cappedFields()
 }
 
 // Every capped field: a paste past the limit over the whole text keeps what fits (whole characters as the
-// store counts them), " END" typed after it is refused, and once committed the field shows
+// store counts them), "-END" typed after it is refused, and once committed the field shows
 // what the store and the database hold: all it showed, or what the store made of a dimension.
 TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
 {
@@ -976,12 +977,12 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
     for (const CappedField& f : cappedFields()) {
         SCOPED_TRACE(f.name);
         ASSERT_GT(f.limit, 0);
-        QWidget* field = f.open();
+        const QPointer<QWidget> field = f.open();  // a commit may close it
         ASSERT_NE(field, nullptr);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QApplication::clipboard()->setText(charactersOf(f, f.limit + 25));
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral(" END"));
+        QTest::keyClicks(field, QStringLiteral("-END"));
         const QString kept = charactersOf(f, f.limit);
         EXPECT_EQ(textOf(field), kept);
         f.commit(field);
@@ -989,7 +990,7 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
         if (f.keptAsShown) {
             EXPECT_EQ(stored, kept);
         }
-        if (field->isVisible()) {
+        if (field && field->isVisible()) {
             EXPECT_EQ(textOf(field), stored);
         }
         const auto [project, snapshot] = reopened();
@@ -1016,7 +1017,7 @@ TEST_F(TypedFieldsTest, ACappedFieldCountsTheTextWithoutTheSpacesItsStoreTakesAw
             QString typed = kept;
             typed.replace(QStringLiteral(" "), QStringLiteral("    "));
             typed = QStringLiteral("   ") + typed + QStringLiteral("      ");
-            QWidget* field = f.open();
+            const QPointer<QWidget> field = f.open();  // a commit may close it
             ASSERT_NE(field, nullptr);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             if (paste) {
@@ -1033,7 +1034,7 @@ TEST_F(TypedFieldsTest, ACappedFieldCountsTheTextWithoutTheSpacesItsStoreTakesAw
             if (f.keptAsShown) {
                 EXPECT_EQ(stored, kept);
             }
-            if (field->isVisible()) {
+            if (field && field->isVisible()) {
                 EXPECT_EQ(textOf(field), stored);
             }
             const auto [project, snapshot] = reopened();
