@@ -1,6 +1,7 @@
 #include "ui/kit/LineFieldTyping.h"
 
 #include "store/StoreEditing.h"
+#include "ui/kit/DropAnswer.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -126,16 +129,26 @@ protected:
             syncWithField();
             showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
         case QEvent::Drop: {
-            syncWithField();
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (m_drop || drop->source() == m_field)
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (m_answering || drag->source() == m_field || m_field->isReadOnly())
                 return false;  // a move within the field is the line edit's own
+            const bool drop = event->type() == QEvent::Drop;
+            if (drop)
+                syncWithField();
+            else if (event->type() == QEvent::DragEnter)
+                m_dragged = drag->mimeData()->text();  // read once: another program is asked anew each time
             // The line edit accepts the proposed move before its text is cut or refused: the
-            // answer waits for what the input kept.
-            m_drop = drop;
-            QCoreApplication::sendEvent(m_field, drop);
-            m_drop = nullptr;
+            // answer waits for what the input keeps.
+            m_taken = InputTaken::nothing;
+            {
+                const QScopedValueRollback<bool> answering(m_answering, true);
+                QCoreApplication::sendEvent(m_field, drag);
+            }
+            if (drag->isAccepted())
+                answerDrag(*drag, drop ? m_taken : wouldTake(m_dragged, m_field->cursorPosition()));
             return true;
         }
         case QEvent::InputMethod:
@@ -210,13 +223,12 @@ private:
                 else
                     m_field->setCursorPosition(int(begin));
                 record({m_field->text(), before.typed});
-                answerDrop(Qt::IgnoreAction);
                 return;
             }
             replaceStretch(m_field, fitEnd, typedEnd, QString());
             typed.remove(fitEnd, typedEnd - fitEnd);
-            answerDrop(Qt::CopyAction);
         }
+        m_taken = fitEnd < typedEnd ? InputTaken::part : InputTaken::all;
         // Plain typing goes on in the step it began, as in any line edit.
         const bool plain = !cleans && fitEnd == typedEnd && removedEnd == begin
                            && !mayOpenMarkup(QStringView(now).mid(begin, end - begin));
@@ -226,13 +238,20 @@ private:
             m_edited(current().text);
     }
 
-    // A drop from elsewhere that did not all come in is no move, so that its source keeps the text.
-    void answerDrop(Qt::DropAction action)
+    // How much of `input` typed at `at` the field would take, cleaned and cut as typed() does.
+    InputTaken wouldTake(const QString& input, qsizetype at) const
     {
-        if (!m_drop)
-            return;
-        m_drop->setDropAction(action);
-        m_drop->setAccepted(action != Qt::IgnoreAction);
+        if (input.isEmpty())
+            return InputTaken::nothing;
+        const QString& shown = current().text;
+        QString now = shown.left(at) + input + shown.mid(at);
+        const QByteArray typed = marksAfter(current().typed, at, at, input.size(), 1);
+        const TypedStretchClean clean = typedStretchClean(now, at, at + input.size(), false,
+                                                          [&typed](qsizetype i) { return typed.at(i) != 0; });
+        now.replace(clean.begin, clean.end - clean.begin, clean.cleaned);
+        const qsizetype end = clean.begin + clean.cleaned.size();
+        const qsizetype fitEnd = fittingEnd(now, clean.begin, end, m_cap);
+        return fitEnd == end ? InputTaken::all : fitEnd > clean.begin ? InputTaken::part : InputTaken::nothing;
     }
 
     // The state shown now, as the next step or as the end of the last one.
@@ -292,7 +311,9 @@ private:
     QLineEdit* m_field;
     std::function<void(const QString&)> m_edited;
     TextCap m_cap;
-    QDropEvent* m_drop = nullptr;  // a drop from elsewhere while the line edit takes it
+    QString m_dragged;  // the text of a drag from elsewhere over the field
+    InputTaken m_taken = InputTaken::nothing;  // how much of the last input came in
+    bool m_answering = false;  // the line edit takes a drag from elsewhere
     QList<Shown> m_history;
     qsizetype m_at = 0;
     qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it

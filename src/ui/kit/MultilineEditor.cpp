@@ -483,23 +483,41 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
     return input.left(fittingInputLength(input, fits));
 }
 
-int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined, bool* whole)
+TypedTextEdit::Input TypedTextEdit::cleanedInput(int from, int to, const QString& text) const
 {
-    // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
-    // left, so that the cap keeps all of the clean input that fits.
-    QString typed = text;
-    QTextCharFormat format;
+    Input input{from, to, text};
     if (m_cleansTyping && !text.isEmpty()) {
         QString after = lineText(document());
         after.replace(from, to - from, text);
         const TypedStretchClean clean = typedStretchClean(
             after, from, from + text.size(), true, [this](qsizetype at) { return typedAt(document(), int(at)); });
-        to += int(clean.end - (from + text.size()));
-        from = int(clean.begin);
-        typed = clean.cleaned;
-        if (mayOpenMarkup(typed))
-            format.setProperty(kTypedProperty, !clean.spelled);
+        input.to += int(clean.end - (from + text.size()));
+        input.from = int(clean.begin);
+        input.typed = clean.cleaned;
+        if (mayOpenMarkup(input.typed))
+            input.format.setProperty(kTypedProperty, !clean.spelled);
     }
+    return input;
+}
+
+InputTaken TypedTextEdit::wouldTake(int at, const QString& text) const
+{
+    if (text.isEmpty())
+        return InputTaken::nothing;
+    const Input input = cleanedInput(at, at, text);
+    const qsizetype kept = fitting(input.typed, input.from, input.to).size();
+    return kept == input.typed.size() ? InputTaken::all : kept > 0 ? InputTaken::part : InputTaken::nothing;
+}
+
+int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined, bool* whole)
+{
+    // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
+    // left, so that the cap keeps all of the clean input that fits.
+    const Input input = cleanedInput(from, to, text);
+    from = input.from;
+    to = input.to;
+    const QString& typed = input.typed;
+    const QTextCharFormat& format = input.format;
     const QString kept = fitting(typed, from, to);
     if (whole)
         *whole = kept.size() == typed.size();
@@ -602,6 +620,26 @@ void TypedTextEdit::insertFromMimeData(const QMimeData* source)
     typeIn(cursor.selectionStart(), cursor.selectionEnd(), text);
 }
 
+bool TypedTextEdit::fromWithin(const QDropEvent* event) const
+{
+    // The editor's viewport starts its drags.
+    return event->source() == this || event->source() == viewport();
+}
+
+void TypedTextEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!fromWithin(event))
+        m_dragged = event->mimeData()->text();  // read once: another program is asked anew each time
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TypedTextEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    if (event->isAccepted() && !isReadOnly() && !fromWithin(event))
+        answerDrag(*event, wouldTake(cursorForPosition(event->position().toPoint()).position(), m_dragged));
+}
+
 void TypedTextEdit::dropEvent(QDropEvent* event)
 {
     const QString text = event->mimeData()->text();  // read once, as a paste
@@ -614,21 +652,11 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
     }
     const QTextCursor dragged = textCursor();
     QTextCursor target = cursorForPosition(event->position().toPoint());
-    // The editor's viewport starts its drags.
-    const bool within = (event->source() == this || event->source() == viewport())
-                        && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
+    const bool within = fromWithin(event) && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
     if (!within) {
-        // A move from elsewhere takes the text away there only when all of it came in: a
-        // part kept by the cap is a copy, and the source keeps its text.
         bool whole = false;
-        if (!typeIn(target.position(), target.position(), text, &whole)) {
-            event->ignore();
-        } else if (whole) {
-            event->acceptProposedAction();
-        } else {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        }
+        const bool typed = typeIn(target.position(), target.position(), text, &whole);
+        answerDrag(*event, !typed ? InputTaken::nothing : whole ? InputTaken::all : InputTaken::part);
         return;
     }
     event->setDropAction(Qt::MoveAction);

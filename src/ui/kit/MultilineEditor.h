@@ -5,8 +5,10 @@
 // or correction. The field is the editor's size plus 8 on every side.
 
 #include "store/TextCap.h"
+#include "ui/kit/DropAnswer.h"
 
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 #include <functional>
@@ -71,6 +73,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A drag from elsewhere is answered at each move with what the drop would take.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A copy, a cut or a drag carries the text as it reads back (no-break spaces, stored breaks).
     QMimeData* createMimeDataFromSelection() const override;
@@ -81,6 +86,18 @@ private:
     bool typesMarkup(const QString& typed) const;
     // What of `input` fits the cap when it replaces [from, to) of the document.
     QString fitting(const QString& input, int from, int to) const;
+    // `text` typed over [from, to), cleaned as typed there (a tag it closes began before it):
+    // the stretch it replaces, what it types and in which format.
+    struct Input {
+        int from = 0;
+        int to = 0;
+        QString typed;
+        QTextCharFormat format;
+    };
+    Input cleanedInput(int from, int to, const QString& text) const;
+    // How much of `text` typed at `at` the cap lets in.
+    InputTaken wouldTake(int at, const QString& text) const;
+    bool fromWithin(const QDropEvent* event) const;
     // The editor's own edit: `text` replaces [from, to) of the document, cleaned as typed there
     // and cut to the room left, in one edit block (joined to the step before when `joined`).
     // Where what it typed ends, or -1 when nothing changed (the cap leaves no room for it);
@@ -104,6 +121,7 @@ private:
 
     bool m_cleansTyping = false;
     TextCap m_cap;
+    QString m_dragged;  // the text of a drag from elsewhere over the editor
     QStringList m_kinds;
     QString m_raw;  // the document's text when the last change was taken
     OwnEdit m_edit;

@@ -439,33 +439,43 @@ TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
 
 namespace {
 
-// What a drop from another program was answered: whether it was taken, and as what.
-struct DropAnswer {
-    bool accepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
+// What a drag from another program was answered as it moved over the field (what its source
+// goes by) and at its drop: whether it was taken, and as what.
+struct DragAnswer {
+    bool moveAccepted = false;
+    Qt::DropAction moveAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
 };
 
-// `text` dragged from another program (no source in this one) as a move (Shift held), dropped
-// at `at`.
-DropAnswer dropFromAnotherProgram(QWidget* surface, QPoint at, const QString& text)
+// `text` dragged from another program (no source in this one) as a move (Shift held) to `at`
+// and dropped there; the drop offers what the last move was answered, as an X server's does.
+DragAnswer dragFromAnotherProgram(QWidget* surface, QPoint at, const QString& text)
 {
     QMimeData mime;
     mime.setText(text);
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(surface, &enter);
-    QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(drop.source(), nullptr);
-    EXPECT_EQ(drop.proposedAction(), Qt::MoveAction);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(move.source(), nullptr);
+    EXPECT_EQ(move.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(surface, &move);
+    DragAnswer answer{move.isAccepted(), move.dropAction()};
+    if (!answer.moveAccepted)
+        return answer;  // the source ends the drag without a drop
+    QDropEvent drop(at, answer.moveAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(surface, &drop);
-    return {drop.isAccepted(), drop.dropAction()};
+    answer.dropAccepted = drop.isAccepted();
+    answer.dropAction = drop.dropAction();
+    return answer;
 }
 
 }  // namespace
 
-// A drop from another program onto a field at or near its cap: the source deletes the text
-// it dragged only where all of it came in; a part kept is a copy and a drop refused is not
-// taken, in a field of one line and in the description alike.
+// A drag from another program onto a field at or near its cap: the source deletes the text
+// it dragged only where all of it comes in; a part kept is a copy and a drop refused is not
+// taken, as the drag moves and at the drop, in a field of one line and in the description alike.
 TEST_F(Inspector, ADropFromAnotherProgramIsAMoveOnlyWhenAllOfItCameIn)
 {
     open();
@@ -504,10 +514,12 @@ TEST_F(Inspector, ADropFromAnotherProgramIsAMoveOnlyWhenAllOfItCameIn)
                 end = {surface->width() - 2, surface->height() / 2};
             }
             settle();
-            const DropAnswer answer = dropFromAnotherProgram(surface, end, dragged);
-            EXPECT_EQ(answer.accepted, c.taken);
+            const DragAnswer answer = dragFromAnotherProgram(surface, end, dragged);
+            EXPECT_EQ(answer.moveAccepted, c.taken);
+            EXPECT_EQ(answer.dropAccepted, c.taken);
             if (c.taken) {
-                EXPECT_EQ(answer.action, c.action);
+                EXPECT_EQ(answer.moveAction, c.action);
+                EXPECT_EQ(answer.dropAction, c.action);
             }
             const QString shown = description ? typedText(text()) : line(id)->text();
             EXPECT_EQ(shown, before + c.kept);
