@@ -440,7 +440,8 @@ bool TextCap::fits(const QString& text) const
 
 TextCap artistDetailCap(QStringView id)
 {
-    // The website is laid out as a line before it is reduced to its host.
+    // The address keeps its lines; the website is laid out as a line before it is reduced
+    // to its host.
     if (id == u"address")
         return {artistDetailLimit(id), multilineSpaces};
     return {artistDetailLimit(id), singleLineSpaces};

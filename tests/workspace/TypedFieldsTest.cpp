@@ -594,7 +594,9 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
              return focused(find(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, QStringLiteral("placeOfWork"))));
          },
          [this](QWidget*) { click(QStringLiteral("cv.entry.done")); },
-         [](const Project&, const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork")); },
+         [](const Project&, const StudioSnapshot& s) {
+             return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork"));
+         },
          QStringLiteral("T"), QStringLiteral("ab"), QStringLiteral("Elsewhere"), {}},
     };
     store().addCvEntry(kWork, {{QStringLiteral("positionTitle"), QStringLiteral("Curator")}});
@@ -910,8 +912,8 @@ QList<CappedField> TypedFieldsTest::cappedFields()
         };
     };
     const auto artworkRow = [&](const char* id, QString Artwork::*member, bool keptAsShown, bool tidies) {
-        return CappedField{id,   inspectorField(id), artworkFieldLimit(QString::fromLatin1(id)), artworkRead(member), leave,
-                           keptAsShown, tidies};
+        return CappedField{id,    inspectorField(id), artworkFieldLimit(QString::fromLatin1(id)),
+                           artworkRead(member), leave, keptAsShown, tidies};
     };
     // The first name's card, over a stored name.
     const auto detailsField = [this, focused]() -> QWidget* {
@@ -957,7 +959,9 @@ QList<CappedField> TypedFieldsTest::cappedFields()
          [](const Project&, const StudioSnapshot& s) { return s.details.firstName; },
          [this](QWidget*) { clickShown(QStringLiteral("detailsEditor.done")); }, true, true},
         {"CV place of work", cvField, cvFieldLimit(u"placeOfWork"),
-         [](const Project&, const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork")); },
+         [](const Project&, const StudioSnapshot& s) {
+             return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork"));
+         },
          [this](QWidget*) { click(QStringLiteral("cv.entry.done")); }, true, true},
     };
 }
@@ -1008,12 +1012,15 @@ TEST_F(TypedFieldsTest, ACappedFieldCountsTheTextWithoutTheSpacesItsStoreTakesAw
             continue;
         for (const bool paste : {true, false}) {
             SCOPED_TRACE(std::string(f.name) + (paste ? ", pasted" : ", typed"));
-            // What the store keeps: just the limit, ending in "END" (digits for a dimension).
-            const QString end = f.keptAsShown ? QStringLiteral(" END") : QStringLiteral("9");
-            QString words = QStringLiteral("wxyz ").repeated(int(f.limit)).left(int(f.limit - end.size()));
-            if (words.endsWith(u' '))
-                words.back() = u'w';
-            const QString kept = f.keptAsShown ? words + end : QStringLiteral("4.5").repeated(int(f.limit)).left(int(f.limit) - 1) + end;
+            // What the store keeps, just at the limit: words ending in "END", or a dimension's
+            // digits and points.
+            QString kept = QStringLiteral("4.5").repeated(int(f.limit)).left(int(f.limit));
+            if (f.keptAsShown) {
+                kept = QStringLiteral("wxyz ").repeated(int(f.limit)).left(int(f.limit) - 4);
+                if (kept.endsWith(u' '))
+                    kept.back() = u'w';
+                kept += QStringLiteral(" END");
+            }
             QString typed = kept;
             typed.replace(QStringLiteral(" "), QStringLiteral("    "));
             typed = QStringLiteral("   ") + typed + QStringLiteral("      ");

@@ -498,7 +498,8 @@ TEST_F(Inspector, ADropFromAnotherProgramIsAMoveOnlyWhenAllOfItCameIn)
         for (const Case& c : cases) {
             SCOPED_TRACE(id.toStdString() + ", " + c.name);
             const QString before = QStringLiteral("y").repeated(int(std::max<qint64>(0, limit - c.room)));
-            store->updateArtwork(QStringLiteral("A"), [&](Artwork& a) { (description ? a.artworkText : a.year) = before; });
+            store->updateArtwork(QStringLiteral("A"),
+                                 [&](Artwork& a) { (description ? a.artworkText : a.year) = before; });
             settle();
             QWidget* surface = nullptr;
             QPoint end;
