@@ -162,9 +162,15 @@ QString singleLineMarkup(const QString& text)
     return out;
 }
 
+// What the layout of one line keeps before its limit: runs of spaces collapsed, ends trimmed.
+QString singleLineSpaces(const QString& text)
+{
+    return trimmedText(collapseRepeatedOccurrences(kSpace, foldedLineBreaks(text)));
+}
+
 QString singleLineLayout(const QString& text, qint64 limit)
 {
-    return truncatedToGraphemes(trimmedText(collapseRepeatedOccurrences(kSpace, foldedLineBreaks(text))), limit);
+    return truncatedToGraphemes(singleLineSpaces(text), limit);
 }
 
 QString multilineMarkup(const QString& text)
@@ -174,7 +180,9 @@ QString multilineMarkup(const QString& text)
     return out;
 }
 
-QString multilineLayout(const QString& text, qint64 limit)
+// What the layout of lines keeps before its limit: each line's runs of spaces collapsed and
+// its ends trimmed, no more than one blank line in a row.
+QString multilineSpaces(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
@@ -182,7 +190,12 @@ QString multilineLayout(const QString& text, qint64 limit)
     QString out = lines.join(QLatin1Char('\n'));
     while (out.contains(QStringLiteral("\n\n\n")))
         out.replace(QStringLiteral("\n\n\n"), QStringLiteral("\n\n"));
-    return truncatedToGraphemes(out, limit);
+    return out;
+}
+
+QString multilineLayout(const QString& text, qint64 limit)
+{
+    return truncatedToGraphemes(multilineSpaces(text), limit);
 }
 
 // The layout of a field of several lines over the stretch of `text` an edit changed from
@@ -417,6 +430,28 @@ qint64 artistDetailLimit(QStringView id)
     return limits.value(id.toString(), 0);
 }
 
+bool TextCap::fits(const QString& text) const
+{
+    if (limit <= 0)
+        return true;
+    const QString k = kept ? kept(text) : text;
+    return truncatedToGraphemes(k, limit).size() == k.size();
+}
+
+TextCap artistDetailCap(QStringView id)
+{
+    // The address keeps its lines; the website is laid out as a line before it is reduced
+    // to its host.
+    if (id == u"address")
+        return {artistDetailLimit(id), multilineSpaces};
+    return {artistDetailLimit(id), singleLineSpaces};
+}
+
+TextCap projectNameCap()
+{
+    return {kProjectNameLimit, singleLineSpaces};
+}
+
 namespace {
 
 // How the store lays out a CV entry's field, chosen by its key: one line, paragraphs kept as
@@ -473,6 +508,17 @@ qint64 cvFieldLimit(QStringView key)
     return key == u"id" ? 0 : cvFieldRule(key).limit;
 }
 
+TextCap cvFieldCap(QStringView key)
+{
+    const qint64 limit = cvFieldLimit(key);
+    switch (cvFieldRule(key).layout) {
+    case CVFieldLayout::line: return {limit, singleLineSpaces};
+    case CVFieldLayout::lines: return {limit, multilineSpaces};
+    case CVFieldLayout::paragraphs: break;  // laid out around what was stored: counted as typed
+    }
+    return {limit, {}};
+}
+
 CleanedLongText longTextAsStored(const QString& shown)
 {
     QString cut = truncatedToGraphemes(shown, kLongTextLimit);
@@ -508,6 +554,16 @@ qint64 artworkFieldLimit(QStringView id)
     if (id == u"artworkWidth" || id == u"artworkHeight" || id == u"artworkDepth")
         return 24;
     return id == u"artworkText" ? kArtworkTextLimit : 0;
+}
+
+TextCap artworkFieldCap(QStringView id)
+{
+    // The title and the medium keep their spaces, the description its lines too.
+    if (id == u"title" || id == u"medium")
+        return {artworkFieldLimit(id), foldedLineBreaks};
+    if (id == u"artworkText")
+        return {artworkFieldLimit(id), {}};
+    return {artworkFieldLimit(id), singleLineSpaces};
 }
 
 void applyDetailsValues(ArtistDetails& d, const QMap<QString, QString>& v)

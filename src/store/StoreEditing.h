@@ -10,6 +10,7 @@
 #include "model/Project.h"
 #include "platform/SeededHasher.h"
 #include "store/StoreTypes.h"
+#include "store/TextCap.h"
 
 #include <QHash>
 #include <QList>
@@ -106,6 +107,12 @@ CVEntry normalizeCVEntry(const CVEntry& entry, const CVEntry& stored = {});
 qint64 artistDetailLimit(QStringView id);
 qint64 cvFieldLimit(QStringView key);
 qint64 artworkFieldLimit(QStringView id);
+// Each field's cap as its editor applies it (see TextCap).
+TextCap artistDetailCap(QStringView id);
+TextCap cvFieldCap(QStringView key);
+TextCap artworkFieldCap(QStringView id);
+// The project's name and its portfolio title.
+TextCap projectNameCap();
 // Texts longer than this many characters are cut when stored.
 inline constexpr qint64 kLongTextLimit = 20000;
 // A long text as its editor shows it (what was typed there already cleaned), as the store

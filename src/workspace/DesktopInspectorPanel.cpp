@@ -499,7 +499,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     m_titleField->setText(m_titleDraft.text);
     m_titleField->installEventFilter(this);
     connectTypedEdits(m_titleField, this, [this](const QString& text) { m_titleDraft.update(text, m_store); });
-    setTypedMaxLength(m_titleField, kProjectNameLimit);
+    setTypedCap(m_titleField, projectNameCap());
     connect(m_titleField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::commitInspectorTitleDraft);
     titleColumn->addWidget(m_titleField);
     column->addWidget(titleBlock);
@@ -520,7 +520,7 @@ QWidget* DesktopInspectorPanel::buildProjectSection()
     styleField(m_nameField);
     m_nameField->setText(m_projectNameDraft);
     connectTypedEdits(m_nameField, this, [this](const QString& text) { m_projectNameDraft = text; });
-    setTypedMaxLength(m_nameField, kProjectNameLimit);
+    setTypedCap(m_nameField, projectNameCap());
     connect(m_nameField, &QLineEdit::returnPressed, this, &DesktopInspectorPanel::saveProjectName);
     nameColumn->addWidget(m_nameField);
     auto* nameButtons = new QHBoxLayout;

@@ -26,9 +26,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 namespace quorvane::test {
 namespace {
+
+// A field whose store caps its length: where it is, its limit, what the store keeps of it.
+struct CappedField {
+    const char* name;
+    std::function<QWidget*()> open;  // focused
+    qint64 limit;
+    std::function<QString(const Project&, const StudioSnapshot&)> read;
+    std::function<void(QWidget*)> commit;
+    bool keptAsShown = true;  // a dimension is finalized as a number
+    bool tidies = false;      // the store collapses runs of spaces and trims the ends
+};
 
 class TypedFieldsTest : public ShellTest {
 protected:
@@ -68,6 +80,8 @@ protected:
             booted.storage.mediaStore->directory());
         return repository.load(store().project().id);
     }
+
+    QList<CappedField> cappedFields();
 
     CVEditorView* cvView()
     {
@@ -580,7 +594,9 @@ TEST_F(TypedFieldsTest, AFieldsHistoryStartsWithTheValueItWasGiven)
              return focused(find(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, QStringLiteral("placeOfWork"))));
          },
          [this](QWidget*) { click(QStringLiteral("cv.entry.done")); },
-         [](const Project&, const StudioSnapshot& s) { return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork")); },
+         [](const Project&, const StudioSnapshot& s) {
+             return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork"));
+         },
          QStringLiteral("T"), QStringLiteral("ab"), QStringLiteral("Elsewhere"), {}},
     };
     store().addCvEntry(kWork, {{QStringLiteral("positionTitle"), QStringLiteral("Curator")}});
@@ -852,20 +868,9 @@ TEST_F(TypedFieldsTest, AnInspectorFieldUndoneToItsValueFollowsTheStore)
 namespace quorvane::test {
 namespace {
 
-// Every field of the studio inspector and the artwork inspector whose store holds it to a
-// limit: a paste past the limit over the whole text keeps what fits (whole characters as the
-// store counts them), " END" typed after it is refused, and once committed the field shows
-// what the store and the database hold: all it showed, or what the store made of a dimension.
-TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
+// The capped fields: the studio inspector's, the artwork inspector's, a detail's and a CV entry's.
+QList<CappedField> TypedFieldsTest::cappedFields()
 {
-    struct Field {
-        const char* name;
-        std::function<QWidget*()> open;
-        qint64 limit;
-        std::function<QString(const Project&, const StudioSnapshot&)> read;
-        std::function<void(QWidget*)> commit;
-        bool keptAsShown = true;  // a dimension is finalized as a number
-    };
     const auto pressReturn = [this](QWidget* field) {
         QTest::keyClick(field, Qt::Key_Return);
         settle();
@@ -884,8 +889,8 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
         }
         return field;
     };
-    const auto studioField = [&](const char* name, bool rename) {
-        return [&, name, rename]() -> QWidget* {
+    const auto studioField = [this, focused](const char* name, bool rename) {
+        return [this, focused, name, rename]() -> QWidget* {
             root().selectTab(TabKey::studio);
             settle();
             if (rename)
@@ -893,8 +898,8 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
             return focused(shown(QString::fromLatin1(name)));
         };
     };
-    const auto inspectorField = [&](const char* id) {
-        return [&, id]() -> QWidget* {
+    const auto inspectorField = [this, focused](const char* id) {
+        return [this, focused, id]() -> QWidget* {
             openArtwork();
             QWidget* editor = shown(QStringLiteral("works.inspector.editor.") + artwork().id);
             EXPECT_NE(editor, nullptr);
@@ -906,39 +911,82 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
             return s.artworks.images.isEmpty() ? QString() : s.artworks.images.first().*member;
         };
     };
-    const auto artworkRow = [&](const char* id, QString Artwork::*member, bool keptAsShown = true) {
-        return Field{id, inspectorField(id), artworkFieldLimit(QString::fromLatin1(id)), artworkRead(member), leave,
-                     keptAsShown};
+    const auto artworkRow = [&](const char* id, QString Artwork::*member, bool keptAsShown, bool tidies) {
+        return CappedField{id,    inspectorField(id), artworkFieldLimit(QString::fromLatin1(id)),
+                           artworkRead(member), leave, keptAsShown, tidies};
     };
-    const Field fields[] = {
+    // The first name's card, over a stored name.
+    const auto detailsField = [this, focused]() -> QWidget* {
+        store().updateArtistDetails({{QStringLiteral("firstName"), QStringLiteral("Ana")}});
+        settle();
+        root().selectTab(TabKey::studio);
+        settle();
+        clickShown(QStringLiteral("studio.dashboard.identityAction"));
+        clickShown(QStringLiteral("studio.profile.section.identity"));
+        clickShown(QStringLiteral("detailsCard.firstName"));
+        return focused(shown(QStringLiteral("detailsEditor.input.firstName")));
+    };
+    // A one-line field of a CV entry, edited in its card.
+    const auto cvField = [this, focused]() -> QWidget* {
+        EXPECT_TRUE(openStoredSnapshot(store(), *booted.storage.repository, [](StudioSnapshot& s) {
+            s.cv.workExperiences = {{{QStringLiteral("positionTitle"), QStringLiteral("Curator")},
+                                     {QStringLiteral("placeOfWork"), QStringLiteral("Hall")}}};
+        }));
+        settle();
+        CVEditorView* view = cvView();
+        if (!view)
+            return nullptr;
+        const QString id = QStringLiteral("placeOfWork");
+        view->expandSection(kWork);
+        view->beginInlineEditing(kWork, 0, id, store().cvEntries(kWork).at(0));
+        view->refreshNow();
+        settle();
+        return focused(find(QStringLiteral("cv.inline.") + inlineFocusKey(kWork, 0, id)));
+    };
+    return {
         {"portfolio title", studioField("studio.inspector.portfolioTitle", false), kProjectNameLimit,
-         [](const Project& p, const StudioSnapshot&) { return p.projectTitle; }, pressReturn},
+         [](const Project& p, const StudioSnapshot&) { return p.projectTitle; }, pressReturn, true, true},
         {"project name", studioField("studio.inspector.nameField", true), kProjectNameLimit,
-         [](const Project& p, const StudioSnapshot&) { return p.projectName; }, pressReturn},
-        artworkRow("title", &Artwork::title),
-        artworkRow("medium", &Artwork::medium),
-        artworkRow("year", &Artwork::year),
-        artworkRow("artworkWidth", &Artwork::artworkWidth, false),
-        artworkRow("artworkHeight", &Artwork::artworkHeight, false),
-        artworkRow("artworkDepth", &Artwork::artworkDepth, false),
-        artworkRow("artworkText", &Artwork::artworkText),
+         [](const Project& p, const StudioSnapshot&) { return p.projectName; }, pressReturn, true, true},
+        artworkRow("title", &Artwork::title, true, false),
+        artworkRow("medium", &Artwork::medium, true, false),
+        artworkRow("year", &Artwork::year, true, true),
+        artworkRow("artworkWidth", &Artwork::artworkWidth, false, true),
+        artworkRow("artworkHeight", &Artwork::artworkHeight, false, true),
+        artworkRow("artworkDepth", &Artwork::artworkDepth, false, true),
+        artworkRow("artworkText", &Artwork::artworkText, true, false),
+        {"first name", detailsField, artistDetailLimit(u"firstName"),
+         [](const Project&, const StudioSnapshot& s) { return s.details.firstName; },
+         [this](QWidget*) { clickShown(QStringLiteral("detailsEditor.done")); }, true, true},
+        {"CV place of work", cvField, cvFieldLimit(u"placeOfWork"),
+         [](const Project&, const StudioSnapshot& s) {
+             return s.cv.workExperiences.value(0).value(QStringLiteral("placeOfWork"));
+         },
+         [this](QWidget*) { click(QStringLiteral("cv.entry.done")); }, true, true},
     };
+}
+
+// Every capped field: a paste past the limit over the whole text keeps what fits (whole characters as the
+// store counts them), "-END" typed after it is refused, and once committed the field shows
+// what the store and the database hold: all it showed, or what the store made of a dimension.
+TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
+{
     // Characters of more than one code unit, with no space for the store to tidy; digits
     // and a point for a dimension.
-    const auto charactersOf = [](const Field& f, qint64 count) {
+    const auto charactersOf = [](const CappedField& f, qint64 count) {
         const QString unit = f.keptAsShown ? QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-")
                                            : QStringLiteral("4.5");
         return truncatedToGraphemes(unit.repeated(int(count)), count);
     };
-    for (const Field& f : fields) {
+    for (const CappedField& f : cappedFields()) {
         SCOPED_TRACE(f.name);
         ASSERT_GT(f.limit, 0);
-        QWidget* field = f.open();
+        const QPointer<QWidget> field = f.open();  // a commit may close it
         ASSERT_NE(field, nullptr);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QApplication::clipboard()->setText(charactersOf(f, f.limit + 25));
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral(" END"));
+        QTest::keyClicks(field, QStringLiteral("-END"));
         const QString kept = charactersOf(f, f.limit);
         EXPECT_EQ(textOf(field), kept);
         f.commit(field);
@@ -946,11 +994,59 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
         if (f.keptAsShown) {
             EXPECT_EQ(stored, kept);
         }
-        if (field->isVisible()) {
+        if (field && field->isVisible()) {
             EXPECT_EQ(textOf(field), stored);
         }
         const auto [project, snapshot] = reopened();
         EXPECT_EQ(f.read(project, snapshot), stored);
+    }
+}
+
+// Runs of spaces and spaces at the ends, which the store takes away, take no room under the
+// cap: a text whose tidied form just fits comes in whole, typed or pasted, and is stored with
+// its end; a character more is refused.
+TEST_F(TypedFieldsTest, ACappedFieldCountsTheTextWithoutTheSpacesItsStoreTakesAway)
+{
+    for (const CappedField& f : cappedFields()) {
+        if (!f.tidies)
+            continue;
+        for (const bool paste : {true, false}) {
+            SCOPED_TRACE(std::string(f.name) + (paste ? ", pasted" : ", typed"));
+            // What the store keeps, just at the limit: words ending in "END", or a dimension's
+            // digits and points.
+            QString kept = QStringLiteral("4.5").repeated(int(f.limit)).left(int(f.limit));
+            if (f.keptAsShown) {
+                kept = QStringLiteral("wxyz ").repeated(int(f.limit)).left(int(f.limit) - 4);
+                if (kept.endsWith(u' '))
+                    kept.back() = u'w';
+                kept += QStringLiteral(" END");
+            }
+            QString typed = kept;
+            typed.replace(QStringLiteral(" "), QStringLiteral("    "));
+            typed = QStringLiteral("   ") + typed + QStringLiteral("      ");
+            const QPointer<QWidget> field = f.open();  // a commit may close it
+            ASSERT_NE(field, nullptr);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            if (paste) {
+                QApplication::clipboard()->setText(typed);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(field, typed);
+            }
+            EXPECT_EQ(textOf(field), typed);
+            QTest::keyClicks(field, QStringLiteral("7"));
+            EXPECT_EQ(textOf(field), typed) << "a character more than the store keeps";
+            f.commit(field);
+            const QString stored = f.read(store().project(), store().snapshot());
+            if (f.keptAsShown) {
+                EXPECT_EQ(stored, kept);
+            }
+            if (field && field->isVisible()) {
+                EXPECT_EQ(textOf(field), stored);
+            }
+            const auto [project, snapshot] = reopened();
+            EXPECT_EQ(f.read(project, snapshot), stored);
+        }
     }
 }
 

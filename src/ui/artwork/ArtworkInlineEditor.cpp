@@ -269,7 +269,7 @@ QWidget* ArtworkInlineEditor::makeCell(const QString& id)
             cell);
         numeric->setObjectName(QStringLiteral("inline.") + id);
         numeric->field()->setObjectName(id);
-        setTypedMaxLength(numeric->field(), artworkFieldLimit(id));
+        setTypedCap(numeric->field(), artworkFieldCap(id));
         column->addWidget(numeric);
         m_numerics.insert(id, numeric);
     } else {
@@ -280,7 +280,7 @@ QWidget* ArtworkInlineEditor::makeCell(const QString& id)
         line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         line->installEventFilter(this);
         connectTypedEdits(line, this, [this, id](const QString& text) { m_state.write(id, text); });
-        setTypedMaxLength(line, artworkFieldLimit(id));
+        setTypedCap(line, artworkFieldCap(id));
         connect(line, &QLineEdit::returnPressed, this, [this, id] { commitField(id); });
         column->addWidget(line);
         m_lines.insert(id, line);
@@ -347,7 +347,7 @@ void ArtworkInlineEditor::build()
     m_text->setMaximumHeight(120);
     m_text->setEditorHeight(88);
     m_text->cleanTyping();
-    m_text->setMaxLength(kArtworkTextLimit);
+    m_text->setCap(artworkFieldCap(u"artworkText"));
     m_text->editor()->installEventFilter(this);
     holderLayout->addWidget(m_text);
     m_textCaption = new RoleLabel(QString(), kitFont(11, QFont::Medium), AppPalette::Role::textSecondary, holder);

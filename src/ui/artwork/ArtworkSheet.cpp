@@ -726,7 +726,7 @@ QList<WizardStep> ArtworkWizardSheet::steps(const AppStore& store, const Artwork
         s.kind = WizardFieldKind::text();
         s.keyboard = keyboard;
         s.multilineMinHeight = 180;
-        s.maxLength = artworkFieldLimit(s.id);
+        s.cap = artworkFieldCap(s.id);
         return s;
     };
     auto text = [&](const char* key, const QVariantList& args = {}) { return uiText(store, QString::fromLatin1(key), args); };

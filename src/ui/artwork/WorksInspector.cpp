@@ -446,7 +446,7 @@ void WorksInspectorArtworkEditor::build()
             m_drafts.type(id, text);
             scheduleCommit(id);
         });
-        setTypedMaxLength(edit, artworkFieldLimit(id));
+        setTypedCap(edit, artworkFieldCap(id));
         connect(edit, &QLineEdit::returnPressed, this, [this, id] { commitField(id, true); });
         return row;
     };
@@ -480,7 +480,7 @@ void WorksInspectorArtworkEditor::build()
     // At least 96 high; grows with the text up to seven lines (160 high), then scrolls.
     m_text->setGrowsWithText(7, 96);
     m_text->cleanTyping();
-    m_text->setMaxLength(kArtworkTextLimit);
+    m_text->setCap(artworkFieldCap(u"artworkText"));
     textBox->addWidget(m_text);
     connect(m_text->editor(), &QPlainTextEdit::textChanged, this, [this] {
         if (m_isHydratingDrafts)
@@ -648,9 +648,10 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
     if (!current || !m_drafts.isTyped(fieldID))
         return;
     const QString draft = m_drafts.value(fieldID);
-    if (draft == value(*current, fieldID)) {
+    // A draft the store took already is written again only when typed into again.
+    if (draft == value(*current, fieldID) || m_drafts.isTaken(fieldID)) {
         if (immediate)
-            m_drafts.showStored(fieldID, draft);
+            showStoredValue(fieldID, value(*current, fieldID), false);
         return;
     }
     const QString id = m_artwork.id;
@@ -661,7 +662,8 @@ void WorksInspectorArtworkEditor::commitField(const QString& fieldID, bool immed
             m_store->finalizeArtworkDimensions(id);
     }
     // The field shows what was stored (cleaned), so the draft no longer differs from it; a
-    // pause in typing leaves the text under the caret alone until the field is left.
+    // pause in typing leaves the text under the caret alone until the field is left, for
+    // another field too.
     if (!m_store || m_artwork.id != id)
         return;
     // The description is stored as typed but for its length cap: a cut shows at once, also
@@ -774,6 +776,10 @@ void WorksInspectorArtworkEditor::focusChanged(QWidget* old, QWidget* now)
     const QString entered = fieldOf(now);
     if (!entered.isEmpty()) {
         m_focusedMetaFieldID = entered;
+        // A field left for another shows what the store kept of its last commit; a commit
+        // still waiting shows it when it lands.
+        if (!left.isEmpty() && left != entered && m_drafts.isTaken(left))
+            commitField(left, true);
         return;
     }
     if (!left.isEmpty() || m_focusedMetaFieldID) {

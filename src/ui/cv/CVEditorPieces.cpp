@@ -361,7 +361,7 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
         editor->setEditorHeight(300);
         setStoredText(editor->editor(), value);
         editor->cleanTyping();
-        editor->setMaxLength(cvFieldLimit(fieldID));
+        editor->setCap(cvFieldCap(fieldID));
         editor->editor()->setObjectName(QStringLiteral("cv.inline.") + focusKey);
         editor->editor()->setAccessibleName(labelText);
         connect(editor->editor(), &QPlainTextEdit::textChanged, this, [this, fieldID] {
@@ -380,7 +380,7 @@ QWidget* CVEntryRow::editorCard(const CVFieldConfig& field)
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         connectTypedEdits(edit, this,
                           [this, fieldID](const QString& text) { m_view.setInlineValue(fieldID, text, m_entry); });
-        setTypedMaxLength(edit, cvFieldLimit(fieldID));
+        setTypedCap(edit, cvFieldCap(fieldID));
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_view.finishInlineEditing(); });
         column->addWidget(edit);
         m_editorWidget = edit;

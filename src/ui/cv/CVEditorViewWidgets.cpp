@@ -437,7 +437,7 @@ void CVEditorView::refreshWizard()
             step.kind = field.id == QLatin1String("roleResponsibilities") ? WizardFieldKind::multiline()
                                                                            : WizardFieldKind::text();
             step.multilineMinHeight = 180;
-            step.maxLength = cvFieldLimit(field.id);
+            step.cap = cvFieldCap(field.id);
             shown.steps.append(step);
         }
     };

@@ -12,7 +12,7 @@ namespace quorvane {
 PlatformTextEditor::PlatformTextEditor(QWidget* parent) : TypedTextEdit(parent)
 {
     setCleansTyping(true);
-    setMaxLength(kLongTextLimit);
+    setCap({kLongTextLimit, {}});  // kept as typed but for its length
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

@@ -303,7 +303,7 @@ void DetailsInlineEditor::rebuild()
         m_numeric->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_numeric->setDoneTitle(uiText(m_store, QStringLiteral("common.ok")));
         m_numeric->lineEdit()->setAccessibleName(f->label);
-        setTypedMaxLength(m_numeric->lineEdit(), artistDetailLimit(id));
+        setTypedCap(m_numeric->lineEdit(), artistDetailCap(id));
         rowLayout->addWidget(m_numeric);
         m_numeric->setShouldBecomeFirstResponder(true);
     } else {
@@ -315,7 +315,7 @@ void DetailsInlineEditor::rebuild()
         m_textEdit->setText(values.value(id));
         m_textTyped = m_values.isTyped(id);
         connectTypedEdits(m_textEdit, this, [this, id](const QString& text) { m_values.setValue(id, text); });
-        setTypedMaxLength(m_textEdit, artistDetailLimit(id));
+        setTypedCap(m_textEdit, artistDetailCap(id));
         connect(m_textEdit, &QLineEdit::returnPressed, this, &DetailsInlineEditor::finishEditing);
         rowLayout->addWidget(m_textEdit);
     }

@@ -328,7 +328,7 @@ QList<WizardStep> wizardSteps(ProfileSection section, const QString& language)
         step.placeholder = f.placeholder;
         step.keyboard = f.keyboard;
         step.multilineMinHeight = 180;
-        step.maxLength = artistDetailLimit(f.id);
+        step.cap = artistDetailCap(f.id);
         if (f.isOptions) {
             step.help = text(QStringLiteral("home.details.name_display_mode_help"), language);
             QList<WizardOption> options;

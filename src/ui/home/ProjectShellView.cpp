@@ -292,7 +292,7 @@ void ProjectShellView::rebuildPanel()
                 if (m_createButton)
                     m_createButton->setEnabled(!t.trimmed().isEmpty());
             });
-            setTypedMaxLength(field, kProjectNameLimit);
+            setTypedCap(field, projectNameCap());
             // Queued: creating waits for the storage with the event loop running, which may
             // rebuild this panel, so the field or button must not be on the stack meanwhile.
             connect(field, &QLineEdit::returnPressed, this, &ProjectShellView::create, Qt::QueuedConnection);

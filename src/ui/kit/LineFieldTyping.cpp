@@ -1,11 +1,16 @@
 #include "ui/kit/LineFieldTyping.h"
 
 #include "store/StoreEditing.h"
+#include "ui/kit/DropAnswer.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -57,15 +62,13 @@ QByteArray marksAfter(const QByteArray& before, qsizetype begin, qsizetype remov
     return marks;
 }
 
-// Where [from, to) of `text`, just typed, ends once cut so that the text holds at most `limit`
-// user-perceived characters.
-qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, qint64 limit)
+// Where [from, to) of `text`, just typed, ends once cut so that the store keeps all of the text.
+qsizetype fittingEnd(const QString& text, qsizetype from, qsizetype to, const TextCap& cap)
 {
-    if (limit <= 0)
+    if (cap.limit <= 0)
         return to;
     return from + fittingInputLength(text.mid(from, to - from), [&](qsizetype length) {
-        const QString made = text.left(from + length) + text.mid(to);
-        return truncatedToGraphemes(made, limit).size() == made.size();
+        return cap.fits(text.left(from + length) + text.mid(to));
     });
 }
 
@@ -98,7 +101,7 @@ public:
         startHistory();
     }
 
-    void setMaxLength(qint64 length) { m_maxLength = length; }
+    void setCap(TextCap cap) { m_cap = std::move(cap); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -126,8 +129,29 @@ protected:
             syncWithField();
             showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (m_answering || drag->source() == m_field || m_field->isReadOnly())
+                return false;  // a move within the field is the line edit's own
+            const bool drop = event->type() == QEvent::Drop;
+            if (drop)
+                syncWithField();
+            else if (event->type() == QEvent::DragEnter)
+                m_dragged = drag->mimeData()->text();  // read once: another program is asked anew each time
+            // The line edit accepts the proposed move before its text is cut or refused: the
+            // answer waits for what the input keeps.
+            m_taken = InputTaken::nothing;
+            {
+                const QScopedValueRollback<bool> answering(m_answering, true);
+                QCoreApplication::sendEvent(m_field, drag);
+            }
+            if (drag->isAccepted())
+                answerDrag(*drag, drop ? m_taken : wouldTake(m_dragged, m_field->cursorPosition()));
+            return true;
+        }
         case QEvent::InputMethod:
-        case QEvent::Drop:
         case QEvent::MouseButtonRelease:
             syncWithField();
             return false;
@@ -189,7 +213,7 @@ private:
             typedEnd = clean.begin + clean.cleaned.size();
         }
         // The cap, on the clean text: what does not fit goes from the end of what was typed.
-        const qsizetype fitEnd = fittingEnd(m_field->text(), typedBegin, typedEnd, m_maxLength);
+        const qsizetype fitEnd = fittingEnd(m_field->text(), typedBegin, typedEnd, m_cap);
         if (fitEnd < typedEnd) {
             if (fitEnd == typedBegin) {
                 // Nothing of it fits: the input is refused, the selection it replaced kept.
@@ -204,6 +228,7 @@ private:
             replaceStretch(m_field, fitEnd, typedEnd, QString());
             typed.remove(fitEnd, typedEnd - fitEnd);
         }
+        m_taken = fitEnd < typedEnd ? InputTaken::part : InputTaken::all;
         // Plain typing goes on in the step it began, as in any line edit.
         const bool plain = !cleans && fitEnd == typedEnd && removedEnd == begin
                            && !mayOpenMarkup(QStringView(now).mid(begin, end - begin));
@@ -211,6 +236,22 @@ private:
         m_runEnd = plain ? end : -1;
         if (m_edited)
             m_edited(current().text);
+    }
+
+    // How much of `input` typed at `at` the field would take, cleaned and cut as typed() does.
+    InputTaken wouldTake(const QString& input, qsizetype at) const
+    {
+        if (input.isEmpty())
+            return InputTaken::nothing;
+        const QString& shown = current().text;
+        QString now = shown.left(at) + input + shown.mid(at);
+        const QByteArray typed = marksAfter(current().typed, at, at, input.size(), 1);
+        const TypedStretchClean clean = typedStretchClean(now, at, at + input.size(), false,
+                                                          [&typed](qsizetype i) { return typed.at(i) != 0; });
+        now.replace(clean.begin, clean.end - clean.begin, clean.cleaned);
+        const qsizetype end = clean.begin + clean.cleaned.size();
+        const qsizetype fitEnd = fittingEnd(now, clean.begin, end, m_cap);
+        return fitEnd == end ? InputTaken::all : fitEnd > clean.begin ? InputTaken::part : InputTaken::nothing;
     }
 
     // The state shown now, as the next step or as the end of the last one.
@@ -269,7 +310,10 @@ private:
 
     QLineEdit* m_field;
     std::function<void(const QString&)> m_edited;
-    qint64 m_maxLength = 0;
+    TextCap m_cap;
+    QString m_dragged;  // the text of a drag from elsewhere over the field
+    InputTaken m_taken = InputTaken::nothing;  // how much of the last input came in
+    bool m_answering = false;  // the line edit takes a drag from elsewhere
     QList<Shown> m_history;
     qsizetype m_at = 0;
     qsizetype m_runEnd = -1;  // where the last step's plain typing ended, while more may join it
@@ -290,10 +334,10 @@ void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(co
     QObject::connect(context, &QObject::destroyed, typing, [typing] { delete typing; });
 }
 
-void setTypedMaxLength(QLineEdit* field, qint64 length)
+void setTypedCap(QLineEdit* field, const TextCap& cap)
 {
     if (LineTyping* typing = typingOf(field))
-        typing->setMaxLength(length);
+        typing->setCap(cap);
 }
 
 void showStoredText(QLineEdit* field, const QString& stored)

@@ -4,6 +4,8 @@
 // typed, at once, so the field never shows markup that will not be kept; what the store
 // kept in the end is shown by replacing only the stretch that differs.
 
+#include "store/TextCap.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,10 +24,10 @@ namespace quorvane {
 // new history. What an entity spelled and what was set from outside stay text, whatever is
 // typed after them.
 void connectTypedEdits(QLineEdit* field, QObject* context, std::function<void(const QString&)> edited);
-// The longest text the field takes, in user-perceived characters as the store counts them (0:
-// any): an input is cut to fit at the caret, between two characters, counted on the text it
-// makes, in the step it makes, so nothing after the caret goes. A field of connectTypedEdits.
-void setTypedMaxLength(QLineEdit* field, qint64 length);
+// The longest text the field takes, counted as the store counts what it keeps of it: an input
+// is cut to fit at the caret, between two characters, counted on the text it makes, in the
+// step it makes, so nothing after the caret goes. A field of connectTypedEdits.
+void setTypedCap(QLineEdit* field, const TextCap& cap);
 // Shows what the artist's own commit stored: only the stretch that differs is replaced, as a
 // step that undo takes back; a caret after the stretch moves with the text, one inside it goes
 // right after it. What it brings is text.

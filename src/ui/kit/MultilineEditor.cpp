@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -339,15 +338,6 @@ QString typedBy(const QKeyEvent* event)
     return types ? text : QString();
 }
 
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 TypedTextEdit::TypedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
@@ -476,7 +466,7 @@ bool TypedTextEdit::typesMarkup(const QString& typed) const
 
 QString TypedTextEdit::fitting(const QString& input, int from, int to) const
 {
-    if (m_maxLength <= 0)
+    if (m_cap.limit <= 0)
         return input;
     const QString stored = storedText();
     const qsizetype start = typedPosition(this, from);
@@ -488,30 +478,49 @@ QString TypedTextEdit::fitting(const QString& input, int from, int to) const
         // is stored as a CR LF, so the two do not count as one character.
         if (length > 0 && input.startsWith(u'\n') && start > 0 && after.at(start - 1) == u'\r')
             after.insert(start, u'\n');
-        // A character is at least one code unit: most texts need no count.
-        return after.size() <= m_maxLength || graphemeCount(after) <= m_maxLength;
+        return m_cap.fits(after);
     };
     return input.left(fittingInputLength(input, fits));
 }
 
-int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined)
+TypedTextEdit::Input TypedTextEdit::cleanedInput(int from, int to, const QString& text) const
 {
-    // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
-    // left, so that the cap keeps all of the clean input that fits.
-    QString typed = text;
-    QTextCharFormat format;
+    Input input{from, to, text};
     if (m_cleansTyping && !text.isEmpty()) {
         QString after = lineText(document());
         after.replace(from, to - from, text);
         const TypedStretchClean clean = typedStretchClean(
             after, from, from + text.size(), true, [this](qsizetype at) { return typedAt(document(), int(at)); });
-        to += int(clean.end - (from + text.size()));
-        from = int(clean.begin);
-        typed = clean.cleaned;
-        if (mayOpenMarkup(typed))
-            format.setProperty(kTypedProperty, !clean.spelled);
+        input.to += int(clean.end - (from + text.size()));
+        input.from = int(clean.begin);
+        input.typed = clean.cleaned;
+        if (mayOpenMarkup(input.typed))
+            input.format.setProperty(kTypedProperty, !clean.spelled);
     }
+    return input;
+}
+
+InputTaken TypedTextEdit::wouldTake(int at, const QString& text) const
+{
+    if (text.isEmpty())
+        return InputTaken::nothing;
+    const Input input = cleanedInput(at, at, text);
+    const qsizetype kept = fitting(input.typed, input.from, input.to).size();
+    return kept == input.typed.size() ? InputTaken::all : kept > 0 ? InputTaken::part : InputTaken::nothing;
+}
+
+int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool joined, bool* whole)
+{
+    // Cleaned as typed at its place (a tag it closes began before it), then cut to the room
+    // left, so that the cap keeps all of the clean input that fits.
+    const Input input = cleanedInput(from, to, text);
+    from = input.from;
+    to = input.to;
+    const QString& typed = input.typed;
+    const QTextCharFormat& format = input.format;
     const QString kept = fitting(typed, from, to);
+    if (whole)
+        *whole = kept.size() == typed.size();
     if (kept.isEmpty() && (from == to || !typed.isEmpty()))
         return -1;
     // Begun at the caret, where an undo of the step puts it back.
@@ -530,9 +539,9 @@ int TypedTextEdit::replaceTyped(int from, int to, const QString& text, bool join
     return step.position();
 }
 
-bool TypedTextEdit::typeIn(int from, int to, const QString& text)
+bool TypedTextEdit::typeIn(int from, int to, const QString& text, bool* whole)
 {
-    const int end = replaceTyped(from, to, text);
+    const int end = replaceTyped(from, to, text, false, whole);
     if (end < 0)
         return false;
     QTextCursor caret(document());
@@ -611,6 +620,26 @@ void TypedTextEdit::insertFromMimeData(const QMimeData* source)
     typeIn(cursor.selectionStart(), cursor.selectionEnd(), text);
 }
 
+bool TypedTextEdit::fromWithin(const QDropEvent* event) const
+{
+    // The editor's viewport starts its drags.
+    return event->source() == this || event->source() == viewport();
+}
+
+void TypedTextEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!fromWithin(event))
+        m_dragged = event->mimeData()->text();  // read once: another program is asked anew each time
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TypedTextEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    if (event->isAccepted() && !isReadOnly() && !fromWithin(event))
+        answerDrag(*event, wouldTake(cursorForPosition(event->position().toPoint()).position(), m_dragged));
+}
+
 void TypedTextEdit::dropEvent(QDropEvent* event)
 {
     const QString text = event->mimeData()->text();  // read once, as a paste
@@ -623,15 +652,11 @@ void TypedTextEdit::dropEvent(QDropEvent* event)
     }
     const QTextCursor dragged = textCursor();
     QTextCursor target = cursorForPosition(event->position().toPoint());
-    // The editor's viewport starts its drags.
-    const bool within = (event->source() == this || event->source() == viewport())
-                        && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
+    const bool within = fromWithin(event) && event->dropAction() == Qt::MoveAction && dragged.hasSelection();
     if (!within) {
-        // A move from elsewhere takes the text away there only when it came in.
-        if (typeIn(target.position(), target.position(), text))
-            event->acceptProposedAction();
-        else
-            event->ignore();
+        bool whole = false;
+        const bool typed = typeIn(target.position(), target.position(), text, &whole);
+        answerDrag(*event, !typed ? InputTaken::nothing : whole ? InputTaken::all : InputTaken::part);
         return;
     }
     event->setDropAction(Qt::MoveAction);

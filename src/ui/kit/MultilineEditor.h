@@ -4,10 +4,15 @@
 // card-coloured field with a radius of 4 and a 1-point cardBorder; no automatic capitals
 // or correction. The field is the editor's size plus 8 on every side.
 
+#include "store/TextCap.h"
+#include "ui/kit/DropAnswer.h"
+
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 #include <functional>
+#include <utility>
 
 namespace quorvane {
 
@@ -54,9 +59,9 @@ public:
     explicit TypedTextEdit(QWidget* parent = nullptr);
 
     void setCleansTyping(bool on) { m_cleansTyping = on; }
-    // The longest text the editor takes, in user-perceived characters (0: any): an input is
-    // cut to fit at the caret before it reaches the document, so nothing after it goes.
-    void setMaxLength(qint64 length) { m_maxLength = length; }
+    // The longest text the editor takes, counted as the store counts what it keeps of it: an
+    // input is cut to fit at the caret before it reaches the document, so nothing after it goes.
+    void setCap(TextCap cap) { m_cap = std::move(cap); }
     // The text as stored, and the stored break before each block after the first (empty: a
     // line feed).
     QString storedText() const;
@@ -68,6 +73,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A drag from elsewhere is answered at each move with what the drop would take.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A copy, a cut or a drag carries the text as it reads back (no-break spaces, stored breaks).
     QMimeData* createMimeDataFromSelection() const override;
@@ -78,12 +86,25 @@ private:
     bool typesMarkup(const QString& typed) const;
     // What of `input` fits the cap when it replaces [from, to) of the document.
     QString fitting(const QString& input, int from, int to) const;
+    // `text` typed over [from, to), cleaned as typed there (a tag it closes began before it):
+    // the stretch it replaces, what it types and in which format.
+    struct Input {
+        int from = 0;
+        int to = 0;
+        QString typed;
+        QTextCharFormat format;
+    };
+    Input cleanedInput(int from, int to, const QString& text) const;
+    // How much of `text` typed at `at` the cap lets in.
+    InputTaken wouldTake(int at, const QString& text) const;
+    bool fromWithin(const QDropEvent* event) const;
     // The editor's own edit: `text` replaces [from, to) of the document, cleaned as typed there
     // and cut to the room left, in one edit block (joined to the step before when `joined`).
-    // Where what it typed ends, or -1 when nothing changed (the cap leaves no room for it).
-    int replaceTyped(int from, int to, const QString& text, bool joined = false);
+    // Where what it typed ends, or -1 when nothing changed (the cap leaves no room for it);
+    // `whole` tells whether the cap kept all of it.
+    int replaceTyped(int from, int to, const QString& text, bool joined = false, bool* whole = nullptr);
     // replaceTyped, then the caret right after what was typed, in sight; false when nothing changed.
-    bool typeIn(int from, int to, const QString& text);
+    bool typeIn(int from, int to, const QString& text, bool* whole = nullptr);
     // The document's notice of a change, mapped to the stored breaks.
     void takeChange(int position, int removed, int added);
     // Gives the blocks the stored breaks taken, in the step just made.
@@ -99,7 +120,8 @@ private:
     };
 
     bool m_cleansTyping = false;
-    qint64 m_maxLength = 0;
+    TextCap m_cap;
+    QString m_dragged;  // the text of a drag from elsewhere over the editor
     QStringList m_kinds;
     QString m_raw;  // the document's text when the last change was taken
     OwnEdit m_edit;
@@ -125,7 +147,7 @@ public:
     void setGrowsWithText(int maxLines, int minHeight = 0);
     // What the artist types is cleaned where it was typed (see TypedTextEdit).
     void cleanTyping();
-    void setMaxLength(qint64 length) { m_editor->setMaxLength(length); }
+    void setCap(const TextCap& cap) { m_editor->setCap(cap); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

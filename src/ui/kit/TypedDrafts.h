@@ -21,6 +21,7 @@ public:
     // The artist's edit of `field` (a keystroke, a paste, an undo or a redo).
     void type(const QString& field, const QString& text)
     {
+        m_taken.remove(field);
         m_values.insert(field, text);
         if (m_given.value(field) == text)
             m_typed.remove(field);
@@ -32,6 +33,7 @@ public:
     bool showStored(const QString& field, const QString& stored)
     {
         m_typed.remove(field);
+        m_taken.remove(field);
         m_given.insert(field, stored);
         if (m_values.value(field) == stored)
             return false;
@@ -46,7 +48,11 @@ public:
         m_given.insert(field, stored);
         if (m_values.value(field) == stored)
             m_typed.remove(field);
+        else
+            m_taken.insert(field);
     }
+    // Whether the store kept something else of what `field` shows, and nothing was typed since.
+    bool isTaken(const QString& field) const { return m_taken.contains(field); }
 
     // Each field of `stored` the artist did not type into shows its stored value; false when
     // none moved.
@@ -66,6 +72,7 @@ public:
         m_values = stored;
         m_given = stored;
         m_typed.clear();
+        m_taken.clear();
     }
 
     // What an edit carries: the typed fields only, taken from `shown` (the editor's values,
@@ -82,6 +89,7 @@ private:
     QMap<QString, QString> m_values;
     QMap<QString, QString> m_given;  // what each field was last given as stored
     QSet<QString> m_typed;
+    QSet<QString> m_taken;
 };
 
 }  // namespace quorvane

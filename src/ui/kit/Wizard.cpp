@@ -437,7 +437,7 @@ void WizardFlowView::rebuildPage()
         m_updatingField = true;
         giveFieldText(m_lineEdit, m_values.value(step.id));
         m_updatingField = false;
-        setTypedMaxLength(m_lineEdit, step.maxLength);
+        setTypedCap(m_lineEdit, step.cap);
         m_lineEdit->setPlaceholderText(step.placeholder);
         m_lineEdit->setObjectName(QStringLiteral("wizard.field.") + step.id);
         m_lineEdit->setAccessibleName(step.label);
@@ -453,7 +453,7 @@ void WizardFlowView::rebuildPage()
         column->addWidget(caption(box));
         auto* editor = new StyledMultilineEdit(box);
         editor->setEditorHeight(step.multilineMinHeight);
-        editor->setMaxLength(step.maxLength);
+        editor->setCap(step.cap);
         column->addWidget(editor);
         m_multilineEdit = editor->editor();
         setStoredText(m_multilineEdit, m_values.value(step.id));

@@ -8,6 +8,7 @@
 // values over at once; typing reaches the host `onValuesChangeDebounceMs` after the last
 // keystroke. The wizard never closes itself.
 
+#include "store/TextCap.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/TypedDrafts.h"
 
@@ -76,9 +77,8 @@ struct WizardStep {
     WizardFieldKind kind;
     WizardKeyboard keyboard = WizardKeyboard::standard;
     int multilineMinHeight = 120;  // the editor's exact height
-    // The longest value the store keeps, in user-perceived characters (0: no limit): the
-    // field takes no more.
-    qint64 maxLength = 0;
+    // The longest value the store keeps (no limit by default): the field takes no more.
+    TextCap cap;
 };
 
 // Colours chosen by the host, as palette roles (they follow the appearance).

@@ -226,7 +226,7 @@ TEST_F(InlineEditorWidget, StackedRowsNumericDoneAndTheForcedField)
 }
 
 // Each one-line field of the sheet's editor takes no more than the store keeps of it: a paste
-// past the limit over the whole text keeps what fits, " END" typed after it is refused, and
+// past the limit over the whole text keeps what fits, "-END" typed after it is refused, and
 // what reaches the host is what the field shows.
 TEST_F(InlineEditorWidget, EachFieldTakesNoMoreThanTheStoreKeeps)
 {
@@ -243,7 +243,7 @@ TEST_F(InlineEditorWidget, EachFieldTakesNoMoreThanTheStoreKeeps)
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QApplication::clipboard()->setText(charactersOf(artworkFieldLimit(id) + 25));
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral(" END"));
+        QTest::keyClicks(field, QStringLiteral("-END"));
         EXPECT_EQ(field->text(), charactersOf(artworkFieldLimit(id)));
         EXPECT_EQ(changes.value(changes.size() - 1), id + '=' + field->text());
         QTest::keyClick(field, Qt::Key_Escape);
@@ -322,7 +322,7 @@ TEST_F(WizardSheet, StepsFollowTheLayoutAndUnitAndEveryMoveReportsTheValues)
 }
 
 // Each step of the artwork wizard takes no more than the store keeps of its field: a paste
-// past the limit over the whole text keeps what fits, " END" typed after it is refused, and
+// past the limit over the whole text keeps what fits, "-END" typed after it is refused, and
 // Save hands over what the steps showed.
 TEST_F(WizardSheet, EveryStepTakesNoMoreThanTheStoreKeeps)
 {
@@ -346,7 +346,7 @@ TEST_F(WizardSheet, EveryStepTakesNoMoreThanTheStoreKeeps)
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QApplication::clipboard()->setText(charactersOf(limit + 25));
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral(" END"));
+        QTest::keyClicks(field, QStringLiteral("-END"));
         const QString shown = wizard->lineField() ? wizard->lineField()->text() : typedText(wizard->multilineField());
         EXPECT_EQ(shown, charactersOf(limit));
         wizard->advance();

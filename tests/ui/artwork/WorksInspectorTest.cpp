@@ -14,9 +14,12 @@
 #include "ui/artwork/ArtworkFields.h"
 #include "ui/artwork/WorksInspector.h"
 #include "ui/kit/FileDialogs.h"
+#include "ui/kit/MultilineEditor.h"
 #include "ui/kit/PaintedPieces.h"
 
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -433,3 +436,142 @@ TEST_F(Inspector, TheInspectorsArtworkHasItsPageThumbnailMadeFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// What a drag from another program was answered as it moved over the field (what its source
+// goes by) and at its drop: whether it was taken, and as what.
+struct DragAnswer {
+    bool moveAccepted = false;
+    Qt::DropAction moveAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+// `text` dragged from another program (no source in this one) as a move (Shift held) to `at`
+// and dropped there; the drop offers what the last move was answered, as an X server's does.
+DragAnswer dragFromAnotherProgram(QWidget* surface, QPoint at, const QString& text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(surface, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(move.source(), nullptr);
+    EXPECT_EQ(move.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(surface, &move);
+    DragAnswer answer{move.isAccepted(), move.dropAction()};
+    if (!answer.moveAccepted)
+        return answer;  // the source ends the drag without a drop
+    QDropEvent drop(at, answer.moveAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(surface, &drop);
+    answer.dropAccepted = drop.isAccepted();
+    answer.dropAction = drop.dropAction();
+    return answer;
+}
+
+}  // namespace
+
+// A drag from another program onto a field at or near its cap: the source deletes the text
+// it dragged only where all of it comes in; a part kept is a copy and a drop refused is not
+// taken, as the drag moves and at the drop, in a field of one line and in the description alike.
+TEST_F(Inspector, ADropFromAnotherProgramIsAMoveOnlyWhenAllOfItCameIn)
+{
+    open();
+    const QString dragged = QStringLiteral("MOVED TEXT");
+    struct Case {
+        const char* name;
+        int room;           // characters left under the cap
+        QString kept;       // what comes in
+        bool taken;
+        Qt::DropAction action;  // when taken
+    };
+    const Case cases[] = {
+        {"all of it", 20, dragged, true, Qt::MoveAction},
+        {"a part", 3, QStringLiteral("MOV"), true, Qt::CopyAction},
+        {"none", 0, QString(), false, Qt::IgnoreAction},
+    };
+    for (const bool description : {false, true}) {
+        const QString id = description ? QStringLiteral("artworkText") : QStringLiteral("year");
+        const qint64 limit = artworkFieldLimit(id);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(id.toStdString() + ", " + c.name);
+            const QString before = QStringLiteral("y").repeated(int(std::max<qint64>(0, limit - c.room)));
+            store->updateArtwork(QStringLiteral("A"),
+                                 [&](Artwork& a) { (description ? a.artworkText : a.year) = before; });
+            settle();
+            QWidget* surface = nullptr;
+            QPoint end;
+            if (description) {
+                text()->setFocus();
+                text()->moveCursor(QTextCursor::End);
+                text()->ensureCursorVisible();
+                surface = text()->viewport();
+                end = text()->cursorRect().center();
+            } else {
+                line(id)->setFocus();
+                surface = line(id);
+                end = {surface->width() - 2, surface->height() / 2};
+            }
+            settle();
+            const DragAnswer answer = dragFromAnotherProgram(surface, end, dragged);
+            EXPECT_EQ(answer.moveAccepted, c.taken);
+            EXPECT_EQ(answer.dropAccepted, c.taken);
+            if (c.taken) {
+                EXPECT_EQ(answer.moveAction, c.action);
+                EXPECT_EQ(answer.dropAction, c.action);
+            }
+            const QString shown = description ? typedText(text()) : line(id)->text();
+            EXPECT_EQ(shown, before + c.kept);
+            outside->setFocus();
+            settle();
+            EXPECT_EQ(description ? artwork("A").artworkText : artwork("A").year, before + c.kept);
+        }
+    }
+}
+
+// A field the store kept something else of, while it was typed into, shows what was stored
+// once the artist leaves it: for the next field and for a place outside the form alike.
+TEST_F(Inspector, AFieldLeftShowsWhatTheStoreKept)
+{
+    open();
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* stored;
+        const char* next;  // the field moved to
+    };
+    const Case cases[] = {
+        {"artworkWidth", "12x", "12", "artworkHeight"},
+        {"artworkWidth", "1,0", "1", "title"},
+        {"artworkHeight", "12,50", "12.5", "artworkDepth"},
+        {"year", "  2021   -   2023  ", "2021 - 2023", "medium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.typed);
+        const QString id = QString::fromLatin1(c.field);
+        line(id)->setFocus();
+        settle();
+        QTest::keyClick(line(id), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line(id), QString::fromLatin1(c.typed));
+        interfaceTime::advance(WorksInspectorArtworkEditor::metaCommitDebounceMs);
+        settle();
+        const QString stored = QString::fromLatin1(c.stored);
+        ASSERT_EQ(id == QLatin1String("year") ? artwork("A").year
+                  : id == QLatin1String("artworkWidth") ? artwork("A").artworkWidth
+                                                         : artwork("A").artworkHeight,
+                  stored);
+        line(QString::fromLatin1(c.next))->setFocus();
+        settle();
+        EXPECT_EQ(line(id)->text(), stored) << "left for the next field";
+        outside->setFocus();
+        settle();
+        interfaceTime::advance(1000);
+        EXPECT_EQ(line(id)->text(), stored) << "left for outside the form";
+    }
+    ASSERT_TRUE(waitForSavesToSettle(*store));
+    const Artwork reloaded = artworkIn(env.reloadedSnapshot(projectId), QStringLiteral("A"));
+    EXPECT_EQ(reloaded.artworkHeight, QStringLiteral("12.5"));
+    EXPECT_EQ(reloaded.year, QStringLiteral("2021 - 2023"));
+}

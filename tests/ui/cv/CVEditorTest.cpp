@@ -662,19 +662,19 @@ QString shownText(QWidget* field)
     return typedText(static_cast<QPlainTextEdit*>(field));
 }
 
-// Everything selected, `pasted` pasted over it, then " END" typed.
+// Everything selected, `pasted` pasted over it, then "-END" typed.
 void pasteOverAllThenType(QWidget* field, const QString& pasted)
 {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QApplication::clipboard()->setText(pasted);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClicks(field, QStringLiteral(" END"));
+    QTest::keyClicks(field, QStringLiteral("-END"));
 }
 
 }  // namespace
 
 // A work experience's responsibilities show what Done keeps: 2,500 characters of several
-// lines pasted over the whole text, then " END" typed, in the inline editor and in the
+// lines pasted over the whole text, then "-END" typed, in the inline editor and in the
 // wizard's step: the field keeps the first 2,000 and refuses the rest, the store and the
 // database hold exactly what it showed.
 TEST_F(CVEditorTest, TheResponsibilitiesShowWhatTheyKeepAfterAPastePastTheirCap)
@@ -729,7 +729,7 @@ TEST_F(CVEditorTest, TheResponsibilitiesShowWhatTheyKeepAfterAPastePastTheirCap)
 }
 
 // Every field of every section, in the inline editor and in the wizard: a paste past the
-// store's limit over the whole text keeps what fits, " END" typed after it is refused, and
+// store's limit over the whole text keeps what fits, "-END" typed after it is refused, and
 // the store and the database hold what the field showed.
 TEST_F(CVEditorTest, EveryFieldTakesNoMoreThanTheStoreKeeps)
 {

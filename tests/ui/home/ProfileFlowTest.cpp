@@ -476,7 +476,7 @@ TEST_F(ProfileFlowTest, ListMarksAreReadAndAWizardShowsOneBackThatStepsBackThenL
 }
 
 // Every detail the store holds to a limit, in each section's wizard and then in its inline
-// editor: a paste past the limit over the whole text keeps what fits, " END" typed after it
+// editor: a paste past the limit over the whole text keeps what fits, "-END" typed after it
 // is refused, and the store and the database hold what the field showed.
 TEST_F(ProfileFlowTest, EveryDetailTakesNoMoreThanTheStoreKeeps)
 {
@@ -488,7 +488,7 @@ TEST_F(ProfileFlowTest, EveryDetailTakesNoMoreThanTheStoreKeeps)
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QApplication::clipboard()->setText(pasted);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral(" END"));
+        QTest::keyClicks(field, QStringLiteral("-END"));
     };
     QStringList capped;
     for (const QString& id : detailKeys()) {

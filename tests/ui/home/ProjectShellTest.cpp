@@ -109,7 +109,7 @@ TEST_F(ProjectShellTest, CreateRoadWithEnabledStatesAndFocus)
 }
 
 // A new project's name takes no more than the store keeps: a paste past the limit keeps what
-// fits, " END" typed after it is refused, and the project is created with the name shown.
+// fits, "-END" typed after it is refused, and the project is created with the name shown.
 TEST_F(ProjectShellTest, TheNewNameTakesNoMoreThanTheStoreKeeps)
 {
     openShell();
@@ -120,7 +120,7 @@ TEST_F(ProjectShellTest, TheNewNameTakesNoMoreThanTheStoreKeeps)
     const QString unit = QStringLiteral("Ab\U0001F469\u200D\U0001F3A8e\u0301-");
     QApplication::clipboard()->setText(truncatedToGraphemes(unit.repeated(40), kProjectNameLimit + 25));
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClicks(name, QStringLiteral(" END"));
+    QTest::keyClicks(name, QStringLiteral("-END"));
     const QString kept = truncatedToGraphemes(unit.repeated(40), kProjectNameLimit);
     EXPECT_EQ(name->text(), kept);
     probe(*store).setIsProjectShellActive(true);

@@ -101,7 +101,7 @@ TEST_F(LineFieldTyping, WhatAnEntityDecodesToIsNotCleanedAgainByLaterKeys)
 // gives the text back.
 TEST_F(LineFieldTyping, AtItsCapAnInputIsCutToFitAtTheCaret)
 {
-    setTypedMaxLength(&field, 10);
+    setTypedCap(&field, {10, {}});
     const QString artist = QStringLiteral("👩‍🎨");
     const QString woman = QStringLiteral("👩");
     const QString palette = QStringLiteral("🎨");
