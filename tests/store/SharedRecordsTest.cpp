@@ -2298,6 +2298,162 @@ TEST(SharedRecordsAhead, AnEditKeptOutByANewerTextStoredMeanwhileIsSaidAndTheNex
     EXPECT_FALSE(store.errorToast()) << "the failure is still said";
 }
 
+// Another program (another computer syncing the data folder, its clock ahead) stores the stamps
+// of `subjects` `seconds` ahead of this machine's clock, and nothing else.
+void stampAhead(Studio& studio, const QStringList& subjects, int seconds)
+{
+    const qint64 stamp = nextWriteStamp() + qint64(seconds) * 1'000'000;
+    QString sql = QStringLiteral("BEGIN IMMEDIATE;");
+    for (const QString& subject : subjects) {
+        const QString literal = QLatin1Char('\'') + subject.split(QChar(0x1f)).join(QStringLiteral("' || char(31) || '"))
+            + QLatin1Char('\'');
+        sql += QStringLiteral(" INSERT INTO write_stamps(subject, stamp) VALUES(%1, %2)"
+                              " ON CONFLICT(subject) DO UPDATE SET stamp = excluded.stamp;")
+                   .arg(literal)
+                   .arg(stamp);
+    }
+    DatabaseHolder writer(studio.databasePath(), sql, QStringLiteral("COMMIT;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.letGo());
+}
+
+QStringList artworkIds(const StudioSnapshot& snapshot)
+{
+    QStringList ids;
+    for (const Artwork& artwork : snapshot.artworks.images)
+        ids.append(artwork.id);
+    return ids;
+}
+
+// Another program stamps an artwork row, the project's artworks or a section title 60 s or a
+// day ahead. Opened again after that, the project takes an artwork added, an artwork moved, an
+// artwork's title or a section title, and the start after a quit shows it. Left open, the
+// edit is stored, or it is said and the badge says it is not saved; the next edit of the same
+// kind, made once the stamp was seen, is stored, also after a quit and a start.
+TEST(SharedRecordsAhead, EveryKindOfRecordTakesAnEditMadeAfterAnotherProgramStampedItAhead)
+{
+    enum class Edit { addArtwork, moveArtwork, artworkTitle, sectionTitle };
+    const struct {
+        Edit edit;
+        const char* name;
+    } edits[] = {{Edit::addArtwork, "an artwork added"},
+                 {Edit::moveArtwork, "an artwork moved"},
+                 {Edit::artworkTitle, "an artwork's title"},
+                 {Edit::sectionTitle, "a section title"}};
+    for (const auto& e : edits) {
+        for (const int seconds : {60, 86400}) {
+            for (const bool reopened : {true, false}) {
+                SCOPED_TRACE(std::string(e.name) + ", " + std::to_string(seconds) + " s ahead, "
+                             + (reopened ? "opened again" : "left open"));
+                Studio studio;
+                AppStore& store = *studio.store;
+                const QString beta = studio.newProject(QStringLiteral("Beta"));
+                const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+                const QString first = studio.addArtwork(QStringLiteral("First"));
+                const QString second = studio.addArtwork(QStringLiteral("Second"));
+                ASSERT_FALSE(second.isEmpty());
+                QStringList subjects;
+                switch (e.edit) {
+                case Edit::addArtwork:
+                case Edit::moveArtwork:
+                    subjects = {write_stamps::section(alpha, toRaw(SaveSection::artworks))};
+                    break;
+                case Edit::artworkTitle: subjects = {write_stamps::artwork(first)}; break;
+                case Edit::sectionTitle:
+                    for (const auto& [scope, key] : kBiographyTitle)
+                        subjects.append(write_stamps::title(scope, kEnglish, key));
+                    break;
+                }
+                ASSERT_NO_FATAL_FAILURE(stampAhead(studio, subjects, seconds));
+                if (reopened) {
+                    ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+                    ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+                }
+                int round = 0;
+                // The edit, made anew in each round; what it leaves in the database.
+                const auto makeEdit = [&] {
+                    const QString value = QStringLiteral("Edit %1").arg(++round);
+                    switch (e.edit) {
+                    case Edit::addArtwork: studio.addArtwork(value); break;
+                    case Edit::moveArtwork: store.moveArtworks({int(store.snapshot().artworks.images.size()) - 1}, 0); break;
+                    case Edit::artworkTitle: studio.setArtworkTitle(first, value); break;
+                    case Edit::sectionTitle: EXPECT_TRUE(store.writeSectionTitle(kBiographyTitle, kEnglish, value)); break;
+                    }
+                    studio.settle();
+                };
+                const auto storedIn = [&](Database stored) {
+                    if (e.edit == Edit::sectionTitle)
+                        return stored.title(kBiographyTitle.first()) == QStringLiteral("Edit %1").arg(round);
+                    const StudioSnapshot snapshot = stored.snapshot(alpha);
+                    if (e.edit == Edit::artworkTitle)
+                        return artworkTitle(snapshot, first) == QStringLiteral("Edit %1").arg(round);
+                    return artworkIds(snapshot) == artworkIds(store.snapshot());
+                };
+                makeEdit();
+                if (!storedIn(studio.database())) {
+                    EXPECT_FALSE(reopened) << "what was done after the project was opened again was not stored";
+                    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "nothing was said";
+                    EXPECT_EQ(store.errorToast()->text.in(kEnglish),
+                              localizedString(QStringLiteral("storage.write.newer_stored_change"), kEnglish));
+                    EXPECT_TRUE(store.hasKeptOutEdits());
+                    if (e.edit != Edit::sectionTitle)
+                        EXPECT_TRUE(store.keptOutSections().contains(SaveSection::artworks)) << "the badge says it is saved";
+                    makeEdit();
+                    EXPECT_TRUE(storedIn(studio.database())) << "the next edit was not stored";
+                    EXPECT_FALSE(store.hasKeptOutEdits());
+                }
+                const QStringList shown = artworkIds(store.snapshot());
+                store.saves().flushOnExit();
+                const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+                BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+                ASSERT_TRUE(next.store->openProject(alpha));
+                EXPECT_EQ(artworkIds(next.store->snapshot()), shown) << "the start after a quit shows other artworks";
+                EXPECT_TRUE(storedIn(Database(started->path()))) << "the start after a quit does not show the edit";
+            }
+        }
+    }
+}
+
+// Another program stores the biography a minute ahead while the project is open: what is typed
+// meanwhile is kept out and said. It is not tried again, as it could never pass: the section
+// is not saved, not "Saving", also as time passes; another project opened takes it off the
+// screen and out of the list (the window asks first).
+TEST(SharedRecordsAhead, AnEditKeptOutIsNotSavedAndNotTriedAgain)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString beta = studio.newProject(QStringLiteral("Beta"));
+    const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+    store.setBiography(QStringLiteral("a0"));
+    studio.settle();
+    ASSERT_NO_FATAL_FAILURE(storeAhead(studio, alpha, SaveSection::bio, 60, QStringLiteral("Stored meanwhile")));
+    store.setBiography(QStringLiteral("a0 handtyped"));
+    studio.settle();
+    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "the failure is not said";
+    EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
+    EXPECT_TRUE(store.hasKeptOutEdits());
+    const auto tries = [&] {
+        const auto& changes = probe(store.saves()).unwrittenChanges();
+        return std::count_if(changes.cbegin(), changes.cend(), [](const PendingChange& c) { return c.writing || c.due; });
+    };
+    for (int i = 0; i < 5; ++i) {
+        studio.env.clock->advance(61);
+        studio.settle();
+        EXPECT_EQ(tries(), 0) << "the edit kept out is written again";
+        EXPECT_FALSE(store.isSaving());
+        EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
+    }
+    EXPECT_EQ(studio.database().snapshot(alpha).biography, QStringLiteral("Stored meanwhile"));
+
+    ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+    EXPECT_FALSE(store.hasKeptOutEdits());
+    EXPECT_TRUE(probe(store.saves()).unwrittenChanges().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+    EXPECT_EQ(store.snapshot().biography, QStringLiteral("Stored meanwhile"));
+    EXPECT_TRUE(store.keptOutSections().isEmpty());
+    EXPECT_FALSE(store.errorToast());
+}
+
 // The open project's sharing of the section as the screen shows it (Detach offered or not),
 // once the reads that answer it have come back.
 bool sharingShown(AppStore& store, SaveSection section)
@@ -2373,8 +2529,8 @@ TEST(SharedRecordsEdits, ATextItsOwnerLeftIsNotSharedWhileItsReuseWaitsNorOnceIt
 // project shows the text it links with every word typed into it; at rest the database, and
 // after every kill the next start, hold in each project's biography exactly the words typed into
 // the text it links, and in no other. QUORVANE_LINK_SCRIPT_SEEDS="first-last" runs other seeds.
-// With `aheadSeconds`, another program now and then stores every text's stamp that far ahead of
-// this machine's clock, and the open project is opened again.
+// With `aheadSeconds`, another program now and then stores every record's stamp (texts, links,
+// artworks, titles) that far ahead of this machine's clock, and the open project is opened again.
 class LinkScript {
 public:
     explicit LinkScript(unsigned seed, int aheadSeconds = 0) : m_random(seed), m_aheadSeconds(aheadSeconds) {}
@@ -2502,7 +2658,7 @@ private:
         m_studio.settle();
         const qint64 stamp = nextWriteStamp() + qint64(m_aheadSeconds) * 1'000'000;
         DatabaseHolder other(m_studio.databasePath(),
-                             QStringLiteral("BEGIN IMMEDIATE; UPDATE write_stamps SET stamp = %1 WHERE subject LIKE 'text%';").arg(stamp),
+                             QStringLiteral("BEGIN IMMEDIATE; UPDATE write_stamps SET stamp = %1;").arg(stamp),
                              QStringLiteral("COMMIT;"));
         ASSERT_TRUE(other.holds()) << other.failure().toStdString();
         ASSERT_TRUE(other.letGo());
@@ -2588,7 +2744,7 @@ TEST(SharedRecordsLinkScript, EveryWordTypedIsStoredBesideTextsStampedAheadOfThe
     const struct {
         unsigned seed;
         int aheadSeconds;
-    } runs[] = {{1, 3}, {2, 60}, {3, 1000}};
+    } runs[] = {{1, 3}, {2, 60}, {3, 1000}, {4, 86400}};
     for (const auto& run : runs) {
         SCOPED_TRACE("seed " + std::to_string(run.seed) + ", " + std::to_string(run.aheadSeconds) + " s ahead");
         LinkScript script(run.seed, run.aheadSeconds);
