@@ -15,6 +15,9 @@ QString newRowId()
 const QString kInsertRow =
     QStringLiteral("INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?)");
 
+const QString kSelectValue =
+    QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? AND key = ? LIMIT 1");
+
 void bindRow(SQLiteStatement& row, const LabelOverrideEntry& entry, qint64 now)
 {
     row.bindText(1, newRowId())
@@ -52,9 +55,7 @@ std::optional<QString> SQLiteSnapshotRepository::labelOverride(const QString& sc
     return onQueue([&]() -> std::optional<QString> {
         try {
             noteTitleStampsRead();
-            return fetchSingleText(
-                QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? AND key = ? LIMIT 1"),
-                {scope, locale, key});
+            return fetchSingleText(kSelectValue, {scope, locale, key});
         } catch (const StorageError&) {
             return std::nullopt;
         }
@@ -95,11 +96,9 @@ void SQLiteSnapshotRepository::upsertLabelOverrides(const QList<LabelOverrideEnt
             for (const LabelOverrideEntry& entry : entries) {
                 const QString stamp = write_stamps::title(entry.scope, entry.locale, entry.key);
                 if (!isNewerThanStored({stamp, write_stamps::kTitles})) {
+                    // Another program's newer title, not the same words, stays over the edit.
                     if (storedElsewhere({stamp, write_stamps::kTitles})
-                        && fetchSingleText(QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? "
-                                                          "AND key = ? LIMIT 1"),
-                                           {entry.scope, entry.locale, entry.key})
-                               != entry.value)
+                        && fetchSingleText(kSelectValue, {entry.scope, entry.locale, entry.key}) != entry.value)
                         reportKeptOver(stamp);
                     continue;
                 }

@@ -1184,14 +1184,17 @@ void SaveScheduler::dispatch(PendingChange& change)
             failure = std::current_exception();
         }
         runOnMainThread([this, alive, failure, written, landed, keptStored, keptRecords] {
-            if (!alive.expired())
-                completeChange(written, failure ? failure : keptOverEdit(written, *keptStored, *keptRecords), landed);
+            if (alive.expired())
+                return;
+            QSet<SaveSection> keptOut;
+            const std::exception_ptr error = failure ? failure : keptOverEdit(written, *keptStored, *keptRecords, keptOut);
+            completeChange(written, error, landed, keptOut);
         });
     });
 }
 
 void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error,
-                                   const std::optional<LinkLanded>& landed)
+                                   const std::optional<LinkLanded>& landed, const QSet<SaveSection>& keptOut)
 {
     const Batch batch(m_host);
     const auto it = std::find_if(m_changes.begin(), m_changes.end(),
@@ -1218,6 +1221,21 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         }
         if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty())) {
             m_changes.erase(it);
+            m_keptStale = true;
+        } else if (!keptOut.isEmpty() && it->whole) {
+            // Of a whole write, only the sections kept out stay: the rest is stored.
+            const qsizetype index = it - m_changes.begin();
+            const qsizetype others = m_changes.size() - 1;
+            splitWhole(index);
+            // Its parts stand from `index` on, before the other changes.
+            for (qsizetype i = index; i < index + (m_changes.size() - others);) {
+                if (keptOut.contains(*m_changes[i].section)) {
+                    m_changes[i].failed = m_changes[i].keptOut = true;
+                    ++i;
+                } else {
+                    m_changes.removeAt(i);
+                }
+            }
             m_keptStale = true;
         } else {
             it->failed = true;
@@ -1316,14 +1334,19 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
 }
 
 std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept,
-                                              const QSet<QString>& keptRecords) const
+                                              const QSet<QString>& keptRecords, QSet<SaveSection>& sections) const
 {
+    const auto failure = [](StorageError::WriteFailure cause) {
+        StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version is stored"));
+        error.markWriteFailure(cause);
+        return std::make_exception_ptr(error);
+    };
     if (!keptRecords.isEmpty()) {
         // An artwork's field, the artworks' order or a title that another program stored after
         // the edit was made: the write reports only those.
-        StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version of the change is stored"));
-        error.markWriteFailure(StorageError::WriteFailure::newerStoredChange);
-        return std::make_exception_ptr(error);
+        if (!isTitles(written))
+            sections.insert(SaveSection::artworks);
+        return failure(StorageError::WriteFailure::newerStoredChange);
     }
     if (kept.isEmpty() || isTitles(written))
         return {};
@@ -1334,13 +1357,10 @@ std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, con
             m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
         // Newer than the edit, and not a text this run stored (a later edit of it in another
         // project): another program's, not seen when the edit was made.
-        if (asset && kept.contains(*asset) && m_writtenTexts.value(*asset).second < kept.value(*asset)) {
-            StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version of the text is stored"));
-            error.markWriteFailure(StorageError::WriteFailure::newerStored);
-            return std::make_exception_ptr(error);
-        }
+        if (asset && kept.contains(*asset) && m_writtenTexts.value(*asset).second < kept.value(*asset))
+            sections.insert(section);
     }
-    return {};
+    return sections.isEmpty() ? std::exception_ptr() : failure(StorageError::WriteFailure::newerStored);
 }
 
 void SaveScheduler::forgetEditStamps()

@@ -363,13 +363,16 @@ private:
     void splitWhole(qsizetype index);
     QHash<SaveSection, qint64> currentLinks(const QString& projectId) const;
     void dispatch(PendingChange& change);
+    // `keptOut`: the sections whose edits the write kept out (see keptOverEdit).
     void completeChange(const PendingChange& written, const std::exception_ptr& error,
-                        const std::optional<LinkLanded>& landed = std::nullopt);
+                        const std::optional<LinkLanded>& landed = std::nullopt,
+                        const QSet<SaveSection>& keptOut = {});
     // The failure of a write that left a record as stored over the artist's edit it carried
     // (`kept`: each text left so, by asset, with its stored stamp; `keptRecords`: each other
-    // record that another program stored so); none when it stored them.
+    // record that another program stored so), with the sections kept out in `sections`; none
+    // when it stored them.
     std::exception_ptr keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept,
-                                    const QSet<QString>& keptRecords) const;
+                                    const QSet<QString>& keptRecords, QSet<SaveSection>& sections) const;
     // The stamps given to the artist's edits of the texts that no change carries nor any
     // section shows any more go.
     void forgetEditStamps();
