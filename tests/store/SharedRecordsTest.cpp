@@ -2392,7 +2392,10 @@ TEST(SharedRecordsAhead, EveryKindOfRecordTakesAnEditMadeAfterAnotherProgramStam
                 makeEdit();
                 if (!storedIn(studio.database())) {
                     EXPECT_FALSE(reopened) << "what was done after the project was opened again was not stored";
-                    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "nothing was said";
+                    const bool said = waitUntil([&] { return store.errorToast().has_value(); });
+                    EXPECT_TRUE(said) << "nothing was said";
+                    if (!said)
+                        continue;
                     EXPECT_EQ(store.errorToast()->text.in(kEnglish),
                               localizedString(QStringLiteral("storage.write.newer_stored_change"), kEnglish));
                     EXPECT_TRUE(store.hasKeptOutEdits());
