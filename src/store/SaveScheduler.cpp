@@ -1819,8 +1819,9 @@ void SaveScheduler::flushPendingSaves(bool force)
     const QString projectId = m_host.project().id;
     bool currentWaits = false;
     for (PendingChange& change : m_changes) {
-        if (change.projectId == projectId && writesCurrentLink(change))
-            currentWaits = true;  // also one on its way, which may yet fail
+        // Also one on its way, which may yet fail; not one kept out, which only a new edit sends.
+        if (change.projectId == projectId && writesCurrentLink(change) && !change.keptOut)
+            currentWaits = true;
         if (!change.writing)
             makeDue(change);
     }
