@@ -2419,8 +2419,8 @@ TEST(SharedRecordsAhead, EveryKindOfRecordTakesAnEditMadeAfterAnotherProgramStam
 
 // Another program stores the biography a minute ahead while the project is open: what is typed
 // meanwhile is kept out and said. It is not tried again, as it could never pass: the section
-// is not saved, not "Saving", also as time passes; another project opened takes it off the
-// screen and out of the list (the window asks first).
+// is not saved, not "Saving", also as time passes or the open project is flushed; another
+// project opened takes it off the screen and out of the list (the window asks first).
 TEST(SharedRecordsAhead, AnEditKeptOutIsNotSavedAndNotTriedAgain)
 {
     Studio studio;
@@ -2446,6 +2446,10 @@ TEST(SharedRecordsAhead, AnEditKeptOutIsNotSavedAndNotTriedAgain)
         EXPECT_FALSE(store.isSaving());
         EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
     }
+    // Nor by a flush (the window losing the focus): only a new edit sends it.
+    store.flushPendingSaves(false);
+    studio.settle();
+    EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
     EXPECT_EQ(studio.database().snapshot(alpha).biography, QStringLiteral("Stored meanwhile"));
 
     ASSERT_NO_FATAL_FAILURE(studio.open(beta));

@@ -1,6 +1,6 @@
 // What another program kept out (it stored a newer version of the biography while Alpha was
 // open, its clock a minute ahead) is never lost without a word: the badge says it is not saved,
-// and closing the window, quitting or opening another project asks first.
+// and closing the window (a quit closes it too) or opening another project asks first.
 
 #include "workspace/ShellTestSupport.h"
 
@@ -92,16 +92,11 @@ TEST_F(KeptOutEditsWindow, TheBadgeSaysNotSavedAndClosingTheWindowAsksFirst)
 
 TEST_F(KeptOutEditsWindow, OpeningAnotherProjectAsksFirst)
 {
+    const QString first = store().project().id;
     ASSERT_TRUE(store().createProject(QStringLiteral("Beta")));
     const QString beta = store().project().id;
     ASSERT_TRUE(writesSettled());
-    ASSERT_NO_FATAL_FAILURE(open(alpha = [&] {
-        for (const ProjectSummary& project : store().projectSummaries()) {
-            if (project.id != beta)
-                return project.id;
-        }
-        return QString();
-    }()));
+    ASSERT_NO_FATAL_FAILURE(open(first));
     ASSERT_NO_FATAL_FAILURE(keepOut());
 
     const auto openBeta = [&] {
