@@ -99,6 +99,8 @@ void SQLiteSnapshotRepository::runWriteTransaction(const std::function<void()>& 
     m_valueStamps = ValueStampsScope::current();
     if (m_valueStamps && m_valueStamps->keptStored)
         m_valueStamps->keptStored->clear();  // of an attempt that did not go through
+    if (m_valueStamps && m_valueStamps->keptRecords)
+        m_valueStamps->keptRecords->clear();
     try {
         body();
         // A committed row stands for its file too (the originals of an import are found by
@@ -155,7 +157,9 @@ void SQLiteSnapshotRepository::storeWriteStamp(const QString& subject, std::opti
     const qint64 stamp = valueStamp.value_or(m_transactionStamp.value_or(0));
     row.bindText(1, subject).bindInt64(2, stamp);
     row.stepExpectingDone();
-    m_pendingOwnStamps.insert(subject, stamp);
+    // The newest this run stored: the table keeps the newest of all its writes.
+    qint64& own = m_pendingOwnStamps[subject];
+    own = std::max({own, m_ownStamps.value(subject, 0), stamp});
 }
 
 bool SQLiteSnapshotRepository::storedByThisRun(const QString& subject, qint64 stamp) const
@@ -191,6 +195,48 @@ qint64 SQLiteSnapshotRepository::newestStampOf(const QStringList& subjects)
 {
     const QHash<QString, qint64> stamps = stampsOf(subjects);
     return stamps.isEmpty() ? 0 : *std::max_element(stamps.cbegin(), stamps.cend());
+}
+
+void SQLiteSnapshotRepository::noteStampsRead(const QStringList& subjects, const QStringList& prefixes)
+{
+    assertOnQueue();
+    QStringList where;
+    QStringList parameters;
+    for (const QString& prefix : prefixes) {
+        // Its subjects sort from it up to the same with the character after the separator.
+        where.append(QStringLiteral("(subject >= ? AND subject < ?)"));
+        parameters << prefix << prefix.chopped(1) + QChar(prefix.back().unicode() + 1);
+    }
+    if (!subjects.isEmpty()) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), subjects.size());
+        where.append(QStringLiteral("subject IN (%1)").arg(marks.join(QLatin1Char(','))));
+        parameters += subjects;
+    }
+    if (where.isEmpty())
+        return;
+    noteWriteStamp(fetchSingleInteger(QStringLiteral("SELECT max(stamp) FROM write_stamps WHERE ") + where.join(QStringLiteral(" OR ")),
+                                      parameters)
+                       .value_or(0));
+}
+
+bool SQLiteSnapshotRepository::storedElsewhere(const QStringList& subjects)
+{
+    const QHash<QString, qint64> stamps = stampsOf(subjects);
+    if (stamps.isEmpty())
+        return false;
+    const qint64 newest = *std::max_element(stamps.cbegin(), stamps.cend());
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it) {
+        if (it.value() == newest && storedByThisRun(it.key(), newest))
+            return false;
+    }
+    return true;
+}
+
+void SQLiteSnapshotRepository::reportKeptOver(const QString& subject)
+{
+    if (m_valueStamps && m_valueStamps->keptRecords)
+        m_valueStamps->keptRecords->insert(subject);
 }
 
 bool SQLiteSnapshotRepository::isNewerThanStored(const QStringList& subjects, std::optional<qint64> valueStamp)
@@ -340,10 +386,15 @@ QHash<QString, Artwork> SQLiteSnapshotRepository::artworks(const QSet<QString>& 
 {
     return onQueue([&] {
         QHash<QString, Artwork> found;
+        QStringList subjects;
+        QStringList prefixes;
         for (const QString& id : ids) {
             if (std::optional<Artwork> artwork = fetchArtwork(id))
                 found.insert(id, *artwork);
+            subjects.append(write_stamps::artwork(id));
+            prefixes.append(write_stamps::artworkField(id, QString()));
         }
+        noteStampsRead(subjects, prefixes);
         return found;
     });
 }

@@ -275,6 +275,9 @@ private:
     // image is one of them.
     bool updateArtworkFields(const Artwork& artwork, const FieldStamps& fields);
     void upsertProjectArtwork(const QString& projectId, const QString& artworkId, qint64 sortIndex);
+    // Which artworks the project shows, in order: as stored, and as `artworks` would store it.
+    QStringList storedArtworkOrder(const QString& projectId);
+    static QStringList artworkOrder(const QList<Artwork>& artworks);
     void pruneProjectArtworks(const QString& projectId, const QStringList& keeping);
 
     void assertOnQueue() const;
@@ -318,6 +321,18 @@ private:
     QHash<QString, qint64> stampsOf(const QStringList& subjects);
     // The newest stamp stored for any of `subjects`; 0 when none is.
     qint64 newestStampOf(const QStringList& subjects);
+    // What a read showed: stamps handed out from now on are newer than every one stored for
+    // `subjects`, or for a subject that begins with one of `prefixes` (each ending with the
+    // separator).
+    void noteStampsRead(const QStringList& subjects, const QStringList& prefixes = {});
+    // What a read of the titles showed (see noteStampsRead).
+    void noteTitleStampsRead();
+    // Inside a write transaction: the newest stamp stored for any of `subjects` was stored by
+    // another program or an earlier run, not by this repository.
+    bool storedElsewhere(const QStringList& subjects);
+    // Inside a write transaction that reports it: the record `subject` keeps a value another
+    // program stored over the edit the write carried.
+    void reportKeptOver(const QString& subject);
     // The stamp of the text of `rawSection` and of each field of the artwork row `id` a write
     // carries, when the write names it (see ValueStamps).
     std::optional<qint64> textValueStamp(const QString& rawSection) const;

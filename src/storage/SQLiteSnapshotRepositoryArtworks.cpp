@@ -113,7 +113,10 @@ void SQLiteSnapshotRepository::saveArtworks(const QString& projectId, const QLis
     // Which artworks the project shows is as its newest write left it: an older write that
     // comes late (a refused edit retried after a removal went through) brings its field edits
     // of the stored rows, and takes no artwork back or out.
-    const bool ordersArtworks = isNewerThanStored({write_stamps::section(projectId, toRaw(SaveSection::artworks))});
+    const QString order = write_stamps::section(projectId, toRaw(SaveSection::artworks));
+    const bool ordersArtworks = isNewerThanStored({order});
+    if (!ordersArtworks && storedElsewhere({order}) && storedArtworkOrder(projectId) != artworkOrder(artworks))
+        reportKeptOver(order);
     QStringList keeping;
     QSet<QString> seen;
     QByteArray fileBytes;
@@ -340,9 +343,11 @@ bool SQLiteSnapshotRepository::updateArtworkFields(const Artwork& artwork, const
 {
     QStringList newer;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (isNewerThanStored({write_stamps::artwork(artwork.id), write_stamps::artworkField(artwork.id, it.key())},
-                              it.value()))
+        const QStringList subjects{write_stamps::artwork(artwork.id), write_stamps::artworkField(artwork.id, it.key())};
+        if (isNewerThanStored(subjects, it.value()))
             newer.append(it.key());
+        else if (it.value() > 0 && storedElsewhere(subjects))
+            reportKeptOver(subjects.last());
     }
     QStringList columns;
     forEachArtworkColumn([&](const char* column, const auto&) {
@@ -363,6 +368,27 @@ bool SQLiteSnapshotRepository::updateArtworkFields(const Artwork& artwork, const
     for (const QString& field : std::as_const(newer))
         storeWriteStamp(write_stamps::artworkField(artwork.id, field), fields.value(field));
     return newer.contains(kArtworkImageField);
+}
+
+QStringList SQLiteSnapshotRepository::storedArtworkOrder(const QString& projectId)
+{
+    SQLiteStatement row = m_db->prepare(
+        QStringLiteral("SELECT artworkId FROM project_artworks WHERE projectId = ? ORDER BY sortIndex, artworkId"));
+    row.bindText(1, projectId);
+    QStringList ids;
+    while (row.next())
+        ids.append(row.text(0));
+    return ids;
+}
+
+QStringList SQLiteSnapshotRepository::artworkOrder(const QList<Artwork>& artworks)
+{
+    QStringList ids;
+    for (const Artwork& artwork : artworks) {
+        if (!ids.contains(artwork.id))
+            ids.append(artwork.id);
+    }
+    return ids;
 }
 
 void SQLiteSnapshotRepository::upsertProjectArtwork(const QString& projectId, const QString& artworkId,

@@ -15,6 +15,9 @@ QString newRowId()
 const QString kInsertRow =
     QStringLiteral("INSERT INTO label_overrides(id, scope, locale, key, value, updatedAt) VALUES(?,?,?,?,?,?)");
 
+const QString kSelectValue =
+    QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? AND key = ? LIMIT 1");
+
 void bindRow(SQLiteStatement& row, const LabelOverrideEntry& entry, qint64 now)
 {
     row.bindText(1, newRowId())
@@ -32,6 +35,7 @@ QList<LabelOverrideEntry> SQLiteSnapshotRepository::allLabelOverrides()
     return onQueue([&] {
         QList<LabelOverrideEntry> entries;
         try {
+            noteTitleStampsRead();
             SQLiteStatement row = m_db->prepare(QStringLiteral("SELECT scope, locale, key, value FROM label_overrides"));
             while (row.next()) {
                 if (row.isNull(0) || row.isNull(1) || row.isNull(2) || row.isNull(3))
@@ -50,9 +54,8 @@ std::optional<QString> SQLiteSnapshotRepository::labelOverride(const QString& sc
 {
     return onQueue([&]() -> std::optional<QString> {
         try {
-            return fetchSingleText(
-                QStringLiteral("SELECT value FROM label_overrides WHERE scope = ? AND locale = ? AND key = ? LIMIT 1"),
-                {scope, locale, key});
+            noteTitleStampsRead();
+            return fetchSingleText(kSelectValue, {scope, locale, key});
         } catch (const StorageError&) {
             return std::nullopt;
         }
@@ -73,6 +76,11 @@ void upsertRow(SQLiteDatabase& db, const LabelOverrideEntry& entry, qint64 now)
 
 }  // namespace
 
+void SQLiteSnapshotRepository::noteTitleStampsRead()
+{
+    noteStampsRead({write_stamps::kTitles}, {write_stamps::titlePrefix()});
+}
+
 void SQLiteSnapshotRepository::upsertLabelOverride(const QString& scope, const QString& locale, const QString& key,
                                                    const QString& value)
 {
@@ -87,8 +95,13 @@ void SQLiteSnapshotRepository::upsertLabelOverrides(const QList<LabelOverrideEnt
             // Each title where nothing newer is stored for it (nor for all of them at once).
             for (const LabelOverrideEntry& entry : entries) {
                 const QString stamp = write_stamps::title(entry.scope, entry.locale, entry.key);
-                if (!isNewerThanStored({stamp, write_stamps::kTitles}))
+                if (!isNewerThanStored({stamp, write_stamps::kTitles})) {
+                    // Another program's newer title, not the same words, stays over the edit.
+                    if (storedElsewhere({stamp, write_stamps::kTitles})
+                        && fetchSingleText(kSelectValue, {entry.scope, entry.locale, entry.key}) != entry.value)
+                        reportKeptOver(stamp);
                     continue;
+                }
                 upsertRow(*m_db, entry, now);
                 storeWriteStamp(stamp);
             }
@@ -109,6 +122,7 @@ QMap<QString, QString> SQLiteSnapshotRepository::labelOverrides(const QString& s
     return onQueue([&] {
         QMap<QString, QString> values;
         try {
+            noteTitleStampsRead();
             SQLiteStatement row =
                 m_db->prepare(QStringLiteral("SELECT key, value FROM label_overrides WHERE scope = ? AND locale = ?"));
             row.bindText(1, scope).bindText(2, locale);

@@ -338,6 +338,20 @@ std::pair<Project, StudioSnapshot> SQLiteSnapshotRepository::loadBody(const QStr
         snapshot.*fields.updatedAt = stored.updatedAt;
     }
 
+    // Every record the project shows was seen now: an edit of any of them from now on is
+    // newer than what is stored of it, however far ahead the clock that stamped it.
+    QStringList subjects{write_stamps::kTitles, write_stamps::kWiped};
+    QStringList prefixes{write_stamps::section(projectId, QString()), write_stamps::titlePrefix()};
+    SQLiteStatement linked = m_db->prepare(QStringLiteral("SELECT assetId FROM project_text_asset_links WHERE projectId = ?"));
+    linked.bindText(1, projectId);
+    while (linked.next())
+        subjects.append(write_stamps::text(linked.text(0)));
+    for (const Artwork& artwork : std::as_const(snapshot.artworks.images)) {
+        subjects.append(write_stamps::artwork(artwork.id));
+        prefixes.append(write_stamps::artworkField(artwork.id, QString()));
+    }
+    noteStampsRead(subjects, prefixes);
+
     return {project, snapshot};
 }
 

@@ -131,6 +131,8 @@ InterfaceText errorText(const std::exception_ptr& error, bool retried)
             return InterfaceText::fromKey(QStringLiteral("storage.write.folder_missing"));
         case StorageError::WriteFailure::newerStored:
             return InterfaceText::fromKey(QStringLiteral("storage.write.newer_stored"));
+        case StorageError::WriteFailure::newerStoredChange:
+            return InterfaceText::fromKey(QStringLiteral("storage.write.newer_stored_change"));
         case StorageError::WriteFailure::none:
             break;
         }

@@ -68,8 +68,9 @@ public:
     // Why the system could not write, when it said so: the person is told this cause.
     // refused: the database turned the row down (a constraint); folderMissing: a folder to
     // write in is gone and could not be made again; newerStored: a text holds a newer version
-    // than the edit written into it, stored by another program.
-    enum class WriteFailure { none, diskFull, fileTooLarge, notWritable, refused, folderMissing, newerStored };
+    // than the edit written into it, stored by another program; newerStoredChange: so does
+    // another record (an artwork, the artworks' order, a title).
+    enum class WriteFailure { none, diskFull, fileTooLarge, notWritable, refused, folderMissing, newerStored, newerStoredChange };
     WriteFailure writeFailure() const { return m_writeFailure; }
     StorageError& markWriteFailure(WriteFailure failure)
     {

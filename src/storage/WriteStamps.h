@@ -6,6 +6,7 @@
 // section and text, as a database engine replays its log only past each page's last change.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ struct ValueStamps {
     // Filled by the write when given: each text asset it left as stored, a newer one that
     // another program or an earlier run stored being there, with the stamp stored for it.
     std::shared_ptr<QHash<QString, qint64>> keptStored;
+    // Filled by the write when given: every other record (an artwork's field, which artworks a
+    // project shows and in which order, a title), by its stamp's subject, that it left as
+    // another program stored it over the edit it carried.
+    std::shared_ptr<QSet<QString>> keptRecords;
 };
 
 // The value stamps of the writes made on this thread while it lives. The repository carries

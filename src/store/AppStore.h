@@ -273,6 +273,12 @@ public:
     // on its way (also while it waits for another program), or refused and waiting to be
     // written again.
     const QSet<SaveSection>& unwrittenSections() const;
+    // Of those, the sections whose change another program kept out, storing a newer version:
+    // not saved, and not tried again (unwrittenSectionsChanged tells of both).
+    const QSet<SaveSection>& keptOutSections() const;
+    // Whether any change was kept out so (of a project, or a section title): a quit loses it,
+    // as another project opened loses those of the open one.
+    bool hasKeptOutEdits() const;
     void flushPendingSaves(bool force);
     // The artist quits without waiting any longer for the other program: what could not be
     // saved is kept and saved by the next start.

@@ -210,6 +210,7 @@ struct AppStore::Private final : SaveScheduler::Host,
     QHash<SaveSection, bool> m_savedFlags;
     QSet<SaveSection> m_autosaveBadgePrimedSections;
     QSet<SaveSection> m_unwrittenSections;
+    QSet<SaveSection> m_keptOutSections;
     std::optional<QString> m_webCVImportTargetID;
     std::optional<QString> m_lastErrorMessage;
     std::optional<ToastMessage> m_errorToast;

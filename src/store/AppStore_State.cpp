@@ -207,9 +207,20 @@ const QSet<SaveSection>& AppStore::unwrittenSections() const
     return d->m_unwrittenSections;
 }
 
+const QSet<SaveSection>& AppStore::keptOutSections() const
+{
+    return d->m_keptOutSections;
+}
+
+bool AppStore::hasKeptOutEdits() const
+{
+    return d->m_saves->hasKeptOutChanges();
+}
+
 void AppStore::Private::followUnwrittenSections()
 {
     assign(m_unwrittenSections, m_saves->unwrittenSections(m_project.id), &AppStore::unwrittenSectionsChanged);
+    assign(m_keptOutSections, m_saves->keptOutSections(m_project.id), &AppStore::unwrittenSectionsChanged);
 }
 
 bool AppStore::showsAutosaveBadge(SaveSection section) const
@@ -355,6 +366,8 @@ void AppStore::Private::projectDidSet(const Project& oldValue)
     // The project left behind keeps every edit: its waiting and failed saves are written
     // now, from what they captured, before anything of the new project can be scheduled.
     m_saves->writePendingSavesOfProject(oldValue.id);
+    // What another program kept out is no longer shown: the artist was asked before leaving it.
+    m_saves->forgetKeptOutChangesOf(oldValue.id);
     // Another project took the placeholder's place.
     projects.setPlaceholder(false);
     setAutosaveBadgePrimedSections(m_saves->loadAutosaveBadgePrimedSections(m_project.id));

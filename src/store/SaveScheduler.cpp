@@ -196,12 +196,28 @@ bool isTitles(const PendingChange& change)
     return change.projectId.isEmpty();
 }
 
-// Due to be written; a failed change goes again, as a retry.
+// Due to be written; a failed change goes again, as a retry. One kept out by a newer value
+// would be kept out again: only a later edit of what it changed goes.
 void makeDue(PendingChange& change)
 {
+    if (change.keptOut)
+        return;
     change.due = true;
     change.retried = change.retried || change.failed;
     change.failed = false;
+}
+
+// The write left a value another program stored over the edit it carried.
+bool isKeptOut(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& e) {
+        return e.writeFailure() == StorageError::WriteFailure::newerStored
+            || e.writeFailure() == StorageError::WriteFailure::newerStoredChange;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool sameTitle(const LabelOverrideEntry& a, const LabelOverrideEntry& b)
@@ -377,11 +393,16 @@ struct LinkedAssets {
 namespace {
 
 // Writes one change, as composed for the write, on the save queue. `kept`: each text it left
-// as stored, a newer one being there, with the stamp stored for it.
+// as stored, a newer one being there, with the stamp stored for it; `keptRecords`: each other
+// record it left as another program stored it.
 void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverrideRepository* labels,
-                 FilesMediaStore* media, const std::shared_ptr<QHash<QString, qint64>>& kept)
+                 FilesMediaStore* media, const std::shared_ptr<QHash<QString, qint64>>& kept,
+                 const std::shared_ptr<QSet<QString>>& keptRecords)
 {
     if (isTitles(change)) {
+        ValueStamps reports;
+        reports.keptRecords = keptRecords;
+        const ValueStampsScope values(std::move(reports));
         if (labels)
             labels->upsertLabelOverrides(change.labels);
         return;
@@ -390,6 +411,7 @@ void writeChange(const PendingChange& change, LinkedAssets& links, LabelOverride
     const bool writesArtworks = carries(change, SaveSection::artworks);
     ValueStamps stamps = change.valueStamps();
     stamps.keptStored = kept;
+    stamps.keptRecords = keptRecords;
     const ValueStampsScope values(std::move(stamps));
     if (!incremental) {
         change.repository->save(change.project, change.snapshot);
@@ -1151,24 +1173,28 @@ void SaveScheduler::dispatch(PendingChange& change)
         std::exception_ptr failure;
         std::optional<LinkLanded> landed;
         const auto keptStored = std::make_shared<QHash<QString, qint64>>();
+        const auto keptRecords = std::make_shared<QSet<QString>>();
         try {
             const WriteStampScope stamp(written.stamp);
             if (written.relink)
                 landLink(written, *links, *kept, landed.emplace());
             else
-                writeChange(written, *links, labels.get(), media.get(), keptStored);
+                writeChange(written, *links, labels.get(), media.get(), keptStored, keptRecords);
         } catch (...) {
             failure = std::current_exception();
         }
-        runOnMainThread([this, alive, failure, written, landed, keptStored] {
-            if (!alive.expired())
-                completeChange(written, failure ? failure : keptOverEdit(written, *keptStored), landed);
+        runOnMainThread([this, alive, failure, written, landed, keptStored, keptRecords] {
+            if (alive.expired())
+                return;
+            QSet<SaveSection> keptOut;
+            const std::exception_ptr error = failure ? failure : keptOverEdit(written, *keptStored, *keptRecords, keptOut);
+            completeChange(written, error, landed, keptOut);
         });
     });
 }
 
 void SaveScheduler::completeChange(const PendingChange& written, const std::exception_ptr& error,
-                                   const std::optional<LinkLanded>& landed)
+                                   const std::optional<LinkLanded>& landed, const QSet<SaveSection>& keptOut)
 {
     const Batch batch(m_host);
     const auto it = std::find_if(m_changes.begin(), m_changes.end(),
@@ -1196,8 +1222,24 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
         if (superseded || replaced(*it) || (isTitles(*it) && it->labels.isEmpty())) {
             m_changes.erase(it);
             m_keptStale = true;
+        } else if (!keptOut.isEmpty() && it->whole) {
+            // Of a whole write, only the sections kept out stay: the rest is stored.
+            const qsizetype index = it - m_changes.begin();
+            const qsizetype others = m_changes.size() - 1;
+            splitWhole(index);
+            // Its parts stand from `index` on, before the other changes.
+            for (qsizetype i = index; i < index + (m_changes.size() - others);) {
+                if (keptOut.contains(*m_changes[i].section)) {
+                    m_changes[i].failed = m_changes[i].keptOut = true;
+                    ++i;
+                } else {
+                    m_changes.removeAt(i);
+                }
+            }
+            m_keptStale = true;
         } else {
             it->failed = true;
+            it->keptOut = isKeptOut(error);
         }
         m_lastFailure = error;
         // From now on what is unwritten is on disk for the next start, until it is written.
@@ -1291,8 +1333,21 @@ void SaveScheduler::completeChange(const PendingChange& written, const std::exce
     }
 }
 
-std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept) const
+std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept,
+                                              const QSet<QString>& keptRecords, QSet<SaveSection>& sections) const
 {
+    const auto failure = [](StorageError::WriteFailure cause) {
+        StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version is stored"));
+        error.markWriteFailure(cause);
+        return std::make_exception_ptr(error);
+    };
+    if (!keptRecords.isEmpty()) {
+        // An artwork's field, the artworks' order or a title that another program stored after
+        // the edit was made: the write reports only those.
+        if (!isTitles(written))
+            sections.insert(SaveSection::artworks);
+        return failure(StorageError::WriteFailure::newerStoredChange);
+    }
     if (kept.isEmpty() || isTitles(written))
         return {};
     for (SaveSection section : allCases<SaveSection>()) {
@@ -1302,13 +1357,10 @@ std::exception_ptr SaveScheduler::keptOverEdit(const PendingChange& written, con
             m_linkedAssets->known(LinkedAssets::key(written.projectId, section, written.linkOf(section)));
         // Newer than the edit, and not a text this run stored (a later edit of it in another
         // project): another program's, not seen when the edit was made.
-        if (asset && kept.contains(*asset) && m_writtenTexts.value(*asset).second < kept.value(*asset)) {
-            StorageError error(StorageError::kRepositoryDomain, 0, QStringLiteral("A newer version of the text is stored"));
-            error.markWriteFailure(StorageError::WriteFailure::newerStored);
-            return std::make_exception_ptr(error);
-        }
+        if (asset && kept.contains(*asset) && m_writtenTexts.value(*asset).second < kept.value(*asset))
+            sections.insert(section);
     }
-    return {};
+    return sections.isEmpty() ? std::exception_ptr() : failure(StorageError::WriteFailure::newerStored);
 }
 
 void SaveScheduler::forgetEditStamps()
@@ -1424,9 +1476,38 @@ void SaveScheduler::discardPendingSavesOfProject(const QString& projectId)
     updateSaveWaiting();
 }
 
+QSet<SaveSection> SaveScheduler::keptOutSections(const QString& projectId) const
+{
+    QSet<SaveSection> sections;
+    for (const PendingChange& c : m_changes) {
+        for (SaveSection section : allCases<SaveSection>()) {
+            if (c.keptOut && c.projectId == projectId && carries(c, section))
+                sections.insert(section);
+        }
+    }
+    return sections;
+}
+
+bool SaveScheduler::hasKeptOutChanges() const
+{
+    return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.keptOut; });
+}
+
+void SaveScheduler::forgetKeptOutChangesOf(const QString& projectId)
+{
+    if (m_changes.removeIf([&](const PendingChange& c) { return c.keptOut && c.projectId == projectId; }) == 0)
+        return;
+    m_keptStale = true;
+    followList();
+    if (m_failureShown
+        && std::none_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed || c.writing; }))
+        m_host.withdrawErrorMessage(*std::exchange(m_failureShown, std::nullopt));
+    updateSaveWaiting();
+}
+
 bool SaveScheduler::hasFailedChanges() const
 {
-    return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed; });
+    return std::any_of(m_changes.cbegin(), m_changes.cend(), [](const PendingChange& c) { return c.failed && !c.keptOut; });
 }
 
 QSet<SaveSection> SaveScheduler::unwrittenSections(const QString& projectId) const
@@ -1485,7 +1566,7 @@ int SaveScheduler::retryFailedSaves()
     int started = 0;
     for (PendingChange& change : m_changes) {
         // A project an import writes keeps its changes until the import decides.
-        if (change.failed && !isHeld(change.projectId)) {
+        if (change.failed && !change.keptOut && !isHeld(change.projectId)) {
             makeDue(change);
             ++started;
         }
@@ -1625,7 +1706,7 @@ void SaveScheduler::writeEveryChangeOf(const QString& projectId)
         // One that could not be written (another program's lock, let go only since) may hold
         // what another project shares: the project stays and the change waits for its retry.
         if (std::any_of(m_changes.cbegin(), m_changes.cend(),
-                        [&](const PendingChange& c) { return c.projectId == projectId && c.failed; })) {
+                        [&](const PendingChange& c) { return c.projectId == projectId && c.failed && !c.keptOut; })) {
             // Said once the kept file holds the edit it keeps: a kill after the words loses nothing.
             followList();
             waitOnQueue(m_keptFile.queue(), [] {}, true);
@@ -1738,8 +1819,9 @@ void SaveScheduler::flushPendingSaves(bool force)
     const QString projectId = m_host.project().id;
     bool currentWaits = false;
     for (PendingChange& change : m_changes) {
-        if (change.projectId == projectId && writesCurrentLink(change))
-            currentWaits = true;  // also one on its way, which may yet fail
+        // Also one on its way, which may yet fail; not one kept out, which only a new edit sends.
+        if (change.projectId == projectId && writesCurrentLink(change) && !change.keptOut)
+            currentWaits = true;
         if (!change.writing)
             makeDue(change);
     }
@@ -2103,7 +2185,7 @@ bool SaveScheduler::writePendingSavesBeforeWebCVImport(const QString& projectId,
         });
     }
     for (PendingChange& change : m_changes) {
-        if (change.projectId != projectId || change.writing)
+        if (change.projectId != projectId || change.writing || change.keptOut)
             continue;
         if (replacesCV && change.section == SaveSection::cv) {
             keptBack = true;

@@ -102,6 +102,9 @@ struct PendingChange {
     bool writing = false;  // on the save queue
     bool failed = false;
     bool retried = false;  // written again after a failure, with no edit since
+    // Failed, kept out by a newer value another program stored after it was made: written
+    // again as it is it would never pass, so it is not; a later edit of the same goes.
+    bool keptOut = false;
 
     qint64 linkOf(SaveSection s) const { return links.value(s, 0); }
     ValueStamps valueStamps() const;
@@ -311,6 +314,13 @@ public:
     // way, or refused and waiting to be written again (a whole write counts for every section);
     // for the project shown, also those showing another project's edit not stored yet.
     QSet<SaveSection> unwrittenSections(const QString& projectId) const;
+    // The sections of the project whose changes were kept out by newer values another program
+    // stored: not saved, and not written again.
+    QSet<SaveSection> keptOutSections(const QString& projectId) const;
+    // Whether any change was kept out so.
+    bool hasKeptOutChanges() const;
+    // The project's kept-out changes go: the artist left them, told so.
+    void forgetKeptOutChangesOf(const QString& projectId);
     // Forgets every change (section titles only with `titles`: erasing the data keeps
     // them), the saving state and what was last written (the store's reset).
     void discardAllSaves(bool titles = false);
@@ -353,11 +363,16 @@ private:
     void splitWhole(qsizetype index);
     QHash<SaveSection, qint64> currentLinks(const QString& projectId) const;
     void dispatch(PendingChange& change);
+    // `keptOut`: the sections whose edits the write kept out (see keptOverEdit).
     void completeChange(const PendingChange& written, const std::exception_ptr& error,
-                        const std::optional<LinkLanded>& landed = std::nullopt);
-    // The failure of a write that left a text as stored over the artist's edit it carried
-    // (`kept`: each text left so, by asset, with its stored stamp); none when it stored them.
-    std::exception_ptr keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept) const;
+                        const std::optional<LinkLanded>& landed = std::nullopt,
+                        const QSet<SaveSection>& keptOut = {});
+    // The failure of a write that left a record as stored over the artist's edit it carried
+    // (`kept`: each text left so, by asset, with its stored stamp; `keptRecords`: each other
+    // record that another program stored so), with the sections kept out in `sections`; none
+    // when it stored them.
+    std::exception_ptr keptOverEdit(const PendingChange& written, const QHash<QString, qint64>& kept,
+                                    const QSet<QString>& keptRecords, QSet<SaveSection>& sections) const;
     // The stamps given to the artist's edits of the texts that no change carries nor any
     // section shows any more go.
     void forgetEditStamps();

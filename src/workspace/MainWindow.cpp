@@ -171,6 +171,15 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A quit comes here too. What another program kept out is lost with the window: asked first.
+    if (!m_keptOutEditsLetGo && m_store.hasKeptOutEdits()) {
+        event->ignore();
+        confirmLosingKeptOutEdits(this, m_store, true, [this] {
+            m_keptOutEditsLetGo = true;
+            close();
+        });
+        return;
+    }
     m_store.flushPendingSaves(false);
     QMainWindow::closeEvent(event);
 }

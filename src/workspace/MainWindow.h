@@ -46,6 +46,8 @@ private:
     AppMenus* m_menus = nullptr;
     QTranslator* m_qtTexts = nullptr;
     bool m_bootstrapped = false;
+    // The artist chose to quit without what another program kept out.
+    bool m_keptOutEditsLetGo = false;
     QPointer<QMessageBox> m_otherProgramAlert;  // while the quit waits for another program
 };
 

@@ -11,6 +11,7 @@
 #include "ui/documents/TextDocumentViews.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/ProjectShellView.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/settings/GlobalMenuDesktopSheet.h"
 #include "ui/works/WorksView.h"
 #include "ui/works/import/ImageFileReading.h"
@@ -378,7 +379,7 @@ void RootTabView::closeSettingsPanelThen(std::function<void()> action)
 void RootTabView::openProjectFromDialog(const QString& projectId)
 {
     m_state->setShowProjectOpenDialog(false);
-    m_store.openProject(projectId);
+    confirmLosingKeptOutEdits(this, m_store, false, [this, projectId] { m_store.openProject(projectId); });
 }
 
 void RootTabView::advanceDestructiveConfirmation(SettingsDestructiveConfirmation from)

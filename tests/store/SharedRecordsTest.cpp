@@ -2298,87 +2298,167 @@ TEST(SharedRecordsAhead, AnEditKeptOutByANewerTextStoredMeanwhileIsSaidAndTheNex
     EXPECT_FALSE(store.errorToast()) << "the failure is still said";
 }
 
-// --- The store's own writes ----------------------------------------------------------------------
-
-// No other program wrote: no failure is said (a toast the store shows for its own work may be).
-bool saysNoFailure(AppStore& store)
+// Another program (another computer syncing the data folder, its clock ahead) stores the stamps
+// of `subjects` `seconds` ahead of this machine's clock, and nothing else.
+void stampAhead(Studio& studio, const QStringList& subjects, int seconds)
 {
-    return !store.errorToast() || store.errorToast()->style != ToastStyle::error;
-}
-
-// A biography typed while the store writes a new project (the write waiting behind another
-// program's lock, or behind the writes queued before it) is newer than that write: it is stored
-// within its save delay, nothing is said, and a kill and the next start keep it.
-TEST(SharedRecordsOwnWrites, ABiographyTypedWhileANewProjectIsWrittenIsStored)
-{
-    for (const bool besideALock : {true, false}) {
-        SCOPED_TRACE(besideALock ? "beside another program's lock" : "behind the queued writes");
-        Studio studio;
-        AppStore& store = *studio.store;
-        const QString first = studio.newProject(QStringLiteral("First"));
-        std::unique_ptr<DatabaseHolder> writer = besideALock ? studio.otherProgramWrites() : nullptr;
-        std::promise<void> release;
-        if (!besideALock)
-            probe(store.saves()).saveQueue().async([held = release.get_future().share()] { held.wait(); });
-        const QString typed = QStringLiteral("typed while the project was written");
-        QString typedInto;
-        // Runs in the wait of the creation's write, which goes once it is done.
-        QTimer::singleShot(0, [&] {
-            typedInto = store.project().id;
-            store.setBiography(typed);
-            if (writer)
-                EXPECT_TRUE(writer->letGo());
-            else
-                release.set_value();
-        });
-        ASSERT_TRUE(store.createProject(QStringLiteral("New")));
-        const QString created = store.project().id;
-        ASSERT_NE(created, first);
-        ASSERT_EQ(typedInto, created) << "the biography was not typed while the creation's write waited";
-
-        studio.env.clock->advanceMs(2000);  // the longest save delay, short of a retry
-        store.saves().drainSaveQueue();
-        ASSERT_TRUE(waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; }));
-        EXPECT_EQ(studio.database().snapshot(created).biography, typed) << "not stored within its save delay";
-        EXPECT_FALSE(store.saves().unwrittenSections(created).contains(SaveSection::bio));
-        EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
-
-        const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
-        EXPECT_EQ(Database(started->path()).snapshot(created).biography, typed) << "gone after a kill and the next start";
+    const qint64 stamp = nextWriteStamp() + qint64(seconds) * 1'000'000;
+    QString sql = QStringLiteral("BEGIN IMMEDIATE;");
+    for (const QString& subject : subjects) {
+        const QString literal = QLatin1Char('\'') + subject.split(QChar(0x1f)).join(QStringLiteral("' || char(31) || '"))
+            + QLatin1Char('\'');
+        sql += QStringLiteral(" INSERT INTO write_stamps(subject, stamp) VALUES(%1, %2)"
+                              " ON CONFLICT(subject) DO UPDATE SET stamp = excluded.stamp;")
+                   .arg(literal)
+                   .arg(stamp);
     }
+    DatabaseHolder writer(studio.databasePath(), sql, QStringLiteral("COMMIT;"));
+    ASSERT_TRUE(writer.holds()) << writer.failure().toStdString();
+    ASSERT_TRUE(writer.letGo());
 }
 
-// The open project's biography, statement or CV is typed (stored, or still within its save
-// delay), the project is duplicated, and the original reuses the copy's text, which this run
-// copied: nothing is said of another program, and the badge comes back to "Saved".
-TEST(SharedRecordsOwnWrites, AReuseOfTheTextOfADuplicateIsSavedWithoutWordOfAnotherProgram)
+QStringList artworkIds(const StudioSnapshot& snapshot)
 {
-    for (const SaveSection section : {SaveSection::bio, SaveSection::statement, SaveSection::cv}) {
-        for (const bool stored : {true, false}) {
-            SCOPED_TRACE(toRaw(section).toStdString() + (stored ? ", stored before" : ", within its save delay"));
-            Studio studio;
-            AppStore& store = *studio.store;
-            const QString original = studio.newProject(QStringLiteral("Original"));
-            typeInto(store, section, QStringLiteral("typed"));
-            if (stored)
-                studio.settle();
-            ASSERT_TRUE(store.duplicateCurrentProject());
-            ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); }));  // the copy is there
-            ASSERT_EQ(store.errorToast()->style, ToastStyle::success);
-            ASSERT_EQ(store.project().id, original);
-            QStringList copies = studio.database().projectIds();
-            copies.removeAll(original);
-            ASSERT_EQ(copies.size(), 1);
-            const std::optional<Listed> listed = listedNow(store, section, copies.first());
-            ASSERT_TRUE(listed);
-            ASSERT_TRUE(listed->reuse(store));
-            studio.settle();
-            EXPECT_EQ(studio.database().textOwner(original, section), copies.first()) << "the reuse did not land";
-            EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
-            EXPECT_FALSE(store.saves().unwrittenSections(original).contains(section)) << "the badge stays Saving";
-            EXPECT_EQ(sectionValue(studio.database().snapshot(original), section), QStringLiteral("typed"));
+    QStringList ids;
+    for (const Artwork& artwork : snapshot.artworks.images)
+        ids.append(artwork.id);
+    return ids;
+}
+
+// Another program stamps an artwork row, the project's artworks or a section title 60 s or a
+// day ahead. Opened again after that, the project takes an artwork added, an artwork moved, an
+// artwork's title or a section title, and the start after a quit shows it. Left open, the
+// edit is stored, or it is said and the badge says it is not saved; the next edit of the same
+// kind, made once the stamp was seen, is stored, also after a quit and a start.
+TEST(SharedRecordsAhead, EveryKindOfRecordTakesAnEditMadeAfterAnotherProgramStampedItAhead)
+{
+    enum class Edit { addArtwork, moveArtwork, artworkTitle, sectionTitle };
+    const struct {
+        Edit edit;
+        const char* name;
+    } edits[] = {{Edit::addArtwork, "an artwork added"},
+                 {Edit::moveArtwork, "an artwork moved"},
+                 {Edit::artworkTitle, "an artwork's title"},
+                 {Edit::sectionTitle, "a section title"}};
+    for (const auto& e : edits) {
+        for (const int seconds : {60, 86400}) {
+            for (const bool reopened : {true, false}) {
+                SCOPED_TRACE(std::string(e.name) + ", " + std::to_string(seconds) + " s ahead, "
+                             + (reopened ? "opened again" : "left open"));
+                Studio studio;
+                AppStore& store = *studio.store;
+                const QString beta = studio.newProject(QStringLiteral("Beta"));
+                const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+                const QString first = studio.addArtwork(QStringLiteral("First"));
+                const QString second = studio.addArtwork(QStringLiteral("Second"));
+                ASSERT_FALSE(second.isEmpty());
+                QStringList subjects;
+                switch (e.edit) {
+                case Edit::addArtwork:
+                case Edit::moveArtwork:
+                    subjects = {write_stamps::section(alpha, toRaw(SaveSection::artworks))};
+                    break;
+                case Edit::artworkTitle: subjects = {write_stamps::artwork(first)}; break;
+                case Edit::sectionTitle:
+                    for (const auto& [scope, key] : kBiographyTitle)
+                        subjects.append(write_stamps::title(scope, kEnglish, key));
+                    break;
+                }
+                ASSERT_NO_FATAL_FAILURE(stampAhead(studio, subjects, seconds));
+                if (reopened) {
+                    ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+                    ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+                }
+                int round = 0;
+                // The edit, made anew in each round; what it leaves in the database.
+                const auto makeEdit = [&] {
+                    const QString value = QStringLiteral("Edit %1").arg(++round);
+                    switch (e.edit) {
+                    case Edit::addArtwork: studio.addArtwork(value); break;
+                    case Edit::moveArtwork: store.moveArtworks({int(store.snapshot().artworks.images.size()) - 1}, 0); break;
+                    case Edit::artworkTitle: studio.setArtworkTitle(first, value); break;
+                    case Edit::sectionTitle: EXPECT_TRUE(store.writeSectionTitle(kBiographyTitle, kEnglish, value)); break;
+                    }
+                    studio.settle();
+                };
+                const auto storedIn = [&](Database stored) {
+                    if (e.edit == Edit::sectionTitle)
+                        return stored.title(kBiographyTitle.first()) == QStringLiteral("Edit %1").arg(round);
+                    const StudioSnapshot snapshot = stored.snapshot(alpha);
+                    if (e.edit == Edit::artworkTitle)
+                        return artworkTitle(snapshot, first) == QStringLiteral("Edit %1").arg(round);
+                    return artworkIds(snapshot) == artworkIds(store.snapshot());
+                };
+                makeEdit();
+                if (!storedIn(studio.database())) {
+                    EXPECT_FALSE(reopened) << "what was done after the project was opened again was not stored";
+                    const bool said = waitUntil([&] { return store.errorToast().has_value(); });
+                    EXPECT_TRUE(said) << "nothing was said";
+                    if (!said)
+                        continue;
+                    EXPECT_EQ(store.errorToast()->text.in(kEnglish),
+                              localizedString(QStringLiteral("storage.write.newer_stored_change"), kEnglish));
+                    EXPECT_TRUE(store.hasKeptOutEdits());
+                    if (e.edit != Edit::sectionTitle)
+                        EXPECT_TRUE(store.keptOutSections().contains(SaveSection::artworks)) << "the badge says it is saved";
+                    makeEdit();
+                    EXPECT_TRUE(storedIn(studio.database())) << "the next edit was not stored";
+                    EXPECT_FALSE(store.hasKeptOutEdits());
+                }
+                const QStringList shown = artworkIds(store.snapshot());
+                store.saves().flushOnExit();
+                const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+                BootedAppStore next = bootAppStore(locationsIn(started->path()), *studio.env.defaults);
+                ASSERT_TRUE(next.store->openProject(alpha));
+                EXPECT_EQ(artworkIds(next.store->snapshot()), shown) << "the start after a quit shows other artworks";
+                EXPECT_TRUE(storedIn(Database(started->path()))) << "the start after a quit does not show the edit";
+            }
         }
     }
+}
+
+// Another program stores the biography a minute ahead while the project is open: what is typed
+// meanwhile is kept out and said. It is not tried again, as it could never pass: the section
+// is not saved, not "Saving", also as time passes or the open project is flushed; another
+// project opened takes it off the screen and out of the list (the window asks first).
+TEST(SharedRecordsAhead, AnEditKeptOutIsNotSavedAndNotTriedAgain)
+{
+    Studio studio;
+    AppStore& store = *studio.store;
+    const QString beta = studio.newProject(QStringLiteral("Beta"));
+    const QString alpha = studio.newProject(QStringLiteral("Alpha"));
+    store.setBiography(QStringLiteral("a0"));
+    studio.settle();
+    ASSERT_NO_FATAL_FAILURE(storeAhead(studio, alpha, SaveSection::bio, 60, QStringLiteral("Stored meanwhile")));
+    store.setBiography(QStringLiteral("a0 handtyped"));
+    studio.settle();
+    ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); })) << "the failure is not said";
+    EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
+    EXPECT_TRUE(store.hasKeptOutEdits());
+    const auto tries = [&] {
+        const auto& changes = probe(store.saves()).unwrittenChanges();
+        return std::count_if(changes.cbegin(), changes.cend(), [](const PendingChange& c) { return c.writing || c.due; });
+    };
+    for (int i = 0; i < 5; ++i) {
+        studio.env.clock->advance(61);
+        studio.settle();
+        EXPECT_EQ(tries(), 0) << "the edit kept out is written again";
+        EXPECT_FALSE(store.isSaving());
+        EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
+    }
+    // Nor by a flush (the window losing the focus): only a new edit sends it.
+    store.flushPendingSaves(false);
+    studio.settle();
+    EXPECT_EQ(store.keptOutSections(), QSet<SaveSection>{SaveSection::bio});
+    EXPECT_EQ(studio.database().snapshot(alpha).biography, QStringLiteral("Stored meanwhile"));
+
+    ASSERT_NO_FATAL_FAILURE(studio.open(beta));
+    EXPECT_FALSE(store.hasKeptOutEdits());
+    EXPECT_TRUE(probe(store.saves()).unwrittenChanges().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(studio.open(alpha));
+    EXPECT_EQ(store.snapshot().biography, QStringLiteral("Stored meanwhile"));
+    EXPECT_TRUE(store.keptOutSections().isEmpty());
+    EXPECT_FALSE(store.errorToast());
 }
 
 // The open project's sharing of the section as the screen shows it (Detach offered or not),
@@ -2456,8 +2536,8 @@ TEST(SharedRecordsEdits, ATextItsOwnerLeftIsNotSharedWhileItsReuseWaitsNorOnceIt
 // project shows the text it links with every word typed into it; at rest the database, and
 // after every kill the next start, hold in each project's biography exactly the words typed into
 // the text it links, and in no other. QUORVANE_LINK_SCRIPT_SEEDS="first-last" runs other seeds.
-// With `aheadSeconds`, another program now and then stores every text's stamp that far ahead of
-// this machine's clock, and the open project is opened again.
+// With `aheadSeconds`, another program now and then stores every record's stamp (texts, links,
+// artworks, titles) that far ahead of this machine's clock, and the open project is opened again.
 class LinkScript {
 public:
     explicit LinkScript(unsigned seed, int aheadSeconds = 0) : m_random(seed), m_aheadSeconds(aheadSeconds) {}
@@ -2585,7 +2665,7 @@ private:
         m_studio.settle();
         const qint64 stamp = nextWriteStamp() + qint64(m_aheadSeconds) * 1'000'000;
         DatabaseHolder other(m_studio.databasePath(),
-                             QStringLiteral("BEGIN IMMEDIATE; UPDATE write_stamps SET stamp = %1 WHERE subject LIKE 'text%';").arg(stamp),
+                             QStringLiteral("BEGIN IMMEDIATE; UPDATE write_stamps SET stamp = %1;").arg(stamp),
                              QStringLiteral("COMMIT;"));
         ASSERT_TRUE(other.holds()) << other.failure().toStdString();
         ASSERT_TRUE(other.letGo());
@@ -2671,11 +2751,94 @@ TEST(SharedRecordsLinkScript, EveryWordTypedIsStoredBesideTextsStampedAheadOfThe
     const struct {
         unsigned seed;
         int aheadSeconds;
-    } runs[] = {{1, 3}, {2, 60}, {3, 1000}};
+    } runs[] = {{1, 3}, {2, 60}, {3, 1000}, {4, 86400}};
     for (const auto& run : runs) {
         SCOPED_TRACE("seed " + std::to_string(run.seed) + ", " + std::to_string(run.aheadSeconds) + " s ahead");
         LinkScript script(run.seed, run.aheadSeconds);
         ASSERT_NO_FATAL_FAILURE(script.run(30));
+    }
+}
+
+// --- The store's own writes ----------------------------------------------------------------------
+
+// No other program wrote: no failure is said (a toast the store shows for its own work may be).
+bool saysNoFailure(AppStore& store)
+{
+    return !store.errorToast() || store.errorToast()->style != ToastStyle::error;
+}
+
+// A biography typed while the store writes a new project (the write waiting behind another
+// program's lock, or behind the writes queued before it) is newer than that write: it is stored
+// within its save delay, nothing is said, and a kill and the next start keep it.
+TEST(SharedRecordsOwnWrites, ABiographyTypedWhileANewProjectIsWrittenIsStored)
+{
+    for (const bool besideALock : {true, false}) {
+        SCOPED_TRACE(besideALock ? "beside another program's lock" : "behind the queued writes");
+        Studio studio;
+        AppStore& store = *studio.store;
+        const QString first = studio.newProject(QStringLiteral("First"));
+        std::unique_ptr<DatabaseHolder> writer = besideALock ? studio.otherProgramWrites() : nullptr;
+        std::promise<void> release;
+        if (!besideALock)
+            probe(store.saves()).saveQueue().async([held = release.get_future().share()] { held.wait(); });
+        const QString typed = QStringLiteral("typed while the project was written");
+        QString typedInto;
+        // Runs in the wait of the creation's write, which goes once it is done.
+        QTimer::singleShot(0, [&] {
+            typedInto = store.project().id;
+            store.setBiography(typed);
+            if (writer)
+                EXPECT_TRUE(writer->letGo());
+            else
+                release.set_value();
+        });
+        ASSERT_TRUE(store.createProject(QStringLiteral("New")));
+        const QString created = store.project().id;
+        ASSERT_NE(created, first);
+        ASSERT_EQ(typedInto, created) << "the biography was not typed while the creation's write waited";
+
+        studio.env.clock->advanceMs(2000);  // the longest save delay, short of a retry
+        store.saves().drainSaveQueue();
+        ASSERT_TRUE(waitUntil([&] { return probe(store.saves()).activeSaveOperations() == 0; }));
+        EXPECT_EQ(studio.database().snapshot(created).biography, typed) << "not stored within its save delay";
+        EXPECT_FALSE(store.saves().unwrittenSections(created).contains(SaveSection::bio));
+        EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
+
+        const std::unique_ptr<QTemporaryDir> started = studio.killAndStart(false);
+        EXPECT_EQ(Database(started->path()).snapshot(created).biography, typed) << "gone after a kill and the next start";
+    }
+}
+
+// The open project's biography, statement or CV is typed (stored, or still within its save
+// delay), the project is duplicated, and the original reuses the copy's text, which this run
+// copied: nothing is said of another program, and the badge comes back to "Saved".
+TEST(SharedRecordsOwnWrites, AReuseOfTheTextOfADuplicateIsSavedWithoutWordOfAnotherProgram)
+{
+    for (const SaveSection section : {SaveSection::bio, SaveSection::statement, SaveSection::cv}) {
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(toRaw(section).toStdString() + (stored ? ", stored before" : ", within its save delay"));
+            Studio studio;
+            AppStore& store = *studio.store;
+            const QString original = studio.newProject(QStringLiteral("Original"));
+            typeInto(store, section, QStringLiteral("typed"));
+            if (stored)
+                studio.settle();
+            ASSERT_TRUE(store.duplicateCurrentProject());
+            ASSERT_TRUE(waitUntil([&] { return store.errorToast().has_value(); }));  // the copy is there
+            ASSERT_EQ(store.errorToast()->style, ToastStyle::success);
+            ASSERT_EQ(store.project().id, original);
+            QStringList copies = studio.database().projectIds();
+            copies.removeAll(original);
+            ASSERT_EQ(copies.size(), 1);
+            const std::optional<Listed> listed = listedNow(store, section, copies.first());
+            ASSERT_TRUE(listed);
+            ASSERT_TRUE(listed->reuse(store));
+            studio.settle();
+            EXPECT_EQ(studio.database().textOwner(original, section), copies.first()) << "the reuse did not land";
+            EXPECT_TRUE(saysNoFailure(store)) << store.errorToast()->text.in(kEnglish).toStdString();
+            EXPECT_FALSE(store.saves().unwrittenSections(original).contains(section)) << "the badge stays Saving";
+            EXPECT_EQ(sectionValue(studio.database().snapshot(original), section), QStringLiteral("typed"));
+        }
     }
 }
 

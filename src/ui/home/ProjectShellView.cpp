@@ -4,6 +4,7 @@
 #include "store/AppStore.h"
 #include "ui/home/HomeModel.h"
 #include "ui/home/HomeWidgets.h"
+#include "ui/kit/Confirmations.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PopoverSelectors.h"
 #include "ui/kit/LineFieldTyping.h"
@@ -132,13 +133,17 @@ void ProjectShellView::create()
     // storage wait: the project is created once.
     if (m_creating)
         return;
-    const QScopedValueRollback creating(m_creating, true);
-    if (m_store.createProject(m_newProjectName)) {
-        m_newProjectName.clear();
-        setNameFieldFocused(false);
-        if (m_nameField)
-            m_nameField->clear();
-    }
+    confirmLosingKeptOutEdits(this, m_store, false, [this, name = m_newProjectName] {
+        if (m_creating)
+            return;
+        const QScopedValueRollback creating(m_creating, true);
+        if (m_store.createProject(name)) {
+            m_newProjectName.clear();
+            setNameFieldFocused(false);
+            if (m_nameField)
+                m_nameField->clear();
+        }
+    });
 }
 
 void ProjectShellView::openSelected()
@@ -147,7 +152,7 @@ void ProjectShellView::openSelected()
         return;
     // The store opens only a project that is still stored: an id that has gone is "not
     // found", never a stand-in project.
-    m_store.openProject(*m_selectedProjectId);
+    confirmLosingKeptOutEdits(this, m_store, false, [this, id = *m_selectedProjectId] { m_store.openProject(id); });
 }
 
 void ProjectShellView::openRecent()
@@ -157,7 +162,7 @@ void ProjectShellView::openRecent()
         m_store.showErrorToast(QStringLiteral("error.project_not_found"));
         return;
     }
-    m_store.openFirstProject();
+    confirmLosingKeptOutEdits(this, m_store, false, [this] { m_store.openFirstProject(); });
 }
 
 QString ProjectShellView::dateText(const ProjectSummary& summary) const

@@ -69,6 +69,10 @@ void AutosaveBadge::setSections(const QSet<SaveSection>& sections)
 
 AutosaveBadge::Phase AutosaveBadge::phase() const
 {
+    // A change another program kept out is not tried again: it is not saved, and says so.
+    const QSet<SaveSection>& keptOut = m_store.keptOutSections();
+    if (m_sections.isEmpty() ? !keptOut.isEmpty() : m_sections.intersects(keptOut))
+        return Phase::notSaved;
     // Whatever runs meanwhile, a change not stored is not saved.
     const QSet<SaveSection>& unwritten = m_store.unwrittenSections();
     if (m_sections.isEmpty() ? !unwritten.isEmpty() : m_sections.intersects(unwritten))
@@ -86,7 +90,13 @@ AutosaveBadge::Phase AutosaveBadge::phase() const
 
 QString AutosaveBadge::labelText() const
 {
-    return uiText(m_store, phase() == Phase::pending ? QStringLiteral("common.saving") : QStringLiteral("common.saved"));
+    switch (phase()) {
+    case Phase::pending: return uiText(m_store, QStringLiteral("common.saving"));
+    case Phase::notSaved: return uiText(m_store, QStringLiteral("common.not_saved"));
+    case Phase::idle:
+    case Phase::saved: break;
+    }
+    return uiText(m_store, QStringLiteral("common.saved"));
 }
 
 void AutosaveBadge::refresh()
@@ -123,8 +133,9 @@ QSize AutosaveBadge::sizeHint() const
 
 int AutosaveBadge::widestWidth() const
 {
-    const qreal widest = qMax(badgeWidth(m_compact, uiText(m_store, QStringLiteral("common.saved"))),
-                              badgeWidth(m_compact, uiText(m_store, QStringLiteral("common.saving"))));
+    qreal widest = 0;
+    for (const char* key : {"common.saved", "common.saving", "common.not_saved"})
+        widest = qMax(widest, badgeWidth(m_compact, uiText(m_store, QString::fromLatin1(key))));
     return qRound(widest) + 1;
 }
 
@@ -132,10 +143,10 @@ void AutosaveBadge::paintEvent(QPaintEvent*)
 {
     const Phase p = phase();
     const Geometry g = metricsFor(m_compact);
-    const QColor indicatorColor = p == Phase::pending ? AppPalette::warning() : AppPalette::success();
-    const QColor labelColor = p == Phase::idle      ? AppPalette::textPrimary()
-                              : p == Phase::pending ? AppPalette::warning()
-                                                    : AppPalette::success();
+    const QColor indicatorColor = p == Phase::notSaved ? AppPalette::danger()
+                                  : p == Phase::pending ? AppPalette::warning()
+                                                        : AppPalette::success();
+    const QColor labelColor = p == Phase::idle ? AppPalette::textPrimary() : indicatorColor;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

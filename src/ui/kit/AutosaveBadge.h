@@ -22,8 +22,10 @@ public:
     // on its way, also while another program holds the database, or refused and waiting to
     // be written again: this wins), or, for a badge of every section, a save waits for its
     // delay; saved: the screen's changes are stored while the saving state lasts (the green
-    // capsule; a badge of some sections shows it only when one of them was just saved).
-    enum class Phase { idle, pending, saved };
+    // capsule; a badge of some sections shows it only when one of them was just saved);
+    // notSaved: a change of them was kept out by a newer version another program stored, and
+    // is not tried again (this wins over all).
+    enum class Phase { idle, pending, saved, notSaved };
 
     // `compact`: a 6-point dot, 13-point text and less padding, for the toolbar.
     explicit AutosaveBadge(AppStore& store, bool compact = false, QWidget* parent = nullptr);
@@ -31,12 +33,12 @@ public:
     Phase phase() const;
     // The sections the screen shows; every section until set.
     void setSections(const QSet<SaveSection>& sections);
-    // The label shown now ("common.saved" / "common.saving" in the store's language).
+    // The label shown now ("common.saved" / "common.saving" / "common.not_saved" in the store's language).
     QString labelText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    // The width of the badge with the wider of its two labels, for a row that must hold either.
+    // The width of the badge with the widest of its labels, for a row that must hold any.
     int widestWidth() const;
 
 protected:

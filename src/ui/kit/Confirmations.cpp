@@ -1,5 +1,6 @@
 #include "ui/kit/Confirmations.h"
 
+#include "store/AppStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/PanelFocus.h"
 #include "ui/kit/Palette.h"
@@ -56,6 +57,25 @@ Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec)
         focusIfShown(opener);
     });
     return made;
+}
+
+void confirmLosingKeptOutEdits(QWidget* parent, AppStore& store, bool everything, std::function<void()> go)
+{
+    if (!(everything ? store.hasKeptOutEdits() : !store.keptOutSections().isEmpty())) {
+        go();
+        return;
+    }
+    const auto [box, stay, leave] = makeConfirmation(
+        parent, {QStringLiteral("alert.keptOutEdits"), uiText(store, QStringLiteral("storage.kept_out.title")),
+                 uiText(store, QStringLiteral("storage.kept_out.message")), uiText(store, QStringLiteral("storage.kept_out.stay")),
+                 QStringLiteral("alert.keptOutEdits.stay"), uiText(store, QStringLiteral("storage.kept_out.leave")),
+                 QStringLiteral("alert.keptOutEdits.leave"), ConfirmationSpec::Icon::warning, alertStyleSheet()});
+    QObject::connect(box, &QMessageBox::finished, box, [box, leave, go = std::move(go)] {
+        if (box->clickedButton() == leave)
+            go();
+    });
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
 }
 
 QString alertStyleSheet()

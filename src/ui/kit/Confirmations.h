@@ -9,10 +9,14 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class QPushButton;
 class QWidget;
 
 namespace quorvane {
+
+class AppStore;
 
 struct ConfirmationSpec {
     enum class Icon { warning, danger };  // the stock warning, or the triangle in the danger colour
@@ -36,6 +40,11 @@ struct Confirmation {
 
 // Built, not yet shown: the caller connects and opens it.
 Confirmation makeConfirmation(QWidget* parent, const ConfirmationSpec& spec);
+
+// Before what another program kept out goes (see AppStore::hasKeptOutEdits): a quit or a
+// close (`everything`), or another project opened (the open project's). `go` runs at once
+// when nothing would be lost, else once the artist chose to let it go in the question asked.
+void confirmLosingKeptOutEdits(QWidget* parent, AppStore& store, bool everything, std::function<void()> go);
 
 // The window's alerts in the palette: a card, the title in semibold, kit-like buttons.
 QString alertStyleSheet();
