@@ -147,3 +147,14 @@ inline bool dragSelection(QPlainTextEdit* editor, int position)
 }
 
 }  // namespace quorvane::test
+
+// Runs the test under way again on an X server of its own, unless this is one, and ends it
+// here with that run's outcome.
+#define QUORVANE_RUN_ON_AN_X_SERVER()                                                                  \
+    if (!::quorvane::test::dragsRunHere()) {                                                          \
+        const std::optional<QString> failure = ::quorvane::test::failureOnAnXServer();               \
+        if (!failure)                                                                                 \
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";           \
+        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();                                   \
+        return;                                                                                       \
+    }

@@ -975,13 +975,7 @@ TEST_F(EditScriptTest, RandomEditsInEveryEditorStoreWhatWasTyped)
 // give the text exactly, every stored break as stored, in the editor, the store and the database.
 TEST_F(EditScriptTest, AWordDraggedOverStoredBreaksUndoneAndRedoneKeepsEveryBreak)
 {
-    if (!dragsRunHere()) {
-        const std::optional<QString> failure = failureOnAnXServer();
-        if (!failure)
-            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
-        return;
-    }
+    QUORVANE_RUN_ON_AN_X_SERVER()
     QList<std::pair<const char*, QStringList>> rows;
     for (const auto& [name, brk] : storedBreaks())
         rows.append({name, QStringList(4, brk)});

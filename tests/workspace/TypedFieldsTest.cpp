@@ -83,6 +83,10 @@ protected:
 
     QList<CappedField> cappedFields();
 
+    // Commits `field`: the store keeps `kept` (a dimension a number of it), the field shows
+    // what was stored, and so does the database.
+    void expectCommittedAsKept(const CappedField& f, const QPointer<QWidget>& field, const QString& kept);
+
     CVEditorView* cvView()
     {
         root().selectTab(TabKey::cv);
@@ -100,6 +104,20 @@ QString textOf(QWidget* field)
     if (auto* line = qobject_cast<QLineEdit*>(field))
         return line->text();
     return typedText(static_cast<QPlainTextEdit*>(field));
+}
+
+void TypedFieldsTest::expectCommittedAsKept(const CappedField& f, const QPointer<QWidget>& field, const QString& kept)
+{
+    f.commit(field);
+    const QString stored = f.read(store().project(), store().snapshot());
+    if (f.keptAsShown) {
+        EXPECT_EQ(stored, kept);
+    }
+    if (field && field->isVisible()) {
+        EXPECT_EQ(textOf(field), stored);
+    }
+    const auto [project, snapshot] = reopened();
+    EXPECT_EQ(f.read(project, snapshot), stored);
 }
 
 // Where a field takes a context menu and a drop: a text editor's viewport.
@@ -989,16 +1007,7 @@ TEST_F(TypedFieldsTest, EveryCappedFieldTakesNoMoreThanItsStoreKeeps)
         QTest::keyClicks(field, QStringLiteral("-END"));
         const QString kept = charactersOf(f, f.limit);
         EXPECT_EQ(textOf(field), kept);
-        f.commit(field);
-        const QString stored = f.read(store().project(), store().snapshot());
-        if (f.keptAsShown) {
-            EXPECT_EQ(stored, kept);
-        }
-        if (field && field->isVisible()) {
-            EXPECT_EQ(textOf(field), stored);
-        }
-        const auto [project, snapshot] = reopened();
-        EXPECT_EQ(f.read(project, snapshot), stored);
+        expectCommittedAsKept(f, field, kept);
     }
 }
 
@@ -1036,16 +1045,7 @@ TEST_F(TypedFieldsTest, ACappedFieldCountsTheTextWithoutTheSpacesItsStoreTakesAw
             EXPECT_EQ(textOf(field), typed);
             QTest::keyClicks(field, QStringLiteral("7"));
             EXPECT_EQ(textOf(field), typed) << "a character more than the store keeps";
-            f.commit(field);
-            const QString stored = f.read(store().project(), store().snapshot());
-            if (f.keptAsShown) {
-                EXPECT_EQ(stored, kept);
-            }
-            if (field && field->isVisible()) {
-                EXPECT_EQ(textOf(field), stored);
-            }
-            const auto [project, snapshot] = reopened();
-            EXPECT_EQ(f.read(project, snapshot), stored);
+            expectCommittedAsKept(f, field, kept);
         }
     }
 }

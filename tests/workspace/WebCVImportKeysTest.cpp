@@ -230,13 +230,7 @@ TEST_F(WebCVImportKeys, AfterTheSheetIsCancelledEveryKeyGoesIntoTheEditorClicked
 // the panel opened next.
 TEST_F(WebCVImportKeys, TheSheetOpenedFromTheRealFileDialogGivesTheFocusBackToImport)
 {
-    if (!dragsRunHere()) {
-        const std::optional<QString> failure = failureOnAnXServer();
-        if (!failure)
-            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
-        return;
-    }
+    QUORVANE_RUN_ON_AN_X_SERVER()
     // Asked again until it has the keyboard: a window not yet shown on the display takes no
     // activation.
     const auto activate = [&] {

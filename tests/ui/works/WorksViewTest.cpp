@@ -354,13 +354,7 @@ TEST_F(WorksViewTest, ReorderByDragEventsAndNoStaleDragAfterADragThatEndedOutsid
 // back, on screen and in the database.
 TEST_F(WorksViewTest, ACardDraggedWithTheMouseStraightOntoAnotherReorders)
 {
-    if (!dragsRunHere()) {
-        const std::optional<QString> failure = failureOnAnXServer();
-        if (!failure)
-            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        EXPECT_TRUE(failure->isEmpty()) << failure->toStdString();
-        return;
-    }
+    QUORVANE_RUN_ON_AN_X_SERVER()
     putArtworks(4);  // plain0 plain1 plain2 plain3
     openView();
     ASSERT_TRUE(waitUntil([&] { return view->windowHandle()->isExposed(); }));
