@@ -268,8 +268,9 @@ void SQLiteSnapshotRepository::writeSections(const QList<SaveSection>& sections,
         } else if (stamp && *stamp > 0 && m_valueStamps && m_valueStamps->keptStored) {
             // Kept over by another program's or an earlier run's value only: the value this write
             // carries, stored already, and one this run stored since (a copy it made) are its own.
-            const qint64 stored = newestStampOf({write_stamps::text(assetId)});
-            if (stored != *stamp && !storedByThisRun(write_stamps::text(assetId), stored))
+            const QString subject = write_stamps::text(assetId);
+            const qint64 stored = newestStampOf({subject});
+            if (stored != *stamp && storedElsewhere({subject}))
                 m_valueStamps->keptStored->insert(assetId, stored);
         }
     }
